@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/common/Errors.h"
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace Tollgard::Core::Async {
+
+// Raised out of an awaited operation when its cancellation token fires.
+class OperationCanceledError : public Error {
+public:
+    OperationCanceledError() : Error(QStringLiteral("The operation was canceled.")) {}
+    explicit OperationCanceledError(const QString& message) : Error(message) {}
+};
+
+namespace detail {
+class CancelState;
+}
+
+// Keeps a callback registered with a token; unregisters on destruction. If the
+// callback is running on another thread at that moment, destruction waits for
+// it to finish, so whatever the callback touches may be freed right after.
+class CancellationRegistration {
+public:
+    CancellationRegistration() = default;
+    CancellationRegistration(std::weak_ptr<detail::CancelState> state, quint64 id);
+    CancellationRegistration(CancellationRegistration&& other) noexcept;
+    CancellationRegistration& operator=(CancellationRegistration&& other) noexcept;
+    CancellationRegistration(const CancellationRegistration&) = delete;
+    CancellationRegistration& operator=(const CancellationRegistration&) = delete;
+    ~CancellationRegistration();
+
+    void Dispose();
+
+private:
+    std::weak_ptr<detail::CancelState> m_state;
+    quint64 m_id = 0;
+};
+
+// The observing side of a cancellation. A default-made token never fires.
+// Tokens are cheap to copy and safe to use from any thread.
+class CancellationToken {
+public:
+    CancellationToken() = default;
+    explicit CancellationToken(std::shared_ptr<detail::CancelState> state) : m_state(std::move(state)) {}
+
+    static CancellationToken None() { return {}; }
+
+    bool CanBeCanceled() const noexcept { return m_state != nullptr; }
+    bool IsCancellationRequested() const noexcept;
+    void ThrowIfCancellationRequested() const;
+
+    // Runs the callback once when the token fires, on the thread that cancels
+    // (a timer thread for deadlines). Already fired: runs it now, on this thread.
+    [[nodiscard]] CancellationRegistration Register(std::function<void()> callback) const;
+
+private:
+    std::shared_ptr<detail::CancelState> m_state;
+};
+
+// The cancelling side. Destroying a source detaches it from the tokens it was
+// linked to and drops its pending deadline; tokens already handed out stay valid.
+class CancellationTokenSource {
+public:
+    CancellationTokenSource();
+    explicit CancellationTokenSource(std::chrono::milliseconds cancelAfter);
+    ~CancellationTokenSource();
+    CancellationTokenSource(CancellationTokenSource&&) noexcept;
+    CancellationTokenSource& operator=(CancellationTokenSource&&) noexcept;
+    CancellationTokenSource(const CancellationTokenSource&) = delete;
+    CancellationTokenSource& operator=(const CancellationTokenSource&) = delete;
+
+    // A source that also fires when any of the given tokens fires.
+    static CancellationTokenSource CreateLinked(std::initializer_list<CancellationToken> tokens);
+
+    CancellationToken Token() const;
+    bool IsCancellationRequested() const noexcept;
+    void Cancel();
+    // Fires after the delay unless fired before; a later call replaces the deadline.
+    void CancelAfter(std::chrono::milliseconds delay);
+
+private:
+    std::shared_ptr<detail::CancelState> m_state;
+    std::vector<CancellationRegistration> m_links;
+};
+
+} // namespace Tollgard::Core::Async

@@ -1,0 +1,73 @@
+#include "core/async/Delay.h"
+#include "core/async/Resume.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace Tollgard::Core::Async {
+namespace {
+
+class DelayAwaiter {
+public:
+    DelayAwaiter(std::chrono::milliseconds delay, CancellationToken token)
+        : m_delay(delay), m_token(std::move(token))
+    {
+    }
+
+    bool await_ready() const noexcept { return m_token.IsCancellationRequested(); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_handle = handle;
+        m_context = new QObject();
+        QTimer::singleShot(m_delay, m_context, [this] { Finish(false); });
+        m_registration = m_token.Register([this] {
+            // Runs on the cancelling thread: hand over to the waiting thread.
+            // Finish disposes this registration before the context goes away,
+            // which waits for this callback, so the context is alive here.
+            if (!m_done.load()) {
+                QMetaObject::invokeMethod(m_context, [this] { Finish(true); }, Qt::QueuedConnection);
+            }
+        });
+    }
+
+    void await_resume()
+    {
+        if (m_canceled || (!m_handle && m_token.IsCancellationRequested())) {
+            throw OperationCanceledError();
+        }
+    }
+
+private:
+    void Finish(bool canceled)
+    {
+        if (m_done.exchange(true)) {
+            return;
+        }
+        m_canceled = canceled;
+        m_registration.Dispose();
+        m_context->deleteLater();
+        m_handle.resume();
+    }
+
+    std::chrono::milliseconds m_delay;
+    CancellationToken m_token;
+    CancellationRegistration m_registration;
+    QObject* m_context = nullptr;
+    std::coroutine_handle<> m_handle;
+    std::atomic<bool> m_done{false};
+    bool m_canceled = false;
+};
+
+} // namespace
+
+QCoro::Task<> Delay(std::chrono::milliseconds delay, CancellationToken token)
+{
+    DelayAwaiter awaiter(delay, std::move(token));
+    co_await detail::AwaitRef<DelayAwaiter>{&awaiter};
+}
+
+} // namespace Tollgard::Core::Async

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace Tollgard::Core {
+
+// Base of the errors the logic layer raises. The message is kept as a QString
+// so user-visible texts keep their exact characters; what() gives UTF-8.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& Message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A call made in a state that does not allow it (updating a record that is not stored, ...).
+class InvalidOperationError : public Error {
+public:
+    using Error::Error;
+};
+
+// An argument outside the values an operation accepts.
+class ArgumentError : public Error {
+public:
+    using Error::Error;
+};
+
+// An argument of an enumeration or a number outside its range.
+class ArgumentOutOfRangeError : public ArgumentError {
+public:
+    using ArgumentError::ArgumentError;
+};
+
+// Input that does not have the expected form (JSON, Base64, addresses, ...).
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace Tollgard::Core
