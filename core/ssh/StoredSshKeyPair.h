@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace Tollgard::Core::Ssh {
+
+// An Ed25519 key pair as the system keeps it: the 32-byte private-key seed and
+// the 32-byte public key, both as RFC 8032 encodes them.
+struct StoredSshKeyPair {
+    QByteArray PrivateKeySeed;
+    QByteArray PublicKeyBytes;
+
+    bool operator==(const StoredSshKeyPair&) const = default;
+};
+
+} // namespace Tollgard::Core::Ssh
