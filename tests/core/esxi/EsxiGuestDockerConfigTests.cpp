@@ -1,4 +1,5 @@
 #include "core/esxi/EsxiGuestDockerConfig.h"
+
 #include "core/endpoints/SshTargetEndpoint.h"
 
 #include <gtest/gtest.h>

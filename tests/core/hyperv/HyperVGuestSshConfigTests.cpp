@@ -1,4 +1,5 @@
 #include "core/hyperv/HyperVGuestSshConfig.h"
+
 #include "core/endpoints/SshTargetEndpoint.h"
 
 #include <gtest/gtest.h>

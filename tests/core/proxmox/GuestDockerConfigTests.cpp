@@ -1,4 +1,5 @@
 #include "core/proxmox/GuestDockerConfig.h"
+
 #include "core/endpoints/SshTargetEndpoint.h"
 
 #include <gtest/gtest.h>
