@@ -12,6 +12,9 @@ Document Parse(QByteArrayView utf8)
         // The library's own message quotes the text around the fault, which
         // may be a secret; the position is enough to find it.
         throw FormatError(QStringLiteral("The JSON text is malformed at byte %1.").arg(error.byte));
+    } catch (const Document::exception&) {
+        // A number too large for any numeric type, for one.
+        throw FormatError(QStringLiteral("The JSON text holds a value that cannot be read."));
     }
 }
 

@@ -129,6 +129,14 @@ struct Path {
 
 [[noreturn]] void Fail(const Path* path, std::string_view problem);
 
+// The members of a written object as the vector they are kept in. Keys of a
+// record or a map are distinct already, so appending skips the keyed insert's
+// linear search for an earlier equal key.
+inline Value::object_t& Members(Value& object)
+{
+    return object.get_ref<Value::object_t&>();
+}
+
 // Integers of every width go through one range check.
 template<typename J>
 std::int64_t DecodeInteger(const J& json, const Path* path, std::int64_t min, std::int64_t max)
@@ -303,19 +311,22 @@ Value ToJson(const T& value)
         return array;
     } else if constexpr (detail::IsMap<T>::value) {
         auto object = Value::object();
+        auto& members = detail::Members(object);
+        members.reserve(static_cast<std::size_t>(value.size()));
         for (auto it = value.cbegin(); it != value.cend(); ++it) {
             if constexpr (std::is_same_v<typename T::key_type, QUuid>) {
-                object.emplace(GuidText(it.key()), ToJson(it.value()));
+                members.emplace_back(GuidText(it.key()), ToJson(it.value()));
             } else {
-                object.emplace(it.key().toStdString(), ToJson(it.value()));
+                members.emplace_back(it.key().toStdString(), ToJson(it.value()));
             }
         }
         return object;
     } else if constexpr (JsonRecord<T>) {
         auto object = Value::object();
+        auto& members = detail::Members(object);
         std::apply(
             [&](const auto&... fields) {
-                (object.emplace(std::string(fields.Key), ToJson(value.*fields.Pointer)), ...);
+                (members.emplace_back(std::string(fields.Key), ToJson(value.*fields.Pointer)), ...);
             },
             JsonFields(Tag<T>{}));
         return object;

@@ -178,7 +178,7 @@ TEST(Json, ReadsIntegersAtTheirLimits)
 TEST(Json, MalformedTextIsAFormatErrorThatQuotesNothing)
 {
     const char* texts[] = {"", " ", "{", R"({"Id":"secret-text)", "[1,]", "{} {}", "{\"a\":\"\xff\"}",
-                           "{\"a\":\"\\ud800\"}", "// comment\n{}", "NaN"};
+                           "{\"a\":\"\\ud800\"}", "// comment\n{}", "NaN", "1E400", "[-1e99999]"};
     for (const char* text : texts) {
         try {
             (void)Json::Parse(QByteArrayView(text));

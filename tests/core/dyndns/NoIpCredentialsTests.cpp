@@ -1,5 +1,7 @@
 #include "core/dyndns/NoIpCredentials.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -19,9 +21,5 @@ TEST(NoIpCredentials, JsonFormAndReadingRules)
         QByteArrayView(R"({"Username":"u","Password":"p","Hostname":"h"})"));
     EXPECT_FALSE(noFlag.Enabled);
 
-    for (const char* key : {"\"Username\"", "\"Password\"", "\"Hostname\""}) {
-        auto broken = text;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<NoIpCredentials>(broken), FormatError) << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<NoIpCredentials>(text, {"Username", "Password", "Hostname"});
 }

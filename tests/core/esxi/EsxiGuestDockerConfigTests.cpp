@@ -2,6 +2,8 @@
 
 #include "core/endpoints/SshTargetEndpoint.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -53,10 +55,6 @@ TEST(EsxiGuestDockerConfig, JsonFormAndRequiredMembers)
     nullUser.replace(R"("Username":"root")", R"("Username":null)");
     EXPECT_FALSE(Json::FromJsonText<EsxiGuestDockerConfig>(nullUser).Username.has_value());
 
-    for (const char* key : {"\"Id\"", "\"EsxiEndpointId\"", "\"VmId\"", "\"IpAddress\"", "\"Method\"",
-                            "\"CredentialId\""}) {
-        auto broken = text;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<EsxiGuestDockerConfig>(broken), FormatError) << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<EsxiGuestDockerConfig>(text,
+        {"Id", "EsxiEndpointId", "VmId", "IpAddress", "Method", "CredentialId"});
 }

@@ -2,6 +2,8 @@
 
 #include "core/endpoints/SshTargetEndpoint.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -53,10 +55,6 @@ TEST(HyperVGuestSshConfig, JsonFormAndRequiredMembers)
     noUser.replace(R"(,"Username":"admin")", "");
     EXPECT_FALSE(Json::FromJsonText<HyperVGuestSshConfig>(noUser).Username.has_value());
 
-    for (const char* key : {"\"Id\"", "\"HyperVEndpointId\"", "\"VmName\"", "\"IpAddress\"", "\"Method\"",
-                            "\"CredentialId\""}) {
-        auto broken = text;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<HyperVGuestSshConfig>(broken), FormatError) << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<HyperVGuestSshConfig>(text,
+        {"Id", "HyperVEndpointId", "VmName", "IpAddress", "Method", "CredentialId"});
 }

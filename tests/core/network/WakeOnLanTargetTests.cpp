@@ -1,5 +1,7 @@
 #include "core/network/WakeOnLanTarget.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -16,11 +18,8 @@ TEST(WakeOnLanTarget, JsonFormAndRequiredMembers)
     const QList<WakeOnLanTarget> twice{target, target};
     EXPECT_EQ(Json::FromJsonText<QList<WakeOnLanTarget>>(Json::ToJsonText(twice)), twice);
 
-    for (const char* key : {"\"Id\"", "\"Name\"", "\"MacAddress\"", "\"BroadcastAddress\"", "\"Port\""}) {
-        auto broken = text;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<QList<WakeOnLanTarget>>("[" + broken + "]"), FormatError) << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<WakeOnLanTarget>(text,
+        {"Id", "Name", "MacAddress", "BroadcastAddress", "Port"});
     auto bigPort = text;
     bigPort.replace("\"Port\":9", "\"Port\":4294967305");
     EXPECT_THROW((void)Json::FromJsonText<WakeOnLanTarget>(bigPort), FormatError);

@@ -2,6 +2,8 @@
 
 #include "core/endpoints/SshTargetEndpoint.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -54,12 +56,6 @@ TEST(GuestDockerConfig, JsonFormAndRequiredMembers)
     noUser.replace(R"(,"Username":"root")", "");
     EXPECT_FALSE(Json::FromJsonText<GuestDockerConfig>(noUser).Username.has_value());
 
-    for (const char* key : {"\"Id\"", "\"ProxmoxEndpointId\"", "\"VmId\"", "\"IpAddress\"", "\"Method\"",
-                            "\"CredentialId\""}) {
-        auto broken = kJson;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<QList<GuestDockerConfig>>("[" + kJson + "," + broken + "]"),
-                     FormatError)
-            << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<GuestDockerConfig>(kJson,
+        {"Id", "ProxmoxEndpointId", "VmId", "IpAddress", "Method", "CredentialId"});
 }

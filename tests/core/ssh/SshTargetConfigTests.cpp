@@ -1,6 +1,8 @@
 #include "core/ssh/HostSshConfig.h"
 #include "core/ssh/StoredSshKeyPair.h"
 
+#include "tests/support/JsonRecordChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -73,11 +75,7 @@ TEST(HostSshConfig, JsonFormAndReadingRules)
     EXPECT_EQ(noPort.Port, 0);
     EXPECT_FALSE(noPort.Username.has_value());
 
-    for (const char* key : {"\"EndpointId\"", "\"Method\"", "\"CredentialId\""}) {
-        auto broken = text;
-        broken.replace(key, "\"Other\"");
-        EXPECT_THROW((void)Json::FromJsonText<HostSshConfig>(broken), FormatError) << key;
-    }
+    Tollgard::Tests::ExpectEachKeyRequired<HostSshConfig>(text, {"EndpointId", "Method", "CredentialId"});
 }
 
 TEST(StoredSshKeyPair, JsonRoundTripAndRequiredMembers)
