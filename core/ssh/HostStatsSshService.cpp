@@ -148,6 +148,13 @@ PollTask<QString> PbsHostControlSshService::PerformHostActionAsync(EndpointConfi
 
 WindowsHostStatsSshService::WindowsHostStatsSshService(Credentials::ICredentialStore& credentials,
                                                        IHostKeyStore& hostKeys,
+                                                       DynDns::INoIpUpdateCoordinator& dynamicDns)
+    : WindowsHostStatsSshService(credentials, hostKeys, dynamicDns, Clock{})
+{
+}
+
+WindowsHostStatsSshService::WindowsHostStatsSshService(Credentials::ICredentialStore& credentials,
+                                                       IHostKeyStore& hostKeys,
                                                        DynDns::INoIpUpdateCoordinator& dynamicDns, Clock clock)
     : SshServiceBase(credentials, hostKeys, dynamicDns), m_clock(std::move(clock))
 {

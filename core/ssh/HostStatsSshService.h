@@ -94,12 +94,15 @@ public:
     // The time source and the wait between guest state checks; tests replace
     // them so the guest shut-down phase runs in milliseconds.
     struct Clock {
-        std::function<QDateTime()> Now = [] { return QDateTime::currentDateTimeUtc(); };
+        // Unset members take the wall clock and Async::Delay.
+        std::function<QDateTime()> Now;
         std::function<QCoro::Task<>(std::chrono::milliseconds, Async::CancellationToken)> Wait;
     };
 
     WindowsHostStatsSshService(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                               DynDns::INoIpUpdateCoordinator& dynamicDns, Clock clock = {});
+                               DynDns::INoIpUpdateCoordinator& dynamicDns);
+    WindowsHostStatsSshService(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
+                               DynDns::INoIpUpdateCoordinator& dynamicDns, Clock clock);
 
     static constexpr std::chrono::milliseconds DemoLatency{55};
     static constexpr std::chrono::seconds GuestShutdownTimeout{90};
