@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ssh/StandIns.h"
+#include "core/credentials/Credentials.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "core/ssh/SshClient.h"
 
-#include "core/ssh/StandIns.h"
+#include "core/ssh/HostKeyFingerprint.h"
 
 #include <QStringList>
 

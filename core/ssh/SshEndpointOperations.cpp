@@ -2,6 +2,9 @@
 
 #include "core/async/BlockingPool.h"
 #include "core/common/PinMismatchMessage.h"
+#include "core/ssh/OpenSshPrivateKey.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshUrlParser.h"
 
 #include <QElapsedTimer>
 
@@ -65,10 +68,11 @@ QList<SshAuthMethod> SshEndpointOperations::BasicAuthMethods(const QString& pass
 
 SshAuthMethod SshEndpointOperations::Ed25519AuthMethod(const QByteArray& privateKeySeed)
 {
-    QByteArray text = Ed25519OpenSshText(privateKeySeed);
-    auto key = SshPrivateKey::FromOpenSshText(text);
-    text.fill('\0');
-    return PublicKeyAuthentication{std::move(key)};
+    // Only the seed counts: the public half is derived from it, so a damaged
+    // stored public key cannot make the login fail.
+    const StoredSshKeyPair pair{privateKeySeed, SshKeyGenerator::DerivePublicKey(privateKeySeed)};
+    const Crypto::SecretBytes text = OpenSshPrivateKey::Encode(pair);
+    return PublicKeyAuthentication{SshPrivateKey::FromOpenSshText(text.view())};
 }
 
 QCoro::Task<SshLogin> SshEndpointOperations::BuildAuthMethodsAsync(AuthMethod method,
@@ -110,12 +114,12 @@ QCoro::Task<SshLogin> SshEndpointOperations::BuildAuthMethodsAsync(AuthMethod me
 QCoro::Task<std::shared_ptr<SshClient>> SshEndpointOperations::CreateClientAsync(EndpointConfig endpoint,
                                                                                  ICredentialStore& credentials)
 {
-    auto [host, port] = SshUrlParser::ParseHostPort(endpoint.Url, 22);
+    const HostPort address = SshUrlParser::ParseHostPort(endpoint.Url, 22);
     SshLogin login = co_await BuildAuthMethodsAsync(endpoint.Auth.Method, endpoint.Auth.CredentialId,
                                                     endpoint.Auth.Username.value_or(QString()), credentials,
                                                     endpoint.DisplayName);
     co_return std::make_shared<SshClient>(
-        SshConnectionSettings{host, port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
+        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
 }
 
 QCoro::Task<SshConnectResult> SshEndpointOperations::ConnectAsync(EndpointConfig endpoint,

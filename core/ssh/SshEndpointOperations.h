@@ -5,7 +5,8 @@
 #include "core/dyndns/INoIpUpdateCoordinator.h"
 #include "core/ssh/IHostKeyStore.h"
 #include "core/ssh/SshClient.h"
-#include "core/ssh/StandIns.h"
+#include "core/endpoints/EndpointConfig.h"
+#include "core/monitoring/EndpointPollResult.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,6 @@
 #include "tests/support/SshTestBed.h"
 
-#include <QCryptographicHash>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "core/ssh/SshKeyGenerator.h"
 
 namespace Tollgard::Tests {
 
@@ -35,26 +32,10 @@ Endpoints::EndpointConfig SshTestBed::PasswordEndpoint(const SshdFixture& sshd, 
 
 Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
 {
-    QByteArray seed(32, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(seed.data()), 32);
-    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                                 reinterpret_cast<const unsigned char*>(seed.constData()), 32);
-    QByteArray publicKey(32, '\0');
-    size_t length = 32;
-    EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(publicKey.data()), &length);
-    EVP_PKEY_free(key);
-
-    QByteArray blob;
-    auto putString = [&](QByteArrayView bytes) {
-        const quint32 size = static_cast<quint32>(bytes.size());
-        blob.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        blob.append(bytes.data(), bytes.size());
-    };
-    putString("ssh-ed25519");
-    putString(publicKey);
-    sshd.AddAuthorizedKey(QStringLiteral("ssh-ed25519 ") + QString::fromLatin1(blob.toBase64()));
-
-    Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), seed, publicKey};
+    const Ssh::StoredSshKeyPair pair = Ssh::SshKeyGenerator::Generate();
+    sshd.AddAuthorizedKey(Ssh::SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
+    Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), pair.PrivateKeySeed,
+                                          pair.PublicKeyBytes};
     Credentials.SshKeys.append(credential);
     return FixtureEndpoint(sshd, {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
 }

@@ -3,7 +3,7 @@
 #include "tests/support/InMemoryStores.h"
 #include "tests/support/SshdFixture.h"
 
-#include "core/ssh/StandIns.h"
+#include "core/endpoints/EndpointConfig.h"
 
 namespace Tollgard::Tests {
 

@@ -1,5 +1,7 @@
 #include "tests/support/SshdFixture.h"
 
+#include "tests/support/RunProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,27 +33,6 @@ namespace {
 constexpr const char* SshdPath = "/usr/sbin/sshd";
 constexpr const char* KeygenPath = "/usr/bin/ssh-keygen";
 
-struct CommandOutput {
-    int ExitCode = -1;
-    QByteArray Output;
-};
-
-CommandOutput RunCommand(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10'000)) {
-        return {};
-    }
-    if (!input.isEmpty()) {
-        process.write(input);
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(60'000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
-}
-
 // Creates the test account once per machine and (re)sets its password. A file
 // lock keeps parallel test processes from editing /etc/passwd at once.
 bool EnsureTestAccount(QString& error)
@@ -63,12 +44,12 @@ bool EnsureTestAccount(QString& error)
     }
     ::flock(lock, LOCK_EX);
     bool ok = true;
-    if (RunCommand(QStringLiteral("/usr/bin/id"), {QString::fromLatin1(SshdFixture::User)}).ExitCode != 0) {
-        auto made = RunCommand(QStringLiteral("/usr/sbin/useradd"),
+    if (RunProcess(QStringLiteral("/usr/bin/id"), {QString::fromLatin1(SshdFixture::User)}).ExitCode != 0) {
+        auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"),
                                {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User), QStringLiteral("-s"), QStringLiteral("/bin/sh"),
                                 QString::fromLatin1(SshdFixture::User)});
         if (made.ExitCode != 0) {
-            error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.Output);
+            error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.StdErr);
             ok = false;
         }
     }
@@ -76,13 +57,13 @@ bool EnsureTestAccount(QString& error)
     const QString home = QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User);
     if (ok && !QFileInfo::exists(home)) {
         QDir().mkpath(home);
-        RunCommand(QStringLiteral("/usr/bin/chown"), {QString::fromLatin1(SshdFixture::User), home});
+        RunProcess(QStringLiteral("/usr/bin/chown"), {QString::fromLatin1(SshdFixture::User), home});
     }
     if (ok) {
-        auto set = RunCommand(QStringLiteral("/usr/sbin/chpasswd"), {},
+        auto set = RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {},
                               QByteArray(SshdFixture::User) + ':' + SshdFixture::Password + '\n');
         if (set.ExitCode != 0) {
-            error = QStringLiteral("chpasswd failed: ") + QString::fromUtf8(set.Output);
+            error = QStringLiteral("chpasswd failed: ") + QString::fromUtf8(set.StdErr);
             ok = false;
         }
     }
@@ -245,21 +226,21 @@ void SshdFixture::MakeHostKey()
 {
     QFile::remove(HostKeyPath());
     QFile::remove(HostKeyPath() + QStringLiteral(".pub"));
-    auto made = RunCommand(QString::fromLatin1(KeygenPath),
+    auto made = RunProcess(QString::fromLatin1(KeygenPath),
                            {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
                             QString(), QStringLiteral("-f"), HostKeyPath()});
     if (made.ExitCode != 0) {
-        ADD_FAILURE() << "ssh-keygen failed: " << made.Output.toStdString();
+        ADD_FAILURE() << "ssh-keygen failed: " << made.StdErr.toStdString();
         m_fingerprint.clear();
         return;
     }
     // "256 SHA256:<43 characters> root@host (ED25519)"
-    auto listed = RunCommand(QString::fromLatin1(KeygenPath),
+    auto listed = RunProcess(QString::fromLatin1(KeygenPath),
                              {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
                               HostKeyPath() + QStringLiteral(".pub")});
-    const QList<QByteArray> fields = listed.Output.simplified().split(' ');
+    const QList<QByteArray> fields = listed.StdOut.simplified().split(' ');
     if (listed.ExitCode != 0 || fields.size() < 2 || !fields[1].startsWith("SHA256:")) {
-        ADD_FAILURE() << "ssh-keygen -l failed: " << listed.Output.toStdString();
+        ADD_FAILURE() << "ssh-keygen -l failed: " << listed.StdErr.toStdString();
         m_fingerprint.clear();
         return;
     }
