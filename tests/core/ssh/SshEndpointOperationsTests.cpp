@@ -2,17 +2,13 @@
 
 #include "core/async/WaitFor.h"
 #include "core/common/PinMismatchMessage.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -57,36 +53,6 @@ protected:
 
     SshTestBed bed;
 };
-
-// A TCP port that accepts connections (the kernel completes the handshake)
-// and never says anything.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_fd, 16);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-int ClosedPort()
-{
-    SilentListener listener;
-    return listener.Port(); // closed again when the listener goes
-}
 
 } // namespace
 
@@ -407,7 +373,7 @@ TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
 {
-    auto endpoint = LocalEndpoint(ClosedPort());
+    auto endpoint = LocalEndpoint(ClosedLoopbackPort());
     QElapsedTimer timer;
     timer.start();
     auto refused = Run<QString>(endpoint, Command(QStringLiteral("true")));
