@@ -267,16 +267,24 @@ TEST_F(SshEndpointOperationsTest, ServersThatOfferOneLoginMethodOnly)
     }
 }
 
-TEST_F(SshEndpointOperationsTest, UserInTheAddressDoesNotChangeTheLoginUser)
+TEST_F(SshEndpointOperationsTest, AddressForms)
 {
     TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
+    SshdFixture::Options options;
+    options.ExtraConfig << QStringLiteral("ListenAddress ::1");
+    auto sshd = SshdFixture::Start(options);
     ASSERT_TRUE(sshd);
-    auto endpoint = bed.PasswordEndpoint(*sshd);
-    endpoint.Url = QStringLiteral("root@") + sshd->Address();
-    auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+    const QString port = QString::number(sshd->Port());
+    // A user in the address cannot change the login user; IPv6 literals work.
+    for (const QString& url : {QStringLiteral("root@127.0.0.1:") + port, QStringLiteral("[::1]:") + port,
+                               QStringLiteral("ssh://127.0.0.1:") + port + QStringLiteral("/")}) {
+        SCOPED_TRACE(url.toStdString());
+        auto endpoint = bed.PasswordEndpoint(*sshd);
+        endpoint.Url = url;
+        auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
+        ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+    }
 }
 
 TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
