@@ -400,3 +400,16 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
 }
+
+TEST_F(SshEndpointOperationsTest, FixtureToolsShadowRealProgramsForLaterServices)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    SshdFixture::Options options;
+    options.FakeToolsFirstInPath = true;
+    auto sshd = SshdFixture::Start(options);
+    ASSERT_TRUE(sshd);
+    sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\necho \"fake docker $*\"\n"));
+    auto result = Run<QString>(bed.PasswordEndpoint(*sshd), Command(QStringLiteral("docker ps -a")));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("fake docker ps -a\n"));
+}
