@@ -41,6 +41,9 @@ QString SshEndpointOperations::ConnectFailedMessage()
 
 QString SshEndpointOperations::MessageOf(std::exception_ptr error)
 {
+    if (!error) {
+        return ConnectFailedMessage();
+    }
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
@@ -59,6 +62,19 @@ QCoro::Task<> SshEndpointOperations::DisposeClientAsync(std::shared_ptr<SshClien
     }
     auto disconnect = [client] { client->Disconnect(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), disconnect);
+}
+
+QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::ConnectOnPoolAsync(
+    std::shared_ptr<SshClient> client, Async::CancellationToken token)
+{
+    auto connect = [client] { client->Connect(); };
+    ConnectOutcome outcome;
+    try {
+        co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
+    } catch (...) {
+        outcome.Failure = std::current_exception();
+    }
+    co_return outcome;
 }
 
 QList<SshAuthMethod> SshEndpointOperations::BasicAuthMethods(const QString& password)
@@ -144,13 +160,8 @@ QCoro::Task<SshConnectResult> SshEndpointOperations::ConnectAsync(EndpointConfig
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    std::exception_ptr failure;
-    auto connect = [client] { client->Connect(); };
-    try {
-        co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ConnectOutcome outcome = co_await ConnectOnPoolAsync(client, token);
+    std::exception_ptr failure = outcome.Failure;
     const std::chrono::milliseconds latency(stopwatch.elapsed());
 
     if (failure) {

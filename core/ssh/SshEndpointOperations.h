@@ -119,6 +119,14 @@ public:
     // The message of an exception, for failed results.
     static QString MessageOf(std::exception_ptr error);
 
+    // Connects the client on the SSH pool; the failure, if any, comes back
+    // (a cancelled hand-off is one too) instead of being raised.
+    struct ConnectOutcome {
+        std::exception_ptr Failure;
+    };
+    static QCoro::Task<ConnectOutcome> ConnectOnPoolAsync(std::shared_ptr<SshClient> client,
+                                                              Async::CancellationToken token);
+
     // Disconnects on the SSH pool and lets the client go.
     static QCoro::Task<> DisposeClientAsync(std::shared_ptr<SshClient> client);
 };
