@@ -82,7 +82,8 @@ QCoro::Task<Monitoring::EndpointPollResult<Containers>> DockerSshService::GetCon
     if (endpoint.IsDemo) {
         co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::DockerContainers());
     }
-    co_return co_await RunAsync<Containers>(std::move(endpoint), ListContainers, std::move(token));
+    SshEndpointOperations::Work<Containers> work = ListContainers;
+    co_return co_await RunAsync<Containers>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StartContainerAsync(

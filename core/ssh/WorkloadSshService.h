@@ -84,12 +84,12 @@ protected:
         if (endpoint.IsDemo) {
             co_return DemoResult(std::move(endpoint), demoList());
         }
-        co_return co_await RunAsync<List>(std::move(endpoint), JsonListingWork<Parser>(std::move(command)),
-                                          std::move(token));
+        // Named before the co_await: g++ 12 destroys a lambda temporary
+        // inside a co_await expression twice.
+        SshEndpointOperations::Work<List> work = JsonListingWork<Parser>(std::move(command));
+        co_return co_await RunAsync<List>(std::move(endpoint), std::move(work), std::move(token));
     }
 
-    // Made outside the coroutine above: g++ 12 mishandles a lambda that
-    // captures a coroutine's parameter inside the coroutine itself.
     template<typename Parser>
     static SshEndpointOperations::Work<decltype(Parser::Parse(QStringView()))> JsonListingWork(QString command)
     {
