@@ -119,12 +119,15 @@ void LocalHttpServer::Answer(QTcpSocket* socket, const ServerReply& reply)
     socket->disconnectFromHost();
 }
 
-SilentTcpServer::SilentTcpServer()
+SilentTcpServer::SilentTcpServer(QByteArray greeting)
 {
-    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this, greeting] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             ++m_accepted;
             socket->setParent(this);
+            if (!greeting.isEmpty()) {
+                socket->write(greeting);
+            }
         }
     });
     if (!m_server.listen(QHostAddress::LocalHost, 0)) {

@@ -82,12 +82,13 @@ private:
     bool m_tls = false;
 };
 
-// A TCP listener that accepts connections and never says a word: a TLS
-// client waits in vain for the server's hello.
+// A TCP listener that accepts connections and then says nothing beyond an
+// optional greeting: a TLS client waits in vain for the server's hello, or
+// reads a plain-text banner (an SSH or SMTP service).
 class SilentTcpServer : public QObject {
     Q_OBJECT
 public:
-    SilentTcpServer();
+    explicit SilentTcpServer(QByteArray greeting = {});
     quint16 Port() const { return m_server.serverPort(); }
     int ConnectionsAccepted() const { return m_accepted; }
 
