@@ -1,0 +1,22 @@
+#include "core/dyndns/PublicIpProbe.h"
+
+#include "core/http/HttpGet.h"
+
+namespace Tollgard::Core::DynDns {
+
+QCoro::Task<std::optional<QString>> PublicIpProbe::GetCurrentIpAsync(Async::CancellationToken token)
+{
+    const Http::HttpGetResponse response =
+        co_await Http::HttpGetAsync({m_settings.EchoUrl, {}, RequestTimeout, std::nullopt}, std::move(token));
+    if (!response.IsSuccessStatus()) {
+        co_return std::nullopt;
+    }
+    // Not checked for the form of an address: the coordinator only compares it.
+    const QString address = QString::fromUtf8(response.Body).trimmed();
+    if (address.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return address;
+}
+
+} // namespace Tollgard::Core::DynDns
