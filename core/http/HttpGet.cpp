@@ -198,10 +198,10 @@ QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::Cancell
         co_return Interrupted(true, request.Timeout);
     }
     const QByteArray authorities = TrustedAuthoritiesPem();
+    // Named: g++ 12 destroys a lambda temporary inside co_await twice.
+    const auto call = [&request, &authorities, token] { return CurlGet(request, authorities, token); };
     try {
-        co_return co_await Async::RunBlocking(
-            Async::SshThreadPool(), [&request, &authorities, token] { return CurlGet(request, authorities, token); },
-            token);
+        co_return co_await Async::RunBlocking(Async::SshThreadPool(), call, token);
     } catch (const Async::OperationCanceledError&) {
         // The token fired before the pool thread took the call.
         co_return Interrupted(true, request.Timeout);
