@@ -16,18 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct ProviderPki {
-    TestPki pki;
-    TestIdentity authority = pki.Authority(QStringLiteral("Provider Test Root"));
-    TestIdentity server = pki.Leaf(authority, {QStringLiteral("127.0.0.1")});
-};
-
-ProviderPki& Certificates()
-{
-    static auto* pki = new ProviderPki();
-    return *pki;
-}
-
 const NoIpCredentials kAccount{QStringLiteral("jürg@example.ch"), QStringLiteral("pa:ss€"),
                                QStringLiteral("home lab&co.ddns.net"), true};
 
@@ -73,8 +61,8 @@ private:
         return m_replies.isEmpty() ? ServerReply{500, "nothing queued"} : m_replies.takeFirst();
     }
 
-    ScopedTrustedAuthority m_trust{Certificates().authority.Certificate};
-    LocalHttpServer m_server{{Certificates().server, {}, QHostAddress(QHostAddress::AnyIPv4)}};
+    ScopedTrustedAuthority m_trust{SharedLocalAuthority().Authority.Certificate};
+    LocalHttpServer m_server{{SharedLocalAuthority().Server, {}, QHostAddress(QHostAddress::AnyIPv4)}};
     QList<ServerReply> m_replies;
     QStringList m_problems;
 };

@@ -15,18 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct EchoPki {
-    TestPki pki;
-    TestIdentity authority = pki.Authority(QStringLiteral("Echo Test Root"));
-    TestIdentity server = pki.Leaf(authority, {QStringLiteral("127.0.0.1")});
-};
-
-EchoPki& Certificates()
-{
-    static auto* pki = new EchoPki();
-    return *pki;
-}
-
 class PublicIpProbeTest : public ::testing::Test {
 protected:
     std::optional<QString> Probe(const ServerReply& reply)
@@ -36,8 +24,8 @@ protected:
         return Async::WaitFor(probe.GetCurrentIpAsync());
     }
 
-    ScopedTrustedAuthority m_trust{Certificates().authority.Certificate};
-    LocalHttpServer m_server{{Certificates().server, {}}};
+    ScopedTrustedAuthority m_trust{SharedLocalAuthority().Authority.Certificate};
+    LocalHttpServer m_server{{SharedLocalAuthority().Server, {}}};
 };
 
 TEST_F(PublicIpProbeTest, ReturnsTheTrimmedReplyOrNothing)
