@@ -5,6 +5,7 @@
 
 #include "app/storage/KeychainSecureStorage.h"
 #include "core/async/WaitFor.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
