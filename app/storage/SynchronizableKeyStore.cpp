@@ -1,0 +1,36 @@
+#include "app/storage/SynchronizableKeyStore.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+
+namespace Tollgard::App::Storage {
+
+const QString SynchronizableKeyStore::KeyName = QStringLiteral("tollgard.cloud-backup-key");
+
+SynchronizableKeyStore::SynchronizableKeyStore(std::shared_ptr<Core::ISecureStorage> storage)
+    : m_storage(std::move(storage))
+{
+}
+
+QString SynchronizableKeyStore::GenerateKey()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toBase64());
+}
+
+QCoro::Task<QString> SynchronizableKeyStore::GetOrCreateKeyAsync()
+{
+    auto held = co_await m_lock.LockAsync();
+    // A read error propagates: only a key that is really absent is replaced.
+    const auto stored = co_await m_storage->GetAsync(KeyName);
+    if (stored && !stored->isEmpty()) {
+        co_return *stored;
+    }
+    const QString key = GenerateKey();
+    co_await m_storage->SetAsync(KeyName, key);
+    co_return key;
+}
+
+} // namespace Tollgard::App::Storage
