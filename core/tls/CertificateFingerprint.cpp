@@ -1,0 +1,17 @@
+#include "core/tls/CertificateFingerprint.h"
+
+#include "core/common/Errors.h"
+
+#include <QCryptographicHash>
+
+namespace Tollgard::Core::Tls {
+
+QString CertificateFingerprint::Compute(const QSslCertificate& certificate)
+{
+    if (certificate.isNull())
+        throw ArgumentError(QStringLiteral("A certificate fingerprint needs a certificate."));
+    const QByteArray digest = QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256);
+    return Prefix + QString::fromLatin1(digest.toBase64());
+}
+
+} // namespace Tollgard::Core::Tls
