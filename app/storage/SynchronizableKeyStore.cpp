@@ -1,8 +1,6 @@
 #include "app/storage/SynchronizableKeyStore.h"
 
-#include <QRandomGenerator>
-
-#include <array>
+#include "core/crypto/Random.h"
 
 namespace Tollgard::App::Storage {
 
@@ -15,9 +13,7 @@ SynchronizableKeyStore::SynchronizableKeyStore(std::shared_ptr<Core::ISecureStor
 
 QString SynchronizableKeyStore::GenerateKey()
 {
-    std::array<quint32, 8> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toBase64());
+    return QString::fromLatin1(Core::Crypto::RandomBytes(32).toBase64());
 }
 
 QCoro::Task<QString> SynchronizableKeyStore::GetOrCreateKeyAsync()
