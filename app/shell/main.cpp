@@ -1,3 +1,5 @@
+#include "app/shell/QuitOnSignal.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -9,6 +11,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TOLLGARD_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Tollgard::App::Shell::QuitOnTerminationSignals(app);
 
     QQmlApplicationEngine engine;
     QObject::connect(

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/common/Json.h"
+
 #include <QByteArray>
+
+#include <tuple>
 
 namespace Tollgard::Core::Ssh {
 
@@ -12,5 +16,12 @@ struct StoredSshKeyPair {
 
     bool operator==(const StoredSshKeyPair&) const = default;
 };
+
+inline auto JsonFields(Json::Tag<StoredSshKeyPair>)
+{
+    using K = StoredSshKeyPair;
+    return std::tuple{Json::Required("PrivateKeySeed", &K::PrivateKeySeed),
+                      Json::Required("PublicKeyBytes", &K::PublicKeyBytes)};
+}
 
 } // namespace Tollgard::Core::Ssh

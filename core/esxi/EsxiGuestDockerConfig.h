@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/common/Json.h"
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+namespace Tollgard::Core::Esxi {
+
+// SSH access to the Docker host inside an ESXi virtual machine; one per ESXi
+// endpoint and VM id.
+struct EsxiGuestDockerConfig {
+    QUuid Id;
+    QUuid EsxiEndpointId;
+    std::int32_t VmId = 0;
+    // An address or host name, optionally with a port (22 when none).
+    QString IpAddress;
+    Endpoints::AuthMethod Method{};
+    QUuid CredentialId;
+    // Used only with the SSH-key method.
+    std::optional<QString> Username;
+
+    // A Linux SSH endpoint under this configuration's id, so the guest's
+    // host-key pin is kept apart from the ESXi host's.
+    Endpoints::EndpointConfig ToEndpointConfig() const;
+
+    bool operator==(const EsxiGuestDockerConfig&) const = default;
+};
+
+inline auto JsonFields(Json::Tag<EsxiGuestDockerConfig>)
+{
+    using C = EsxiGuestDockerConfig;
+    return std::tuple{Json::Required("Id", &C::Id),
+                      Json::Required("EsxiEndpointId", &C::EsxiEndpointId),
+                      Json::Required("VmId", &C::VmId),
+                      Json::Required("IpAddress", &C::IpAddress),
+                      Json::Required("Method", &C::Method),
+                      Json::Required("CredentialId", &C::CredentialId),
+                      Json::Optional("Username", &C::Username)};
+}
+
+} // namespace Tollgard::Core::Esxi

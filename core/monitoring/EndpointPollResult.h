@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace Tollgard::Core::Monitoring {
+
+enum class ConnectivityState : std::int32_t {
+    Reachable = 0,
+    // Any failure: transport, time-out, HTTP, authentication, command or parse.
+    Unreachable = 1,
+    // The peer's certificate or host key differs from the pinned fingerprint.
+    TrustMismatch = 2,
+};
+
+// The outcome of one poll or remote action on an endpoint. Made only through
+// the three factories; Data is a value-initialised T unless the poll succeeded.
+// PolledAt is when the operation began (UTC); equality compares it as an
+// instant.
+template<typename T>
+struct EndpointPollResult {
+    Endpoints::EndpointConfig Endpoint;
+    ConnectivityState State{};
+    T Data{};
+    std::optional<QString> ErrorMessage;
+    QDateTime PolledAt;
+    std::optional<std::chrono::milliseconds> Latency;
+
+    static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
+                                      std::optional<std::chrono::milliseconds> latency = std::nullopt)
+    {
+        return {std::move(endpoint), ConnectivityState::Reachable, std::move(data), std::nullopt,
+                std::move(polledAt), latency};
+    }
+
+    // The state is stored as given; callers pass Unreachable or TrustMismatch.
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state,
+                                     QDateTime polledAt, QString message)
+    {
+        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt};
+    }
+
+    // The failure of a first request returned as the result of the operation
+    // that needed it; the state is copied unchanged, whatever it is.
+    template<typename Other>
+    static EndpointPollResult CarryFailure(const EndpointPollResult<Other>& other)
+    {
+        return {other.Endpoint, other.State, T{}, other.ErrorMessage, other.PolledAt, std::nullopt};
+    }
+
+    bool operator==(const EndpointPollResult&) const = default;
+};
+
+} // namespace Tollgard::Core::Monitoring

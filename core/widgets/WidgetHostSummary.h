@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QString>
+
+namespace Tollgard::Core::Widgets {
+
+// One row of the home-screen widget snapshot, in dashboard row order.
+struct WidgetHostSummary {
+    QString Name;
+    // The endpoint's dashboard row currently holds a data card.
+    bool Online = false;
+    Endpoints::EndpointType Type{};
+
+    bool operator==(const WidgetHostSummary&) const = default;
+};
+
+} // namespace Tollgard::Core::Widgets
