@@ -8,7 +8,8 @@ namespace Tollgard::App::Storage {
 // on macOS, the Credential Manager on Windows. Every value is one item of this
 // application's service name under its key. There is no plaintext fallback:
 // without a reachable backend every call fails, and CheckAvailabilityAsync says
-// why, so the shell can warn before the user enters anything.
+// why, so the shell can warn before the user enters anything. Call it from a
+// thread that runs a Qt event loop (the UI thread): the jobs finish through it.
 class KeychainSecureStorage final : public Core::ISecureStorage {
 public:
     static constexpr const char* DefaultServiceName = "Tollgard";
