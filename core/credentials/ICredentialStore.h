@@ -2,24 +2,25 @@
 
 #include "core/credentials/Credentials.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QList>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 namespace Tollgard::Core::Credentials {
 
-// The stored credentials of the three kinds, kept together as one payload.
-// Each list keeps insertion order; ids are not enforced unique. Operations
-// take no cancellation token and fail only by raising: an unreadable stored
-// payload makes all of them fail and writes nothing.
+// The user's stored credentials of all three kinds. Every call reads the
+// stored value afresh; the lists come back in stored order and are the
+// caller's own copies. Updating an id that is not stored fails with
+// InvalidOperationError; deleting removes every entry with the id. Ids are not
+// enforced unique. An unreadable stored value makes every operation fail and
+// writes nothing.
 class ICredentialStore {
 public:
     virtual ~ICredentialStore() = default;
 
     virtual QCoro::Task<QList<IdentityCredential>> GetIdentitiesAsync() = 0;
     virtual QCoro::Task<> AddIdentityAsync(IdentityCredential credential) = 0;
-    // Replaces the first identity with the same Id; InvalidOperationError when none.
     virtual QCoro::Task<> UpdateIdentityAsync(IdentityCredential credential) = 0;
     virtual QCoro::Task<> DeleteIdentityAsync(QUuid id) = 0;
 
@@ -34,8 +35,9 @@ public:
     virtual QCoro::Task<> DeleteApiKeyAsync(QUuid id) = 0;
 
     // Replaces all three lists and returns what they held. The stored
-    // implementation does this in one write; this composed default is for
-    // doubles.
+    // implementation does this in one write, so a backup import either
+    // replaces the credentials or leaves them; this composed default (not
+    // atomic) is for test doubles.
     virtual QCoro::Task<CredentialStorePayload> ReplaceAllAsync(CredentialStorePayload payload)
     {
         CredentialStorePayload previous;

@@ -69,7 +69,8 @@ QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::Cancellatio
     if (!revision) {
         co_return false;
     }
-    if (co_await m_settings->GetICloudLastAppliedRevisionAsync() == revision) {
+    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
+    if (lastApplied == revision) {
         co_return false;
     }
     if (!co_await ImportCloudCopyAsync(token)) {
@@ -87,7 +88,8 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     }
     auto held = co_await m_lock.LockAsync();
     // A device that has endpoints is never overwritten by a restore.
-    if (!(co_await m_endpoints->GetAllAsync()).isEmpty()) {
+    const auto endpoints = co_await m_endpoints->GetAllAsync();
+    if (!endpoints.isEmpty()) {
         co_return false;
     }
     if (!co_await ImportCloudCopyAsync(token)) {

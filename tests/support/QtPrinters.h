@@ -3,22 +3,34 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
+#include <optional>
 #include <ostream>
 
-// Readable GoogleTest output for Qt values (found by argument-dependent lookup
-// in the global namespace, where Qt's types live). Include it in every test
-// file of a test binary that prints these types: a file without it makes its
-// own printer for the same type, and the linker keeps only one of the two.
-inline void PrintTo(const QString& value, std::ostream* os)
+// Lets GoogleTest print Qt values in failure messages instead of raw bytes
+// (found by argument-dependent lookup in the global namespace, where Qt's
+// types live). Include it in every test file of a test binary that prints
+// these types: a file without it makes its own printer for the same type, and
+// the linker keeps only one of the two.
+inline void PrintTo(const QString& text, std::ostream* os)
 {
-    *os << '"' << value.toStdString() << '"';
+    *os << '"' << text.toStdString() << '"';
 }
 
-inline void PrintTo(const QByteArray& value, std::ostream* os)
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
-    *os << "QByteArray(" << value.size() << " bytes: " << value.toHex().left(64).toStdString() << ')';
+    *os << '"' << bytes.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
+    }
+    *os << ']';
 }
 
 inline void PrintTo(const QUuid& value, std::ostream* os)
