@@ -30,15 +30,9 @@ constexpr int EndpointCount = 200;
 
 // 200 endpoints, each with a pinned host key, and 200 credentials of the
 // three kinds, written straight into the stored values.
-Tests::Device MakeDevice()
-{
-    Tests::Device device;
-    device.Storage->SetResumeThroughEventLoop(false);
-    return device;
-}
-
 void Fill(Tests::Device& device)
 {
+    device.Storage->SetResumeThroughEventLoop(false);
     QList<Endpoints::EndpointConfig> endpoints;
     Credentials::CredentialStorePayload credentials;
     for (int i = 0; i < EndpointCount; ++i) {
@@ -107,17 +101,17 @@ void BM_DeriveKey(benchmark::State& state)
 
 void BM_Export(benchmark::State& state)
 {
-    auto device = MakeDevice();
+    Tests::Device device;
     Fill(device);
     RunAgainstDerivation(state, [&] { benchmark::DoNotOptimize(WaitFor(device.Backup->ExportAsync(Password))); });
 }
 
 void BM_ImportIntoAFullDevice(benchmark::State& state)
 {
-    auto source = MakeDevice();
+    Tests::Device source;
     Fill(source);
     const QByteArray sealed = WaitFor(source.Backup->ExportAsync(Password));
-    auto target = MakeDevice();
+    Tests::Device target;
     Fill(target);
     RunAgainstDerivation(state, [&] {
         const auto result = WaitFor(target.Backup->ImportAsync(sealed, Password));

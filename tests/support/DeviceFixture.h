@@ -1,40 +1,43 @@
 #pragma once
 
-#include "app/storage/SecureStorageCredentialStore.h"
-#include "app/storage/SecureStorageEndpointStore.h"
-#include "app/storage/SecureStorageListStores.h"
-#include "app/storage/SecureStorageValueStores.h"
-#include "core/credentials/CredentialMigrationService.h"
-#include "core/export/BackupService.h"
+#include "app/storage/DeviceStores.h"
 #include "tests/support/InMemorySecureStorage.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 
 namespace Tollgard::Tests {
 
-// One device's data: the real stores over an in-memory secure store, and the
-// backup and migration services over them, sharing one data lock as the
-// application wires them. (Header only: the application's storage library is
-// linked by the tests and benchmarks that include it, not by this folder's.)
+// One device as the application wires it: every store and data service over
+// an in-memory secure store and a throwaway preference file. The cloud
+// backup password can be kept in a secure store shared with other devices.
+// (Header only: the application's storage library is linked by the tests and
+// benchmarks that include it, not by this folder's.)
 struct Device {
-    std::shared_ptr<InMemorySecureStorage> Storage = std::make_shared<InMemorySecureStorage>();
-    std::shared_ptr<App::Storage::SecureStorageEndpointStore> Endpoints =
-        std::make_shared<App::Storage::SecureStorageEndpointStore>(Storage);
-    std::shared_ptr<App::Storage::SecureStorageCredentialStore> Credentials =
-        std::make_shared<App::Storage::SecureStorageCredentialStore>(Storage);
-    std::shared_ptr<App::Storage::SecureStorageSshKeyStore> SshKeys =
-        std::make_shared<App::Storage::SecureStorageSshKeyStore>(Storage);
-    std::shared_ptr<App::Storage::SecureStorageNoIpCredentialStore> NoIp =
-        std::make_shared<App::Storage::SecureStorageNoIpCredentialStore>(Storage);
-    std::shared_ptr<App::Storage::SecureStorageHostKeyStore> HostKeys =
-        std::make_shared<App::Storage::SecureStorageHostKeyStore>(Storage);
-    std::shared_ptr<App::Storage::SecureStorageWakeOnLanTargetStore> WakeOnLan =
-        std::make_shared<App::Storage::SecureStorageWakeOnLanTargetStore>(Storage);
-    std::shared_ptr<Core::Async::AsyncLock> DataLock = std::make_shared<Core::Async::AsyncLock>();
-    std::shared_ptr<Core::Export::BackupService> Backup = std::make_shared<Core::Export::BackupService>(
-        Endpoints, Credentials, SshKeys, NoIp, HostKeys, WakeOnLan, DataLock);
-    std::shared_ptr<Core::Credentials::CredentialMigrationService> Migration =
-        std::make_shared<Core::Credentials::CredentialMigrationService>(Endpoints, Credentials, SshKeys, DataLock);
+    explicit Device(std::shared_ptr<InMemorySecureStorage> cloudKeyStorage = nullptr)
+        : Storage(std::make_shared<InMemorySecureStorage>()),
+          Folder(std::make_unique<QTemporaryDir>()),
+          Stores(Storage, std::make_shared<App::Storage::Preferences>(Folder->filePath(QStringLiteral("p.ini"))),
+                 std::move(cloudKeyStorage))
+    {
+    }
+    // The short names below refer into this object.
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    std::shared_ptr<InMemorySecureStorage> Storage;
+    std::unique_ptr<QTemporaryDir> Folder;
+    App::Storage::DeviceStores Stores;
+    // Short names for what tests use most.
+    std::shared_ptr<App::Storage::SecureStorageEndpointStore>& Endpoints = Stores.Endpoints;
+    std::shared_ptr<App::Storage::SecureStorageCredentialStore>& Credentials = Stores.Credentials;
+    std::shared_ptr<App::Storage::SecureStorageSshKeyStore>& SshKeys = Stores.SshKeys;
+    std::shared_ptr<App::Storage::SecureStorageNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
+    std::shared_ptr<App::Storage::SecureStorageHostKeyStore>& HostKeys = Stores.HostKeys;
+    std::shared_ptr<App::Storage::SecureStorageWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
+    std::shared_ptr<Core::Export::BackupService>& Backup = Stores.Backup;
+    std::shared_ptr<Core::Credentials::CredentialMigrationService>& Migration = Stores.Migration;
 };
 
 } // namespace Tollgard::Tests

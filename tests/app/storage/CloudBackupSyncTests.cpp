@@ -1,9 +1,7 @@
-#include "app/storage/PreferencesAppSettingsStore.h"
 #include "app/storage/SynchronizableKeyStore.h"
 #include "app/storage/UbiquitousValueStore.h"
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
-#include "core/export/CloudBackupSyncService.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -23,25 +21,17 @@ using Tollgard::Tests::InMemorySecureStorage;
 
 namespace {
 
-// A device that takes part in cloud synchronisation: its data, its
-// preferences, the shared cloud folder and the backup password that the
-// user's devices share.
+// A device that takes part in cloud synchronisation: the shared cloud folder
+// and the backup password that the user's devices share.
 struct SyncedDevice : Device {
     SyncedDevice(const QString& folder, std::shared_ptr<InMemorySecureStorage> keyStorage)
+        : Device(std::move(keyStorage))
     {
-        cloud->SetFolder(folder);
-        keys = std::make_shared<SynchronizableKeyStore>(std::move(keyStorage));
-        sync = std::make_shared<CloudBackupSyncService>(Backup, Endpoints, keys, cloud, settings);
+        Stores.CloudStore->SetFolder(folder);
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>(dir.filePath(QStringLiteral("p.ini")));
-    std::shared_ptr<PreferencesAppSettingsStore> settings = std::make_shared<PreferencesAppSettingsStore>(preferences);
-    std::shared_ptr<UbiquitousValueStore> cloud = std::make_shared<UbiquitousValueStore>(preferences);
-    std::shared_ptr<SynchronizableKeyStore> keys;
-    std::shared_ptr<CloudBackupSyncService> sync;
-
-    std::optional<QString> LastApplied() { return WaitFor(settings->GetICloudLastAppliedRevisionAsync()); }
+    CloudBackupSyncService& Sync() { return *Stores.CloudSync; }
+    std::optional<QString> LastApplied() { return WaitFor(Stores.Settings->GetICloudLastAppliedRevisionAsync()); }
     QStringList Names()
     {
         QStringList names;
@@ -75,9 +65,9 @@ protected:
 
 TEST_F(CloudBackupSyncTest, WithNothingInTheCloudPullAndRestoreDoNothing)
 {
-    EXPECT_TRUE(m_a.sync->IsSupported());
-    EXPECT_FALSE(WaitFor(m_a.sync->TryPullIfNewerAsync()));
-    EXPECT_FALSE(WaitFor(m_a.sync->TryRestoreIfEmptyAsync()));
+    EXPECT_TRUE(m_a.Sync().IsSupported());
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(m_a.LastApplied(), std::nullopt);
     EXPECT_EQ(m_a.Storage->TotalSetCount(), 0);
 }
@@ -85,46 +75,46 @@ TEST_F(CloudBackupSyncTest, WithNothingInTheCloudPullAndRestoreDoNothing)
 TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.sync->PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
     const auto first = CloudRevision();
     ASSERT_TRUE(first);
     EXPECT_EQ(m_a.LastApplied(), first);
     // The pushing device does not import its own copy.
-    EXPECT_FALSE(WaitFor(m_a.sync->TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
 
     // A device with nothing applied yet restores it, and then is up to date.
-    EXPECT_TRUE(WaitFor(m_b.sync->TryRestoreIfEmptyAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(m_b.Names(), QStringList{"a1"});
     EXPECT_EQ(m_b.LastApplied(), first);
-    EXPECT_FALSE(WaitFor(m_b.sync->TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
     // It now has endpoints: a restore never overwrites them.
-    EXPECT_FALSE(WaitFor(m_b.sync->TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
 
     m_a.AddEndpoint(QStringLiteral("a2"));
-    ASSERT_TRUE(WaitFor(m_a.sync->PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
     EXPECT_NE(CloudRevision(), first);
-    EXPECT_TRUE(WaitFor(m_b.sync->TryPullIfNewerAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
     EXPECT_EQ(m_b.Names(), (QStringList{"a1", "a2"}));
 
     // Clearing removes the copy but not what the device last applied, so the
     // next push of another device is imported.
     const auto applied = m_b.LastApplied();
-    WaitFor(m_b.sync->ClearAsync());
-    EXPECT_FALSE(WaitFor(m_b.sync->TryPullIfNewerAsync()));
+    WaitFor(m_b.Sync().ClearAsync());
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
     EXPECT_EQ(m_b.LastApplied(), applied);
     m_a.AddEndpoint(QStringLiteral("a3"));
-    ASSERT_TRUE(WaitFor(m_a.sync->PushAsync()));
-    EXPECT_TRUE(WaitFor(m_b.sync->TryPullIfNewerAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
     EXPECT_EQ(m_b.Names().size(), 3);
 }
 
 TEST_F(CloudBackupSyncTest, ACopySealedWithAnotherKeyIsNeverApplied)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.sync->PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
     SyncedDevice stranger(Folder(), std::make_shared<InMemorySecureStorage>());
-    EXPECT_FALSE(WaitFor(stranger.sync->TryRestoreIfEmptyAsync()));
-    EXPECT_FALSE(WaitFor(stranger.sync->TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(stranger.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(stranger.Sync().TryPullIfNewerAsync()));
     EXPECT_EQ(stranger.LastApplied(), std::nullopt);
     EXPECT_TRUE(stranger.Names().isEmpty());
 }
@@ -133,13 +123,13 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrKeepItsKeyReportsFailureAndWr
 {
     m_sharedKey->Put(SynchronizableKeyStore::KeyName, QStringLiteral("the-shared-key"));
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("damaged"));
-    EXPECT_FALSE(WaitFor(m_a.sync->PushAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
     EXPECT_EQ(CloudRevision(), std::nullopt);
 
     // The key cannot be read: no new key is made, nothing is sealed.
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("[]"));
     m_sharedKey->SetFailurePolicy([](auto, const QString&) { return std::optional(QStringLiteral("keyring locked")); });
-    EXPECT_FALSE(WaitFor(m_a.sync->PushAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
     EXPECT_EQ(CloudRevision(), std::nullopt);
     m_sharedKey->SetFailurePolicy({});
     EXPECT_EQ(m_sharedKey->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("the-shared-key"));
@@ -151,18 +141,18 @@ TEST_F(CloudBackupSyncTest, ARestoreOfADeviceWithEndpointsDoesNotReadTheCloud)
     m_b.AddEndpoint(QStringLiteral("mine"));
     // A blob that cannot be read: reading it would raise.
     ASSERT_TRUE(QDir().mkpath(QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName)));
-    EXPECT_FALSE(WaitFor(m_b.sync->TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
     // An empty device does read it, and the error reaches the caller.
-    EXPECT_THROW(WaitFor(m_a.sync->TryRestoreIfEmptyAsync()), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync()), CloudStoreError);
 }
 
 TEST_F(CloudBackupSyncTest, OverlappingRestoresImportOnce)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.sync->PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
     std::vector<QCoro::Task<bool>> restores;
-    restores.push_back(m_b.sync->TryRestoreIfEmptyAsync());
-    restores.push_back(m_b.sync->TryRestoreIfEmptyAsync());
+    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync());
+    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync());
     const auto results = WaitFor(WhenAll(std::move(restores)));
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_b.Names(), QStringList{"a1"});
