@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 ApplicationWindow {
     id: window
@@ -9,4 +10,18 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: "Tollgard"
+
+    header: Pane {
+        visible: startupStatus.secureStorageProblem.length > 0
+        padding: 10
+        background: Rectangle { color: "#b3261e" }
+
+        Label {
+            width: parent.width
+            text: startupStatus.secureStorageProblem
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+        }
+    }
 }

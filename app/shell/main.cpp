@@ -1,7 +1,10 @@
+#include "app/shell/AppServices.h"
 #include "app/shell/QuitOnSignal.h"
+#include "app/shell/StartupStatus.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickStyle>
 
 int main(int argc, char* argv[])
@@ -13,7 +16,12 @@ int main(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Tollgard::App::Shell::QuitOnTerminationSignals(app);
 
+    const auto services = Tollgard::App::Shell::AppServices::CreateForPlatform();
+    Tollgard::App::Shell::StartupStatus startupStatus;
+    startupStatus.CheckSecureStorage(services->SecureStorage);
+
     QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("startupStatus"), &startupStatus);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
