@@ -127,6 +127,11 @@ void SshClient::Connect()
     std::lock_guard lock(m_mutex);
     CloseLocked();
     m_serverFingerprint.reset();
+    // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
+    // reach port 22.
+    if (m_settings.Port < 1 || m_settings.Port > 65535) {
+        throw SshError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(m_settings.Port));
+    }
     m_session = ssh_new();
     if (m_session == nullptr) {
         throw SshError(QStringLiteral("The SSH library could not make a session."));
