@@ -63,7 +63,8 @@ private:
     DynDns::INoIpUpdateCoordinator& m_dynamicDns;
     std::shared_ptr<Io> m_io;
     bool m_connecting = false;
-    bool m_disposed = false;
+    // Shared with a pending ConnectAsync, which may outlive the session.
+    std::shared_ptr<bool> m_disposed = std::make_shared<bool>(false);
 };
 
 } // namespace Tollgard::Core::Ssh
