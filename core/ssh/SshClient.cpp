@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
@@ -127,6 +129,9 @@ void SshClient::Connect()
     std::lock_guard lock(m_mutex);
     CloseLocked();
     m_serverFingerprint.reset();
+    // The password and the key serve this one login: whatever its outcome,
+    // they go when Connect returns rather than live as long as the client.
+    const QList<SshAuthMethod> methods = std::exchange(m_settings.AuthMethods, {});
     // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
     // reach port 22.
     if (m_settings.Port < 1 || m_settings.Port > 65535) {
@@ -182,10 +187,10 @@ void SshClient::Connect()
         throw SshHostKeyRejectedError(QStringLiteral("The server's host key was refused."));
     }
 
-    Authenticate();
+    Authenticate(methods);
 }
 
-void SshClient::Authenticate()
+void SshClient::Authenticate(const QList<SshAuthMethod>& methods)
 {
     int rc = ssh_userauth_none(m_session, nullptr);
     if (rc == SSH_AUTH_SUCCESS) {
@@ -199,7 +204,7 @@ void SshClient::Authenticate()
     auto isOffered = [&](int flag) { return offered == 0 || (offered & flag) != 0; };
 
     QStringList tried;
-    for (const SshAuthMethod& method : m_settings.AuthMethods) {
+    for (const SshAuthMethod& method : methods) {
         rc = SSH_AUTH_DENIED;
         if (std::holds_alternative<NoneAuthentication>(method)) {
             continue; // already asked above: every session starts with it
