@@ -298,13 +298,11 @@ SshCommandResult SshClient::Execute(const QString& command)
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
         throw SshError(QStringLiteral("The SSH connection is not open."));
     }
-    ChannelHandle channel(ssh_channel_new(m_session));
-    if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
-        throw SshError(LibraryError(m_session));
-    }
-
     // Callbacks take every byte as it arrives on either stream, so a chatty
     // standard error can never fill the window while we wait for output.
+    // They and their state are declared before the channel: closing a
+    // channel that is still open (when the exec request fails) reads
+    // pending packets, and with them calls the callbacks.
     CommandState state;
     ssh_channel_callbacks_struct callbacks{};
     callbacks.userdata = &state;
@@ -312,6 +310,11 @@ SshCommandResult SshClient::Execute(const QString& command)
     callbacks.channel_close_function = OnClose;
     callbacks.channel_exit_status_function = OnExitStatus;
     ssh_callbacks_init(&callbacks);
+
+    ChannelHandle channel(ssh_channel_new(m_session));
+    if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
+        throw SshError(LibraryError(m_session));
+    }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
     if (ssh_channel_request_exec(channel.get(), command.toUtf8().constData()) != SSH_OK) {
