@@ -36,6 +36,8 @@ public:
     // (unreachable, authentication, host-key mismatch) come back as the
     // result; configuration faults and a failure to open the shell are raised.
     // One connection per session: a second call raises InvalidOperationError.
+    // The result's Client belongs to the I/O thread from then on: read its
+    // State and ErrorMessage, never call the client.
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint, int columns, int rows,
                                                Async::CancellationToken token = {});
 
