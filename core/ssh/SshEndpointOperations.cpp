@@ -188,15 +188,22 @@ QCoro::Task<SshConnectResult> SshEndpointOperations::ConnectAsync(EndpointConfig
     co_return SshConnectResult::Success(std::move(client), latency);
 }
 
-namespace {
-
-QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command, Async::CancellationToken token)
+QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& client, QString command,
+                                                                  Async::CancellationToken token)
 {
     auto execute = [&client, command] { return client.Execute(command); };
     co_return co_await Async::RunBlocking(Async::SshThreadPool(), execute, token);
 }
 
-} // namespace
+QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& result)
+{
+    const QString standardError = QString::fromUtf8(result.StandardError).trimmed();
+    if (!standardError.isEmpty()) {
+        return standardError;
+    }
+    const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
+    return QStringLiteral("Command failed (exit ") + status + QStringLiteral(").");
+}
 
 QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, QString command,
                                                             Async::CancellationToken token)
@@ -212,12 +219,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }
-    const QString standardError = QString::fromUtf8(result.StandardError).trimmed();
-    if (!standardError.isEmpty()) {
-        throw SshError(standardError);
-    }
-    const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
-    throw SshError(QStringLiteral("Command failed (exit ") + status + QStringLiteral(")."));
+    throw SshError(CommandFailureMessage(result));
 }
 
 } // namespace Tollgard::Core::Ssh

@@ -104,6 +104,15 @@ public:
     static QCoro::Task<QString> RunCommandRequireSuccessAsync(SshClient& client, QString command,
                                                               Async::CancellationToken token);
 
+    // Runs the command on a pool thread and hands back what it left: standard
+    // output, standard error and exit status, none of them judged.
+    static QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command,
+                                                      Async::CancellationToken token);
+
+    // Why a command failed: its trimmed standard error, or, when that is
+    // blank, a text naming the exit status.
+    static QString CommandFailureMessage(const SshCommandResult& result);
+
     // The text a failed connect without a message of its own reports.
     static QString ConnectFailedMessage();
 
