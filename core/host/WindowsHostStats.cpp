@@ -2,6 +2,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumber.h"
+#include "core/common/InvariantNumbers.h"
 #include "core/host/WireJson.h"
 
 #include <cmath>
@@ -61,9 +62,8 @@ WindowsHostStatsRaw Parse(const QString& text)
 
 HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
 {
-    const auto times = [](std::int64_t a, std::int64_t b) {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-    };
+    using InvariantNumbers::WrapMul;
+    using InvariantNumbers::WrapSub;
     HostSystemStats s;
     s.CpuCoreCount = raw.CoreCount;
     s.CpuUsagePercent = ClampPercent(raw.CpuTotalPercent);
@@ -75,17 +75,17 @@ HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
     s.PerCoreCpuUsagePercent = std::move(perCore);
     s.CpuUserPercent = ClampPercent(raw.CpuUserPercent);
     s.CpuSystemPercent = ClampPercent(raw.CpuSystemPercent);
-    s.MemoryTotalBytes = times(raw.MemTotalKb, 1024);
-    s.MemoryFreeBytes = times(raw.MemFreeKb, 1024);
-    const std::int64_t memUsed = s.MemoryTotalBytes - s.MemoryFreeBytes;
+    s.MemoryTotalBytes = WrapMul(raw.MemTotalKb, 1024);
+    s.MemoryFreeBytes = WrapMul(raw.MemFreeKb, 1024);
+    // The figures come from the host: wrap like every counter, never overflow.
+    const std::int64_t memUsed = WrapSub(s.MemoryTotalBytes, s.MemoryFreeBytes);
     s.MemoryUsedBytes = memUsed < 0 ? 0 : memUsed;
-    s.SwapTotalBytes = times(raw.PageFileTotalMb, 1024 * 1024);
+    s.SwapTotalBytes = WrapMul(raw.PageFileTotalMb, 1024 * 1024);
     const double swapUsed = static_cast<double>(s.SwapTotalBytes) * ClampPercent(raw.PageFileUsagePercent) / 100.0;
     // Truncation toward zero; NaN or out-of-range values have no integer form.
     s.SwapUsedBytes = TruncateToInt64(swapUsed).value_or(0);
     s.DiskTotalBytes = raw.DiskTotalBytes;
-    const std::int64_t diskUsed =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(raw.DiskTotalBytes) - static_cast<std::uint64_t>(raw.DiskFreeBytes));
+    const std::int64_t diskUsed = WrapSub(raw.DiskTotalBytes, raw.DiskFreeBytes);
     s.DiskUsedBytes = diskUsed < 0 ? 0 : diskUsed;
     // Seconds to milliseconds, keeping what a millisecond can hold; values a
     // duration cannot hold count as unknown.

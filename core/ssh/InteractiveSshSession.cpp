@@ -113,16 +113,19 @@ InteractiveSshSession::~InteractiveSshSession()
 QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::EndpointConfig endpoint, int columns,
                                                                   int rows, Async::CancellationToken token)
 {
-    if (m_connecting || m_disposed) {
+    if (m_connecting || *m_disposed) {
         throw InvalidOperationError(QStringLiteral("The terminal session is already connected or closed."));
     }
     m_connecting = true;
+    // The owner may dispose and delete the session while the connect runs:
+    // only this flag, never `this`, is looked at until it says the session lives.
+    const std::shared_ptr<bool> disposed = m_disposed;
     SshConnectResult result = co_await SshEndpointOperations::ConnectAsync(std::move(endpoint), m_credentials,
                                                                           m_hostKeys, m_dynamicDns, token);
     if (!result.Client) {
         co_return result;
     }
-    if (m_disposed) {
+    if (*disposed) {
         // Disposed while connecting: nothing may be left open.
         co_await SshEndpointOperations::DisposeClientAsync(result.Client);
         co_return result;
@@ -267,10 +270,10 @@ void InteractiveSshSession::Resize(int columns, int rows)
 
 void InteractiveSshSession::Dispose()
 {
-    if (m_disposed) {
+    if (*m_disposed) {
         return;
     }
-    m_disposed = true;
+    *m_disposed = true;
     std::shared_ptr<Io> io = std::move(m_io);
     if (!io) {
         return;

@@ -36,6 +36,8 @@ public:
     // (unreachable, authentication, host-key mismatch) come back as the
     // result; configuration faults and a failure to open the shell are raised.
     // One connection per session: a second call raises InvalidOperationError.
+    // The result's Client belongs to the I/O thread from then on: read its
+    // State and ErrorMessage, never call the client.
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint, int columns, int rows,
                                                Async::CancellationToken token = {});
 
@@ -63,7 +65,8 @@ private:
     DynDns::INoIpUpdateCoordinator& m_dynamicDns;
     std::shared_ptr<Io> m_io;
     bool m_connecting = false;
-    bool m_disposed = false;
+    // Shared with a pending ConnectAsync, which may outlive the session.
+    std::shared_ptr<bool> m_disposed = std::make_shared<bool>(false);
 };
 
 } // namespace Tollgard::Core::Ssh

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
@@ -127,6 +129,14 @@ void SshClient::Connect()
     std::lock_guard lock(m_mutex);
     CloseLocked();
     m_serverFingerprint.reset();
+    // The password and the key serve this one login: whatever its outcome,
+    // they go when Connect returns rather than live as long as the client.
+    const QList<SshAuthMethod> methods = std::exchange(m_settings.AuthMethods, {});
+    // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
+    // reach port 22.
+    if (m_settings.Port < 1 || m_settings.Port > 65535) {
+        throw SshError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(m_settings.Port));
+    }
     m_session = ssh_new();
     if (m_session == nullptr) {
         throw SshError(QStringLiteral("The SSH library could not make a session."));
@@ -177,10 +187,10 @@ void SshClient::Connect()
         throw SshHostKeyRejectedError(QStringLiteral("The server's host key was refused."));
     }
 
-    Authenticate();
+    Authenticate(methods);
 }
 
-void SshClient::Authenticate()
+void SshClient::Authenticate(const QList<SshAuthMethod>& methods)
 {
     int rc = ssh_userauth_none(m_session, nullptr);
     if (rc == SSH_AUTH_SUCCESS) {
@@ -194,7 +204,7 @@ void SshClient::Authenticate()
     auto isOffered = [&](int flag) { return offered == 0 || (offered & flag) != 0; };
 
     QStringList tried;
-    for (const SshAuthMethod& method : m_settings.AuthMethods) {
+    for (const SshAuthMethod& method : methods) {
         rc = SSH_AUTH_DENIED;
         if (std::holds_alternative<NoneAuthentication>(method)) {
             continue; // already asked above: every session starts with it
@@ -288,13 +298,11 @@ SshCommandResult SshClient::Execute(const QString& command)
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
         throw SshError(QStringLiteral("The SSH connection is not open."));
     }
-    ChannelHandle channel(ssh_channel_new(m_session));
-    if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
-        throw SshError(LibraryError(m_session));
-    }
-
     // Callbacks take every byte as it arrives on either stream, so a chatty
     // standard error can never fill the window while we wait for output.
+    // They and their state are declared before the channel: closing a
+    // channel that is still open (when the exec request fails) reads
+    // pending packets, and with them calls the callbacks.
     CommandState state;
     ssh_channel_callbacks_struct callbacks{};
     callbacks.userdata = &state;
@@ -302,6 +310,11 @@ SshCommandResult SshClient::Execute(const QString& command)
     callbacks.channel_close_function = OnClose;
     callbacks.channel_exit_status_function = OnExitStatus;
     ssh_callbacks_init(&callbacks);
+
+    ChannelHandle channel(ssh_channel_new(m_session));
+    if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
+        throw SshError(LibraryError(m_session));
+    }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
     if (ssh_channel_request_exec(channel.get(), command.toUtf8().constData()) != SSH_OK) {

@@ -113,6 +113,8 @@ public:
 
     // TCP connect, key exchange, host-key check, then authentication with the
     // methods in their order. On failure the connection is already closed.
+    // The methods (and the secrets in them) are dropped from the settings
+    // whatever the outcome: a client connects once.
     // Raises SshHostKeyRejectedError, SshAuthenticationError or SshError.
     void Connect();
 
@@ -132,7 +134,7 @@ public:
     ssh_session_struct* NativeSession() const { return m_session; }
 
 private:
-    void Authenticate();
+    void Authenticate(const QList<SshAuthMethod>& methods);
     bool TryKeyboardInteractive(const QString& password);
     [[noreturn]] void FailAndClose(const QString& message);
     void CloseLocked();

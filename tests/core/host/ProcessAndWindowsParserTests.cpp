@@ -103,6 +103,14 @@ TEST(WindowsHostStatsParserTest, EdgesOfTheMapping)
     EXPECT_EQ(sparse.DiskUsedBytes, 0);
     EXPECT_EQ(sparse.SwapUsedBytes, sparse.SwapTotalBytes);
 
+    // Figures at the ends of the integer range wrap like every counter; they
+    // must not overflow (the byte totals are 2^63 - 1024 and its negation).
+    const auto extreme = map(R"({"MemTotalKb":9007199254740991,"MemFreeKb":-9007199254740991,)"
+                             R"("DiskTotalBytes":9223372036854775807,"DiskFreeBytes":-9223372036854775808})");
+    EXPECT_EQ(extreme.MemoryTotalBytes, 9223372036854774784);
+    EXPECT_EQ(extreme.MemoryUsedBytes, 0);
+    EXPECT_EQ(extreme.DiskUsedBytes, 0);
+
     EXPECT_THROW(WindowsHostStatsParser::Parse(QStringLiteral(" null ")), InvalidOperationError);
     for (const char* bad : {"", "WARNING: x\n{}", "{} {}", "[]", "{\"CoreCount\":\"4\"}", "{\"CoreCount\":4.0}",
                             "{\"MemTotalKb\":1e3}", "{\"CpuTotalPercent\":null}", "{\"PerCorePercent\":[1,null]}",

@@ -98,3 +98,18 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     EXPECT_FALSE(timedOut.FingerprintSha256);
     EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
 }
+
+TEST(HostKeyVerificationServiceTest, PortsOutsideTheTcpRangeReachNoHost)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    HostKeyVerificationService service;
+    // The first would reach the fixture if the port were cut to 16 bits.
+    for (const std::int32_t port : {sshd->Port() + 65536, 0, -1}) {
+        auto result = WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("127.0.0.1"), port, User, {}));
+        EXPECT_EQ(result.Status, SshAuthProbeStatus::Unreachable) << port;
+        EXPECT_FALSE(result.FingerprintSha256) << port;
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+    }
+}

@@ -142,3 +142,22 @@ TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
     EXPECT_EQ(recorder.closed, 0);
     EXPECT_FALSE(sshd->Log().contains(QStringLiteral("tgtest")));
 }
+
+TEST_F(InteractiveSshSessionTest, SessionDestroyedWhileConnectingLeavesNothingOpen)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto session = std::make_unique<InteractiveSshSession>(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    Recorder recorder(*session);
+    // The page goes away while the connect runs on the pool.
+    auto connecting = session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24);
+    session.reset();
+
+    auto result = WaitFor(std::move(connecting));
+    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Disconnected from user tgtest"))) << sshd->Log().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.output.isEmpty());
+    EXPECT_EQ(recorder.closed, 0);
+}

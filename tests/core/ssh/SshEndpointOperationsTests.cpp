@@ -267,6 +267,29 @@ TEST_F(SshEndpointOperationsTest, ServersThatOfferOneLoginMethodOnly)
     }
 }
 
+TEST_F(SshEndpointOperationsTest, LoginSecretsAreLetGoOnceTheLoginIsOver)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    // A terminal keeps its client for hours: the key and the password must not
+    // stay with it.
+    auto client = WaitFor(SshEndpointOperations::CreateClientAsync(bed.KeyEndpoint(*sshd), bed.Credentials));
+    ASSERT_EQ(client->Settings().AuthMethods.size(), 1);
+    const std::weak_ptr<const SshPrivateKey> key = std::get<PublicKeyAuthentication>(client->Settings().AuthMethods[0]).Key;
+    client->Connect();
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(client->Settings().AuthMethods.isEmpty());
+    EXPECT_TRUE(key.expired());
+    client->Disconnect();
+
+    auto rejected =
+        WaitFor(SshEndpointOperations::CreateClientAsync(bed.PasswordEndpoint(*sshd, QStringLiteral("wrong")),
+                                                         bed.Credentials));
+    EXPECT_THROW(rejected->Connect(), SshAuthenticationError);
+    EXPECT_TRUE(rejected->Settings().AuthMethods.isEmpty());
+}
+
 TEST_F(SshEndpointOperationsTest, AddressForms)
 {
     TOLLGARD_REQUIRE_SSHD();
