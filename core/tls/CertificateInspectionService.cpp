@@ -1,0 +1,120 @@
+#include "core/tls/CertificateInspectionService.h"
+
+#include "core/async/EventLatch.h"
+#include "core/common/Errors.h"
+#include "core/http/ReplyAwait.h"
+#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/TlsTexts.h"
+#include "core/tls/X509Reader.h"
+
+#include <QRegularExpression>
+#include <QSslSocket>
+
+namespace Tollgard::Core::Tls {
+namespace {
+
+CertificateInspectionResult Failed(const QString& message)
+{
+    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt};
+}
+
+// Same issuer and serial: the same certificate for the purpose of the chain.
+bool SameCertificate(const QSslCertificate& a, const QSslCertificate& b)
+{
+    return a.serialNumber() == b.serialNumber() && X509Reader::IssuerName(a) == X509Reader::IssuerName(b);
+}
+
+} // namespace
+
+QList<QString> CertificateInspectionService::ExtractSubjectAlternativeNames(const QSslCertificate& certificate)
+{
+    QList<QString> names;
+    const std::optional<QString> text = X509Reader::SubjectAlternativeNameText(certificate);
+    if (!text) {
+        return names;
+    }
+    // OpenSSL writes the names on one line, ", " between them.
+    static const QRegularExpression separators(QStringLiteral(", |\r|\n"));
+    for (const QString& piece : text->split(separators, Qt::SkipEmptyParts)) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty()) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+CertificateDetails CertificateInspectionService::ToDetails(const QSslCertificate& certificate)
+{
+    return CertificateDetails{
+        X509Reader::SubjectName(certificate),
+        X509Reader::IssuerName(certificate),
+        certificate.effectiveDate().toUTC(),
+        certificate.expiryDate().toUTC(),
+        X509Reader::SerialNumber(certificate),
+        X509Reader::SignatureAlgorithm(certificate).value_or(TlsTexts::Placeholder()),
+        PendingCrypto::ComputeFingerprint(certificate),
+        ExtractSubjectAlternativeNames(certificate),
+        certificate.toDer(),
+    };
+}
+
+QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAsync(QString host, int port,
+                                                                                     Async::CancellationToken token)
+{
+    if (host.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("A host name or address is required."));
+    }
+    if (port < 0 || port > 65535) {
+        throw ArgumentOutOfRangeError(QStringLiteral("The port must be between 0 and 65535."));
+    }
+
+    auto timeout = Async::CancellationTokenSource::CreateLinked({token});
+    timeout.CancelAfter(InspectionTimeout);
+
+    Http::LaterPtr<QSslSocket> socket(new QSslSocket());
+    // The handshake accepts whatever the server presents: describing it is
+    // the job. Nothing is sent after the handshake.
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    enum { Closed = 0, Encrypted = 1 };
+    Async::EventLatch latch;
+    QObject::connect(socket.get(), &QSslSocket::encrypted, latch.Context(), [&latch] { latch.Fire(Encrypted); });
+    QObject::connect(socket.get(), &QSslSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Closed); });
+    QObject::connect(socket.get(), &QSslSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Closed); });
+    // The host text doubles as the server name sent in the handshake.
+    socket->connectToHostEncrypted(host, static_cast<quint16>(port), host);
+
+    const int outcome = co_await latch.WaitAsync(timeout.Token());
+    if (outcome == Async::EventLatch::Canceled) {
+        socket->abort();
+        co_return Failed(Async::OperationCanceledError().Message());
+    }
+    if (outcome != Encrypted) {
+        const QString message = socket->errorString();
+        socket->abort();
+        co_return Failed(message);
+    }
+
+    const QSslCertificate server = socket->peerCertificate();
+    const QList<QSslCertificate> sent = socket->peerCertificateChain();
+    socket->abort();
+    if (server.isNull()) {
+        co_return Failed(TlsTexts::NoCertificateMessage());
+    }
+
+    QList<CertificateDetails> chain;
+    for (const QSslCertificate& certificate : X509Reader::BuildChain(server, sent)) {
+        if (!SameCertificate(certificate, server)) {
+            chain.append(ToDetails(certificate));
+        }
+    }
+    co_return CertificateInspectionResult{
+        CertificateInspectionStatus::Success,
+        std::nullopt,
+        ToDetails(server),
+        chain.isEmpty() ? std::nullopt : std::optional<QList<CertificateDetails>>(chain),
+    };
+}
+
+} // namespace Tollgard::Core::Tls

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::Core::Tls {
+
+// One certificate, field by field, as the certificate tool shows it.
+struct CertificateDetails {
+    QString Subject;
+    QString Issuer;
+    QDateTime NotBefore; // UTC
+    QDateTime NotAfter;  // UTC
+    QString SerialNumber;
+    QString SignatureAlgorithm;
+    QString FingerprintSha256;
+    QList<QString> SubjectAlternativeNames;
+    QByteArray RawData;
+
+    bool operator==(const CertificateDetails&) const = default;
+};
+
+enum class CertificateInspectionStatus : int32_t {
+    Success = 0,
+    Failed = 1,
+};
+
+struct CertificateInspectionResult {
+    CertificateInspectionStatus Status = CertificateInspectionStatus::Success;
+    std::optional<QString> ErrorMessage;
+    std::optional<CertificateDetails> Certificate;
+    // The rest of the chain, leaf side first; none when the chain held
+    // nothing besides the server's own certificate.
+    std::optional<QList<CertificateDetails>> Chain;
+
+    bool operator==(const CertificateInspectionResult&) const = default;
+};
+
+class ICertificateInspectionService {
+public:
+    virtual ~ICertificateInspectionService() = default;
+    // Connects, completes a TLS handshake that accepts any certificate, and
+    // describes the server's certificate and chain. Network failures, the
+    // time-out and cancellation are results.
+    virtual QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
+                                                                  Async::CancellationToken token = {}) = 0;
+};
+
+class CertificateInspectionService : public ICertificateInspectionService {
+public:
+    // Name resolution, connect and handshake together.
+    static constexpr std::chrono::milliseconds InspectionTimeout{8000};
+
+    // Raises ArgumentError for an empty host and ArgumentOutOfRangeError for
+    // a port outside 0 to 65535.
+    QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
+                                                          Async::CancellationToken token = {}) override;
+
+    static CertificateDetails ToDetails(const QSslCertificate& certificate);
+    // The subject-alternative-name entries in certificate order, each with its
+    // kind as OpenSSL labels it ("DNS:host", "IP Address:10.0.0.1").
+    static QList<QString> ExtractSubjectAlternativeNames(const QSslCertificate& certificate);
+};
+
+} // namespace Tollgard::Core::Tls

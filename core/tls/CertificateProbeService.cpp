@@ -1,0 +1,86 @@
+#include "core/tls/CertificateProbeService.h"
+
+#include "core/async/EventLatch.h"
+#include "core/common/Errors.h"
+#include "core/http/ReplyAwait.h"
+#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/TlsTexts.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace Tollgard::Core::Tls {
+namespace {
+
+QUrl VersionUrl(const QString& baseUrl)
+{
+    QUrl url(baseUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        throw ArgumentError(QStringLiteral("The address is not an absolute HTTP or HTTPS URL: %1").arg(baseUrl));
+    }
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    url.setPath(path + CertificateProbeService::VersionPath());
+    return url;
+}
+
+} // namespace
+
+QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl, Async::CancellationToken token)
+{
+    const QUrl url = VersionUrl(baseUrl);
+
+    auto timeout = Async::CancellationTokenSource::CreateLinked({token});
+    timeout.CancelAfter(ProbeTimeout);
+
+    Http::LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager());
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    Http::LaterPtr<QNetworkReply> reply(manager->get(request));
+
+    // Any certificate is taken, whatever validation says: showing it is the
+    // point. Qt reports a certificate that validates only at `encrypted`.
+    QSslCertificate captured;
+    QObject scope; // ends the connections below with this frame
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &scope, [&captured, r = reply.get()] {
+        captured = r->sslConfiguration().peerCertificate();
+        r->ignoreSslErrors();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, &scope,
+                     [&captured, r = reply.get()] { captured = r->sslConfiguration().peerCertificate(); });
+
+    // The reply's head is all the probe waits for: the status and the body
+    // do not matter.
+    Async::EventLatch arrived;
+    QObject::connect(reply.get(), &QNetworkReply::finished, arrived.Context(), [&arrived] { arrived.Fire(0); });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, arrived.Context(), [&arrived, r = reply.get()] {
+        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            arrived.Fire(0);
+        }
+    });
+    const bool canceled = co_await arrived.WaitAsync(timeout.Token()) == Async::EventLatch::Canceled;
+    // Any HTTP status means the exchange went through, with or without TLS.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    QString message = reply->errorString();
+    reply->abort();
+
+    if (!captured.isNull()) {
+        co_return TlsProbeResult{PendingCrypto::ComputeFingerprint(captured), TlsProbeStatus::Success, std::nullopt};
+    }
+    if (answered) {
+        co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()};
+    }
+    if (canceled) {
+        message = token.IsCancellationRequested()
+                      ? Async::OperationCanceledError().Message()
+                      : QStringLiteral("The request timed out after %1 seconds.").arg(ProbeTimeout.count() / 1000);
+    }
+    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message};
+}
+
+} // namespace Tollgard::Core::Tls

@@ -1,0 +1,121 @@
+#include "core/tls/TlsPinCheck.h"
+
+#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/TlsTexts.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QWebSocket>
+
+#include <mutex>
+
+namespace Tollgard::Core::Tls {
+
+struct TlsPinCheck::State {
+    std::optional<QString> pin;
+    mutable std::mutex mutex;
+    std::optional<QString> observedMismatch;
+
+    // True when the presented certificate matches the pin; otherwise records
+    // what was presented. Called only for pinned connections.
+    bool Check(const QSslCertificate& presented)
+    {
+        const std::optional<QSslCertificate> certificate =
+            presented.isNull() ? std::nullopt : std::optional<QSslCertificate>(presented);
+        if (PendingCrypto::IsTrusted(pin, certificate)) {
+            return true;
+        }
+        std::lock_guard guard(mutex);
+        observedMismatch = certificate ? PendingCrypto::ComputeFingerprint(*certificate) : TlsTexts::Placeholder();
+        return false;
+    }
+};
+
+TlsPinCheck::TlsPinCheck(std::optional<QString> pin) : m_state(std::make_shared<State>())
+{
+    m_state->pin = std::move(pin);
+}
+
+const std::optional<QString>& TlsPinCheck::Pin() const
+{
+    return m_state->pin;
+}
+
+QSslConfiguration TlsPinCheck::Configure(QSslConfiguration base) const
+{
+    if (m_state->pin) {
+        base.setCaCertificates({});
+        base.setSessionTicket({});
+        base.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    return base;
+}
+
+void TlsPinCheck::Apply(QNetworkRequest& request) const
+{
+    request.setSslConfiguration(Configure(request.sslConfiguration()));
+}
+
+void TlsPinCheck::Watch(QNetworkReply* reply) const
+{
+    if (!m_state->pin) {
+        return;
+    }
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [state = m_state, reply](const QList<QSslError>&) {
+        if (state->Check(reply->sslConfiguration().peerCertificate())) {
+            reply->ignoreSslErrors();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [state = m_state, reply] {
+        if (!state->Check(reply->sslConfiguration().peerCertificate())) {
+            reply->abort();
+        }
+    });
+}
+
+void TlsPinCheck::Attach(QSslSocket* socket) const
+{
+    socket->setSslConfiguration(Configure(socket->sslConfiguration()));
+    if (!m_state->pin) {
+        return;
+    }
+    QObject::connect(socket, &QSslSocket::sslErrors, socket, [state = m_state, socket](const QList<QSslError>&) {
+        if (state->Check(socket->peerCertificate())) {
+            socket->ignoreSslErrors();
+        }
+    });
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [state = m_state, socket] {
+        if (!state->Check(socket->peerCertificate())) {
+            socket->abort();
+        }
+    });
+}
+
+void TlsPinCheck::Attach(QWebSocket* socket) const
+{
+    socket->setSslConfiguration(Configure(socket->sslConfiguration()));
+    if (!m_state->pin) {
+        return;
+    }
+    // QWebSocket writes its upgrade request as soon as its TLS socket is
+    // encrypted and offers no hook in between, so the error callback is the
+    // gate; the pinned settings make sure it runs on every handshake. The
+    // WebSocket does not expose the peer's certificate until the handshake is
+    // over: it is read from its TLS socket, a child of the WebSocket. If that
+    // ever cannot be found, the connection is refused.
+    QObject::connect(socket, &QWebSocket::sslErrors, socket, [state = m_state, socket](const QList<QSslError>&) {
+        const auto* tls = socket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
+        if (state->Check(tls ? tls->peerCertificate() : QSslCertificate())) {
+            socket->ignoreSslErrors();
+        }
+    });
+}
+
+std::optional<QString> TlsPinCheck::ObservedMismatch() const
+{
+    std::lock_guard guard(m_state->mutex);
+    return m_state->observedMismatch;
+}
+
+} // namespace Tollgard::Core::Tls

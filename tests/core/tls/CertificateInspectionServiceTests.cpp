@@ -1,0 +1,157 @@
+#include "core/async/WaitFor.h"
+#include "core/common/Errors.h"
+#include "core/tls/CertificateInspectionService.h"
+#include "core/tls/TlsTexts.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/OpenSslServer.h"
+#include "tests/support/TestPki.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Tls;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFingerprintPrefix = QStringLiteral("SHA256:");
+const QString kLocalHost = QStringLiteral("127.0.0.1");
+
+CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token = {})
+{
+    return Async::WaitFor(CertificateInspectionService().InspectAsync(kLocalHost, port, std::move(token)));
+}
+
+TEST(CertificateInspectionServiceTest, DescribesASelfSignedCertificateFieldByField)
+{
+    TestPki pki;
+    TestCertificateRequest request{QStringLiteral("inspect.test"),
+                                   {QStringLiteral("DNS:inspect.test"), QStringLiteral("DNS:*.inspect.test"),
+                                    QStringLiteral("IP:127.0.0.1")},
+                                   // The top bit set: DER adds a zero byte that is no digit of the serial.
+                                   QStringLiteral("0xF1E2D3C4B5A69788"),
+                                   QStringLiteral("/O=Tollgard Test/C=CH")};
+    const TestIdentity identity = pki.SelfSigned(request);
+    OpenSslServer server({identity, {}, true});
+
+    const CertificateInspectionResult result = Inspect(server.Port());
+
+    ASSERT_EQ(result.Status, CertificateInspectionStatus::Success) << result.ErrorMessage.value_or("").toStdString();
+    EXPECT_EQ(result.ErrorMessage, std::nullopt);
+    EXPECT_EQ(result.Chain, std::nullopt);
+    ASSERT_TRUE(result.Certificate);
+    const CertificateDetails& details = *result.Certificate;
+    EXPECT_EQ(details.Subject, QStringLiteral("C=CH, O=Tollgard Test, CN=inspect.test"));
+    EXPECT_EQ(details.Issuer, details.Subject);
+    EXPECT_EQ(details.SerialNumber, pki.OpenSslSerial(identity));
+    EXPECT_EQ(details.SerialNumber, QStringLiteral("F1E2D3C4B5A69788"));
+    EXPECT_EQ(details.SignatureAlgorithm, QStringLiteral("ecdsa-with-SHA256"));
+    EXPECT_EQ(details.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+    EXPECT_EQ(details.SubjectAlternativeNames,
+              (QList<QString>{QStringLiteral("DNS:inspect.test"), QStringLiteral("DNS:*.inspect.test"),
+                              QStringLiteral("IP Address:127.0.0.1")}));
+    EXPECT_EQ(details.RawData, identity.Certificate.toDer());
+    EXPECT_EQ(details.NotBefore, identity.Certificate.effectiveDate());
+    EXPECT_EQ(details.NotAfter, identity.Certificate.expiryDate());
+    EXPECT_EQ(details.NotAfter.timeSpec(), Qt::UTC);
+    EXPECT_EQ(details.NotBefore.secsTo(details.NotAfter), 30 * 24 * 3600);
+}
+
+TEST(CertificateInspectionServiceTest, CertificateWithoutAlternativeNamesGivesAnEmptyList)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("bare.test"), {}});
+    OpenSslServer server({identity, {}, true});
+
+    const CertificateInspectionResult result = Inspect(server.Port());
+
+    ASSERT_TRUE(result.Certificate);
+    EXPECT_TRUE(result.Certificate->SubjectAlternativeNames.isEmpty());
+}
+
+TEST(CertificateInspectionServiceTest, ChainStartsWithTheIntermediateAndEndsWithATrustedRoot)
+{
+    TestPki pki;
+    const TestIdentity root = pki.Authority(QStringLiteral("Inspect Root"));
+    const TestIdentity intermediate = pki.Intermediate(root, QStringLiteral("Inspect Intermediate"));
+    const TestIdentity leaf = pki.Leaf(intermediate, {QStringLiteral("leaf.test")});
+    // The server sends its intermediate, never the root.
+    OpenSslServer server({leaf, {intermediate}, true});
+
+    {
+        const CertificateInspectionResult untrusted = Inspect(server.Port());
+        ASSERT_EQ(untrusted.Status, CertificateInspectionStatus::Success);
+        EXPECT_EQ(untrusted.Certificate->Subject, QStringLiteral("CN=leaf.test"));
+        EXPECT_EQ(untrusted.Certificate->Issuer, QStringLiteral("CN=Inspect Intermediate"));
+        ASSERT_TRUE(untrusted.Chain);
+        ASSERT_EQ(untrusted.Chain->size(), 1);
+        EXPECT_EQ(untrusted.Chain->at(0).SerialNumber, pki.OpenSslSerial(intermediate));
+        EXPECT_EQ(untrusted.Chain->at(0).FingerprintSha256,
+                  kFingerprintPrefix + pki.OpenSslSha256Base64(intermediate));
+    }
+    {
+        // A root the system trusts is added by the chain builder.
+        ScopedTrustedAuthority trust(root.Certificate);
+        const CertificateInspectionResult trusted = Inspect(server.Port());
+        ASSERT_TRUE(trusted.Chain);
+        ASSERT_EQ(trusted.Chain->size(), 2);
+        EXPECT_EQ(trusted.Chain->at(0).Subject, QStringLiteral("CN=Inspect Intermediate"));
+        EXPECT_EQ(trusted.Chain->at(1).Subject, QStringLiteral("CN=Inspect Root"));
+        EXPECT_EQ(trusted.Chain->at(1).RawData, root.Certificate.toDer());
+    }
+}
+
+TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
+{
+    SilentTcpServer silent;
+    QElapsedTimer timer;
+    timer.start();
+
+    const CertificateInspectionResult result = Inspect(silent.Port());
+
+    EXPECT_EQ(result.Status, CertificateInspectionStatus::Failed);
+    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(result.Certificate, std::nullopt);
+    EXPECT_GE(timer.elapsed(), 7'500);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
+{
+    // Refused.
+    const CertificateInspectionResult refused = Inspect(FreeLoopbackPort());
+    EXPECT_EQ(refused.Status, CertificateInspectionStatus::Failed);
+    ASSERT_TRUE(refused.ErrorMessage);
+    EXPECT_TRUE(refused.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+
+    // A plain-text service that greets and then closes.
+    SilentTcpServer banner("SSH-2.0-OpenSSH_9.2\r\n");
+    const CertificateInspectionResult plain = Inspect(banner.Port());
+    EXPECT_EQ(plain.Status, CertificateInspectionStatus::Failed);
+    EXPECT_TRUE(plain.ErrorMessage && !plain.ErrorMessage->isEmpty());
+
+    // The caller's cancel during the handshake.
+    SilentTcpServer silent;
+    Async::CancellationTokenSource cancel;
+    QTimer::singleShot(200, [&] { cancel.Cancel(); });
+    QElapsedTimer timer;
+    timer.start();
+    const CertificateInspectionResult canceled = Inspect(silent.Port(), cancel.Token());
+    EXPECT_EQ(canceled.Status, CertificateInspectionStatus::Failed);
+    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_LT(timer.elapsed(), 5'000);
+}
+
+TEST(CertificateInspectionServiceTest, RejectsAMissingHostAndAPortOutOfRange)
+{
+    CertificateInspectionService service;
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(QString(), 443)), ArgumentError);
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, 65536)), ArgumentOutOfRangeError);
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, -1)), ArgumentOutOfRangeError);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "core/async/WaitFor.h"
+#include "core/common/Errors.h"
+#include "core/tls/CertificateProbeService.h"
+#include "core/tls/TlsTexts.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/OpenSslServer.h"
+#include "tests/support/TestPki.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Tls;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFingerprintPrefix = QStringLiteral("SHA256:");
+
+QString BaseUrl(quint16 port, const QString& path = {})
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+TEST(CertificateProbeServiceTest, SelfSignedServerGivesItsFingerprint)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("probe.test")});
+    OpenSslServer server({identity, {}, true});
+
+    CertificateProbeService probe;
+    const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port())));
+
+    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
+    EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+    EXPECT_EQ(result.ErrorMessage, std::nullopt);
+}
+
+TEST(CertificateProbeServiceTest, AsksForTheVersionResourceBelowTheBasePathAndIgnoresTheStatus)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("127.0.0.1")});
+    LocalHttpServer server({identity, {}}, [](const ReceivedRequest&) { return ServerReply{401, "no ticket"}; });
+
+    struct Case {
+        QString path;
+        QByteArray expectedTarget;
+    };
+    const Case cases[] = {
+        {QString(), "/api2/json/version"},
+        {QStringLiteral("/"), "/api2/json/version"},
+        {QStringLiteral("/pve"), "/pve/api2/json/version"},
+        {QStringLiteral("/pve/"), "/pve/api2/json/version"},
+    };
+    CertificateProbeService probe;
+    for (const Case& c : cases) {
+        const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port(), c.path)));
+        EXPECT_EQ(result.Status, TlsProbeStatus::Success) << c.path.toStdString();
+        EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+        ASSERT_FALSE(server.Requests().isEmpty());
+        EXPECT_EQ(server.Requests().last().Target, c.expectedTarget) << c.path.toStdString();
+        EXPECT_FALSE(server.Requests().last().Headers.contains("authorization"));
+    }
+}
+
+TEST(CertificateProbeServiceTest, ServerSilentAfterTheHandshakeStillGivesTheFingerprintAtTheTimeOut)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("stall.test")});
+    OpenSslServer server({identity, {}, false});
+
+    QElapsedTimer timer;
+    timer.start();
+    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(server.Port())));
+
+    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
+    EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+    EXPECT_GE(timer.elapsed(), 7'500);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+TEST(CertificateProbeServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
+{
+    SilentTcpServer silent;
+    QElapsedTimer timer;
+    timer.start();
+
+    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(silent.Port())));
+
+    EXPECT_EQ(result.Status, TlsProbeStatus::Failed);
+    EXPECT_EQ(result.FingerprintSha256, std::nullopt);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 8 seconds."));
+    EXPECT_GE(timer.elapsed(), 7'500);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
+{
+    CertificateProbeService probe;
+
+    const TlsProbeResult refused = Async::WaitFor(probe.ProbeAsync(BaseUrl(FreeLoopbackPort())));
+    EXPECT_EQ(refused.Status, TlsProbeStatus::Failed);
+    EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
+    ASSERT_TRUE(refused.ErrorMessage);
+    EXPECT_TRUE(refused.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << refused.ErrorMessage->toStdString();
+
+    LocalHttpServer plain({std::nullopt, {}});
+    const TlsProbeResult noTls =
+        Async::WaitFor(probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port())));
+    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()}));
+
+    // The caller's cancel before any handshake: a failed result, not an error.
+    SilentTcpServer silent;
+    Async::CancellationTokenSource cancel;
+    QTimer::singleShot(200, [&] { cancel.Cancel(); });
+    QElapsedTimer timer;
+    timer.start();
+    const TlsProbeResult canceled = Async::WaitFor(probe.ProbeAsync(BaseUrl(silent.Port()), cancel.Token()));
+    EXPECT_EQ(canceled.Status, TlsProbeStatus::Failed);
+    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_LT(timer.elapsed(), 5'000);
+}
+
+TEST(CertificateProbeServiceTest, RejectsAddressesThatAreNotAbsoluteHttpUrls)
+{
+    CertificateProbeService probe;
+    for (const QString& bad : {QStringLiteral("not a url"), QStringLiteral("/api2"), QStringLiteral("ftp://host/"),
+                               QString()}) {
+        EXPECT_THROW(Async::WaitFor(probe.ProbeAsync(bad)), ArgumentError) << bad.toStdString();
+    }
+}
+
+} // namespace

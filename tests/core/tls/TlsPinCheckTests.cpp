@@ -1,0 +1,199 @@
+#include "core/async/EventLatch.h"
+#include "core/async/WaitFor.h"
+#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/TlsPinCheck.h"
+#include "core/tls/TlsTexts.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestPki.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Tls;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One authority the tests can make the process trust, a certificate it
+// issued for 127.0.0.1, one it issued for another name, and a self-signed one.
+struct Pki {
+    TestPki pki;
+    TestIdentity authority = pki.Authority(QStringLiteral("Pin Test Root"));
+    TestIdentity trusted = pki.Leaf(authority, {QStringLiteral("127.0.0.1")});
+    TestIdentity otherName =
+        pki.Leaf(authority, {QStringLiteral("other.example"), {QStringLiteral("DNS:other.example")}});
+    TestIdentity selfSigned = pki.SelfSigned({QStringLiteral("127.0.0.1")});
+};
+
+Pki& Certificates()
+{
+    static Pki* pki = new Pki();
+    return *pki;
+}
+
+QString FingerprintOf(const TestIdentity& identity)
+{
+    return PendingCrypto::ComputeFingerprint(identity.Certificate);
+}
+
+enum class Client { NetworkAccess, NetworkAccessIgnoringErrors, RawSocket, RawSocketIgnoringErrors, WebSocket };
+
+struct Attempt {
+    bool connected = false;
+    std::optional<QString> observed;
+};
+
+// Connects through the chosen kind of client and sends one request as soon as
+// the client allows it.
+QCoro::Task<Attempt> Connect(Client client, LocalHttpServer& server, std::optional<QString> pin)
+{
+    TlsPinCheck check(std::move(pin));
+    Async::EventLatch done;
+    Attempt attempt;
+    switch (client) {
+    case Client::NetworkAccess:
+    case Client::NetworkAccessIgnoringErrors: {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(server.Url(QStringLiteral("/x")));
+        check.Apply(request);
+        QNetworkReply* reply = manager.get(request);
+        if (client == Client::NetworkAccessIgnoringErrors) {
+            QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
+        }
+        check.Watch(reply);
+        QObject::connect(reply, &QNetworkReply::finished, done.Context(), [&] { done.Fire(0); });
+        co_await done.WaitAsync();
+        attempt.connected = reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        break;
+    }
+    case Client::RawSocket:
+    case Client::RawSocketIgnoringErrors: {
+        QSslSocket socket;
+        if (client == Client::RawSocketIgnoringErrors) {
+            // A careless caller whose handler runs first and waves every
+            // error through: the pin must still hold at `encrypted`.
+            QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&] { socket.ignoreSslErrors(); });
+        }
+        check.Attach(&socket);
+        QObject::connect(&socket, &QSslSocket::encrypted, done.Context(), [&] { done.Fire(1); });
+        QObject::connect(&socket, &QSslSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+        QObject::connect(&socket, &QSslSocket::errorOccurred, done.Context(), [&] { done.Fire(0); });
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.Port());
+        // Written before the handshake: Qt holds it until the socket is encrypted.
+        socket.write("GET /early HTTP/1.1\r\nHost: x\r\n\r\n");
+        attempt.connected = co_await done.WaitAsync() == 1 && socket.isEncrypted();
+        if (attempt.connected) {
+            // The server answers the early request and closes.
+            Async::EventLatch closed;
+            QObject::connect(&socket, &QSslSocket::disconnected, closed.Context(), [&] { closed.Fire(0); });
+            Async::CancellationTokenSource deadline(5s);
+            co_await closed.WaitAsync(deadline.Token());
+        }
+        socket.abort();
+        break;
+    }
+    case Client::WebSocket: {
+        QWebSocket socket;
+        check.Attach(&socket);
+        // The server is no WebSocket server: getting the upgrade request
+        // there is what counts as connected.
+        QObject::connect(&socket, &QWebSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(), [&] { done.Fire(0); });
+        QUrl url = server.Url(QStringLiteral("/ws"));
+        url.setScheme(QStringLiteral("wss"));
+        socket.open(url);
+        co_await done.WaitAsync();
+        attempt.connected = !server.Requests().isEmpty();
+        socket.abort();
+        break;
+    }
+    }
+    attempt.observed = check.ObservedMismatch();
+    co_return attempt;
+}
+
+struct PinCase {
+    const char* name;
+    Client client;
+    enum class Certificate { Trusted, OtherName, SelfSigned } certificate;
+    enum class Pin { None, Matching, Other, Empty } pin;
+    bool expectConnected;
+};
+
+class TlsPinCheckTest : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(TlsPinCheckTest, PinDecidesBeforeAnyRequestByte)
+{
+    const PinCase& c = GetParam();
+    auto& certs = Certificates();
+    // The authority is trusted the ordinary way for every case: a pinned
+    // connection must not let that trust stand in for the pin.
+    ScopedTrustedAuthority trust(certs.authority.Certificate);
+    const TestIdentity& identity = c.certificate == PinCase::Certificate::Trusted     ? certs.trusted
+                                   : c.certificate == PinCase::Certificate::OtherName ? certs.otherName
+                                                                                      : certs.selfSigned;
+    LocalHttpServer server({identity, {}});
+
+    std::optional<QString> pin;
+    switch (c.pin) {
+    case PinCase::Pin::None: break;
+    case PinCase::Pin::Matching: pin = FingerprintOf(identity); break;
+    case PinCase::Pin::Other: pin = FingerprintOf(&identity == &certs.selfSigned ? certs.trusted : certs.selfSigned); break;
+    case PinCase::Pin::Empty: pin = QString(); break;
+    }
+
+    const Attempt attempt = Async::WaitFor(Connect(c.client, server, pin));
+
+    EXPECT_EQ(attempt.connected, c.expectConnected);
+    if (!c.expectConnected) {
+        EXPECT_EQ(server.BytesReceived(), 0);
+        EXPECT_TRUE(server.Requests().isEmpty());
+    } else {
+        EXPECT_GT(server.BytesReceived(), 0);
+    }
+    const bool pinRefused = pin && !c.expectConnected;
+    if (pinRefused) {
+        EXPECT_EQ(attempt.observed, FingerprintOf(identity));
+    } else {
+        EXPECT_EQ(attempt.observed, std::nullopt);
+    }
+}
+
+using C = PinCase::Certificate;
+using P = PinCase::Pin;
+
+const PinCase kCases[] = {
+    // A pin that the trusted certificate does not match: refused although
+    // ordinary validation would pass it.
+    {"TrustedButOtherPin_Http", Client::NetworkAccess, C::Trusted, P::Other, false},
+    {"TrustedButOtherPin_HttpIgnoringErrors", Client::NetworkAccessIgnoringErrors, C::Trusted, P::Other, false},
+    {"TrustedButOtherPin_Socket", Client::RawSocket, C::Trusted, P::Other, false},
+    {"TrustedButOtherPin_SocketIgnoringErrors", Client::RawSocketIgnoringErrors, C::Trusted, P::Other, false},
+    {"TrustedButOtherPin_WebSocket", Client::WebSocket, C::Trusted, P::Other, false},
+    {"EmptyPinMatchesNothing_Http", Client::NetworkAccess, C::Trusted, P::Empty, false},
+    // A matching pin carries a certificate that ordinary validation refuses.
+    {"SelfSignedMatchingPin_Http", Client::NetworkAccess, C::SelfSigned, P::Matching, true},
+    {"SelfSignedMatchingPin_Socket", Client::RawSocket, C::SelfSigned, P::Matching, true},
+    {"SelfSignedMatchingPin_WebSocket", Client::WebSocket, C::SelfSigned, P::Matching, true},
+    {"OtherNameMatchingPin_Http", Client::NetworkAccess, C::OtherName, P::Matching, true},
+    {"TrustedMatchingPin_Http", Client::NetworkAccess, C::Trusted, P::Matching, true},
+    // No pin: ordinary chain and host-name validation.
+    {"NoPinTrusted_Http", Client::NetworkAccess, C::Trusted, P::None, true},
+    {"NoPinTrusted_Socket", Client::RawSocket, C::Trusted, P::None, true},
+    {"NoPinSelfSigned_Http", Client::NetworkAccess, C::SelfSigned, P::None, false},
+    {"NoPinSelfSigned_WebSocket", Client::WebSocket, C::SelfSigned, P::None, false},
+    {"NoPinOtherName_Http", Client::NetworkAccess, C::OtherName, P::None, false},
+    {"NoPinOtherName_Socket", Client::RawSocket, C::OtherName, P::None, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TlsPinCheckTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "tests/support/LocalHttpServer.h"
+
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace Tollgard::Tests {
+
+LocalHttpServer::LocalHttpServer(const Options& options, Handler handler) : m_handler(std::move(handler))
+{
+    if (options.Identity) {
+        auto server = std::make_unique<QSslServer>();
+        auto configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(options.Identity->Certificate);
+        configuration.setPrivateKey(options.Identity->Key);
+        QList<QSslCertificate> chain{options.Identity->Certificate};
+        chain += options.Chain;
+        configuration.setLocalCertificateChain(chain);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(configuration);
+        m_server = std::move(server);
+        m_tls = true;
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::OnPendingConnection);
+    if (!m_server->listen(options.Address, 0)) {
+        ADD_FAILURE() << "local HTTP server cannot listen: " << m_server->errorString().toStdString();
+    }
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+quint16 LocalHttpServer::Port() const
+{
+    return m_server->serverPort();
+}
+
+QUrl LocalHttpServer::Url(const QString& path) const
+{
+    QUrl url;
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(Port());
+    url.setPath(path);
+    return url;
+}
+
+void LocalHttpServer::OnPendingConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        ++m_connectionsAccepted;
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) {
+            OnReadyRead(socket);
+        }
+    }
+}
+
+void LocalHttpServer::OnReadyRead(QTcpSocket* socket)
+{
+    const QByteArray data = socket->readAll();
+    m_bytesReceived += data.size();
+    QByteArray& buffer = m_buffers[socket];
+    buffer += data;
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffer.clear();
+
+    ReceivedRequest request;
+    request.Peer = socket->peerAddress();
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.Method = requestLine.value(0);
+    request.Target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            request.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+    }
+    m_requests.append(request);
+
+    const ServerReply reply = m_handler ? m_handler(request) : ServerReply{};
+    if (reply.Delay.count() > 0) {
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(reply.Delay, this, [this, guarded, reply] {
+            if (guarded) {
+                Answer(guarded, reply);
+            }
+        });
+    } else {
+        Answer(socket, reply);
+    }
+}
+
+void LocalHttpServer::Answer(QTcpSocket* socket, const ServerReply& reply)
+{
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.Status) + " Status\r\n";
+    response += "Content-Type: text/plain; charset=utf-8\r\n";
+    response += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
+    response += "Connection: close\r\n";
+    for (const auto& [name, value] : reply.Headers) {
+        response += name + ": " + value + "\r\n";
+    }
+    response += "\r\n" + reply.Body;
+    socket->write(response);
+    socket->disconnectFromHost();
+}
+
+SilentTcpServer::SilentTcpServer(QByteArray greeting)
+{
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this, greeting] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            ++m_accepted;
+            socket->setParent(this);
+            if (!greeting.isEmpty()) {
+                socket->write(greeting);
+            }
+        }
+    });
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        ADD_FAILURE() << "silent server cannot listen";
+    }
+}
+
+ScopedTrustedAuthority::ScopedTrustedAuthority(const QSslCertificate& authority)
+    : m_saved(QSslConfiguration::defaultConfiguration())
+{
+    auto configuration = m_saved;
+    configuration.addCaCertificate(authority);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+ScopedTrustedAuthority::~ScopedTrustedAuthority()
+{
+    QSslConfiguration::setDefaultConfiguration(m_saved);
+}
+
+} // namespace Tollgard::Tests
