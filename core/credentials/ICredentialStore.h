@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/credentials/Credentials.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+namespace Tollgard::Core::Credentials {
+
+// The user's stored credentials of all three kinds. Every call reads the
+// stored value afresh; the lists come back in stored order and are the
+// caller's own copies. Updating an id that is not stored fails with
+// InvalidOperationError; deleting removes every entry with the id.
+class ICredentialStore {
+public:
+    virtual ~ICredentialStore() = default;
+
+    virtual QCoro::Task<QList<IdentityCredential>> GetIdentitiesAsync() = 0;
+    virtual QCoro::Task<> AddIdentityAsync(IdentityCredential credential) = 0;
+    virtual QCoro::Task<> UpdateIdentityAsync(IdentityCredential credential) = 0;
+    virtual QCoro::Task<> DeleteIdentityAsync(QUuid id) = 0;
+
+    virtual QCoro::Task<QList<SshKeyCredential>> GetSshKeysAsync() = 0;
+    virtual QCoro::Task<> AddSshKeyAsync(SshKeyCredential credential) = 0;
+    virtual QCoro::Task<> UpdateSshKeyAsync(SshKeyCredential credential) = 0;
+    virtual QCoro::Task<> DeleteSshKeyAsync(QUuid id) = 0;
+
+    virtual QCoro::Task<QList<ApiKeyCredential>> GetApiKeysAsync() = 0;
+    virtual QCoro::Task<> AddApiKeyAsync(ApiKeyCredential credential) = 0;
+    virtual QCoro::Task<> UpdateApiKeyAsync(ApiKeyCredential credential) = 0;
+    virtual QCoro::Task<> DeleteApiKeyAsync(QUuid id) = 0;
+};
+
+} // namespace Tollgard::Core::Credentials
