@@ -74,10 +74,17 @@ private:
 
 // co_await RunBlocking(pool, [&] { return blockingCall(); }, token): runs the
 // call on the pool and resumes on the awaiting thread with its result or error.
+//
+// g++ 12 destroys a lambda (or aggregate) temporary that appears inside a
+// co_await expression twice. Harmless for a lambda that captures only
+// references or plain values; one that owns something (a shared pointer, a
+// string) must be named before the co_await, which is enforced here.
 template<typename F>
-BlockingCall<F> RunBlocking(QThreadPool& pool, F function, CancellationToken token = {})
+BlockingCall<std::decay_t<F>> RunBlocking(QThreadPool& pool, F&& function, CancellationToken token = {})
 {
-    return BlockingCall<F>(pool, std::move(function), std::move(token));
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "name a lambda that owns its captures before co_await RunBlocking(...)");
+    return BlockingCall<std::decay_t<F>>(pool, std::forward<F>(function), std::move(token));
 }
 
 } // namespace Tollgard::Core::Async

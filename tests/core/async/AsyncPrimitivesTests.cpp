@@ -278,6 +278,19 @@ TEST(RunBlockingTest, PropagatesErrorsAndObservesTheTokenOnlyBeforeStarting)
     EXPECT_EQ(WaitFor(started()), 42);
 }
 
+TEST(RunBlockingTest, ReleasesANamedCallsCapturesExactlyOnce)
+{
+    // A lambda that owns its captures is named first (g++ 12 destroys such a
+    // temporary twice inside a co_await expression; RunBlocking refuses it).
+    auto shared = std::make_shared<int>(7);
+    auto body = [&]() -> QCoro::Task<int> {
+        auto read = [shared] { return *shared; };
+        co_return co_await RunBlocking(SshThreadPool(), read);
+    };
+    EXPECT_EQ(WaitFor(body()), 7);
+    EXPECT_EQ(shared.use_count(), 1);
+}
+
 TEST(RunBlockingTest, SixtyFourSlowCallsRunAtTheSameTime)
 {
     constexpr int kCalls = 64;

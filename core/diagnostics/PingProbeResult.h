@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::Core::Diagnostics {
+
+// The outcome of one ICMP echo request.
+struct PingProbeResult {
+    bool Success = false;
+    // The replying address in standard text form, on success.
+    std::optional<QString> IpAddress;
+    // Round-trip time on success, 0 otherwise.
+    std::int64_t RoundtripMs = 0;
+    // Why no reply came, on failure.
+    std::optional<QString> ErrorMessage;
+
+    bool operator==(const PingProbeResult&) const = default;
+};
+
+} // namespace Tollgard::Core::Diagnostics

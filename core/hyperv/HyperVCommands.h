@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The PowerShell commands that act on one Hyper-V virtual machine by name.
+// Both the Hyper-V service and the Windows host power action send them, so a
+// VM gets the very same shut-down command from either.
+//
+// Each script is a fixed opening text, the VM name as the body of a
+// single-quoted literal, and a fixed closing text; the whole script is sent
+// Base64-encoded (see PowerShell.h), so a name can never reach cmd.exe or
+// end the literal early.
+namespace Tollgard::Core::HyperV {
+
+enum class HyperVVmAction : std::int32_t {
+    Start = 0,
+    // An orderly shut-down through the guest's integration services.
+    Shutdown = 1,
+    // Turning the machine off.
+    Stop = 2,
+    Reboot = 3,
+};
+
+// The state word that Hyper-V gives a running VM, exactly as the state
+// command prints it.
+inline constexpr const char* HyperVRunningState = "Running";
+
+namespace HyperVCommands {
+
+// The name with every PowerShell single-quote character doubled, ready to
+// stand between the single quotes of the scripts below.
+QString Escape(const QString& name);
+
+// The script of an action on the VM named exactly `name` (compared the way
+// Hyper-V compares names, without wildcards). Fails on the host, with the
+// reason on standard error, when no VM has that name or the action fails.
+// An action outside 0..3 raises ArgumentOutOfRangeError.
+QString ActionScript(const QString& name, HyperVVmAction action);
+
+// ActionScript as the command line to run over SSH.
+QString ActionCommand(const QString& name, HyperVVmAction action);
+
+// Prints the names of the running VMs, one per line, UTF-8; prints nothing on
+// a host without Hyper-V.
+QString RunningVmListCommand();
+
+// Prints the state word of the VM named `name` (HyperVRunningState while it
+// runs); nothing when no VM has that name.
+QString VmStateCommand(const QString& name);
+
+} // namespace HyperVCommands
+
+} // namespace Tollgard::Core::HyperV

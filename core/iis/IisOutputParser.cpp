@@ -1,0 +1,46 @@
+#include "core/iis/IisOutputParser.h"
+
+#include "core/common/Errors.h"
+#include "core/hyperv/HyperVVmSummary.h"
+
+#include <QHash>
+
+namespace Tollgard::Core::Iis {
+
+QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
+{
+    const auto collection = Json::FromJson<std::optional<IisCollectionRaw>>(Json::Parse(output.toUtf8()));
+    if (!collection || !collection->Sites) {
+        return {};
+    }
+    const QString unknownState = HyperV::UnknownStateText.toString();
+
+    QHash<QString, QString> poolStates;
+    for (const auto& pool : collection->Pools.value_or(QList<std::optional<IisAppPoolRaw>>{})) {
+        if (!pool || !pool->Name) {
+            continue;
+        }
+        if (poolStates.contains(*pool->Name)) {
+            throw FormatError(QStringLiteral("The application pool \"%1\" is listed twice.").arg(*pool->Name));
+        }
+        poolStates.insert(*pool->Name, pool->State.value_or(unknownState));
+    }
+
+    QList<IisSiteSummary> sites;
+    sites.reserve(collection->Sites->size());
+    for (const auto& site : *collection->Sites) {
+        if (!site) {
+            continue;
+        }
+        QString poolState = unknownState;
+        if (site->ApplicationPool) {
+            poolState = poolStates.value(*site->ApplicationPool, unknownState);
+        }
+        sites.append({site->Name.value_or(QString()), site->State.value_or(unknownState),
+                      site->PhysicalPath.value_or(QString()), site->Bindings.value_or(QString()),
+                      site->ApplicationPool.value_or(QString()), std::move(poolState)});
+    }
+    return sites;
+}
+
+} // namespace Tollgard::Core::Iis

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/iis/IisSiteSummary.h"
+
+#include <QList>
+#include <QStringView>
+
+namespace Tollgard::Core::Iis {
+
+// Reads the IIS listing script's output: exactly one JSON object with the
+// sites and the application pools, nothing around it.
+class IisOutputParser {
+public:
+    // Sites in output order, each with its pool's state. Output that is not
+    // one such object, or two pools of one name, raise FormatError.
+    static QList<IisSiteSummary> Parse(QStringView output);
+};
+
+} // namespace Tollgard::Core::Iis

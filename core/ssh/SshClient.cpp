@@ -1,0 +1,332 @@
+#include "core/ssh/SshClient.h"
+
+#include "core/ssh/HostKeyFingerprint.h"
+
+#include <QStringList>
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+namespace Tollgard::Core::Ssh {
+
+namespace {
+
+// libssh's own default preference, written out: left unset, libssh would move
+// the key types it finds in a known_hosts file to the front, and the server
+// would then present a different key (and fingerprint) on some machines.
+constexpr const char* HostKeyAlgorithms =
+    "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256";
+
+// A server that keeps sending keyboard-interactive rounds is not going to
+// accept the password.
+constexpr int MaxKeyboardInteractiveRounds = 32;
+
+QString LibraryError(ssh_session session)
+{
+    const char* text = ssh_get_error(session);
+    QString message = text ? QString::fromUtf8(text) : QString();
+    return message.isEmpty() ? QStringLiteral("The SSH connection failed.") : message;
+}
+
+void SetOption(ssh_session session, ssh_options_e option, const void* value)
+{
+    if (ssh_options_set(session, option, value) != SSH_OK) {
+        throw SshError(LibraryError(session));
+    }
+}
+
+struct CommandState {
+    SshCommandResult Result;
+    bool Closed = false;
+};
+
+int OnData(ssh_session, ssh_channel, void* data, uint32_t length, int isStderr, void* userdata)
+{
+    auto* state = static_cast<CommandState*>(userdata);
+    (isStderr ? state->Result.StandardError : state->Result.StandardOutput)
+        .append(static_cast<const char*>(data), static_cast<qsizetype>(length));
+    return static_cast<int>(length);
+}
+
+void OnClose(ssh_session, ssh_channel, void* userdata)
+{
+    static_cast<CommandState*>(userdata)->Closed = true;
+}
+
+void OnExitStatus(ssh_session, ssh_channel, int status, void* userdata)
+{
+    static_cast<CommandState*>(userdata)->Result.ExitStatus = status;
+}
+
+struct ChannelDeleter {
+    void operator()(ssh_channel channel) const
+    {
+        if (!ssh_channel_is_closed(channel)) {
+            ssh_channel_close(channel);
+        }
+        ssh_channel_free(channel);
+    }
+};
+using ChannelHandle = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
+
+struct EventDeleter {
+    ssh_session Session;
+    void operator()(ssh_event event) const
+    {
+        ssh_event_remove_session(event, Session);
+        ssh_event_free(event);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const SshPrivateKey> SshPrivateKey::FromOpenSshText(QByteArrayView text)
+{
+    QByteArray terminated(text.data(), text.size());
+    ssh_key key = nullptr;
+    int rc = ssh_pki_import_privkey_base64(terminated.constData(), nullptr, nullptr, nullptr, &key);
+    terminated.fill('\0');
+    if (rc != SSH_OK || key == nullptr) {
+        throw FormatError(QStringLiteral("The SSH private key cannot be read."));
+    }
+    return std::shared_ptr<const SshPrivateKey>(new SshPrivateKey(key));
+}
+
+SshPrivateKey::~SshPrivateKey()
+{
+    ssh_key_free(m_key);
+}
+
+SshClient::SshClient(SshConnectionSettings settings) : m_settings(std::move(settings)) {}
+
+SshClient::~SshClient()
+{
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+}
+
+void SshClient::CloseLocked()
+{
+    if (m_session == nullptr) {
+        return;
+    }
+    // Also after the peer went away: it only sends the goodbye when it can.
+    ssh_disconnect(m_session);
+    ssh_free(m_session);
+    m_session = nullptr;
+}
+
+void SshClient::FailAndClose(const QString& message)
+{
+    CloseLocked();
+    throw SshError(message);
+}
+
+void SshClient::Connect()
+{
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+    m_serverFingerprint.reset();
+    m_session = ssh_new();
+    if (m_session == nullptr) {
+        throw SshError(QStringLiteral("The SSH library could not make a session."));
+    }
+    try {
+        int off = 0;
+        int on = 1;
+        SetOption(m_session, SSH_OPTIONS_PROCESS_CONFIG, &off);
+        // Host first: libssh takes a "user@" in the host text as the login
+        // user, and the user set next must win over it.
+        SetOption(m_session, SSH_OPTIONS_HOST, m_settings.Host.toUtf8().constData());
+        SetOption(m_session, SSH_OPTIONS_USER, m_settings.Username.toUtf8().constData());
+        unsigned int port = static_cast<unsigned int>(m_settings.Port);
+        SetOption(m_session, SSH_OPTIONS_PORT, &port);
+        long seconds = static_cast<long>(m_settings.ConnectTimeout.count() / 1000);
+        long microseconds = static_cast<long>((m_settings.ConnectTimeout.count() % 1000) * 1000);
+        SetOption(m_session, SSH_OPTIONS_TIMEOUT, &seconds);
+        SetOption(m_session, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
+        SetOption(m_session, SSH_OPTIONS_HOSTKEYS, HostKeyAlgorithms);
+        SetOption(m_session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+        SetOption(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+        // Commands and keystrokes are small packets; do not let Nagle hold them.
+        SetOption(m_session, SSH_OPTIONS_NODELAY, &on);
+    } catch (...) {
+        CloseLocked();
+        throw;
+    }
+
+    if (ssh_connect(m_session) != SSH_OK) {
+        FailAndClose(LibraryError(m_session));
+    }
+
+    ssh_key serverKey = nullptr;
+    char* blobBase64 = nullptr;
+    if (ssh_get_server_publickey(m_session, &serverKey) != SSH_OK
+        || ssh_pki_export_pubkey_base64(serverKey, &blobBase64) != SSH_OK) {
+        ssh_key_free(serverKey);
+        FailAndClose(LibraryError(m_session));
+    }
+    m_serverFingerprint = HostKeyFingerprint(QByteArray::fromBase64(QByteArray(blobBase64)));
+    ssh_string_free_char(blobBase64);
+    ssh_key_free(serverKey);
+
+    // The key is settled before a single authentication byte leaves: a
+    // refused key must not see the user name, let alone a password.
+    if (m_hostKeyCheck && !m_hostKeyCheck(*m_serverFingerprint)) {
+        CloseLocked();
+        throw SshHostKeyRejectedError(QStringLiteral("The server's host key was refused."));
+    }
+
+    Authenticate();
+}
+
+void SshClient::Authenticate()
+{
+    int rc = ssh_userauth_none(m_session, nullptr);
+    if (rc == SSH_AUTH_SUCCESS) {
+        return;
+    }
+    if (rc == SSH_AUTH_ERROR) {
+        FailAndClose(LibraryError(m_session));
+    }
+    // A method the server does not offer is skipped; 0 means it did not say.
+    int offered = ssh_userauth_list(m_session, nullptr);
+    auto isOffered = [&](int flag) { return offered == 0 || (offered & flag) != 0; };
+
+    QStringList tried;
+    for (const SshAuthMethod& method : m_settings.AuthMethods) {
+        rc = SSH_AUTH_DENIED;
+        if (std::holds_alternative<NoneAuthentication>(method)) {
+            continue; // already asked above: every session starts with it
+        }
+        if (const auto* password = std::get_if<PasswordAuthentication>(&method)) {
+            if (!isOffered(SSH_AUTH_METHOD_PASSWORD)) {
+                continue;
+            }
+            tried << QStringLiteral("password");
+            QByteArray secret = password->Password.toUtf8();
+            rc = ssh_userauth_password(m_session, nullptr, secret.constData());
+            secret.fill('\0');
+        } else if (const auto* interactive = std::get_if<KeyboardInteractiveAuthentication>(&method)) {
+            if (!isOffered(SSH_AUTH_METHOD_INTERACTIVE)) {
+                continue;
+            }
+            tried << QStringLiteral("keyboard-interactive");
+            rc = TryKeyboardInteractive(interactive->Password) ? SSH_AUTH_SUCCESS : SSH_AUTH_DENIED;
+        } else if (const auto* key = std::get_if<PublicKeyAuthentication>(&method)) {
+            if (!isOffered(SSH_AUTH_METHOD_PUBLICKEY)) {
+                continue;
+            }
+            tried << QStringLiteral("publickey");
+            rc = ssh_userauth_publickey(m_session, nullptr, key->Key->Native());
+        }
+        if (rc == SSH_AUTH_SUCCESS) {
+            return;
+        }
+        if (rc == SSH_AUTH_ERROR) {
+            FailAndClose(LibraryError(m_session));
+        }
+        if (rc == SSH_AUTH_PARTIAL) {
+            offered = ssh_userauth_list(m_session, nullptr);
+        }
+    }
+
+    QString message = QStringLiteral("Permission denied: the server did not accept the credentials for user \"%1\"")
+                          .arg(m_settings.Username);
+    message += tried.isEmpty() ? QStringLiteral(" (it offers none of the configured login methods).")
+                               : QStringLiteral(" (tried %1).").arg(tried.join(QStringLiteral(", ")));
+    CloseLocked();
+    throw SshAuthenticationError(message);
+}
+
+bool SshClient::TryKeyboardInteractive(const QString& password)
+{
+    QByteArray secret = password.toUtf8();
+    int rc = ssh_userauth_kbdint(m_session, nullptr, nullptr);
+    // Servers may send rounds with no prompt at all (OpenSSH with PAM does
+    // after the password): they are answered with an empty response.
+    for (int round = 0; rc == SSH_AUTH_INFO && round < MaxKeyboardInteractiveRounds; ++round) {
+        int prompts = ssh_userauth_kbdint_getnprompts(m_session);
+        for (int i = 0; i < prompts; ++i) {
+            if (ssh_userauth_kbdint_setanswer(m_session, static_cast<unsigned int>(i), secret.constData()) < 0) {
+                rc = SSH_AUTH_ERROR;
+                break;
+            }
+        }
+        if (rc != SSH_AUTH_ERROR) {
+            rc = ssh_userauth_kbdint(m_session, nullptr, nullptr);
+        }
+    }
+    secret.fill('\0');
+    if (rc == SSH_AUTH_ERROR) {
+        FailAndClose(LibraryError(m_session));
+    }
+    return rc == SSH_AUTH_SUCCESS;
+}
+
+std::optional<QString> SshClient::ServerFingerprint() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverFingerprint;
+}
+
+bool SshClient::IsConnected() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_session != nullptr && ssh_is_connected(m_session);
+}
+
+void SshClient::Disconnect()
+{
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+}
+
+SshCommandResult SshClient::Execute(const QString& command)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_session == nullptr || !ssh_is_connected(m_session)) {
+        throw SshError(QStringLiteral("The SSH connection is not open."));
+    }
+    ChannelHandle channel(ssh_channel_new(m_session));
+    if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
+        throw SshError(LibraryError(m_session));
+    }
+
+    // Callbacks take every byte as it arrives on either stream, so a chatty
+    // standard error can never fill the window while we wait for output.
+    CommandState state;
+    ssh_channel_callbacks_struct callbacks{};
+    callbacks.userdata = &state;
+    callbacks.channel_data_function = OnData;
+    callbacks.channel_close_function = OnClose;
+    callbacks.channel_exit_status_function = OnExitStatus;
+    ssh_callbacks_init(&callbacks);
+    ssh_set_channel_callbacks(channel.get(), &callbacks);
+
+    if (ssh_channel_request_exec(channel.get(), command.toUtf8().constData()) != SSH_OK) {
+        throw SshError(LibraryError(m_session));
+    }
+    ssh_channel_send_eof(channel.get());
+
+    // Waiting through an event rather than a channel read: reads are bounded
+    // by the connect time-out, which would end a command that is silent for
+    // longer as if it had finished.
+    std::unique_ptr<ssh_event_struct, EventDeleter> event(ssh_event_new(), EventDeleter{m_session});
+    if (!event || ssh_event_add_session(event.get(), m_session) != SSH_OK) {
+        throw SshError(QStringLiteral("The SSH library could not wait for the command."));
+    }
+    while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
+        int rc = ssh_event_dopoll(event.get(), 1000);
+        if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
+            QString message = LibraryError(m_session);
+            event.reset();
+            throw SshError(QStringLiteral("The SSH connection was lost while the command ran: ") + message);
+        }
+    }
+    event.reset();
+    ssh_remove_channel_callbacks(channel.get(), &callbacks);
+    return std::move(state.Result);
+}
+
+} // namespace Tollgard::Core::Ssh

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/common/Errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+struct ssh_session_struct;
+struct ssh_key_struct;
+
+namespace Tollgard::Core::Ssh {
+
+// A private key loaded into the SSH library, shared by the authentication
+// methods that offer it. The library wipes it when the last holder lets go.
+class SshPrivateKey {
+public:
+    // Reads an unencrypted OpenSSH private-key text (FormatError if unreadable).
+    static std::shared_ptr<const SshPrivateKey> FromOpenSshText(QByteArrayView text);
+    ~SshPrivateKey();
+    SshPrivateKey(const SshPrivateKey&) = delete;
+    SshPrivateKey& operator=(const SshPrivateKey&) = delete;
+
+    ssh_key_struct* Native() const { return m_key; }
+
+private:
+    explicit SshPrivateKey(ssh_key_struct* key) : m_key(key) {}
+    ssh_key_struct* m_key;
+};
+
+// Authentication methods, tried in list order until one is accepted.
+struct NoneAuthentication {
+    bool operator==(const NoneAuthentication&) const = default;
+};
+struct PasswordAuthentication {
+    QString Password;
+    bool operator==(const PasswordAuthentication&) const = default;
+};
+// Answers every prompt of every round with the password (rounds without
+// prompts are answered with nothing).
+struct KeyboardInteractiveAuthentication {
+    QString Password;
+    bool operator==(const KeyboardInteractiveAuthentication&) const = default;
+};
+struct PublicKeyAuthentication {
+    std::shared_ptr<const SshPrivateKey> Key;
+    bool operator==(const PublicKeyAuthentication&) const = default;
+};
+using SshAuthMethod =
+    std::variant<NoneAuthentication, PasswordAuthentication, KeyboardInteractiveAuthentication, PublicKeyAuthentication>;
+
+struct SshConnectionSettings {
+    QString Host;
+    int Port = 22;
+    QString Username;
+    QList<SshAuthMethod> AuthMethods;
+    // Bounds the TCP connect, the key exchange and each authentication step.
+    std::chrono::milliseconds ConnectTimeout{8000};
+};
+
+// What a finished remote command left behind. ExitStatus is absent when the
+// server reported none (the command was killed by a signal, say).
+struct SshCommandResult {
+    QByteArray StandardOutput;
+    QByteArray StandardError;
+    std::optional<int> ExitStatus;
+};
+
+// Failures of the SSH client. The message is the library's or our own, fit
+// to show to the user.
+class SshError : public Error {
+public:
+    using Error::Error;
+};
+class SshHostKeyRejectedError : public SshError {
+public:
+    using SshError::SshError;
+};
+class SshAuthenticationError : public SshError {
+public:
+    using SshError::SshError;
+};
+
+// One SSH connection through libssh. Every method here blocks: callers run
+// them on Async::SshThreadPool(). Calls are serialised internally, so the
+// libssh session is never used by two threads at once.
+//
+// Nothing outside the settings shapes the connection: no ssh_config and no
+// known_hosts file is read, and the host-key algorithms are offered in one
+// fixed order, so a server always presents the same key type (and so the
+// same fingerprint) to us.
+class SshClient {
+public:
+    // Gets the presented host-key fingerprint (unpadded Base64 of SHA-256 of
+    // the key blob) right after the key exchange, on the connecting thread;
+    // false refuses the key, and then no authentication is attempted.
+    using HostKeyCheck = std::function<bool(const QString& fingerprint)>;
+
+    explicit SshClient(SshConnectionSettings settings);
+    ~SshClient();
+    SshClient(const SshClient&) = delete;
+    SshClient& operator=(const SshClient&) = delete;
+
+    const SshConnectionSettings& Settings() const { return m_settings; }
+    void SetHostKeyCheck(HostKeyCheck check) { m_hostKeyCheck = std::move(check); }
+
+    // TCP connect, key exchange, host-key check, then authentication with the
+    // methods in their order. On failure the connection is already closed.
+    // Raises SshHostKeyRejectedError, SshAuthenticationError or SshError.
+    void Connect();
+
+    // The fingerprint of the host key seen during the last key exchange.
+    std::optional<QString> ServerFingerprint() const;
+
+    bool IsConnected() const;
+    void Disconnect();
+
+    // Runs one command to its end: reads standard output and standard error
+    // together until the channel closes, with no time-out (a command may be
+    // silent for as long as it likes). Standard input is closed at once.
+    SshCommandResult Execute(const QString& command);
+
+    // The libssh session, for a caller that takes over all further use of
+    // this client on one thread of its own (the interactive terminal).
+    ssh_session_struct* NativeSession() const { return m_session; }
+
+private:
+    void Authenticate();
+    bool TryKeyboardInteractive(const QString& password);
+    [[noreturn]] void FailAndClose(const QString& message);
+    void CloseLocked();
+
+    SshConnectionSettings m_settings;
+    HostKeyCheck m_hostKeyCheck;
+    mutable std::mutex m_mutex;
+    ssh_session_struct* m_session = nullptr;
+    std::optional<QString> m_serverFingerprint;
+};
+
+} // namespace Tollgard::Core::Ssh

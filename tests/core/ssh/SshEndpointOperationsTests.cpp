@@ -1,0 +1,428 @@
+#include "core/ssh/SshEndpointOperations.h"
+
+#include "core/async/WaitFor.h"
+#include "core/common/PinMismatchMessage.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Tests;
+using Tollgard::Core::Async::WaitFor;
+using Monitoring::ConnectivityState;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SshEndpointOperationsTest : public ::testing::Test {
+protected:
+    template<typename T>
+    Monitoring::EndpointPollResult<T> Run(const Endpoints::EndpointConfig& endpoint,
+                                          SshEndpointOperations::Work<T> work,
+                                          Async::CancellationToken token = {})
+    {
+        return WaitFor(SshEndpointOperations::RunAsync<T>(endpoint, bed.Credentials, bed.HostKeys, bed.DynamicDns,
+                                                          std::move(work), token));
+    }
+
+    static SshEndpointOperations::Work<QString> Command(const QString& command)
+    {
+        return [command](SshClient& client, Async::CancellationToken token) {
+            return SshEndpointOperations::RunCommandAsync(client, command, token);
+        };
+    }
+
+    // An endpoint with a stored identity whose address is the given local port.
+    Endpoints::EndpointConfig LocalEndpoint(int port)
+    {
+        Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("id"), QStringLiteral("u"),
+                                                 QStringLiteral("p")};
+        bed.Credentials.Identities.append(identity);
+        Endpoints::EndpointConfig endpoint;
+        endpoint.Id = QUuid::createUuid();
+        endpoint.DisplayName = QStringLiteral("web-01");
+        endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(port);
+        endpoint.Auth = {Endpoints::AuthMethod::Identity, identity.Id};
+        return endpoint;
+    }
+
+    SshTestBed bed;
+};
+
+// A TCP port that accepts connections (the kernel completes the handshake)
+// and never says anything.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(m_fd, 16);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+int ClosedPort()
+{
+    SilentListener listener;
+    return listener.Port(); // closed again when the listener goes
+}
+
+} // namespace
+
+TEST_F(SshEndpointOperationsTest, RunsWorkWithThePasswordAndReportsConnectLatency)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    // The identity's user name logs in, not the one kept on the endpoint.
+    endpoint.Auth.Username = QStringLiteral("root");
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    QDateTime workStarted;
+    auto result = Run<QString>(endpoint, [&](SshClient& client, Async::CancellationToken token) {
+        workStarted = QDateTime::currentDateTimeUtc();
+        return SshEndpointOperations::RunCommandAsync(client, QStringLiteral("id -un; printf 'caf\\303\\251'"), token);
+    });
+
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("tgtest\ncafé"));
+    EXPECT_FALSE(result.ErrorMessage);
+    EXPECT_EQ(result.Endpoint, endpoint);
+    EXPECT_GE(result.PolledAt, before);
+    EXPECT_LE(result.PolledAt, workStarted);
+    ASSERT_TRUE(result.Latency);
+    EXPECT_LE(*result.Latency, std::chrono::milliseconds(before.msecsTo(workStarted)) + 1ms);
+    EXPECT_EQ(bed.DynamicDns.Checks, 1);
+    EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Accepted password for tgtest")));
+    // Always disconnected after the work.
+    EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1"))) << sshd->Log().toStdString();
+}
+
+TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThenRefused)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+
+    auto first = Run<QString>(endpoint, Command(QStringLiteral("true")));
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), sshd->HostKeyFingerprint());
+
+    // The same key again: accepted, and the pin is not written again.
+    auto second = Run<QString>(endpoint, Command(QStringLiteral("true")));
+    EXPECT_EQ(second.State, ConnectivityState::Reachable);
+    EXPECT_EQ(bed.HostKeys.SaveCount(), 1);
+
+    const QString pinned = sshd->HostKeyFingerprint();
+    sshd->RestartWithNewHostKey();
+    bool workRan = false;
+    auto third = Run<QString>(endpoint, [&](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
+        workRan = true;
+        co_return QString();
+    });
+    EXPECT_EQ(third.State, ConnectivityState::TrustMismatch);
+    EXPECT_EQ(third.ErrorMessage, PinMismatchMessage(pinned, sshd->HostKeyFingerprint()));
+    EXPECT_FALSE(workRan);
+    EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), pinned);
+}
+
+TEST_F(SshEndpointOperationsTest, PinMismatchSendsNoCredential)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const QString real = sshd->HostKeyFingerprint();
+    QString caseFlipped = real;
+    for (QChar& c : caseFlipped) {
+        if (c.isLetter()) {
+            c = c.isUpper() ? c.toLower() : c.toUpper();
+            break;
+        }
+    }
+    // Ordinal comparison, and an empty pin is a pin that nothing matches.
+    for (const QString& pin : {caseFlipped, QString()}) {
+        SCOPED_TRACE(pin.toStdString());
+        auto endpoint = bed.PasswordEndpoint(*sshd);
+        bed.HostKeys.SetPin(endpoint.Id, pin);
+        auto result = Run<QString>(endpoint, Command(QStringLiteral("true")));
+        EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
+        EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
+        EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), pin);
+    }
+    ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("[preauth]")));
+    // Nothing of the login reached the server: not even the user name.
+    EXPECT_FALSE(sshd->Log().contains(QStringLiteral("tgtest"))) << sshd->Log().toStdString();
+}
+
+TEST_F(SshEndpointOperationsTest, CommandOutcomes)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+
+    struct Case {
+        const char* Command;
+        bool RequireSuccess;
+        QString Output; // or the failure's message
+        bool Fails;
+    };
+    const std::vector<Case> cases{
+        {"echo out; echo '  boom ' >&2; exit 3", true, QStringLiteral("boom"), true},
+        {"echo out; printf '   \\n' >&2; exit 1", true, QStringLiteral("Command failed (exit 1)."), true},
+        {"echo out; echo warning >&2", true, QStringLiteral("out\n"), false},
+        {"echo out; echo bad >&2; exit 4", false, QStringLiteral("out\n"), false},
+        // Killed by a signal: the server reports no exit status.
+        {"kill -9 $$", true, QStringLiteral("Command failed (exit )."), true},
+        // Megabytes on standard error while standard output waits behind it.
+        {"head -c 3000000 /dev/zero | tr '\\0' e >&2; echo done", false, QStringLiteral("done\n"), false},
+        // Standard input is closed, so a command that reads it ends.
+        {"cat; echo read-to-end", false, QStringLiteral("read-to-end\n"), false},
+    };
+    // All commands on the one connection of one operation.
+    auto result = Run<QStringList>(endpoint, [&](SshClient& client,
+                                                 Async::CancellationToken token) -> QCoro::Task<QStringList> {
+        QStringList outcomes;
+        for (const Case& c : cases) {
+            const QString command = QString::fromUtf8(c.Command);
+            // One co_await per statement: g++ 12 mishandles co_await inside ?:.
+            try {
+                QString output;
+                if (c.RequireSuccess) {
+                    output = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, command, token);
+                } else {
+                    output = co_await SshEndpointOperations::RunCommandAsync(client, command, token);
+                }
+                outcomes << output;
+            } catch (const Error& e) {
+                outcomes << QStringLiteral("failed: ") + e.Message();
+            }
+        }
+        co_return outcomes;
+    });
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.Data.size(), static_cast<qsizetype>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Command);
+        EXPECT_EQ(result.Data[static_cast<qsizetype>(i)],
+                  cases[i].Fails ? QStringLiteral("failed: ") + cases[i].Output : cases[i].Output);
+    }
+}
+
+TEST_F(SshEndpointOperationsTest, RequireSuccessFailureInsideTheWorkBecomesTheResultMessage)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    auto result = Run<QString>(endpoint, [](SshClient& client, Async::CancellationToken token) {
+        return SshEndpointOperations::RunCommandRequireSuccessAsync(client, QStringLiteral("echo '  boom ' >&2; exit 3"),
+                                                                    token);
+    });
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("boom"));
+    EXPECT_FALSE(result.Latency);
+    EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1"))) << sshd->Log().toStdString();
+}
+
+TEST_F(SshEndpointOperationsTest, CommandSilentLongerThanTheConnectTimeoutStillDeliversItsOutput)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto result = Run<QString>(bed.PasswordEndpoint(*sshd),
+                               Command(QStringLiteral("echo start; sleep 12; echo end")));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("start\nend\n"));
+}
+
+TEST_F(SshEndpointOperationsTest, WrongPasswordIsAClearAuthenticationFailure)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto result = Run<QString>(bed.PasswordEndpoint(*sshd, QStringLiteral("not-the-password")),
+                               Command(QStringLiteral("true")));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage,
+              QStringLiteral("Permission denied: the server did not accept the credentials for user \"tgtest\" "
+                             "(tried password, keyboard-interactive)."));
+}
+
+TEST_F(SshEndpointOperationsTest, ServersThatOfferOneLoginMethodOnly)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    struct Case {
+        const char* Name;
+        bool KeyboardInteractive;
+        bool UseKey;
+        QString Accepted;
+    };
+    const std::vector<Case> cases{
+        // OpenSSH's PAM conversation ends with a round that has no prompts.
+        {"keyboard-interactive only", true, false, QStringLiteral("Accepted keyboard-interactive/pam for tgtest")},
+        {"public key only", false, true, QStringLiteral("Accepted publickey for tgtest")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SshdFixture::Options options;
+        options.PasswordAuthentication = false;
+        options.KeyboardInteractiveAuthentication = c.KeyboardInteractive;
+        auto sshd = SshdFixture::Start(options);
+        ASSERT_TRUE(sshd);
+        auto endpoint = c.UseKey ? bed.KeyEndpoint(*sshd) : bed.PasswordEndpoint(*sshd);
+        auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
+        ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+        EXPECT_TRUE(sshd->WaitForLog(c.Accepted));
+    }
+}
+
+TEST_F(SshEndpointOperationsTest, UserInTheAddressDoesNotChangeTheLoginUser)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    endpoint.Url = QStringLiteral("root@") + sshd->Address();
+    auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+}
+
+TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
+{
+    // The address is a silent port: a connection attempt would hang until the
+    // time-out instead of failing at once.
+    SilentListener nowhere;
+    Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("id"), QStringLiteral("u"),
+                                             QStringLiteral("p")};
+    Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("key"), QByteArray(32, 'k'),
+                                      QByteArray(32, 'p')};
+    bed.Credentials.Identities.append(identity);
+    bed.Credentials.SshKeys.append(key);
+
+    struct Case {
+        const char* Name;
+        Endpoints::AuthMethod Method;
+        std::optional<QUuid> CredentialId;
+        std::optional<QString> Username;
+        QString Closing;
+    };
+    const QString noCredential = QStringLiteral("\": no SSH credential is selected for it.");
+    const std::vector<Case> cases{
+        {"no credential id", Endpoints::AuthMethod::Identity, std::nullopt, std::nullopt, noCredential},
+        {"method none", Endpoints::AuthMethod::None, identity.Id, std::nullopt, noCredential},
+        {"API key", Endpoints::AuthMethod::ApiKey, identity.Id, std::nullopt, noCredential},
+        {"unknown identity", Endpoints::AuthMethod::Identity, key.Id, std::nullopt,
+         QStringLiteral("\": its identity is no longer stored.")},
+        {"unknown key", Endpoints::AuthMethod::SshKey, identity.Id, QStringLiteral("u"),
+         QStringLiteral("\": its SSH key is no longer stored.")},
+        {"blank user for a key", Endpoints::AuthMethod::SshKey, key.Id, QStringLiteral("  "),
+         QStringLiteral("\": an SSH key login needs a user name.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Endpoints::EndpointConfig endpoint;
+        endpoint.Id = QUuid::createUuid();
+        endpoint.DisplayName = QStringLiteral("web-01");
+        endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(nowhere.Port());
+        endpoint.Auth.Method = c.Method;
+        endpoint.Auth.CredentialId = c.CredentialId;
+        endpoint.Auth.Username = c.Username;
+        const int checksBefore = bed.DynamicDns.Checks;
+        bool workRan = false;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            Run<QString>(endpoint, [&](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
+                workRan = true;
+                co_return QString();
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const InvalidOperationError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot sign in to \"web-01") + c.Closing);
+        }
+        EXPECT_FALSE(workRan);
+        EXPECT_LT(timer.elapsed(), 2000);
+        // The dynamic-DNS check comes first.
+        EXPECT_EQ(bed.DynamicDns.Checks, checksBefore + 1);
+    }
+}
+
+TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
+{
+    SilentListener nowhere;
+    auto endpoint = LocalEndpoint(nowhere.Port());
+
+    bed.HostKeys.FailReads = true;
+    EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
+    bed.HostKeys.FailReads = false;
+
+    bed.DynamicDns.OnCheck = [] { throw Error(QStringLiteral("dynamic DNS broke")); };
+    EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
+
+    // A cancelled caller: the check raises the cancellation.
+    bed.DynamicDns.OnCheck = nullptr;
+    Async::CancellationTokenSource cancelled;
+    cancelled.Cancel();
+    EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true")), cancelled.Token()),
+                 Async::OperationCanceledError);
+}
+
+TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
+{
+    SilentListener nowhere;
+    auto endpoint = LocalEndpoint(nowhere.Port());
+
+    Async::CancellationTokenSource source;
+    bed.DynamicDns.OnCheck = [&] { source.Cancel(); };
+    auto result = Run<QString>(endpoint, Command(QStringLiteral("true")), source.Token());
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
+}
+
+TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
+{
+    auto endpoint = LocalEndpoint(ClosedPort());
+    QElapsedTimer timer;
+    timer.start();
+    auto refused = Run<QString>(endpoint, Command(QStringLiteral("true")));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
+        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(bed.HostKeys.Pin(endpoint.Id));
+
+    SilentListener silent;
+    endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(silent.Port());
+    timer.restart();
+    auto timedOut = Run<QString>(endpoint, Command(QStringLiteral("true")));
+    EXPECT_GE(timer.elapsed(), 7000);
+    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+}

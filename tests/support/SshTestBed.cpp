@@ -1,0 +1,43 @@
+#include "tests/support/SshTestBed.h"
+
+#include "core/ssh/SshKeyGenerator.h"
+
+namespace Tollgard::Tests {
+
+using namespace Tollgard::Core;
+
+namespace {
+
+Endpoints::EndpointConfig FixtureEndpoint(const SshdFixture& sshd, Endpoints::EndpointAuth auth)
+{
+    Endpoints::EndpointConfig endpoint;
+    endpoint.Id = QUuid::createUuid();
+    endpoint.Type = Endpoints::EndpointType::Ssh;
+    endpoint.DisplayName = QStringLiteral("fixture host");
+    endpoint.Url = sshd.Address();
+    endpoint.Auth = std::move(auth);
+    return endpoint;
+}
+
+} // namespace
+
+Endpoints::EndpointConfig SshTestBed::PasswordEndpoint(const SshdFixture& sshd, const QString& password)
+{
+    Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("test account"),
+                                             QString::fromLatin1(SshdFixture::User),
+                                             password.isNull() ? QString::fromLatin1(SshdFixture::Password) : password};
+    Credentials.Identities.append(identity);
+    return FixtureEndpoint(sshd, {Endpoints::AuthMethod::Identity, identity.Id});
+}
+
+Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
+{
+    const Ssh::StoredSshKeyPair pair = Ssh::SshKeyGenerator::Generate();
+    sshd.AddAuthorizedKey(Ssh::SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
+    Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), pair.PrivateKeySeed,
+                                          pair.PublicKeyBytes};
+    Credentials.SshKeys.append(credential);
+    return FixtureEndpoint(sshd, {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
+}
+
+} // namespace Tollgard::Tests

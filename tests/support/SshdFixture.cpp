@@ -1,0 +1,354 @@
+#include "tests/support/SshdFixture.h"
+
+#include "tests/support/RunProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace Tollgard::Tests {
+
+namespace {
+
+constexpr const char* SshdPath = "/usr/sbin/sshd";
+constexpr const char* KeygenPath = "/usr/bin/ssh-keygen";
+
+// Creates the test account once per machine and (re)sets its password. A file
+// lock keeps parallel test processes from editing /etc/passwd at once.
+bool EnsureTestAccount(QString& error)
+{
+    int lock = ::open("/tmp/tollgard-sshd-account.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        error = QStringLiteral("cannot open the account lock file");
+        return false;
+    }
+    ::flock(lock, LOCK_EX);
+    bool ok = true;
+    if (RunProcess(QStringLiteral("/usr/bin/id"), {QString::fromLatin1(SshdFixture::User)}).ExitCode != 0) {
+        auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"),
+                               {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User), QStringLiteral("-s"), QStringLiteral("/bin/sh"),
+                                QString::fromLatin1(SshdFixture::User)});
+        if (made.ExitCode != 0) {
+            error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.StdErr);
+            ok = false;
+        }
+    }
+    // sshd complains on standard error of every session whose home is missing.
+    const QString home = QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User);
+    if (ok && !QFileInfo::exists(home)) {
+        QDir().mkpath(home);
+        RunProcess(QStringLiteral("/usr/bin/chown"), {QString::fromLatin1(SshdFixture::User), home});
+    }
+    if (ok) {
+        auto set = RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {},
+                              QByteArray(SshdFixture::User) + ':' + SshdFixture::Password + '\n');
+        if (set.ExitCode != 0) {
+            error = QStringLiteral("chpasswd failed: ") + QString::fromUtf8(set.StdErr);
+            ok = false;
+        }
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return ok;
+}
+
+int FreeLoopbackPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+bool PortAccepts(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::optional<QString> SshdFixture::UnavailableReason()
+{
+    if (::geteuid() != 0) {
+        return QStringLiteral("the tests must run as root to create the test account and start sshd");
+    }
+    if (!QFile::exists(QString::fromLatin1(SshdPath)) || !QFile::exists(QString::fromLatin1(KeygenPath))) {
+        return QStringLiteral("openssh-server is not installed (see scripts/install-deps)");
+    }
+    return std::nullopt;
+}
+
+SshdFixture::SshdFixture(Options options) : m_options(std::move(options)) {}
+
+std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
+{
+    std::unique_ptr<SshdFixture> fixture(new SshdFixture(std::move(options)));
+    if (!fixture->m_dir.isValid()) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return nullptr;
+    }
+    // sshd reads the authorized keys as the test account and runs its tools.
+    ::chmod(QFile::encodeName(fixture->Directory()).constData(), 0755);
+    QDir(fixture->Directory()).mkpath(QStringLiteral("bin"));
+    QFile keys(fixture->Directory() + QStringLiteral("/authorized_keys"));
+    keys.open(QIODevice::WriteOnly);
+    keys.close();
+    keys.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+
+    QString error;
+    if (!EnsureTestAccount(error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    fixture->MakeHostKey();
+    if (fixture->m_fingerprint.isEmpty()) {
+        return nullptr;
+    }
+    // A free port can be taken by a parallel test between our probe and the
+    // bind of sshd: try a few.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fixture->m_port = FreeLoopbackPort();
+        if (fixture->Launch()) {
+            return fixture;
+        }
+    }
+    ADD_FAILURE() << "sshd did not start; log:\n" << fixture->Log().toStdString();
+    return nullptr;
+}
+
+SshdFixture::~SshdFixture()
+{
+    Stop();
+}
+
+QString SshdFixture::HostKeyPath() const
+{
+    return Directory() + QStringLiteral("/host_ed25519");
+}
+
+QString SshdFixture::LogPath() const
+{
+    return Directory() + QStringLiteral("/sshd.log");
+}
+
+QString SshdFixture::ToolsDirectory() const
+{
+    return Directory() + QStringLiteral("/bin");
+}
+
+QString SshdFixture::Log() const
+{
+    QFile file(LogPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool SshdFixture::WaitForLog(const QString& text, std::chrono::milliseconds limit) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!Log().contains(text)) {
+        if (timer.elapsed() > limit.count()) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void SshdFixture::AddAuthorizedKey(const QString& publicKeyLine)
+{
+    QFile file(Directory() + QStringLiteral("/authorized_keys"));
+    if (!file.open(QIODevice::Append)) {
+        ADD_FAILURE() << "cannot write authorized_keys";
+        return;
+    }
+    file.write(publicKeyLine.trimmed().toUtf8() + '\n');
+}
+
+QString SshdFixture::WriteTool(const QString& name, const QString& script)
+{
+    QString path = ToolsDirectory() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+    file.write(script.toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::ExeOther);
+    return path;
+}
+
+void SshdFixture::MakeHostKey()
+{
+    QFile::remove(HostKeyPath());
+    QFile::remove(HostKeyPath() + QStringLiteral(".pub"));
+    auto made = RunProcess(QString::fromLatin1(KeygenPath),
+                           {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                            QString(), QStringLiteral("-f"), HostKeyPath()});
+    if (made.ExitCode != 0) {
+        ADD_FAILURE() << "ssh-keygen failed: " << made.StdErr.toStdString();
+        m_fingerprint.clear();
+        return;
+    }
+    // "256 SHA256:<43 characters> root@host (ED25519)"
+    auto listed = RunProcess(QString::fromLatin1(KeygenPath),
+                             {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+                              HostKeyPath() + QStringLiteral(".pub")});
+    const QList<QByteArray> fields = listed.StdOut.simplified().split(' ');
+    if (listed.ExitCode != 0 || fields.size() < 2 || !fields[1].startsWith("SHA256:")) {
+        ADD_FAILURE() << "ssh-keygen -l failed: " << listed.StdErr.toStdString();
+        m_fingerprint.clear();
+        return;
+    }
+    m_fingerprint = QString::fromLatin1(fields[1].mid(7));
+}
+
+void SshdFixture::WriteConfig() const
+{
+    auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
+    QStringList lines{
+        QStringLiteral("Port %1").arg(m_port),
+        QStringLiteral("ListenAddress 127.0.0.1"),
+        QStringLiteral("HostKey ") + HostKeyPath(),
+        QStringLiteral("PidFile ") + Directory() + QStringLiteral("/sshd.pid"),
+        QStringLiteral("AuthorizedKeysFile ") + Directory() + QStringLiteral("/authorized_keys"),
+        QStringLiteral("StrictModes no"),
+        QStringLiteral("UsePAM yes"),
+        QStringLiteral("UseDNS no"),
+        QStringLiteral("PrintMotd no"),
+        QStringLiteral("PrintLastLog no"),
+        QStringLiteral("MaxStartups 300"),
+        QStringLiteral("MaxSessions 300"),
+        QStringLiteral("MaxAuthTries 20"),
+        QStringLiteral("LogLevel VERBOSE"),
+        QStringLiteral("Subsystem sftp internal-sftp"),
+        QStringLiteral("PasswordAuthentication ") + yesNo(m_options.PasswordAuthentication),
+        QStringLiteral("KbdInteractiveAuthentication ") + yesNo(m_options.KeyboardInteractiveAuthentication),
+        QStringLiteral("PubkeyAuthentication ") + yesNo(m_options.PublicKeyAuthentication),
+    };
+    if (m_options.FakeToolsFirstInPath) {
+        lines << QStringLiteral("SetEnv PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
+    }
+    if (m_options.ForceCommand) {
+        lines << QStringLiteral("ForceCommand ") + *m_options.ForceCommand;
+    }
+    lines << m_options.ExtraConfig;
+    QFile file(Directory() + QStringLiteral("/sshd_config"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+bool SshdFixture::Launch()
+{
+    WriteConfig();
+    const std::string config = QFile::encodeName(Directory() + QStringLiteral("/sshd_config")).toStdString();
+    const std::string log = QFile::encodeName(LogPath()).toStdString();
+    std::vector<const char*> argv{SshdPath, "-D", "-e", "-f", config.c_str(), nullptr};
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+            ::dup2(fd, STDOUT_FILENO);
+        }
+        int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDIN_FILENO);
+        }
+        ::execv(SshdPath, const_cast<char* const*>(argv.data()));
+        ::_exit(127);
+    }
+    m_pid = pid;
+
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10'000) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            m_pid = 0;
+            return false;
+        }
+        if (PortAccepts(m_port) && Log().contains(QStringLiteral("Server listening"))) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    Stop();
+    return false;
+}
+
+void SshdFixture::RestartWithNewHostKey()
+{
+    Stop();
+    MakeHostKey();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Launch()) {
+            return;
+        }
+        QThread::msleep(100);
+    }
+    ADD_FAILURE() << "sshd did not restart; log:\n" << Log().toStdString();
+}
+
+void SshdFixture::Stop()
+{
+    if (m_pid <= 0) {
+        return;
+    }
+    ::kill(static_cast<pid_t>(m_pid), SIGTERM);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
+    m_pid = 0;
+}
+
+} // namespace Tollgard::Tests

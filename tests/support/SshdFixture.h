@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace Tollgard::Tests {
+
+// A throwaway OpenSSH server on a free loopback port, for tests and benchmarks
+// that need a real SSH peer. Each instance has its own folder (config, host
+// key, authorized keys, log, fake tools) and its own sshd process, stopped by
+// its pid when the instance dies. Logins go to one local test account whose
+// password is fixed; making that account needs root and is done once, under a
+// file lock, so parallel test processes can share it.
+class SshdFixture {
+public:
+    struct Options {
+        bool PasswordAuthentication = true;
+        bool KeyboardInteractiveAuthentication = true;
+        bool PublicKeyAuthentication = true;
+        // Runs instead of every command; the original command is in
+        // $SSH_ORIGINAL_COMMAND (lets fakes log and answer from fixtures).
+        std::optional<QString> ForceCommand;
+        // Prepended to PATH of every session, so scripts written with
+        // WriteTool() shadow real programs.
+        bool FakeToolsFirstInPath = false;
+        // Further sshd_config lines, e.g. "MaxStartups 300".
+        QStringList ExtraConfig;
+    };
+
+    static constexpr const char* User = "tgtest";
+    static constexpr const char* Password = "Tg-Test-pw1";
+
+    // Why no sshd can run here (not root, sshd or ssh-keygen missing), or
+    // nothing when it can. Tests skip with this text.
+    static std::optional<QString> UnavailableReason();
+
+    // Starts a server; fails the calling test (and returns null) when it
+    // cannot. Call UnavailableReason() first to skip instead.
+    static std::unique_ptr<SshdFixture> Start(Options options);
+    static std::unique_ptr<SshdFixture> Start() { return Start(Options{}); }
+
+    ~SshdFixture();
+    SshdFixture(const SshdFixture&) = delete;
+    SshdFixture& operator=(const SshdFixture&) = delete;
+
+    int Port() const { return m_port; }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString Directory() const { return m_dir.path(); }
+    QString HostKeyPath() const;
+
+    // The SHA-256 host-key fingerprint as ssh-keygen -l prints it, without
+    // its "SHA256:" prefix.
+    QString HostKeyFingerprint() const { return m_fingerprint; }
+
+    QString LogPath() const;
+    QString Log() const;
+    // Waits until the log contains the text (sshd writes asynchronously).
+    bool WaitForLog(const QString& text, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+
+    // Appends an OpenSSH public-key line to the authorized keys of the test account.
+    void AddAuthorizedKey(const QString& publicKeyLine);
+
+    // Writes an executable script into the fake-tools folder and returns its path.
+    QString WriteTool(const QString& name, const QString& script);
+    QString ToolsDirectory() const;
+
+    // Replaces the host key with a new one and restarts on the same port.
+    void RestartWithNewHostKey();
+
+    // Stops the server (also done by the destructor).
+    void Stop();
+
+private:
+    explicit SshdFixture(Options options);
+    bool Launch();
+    void MakeHostKey();
+    void WriteConfig() const;
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    int m_port = 0;
+    qint64 m_pid = 0;
+    QString m_fingerprint;
+};
+
+// Standard skip for tests that need sshd.
+#define TOLLGARD_REQUIRE_SSHD()                                                                        \
+    do {                                                                                               \
+        if (auto reason = ::Tollgard::Tests::SshdFixture::UnavailableReason()) {                       \
+            GTEST_SKIP() << "OpenSSH server unavailable: " << reason->toStdString();                   \
+        }                                                                                              \
+    } while (false)
+
+} // namespace Tollgard::Tests
