@@ -22,6 +22,14 @@ struct ProxmoxWire {
     static constexpr QLatin1StringView TokenSeparator{"="};
     static constexpr QLatin1StringView TicketPath{"api2/json/access/ticket"};
     static constexpr QLatin1StringView NodesPrefix{"api2/json/nodes/"};
+    static constexpr QLatin1StringView VersionPath{"api2/json/version"};
+    // The task types of backup jobs.
+    static constexpr QLatin1StringView PveBackupTaskType{"vzdump"};
+    static constexpr QLatin1StringView PbsBackupTaskType{"backup"};
+    // The name a Backup Server answers to for its own node.
+    static constexpr QLatin1StringView PbsNodeName{"localhost"};
+    // Device paths of both servers start with it.
+    static constexpr QLatin1StringView DeviceDirectory{"/dev/"};
 };
 
 // The value of the cookie header that carries a login ticket.
