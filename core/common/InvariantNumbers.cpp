@@ -1,9 +1,6 @@
 #include "core/common/InvariantNumbers.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
-#include <string>
 
 namespace Tollgard::Core::InvariantNumbers {
 
@@ -76,72 +73,6 @@ std::optional<std::int32_t> ParseInt32(QStringView text)
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);
-}
-
-std::optional<double> ParseDouble(QStringView text)
-{
-    text = Trim(text);
-    std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(text.size()));
-    qsizetype i = 0;
-    const auto take = [&] { ascii.push_back(static_cast<char>(text[i++].unicode())); };
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    // Significant integer digits, to tell overflow from underflow below.
-    qsizetype integerDigits = 0;
-    bool seenNonZero = false;
-    qsizetype mantissaDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) {
-        seenNonZero = seenNonZero || text[i] != u'0';
-        integerDigits += seenNonZero ? 1 : 0;
-        ++mantissaDigits;
-        take();
-    }
-    if (i < text.size() && text[i] == u'.') {
-        take();
-        while (i < text.size() && IsDigit(text[i])) {
-            ++mantissaDigits;
-            take();
-        }
-    }
-    if (mantissaDigits == 0) {
-        return std::nullopt;
-    }
-    long long exponent = 0;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        take();
-        bool exponentNegative = false;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-            exponentNegative = text[i] == u'-';
-            take();
-        }
-        qsizetype exponentDigits = 0;
-        while (i < text.size() && IsDigit(text[i])) {
-            if (exponent < 100000000) {
-                exponent = exponent * 10 + (text[i].unicode() - u'0');
-            }
-            ++exponentDigits;
-            take();
-        }
-        if (exponentDigits == 0) {
-            return std::nullopt;
-        }
-        exponent = exponentNegative ? -exponent : exponent;
-    }
-    if (i != text.size()) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        value = integerDigits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc() || end != ascii.data() + ascii.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
 }
 
 } // namespace Tollgard::Core::InvariantNumbers

@@ -5,19 +5,16 @@
 #include <cstdint>
 #include <optional>
 
-// Numbers in command output, read the same way on every machine whatever the
-// user's locale: ASCII digits, a point as decimal separator, no group
-// separators; white space (tab to carriage return, and space) around them.
+// Integers in command output, read the same way on every machine whatever
+// the user's locale: ASCII digits, no group separators, white space (tab to
+// carriage return, and space) around them.
 namespace Tollgard::Core::InvariantNumbers {
 
 // An optional sign and decimal digits within the type's range.
 std::optional<std::int64_t> ParseInt64(QStringView text);
 std::optional<std::int32_t> ParseInt32(QStringView text);
 
-// An optional sign, digits with an optional point (at least one digit), an
-// optional exponent. A magnitude beyond double's range reads as infinity,
-// one too small as zero; "NaN" and "Infinity" are not numbers here.
-std::optional<double> ParseDouble(QStringView text);
+// Decimal fractions: ReadInvariantDouble in InvariantNumber.h.
 
 // Two's-complement arithmetic that wraps instead of overflowing, for counters
 // whose values come from outside.

@@ -1,6 +1,7 @@
 #include "core/host/HostStatsParser.h"
 
 #include "core/common/Errors.h"
+#include "core/common/InvariantNumber.h"
 #include "core/common/InvariantNumbers.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::int64_t IntOrZero(const QList<QStringView>& tokens, qsizetype index)
 
 double DecimalOrZero(const QList<QStringView>& tokens, qsizetype index)
 {
-    return index < tokens.size() ? ParseDouble(tokens[index]).value_or(0.0) : 0.0;
+    return index < tokens.size() ? ReadInvariantDouble(tokens[index]).value_or(0.0) : 0.0;
 }
 
 double Clamp100(double value)
@@ -128,7 +129,7 @@ std::chrono::milliseconds ParseUptime(QStringView text)
     if (tokens.isEmpty()) {
         return std::chrono::milliseconds{0};
     }
-    const auto seconds = ParseDouble(tokens[0]);
+    const auto seconds = ReadInvariantDouble(tokens[0]);
     if (!seconds) {
         return std::chrono::milliseconds{0};
     }

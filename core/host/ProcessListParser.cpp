@@ -1,5 +1,6 @@
 #include "core/host/ProcessInfo.h"
 
+#include "core/common/InvariantNumber.h"
 #include "core/common/InvariantNumbers.h"
 
 namespace Tollgard::Core::Host::ProcessListParser {
@@ -23,7 +24,7 @@ QList<ProcessInfo> Parse(QStringView text)
         }
         ProcessInfo row;
         row.Pid = *pid;
-        row.CpuPercent = ParseDouble(fields[1]).value_or(0.0);
+        row.CpuPercent = ReadInvariantDouble(fields[1]).value_or(0.0);
         row.MemoryBytes = WrapMul(ParseInt64(fields[2]).value_or(0), 1024);
         row.User = fields[3].toString();
         QString name = fields[4].toString();

@@ -1,6 +1,7 @@
 #include "core/host/WindowsHostStats.h"
 
 #include "core/common/Errors.h"
+#include "core/common/InvariantNumber.h"
 #include "core/host/WireJson.h"
 
 #include <cmath>
@@ -81,17 +82,14 @@ HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
     s.SwapTotalBytes = times(raw.PageFileTotalMb, 1024 * 1024);
     const double swapUsed = static_cast<double>(s.SwapTotalBytes) * ClampPercent(raw.PageFileUsagePercent) / 100.0;
     // Truncation toward zero; NaN or out-of-range values have no integer form.
-    s.SwapUsedBytes = std::isfinite(swapUsed) && std::fabs(swapUsed) < 9.2e18 ? static_cast<std::int64_t>(swapUsed) : 0;
+    s.SwapUsedBytes = TruncateToInt64(swapUsed).value_or(0);
     s.DiskTotalBytes = raw.DiskTotalBytes;
     const std::int64_t diskUsed =
         static_cast<std::int64_t>(static_cast<std::uint64_t>(raw.DiskTotalBytes) - static_cast<std::uint64_t>(raw.DiskFreeBytes));
     s.DiskUsedBytes = diskUsed < 0 ? 0 : diskUsed;
     // Seconds to milliseconds, keeping what a millisecond can hold; values a
     // duration cannot hold count as unknown.
-    const double uptimeMs = std::round(raw.UptimeSeconds * 1000.0);
-    s.Uptime = std::chrono::milliseconds{std::isfinite(uptimeMs) && std::fabs(uptimeMs) < 9.2e18
-                                             ? static_cast<std::int64_t>(uptimeMs)
-                                             : 0};
+    s.Uptime = std::chrono::milliseconds{TruncateToInt64(std::round(raw.UptimeSeconds * 1000.0)).value_or(0)};
     s.NetworkReceiveBytesPerSecond = raw.NetBytesReceivedPerSec;
     s.NetworkSendBytesPerSecond = raw.NetBytesSentPerSec;
     s.NetworkTotalReceivedBytes = raw.NetTotalReceivedBytes;

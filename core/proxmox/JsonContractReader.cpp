@@ -86,6 +86,7 @@ const char* ConvertScalar(const ScalarEvent& event, double& out)
 
 const char* ConvertScalar(const ScalarEvent& event, ParsedJsonValue& out)
 {
+    out = ParsedJsonValue{}; // a repeated key replaces what came before
     switch (event.EventType) {
     case ScalarEvent::Type::Null:
         out.Kind = JsonKind::Null;

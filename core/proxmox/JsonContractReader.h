@@ -194,7 +194,7 @@ struct Slot {
             reader.PushRecord(slot, TableOf<T>());
             return nullptr;
         } else if constexpr (std::is_same_v<T, ParsedJsonValue>) {
-            static_cast<ParsedJsonValue*>(slot)->Kind = JsonKind::Object;
+            *static_cast<ParsedJsonValue*>(slot) = ParsedJsonValue{JsonKind::Object};
             reader.PushValue(static_cast<ParsedJsonValue*>(slot));
             return nullptr;
         } else {
@@ -204,7 +204,7 @@ struct Slot {
     static const char* BeginArray(void* slot, ContractReader& reader)
     {
         if constexpr (std::is_same_v<T, ParsedJsonValue>) {
-            static_cast<ParsedJsonValue*>(slot)->Kind = JsonKind::Array;
+            *static_cast<ParsedJsonValue*>(slot) = ParsedJsonValue{JsonKind::Array};
             reader.PushValue(static_cast<ParsedJsonValue*>(slot));
             return nullptr;
         } else {

@@ -149,12 +149,10 @@ QString Utf8(const std::string& text)
 
 std::optional<int32_t> ParseInt32Text(QStringView text)
 {
-    const QChar* begin = text.data();
-    const QChar* end = begin + text.size();
-    const auto* units = reinterpret_cast<const char16_t*>(begin);
-    const auto* unitsEnd = reinterpret_cast<const char16_t*>(end);
-    TrimNumberWhiteSpace(units, unitsEnd);
-    return ParseInt32Digits(units, unitsEnd);
+    const char16_t* begin = text.utf16();
+    const char16_t* end = begin + text.size();
+    TrimNumberWhiteSpace(begin, end);
+    return ParseInt32Digits(begin, end);
 }
 
 std::optional<int32_t> ExtractOptionalInt(const ParsedJsonValue& value)

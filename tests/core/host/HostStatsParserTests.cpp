@@ -20,7 +20,7 @@ void PrintTo(const DiskStatsSample& v, std::ostream* os) { *os << ToString(v).to
 void PrintTo(const MemoryInfo& v, std::ostream* os) { *os << ToString(v).toStdString(); }
 } // namespace Tollgard::Core::Host
 
-TEST(InvariantNumbersTest, ReadsOnlyPlainDecimalNumbers)
+TEST(InvariantNumbersTest, ReadsOnlyPlainDecimalIntegers)
 {
     using namespace InvariantNumbers;
     EXPECT_EQ(ParseInt64(u" -42\r"), -42);
@@ -31,15 +31,6 @@ TEST(InvariantNumbersTest, ReadsOnlyPlainDecimalNumbers)
         EXPECT_FALSE(ParseInt64(bad)) << QString::fromUtf16(bad).toStdString();
     }
     EXPECT_FALSE(ParseInt32(u"2147483648"));
-    EXPECT_EQ(ParseDouble(u"12.5"), 12.5);
-    EXPECT_EQ(ParseDouble(u" -.5 "), -0.5);
-    EXPECT_EQ(ParseDouble(u"5."), 5.0);
-    EXPECT_EQ(ParseDouble(u"1.5e3"), 1500.0);
-    EXPECT_EQ(ParseDouble(u"1e-400"), 0.0);
-    EXPECT_TRUE(std::isinf(*ParseDouble(u"1e400")));
-    for (const char16_t* bad : {u"", u".", u"1,5", u"1e", u"NaN", u"Infinity", u"1.2.3", u"--1"}) {
-        EXPECT_FALSE(ParseDouble(bad)) << QString::fromUtf16(bad).toStdString();
-    }
 }
 
 TEST(HostStatsParserTest, EmptySectionsGiveEveryReadersDefault)
@@ -65,7 +56,7 @@ TEST(HostStatsParserTest, SmallReaders)
     EXPECT_EQ(P::ParseCpuCoreCount(u"8 cores"), 1);
     EXPECT_EQ(P::ParseUptime(u"\n350735.47 234388.90\n"), 350735470ms);
     EXPECT_EQ(P::ParseUptime(u"up 3 days"), 0ms);
-    EXPECT_THROW(P::ParseUptime(u"1e400 0"), FormatError);
+    EXPECT_EQ(P::ParseUptime(u"1e400 0"), 0ms);
     EXPECT_THROW(P::ParseUptime(u"1e17"), FormatError);
     EXPECT_EQ(P::ParseLoadAverage(u"0.52 0.58 0.59 1/467 12345\n"), std::make_tuple(0.52, 0.58, 0.59));
     EXPECT_EQ(P::ParseLoadAverage(u"1.5 x"), std::make_tuple(1.5, 0.0, 0.0));

@@ -99,7 +99,7 @@ TEST(LinuxStatsScriptTest, OnlyABrokenStructureFails)
         }
     }
     QStringList badUptime = SampleSections();
-    badUptime[1] = QStringLiteral("\n1e400 0\n");
+    badUptime[1] = QStringLiteral("\n1e300 0\n");
     EXPECT_THROW(LinuxStatsScript::Read(Join(badUptime)), FormatError);
 }
 

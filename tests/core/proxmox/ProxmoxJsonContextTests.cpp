@@ -76,6 +76,11 @@ TEST(ProxmoxJsonContextTest, UnknownMembersAreSkippedWhateverTheyHold)
     // Keys match letter case exactly: "Status" is not "status".
     EXPECT_FALSE(node.Status.has_value());
     EXPECT_FALSE(Read<ProxmoxNodesResponse>(R"({"Data":[{"node":"pve1"}]})").Data.has_value());
+    // A repeated key replaces what came before, parsed values included.
+    EXPECT_EQ(Read<ProxmoxNodesResponse>(R"({"data":[{"node":"a","node":"b"}]})").Data->first().Node, QStringLiteral("b"));
+    EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":{"a":1},"data":[2]})").Data, ParseJsonValue("[2]"));
+    EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":{"a":1},"data":{"b":2}})").Data, ParseJsonValue(R"({"b":2})"));
+    EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":[1],"data":3})").Data, ParseJsonValue("3"));
     // An escaped key is matched by what it spells.
     EXPECT_TRUE(Read<ProxmoxNodesResponse>(R"({"\u0064ata":[]})").Data.has_value());
 }

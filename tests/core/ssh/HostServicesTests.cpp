@@ -49,12 +49,6 @@ void WriteFile(const QString& path, const QByteArray& content)
 // standard error). Unknown commands print nothing and succeed. It runs nothing.
 class FakeHost {
 public:
-    FakeHost()
-    {
-        m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = QString()});
-        // Replaced below once the folder is known; sshd is restarted with it.
-    }
-
     static std::unique_ptr<FakeHost> Start()
     {
         auto host = std::unique_ptr<FakeHost>(new FakeHost(0));
@@ -114,10 +108,6 @@ private:
     std::unique_ptr<SshdFixture> m_sshd;
 };
 
-QString Decode(const QString& line)
-{
-    return PowerShell::DecodeEncodedCommand(line).value_or(line);
-}
 
 Endpoints::EndpointConfig DemoEndpoint(Endpoints::EndpointType type)
 {
@@ -194,7 +184,7 @@ TEST(HostServicesDemoTest, DemonstrationEndpointsAreAnsweredWithoutAnyConnection
         EXPECT_EQ(result.Data, QString());
         EXPECT_FALSE(result.Latency);
     }
-    EXPECT_EQ(bed.DynamicDns.EnsureCalls, 0);
+    EXPECT_EQ(bed.DynamicDns.Checks, 0);
 }
 
 TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
@@ -213,7 +203,7 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
             EXPECT_TRUE(result.ErrorMessage->contains(QString::number(pid))) << result.ErrorMessage->toStdString();
         }
     }
-    EXPECT_EQ(bed.DynamicDns.EnsureCalls, 0);
+    EXPECT_EQ(bed.DynamicDns.Checks, 0);
 }
 
 TEST(HostServicesCommandsTest, CommandTextsKeepTheirShapes)
@@ -231,4 +221,245 @@ TEST(HostServicesCommandsTest, CommandTextsKeepTheirShapes)
     EXPECT_EQ(HostStatsSshService::PowerCommand(static_cast<HostPowerAction>(7)),
               HostStatsSshService::PowerCommand(HostPowerAction::Shutdown));
     EXPECT_EQ(WindowsHostStatsSshService::Escape(QString::fromUtf8("a\u2019b'c")), QString::fromUtf8("a\u2019\u2019b''c"));
+}
+
+namespace {
+
+QByteArray Fixture(const QString& name)
+{
+    QFile file(QStringLiteral(TOLLGARD_FIXTURES_DIR "/host/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LinuxHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        sshd = SshdFixture::Start();
+        ASSERT_TRUE(sshd);
+        endpoint = bed.PasswordEndpoint(*sshd);
+    }
+
+    SshTestBed bed;
+    std::unique_ptr<SshdFixture> sshd;
+    Endpoints::EndpointConfig endpoint;
+};
+
+std::int64_t MemTotalKb()
+{
+    for (const QString& line : FileText(QStringLiteral("/proc/meminfo")).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("MemTotal:"))) {
+            return line.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1).toLongLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(LinuxHostTest, StatisticsMatchThisMachine)
+{
+    HostStatsSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    const auto& s = result.Data;
+
+    const auto nproc = RunProcess(QStringLiteral("nproc"), {});
+    EXPECT_EQ(s.CpuCoreCount, QString::fromUtf8(nproc.StdOut).trimmed().toInt());
+    EXPECT_EQ(s.PerCoreCpuUsagePercent.size(), s.CpuCoreCount);
+    EXPECT_EQ(s.MemoryTotalBytes, MemTotalKb() * 1024);
+    const double uptime = FileText(QStringLiteral("/proc/uptime")).split(QLatin1Char(' ')).value(0).toDouble();
+    EXPECT_NEAR(std::chrono::duration<double>(s.Uptime).count(), uptime, 2.0);
+    const auto df = RunProcess(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size"), QStringLiteral("/")});
+    EXPECT_EQ(s.DiskTotalBytes, QString::fromUtf8(df.StdOut).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed().toLongLong());
+    EXPECT_GT(s.DiskUsedBytes, 0);
+    EXPECT_NE(s.CpuModelName, QString());
+    EXPECT_TRUE(s.CpuUsagePercent >= 0 && s.CpuUsagePercent <= 100);
+    EXPECT_GE(s.NetworkTotalReceivedBytes, 0);
+}
+
+TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
+{
+    ProcessListSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    // A header line would leave one process fewer than asked for.
+    EXPECT_EQ(list.Data.size(), MaxProcessCount);
+    for (const auto& row : list.Data) {
+        EXPECT_GT(row.Pid, 0);
+        EXPECT_FALSE(row.User.isEmpty());
+    }
+
+    // A sleep owned by the test account, which the kill action logs in as.
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid"), QString::fromLatin1(SshdFixture::User),
+                                              QStringLiteral("--regid"), QString::fromLatin1(SshdFixture::User),
+                                              QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("300")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(sleeper.processId());
+    const auto killed = WaitFor(service.KillProcessAsync(endpoint, pid, {}));
+    EXPECT_EQ(killed.State, ConnectivityState::Reachable) << killed.ErrorMessage.value_or(QString()).toStdString();
+    // The event loop of the kill may already have reaped it.
+    ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));
+    EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
+
+    // The sleeper's id is free now: the host's own error text comes back.
+    const auto missing = WaitFor(service.KillProcessAsync(endpoint, pid, {}));
+    EXPECT_EQ(missing.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(missing.ErrorMessage.value_or(QString()).contains(QStringLiteral("No such process")))
+        << missing.ErrorMessage.value_or(QString()).toStdString();
+}
+
+namespace {
+
+class FakeHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        host = FakeHost::Start();
+        ASSERT_TRUE(host);
+        endpoint = bed.PasswordEndpoint(host->Sshd());
+        endpoint.Type = Endpoints::EndpointType::WindowsSsh;
+    }
+
+    SshTestBed bed;
+    std::unique_ptr<FakeHost> host;
+    Endpoints::EndpointConfig endpoint;
+    FakeClock clock;
+};
+
+} // namespace
+
+TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
+{
+    WindowsHostStatsSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns, clock.Make());
+    const QString command = WindowsHostStatsSshService::StatsCommand();
+
+    // A banner before the JSON fails the poll, and leaves no accumulator behind.
+    host->Answer(command, "Welcome!\r\n" + Fixture(QStringLiteral("windows-stats.json")));
+    const auto banner = WaitFor(service.GetStatsAsync(endpoint, {}));
+    EXPECT_EQ(banner.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(banner.ErrorMessage.has_value());
+
+    host->Answer(command, Fixture(QStringLiteral("windows-stats.json")));
+    const auto first = WaitFor(service.GetStatsAsync(endpoint, {}));
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(first.Data.LoadAverage1Min, 4);
+    EXPECT_EQ(first.Data.LoadAverage15Min, 4);
+    EXPECT_EQ(first.Data.CpuModelName, QStringLiteral("Intel(R) Xeon(R) Silver 4210R CPU @ 2.40GHz"));
+    EXPECT_EQ(first.Data.SwapUsedBytes, 536870912);
+    EXPECT_EQ(first.Data.DiskReadLatencyMs, 4);
+
+    clock.Now = clock.Now.addSecs(60);
+    host->Answer(command, Fixture(QStringLiteral("windows-stats.json")).replace("\"ProcessorQueueLength\":4", "\"ProcessorQueueLength\":0"));
+    const auto second = WaitFor(service.GetStatsAsync(endpoint, {}));
+    EXPECT_NEAR(second.Data.LoadAverage1Min, 1.4715, 1e-4);
+    EXPECT_NEAR(second.Data.LoadAverage5Min, 3.2749, 1e-4);
+    EXPECT_NEAR(second.Data.LoadAverage15Min, 3.7420, 1e-4);
+
+    // Another endpoint keeps averages of its own.
+    auto other = endpoint;
+    other.Id = QUuid::createUuid();
+    EXPECT_EQ(WaitFor(service.GetStatsAsync(other, {})).Data.LoadAverage5Min, 0);
+
+    host->Answer(command, "null");
+    const auto empty = WaitFor(service.GetStatsAsync(endpoint, {}));
+    EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The host printed no statistics."));
+    for (const QString& line : host->Commands()) {
+        EXPECT_EQ(line, command);
+    }
+}
+
+TEST_F(FakeHostTest, WindowsProcessListAndKill)
+{
+    WindowsProcessListSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    host->Answer(WindowsProcessListSshService::ProcessListScript(), Fixture(QStringLiteral("windows-processes.json")));
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(list.Data.size(), 2);
+    EXPECT_EQ(list.Data[0], (Host::ProcessInfo{2244, QStringLiteral("sqlservr"), QString(), 4.5, 440401920}));
+
+    host->Answer(WindowsProcessListSshService::KillCommand(3388), {}, 128,
+                 "ERROR: The process \"3388\" not found.\r\n");
+    const auto kill = WaitFor(service.KillProcessAsync(endpoint, 3388, {}));
+    EXPECT_EQ(kill.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(kill.ErrorMessage, QStringLiteral("ERROR: The process \"3388\" not found."));
+}
+
+TEST_F(FakeHostTest, WindowsPowerActionShutsDownRunningGuestsUntilTheDeadline)
+{
+    using namespace HyperV;
+    WindowsHostStatsSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns, clock.Make());
+    const QString a = QString::fromUtf8("x\u2019;Remove-Item C:\\t;\u2019");
+    const QString b = QStringLiteral("a&calc");
+    host->Answer(HyperVCommands::RunningVmListCommand(), (a + QStringLiteral("\r\n  ") + b + QStringLiteral(" \r\n\r\n")).toUtf8());
+    host->Answer(HyperVCommands::VmStateCommand(a), " Running \r\n");
+    host->Answer(HyperVCommands::VmStateCommand(b), "Running\r\n");
+    // A stops during the first wait; B never does. Each pass takes 3 s.
+    clock.OnWait = [&] {
+        host->Answer(HyperVCommands::VmStateCommand(a), "running\r\n");
+        clock.Now = clock.Now.addSecs(3);
+    };
+    host->Answer(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart), "ok\r\n");
+
+    const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("ok\r\n"));
+
+    // Checks before each wait at 0, 8, ..., 88 s: twelve passes, the last one
+    // ending past the 90 s deadline, then the power command regardless.
+    QStringList expected = {HyperVCommands::RunningVmListCommand(),
+                            HyperVCommands::ActionCommand(a, HyperVVmAction::Shutdown),
+                            HyperVCommands::ActionCommand(b, HyperVVmAction::Shutdown),
+                            HyperVCommands::VmStateCommand(a), HyperVCommands::VmStateCommand(b)};
+    for (int pass = 1; pass < 12; ++pass) {
+        expected << HyperVCommands::VmStateCommand(b);
+    }
+    expected << WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart);
+    EXPECT_EQ(host->Commands(), expected);
+    EXPECT_EQ(clock.Waits, QList<std::chrono::milliseconds>(12, 5000ms));
+
+    // Each hostile name stays one literal in the decoded shut-down script.
+    for (const QString& name : {a, b}) {
+        const QString script = *PowerShell::DecodeEncodedCommand(HyperVCommands::ActionCommand(name, HyperVVmAction::Shutdown));
+        const qsizetype start = script.indexOf(QStringLiteral("(V '")) + 4;
+        qsizetype end = 0;
+        EXPECT_EQ(ReadSingleQuotedLiteral(script, start, end), name);
+        EXPECT_TRUE(script.mid(end).startsWith(QStringLiteral(") -Force}")));
+    }
+}
+
+TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
+{
+    WindowsHostStatsSshService windows(bed.Credentials, bed.HostKeys, bed.DynamicDns, clock.Make());
+    host->Answer(HyperV::HyperVCommands::RunningVmListCommand(), "\r\n  \n");
+    host->Answer(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown), {}, 1, "  Access is denied.\r\n");
+    const auto denied = WaitFor(windows.PerformHostActionAsync(endpoint, static_cast<HostPowerAction>(7), {}));
+    EXPECT_EQ(denied.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(denied.ErrorMessage, QStringLiteral("Access is denied."));
+    EXPECT_EQ(host->Commands(), (QStringList{HyperV::HyperVCommands::RunningVmListCommand(),
+                                             WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
+    EXPECT_TRUE(clock.Waits.isEmpty());
+
+    // Linux and Backup Server nodes: the fake answers the power command itself.
+    HostStatsSshService linux(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    PbsHostControlSshService pbs(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    endpoint.Type = Endpoints::EndpointType::Ssh;
+    EXPECT_EQ(WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {})).State,
+              ConnectivityState::Reachable);
+    Endpoints::EndpointConfig pbsEndpoint;
+    pbsEndpoint.Id = QUuid::createUuid();
+    pbsEndpoint.Type = Endpoints::EndpointType::Pbs;
+    pbsEndpoint.DisplayName = QStringLiteral("backup");
+    pbsEndpoint.Url = QStringLiteral("https://127.0.0.1:8007");
+    const HostSshConfig config{pbsEndpoint.Id, host->Sshd().Port(), Endpoints::AuthMethod::Identity,
+                               *endpoint.Auth.CredentialId, std::nullopt};
+    const auto node = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, {}));
+    EXPECT_EQ(node.State, ConnectivityState::Reachable) << node.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(node.Endpoint, config.ToEndpointConfig(pbsEndpoint));
+    EXPECT_EQ(host->Commands().mid(2), (QStringList{HostStatsSshService::PowerCommand(HostPowerAction::Restart),
+                                                    HostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
 }
