@@ -3,7 +3,7 @@
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
 #include "core/http/ReplyAwait.h"
-#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 #include "core/tls/X509Reader.h"
 
@@ -53,7 +53,7 @@ CertificateDetails CertificateInspectionService::ToDetails(const QSslCertificate
         certificate.expiryDate().toUTC(),
         X509Reader::SerialNumber(certificate),
         X509Reader::SignatureAlgorithm(certificate).value_or(TlsTexts::Placeholder()),
-        PendingCrypto::ComputeFingerprint(certificate),
+        CertificateFingerprint::Compute(certificate),
         ExtractSubjectAlternativeNames(certificate),
         certificate.toDer(),
     };

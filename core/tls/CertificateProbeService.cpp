@@ -3,7 +3,7 @@
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
 #include "core/http/ReplyAwait.h"
-#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkAccessManager>
@@ -70,7 +70,7 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     reply->abort();
 
     if (!captured.isNull()) {
-        co_return TlsProbeResult{PendingCrypto::ComputeFingerprint(captured), TlsProbeStatus::Success, std::nullopt};
+        co_return TlsProbeResult{CertificateFingerprint::Compute(captured), TlsProbeStatus::Success, std::nullopt};
     }
     if (answered) {
         co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()};

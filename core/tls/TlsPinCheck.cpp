@@ -1,6 +1,7 @@
 #include "core/tls/TlsPinCheck.h"
 
-#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/CertificateFingerprint.h"
+#include "core/tls/CertificateTrust.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkReply>
@@ -21,13 +22,12 @@ struct TlsPinCheck::State {
     // what was presented. Called only for pinned connections.
     bool Check(const QSslCertificate& presented)
     {
-        const std::optional<QSslCertificate> certificate =
-            presented.isNull() ? std::nullopt : std::optional<QSslCertificate>(presented);
-        if (PendingCrypto::IsTrusted(pin, certificate)) {
+        if (CertificateTrust::IsTrusted(pin, presented)) {
             return true;
         }
         std::lock_guard guard(mutex);
-        observedMismatch = certificate ? PendingCrypto::ComputeFingerprint(*certificate) : TlsTexts::Placeholder();
+        observedMismatch =
+            presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
         return false;
     }
 };

@@ -1,7 +1,8 @@
 #include "tests/support/TestPki.h"
 
+#include "tests/support/RunProcess.h"
+
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,13 @@ namespace Tollgard::Tests {
 
 QByteArray RunOpenSsl(const QStringList& arguments, const QByteArray& input)
 {
-    QProcess process;
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForStarted(10'000)) {
-        ADD_FAILURE() << "openssl did not start";
-        return {};
-    }
-    if (!input.isEmpty()) {
-        process.write(input);
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(60'000);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const ProcessOutput output = RunProcess(QStringLiteral("openssl"), arguments, input);
+    if (output.ExitCode != 0) {
         ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+                      << output.StdErr.toStdString();
         return {};
     }
-    return process.readAllStandardOutput();
+    return output.StdOut;
 }
 
 namespace {

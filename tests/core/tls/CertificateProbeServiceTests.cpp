@@ -1,5 +1,6 @@
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
+#include "core/tls/CertificateFingerprint.h"
 #include "core/tls/CertificateProbeService.h"
 #include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFingerprintPrefix = QStringLiteral("SHA256:");
+const QString kFingerprintPrefix = CertificateFingerprint::Prefix;
 
 QString BaseUrl(quint16 port, const QString& path = {})
 {

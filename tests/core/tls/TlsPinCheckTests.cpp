@@ -1,6 +1,6 @@
 #include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
-#include "core/tls/PendingCryptoStandIn.h"
+#include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsPinCheck.h"
 #include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
@@ -39,7 +39,7 @@ Pki& Certificates()
 
 QString FingerprintOf(const TestIdentity& identity)
 {
-    return PendingCrypto::ComputeFingerprint(identity.Certificate);
+    return CertificateFingerprint::Compute(identity.Certificate);
 }
 
 enum class Client { NetworkAccess, NetworkAccessIgnoringErrors, RawSocket, RawSocketIgnoringErrors, WebSocket };
