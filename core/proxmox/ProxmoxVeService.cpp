@@ -196,8 +196,9 @@ PollTask<QString> ProxmoxVeService::PerformHostActionAsync(EndpointConfig endpoi
     }
     const QString command = action == Host::HostPowerAction::Restart ? QStringLiteral("reboot")
                                                                      : QStringLiteral("shutdown");
-    co_return co_await PostActionAsync(endpoint, NodePath(*node) + QStringLiteral("/status"), token, {},
-                                       {{QStringLiteral("command"), command}});
+    FormFields form{{QStringLiteral("command"), command}};
+    co_return co_await PostActionAsync(endpoint, NodePath(*node) + QStringLiteral("/status"), token, QByteArray(),
+                                       std::move(form));
 }
 
 PollTask<QString> ProxmoxVeService::MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
@@ -215,7 +216,7 @@ PollTask<QString> ProxmoxVeService::MigrateGuestAsync(EndpointConfig endpoint, i
     if (type == ProxmoxGuestType::Qemu) {
         form.append({QStringLiteral("online"), online ? QStringLiteral("1") : QStringLiteral("0")});
     }
-    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/migrate"), token, {},
+    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/migrate"), token, QByteArray(),
                                        std::move(form));
 }
 
@@ -234,7 +235,7 @@ PollTask<QString> ProxmoxVeService::CloneGuestAsync(EndpointConfig endpoint, int
     const FormFields form{{QStringLiteral("newid"), QString::number(newId)},
                           {nameKey, name},
                           {QStringLiteral("full"), full ? QStringLiteral("1") : QStringLiteral("0")}};
-    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/clone"), token, {},
+    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/clone"), token, QByteArray(),
                                        form);
 }
 
@@ -256,7 +257,7 @@ PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConf
 {
     if (endpoint.IsDemo) {
         co_return EndpointPollResult<QList<QString>>::Success(
-            endpoint, {QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)}, Now(), std::nullopt);
+            endpoint, QList<QString>{QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)}, Now(), std::nullopt);
     }
     co_return co_await PollAsync<ProxmoxNodesResponse>(
         endpoint, NodesPath,
@@ -322,8 +323,10 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
 PollTask<ProxmoxVncTicket> ProxmoxVeService::GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
                                                                CancellationToken token)
 {
+    // The proxy must be reachable over the WebSocket, not only as plain VNC.
+    FormFields form{{QStringLiteral("websocket"), QStringLiteral("1")}};
     co_return co_await ConsoleTicketAsync<ProxmoxVncTicket, ProxmoxVncProxyResponse>(
-        endpoint, vmId, QStringLiteral("/qemu/%1/vncproxy").arg(vmId), {{QStringLiteral("websocket"), QStringLiteral("1")}},
+        endpoint, vmId, QStringLiteral("/qemu/%1/vncproxy").arg(vmId), std::move(form),
         [](const QString& node, int32_t id, const ProxmoxVncProxyRaw& raw) -> std::optional<ProxmoxVncTicket> {
             if (!HasText(raw.Ticket)) {
                 return std::nullopt;
@@ -337,7 +340,7 @@ PollTask<ProxmoxTermProxyTicket> ProxmoxVeService::GetTermProxyTicketAsync(Endpo
                                                                            CancellationToken token)
 {
     co_return co_await ConsoleTicketAsync<ProxmoxTermProxyTicket, ProxmoxTermProxyResponse>(
-        endpoint, vmId, QStringLiteral("/lxc/%1/termproxy").arg(vmId), {},
+        endpoint, vmId, QStringLiteral("/lxc/%1/termproxy").arg(vmId), FormFields(),
         [](const QString& node, int32_t id, const ProxmoxTermProxyRaw& raw) -> std::optional<ProxmoxTermProxyTicket> {
             if (!HasText(raw.Ticket) || !HasText(raw.User)) {
                 return std::nullopt;
