@@ -218,15 +218,21 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    co_return co_await PollAsync<ProxmoxStatusResponse>(
+    // Maps given to the pipeline capture nothing: g++ 12 copies a closure
+    // passed to a coroutine bitwise, which breaks captured Qt values.
+    const auto reply = co_await PollAsync<ProxmoxStatusResponse>(
         endpoint, NodePath(*node) + QStringLiteral("/status"),
-        [name = *node](const ProxmoxStatusResponse& reply) {
-            if (!reply.Data) {
+        [](const ProxmoxStatusResponse& status) {
+            if (!status.Data) {
                 throw MissingDataError(ProxmoxTexts::NoNodeStatus());
             }
-            return MapNodeStatus(name, reply);
+            return status;
         },
         token);
+    if (reply.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(reply);
+    }
+    co_return Result::Success(endpoint, MapNodeStatus(*node, reply.Data), reply.PolledAt, reply.Latency);
 }
 
 PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsync(EndpointConfig endpoint,

@@ -27,7 +27,8 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
                           Case{Kind::Pbs, EndpointType::Pbs, "PBSAPIToken=root@pam!monitor:9f2c-secret"}}) {
         Start(c.ServerKind);
         const EndpointConfig endpoint = Endpoint(c.Type, AuthMethod::ApiKey);
-        const auto version = WaitFor(Pve().GetVersionAsync(endpoint));
+        IProxmoxNodeReads& service = c.ServerKind == Kind::Pve ? static_cast<IProxmoxNodeReads&>(Pve()) : Pbs();
+        const auto version = WaitFor(service.GetVersionAsync(endpoint));
         EXPECT_EQ(version.State, ConnectivityState::Reachable) << version.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(version.Data, QStringLiteral("8.2.4-8.2"));
         EXPECT_TRUE(version.Latency.has_value());
@@ -35,12 +36,14 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
         EXPECT_EQ(Server->Requests()[0].Header("authorization"), c.Expected);
         EXPECT_TRUE(Server->Requests()[0].Header("cookie").isEmpty());
 
-        Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
-                         Reply::Data(R"("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:")"));
-        const auto started =
-            WaitFor(Pve().PerformGuestActionAsync(endpoint, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
-        EXPECT_EQ(started.Data, QStringLiteral("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:"));
-        EXPECT_FALSE(Server->Requests().last().Headers.contains("csrfpreventiontoken"));
+        if (c.ServerKind == Kind::Pve) {
+            Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
+                             Reply::Data(R"("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:")"));
+            const auto started = WaitFor(
+                Pve().PerformGuestActionAsync(endpoint, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
+            EXPECT_EQ(started.Data, QStringLiteral("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:"));
+            EXPECT_FALSE(Server->Requests().last().Headers.contains("csrfpreventiontoken"));
+        }
         Server.reset();
     }
 }
