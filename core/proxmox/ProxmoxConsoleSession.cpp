@@ -96,6 +96,10 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QU
             opened.Fire(Ended);
         }
     });
+    // A refused upgrade (a 401, a wrong accept key) is an error while the
+    // socket still looks connected.
+    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), opened.Context(),
+            [&opened](QAbstractSocket::SocketError) { opened.Fire(Ended); });
     m_socket->open(request);
     const int code = co_await opened.WaitAsync(token);
     if (code == Opened && !m_disconnected) {

@@ -256,6 +256,9 @@ void FakeProxmoxServer::HandleRequest(QTcpSocket* socket, const Request& request
 {
     m_requests.append(request);
     const QByteArray path = request.Path();
+    if (qEnvironmentVariableIsSet("FAKE_PROXMOX_TRACE")) {
+        fprintf(stderr, "fake proxmox: %s %s\n", request.Method.constData(), request.Target.constData());
+    }
 
     if (path == "/api2/json/access/ticket" && request.Method == "POST") {
         if (m_loginOverride) {
@@ -352,12 +355,15 @@ void FakeProxmoxServer::Upgrade(QTcpSocket* socket, const Request& request)
     const QString consoleTicket =
         QUrlQuery(QString::fromLatin1(request.Target.mid(request.Target.indexOf('?') + 1)))
             .queryItemValue(QStringLiteral("vncticket"), QUrl::FullyDecoded);
+    if (qEnvironmentVariableIsSet("FAKE_PROXMOX_TRACE")) {
+        fprintf(stderr, "fake proxmox: console ticket %s, user %d\n", qPrintable(consoleTicket), user.has_value());
+    }
     if (!user || !byTicket || !m_consoleTickets.contains(consoleTicket)) {
         Answer(socket, Reply{401, "{\"data\":null}"});
         return;
     }
     const QByteArray accept = QCryptographicHash::hash(request.Header("sec-websocket-key")
-                                                           + "258EAFA5-E914-47DA-95CA-C5AB0DC11B85",
+                                                           + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                        QCryptographicHash::Sha1)
                                   .toBase64();
     auto console = std::make_shared<Console>();
@@ -420,6 +426,9 @@ void FakeProxmoxServer::OnConsoleData(const std::shared_ptr<Console>& console)
         buffer.remove(0, offset + static_cast<qsizetype>(length));
         const int opcode = b0 & 0x0F;
         const bool final = (b0 & 0x80) != 0;
+        if (qEnvironmentVariableIsSet("FAKE_PROXMOX_TRACE")) {
+            fprintf(stderr, "fake proxmox: frame %d final %d size %lld\n", opcode, final, static_cast<long long>(payload.size()));
+        }
         if (opcode == 0x8) {
             ++console->ClientCloseFrames;
             if (console->m_socket) {
