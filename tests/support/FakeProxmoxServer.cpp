@@ -78,6 +78,11 @@ void FakeProxmoxServer::Console::SendRaw(const QByteArray& bytes)
     }
 }
 
+qint64 FakeProxmoxServer::Console::BytesToWrite() const
+{
+    return m_socket ? m_socket->bytesToWrite() + static_cast<QSslSocket*>(m_socket.data())->encryptedBytesToWrite() : 0;
+}
+
 void FakeProxmoxServer::Console::SendText(const QByteArray& payload, bool final)
 {
     SendRaw(Frame(0x1, payload, final));
@@ -147,6 +152,17 @@ void FakeProxmoxServer::AddApiToken(const QString& token)
 void FakeProxmoxServer::RevokeTickets()
 {
     m_tickets.clear();
+}
+
+QString FakeProxmoxServer::IssueTicket(const QString& username)
+{
+    const QString stamp = QStringLiteral("%1").arg(0x6745A0B0 + ++m_ticketCounter, 8, 16, QLatin1Char('0')).toUpper();
+    // Shaped like the real ones: colons, Base64 with + and / and padding.
+    const QString ticket = (m_kind == Kind::Pve ? QStringLiteral("PVE:") : QStringLiteral("PBS:")) + username
+        + QLatin1Char(':') + stamp + QStringLiteral("::c2lnbmF0dXJl+/") + QString::number(m_ticketCounter)
+        + QStringLiteral("==");
+    m_tickets.insert(ticket, stamp + QStringLiteral(":Y3NyZnRva2Vu") + QString::number(m_ticketCounter));
+    return ticket;
 }
 
 void FakeProxmoxServer::SetRoute(const QByteArray& method, const QByteArray& path, Route route)
@@ -271,12 +287,8 @@ void FakeProxmoxServer::HandleRequest(QTcpSocket* socket, const Request& request
             Answer(socket, Reply{401, "{\"data\":null}"});
             return;
         }
-        const QString stamp = QStringLiteral("%1").arg(0x6745A0B0 + ++m_ticketCounter, 8, 16, QLatin1Char('0')).toUpper();
-        const QString ticket = (m_kind == Kind::Pve ? QStringLiteral("PVE:") : QStringLiteral("PBS:")) + user
-            + QLatin1Char(':') + stamp + QStringLiteral("::c2lnbmF0dXJl+/") + QString::number(m_ticketCounter)
-            + QStringLiteral("==");
-        const QString csrf = stamp + QStringLiteral(":Y3NyZnRva2Vu") + QString::number(m_ticketCounter);
-        m_tickets.insert(ticket, csrf);
+        const QString ticket = IssueTicket(user);
+        const QString csrf = m_tickets.value(ticket);
         Answer(socket, Reply::Data("{\"CSRFPreventionToken\":\"" + csrf.toUtf8() + "\",\"ticket\":\""
                                    + ticket.toUtf8() + "\",\"username\":\"" + user.toUtf8() + "\"}"));
         return;

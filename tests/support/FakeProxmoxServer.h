@@ -76,6 +76,9 @@ public:
         static QByteArray Frame(int opcode, const QByteArray& payload, bool final = true);
 
         const QByteArray& Target() const { return m_target; }
+        // What is still waiting in the socket's write buffer (for pacing a stream).
+        qint64 BytesToWrite() const;
+        bool IsOpen() const { return m_socket != nullptr && !Disconnected; }
         // Messages the client sent, whole, in order (text and binary).
         QList<QByteArray> Messages;
         QList<bool> MessageIsText;
@@ -110,6 +113,8 @@ public:
     void AddApiToken(const QString& token);
     // Tickets issued so far stop being accepted, as after a key rotation.
     void RevokeTickets();
+    // A login ticket as if the user had logged in (for clients that bring their own).
+    QString IssueTicket(const QString& username);
 
     // Answers METHOD path (no query); a route for "*" answers every method.
     void SetRoute(const QByteArray& method, const QByteArray& path, Route route);
