@@ -78,6 +78,11 @@ void FakeProxmoxServer::Console::SendRaw(const QByteArray& bytes)
     }
 }
 
+bool FakeProxmoxServer::Console::IsOpen() const
+{
+    return !m_socket.isNull() && !Disconnected;
+}
+
 qint64 FakeProxmoxServer::Console::BytesToWrite() const
 {
     return m_socket ? m_socket->bytesToWrite() + static_cast<QSslSocket*>(m_socket.data())->encryptedBytesToWrite() : 0;

@@ -78,7 +78,7 @@ public:
         const QByteArray& Target() const { return m_target; }
         // What is still waiting in the socket's write buffer (for pacing a stream).
         qint64 BytesToWrite() const;
-        bool IsOpen() const { return m_socket != nullptr && !Disconnected; }
+        bool IsOpen() const;
         // Messages the client sent, whole, in order (text and binary).
         QList<QByteArray> Messages;
         QList<bool> MessageIsText;
