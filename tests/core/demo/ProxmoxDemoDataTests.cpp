@@ -1,4 +1,5 @@
 #include "core/demo/ProxmoxDemoData.h"
+#include "core/demo/DemoDataProvider.h"
 
 #include "core/proxmox/ProxmoxTexts.h"
 #include "tests/support/QtPrinters.h"
