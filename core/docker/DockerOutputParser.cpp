@@ -1,6 +1,7 @@
 #include "core/docker/DockerOutputParser.h"
 
 #include "core/common/InvariantNumber.h"
+#include "core/proxmox/ProxmoxWords.h"
 
 #include <array>
 #include <cmath>
@@ -11,10 +12,8 @@ namespace Tollgard::Core::Docker {
 namespace {
 
 // The CLI's state words, lower case; the index is the enumeration value.
-constexpr std::array<QStringView, 4> StateWords{u"running", u"exited", u"paused", u"restarting"};
-
-// Shown for an image the listing does not name.
-constexpr QStringView UnknownImage = u"unknown";
+const std::array<QString, 4> StateWords{QString(Proxmox::GuestRunningStatus), QStringLiteral("exited"),
+                                        QStringLiteral("paused"), QStringLiteral("restarting")};
 
 using Figure = std::optional<std::int64_t>;
 using FactorOf = double (*)(QStringView unitUpper);
@@ -218,7 +217,7 @@ QList<DockerContainerSummary> DockerOutputParser::Parse(const QString& listing, 
         DockerContainerSummary summary;
         summary.Id = *row.Id;
         summary.Name = DisplayName(row);
-        summary.Image = row.Image ? *row.Image : UnknownImage.toString();
+        summary.Image = row.Image ? *row.Image : QString(Proxmox::UnknownValuePlaceholder);
         summary.State = MapState(row.State);
         summary.StatusText = row.Status.value_or(QString());
         for (const DockerStatsRaw& sample : samples) {

@@ -7,6 +7,14 @@
 
 namespace Tollgard::Core::Iis {
 
+std::optional<QStringView> IisOutputParser::FindJson(QStringView output)
+{
+    if (output.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return output;
+}
+
 QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
 {
     const auto collection = Json::FromJson<std::optional<IisCollectionRaw>>(Json::Parse(output.toUtf8()));

@@ -340,6 +340,11 @@ bool ContractReader::parse_error(std::size_t, const std::string&, const nlohmann
     if (const auto tagEnd = message.find("] "); message.starts_with('[') && tagEnd != std::string_view::npos) {
         message.remove_prefix(tagEnd + 2);
     }
+    // The library quotes the token it stopped in, which may be most of a
+    // login ticket cut off in transit; the position says where it failed.
+    if (const auto quoted = message.find("; last read: "); quoted != std::string_view::npos) {
+        message = message.substr(0, quoted);
+    }
     m_error = QStringLiteral("The reply is not valid JSON: %1")
                   .arg(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
     return false;

@@ -41,6 +41,9 @@ QString SshEndpointOperations::ConnectFailedMessage()
 
 QString SshEndpointOperations::MessageOf(std::exception_ptr error)
 {
+    if (!error) {
+        return ConnectFailedMessage();
+    }
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
@@ -59,6 +62,19 @@ QCoro::Task<> SshEndpointOperations::DisposeClientAsync(std::shared_ptr<SshClien
     }
     auto disconnect = [client] { client->Disconnect(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), disconnect);
+}
+
+QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::ConnectOnPoolAsync(
+    std::shared_ptr<SshClient> client, Async::CancellationToken token)
+{
+    auto connect = [client] { client->Connect(); };
+    ConnectOutcome outcome;
+    try {
+        co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
+    } catch (...) {
+        outcome.Failure = std::current_exception();
+    }
+    co_return outcome;
 }
 
 QList<SshAuthMethod> SshEndpointOperations::BasicAuthMethods(const QString& password)
@@ -144,13 +160,8 @@ QCoro::Task<SshConnectResult> SshEndpointOperations::ConnectAsync(EndpointConfig
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    std::exception_ptr failure;
-    auto connect = [client] { client->Connect(); };
-    try {
-        co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ConnectOutcome outcome = co_await ConnectOnPoolAsync(client, token);
+    std::exception_ptr failure = outcome.Failure;
     const std::chrono::milliseconds latency(stopwatch.elapsed());
 
     if (failure) {
@@ -177,15 +188,22 @@ QCoro::Task<SshConnectResult> SshEndpointOperations::ConnectAsync(EndpointConfig
     co_return SshConnectResult::Success(std::move(client), latency);
 }
 
-namespace {
-
-QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command, Async::CancellationToken token)
+QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& client, QString command,
+                                                                  Async::CancellationToken token)
 {
     auto execute = [&client, command] { return client.Execute(command); };
     co_return co_await Async::RunBlocking(Async::SshThreadPool(), execute, token);
 }
 
-} // namespace
+QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& result)
+{
+    const QString standardError = QString::fromUtf8(result.StandardError).trimmed();
+    if (!standardError.isEmpty()) {
+        return standardError;
+    }
+    const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
+    return QStringLiteral("Command failed (exit ") + status + QStringLiteral(").");
+}
 
 QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, QString command,
                                                             Async::CancellationToken token)
@@ -201,12 +219,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }
-    const QString standardError = QString::fromUtf8(result.StandardError).trimmed();
-    if (!standardError.isEmpty()) {
-        throw SshError(standardError);
-    }
-    const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
-    throw SshError(QStringLiteral("Command failed (exit ") + status + QStringLiteral(")."));
+    throw SshError(CommandFailureMessage(result));
 }
 
 } // namespace Tollgard::Core::Ssh

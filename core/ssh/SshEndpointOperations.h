@@ -104,11 +104,28 @@ public:
     static QCoro::Task<QString> RunCommandRequireSuccessAsync(SshClient& client, QString command,
                                                               Async::CancellationToken token);
 
+    // Runs the command on a pool thread and hands back what it left: standard
+    // output, standard error and exit status, none of them judged.
+    static QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command,
+                                                      Async::CancellationToken token);
+
+    // Why a command failed: its trimmed standard error, or, when that is
+    // blank, a text naming the exit status.
+    static QString CommandFailureMessage(const SshCommandResult& result);
+
     // The text a failed connect without a message of its own reports.
     static QString ConnectFailedMessage();
 
     // The message of an exception, for failed results.
     static QString MessageOf(std::exception_ptr error);
+
+    // Connects the client on the SSH pool; the failure, if any, comes back
+    // (a cancelled hand-off is one too) instead of being raised.
+    struct ConnectOutcome {
+        std::exception_ptr Failure;
+    };
+    static QCoro::Task<ConnectOutcome> ConnectOnPoolAsync(std::shared_ptr<SshClient> client,
+                                                              Async::CancellationToken token);
 
     // Disconnects on the SSH pool and lets the client go.
     static QCoro::Task<> DisposeClientAsync(std::shared_ptr<SshClient> client);

@@ -2,6 +2,7 @@
 
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
+#include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
@@ -78,7 +79,7 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     if (canceled) {
         message = token.IsCancellationRequested()
                       ? Async::OperationCanceledError().Message()
-                      : QStringLiteral("The request timed out after %1 seconds.").arg(ProbeTimeout.count() / 1000);
+                      : Http::TimedOutMessage(ProbeTimeout);
     }
     co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message};
 }

@@ -57,39 +57,42 @@ void TlsPinCheck::Apply(QNetworkRequest& request) const
     request.setSslConfiguration(Configure(request.sslConfiguration()));
 }
 
+namespace {
+
+// Both gates on a connection that reports its handshake with sslErrors and
+// encrypted: the error callback lets the handshake go on only for the pinned
+// certificate, and `encrypted` (before any byte of ours is written) aborts
+// whatever got past it, a resumed session included.
+template<typename Connection, typename PeerCertificate>
+void GuardHandshake(Connection* connection, const std::shared_ptr<TlsPinCheck::State>& state, PeerCertificate peer)
+{
+    QObject::connect(connection, &Connection::sslErrors, connection, [state, connection, peer](const QList<QSslError>&) {
+        if (state->Check(peer(connection))) {
+            connection->ignoreSslErrors();
+        }
+    });
+    QObject::connect(connection, &Connection::encrypted, connection, [state, connection, peer] {
+        if (!state->Check(peer(connection))) {
+            connection->abort();
+        }
+    });
+}
+
+} // namespace
+
 void TlsPinCheck::Watch(QNetworkReply* reply) const
 {
-    if (!m_state->pin) {
-        return;
+    if (m_state->pin) {
+        GuardHandshake(reply, m_state, [](QNetworkReply* r) { return r->sslConfiguration().peerCertificate(); });
     }
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [state = m_state, reply](const QList<QSslError>&) {
-        if (state->Check(reply->sslConfiguration().peerCertificate())) {
-            reply->ignoreSslErrors();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [state = m_state, reply] {
-        if (!state->Check(reply->sslConfiguration().peerCertificate())) {
-            reply->abort();
-        }
-    });
 }
 
 void TlsPinCheck::Attach(QSslSocket* socket) const
 {
     socket->setSslConfiguration(Configure(socket->sslConfiguration()));
-    if (!m_state->pin) {
-        return;
+    if (m_state->pin) {
+        GuardHandshake(socket, m_state, [](QSslSocket* s) { return s->peerCertificate(); });
     }
-    QObject::connect(socket, &QSslSocket::sslErrors, socket, [state = m_state, socket](const QList<QSslError>&) {
-        if (state->Check(socket->peerCertificate())) {
-            socket->ignoreSslErrors();
-        }
-    });
-    QObject::connect(socket, &QSslSocket::encrypted, socket, [state = m_state, socket] {
-        if (!state->Check(socket->peerCertificate())) {
-            socket->abort();
-        }
-    });
 }
 
 void TlsPinCheck::Attach(QWebSocket* socket) const

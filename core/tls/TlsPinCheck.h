@@ -55,8 +55,9 @@ public:
     // its pin (the placeholder when it presented none); none otherwise.
     std::optional<QString> ObservedMismatch() const;
 
+    struct State; // what copies share; opaque outside the implementation
+
 private:
-    struct State;
     std::shared_ptr<State> m_state;
 };
 

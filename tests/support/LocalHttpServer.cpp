@@ -9,6 +9,17 @@
 
 namespace Tollgard::Tests {
 
+quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        ADD_FAILURE() << "no free loopback port";
+        return 0;
+    }
+    return probe.serverPort();
+}
+
+
 LocalHttpServer::LocalHttpServer(const Options& options, Handler handler) : m_handler(std::move(handler))
 {
     if (options.Identity) {

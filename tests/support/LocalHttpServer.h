@@ -111,4 +111,7 @@ private:
     QSslConfiguration m_saved;
 };
 
+// A loopback port that was free a moment ago.
+quint16 FreeLoopbackPort();
+
 } // namespace Tollgard::Tests

@@ -2,21 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 namespace Tollgard::Tests {
-
-quint16 FreeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        ADD_FAILURE() << "no free loopback port";
-        return 0;
-    }
-    return probe.serverPort();
-}
 
 OpenSslServer::OpenSslServer(const Options& options)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestPki.h"
 
 #include <QProcess>
@@ -36,8 +37,5 @@ private:
     quint16 m_port = 0;
     QByteArray m_output;
 };
-
-// A loopback port that was free a moment ago.
-quint16 FreeLoopbackPort();
 
 } // namespace Tollgard::Tests

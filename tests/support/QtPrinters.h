@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 #include <ostream>
 
-// Lets GoogleTest print Qt text in failure messages instead of raw bytes.
+// Lets GoogleTest print Qt values in failure messages instead of raw bytes
+// (found by argument-dependent lookup in the global namespace, where Qt's
+// types live). Include it in every test file of a test binary that prints
+// these types: a file without it makes its own printer for the same type, and
+// the linker keeps only one of the two.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -25,4 +31,14 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
         *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
     }
     *os << ']';
+}
+
+inline void PrintTo(const QUuid& value, std::ostream* os)
+{
+    *os << value.toString(QUuid::WithoutBraces).toStdString();
+}
+
+inline void PrintTo(const QDateTime& value, std::ostream* os)
+{
+    *os << value.toString(Qt::ISODateWithMs).toStdString();
 }

@@ -143,6 +143,18 @@ QString TestPki::OpenSslSha256Base64(const TestIdentity& identity)
         RunOpenSsl({QStringLiteral("base64"), QStringLiteral("-A")}, digest).trimmed());
 }
 
+const LocalAuthority& SharedLocalAuthority()
+{
+    // Kept for the whole program: the certificate files live in its folder.
+    static TestPki* pki = new TestPki();
+    static const LocalAuthority authority = [] {
+        TestIdentity root = pki->Authority(QStringLiteral("Tollgard Test Root"));
+        TestIdentity server = pki->Leaf(root, {QStringLiteral("127.0.0.1")});
+        return LocalAuthority{root, server};
+    }();
+    return authority;
+}
+
 QString TestPki::OpenSslSerial(const TestIdentity& identity)
 {
     const QByteArray line = RunOpenSsl({QStringLiteral("x509"), QStringLiteral("-in"), identity.CertificatePath,

@@ -66,6 +66,16 @@ private:
     int m_counter = 0;
 };
 
+// One certificate authority and a server certificate it issued for
+// 127.0.0.1 and localhost, made once per test program. Tests that make the
+// process trust the authority (ScopedTrustedAuthority) get a server that
+// ordinary validation accepts.
+struct LocalAuthority {
+    TestIdentity Authority;
+    TestIdentity Server;
+};
+const LocalAuthority& SharedLocalAuthority();
+
 // Runs the openssl command; fails the current test (and returns the empty
 // array) when it cannot run or ends with an error.
 QByteArray RunOpenSsl(const QStringList& arguments, const QByteArray& input = {});

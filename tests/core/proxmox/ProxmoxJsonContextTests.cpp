@@ -219,6 +219,24 @@ TEST(ProxmoxJsonContextTest, BodiesThatAreNotStandardJsonFailWithTheReadersMessa
     }
 }
 
+TEST(ProxmoxJsonContextTest, ReaderMessagesDoNotQuoteTheReply)
+{
+    // A reply cut off inside a login ticket, or broken right after one, must
+    // not put the ticket into a failure message that the pages show.
+    const char* bodies[] = {
+        R"({"data":{"ticket":"PVE:root@pam:SECRETTICKET)",
+        R"({"data":{"ticket":"PVE:root@pam:SECRETTICKET" "x"}})",
+        R"({"data":{"ticket":SECRETTICKET}})",
+        "{\"data\":{\"ticket\":\"SECRETTICKET\x01\"}}",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const QString message = ReadError<ProxmoxTicketResponse>(body);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The reply is not valid JSON: "))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("SECRET"))) << message.toStdString();
+    }
+}
+
 TEST(ProxmoxJsonContextTest, NestingIsLimitedTo64Levels)
 {
     const auto nested = [](int depth) {

@@ -2,17 +2,13 @@
 
 #include "core/async/WaitFor.h"
 #include "core/common/PinMismatchMessage.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -57,36 +53,6 @@ protected:
 
     SshTestBed bed;
 };
-
-// A TCP port that accepts connections (the kernel completes the handshake)
-// and never says anything.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_fd, 16);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-int ClosedPort()
-{
-    SilentListener listener;
-    return listener.Port(); // closed again when the listener goes
-}
 
 } // namespace
 
@@ -301,16 +267,24 @@ TEST_F(SshEndpointOperationsTest, ServersThatOfferOneLoginMethodOnly)
     }
 }
 
-TEST_F(SshEndpointOperationsTest, UserInTheAddressDoesNotChangeTheLoginUser)
+TEST_F(SshEndpointOperationsTest, AddressForms)
 {
     TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
+    SshdFixture::Options options;
+    options.ExtraConfig << QStringLiteral("ListenAddress ::1");
+    auto sshd = SshdFixture::Start(options);
     ASSERT_TRUE(sshd);
-    auto endpoint = bed.PasswordEndpoint(*sshd);
-    endpoint.Url = QStringLiteral("root@") + sshd->Address();
-    auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+    const QString port = QString::number(sshd->Port());
+    // A user in the address cannot change the login user; IPv6 literals work.
+    for (const QString& url : {QStringLiteral("root@127.0.0.1:") + port, QStringLiteral("[::1]:") + port,
+                               QStringLiteral("ssh://127.0.0.1:") + port + QStringLiteral("/")}) {
+        SCOPED_TRACE(url.toStdString());
+        auto endpoint = bed.PasswordEndpoint(*sshd);
+        endpoint.Url = url;
+        auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
+        ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
+    }
 }
 
 TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
@@ -407,7 +381,7 @@ TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
 {
-    auto endpoint = LocalEndpoint(ClosedPort());
+    auto endpoint = LocalEndpoint(ClosedLoopbackPort());
     QElapsedTimer timer;
     timer.start();
     auto refused = Run<QString>(endpoint, Command(QStringLiteral("true")));
@@ -425,4 +399,17 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     EXPECT_LT(timer.elapsed(), 12000);
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+}
+
+TEST_F(SshEndpointOperationsTest, FixtureToolsShadowRealProgramsForLaterServices)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    SshdFixture::Options options;
+    options.FakeToolsFirstInPath = true;
+    auto sshd = SshdFixture::Start(options);
+    ASSERT_TRUE(sshd);
+    sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\necho \"fake docker $*\"\n"));
+    auto result = Run<QString>(bed.PasswordEndpoint(*sshd), Command(QStringLiteral("docker ps -a")));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("fake docker ps -a\n"));
 }

@@ -24,8 +24,8 @@ namespace {
 // issued for 127.0.0.1, one it issued for another name, and a self-signed one.
 struct Pki {
     TestPki pki;
-    TestIdentity authority = pki.Authority(QStringLiteral("Pin Test Root"));
-    TestIdentity trusted = pki.Leaf(authority, {QStringLiteral("127.0.0.1")});
+    TestIdentity authority = SharedLocalAuthority().Authority;
+    TestIdentity trusted = SharedLocalAuthority().Server;
     TestIdentity otherName =
         pki.Leaf(authority, {QStringLiteral("other.example"), {QStringLiteral("DNS:other.example")}});
     TestIdentity selfSigned = pki.SelfSigned({QStringLiteral("127.0.0.1")});

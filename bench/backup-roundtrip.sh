@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the bench preset and runs the backup benchmark: export and import of
+# 200 endpoints and 200 credentials through the real stores, each reported
+# with its ratio to one PBKDF2 key derivation (x_derivation) and the time the
+# stores add (stores_ms). Extra arguments go to Google Benchmark.
+set -eu
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 6 --target bench_backup_roundtrip
+exec build/bench/bench/bench_backup_roundtrip "$@"

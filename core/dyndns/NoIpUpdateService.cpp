@@ -1,0 +1,111 @@
+#include "core/dyndns/NoIpUpdateService.h"
+
+#include "core/dyndns/LocalNetworkInterfaceLookup.h"
+#include "core/http/HttpGet.h"
+
+#include <QUrl>
+
+namespace Tollgard::Core::DynDns {
+namespace {
+
+QString KindName(PreferredNetworkInterface kind)
+{
+    switch (kind) {
+    case PreferredNetworkInterface::WiFi: return QStringLiteral("WiFi");
+    case PreferredNetworkInterface::Cellular: return QStringLiteral("Cellular");
+    case PreferredNetworkInterface::Automatic: return QStringLiteral("Automatic");
+    }
+    return QString::number(static_cast<int32_t>(kind));
+}
+
+struct ReplyToken {
+    const char* Token;
+    bool Success;
+    const char* Message;
+};
+
+// The provider's documented replies. A success carries the address after
+// the token; a refusal's own text is not shown.
+constexpr ReplyToken kReplyTokens[] = {
+    {"good", true, "Host name updated: "},
+    {"nochg", true, "Host name already up to date: "},
+    {"nohost", false, "The host name does not exist in this No-IP account."},
+    {"badauth", false, "No-IP refused the user name or password."},
+    {"badagent", false, "No-IP blocked this updater."},
+    {"!donator", false, "This update needs a paid No-IP account."},
+    {"abuse", false, "No-IP blocked the host name for abuse."},
+    {"911", false, "No-IP has a server problem; try again later."},
+    {"notfqdn", false, "The host name is not a fully qualified domain name."},
+};
+
+const QString kUnrecognisedPrefix = QStringLiteral("Unexpected reply from No-IP: ");
+
+} // namespace
+
+NoIpUpdateService::NoIpUpdateService() : NoIpUpdateService(Settings()) {}
+
+NoIpUpdateService::NoIpUpdateService(Settings settings, InterfaceLookup lookup)
+    : m_settings(std::move(settings)), m_lookup(std::move(lookup))
+{
+    if (!m_lookup) {
+        m_lookup = [](PreferredNetworkInterface kind) { return LocalNetworkInterfaceLookup::FindLocalAddress(kind); };
+    }
+}
+
+QByteArray NoIpUpdateService::BasicAuthorization(const QString& username, const QString& password)
+{
+    // UTF-8 (RFC 7617's charset): any character survives, none becomes "?".
+    return "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+NoIpUpdateResult NoIpUpdateService::ParseResponse(const QString& reply)
+{
+    const qsizetype space = reply.indexOf(QLatin1Char(' '));
+    const QString token = space < 0 ? reply : reply.left(space);
+    const std::optional<QString> rest = space < 0 ? std::nullopt : std::optional<QString>(reply.mid(space + 1));
+    for (const ReplyToken& known : kReplyTokens) {
+        if (token != QLatin1String(known.Token)) {
+            continue;
+        }
+        if (!known.Success) {
+            return NoIpUpdateResult::Fail(QString::fromUtf8(known.Message));
+        }
+        return NoIpUpdateResult::Ok(QString::fromUtf8(known.Message) + rest.value_or(QString()), rest);
+    }
+    return NoIpUpdateResult::Fail(kUnrecognisedPrefix + reply);
+}
+
+QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
+                                                             Async::CancellationToken token)
+{
+    std::optional<QHostAddress> localAddress;
+    if (kind != PreferredNetworkInterface::Automatic) {
+        localAddress = m_lookup(kind);
+        if (!localAddress) {
+            co_return NoIpUpdateResult::Fail(
+                QStringLiteral("There is no active %1 interface with an IPv4 address.").arg(KindName(kind)));
+        }
+    }
+
+    Http::HttpGetRequest request;
+    // Every character outside RFC 3986's unreserved set is percent-encoded
+    // (as UTF-8), so the host name stays one query value.
+    request.Url = QUrl::fromEncoded(m_settings.UpdateEndpoint.toUtf8() + QUrl::toPercentEncoding(account.Hostname),
+                                    QUrl::StrictMode);
+    request.Headers = {{"Authorization", BasicAuthorization(account.Username, account.Password)},
+                       {"User-Agent", m_settings.UserAgent.toUtf8()}};
+    request.Timeout = RequestTimeout;
+    request.LocalAddress = localAddress;
+
+    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
+        co_return NoIpUpdateResult::Fail(response.ErrorMessage);
+    }
+    const QString body = QString::fromUtf8(response.Body).trimmed();
+    if (!response.IsSuccessStatus()) {
+        co_return NoIpUpdateResult::Fail(QStringLiteral("HTTP %1: %2").arg(response.Status).arg(body));
+    }
+    co_return ParseResponse(body);
+}
+
+} // namespace Tollgard::Core::DynDns

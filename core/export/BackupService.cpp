@@ -1,0 +1,212 @@
+#include "core/export/BackupService.h"
+
+#include "core/async/BlockingPool.h"
+#include "core/common/Json.h"
+#include "core/export/BackupEncryption.h"
+#include "core/export/BackupMessages.h"
+
+#include <QThreadPool>
+
+#include <exception>
+
+namespace Tollgard::Core::Export {
+
+namespace {
+
+// The key derivation takes a noticeable time: keep it off the calling (UI) thread.
+QThreadPool& CryptoPool()
+{
+    return *QThreadPool::globalInstance();
+}
+
+// Plaintext backups hold every secret; do not leave them in freed memory.
+void Wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty()) {
+        bytes.fill('\0');
+    }
+    bytes.clear();
+}
+
+// Runs a step of putting things back; its failure does not stop the others.
+QCoro::Task<> IgnoreFailure(QCoro::Task<> step)
+{
+    try {
+        co_await std::move(step);
+    } catch (...) {
+    }
+}
+
+template<typename T>
+QCoro::Task<> DropResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+// What an import has replaced so far, to put back if a later step fails.
+struct BackupService::AppliedImport {
+    std::optional<QList<Endpoints::EndpointConfig>> Endpoints;
+    std::optional<Credentials::CredentialStorePayload> Credentials;
+    std::optional<QList<Network::WakeOnLanTarget>> WakeOnLanTargets;
+    // Pins that were overwritten; ids that had none keep the new pin (the
+    // host-key store offers no deletion).
+    QMap<QUuid, QString> OverwrittenPins;
+    bool DeviceKeyWritten = false;
+    std::optional<Ssh::StoredSshKeyPair> PreviousDeviceKey;
+    bool NoIpWritten = false;
+    std::optional<DynDns::NoIpCredentials> PreviousNoIp;
+};
+
+BackupService::BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
+                             std::shared_ptr<Credentials::ICredentialStore> credentials,
+                             std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                             std::shared_ptr<DynDns::INoIpCredentialStore> noIpCredentials,
+                             std::shared_ptr<Ssh::IHostKeyStore> hostKeys,
+                             std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
+                             std::shared_ptr<Async::AsyncLock> dataLock)
+    : m_endpoints(std::move(endpoints)),
+      m_credentials(std::move(credentials)),
+      m_sshKeys(std::move(sshKeys)),
+      m_noIpCredentials(std::move(noIpCredentials)),
+      m_hostKeys(std::move(hostKeys)),
+      m_wakeOnLanTargets(std::move(wakeOnLanTargets)),
+      m_dataLock(std::move(dataLock))
+{
+}
+
+BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
+{
+    const auto document = Json::Parse(plaintext);
+    if (!document.is_object()) {
+        throw FormatError(QStringLiteral("The backup content is not one JSON object"));
+    }
+    return Json::FromJson<BackupPayload>(document);
+}
+
+QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)
+{
+    auto held = co_await m_dataLock->LockAsync();
+
+    BackupPayload payload;
+    payload.Version = WrittenVersion;
+    payload.Endpoints = co_await m_endpoints->GetAllAsync();
+    for (const auto& endpoint : payload.Endpoints) {
+        // Any stored pin counts, the empty text included.
+        if (auto pin = co_await m_hostKeys->GetFingerprintAsync(endpoint.Id)) {
+            payload.HostKeyFingerprints.insert(endpoint.Id, *pin);
+        }
+    }
+    payload.Identities = co_await m_credentials->GetIdentitiesAsync();
+    payload.SshKeys = co_await m_credentials->GetSshKeysAsync();
+    payload.ApiKeys = co_await m_credentials->GetApiKeysAsync();
+    payload.NoIpCredentials = co_await m_noIpCredentials->GetAsync();
+    payload.WakeOnLanTargets = co_await m_wakeOnLanTargets->GetAllAsync();
+    // The legacy device key is read on import only; it is never exported.
+
+    QByteArray plaintext = Json::ToJsonText(payload);
+    auto encrypt = [&plaintext, &password] { return BackupEncryption::Encrypt(plaintext, password); };
+    auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt);
+    Wipe(plaintext);
+    co_return sealed;
+}
+
+QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
+                                                           Async::CancellationToken /*token*/)
+{
+    auto held = co_await m_dataLock->LockAsync();
+
+    QByteArray plaintext;
+    try {
+        auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
+        plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt);
+    } catch (...) {
+        co_return BackupImportResult::Fail(BackupDecryptFailedMessage);
+    }
+
+    // The whole backup is read and checked before any store is touched.
+    std::optional<BackupPayload> payload;
+    try {
+        payload = ReadPayload(plaintext);
+    } catch (...) {
+        Wipe(plaintext);
+        co_return BackupImportResult::Fail(BackupUnreadableMessage);
+    }
+    Wipe(plaintext);
+
+    AppliedImport applied;
+    std::exception_ptr failure;
+    try {
+        co_await ApplyAsync(*payload, applied);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await RestoreAsync(applied);
+        std::rethrow_exception(failure);
+    }
+    co_return BackupImportResult::Ok();
+}
+
+QCoro::Task<> BackupService::ApplyAsync(const BackupPayload& payload, AppliedImport& applied)
+{
+    // The lists first: each is replaced in one write and can be put back whole.
+    applied.Endpoints = co_await m_endpoints->ReplaceAllAsync(payload.Endpoints);
+    // Named first: g++ 12 destroys an aggregate built inside a co_await expression twice.
+    Credentials::CredentialStorePayload credentials{payload.Identities, payload.SshKeys, payload.ApiKeys};
+    applied.Credentials = co_await m_credentials->ReplaceAllAsync(std::move(credentials));
+    applied.WakeOnLanTargets = co_await m_wakeOnLanTargets->ReplaceAllAsync(payload.WakeOnLanTargets);
+
+    // Pins of other ids stay; pins under the backup's ids are overwritten.
+    for (auto it = payload.HostKeyFingerprints.cbegin(); it != payload.HostKeyFingerprints.cend(); ++it) {
+        if (auto previous = co_await m_hostKeys->GetFingerprintAsync(it.key())) {
+            applied.OverwrittenPins.insert(it.key(), *previous);
+        }
+        co_await m_hostKeys->SaveFingerprintAsync(it.key(), it.value());
+    }
+
+    // The single values are replaced only when the backup carries them. An
+    // unreadable previous value cannot be put back, so it is not kept.
+    if (payload.DeviceSshKey) {
+        try {
+            applied.PreviousDeviceKey = co_await m_sshKeys->GetAsync();
+        } catch (const FormatError&) {
+        }
+        applied.DeviceKeyWritten = true;
+        co_await m_sshKeys->SaveAsync(*payload.DeviceSshKey);
+    }
+    if (payload.NoIpCredentials) {
+        try {
+            applied.PreviousNoIp = co_await m_noIpCredentials->GetAsync();
+        } catch (const FormatError&) {
+        }
+        applied.NoIpWritten = true;
+        co_await m_noIpCredentials->SaveAsync(*payload.NoIpCredentials);
+    }
+}
+
+QCoro::Task<> BackupService::RestoreAsync(const AppliedImport& applied)
+{
+    // Best effort, newest first; the caller receives the error that ended the import.
+    if (applied.NoIpWritten && applied.PreviousNoIp) {
+        co_await IgnoreFailure(m_noIpCredentials->SaveAsync(*applied.PreviousNoIp));
+    }
+    if (applied.DeviceKeyWritten && applied.PreviousDeviceKey) {
+        co_await IgnoreFailure(m_sshKeys->SaveAsync(*applied.PreviousDeviceKey));
+    }
+    for (auto it = applied.OverwrittenPins.cbegin(); it != applied.OverwrittenPins.cend(); ++it) {
+        co_await IgnoreFailure(m_hostKeys->SaveFingerprintAsync(it.key(), it.value()));
+    }
+    if (applied.WakeOnLanTargets) {
+        co_await IgnoreFailure(DropResult(m_wakeOnLanTargets->ReplaceAllAsync(*applied.WakeOnLanTargets)));
+    }
+    if (applied.Credentials) {
+        co_await IgnoreFailure(DropResult(m_credentials->ReplaceAllAsync(*applied.Credentials)));
+    }
+    if (applied.Endpoints) {
+        co_await IgnoreFailure(DropResult(m_endpoints->ReplaceAllAsync(*applied.Endpoints)));
+    }
+}
+
+} // namespace Tollgard::Core::Export

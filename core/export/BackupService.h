@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/async/AsyncLock.h"
+#include "core/credentials/ICredentialStore.h"
+#include "core/dyndns/INoIpCredentialStore.h"
+#include "core/endpoints/IEndpointStore.h"
+#include "core/export/BackupPayload.h"
+#include "core/export/IBackupService.h"
+#include "core/network/IWakeOnLanTargetStore.h"
+#include "core/ssh/IHostKeyStore.h"
+#include "core/ssh/ISshKeyStore.h"
+
+#include <memory>
+
+namespace Tollgard::Core::Export {
+
+// The backup covers the endpoints with their pinned SSH host keys, the stored
+// credentials, the dynamic-DNS account and the Wake-on-LAN targets.
+//
+// An import reads and checks the whole backup before it touches any store,
+// then replaces each list with one write under that store's lock, and puts
+// back what it had replaced when a later store fails. Export, import and
+// credential migration share one lock (the data lock), so a push to the cloud
+// never exports a half-imported state and a migration never works on a list
+// that an import is replacing.
+class BackupService final : public IBackupService {
+public:
+    static constexpr int32_t WrittenVersion = 3;
+
+    BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
+                  std::shared_ptr<Credentials::ICredentialStore> credentials,
+                  std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                  std::shared_ptr<DynDns::INoIpCredentialStore> noIpCredentials,
+                  std::shared_ptr<Ssh::IHostKeyStore> hostKeys,
+                  std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
+                  std::shared_ptr<Async::AsyncLock> dataLock = std::make_shared<Async::AsyncLock>());
+
+    QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token = {}) override;
+    QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
+                                                Async::CancellationToken token = {}) override;
+
+    // Reads a decrypted backup; raises FormatError when it is not one (also
+    // for JSON null or anything that is not one object).
+    static BackupPayload ReadPayload(QByteArrayView plaintext);
+
+private:
+    struct AppliedImport;
+
+    QCoro::Task<> ApplyAsync(const BackupPayload& payload, AppliedImport& applied);
+    QCoro::Task<> RestoreAsync(const AppliedImport& applied);
+
+    std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;
+    std::shared_ptr<Credentials::ICredentialStore> m_credentials;
+    std::shared_ptr<Ssh::ISshKeyStore> m_sshKeys;
+    std::shared_ptr<DynDns::INoIpCredentialStore> m_noIpCredentials;
+    std::shared_ptr<Ssh::IHostKeyStore> m_hostKeys;
+    std::shared_ptr<Network::IWakeOnLanTargetStore> m_wakeOnLanTargets;
+    std::shared_ptr<Async::AsyncLock> m_dataLock;
+};
+
+} // namespace Tollgard::Core::Export

@@ -1,0 +1,211 @@
+#include "core/http/HttpGet.h"
+
+#include "core/async/BlockingPool.h"
+#include "core/async/EventLatch.h"
+#include "core/http/ReplyAwait.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace Tollgard::Core::Http {
+namespace {
+
+using Outcome = HttpGetResponse::Outcome;
+
+HttpGetResponse Interrupted(bool callerCanceled, std::chrono::milliseconds timeout)
+{
+    HttpGetResponse response;
+    response.Result = callerCanceled ? Outcome::Canceled : Outcome::TimedOut;
+    response.ErrorMessage = callerCanceled ? Async::OperationCanceledError().Message() : TimedOutMessage(timeout);
+    return response;
+}
+
+QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::CancellationToken token)
+{
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    deadline.CancelAfter(request.Timeout);
+
+    LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager());
+    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setCookieJar(nullptr);
+    QNetworkRequest qtRequest(request.Url);
+    qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : request.Headers) {
+        qtRequest.setRawHeader(name, value);
+    }
+    LaterPtr<QNetworkReply> reply(manager->get(qtRequest));
+
+    if (co_await AwaitReply(reply.get(), deadline.Token())) {
+        co_return Interrupted(token.IsCancellationRequested(), request.Timeout);
+    }
+    HttpGetResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        // Qt flags 4xx and 5xx as errors; here they are replies like any other.
+        response.Result = Outcome::Completed;
+        response.Status = status.toInt();
+        response.Body = reply->readAll();
+    } else {
+        response.Result = Outcome::Failed;
+        response.ErrorMessage = reply->errorString();
+    }
+    co_return response;
+}
+
+// What Qt trusts by default, for libcurl: the system's authorities and any
+// the application added to Qt's default configuration.
+QByteArray TrustedAuthoritiesPem()
+{
+    QByteArray pem;
+    for (const QSslCertificate& certificate : QSslConfiguration::systemCaCertificates()) {
+        pem += certificate.toPem();
+    }
+    for (const QSslCertificate& certificate : QSslConfiguration::defaultConfiguration().caCertificates()) {
+        pem += certificate.toPem();
+    }
+    return pem;
+}
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+struct CurlEasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct CurlMultiFree {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct CurlListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Runs on a pool thread. The multi interface lets a cancellation wake the
+// transfer at once instead of at the next progress callback.
+HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authorities, Async::CancellationToken token)
+{
+    InitCurlOnce();
+    std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
+    std::unique_ptr<CURLM, CurlMultiFree> multi(curl_multi_init());
+    HttpGetResponse response;
+    if (!easy || !multi) {
+        response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
+        return response;
+    }
+
+    const QByteArray url = request.Url.toEncoded();
+    const QByteArray localAddress = "host!" + request.LocalAddress->toString().toLatin1();
+    std::unique_ptr<curl_slist, CurlListFree> headers;
+    for (const auto& [name, value] : request.Headers) {
+        headers.reset(curl_slist_append(headers.release(), QByteArray(name + ": " + value).constData()));
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_blob authorityBlob{const_cast<char*>(authorities.constData()), static_cast<size_t>(authorities.size()),
+                            CURL_BLOB_NOCOPY};
+
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_INTERFACE, localAddress.constData());
+    curl_easy_setopt(e, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.Timeout.count()));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorityBlob);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &response.Body);
+
+    curl_multi_add_handle(multi.get(), e);
+    std::atomic<bool> canceled{false};
+    auto registration = token.Register([&canceled, m = multi.get()] {
+        canceled = true;
+        curl_multi_wakeup(m);
+    });
+    int running = 1;
+    while (running > 0 && !canceled) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            break;
+        }
+        if (running > 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
+    }
+    registration.Dispose();
+
+    CURLcode code = CURLE_FAILED_INIT;
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
+            code = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), e);
+
+    if (canceled && code != CURLE_OK) {
+        return Interrupted(true, request.Timeout);
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        return Interrupted(false, request.Timeout);
+    }
+    if (code != CURLE_OK) {
+        response.Result = Outcome::Failed;
+        response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        response.Body.clear();
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    response.Result = Outcome::Completed;
+    response.Status = static_cast<int>(status);
+    return response;
+}
+
+} // namespace
+
+QString TimedOutMessage(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("The request timed out after %1 seconds.").arg(static_cast<double>(timeout.count()) / 1000.0);
+}
+
+QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token)
+{
+    if (!request.LocalAddress) {
+        co_return co_await QtGetAsync(std::move(request), std::move(token));
+    }
+    if (token.IsCancellationRequested()) {
+        co_return Interrupted(true, request.Timeout);
+    }
+    const QByteArray authorities = TrustedAuthoritiesPem();
+    // Named: g++ 12 destroys a lambda temporary inside co_await twice.
+    const auto call = [&request, &authorities, token] { return CurlGet(request, authorities, token); };
+    try {
+        co_return co_await Async::RunBlocking(Async::SshThreadPool(), call, token);
+    } catch (const Async::OperationCanceledError&) {
+        // The token fired before the pool thread took the call.
+        co_return Interrupted(true, request.Timeout);
+    }
+}
+
+} // namespace Tollgard::Core::Http

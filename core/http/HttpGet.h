@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+namespace Tollgard::Core::Http {
+
+// One GET to a public service, with the system's ordinary certificate
+// validation (the authorities Qt trusts by default), no redirects, no cookies
+// and no proxy.
+struct HttpGetRequest {
+    QUrl Url;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    // The whole exchange, connect to last byte.
+    std::chrono::milliseconds Timeout{10'000};
+    // Send from this local IPv4 address (and so through its interface).
+    // Qt's HTTP client cannot bind, so such requests go through libcurl.
+    std::optional<QHostAddress> LocalAddress;
+};
+
+struct HttpGetResponse {
+    enum class Outcome {
+        Completed, // an HTTP reply arrived, whatever its status
+        Failed,    // name resolution, connect, TLS or protocol failure
+        TimedOut,
+        Canceled, // the caller's token
+    };
+    Outcome Result = Outcome::Failed;
+    int Status = 0;
+    QByteArray Body;
+    // Why there is no reply: the network layer's message, or a fixed text
+    // for a time-out or cancellation.
+    QString ErrorMessage;
+
+    bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
+};
+
+// "The request timed out after 10 seconds."
+QString TimedOutMessage(std::chrono::milliseconds timeout);
+
+// Never raises for network failures, time-outs or cancellation: they are
+// outcomes. Runs on the calling thread's event loop (the bound form waits for
+// a pool thread).
+QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token = {});
+
+} // namespace Tollgard::Core::Http

@@ -1,0 +1,71 @@
+#include "core/ssh/HostKeyVerificationService.h"
+
+#include "core/ssh/SshEndpointOperations.h"
+
+namespace Tollgard::Core::Ssh {
+
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeFingerprintOnlyAsync(QString host,
+                                                                                      std::int32_t port,
+                                                                                      QString username,
+                                                                                      Async::CancellationToken token)
+{
+    // Lists named outside the co_await: g++ 12 destroys braced temporaries in it twice.
+    QList<SshAuthMethod> methods{NoneAuthentication{}};
+    co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), false,
+                                  std::move(token));
+}
+
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithPasswordAsync(QString host, std::int32_t port,
+                                                                                   QString username, QString password,
+                                                                                   Async::CancellationToken token)
+{
+    QList<SshAuthMethod> methods = SshEndpointOperations::BasicAuthMethods(password);
+    co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
+                                  std::move(token));
+}
+
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithSshKeyAsync(QString host, std::int32_t port,
+                                                                                 QString username,
+                                                                                 Credentials::SshKeyCredential key,
+                                                                                 Async::CancellationToken token)
+{
+    QList<SshAuthMethod> methods{SshEndpointOperations::Ed25519AuthMethod(key.PrivateKeySeed)};
+    co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
+                                  std::move(token));
+}
+
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString host, std::int32_t port,
+                                                                       QString username,
+                                                                       QList<SshAuthMethod> methods,
+                                                                       bool credentialsOffered,
+                                                                       Async::CancellationToken token)
+{
+    auto client = std::make_shared<SshClient>(
+        SshConnectionSettings{std::move(host), port, std::move(username), std::move(methods), ProbeTimeout});
+    // Any key is accepted: showing it to the user is the point of the probe.
+    client->SetHostKeyCheck([](const QString&) { return true; });
+
+    const SshEndpointOperations::ConnectOutcome outcome =
+        co_await SshEndpointOperations::ConnectOnPoolAsync(client, token);
+    const std::exception_ptr failure = outcome.Failure;
+    const std::optional<QString> fingerprint = client->ServerFingerprint();
+    co_await SshEndpointOperations::DisposeClientAsync(std::move(client));
+
+    SshHostProbeResult result;
+    result.FingerprintSha256 = fingerprint;
+    if (!fingerprint) {
+        result.Status = SshAuthProbeStatus::Unreachable;
+        result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
+    } else if (!credentialsOffered) {
+        // A server that rejects the none method (the usual case) still showed its key.
+        result.Status = SshAuthProbeStatus::FingerprintOnly;
+    } else if (failure) {
+        result.Status = SshAuthProbeStatus::AuthenticationFailed;
+        result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
+    } else {
+        result.Status = SshAuthProbeStatus::Authenticated;
+    }
+    co_return result;
+}
+
+} // namespace Tollgard::Core::Ssh

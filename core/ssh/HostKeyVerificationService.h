@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/credentials/Credentials.h"
+#include "core/ssh/SshClient.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::Core::Ssh {
+
+enum class SshAuthProbeStatus : std::int32_t {
+    // Connected, and the credentials were accepted.
+    Authenticated = 0,
+    // A host key was seen, but the connection with the credentials failed.
+    AuthenticationFailed = 1,
+    // A host key was seen; no credentials were tried.
+    FingerprintOnly = 2,
+    // No host key was seen.
+    Unreachable = 3,
+};
+
+struct SshHostProbeResult {
+    // The host-key fingerprint seen during the probe; absent without a key exchange.
+    std::optional<QString> FingerprintSha256;
+    SshAuthProbeStatus Status{};
+    std::optional<QString> ErrorMessage;
+
+    bool operator==(const SshHostProbeResult&) const = default;
+};
+
+// Connects once to report a host's key fingerprint (and whether credentials
+// are accepted) before the user trusts it. Probes accept any key, store
+// nothing and do not run the dynamic-DNS check.
+class IHostKeyVerificationService {
+public:
+    virtual ~IHostKeyVerificationService() = default;
+
+    virtual QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port,
+                                                                      QString username,
+                                                                      Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port,
+                                                                   QString username, QString password,
+                                                                   Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,
+                                                                 Credentials::SshKeyCredential key,
+                                                                 Async::CancellationToken token) = 0;
+};
+
+class HostKeyVerificationService final : public IHostKeyVerificationService {
+public:
+    static constexpr std::chrono::milliseconds ProbeTimeout{8000};
+
+    QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port, QString username,
+                                                              Async::CancellationToken token) override;
+    QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
+                                                           QString password, Async::CancellationToken token) override;
+    QCoro::Task<SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,
+                                                         Credentials::SshKeyCredential key,
+                                                         Async::CancellationToken token) override;
+
+private:
+    static QCoro::Task<SshHostProbeResult> ProbeAsync(QString host, std::int32_t port, QString username,
+                                                      QList<SshAuthMethod> methods, bool credentialsOffered,
+                                                      Async::CancellationToken token);
+};
+
+} // namespace Tollgard::Core::Ssh

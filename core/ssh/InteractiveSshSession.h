@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/ssh/SshEndpointOperations.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace Tollgard::Core::Ssh {
+
+// The back end of an SSH terminal: connects like every other SSH operation
+// (dynamic-DNS check, stored credential, pinned host key), opens a shell on a
+// pseudo-terminal, forwards what the host sends as raw bytes and sends typed
+// text and size changes back.
+//
+// After the connect, one I/O thread of the session's own makes every libssh
+// call: it opens the shell, waits for data and for queued writes and resizes
+// at once, and raises DataReceived and Closed. Those signals come from that
+// thread; receivers in other threads get them queued. Closed comes exactly
+// once, when the host ends the shell or the connection drops (not when the
+// session is disposed). Call the methods from one thread (the page's).
+class InteractiveSshSession final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the shell channel announces; xterm.js understands xterm's sequences.
+    static constexpr const char* TerminalType = "xterm-256color";
+
+    InteractiveSshSession(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
+                          DynDns::INoIpUpdateCoordinator& dynamicDns, QObject* parent = nullptr);
+    ~InteractiveSshSession() override;
+
+    // Connects and opens the shell with the given size. Connection failures
+    // (unreachable, authentication, host-key mismatch) come back as the
+    // result; configuration faults and a failure to open the shell are raised.
+    // One connection per session: a second call raises InvalidOperationError.
+    QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint, int columns, int rows,
+                                               Async::CancellationToken token = {});
+
+    // Queued to the I/O thread; no effect unless the shell is open.
+    void Write(const QString& text);
+    void Resize(int columns, int rows);
+
+    // Closes the shell and the connection and waits for the I/O thread to
+    // end; no signal comes after it returns. Calling it again does nothing.
+    void Dispose();
+
+signals:
+    void DataReceived(const QByteArray& data);
+    void Closed();
+
+private:
+    struct Io;
+    class ShellOpening;
+
+    static void RunIo(const std::shared_ptr<Io>& io);
+    void Enqueue(int kind, QByteArray bytes, int columns, int rows);
+
+    Credentials::ICredentialStore& m_credentials;
+    IHostKeyStore& m_hostKeys;
+    DynDns::INoIpUpdateCoordinator& m_dynamicDns;
+    std::shared_ptr<Io> m_io;
+    bool m_connecting = false;
+    bool m_disposed = false;
+};
+
+} // namespace Tollgard::Core::Ssh

@@ -1,0 +1,218 @@
+#include "core/async/WaitFor.h"
+#include "core/dyndns/NoIpUpdateService.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestPki.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::DynDns;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+const NoIpCredentials kAccount{QStringLiteral("jürg@example.ch"), QStringLiteral("pa:ss€"),
+                               QStringLiteral("home lab&co.ddns.net"), true};
+
+// Stands in for the provider: it checks what the updater must send and
+// answers with the replies queued by the test, one per request.
+class FakeProvider {
+public:
+    FakeProvider()
+    {
+        m_server.SetHandler([this](const ReceivedRequest& request) { return Answer(request); });
+    }
+
+    NoIpUpdateService Service(NoIpUpdateService::InterfaceLookup lookup = {})
+    {
+        NoIpUpdateService::Settings settings;
+        settings.UpdateEndpoint = m_server.Url(QStringLiteral("/nic/update")).toString() + QStringLiteral("?hostname=");
+        return NoIpUpdateService(settings, std::move(lookup));
+    }
+
+    void Queue(ServerReply reply) { m_replies.append(std::move(reply)); }
+    const QList<ReceivedRequest>& Requests() const { return m_server.Requests(); }
+    QStringList Problems() const { return m_problems; }
+
+private:
+    ServerReply Answer(const ReceivedRequest& request)
+    {
+        const QUrl target = QUrl::fromEncoded("https://x" + request.Target);
+        // The whole host name as one query value, space and & encoded.
+        if (request.Target != "/nic/update?hostname=home%20lab%26co.ddns.net") {
+            m_problems << QStringLiteral("target ") + QString::fromLatin1(request.Target);
+        }
+        if (QUrlQuery(target).queryItemValue(QStringLiteral("hostname"), QUrl::FullyDecoded) != kAccount.Hostname) {
+            m_problems << QStringLiteral("hostname");
+        }
+        const QByteArray expectedAuth = "Basic " + QByteArray("jürg@example.ch:pa:ss€").toBase64();
+        if (request.Headers.value("authorization") != expectedAuth) {
+            m_problems << QStringLiteral("authorization ") + QString::fromLatin1(request.Headers.value("authorization"));
+            return {401, "badauth", 0ms, {{"WWW-Authenticate", "Basic realm=\"No-IP\""}}};
+        }
+        if (request.Headers.value("user-agent") != NoIpUpdateService::Settings().UserAgent.toUtf8()) {
+            m_problems << QStringLiteral("user agent");
+        }
+        return m_replies.isEmpty() ? ServerReply{500, "nothing queued"} : m_replies.takeFirst();
+    }
+
+    ScopedTrustedAuthority m_trust{SharedLocalAuthority().Authority.Certificate};
+    LocalHttpServer m_server{{SharedLocalAuthority().Server, {}, QHostAddress(QHostAddress::AnyIPv4)}};
+    QList<ServerReply> m_replies;
+    QStringList m_problems;
+};
+
+TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
+{
+    FakeProvider provider;
+    struct Case {
+        ServerReply reply;
+        NoIpUpdateResult expected;
+    };
+    const Case cases[] = {
+        {{200, "good 203.0.113.7\n"}, NoIpUpdateResult::Ok("Host name updated: 203.0.113.7", "203.0.113.7")},
+        {{200, "nochg 203.0.113.7"}, NoIpUpdateResult::Ok("Host name already up to date: 203.0.113.7", "203.0.113.7")},
+        {{200, "good"}, NoIpUpdateResult::Ok("Host name updated: ", std::nullopt)},
+        // Only the first space splits: the second one belongs to the address.
+        {{200, "good  203.0.113.7"}, NoIpUpdateResult::Ok("Host name updated:  203.0.113.7", " 203.0.113.7")},
+        {{200, "nohost"}, NoIpUpdateResult::Fail("The host name does not exist in this No-IP account.")},
+        {{200, "badauth"}, NoIpUpdateResult::Fail("No-IP refused the user name or password.")},
+        {{200, "badagent"}, NoIpUpdateResult::Fail("No-IP blocked this updater.")},
+        {{200, "!donator"}, NoIpUpdateResult::Fail("This update needs a paid No-IP account.")},
+        {{200, "abuse 203.0.113.7"}, NoIpUpdateResult::Fail("No-IP blocked the host name for abuse.")},
+        {{200, "911"}, NoIpUpdateResult::Fail("No-IP has a server problem; try again later.")},
+        {{200, "notfqdn"}, NoIpUpdateResult::Fail("The host name is not a fully qualified domain name.")},
+        {{200, "GOOD 203.0.113.7"}, NoIpUpdateResult::Fail("Unexpected reply from No-IP: GOOD 203.0.113.7")},
+        {{200, "  "}, NoIpUpdateResult::Fail("Unexpected reply from No-IP: ")},
+        {{401, " badauth \n"}, NoIpUpdateResult::Fail("HTTP 401: badauth")},
+        {{503, ""}, NoIpUpdateResult::Fail("HTTP 503: ")},
+    };
+    NoIpUpdateService service = provider.Service();
+    for (const Case& c : cases) {
+        provider.Queue(c.reply);
+        const NoIpUpdateResult result =
+            Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Automatic));
+        EXPECT_EQ(result, c.expected) << c.reply.Body.toStdString() << " -> " << result.Message.toStdString();
+    }
+    EXPECT_EQ(provider.Requests().size(), std::size(cases));
+    EXPECT_TRUE(provider.Problems().isEmpty()) << provider.Problems().join(", ").toStdString();
+}
+
+TEST(NoIpUpdateServiceTest, ChosenInterfaceSendsFromItsAddress)
+{
+    FakeProvider provider;
+    provider.Queue({200, "good 198.51.100.4"});
+    QList<PreferredNetworkInterface> asked;
+    NoIpUpdateService service = provider.Service([&asked](PreferredNetworkInterface kind) {
+        asked.append(kind);
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.2")));
+    });
+
+    const NoIpUpdateResult result = Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular));
+
+    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"));
+    EXPECT_EQ(asked, QList<PreferredNetworkInterface>{PreferredNetworkInterface::Cellular});
+    ASSERT_EQ(provider.Requests().size(), 1);
+    EXPECT_EQ(provider.Requests()[0].Peer, QHostAddress(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(provider.Problems().isEmpty()) << provider.Problems().join(", ").toStdString();
+}
+
+TEST(NoIpUpdateServiceTest, MissingInterfaceFailsWithoutTraffic)
+{
+    FakeProvider provider;
+    NoIpUpdateService service =
+        provider.Service([](PreferredNetworkInterface) { return std::optional<QHostAddress>(); });
+
+    const NoIpUpdateResult wifi = Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::WiFi));
+    const NoIpUpdateResult cellular =
+        Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular));
+
+    EXPECT_EQ(wifi, NoIpUpdateResult::Fail("There is no active WiFi interface with an IPv4 address."));
+    EXPECT_EQ(cellular, NoIpUpdateResult::Fail("There is no active Cellular interface with an IPv4 address."));
+    EXPECT_EQ(wifi.Message.size() - QStringLiteral("WiFi").size(), 51);
+    EXPECT_TRUE(provider.Requests().isEmpty());
+}
+
+// Both ways out: Qt's client (system routing) and libcurl (bound).
+class NoIpUpdateTimeOutTest : public ::testing::TestWithParam<PreferredNetworkInterface> {};
+
+TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
+{
+    FakeProvider provider;
+    provider.Queue({200, "good 203.0.113.7", 12s});
+    const auto bound = [](PreferredNetworkInterface) {
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
+    };
+    QElapsedTimer timer;
+    timer.start();
+
+    const NoIpUpdateResult result = Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, GetParam()));
+
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
+    EXPECT_GE(timer.elapsed(), 9'500);
+    EXPECT_LT(timer.elapsed(), 11'900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoIpUpdateTimeOutTest,
+                         ::testing::Values(PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi));
+
+TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
+{
+    FakeProvider provider;
+    const auto bound = [](PreferredNetworkInterface) {
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
+    };
+    for (const auto kind : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
+        // Refused.
+        NoIpUpdateService::Settings nowhere;
+        nowhere.UpdateEndpoint = QStringLiteral("https://127.0.0.1:%1/nic/update?hostname=").arg(FreeLoopbackPort());
+        const NoIpUpdateResult refused = Async::WaitFor(NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind));
+        EXPECT_FALSE(refused.Success);
+        EXPECT_FALSE(refused.Message.isEmpty());
+
+        // The caller's cancel while the provider takes its time.
+        provider.Queue({200, "good 203.0.113.7", 5s});
+        Async::CancellationTokenSource cancel;
+        QTimer::singleShot(300, [&] { cancel.Cancel(); });
+        QElapsedTimer timer;
+        timer.start();
+        const NoIpUpdateResult canceled =
+            Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, kind, cancel.Token()));
+        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(Async::OperationCanceledError().Message()));
+        EXPECT_LT(timer.elapsed(), 3'000);
+    }
+}
+
+TEST(NoIpUpdateServiceTest, ProviderCertificateGetsOrdinaryValidation)
+{
+    // A provider whose certificate no trusted authority issued.
+    TestPki pki;
+    LocalHttpServer impostor({pki.SelfSigned({QStringLiteral("127.0.0.1")}), {}});
+    NoIpUpdateService::Settings settings;
+    settings.UpdateEndpoint = impostor.Url(QStringLiteral("/nic/update")).toString() + QStringLiteral("?hostname=");
+    const auto bound = [](PreferredNetworkInterface) {
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
+    };
+
+    for (const auto kind : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
+        const NoIpUpdateResult result = Async::WaitFor(NoIpUpdateService(settings, bound).UpdateAsync(kAccount, kind));
+        EXPECT_FALSE(result.Success);
+    }
+    EXPECT_EQ(impostor.BytesReceived(), 0);
+}
+
+TEST(NoIpUpdateServiceTest, BasicCredentialsAreUtf8)
+{
+    EXPECT_EQ(NoIpUpdateService::BasicAuthorization(QStringLiteral("user"), QStringLiteral("pw")), "Basic dXNlcjpwdw==");
+    // "ü" stays itself (not "?"): its two UTF-8 bytes are encoded.
+    EXPECT_EQ(QByteArray::fromBase64(
+                  NoIpUpdateService::BasicAuthorization(QStringLiteral("ü"), QStringLiteral("€")).mid(6)),
+              QByteArray("\xC3\xBC:\xE2\x82\xAC"));
+}
+
+} // namespace

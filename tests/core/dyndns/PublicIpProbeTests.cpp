@@ -1,0 +1,70 @@
+#include "core/async/WaitFor.h"
+#include "core/dyndns/PublicIpProbe.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/OpenSslServer.h"
+#include "tests/support/TestPki.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::DynDns;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PublicIpProbeTest : public ::testing::Test {
+protected:
+    std::optional<QString> Probe(const ServerReply& reply)
+    {
+        m_server.SetHandler([reply](const ReceivedRequest&) { return reply; });
+        PublicIpProbe probe({m_server.Url(QStringLiteral("/"))});
+        return Async::WaitFor(probe.GetCurrentIpAsync());
+    }
+
+    ScopedTrustedAuthority m_trust{SharedLocalAuthority().Authority.Certificate};
+    LocalHttpServer m_server{{SharedLocalAuthority().Server, {}}};
+};
+
+TEST_F(PublicIpProbeTest, ReturnsTheTrimmedReplyOrNothing)
+{
+    EXPECT_EQ(Probe({200, "  203.0.113.7\n"}), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(Probe({200, "2001:db8::7"}), QStringLiteral("2001:db8::7"));
+    // Not checked as an address: whatever the service says is compared.
+    EXPECT_EQ(Probe({200, "not an address"}), QStringLiteral("not an address"));
+    EXPECT_EQ(Probe({200, " \r\n\t "}), std::nullopt);
+    EXPECT_EQ(Probe({200, ""}), std::nullopt);
+    EXPECT_EQ(Probe({500, "203.0.113.7"}), std::nullopt);
+    EXPECT_EQ(Probe({404, "203.0.113.7"}), std::nullopt);
+    EXPECT_EQ(m_server.Requests().size(), 7);
+}
+
+TEST_F(PublicIpProbeTest, SlowServiceGivesNothingAfterFiveSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Probe({200, "203.0.113.7", 7s}), std::nullopt);
+    EXPECT_GE(timer.elapsed(), 4'500);
+    EXPECT_LT(timer.elapsed(), 6'900);
+}
+
+TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
+{
+    PublicIpProbe refused({QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(FreeLoopbackPort()))});
+    EXPECT_EQ(Async::WaitFor(refused.GetCurrentIpAsync()), std::nullopt);
+
+    // Ordinary validation: a certificate nobody vouches for is refused.
+    TestPki pki;
+    LocalHttpServer untrusted({pki.SelfSigned({QStringLiteral("127.0.0.1")}), {}},
+                              [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.7"}; });
+    EXPECT_EQ(Async::WaitFor(PublicIpProbe({untrusted.Url()}).GetCurrentIpAsync()), std::nullopt);
+    EXPECT_TRUE(untrusted.Requests().isEmpty());
+
+    Async::CancellationTokenSource canceled;
+    canceled.Cancel();
+    EXPECT_EQ(Async::WaitFor(PublicIpProbe({untrusted.Url()}).GetCurrentIpAsync(canceled.Token())), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "core/ssh/HostKeyVerificationService.h"
+
+#include "core/async/WaitFor.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SshdFixture.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Tests;
+using Tollgard::Core::Async::WaitFor;
+
+namespace {
+
+const QString User = QString::fromLatin1(SshdFixture::User);
+const QString Password = QString::fromLatin1(SshdFixture::Password);
+
+} // namespace
+
+TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsWork)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const StoredSshKeyPair pair = SshKeyGenerator::Generate();
+    sshd->AddAuthorizedKey(SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
+    const Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("k"), pair.PrivateKeySeed,
+                                            pair.PublicKeyBytes};
+    const Credentials::SshKeyCredential otherKey{QUuid::createUuid(), QStringLiteral("other"),
+                                                 SshKeyGenerator::Generate().PrivateKeySeed, {}};
+    HostKeyVerificationService service;
+    const QString host = QStringLiteral("127.0.0.1");
+    const int port = sshd->Port();
+
+    // The fingerprint is what ssh-keygen -l prints for the server's key.
+    auto fingerprintOnly = WaitFor(service.ProbeFingerprintOnlyAsync(host, port, User, {}));
+    EXPECT_EQ(fingerprintOnly,
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::FingerprintOnly, std::nullopt}));
+    EXPECT_EQ(fingerprintOnly.FingerprintSha256->size(), 43);
+
+    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {})),
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
+    EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {})),
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
+
+    for (auto rejected : {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {})),
+                          WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}))}) {
+        EXPECT_EQ(rejected.Status, SshAuthProbeStatus::AuthenticationFailed);
+        EXPECT_EQ(rejected.FingerprintSha256, sshd->HostKeyFingerprint());
+        EXPECT_TRUE(rejected.ErrorMessage && rejected.ErrorMessage->startsWith(QStringLiteral("Permission denied")))
+            << rejected.ErrorMessage.value_or(QString()).toStdString();
+    }
+}
+
+TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthenticates)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    SshdFixture::Options options;
+    options.PasswordAuthentication = false;
+    auto sshd = SshdFixture::Start(options);
+    ASSERT_TRUE(sshd);
+    HostKeyVerificationService service;
+    auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}));
+    EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated) << result.ErrorMessage.value_or(QString()).toStdString();
+}
+
+TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
+{
+    HostKeyVerificationService service;
+    const QString host = QStringLiteral("127.0.0.1");
+
+    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {}));
+    EXPECT_EQ(refused.Status, SshAuthProbeStatus::Unreachable);
+    EXPECT_FALSE(refused.FingerprintSha256);
+    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
+        << refused.ErrorMessage.value_or(QString()).toStdString();
+
+    // A cancelled probe never starts its connect.
+    Async::CancellationTokenSource cancelled;
+    cancelled.Cancel();
+    auto canceled = WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, cancelled.Token()));
+    EXPECT_EQ(canceled, (SshHostProbeResult{std::nullopt, SshAuthProbeStatus::Unreachable,
+                                            QStringLiteral("The operation was canceled.")}));
+
+    // A host that accepts TCP but never speaks: the probe's time-out ends it.
+    SilentListener silent;
+    QElapsedTimer timer;
+    timer.start();
+    auto timedOut = WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, {}));
+    EXPECT_GE(timer.elapsed(), 7000);
+    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_EQ(timedOut.Status, SshAuthProbeStatus::Unreachable);
+    EXPECT_FALSE(timedOut.FingerprintSha256);
+    EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+}

@@ -1,0 +1,144 @@
+#include "core/ssh/InteractiveSshSession.h"
+
+#include "core/async/WaitFor.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Tests;
+using Tollgard::Core::Async::WaitFor;
+using Monitoring::ConnectivityState;
+
+namespace {
+
+template<typename Pred>
+bool WaitUntil(Pred pred, int limitMs = 10'000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Collects what a session raises, on the test's thread, and the threads the
+// signals were raised on.
+struct Recorder {
+    explicit Recorder(InteractiveSshSession& session)
+    {
+        QObject::connect(&session, &InteractiveSshSession::DataReceived, &context, [this](const QByteArray& data) {
+            output += data;
+        });
+        QObject::connect(&session, &InteractiveSshSession::Closed, &context, [this] { ++closed; });
+        QObject::connect(
+            &session, &InteractiveSshSession::DataReceived, &context,
+            [this](const QByteArray&) { raisedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    }
+    QObject context;
+    QByteArray output;
+    int closed = 0;
+    QThread* raisedOn = nullptr;
+};
+
+class InteractiveSshSessionTest : public ::testing::Test {
+protected:
+    SshTestBed bed;
+};
+
+} // namespace
+
+TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    InteractiveSshSession session(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    Recorder recorder(session);
+
+    // Before a connection, writing and resizing do nothing.
+    session.Write(QStringLiteral("ignored\n"));
+    session.Resize(10, 10);
+
+    auto result = WaitFor(session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(result.Latency);
+    EXPECT_EQ(bed.DynamicDns.Checks, 1);
+
+    session.Write(QStringLiteral("stty size; echo caf\u00e9-$((40+2))\n"));
+    EXPECT_TRUE(WaitUntil([&] { return recorder.output.contains("café-42"); })) << recorder.output.toStdString();
+    EXPECT_TRUE(recorder.output.contains("30 100"));
+    EXPECT_NE(recorder.raisedOn, QThread::currentThread());
+
+    session.Resize(120, 40);
+    session.Write(QStringLiteral("stty size\n"));
+    EXPECT_TRUE(WaitUntil([&] { return recorder.output.contains("40 120"); })) << recorder.output.toStdString();
+    EXPECT_EQ(recorder.closed, 0);
+
+    session.Write(QStringLiteral("exit\n"));
+    EXPECT_TRUE(WaitUntil([&] { return recorder.closed > 0; }));
+    session.Write(QStringLiteral("after exit\n"));
+    session.Dispose();
+    session.Dispose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.closed, 1);
+    EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1")));
+}
+
+TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    auto session = std::make_unique<InteractiveSshSession>(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    Recorder recorder(*session);
+    auto result = WaitFor(session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    // A steady stream of output while the session goes away.
+    session->Write(QStringLiteral("yes\n"));
+    EXPECT_TRUE(WaitUntil([&] { return recorder.output.size() > 10'000; }));
+    session.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.closed, 0);
+    // The server sees the connection go (while it writes: a broken pipe or a reset).
+    EXPECT_TRUE(WaitUntil([&] {
+        const QString log = sshd->Log();
+        return log.contains(QStringLiteral("Closing connection to 127.0.0.1"))
+            || log.contains(QStringLiteral("Broken pipe")) || log.contains(QStringLiteral("Connection reset"));
+    })) << sshd->Log().toStdString();
+    // A second connect on a disposed session is refused.
+    InteractiveSshSession disposed(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    disposed.Dispose();
+    EXPECT_THROW(WaitFor(disposed.ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24)), InvalidOperationError);
+}
+
+TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    InteractiveSshSession session(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    Recorder recorder(session);
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    bed.HostKeys.SetPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+
+    auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24));
+    EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
+    EXPECT_FALSE(result.Client);
+    session.Write(QStringLiteral("echo nothing\n"));
+    session.Dispose();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.output.isEmpty());
+    EXPECT_EQ(recorder.closed, 0);
+    EXPECT_FALSE(sshd->Log().contains(QStringLiteral("tgtest")));
+}

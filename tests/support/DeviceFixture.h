@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/storage/DeviceStores.h"
+#include "tests/support/InMemorySecureStorage.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace Tollgard::Tests {
+
+// One device as the application wires it: every store and data service over
+// an in-memory secure store and a throwaway preference file. The cloud
+// backup password can be kept in a secure store shared with other devices.
+// (Header only: the application's storage library is linked by the tests and
+// benchmarks that include it, not by this folder's.)
+struct Device {
+    explicit Device(std::shared_ptr<InMemorySecureStorage> cloudKeyStorage = nullptr)
+        : Storage(std::make_shared<InMemorySecureStorage>()),
+          Folder(std::make_unique<QTemporaryDir>()),
+          Stores(Storage, std::make_shared<App::Storage::Preferences>(Folder->filePath(QStringLiteral("p.ini"))),
+                 std::move(cloudKeyStorage))
+    {
+    }
+    // The short names below refer into this object.
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    std::shared_ptr<InMemorySecureStorage> Storage;
+    std::unique_ptr<QTemporaryDir> Folder;
+    App::Storage::DeviceStores Stores;
+    // Short names for what tests use most.
+    std::shared_ptr<App::Storage::SecureStorageEndpointStore>& Endpoints = Stores.Endpoints;
+    std::shared_ptr<App::Storage::SecureStorageCredentialStore>& Credentials = Stores.Credentials;
+    std::shared_ptr<App::Storage::SecureStorageSshKeyStore>& SshKeys = Stores.SshKeys;
+    std::shared_ptr<App::Storage::SecureStorageNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
+    std::shared_ptr<App::Storage::SecureStorageHostKeyStore>& HostKeys = Stores.HostKeys;
+    std::shared_ptr<App::Storage::SecureStorageWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
+    std::shared_ptr<Core::Export::BackupService>& Backup = Stores.Backup;
+    std::shared_ptr<Core::Credentials::CredentialMigrationService>& Migration = Stores.Migration;
+};
+
+} // namespace Tollgard::Tests

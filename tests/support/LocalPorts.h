@@ -1,0 +1,24 @@
+#pragma once
+
+namespace Tollgard::Tests {
+
+// A loopback TCP port that accepts connections (the kernel completes the
+// handshake) and never says a word: for time-out tests.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A loopback port with nothing listening on it (connections are refused).
+int ClosedLoopbackPort();
+
+} // namespace Tollgard::Tests
