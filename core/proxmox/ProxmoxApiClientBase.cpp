@@ -1,0 +1,346 @@
+#include "core/proxmox/ProxmoxApiClientBase.h"
+
+#include "core/common/PinMismatchMessage.h"
+#include "core/demo/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxWords.h"
+
+#include <QElapsedTimer>
+
+namespace Tollgard::Core::Proxmox {
+
+using Endpoints::AuthMethod;
+using Endpoints::EndpointConfig;
+using Endpoints::EndpointType;
+using Monitoring::ConnectivityState;
+using Monitoring::EndpointPollResult;
+namespace Demo = Core::Demo::DemoDataProvider;
+
+namespace {
+
+QDateTime Now()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+bool IsPbs(const EndpointConfig& endpoint)
+{
+    return endpoint.Type == EndpointType::Pbs;
+}
+
+} // namespace
+
+ProxmoxApiClientBase::ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore,
+                                           Credentials::ICredentialStore& credentialStore,
+                                           HttpHandlerFactory handlerFactory,
+                                           std::shared_ptr<IProxmoxTicketAuthService> ticketService)
+    : m_trustStore(trustStore), m_credentialStore(credentialStore), m_handlerFactory(std::move(handlerFactory)),
+      m_ticketService(ticketService ? std::move(ticketService)
+                                    : std::make_shared<ProxmoxTicketAuthService>(trustStore, credentialStore,
+                                                                                 m_handlerFactory))
+{
+}
+
+ProxmoxApiClientBase::~ProxmoxApiClientBase() = default;
+
+QString ProxmoxApiClientBase::NodePath(const QString& node)
+{
+    return QString(ProxmoxWire::NodesPrefix) + EscapeDataString(node);
+}
+
+QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient>
+ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, std::optional<QString> pin,
+                                                     Async::CancellationToken token)
+{
+    // Only stored credentials authenticate; the inline legacy values are never read.
+    if (endpoint.Auth.Method == AuthMethod::Identity) {
+        const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
+        if (!ticket.Success) {
+            co_return AuthenticatedClient{nullptr, std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
+                                          std::nullopt};
+        }
+        auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+        client->AddDefaultHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
+                                 AuthCookieValue(AuthCookieName(), *ticket.Ticket));
+        co_return AuthenticatedClient{std::move(client), ticket.CsrfToken, std::nullopt, false, ticket.Ticket};
+    }
+    if (endpoint.Auth.Method == AuthMethod::ApiKey && endpoint.Auth.CredentialId) {
+        const QList<Credentials::ApiKeyCredential> keys = co_await m_credentialStore.GetApiKeysAsync();
+        for (const auto& key : keys) {
+            if (key.Id == *endpoint.Auth.CredentialId) {
+                auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+                client->AddDefaultHeader(
+                    QByteArray(ProxmoxWire::AuthorizationHeader.data(), ProxmoxWire::AuthorizationHeader.size()),
+                    (AuthHeaderScheme() + ProxmoxWire::TokenSeparator + key.Token).toUtf8());
+                co_return AuthenticatedClient{std::move(client), std::nullopt, std::nullopt, false, std::nullopt};
+            }
+        }
+        co_return AuthenticatedClient{nullptr, std::nullopt,
+                                      ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoApiKeyCredential()),
+                                      false, std::nullopt};
+    }
+    co_return AuthenticatedClient{nullptr, std::nullopt,
+                                  ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoUsableAuthentication()),
+                                  false, std::nullopt};
+}
+
+QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(EndpointConfig endpoint,
+                                                                                QByteArray method, QString path,
+                                                                                FormFields form, bool write,
+                                                                                Async::CancellationToken token)
+{
+    const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
+    AuthenticatedClient auth = co_await CreateAuthenticatedClientAsync(endpoint, pin, token);
+    if (!auth.Client) {
+        co_return Exchange{{}, std::nullopt,
+                           std::pair{auth.CertificateMismatch ? ConnectivityState::TrustMismatch
+                                                              : ConnectivityState::Unreachable,
+                                     auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
+    }
+
+    // Qt's transfer time-out only measures silence; the budget covers the
+    // connection, the handshake and the whole reply.
+    auto budget = Async::CancellationTokenSource::CreateLinked({token});
+    budget.CancelAfter(RequestTimeout);
+    QElapsedTimer timer;
+    timer.start();
+
+    HeaderList headers;
+    if (write && auth.CsrfToken) {
+        headers.append({QByteArray(ProxmoxWire::CsrfHeader.data(), ProxmoxWire::CsrfHeader.size()),
+                        auth.CsrfToken->toUtf8()});
+    }
+    const auto mismatch = [&]() -> std::optional<Exchange> {
+        if (const auto observed = auth.Client->ObservedMismatch()) {
+            return Exchange{{}, std::nullopt,
+                            std::pair{ConnectivityState::TrustMismatch,
+                                      PinMismatchMessage(pin.value_or(QString()), *observed)}};
+        }
+        return std::nullopt;
+    };
+
+    HttpResponse response;
+    try {
+        response = co_await auth.Client->SendAsync(method, path, form, headers, budget.Token());
+    } catch (const Async::OperationCanceledError&) {
+        if (auto refused = mismatch()) {
+            co_return *refused;
+        }
+        if (token.IsCancellationRequested()) {
+            throw;
+        }
+        co_return Exchange{{}, std::nullopt,
+                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(RequestTimeout)}};
+    } catch (const HttpTransportError& error) {
+        if (auto refused = mismatch()) {
+            co_return *refused;
+        }
+        co_return Exchange{{}, std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()}};
+    }
+    const auto latency = std::chrono::milliseconds(timer.elapsed());
+
+    if (response.Status < 200 || response.Status > 299) {
+        if (response.Status == 401 && auth.Ticket) {
+            // The server no longer takes this ticket (restarted, key rotated,
+            // user changed): the next request logs in again instead of
+            // failing until the ticket's time runs out.
+            m_ticketService->InvalidateTicket(endpoint.Id, *auth.Ticket);
+        }
+        co_return Exchange{{}, std::nullopt,
+                           std::pair{ConnectivityState::Unreachable,
+                                     ProxmoxTexts::HttpFailure(response.Status,
+                                                               Truncate(QString::fromUtf8(response.Body)))}};
+    }
+    co_return Exchange{std::move(response.Body), latency, std::nullopt};
+}
+
+PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint, QString path,
+                                                        Async::CancellationToken token, QByteArray method,
+                                                        FormFields form)
+{
+    const QDateTime polledAt = Now();
+    const Exchange exchange = co_await ExchangeAsync(endpoint, method.isEmpty() ? QByteArray("POST") : method,
+                                                     std::move(path), std::move(form), true, token);
+    if (exchange.Failure) {
+        co_return EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
+                                                      exchange.Failure->second);
+    }
+    try {
+        const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Body);
+        co_return EndpointPollResult<QString>::Success(endpoint, reply ? reply->Data.value_or(QString()) : QString(),
+                                                       polledAt, std::nullopt);
+    } catch (const FormatError& error) {
+        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
+                                                      error.Message());
+    }
+}
+
+QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>>
+ProxmoxApiClientBase::GetPveAuthCookieAsync(EndpointConfig endpoint, Async::CancellationToken token)
+{
+    using Pair = std::pair<std::optional<QString>, std::optional<QString>>;
+    if (endpoint.Auth.Method != AuthMethod::Identity) {
+        co_return Pair{std::nullopt, ProxmoxTexts::ConsoleNeedsIdentity()};
+    }
+    const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
+    if (!ticket.Success) {
+        co_return Pair{std::nullopt, ticket.ErrorMessage};
+    }
+    co_return Pair{ticket.Ticket, std::nullopt};
+}
+
+QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>>
+ProxmoxApiClientBase::NodeStepAsync(const EndpointConfig& endpoint, Async::CancellationToken token)
+{
+    EndpointPollResult<QString> node = co_await ResolveNodeNameAsync(endpoint, token);
+    if (node.State != ConnectivityState::Reachable) {
+        co_return std::pair{std::optional<QString>(), std::move(node)};
+    }
+    if (node.Data.isEmpty()) {
+        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
+                                                          ProxmoxTexts::NoNodeName());
+        co_return std::pair{std::optional<QString>(), std::move(failed)};
+    }
+    std::optional<QString> name = node.Data;
+    co_return std::pair{std::move(name), std::move(node)};
+}
+
+// ---- Shared reads ----
+
+PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointConfig endpoint,
+                                                                     Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<ProxmoxNodeStatus>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(),
+                                  Now(), std::chrono::milliseconds(25));
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    // Maps given to the pipeline capture nothing: g++ 12 copies a closure
+    // passed to a coroutine bitwise, which breaks captured Qt values.
+    const auto reply = co_await PollAsync<ProxmoxStatusResponse>(
+        endpoint, NodePath(*node) + QStringLiteral("/status"),
+        [](const ProxmoxStatusResponse& status) {
+            if (!status.Data) {
+                throw MissingDataError(ProxmoxTexts::NoNodeStatus());
+            }
+            return status;
+        },
+        token);
+    if (reply.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(reply);
+    }
+    co_return Result::Success(endpoint, MapNodeStatus(*node, reply.Data), reply.PolledAt, reply.Latency);
+}
+
+PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsync(EndpointConfig endpoint,
+                                                                                   int32_t limit,
+                                                                                   Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<QList<BackupTaskSummary>>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsBackupTasks() : Demo::ProxmoxVeBackupTasks(),
+                                  Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    co_return co_await PollAsync<ProxmoxTasksResponse>(
+        endpoint,
+        NodePath(*node) + QStringLiteral("/tasks?typefilter=") + EscapeDataString(BackupTaskTypeFilter())
+            + QStringLiteral("&limit=") + QString::number(limit),
+        &MapBackupTasks, token);
+}
+
+PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(EndpointConfig endpoint, int32_t limit,
+                                                                             Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<QList<BackupTaskSummary>>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsRecentTasks() : Demo::ProxmoxVeRecentTasks(),
+                                  Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    co_return co_await PollAsync<ProxmoxTasksResponse>(
+        endpoint, NodePath(*node) + QStringLiteral("/tasks?limit=") + QString::number(limit), &MapBackupTasks, token);
+}
+
+PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint, QString upid,
+                                                        Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, ProxmoxTexts::DemoTaskLog(), Now(), std::nullopt);
+    }
+    const QStringList fields = upid.split(QLatin1Char(':'));
+    if (fields.size() < 2 || fields[0] != UpidMarker) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NotAUpid());
+    }
+    // The node that ran the task, which in a cluster need not be the first;
+    // limit 0 asks both servers for the whole log.
+    co_return co_await PollAsync<ProxmoxTaskLogResponse>(
+        endpoint,
+        NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + QStringLiteral("/log?limit=0"),
+        &JoinTaskLog, token);
+}
+
+PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint, Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::PbsVersion(), Now(), std::nullopt);
+    }
+    co_return co_await PollAsync<ProxmoxVersionResponse>(
+        endpoint, QString(ProxmoxWire::VersionPath),
+        [](const ProxmoxVersionResponse& reply) {
+            if (!reply.Data) {
+                return ProxmoxTexts::NoVersion();
+            }
+            return reply.Data->Version.value_or(QString()) + NeverFailedMarker + reply.Data->Release.value_or(QString());
+        },
+        token);
+}
+
+PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(EndpointConfig endpoint,
+                                                                        Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<QList<ProxmoxDiskSummary>>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsDisks() : Demo::ProxmoxVeDisks(), Now(),
+                                  std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    co_return co_await PollAsync<ProxmoxDisksResponse>(endpoint, NodePath(*node) + QStringLiteral("/disks/list"),
+                                                       &MapDisks, token);
+}
+
+PollTask<ProxmoxDiskSmartInfo> ProxmoxApiClientBase::GetDiskSmartAsync(EndpointConfig endpoint, QString devicePath,
+                                                                       Async::CancellationToken token)
+{
+    using Result = EndpointPollResult<ProxmoxDiskSmartInfo>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::ProxmoxDiskSmart(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    // The Backup Server names a disk by its bare device name.
+    QString disk = devicePath;
+    if (IsPbs(endpoint) && disk.startsWith(ProxmoxWire::DeviceDirectory)) {
+        disk = disk.mid(ProxmoxWire::DeviceDirectory.size());
+    }
+    co_return co_await PollAsync<ProxmoxDiskSmartResponse>(
+        endpoint, NodePath(*node) + QStringLiteral("/disks/smart?disk=") + EscapeDataString(disk), &MapSmart, token);
+}
+
+} // namespace Tollgard::Core::Proxmox

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/credentials/ICredentialStore.h"
+#include "core/endpoints/EndpointConfig.h"
+#include "core/monitoring/EndpointPollResult.h"
+#include "core/proxmox/IProxmoxNodeReads.h"
+#include "core/proxmox/ProxmoxHttpClient.h"
+#include "core/proxmox/ProxmoxJsonContext.h"
+#include "core/proxmox/ProxmoxTexts.h"
+#include "core/proxmox/ProxmoxTicketAuthService.h"
+#include "core/tls/ICertificateTrustStore.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Tollgard::Core::Proxmox {
+
+// A reply that arrived without what the caller needs (no status record, no
+// console ticket, ...): the request failed, with this message.
+class MissingDataError : public Error {
+public:
+    using Error::Error;
+};
+
+// The HTTPS client beneath the Proxmox VE and Backup Server services: a fresh
+// client per request with the endpoint's base address, its certificate pin
+// and its authentication (an API token header, or a login ticket as the
+// server's cookie with the CSRF token on writes); the request operations with
+// their 5-second budget and failure mapping; and the reads both servers share.
+class ProxmoxApiClientBase : public virtual IProxmoxNodeReads {
+public:
+    static constexpr std::chrono::milliseconds RequestTimeout{5000};
+
+    struct AuthenticatedClient {
+        std::unique_ptr<ProxmoxHttpClient> Client; // none when authentication failed
+        std::optional<QString> CsrfToken;          // only with a login ticket
+        std::optional<QString> ErrorMessage;       // exactly when there is no client
+        bool CertificateMismatch = false;
+        std::optional<QString> Ticket;             // the login ticket the client carries
+    };
+
+    ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
+                         HttpHandlerFactory handlerFactory = {},
+                         std::shared_ptr<IProxmoxTicketAuthService> ticketService = {});
+    ~ProxmoxApiClientBase() override;
+
+    PollTask<ProxmoxNodeStatus> GetNodeStatusAsync(Endpoints::EndpointConfig endpoint,
+                                                   Async::CancellationToken token = {}) override;
+    PollTask<QList<BackupTaskSummary>> GetRecentBackupTasksAsync(Endpoints::EndpointConfig endpoint, int32_t limit,
+                                                                 Async::CancellationToken token = {}) override;
+    PollTask<QList<BackupTaskSummary>> GetRecentTasksAsync(Endpoints::EndpointConfig endpoint, int32_t limit,
+                                                           Async::CancellationToken token = {}) override;
+    PollTask<QString> GetTaskLogAsync(Endpoints::EndpointConfig endpoint, QString upid,
+                                      Async::CancellationToken token = {}) override;
+    PollTask<QString> GetVersionAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {}) override;
+    PollTask<QList<ProxmoxDiskSummary>> GetDisksAsync(Endpoints::EndpointConfig endpoint,
+                                                      Async::CancellationToken token = {}) override;
+    PollTask<ProxmoxDiskSmartInfo> GetDiskSmartAsync(Endpoints::EndpointConfig endpoint, QString devicePath,
+                                                     Async::CancellationToken token = {}) override;
+
+    // The bare login ticket for a console (first) or why there is none
+    // (second); exactly one is present.
+    QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>>
+    GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {});
+
+    // The node-scoped path prefix with the node name escaped.
+    static QString NodePath(const QString& node);
+
+protected:
+    // The node name that node-scoped paths need.
+    virtual PollTask<QString> ResolveNodeNameAsync(Endpoints::EndpointConfig endpoint,
+                                                   Async::CancellationToken token) = 0;
+    // The task type that counts as a backup on this kind of server.
+    virtual QString BackupTaskTypeFilter() const = 0;
+    // The word that opens the API-token header value.
+    virtual QString AuthHeaderScheme() const = 0;
+    // The cookie this kind of server reads the login ticket from.
+    virtual QLatin1StringView AuthCookieName() const = 0;
+
+    QCoro::Task<AuthenticatedClient> CreateAuthenticatedClientAsync(Endpoints::EndpointConfig endpoint,
+                                                                    std::optional<QString> pin,
+                                                                    Async::CancellationToken token);
+
+    // GET a resource, read it as TResponse and map it. Latency only here.
+    template<class TResponse, class Map>
+    auto PollAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token)
+        -> PollTask<std::invoke_result_t<Map&, const TResponse&>>;
+
+    // Sends an action (POST, or the method given) and yields the task's UPID,
+    // the empty text when the reply names none.
+    PollTask<QString> PostActionAsync(Endpoints::EndpointConfig endpoint, QString path, Async::CancellationToken token,
+                                      QByteArray method = {}, FormFields form = {});
+
+    // POST a form, read the reply as TResponse and map it.
+    template<class TResponse, class Map>
+    auto PostForJsonAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token,
+                          FormFields form = {}) -> PollTask<std::invoke_result_t<Map&, const TResponse&>>;
+
+    template<class T>
+    static Monitoring::EndpointPollResult<T> TransportFailure(const Endpoints::EndpointConfig& endpoint,
+                                                              const QDateTime& polledAt, const QString& message)
+    {
+        return Monitoring::EndpointPollResult<T>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
+                                                          polledAt, message);
+    }
+
+    // The node step: the node name, or the failure to pass on. A success
+    // without a name is a failure here.
+    QCoro::Task<std::pair<std::optional<QString>, Monitoring::EndpointPollResult<QString>>>
+    NodeStepAsync(const Endpoints::EndpointConfig& endpoint, Async::CancellationToken token);
+
+    IProxmoxTicketAuthService& TicketService() { return *m_ticketService; }
+
+private:
+    // One exchange through the whole pipeline up to the status check: either
+    // the reply body (Failure empty) or the failed result's state and message.
+    struct Exchange {
+        QByteArray Body;
+        std::optional<std::chrono::milliseconds> Latency;
+        std::optional<std::pair<Monitoring::ConnectivityState, QString>> Failure;
+    };
+    QCoro::Task<Exchange> ExchangeAsync(Endpoints::EndpointConfig endpoint, QByteArray method, QString path,
+                                        FormFields form, bool write, Async::CancellationToken token);
+
+    template<class TResponse, class Map>
+    static auto Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt, const Exchange& exchange,
+                       Map& map) -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>;
+
+    Tls::ICertificateTrustStore& m_trustStore;
+    Credentials::ICredentialStore& m_credentialStore;
+    HttpHandlerFactory m_handlerFactory;
+    std::shared_ptr<IProxmoxTicketAuthService> m_ticketService;
+};
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt,
+                                  const Exchange& exchange, Map& map)
+    -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>
+{
+    using TDomain = std::invoke_result_t<Map&, const TResponse&>;
+    using Result = Monitoring::EndpointPollResult<TDomain>;
+    if (exchange.Failure) {
+        return Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second);
+    }
+    try {
+        const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
+        if (!reply) {
+            return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
+                                  ProxmoxTexts::EmptyReply());
+        }
+        return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
+    } catch (const Async::OperationCanceledError&) {
+        throw;
+    } catch (const Error& error) {
+        // An unreadable reply, or a map that found nothing to map.
+        return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message());
+    }
+}
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::PollAsync(Endpoints::EndpointConfig endpoint, QString path, Map map,
+                                     Async::CancellationToken token)
+    -> PollTask<std::invoke_result_t<Map&, const TResponse&>>
+{
+    const QDateTime polledAt = QDateTime::currentDateTimeUtc();
+    const Exchange exchange = co_await ExchangeAsync(endpoint, "GET", std::move(path), {}, false, token);
+    co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
+}
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::PostForJsonAsync(Endpoints::EndpointConfig endpoint, QString path, Map map,
+                                            Async::CancellationToken token, FormFields form)
+    -> PollTask<std::invoke_result_t<Map&, const TResponse&>>
+{
+    const QDateTime polledAt = QDateTime::currentDateTimeUtc();
+    Exchange exchange = co_await ExchangeAsync(endpoint, "POST", std::move(path), std::move(form), true, token);
+    exchange.Latency.reset();
+    co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
+}
+
+} // namespace Tollgard::Core::Proxmox

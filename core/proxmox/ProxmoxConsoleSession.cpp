@@ -1,0 +1,311 @@
+#include "core/proxmox/ProxmoxConsoleSession.h"
+
+#include "core/async/EventLatch.h"
+#include "core/common/Errors.h"
+#include "core/common/PinMismatchMessage.h"
+#include "core/proxmox/ProxmoxHttpClient.h"
+#include "core/proxmox/ProxmoxTexts.h"
+#include "core/proxmox/ProxmoxWords.h"
+#include "core/tls/TlsPinCheck.h"
+#include "core/tls/TlsTexts.h"
+
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace Tollgard::Core::Proxmox {
+
+namespace {
+
+enum LatchCode { Opened = 1, Ended = 2, FrameArrived = 3 };
+
+// The handshake reply is judged by this much of its first frame.
+constexpr qsizetype HandshakeReplyLimit = 256;
+
+} // namespace
+
+ProxmoxConsoleSession::ProxmoxConsoleSession() = default;
+
+ProxmoxConsoleSession::~ProxmoxConsoleSession()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString& node, const QString& kind,
+                                           int32_t vmId, int32_t proxyPort, const QString& ticket)
+{
+    const QUrl base = ParseBaseAddress(baseUrl);
+    const int port = base.port(base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443);
+    QUrl address;
+    address.setScheme(QStringLiteral("wss"));
+    address.setHost(base.host());
+    address.setPort(port);
+    // Node and ticket are URI data; QUrl keeps their escapes as written.
+    return QUrl(address.toString(QUrl::FullyEncoded) + QLatin1Char('/') + ProxmoxWire::NodesPrefix
+                    + EscapeDataString(node) + QLatin1Char('/') + kind + QLatin1Char('/') + QString::number(vmId)
+                    + QStringLiteral("/vncwebsocket?port=") + QString::number(proxyPort)
+                    + QStringLiteral("&vncticket=") + EscapeDataString(ticket),
+                QUrl::StrictMode);
+}
+
+bool ProxmoxConsoleSession::IsOpen() const
+{
+    return m_socket && !m_disposed && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QUrl address, QString authCookie,
+                                                                              std::optional<QString> pin,
+                                                                              bool judgeFirstFrame,
+                                                                              Async::CancellationToken token)
+{
+    if (m_socket) {
+        throw InvalidOperationError(QStringLiteral("A console session connects once."));
+    }
+    m_judgeFirstFrame = judgeFirstFrame;
+    m_skipFirstMessage = judgeFirstFrame;
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_pinCheck = std::make_unique<Tls::TlsPinCheck>(pin);
+    m_pinCheck->Attach(m_socket);
+
+    // Connected before opening: nothing the node sends is missed.
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &ProxmoxConsoleSession::OnMessage);
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString& message) { OnMessage(message.toUtf8()); });
+    if (judgeFirstFrame) {
+        connect(m_socket, &QWebSocket::binaryFrameReceived, this,
+                [this](const QByteArray& frame, bool) { OnFrame(frame); });
+        connect(m_socket, &QWebSocket::textFrameReceived, this,
+                [this](const QString& frame, bool) { OnFrame(frame.toUtf8()); });
+    }
+    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState) {
+            OnDisconnected();
+        }
+    });
+
+    QNetworkRequest request(address);
+    request.setRawHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
+                         AuthCookieValue(ProxmoxWire::PveAuthCookie, authCookie));
+
+    Async::EventLatch opened;
+    connect(m_socket, &QWebSocket::connected, opened.Context(), [&opened] { opened.Fire(Opened); });
+    connect(m_socket, &QWebSocket::stateChanged, opened.Context(), [&opened](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState) {
+            opened.Fire(Ended);
+        }
+    });
+    // A refused upgrade (a 401, a wrong accept key) is an error while the
+    // socket still looks connected.
+    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), opened.Context(),
+            [&opened](QAbstractSocket::SocketError) { opened.Fire(Ended); });
+    m_socket->open(request);
+    const int code = co_await opened.WaitAsync(token);
+    if (code == Opened && !m_disconnected) {
+        co_return std::nullopt;
+    }
+
+    const QString message = m_socket->errorString();
+    const std::optional<QString> observed = m_pinCheck->ObservedMismatch();
+    Discard();
+    if (observed) {
+        const QString presented = *observed == Tls::TlsTexts::Placeholder() ? QString() : *observed;
+        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed), presented);
+    }
+    if (code == Async::EventLatch::Canceled) {
+        co_return VncConnectResult::Failed(Async::OperationCanceledError().Message());
+    }
+    co_return VncConnectResult::Failed(message);
+}
+
+QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::CancellationToken token)
+{
+    if (m_firstFrameSeen) {
+        co_return true;
+    }
+    if (m_disconnected) {
+        co_return false;
+    }
+    Async::EventLatch latch;
+    m_waitContext = latch.Context();
+    connect(m_socket, &QWebSocket::textFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
+    connect(m_socket, &QWebSocket::binaryFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
+    connect(m_socket, &QWebSocket::stateChanged, latch.Context(), [&latch](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState) {
+            latch.Fire(Ended);
+        }
+    });
+    const int code = co_await latch.WaitAsync(token);
+    m_waitContext = nullptr;
+    if (code == Async::EventLatch::Canceled) {
+        throw Async::OperationCanceledError();
+    }
+    co_return m_firstFrameSeen;
+}
+
+void ProxmoxConsoleSession::OnFrame(const QByteArray& frame)
+{
+    if (m_judgeFirstFrame && !m_firstFrameSeen) {
+        m_firstFrameSeen = true;
+        m_firstFrame = frame.left(HandshakeReplyLimit);
+    }
+}
+
+void ProxmoxConsoleSession::OnMessage(const QByteArray& message)
+{
+    if (m_disposed) {
+        return;
+    }
+    if (m_skipFirstMessage) {
+        m_skipFirstMessage = false; // the login reply
+        return;
+    }
+    if (m_relaying) {
+        emit DataReceived(message);
+    } else {
+        m_pending.append(message);
+    }
+}
+
+void ProxmoxConsoleSession::OnDisconnected()
+{
+    if (m_disconnected) {
+        return;
+    }
+    m_disconnected = true;
+    if (m_relaying && !m_disposed && !m_closedRaised) {
+        m_closedRaised = true;
+        emit Closed();
+    }
+}
+
+void ProxmoxConsoleSession::StartRelay()
+{
+    // After ConnectAsync has returned to its caller, in arrival order.
+    QMetaObject::invokeMethod(this, &ProxmoxConsoleSession::FlushPending, Qt::QueuedConnection);
+}
+
+void ProxmoxConsoleSession::FlushPending()
+{
+    if (m_disposed) {
+        return;
+    }
+    m_relaying = true;
+    const QList<QByteArray> pending = std::exchange(m_pending, {});
+    for (const QByteArray& message : pending) {
+        if (m_disposed) {
+            return;
+        }
+        emit DataReceived(message);
+    }
+    if (m_disconnected && !m_disposed && !m_closedRaised) {
+        m_closedRaised = true;
+        emit Closed();
+    }
+}
+
+void ProxmoxConsoleSession::Discard()
+{
+    if (!m_socket) {
+        return;
+    }
+    QWebSocket* socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    m_pending.clear();
+}
+
+void ProxmoxConsoleSession::Dispose()
+{
+    if (m_disposed) {
+        return;
+    }
+    m_disposed = true;
+    m_pending.clear();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+// ---- Terminal ----
+
+QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString baseUrl,
+                                                                        ProxmoxTermProxyTicket ticket,
+                                                                        std::optional<QString> pinnedFingerprint,
+                                                                        Async::CancellationToken token)
+{
+    if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
+        throw ArgumentError(QStringLiteral("The terminal ticket names no node or ticket."));
+    }
+    const QUrl address =
+        ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("lxc"), ticket.VmId, ticket.Port, ticket.Ticket);
+    if (auto failed = co_await OpenAsync(address, ticket.PveAuthCookie, pinnedFingerprint, true, token)) {
+        co_return *failed;
+    }
+    // The terminal proxy's login line, then its one-word verdict.
+    Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
+    bool answered = false;
+    try {
+        answered = co_await WaitForFirstFrameAsync(token);
+    } catch (const Async::OperationCanceledError& canceled) {
+        Discard();
+        co_return VncConnectResult::Failed(canceled.Message());
+    }
+    const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
+    if (!reply.contains(TaskSuccessWord)) {
+        Discard();
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+    }
+    StartRelay();
+    co_return VncConnectResult::Ok();
+}
+
+void InteractiveTermProxySession::Write(const QString& text)
+{
+    if (!IsOpen()) {
+        return;
+    }
+    const QByteArray payload = text.toUtf8();
+    Socket()->sendTextMessage(QStringLiteral("0:%1:").arg(payload.size()) + text);
+}
+
+void InteractiveTermProxySession::Resize(int32_t columns, int32_t rows)
+{
+    if (!IsOpen()) {
+        return;
+    }
+    Socket()->sendTextMessage(QStringLiteral("1:%1:%2:").arg(columns).arg(rows));
+}
+
+// ---- VNC ----
+
+QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUrl, ProxmoxVncTicket ticket,
+                                                                  std::optional<QString> pinnedFingerprint,
+                                                                  Async::CancellationToken token)
+{
+    if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
+        throw ArgumentError(QStringLiteral("The VNC ticket names no node or ticket."));
+    }
+    const QUrl address =
+        ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("qemu"), ticket.VmId, ticket.Port, ticket.Ticket);
+    if (auto failed = co_await OpenAsync(address, ticket.PveAuthCookie, pinnedFingerprint, false, token)) {
+        co_return *failed;
+    }
+    // No message of our own: the first bytes belong to the RFB conversation.
+    StartRelay();
+    co_return VncConnectResult::Ok();
+}
+
+QCoro::Task<> InteractiveVncSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
+{
+    token.ThrowIfCancellationRequested();
+    if (IsOpen()) {
+        Socket()->sendBinaryMessage(bytes);
+    }
+    co_return;
+}
+
+} // namespace Tollgard::Core::Proxmox

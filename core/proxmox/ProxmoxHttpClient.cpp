@@ -1,0 +1,125 @@
+#include "core/proxmox/ProxmoxHttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace Tollgard::Core::Proxmox {
+
+ProxmoxHttpClient::ProxmoxHttpClient(QUrl baseAddress, Http::LaterPtr<QNetworkAccessManager> manager,
+                                     std::optional<Tls::TlsPinCheck> pinCheck)
+    : m_baseAddress(std::move(baseAddress)), m_manager(std::move(manager)), m_pinCheck(std::move(pinCheck))
+{
+}
+
+ProxmoxHttpClient::~ProxmoxHttpClient() = default;
+
+std::unique_ptr<ProxmoxHttpClient> ProxmoxHttpClient::Create(const Endpoints::EndpointConfig& endpoint,
+                                                             const std::optional<QString>& pin,
+                                                             const HttpHandlerFactory& factory)
+{
+    QUrl base = ParseBaseAddress(endpoint.Url);
+    if (factory) {
+        if (std::unique_ptr<QNetworkAccessManager> custom = factory(endpoint)) {
+            return std::make_unique<ProxmoxHttpClient>(std::move(base),
+                                                       Http::LaterPtr<QNetworkAccessManager>(custom.release()),
+                                                       std::nullopt);
+        }
+    }
+    // A manager of its own per request: Qt would otherwise reuse a connection
+    // (and its TLS session) that another request's check let through.
+    return std::make_unique<ProxmoxHttpClient>(
+        std::move(base), Http::LaterPtr<QNetworkAccessManager>(new QNetworkAccessManager()), Tls::TlsPinCheck(pin));
+}
+
+void ProxmoxHttpClient::AddDefaultHeader(QByteArray name, QByteArray value)
+{
+    m_defaultHeaders.append({std::move(name), std::move(value)});
+}
+
+QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QString relativePath, FormFields form,
+                                                       HeaderList headers, Async::CancellationToken token)
+{
+    const QUrl url = m_baseAddress.resolved(QUrl(relativePath, QUrl::StrictMode));
+    if (!url.isValid()) {
+        throw ArgumentError(QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath));
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    // One request per connection: nothing is reused after this call.
+    request.setRawHeader("Connection", "close");
+    for (const auto& [name, value] : std::as_const(m_defaultHeaders)) {
+        request.setRawHeader(name, value);
+    }
+    for (const auto& [name, value] : std::as_const(headers)) {
+        request.setRawHeader(name, value);
+    }
+    if (m_pinCheck) {
+        m_pinCheck->Apply(request);
+    }
+
+    QByteArray body;
+    if (!form.isEmpty()) {
+        body = EncodeForm(form);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    }
+    Http::LaterPtr<QNetworkReply> reply(
+        form.isEmpty() ? m_manager->sendCustomRequest(request, method)
+                       : m_manager->sendCustomRequest(request, method, body));
+    if (m_pinCheck) {
+        m_pinCheck->Watch(reply.get());
+    }
+
+    if (co_await Http::AwaitReply(reply.get(), token)) {
+        throw Async::OperationCanceledError();
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw HttpTransportError(reply->errorString());
+    }
+    co_return HttpResponse{status.toInt(), reply->readAll()};
+}
+
+std::optional<QString> ProxmoxHttpClient::ObservedMismatch() const
+{
+    return m_pinCheck ? m_pinCheck->ObservedMismatch() : std::nullopt;
+}
+
+QString EnsureTrailingSlash(const QString& text)
+{
+    return text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
+}
+
+QUrl ParseBaseAddress(const QString& url)
+{
+    QUrl base(EnsureTrailingSlash(url), QUrl::StrictMode);
+    const QString scheme = base.scheme().toLower();
+    if (!base.isValid() || base.isRelative() || base.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1").arg(url));
+    }
+    return base;
+}
+
+QString EscapeDataString(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray EncodeForm(const FormFields& form)
+{
+    QByteArray body;
+    for (const auto& [key, value] : form) {
+        if (!body.isEmpty()) {
+            body += '&';
+        }
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+} // namespace Tollgard::Core::Proxmox

@@ -1,0 +1,127 @@
+#include "core/proxmox/ProxmoxTicketAuthService.h"
+
+#include "core/common/PinMismatchMessage.h"
+#include "core/proxmox/ProxmoxJsonContext.h"
+#include "core/proxmox/ProxmoxTexts.h"
+
+namespace Tollgard::Core::Proxmox {
+
+using Endpoints::AuthMethod;
+
+ProxmoxTicketAuthService::ProxmoxTicketAuthService(Tls::ICertificateTrustStore& trustStore,
+                                                   Credentials::ICredentialStore& credentialStore,
+                                                   HttpHandlerFactory handlerFactory, Clock clock)
+    : m_trustStore(trustStore), m_credentialStore(credentialStore), m_handlerFactory(std::move(handlerFactory)),
+      m_clock(std::move(clock))
+{
+}
+
+QDateTime ProxmoxTicketAuthService::Now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<ProxmoxTicketAuthService::CachedTicket> ProxmoxTicketAuthService::Lookup(const QUuid& endpointId,
+                                                                                       const QDateTime& now) const
+{
+    std::lock_guard guard(m_cacheMutex);
+    const auto found = m_cache.constFind(endpointId);
+    if (found == m_cache.cend() || !(now < found->ExpiresAt)) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(Endpoints::EndpointConfig endpoint,
+                                                                               Async::CancellationToken token)
+{
+    auto held = co_await m_loginLock.LockAsync(token);
+
+    if (auto cached = Lookup(endpoint.Id, Now())) {
+        co_return ProxmoxTicketResult::Ok(cached->Ticket, cached->CsrfToken);
+    }
+    if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
+        co_return ProxmoxTicketResult::Failed(
+            ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NotIdentityEndpoint()));
+    }
+    const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
+    for (const auto& identity : identities) {
+        if (identity.Id == *endpoint.Auth.CredentialId) {
+            co_return co_await LoginAsync(endpoint, identity, token);
+        }
+    }
+    co_return ProxmoxTicketResult::Failed(
+        ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::IdentityNotFound()));
+}
+
+QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints::EndpointConfig endpoint,
+                                                                      Credentials::IdentityCredential identity,
+                                                                      Async::CancellationToken token)
+{
+    const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
+    const auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    deadline.CancelAfter(LoginTimeout);
+
+    HttpResponse response;
+    try {
+        // Exactly as stored: a realm the user typed stays, none is added.
+        const FormFields form{{QStringLiteral("username"), identity.Username},
+                              {QStringLiteral("password"), identity.Password}};
+        response = co_await client->SendAsync("POST", QString(ProxmoxWire::TicketPath), form, {}, deadline.Token());
+    } catch (const Async::OperationCanceledError&) {
+        if (const auto observed = client->ObservedMismatch()) {
+            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
+        }
+        if (token.IsCancellationRequested()) {
+            throw;
+        }
+        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(LoginTimeout));
+    } catch (const HttpTransportError& error) {
+        if (const auto observed = client->ObservedMismatch()) {
+            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
+        }
+        co_return ProxmoxTicketResult::Failed(error.Message());
+    }
+
+    if (response.Status < 200 || response.Status > 299) {
+        // The whole body: a login failure is rare and its reason matters.
+        co_return ProxmoxTicketResult::Failed(
+            ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)));
+    }
+    std::optional<ProxmoxTicketResponse> reply;
+    try {
+        reply = ProxmoxJsonContext::Read<ProxmoxTicketResponse>(response.Body);
+    } catch (const FormatError& error) {
+        co_return ProxmoxTicketResult::Failed(error.Message());
+    }
+    const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
+    if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken
+        || data->CsrfPreventionToken->isEmpty()) {
+        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket());
+    }
+    {
+        std::lock_guard guard(m_cacheMutex);
+        m_cache.insert(endpoint.Id, CachedTicket{*data->Ticket, *data->CsrfPreventionToken, Now().addSecs(
+                                                     std::chrono::duration_cast<std::chrono::seconds>(TicketLifetime).count())});
+    }
+    co_return ProxmoxTicketResult::Ok(*data->Ticket, *data->CsrfPreventionToken);
+}
+
+void ProxmoxTicketAuthService::Invalidate(QUuid endpointId)
+{
+    std::lock_guard guard(m_cacheMutex);
+    m_cache.remove(endpointId);
+}
+
+void ProxmoxTicketAuthService::InvalidateTicket(QUuid endpointId, const QString& ticket)
+{
+    std::lock_guard guard(m_cacheMutex);
+    const auto found = m_cache.constFind(endpointId);
+    if (found != m_cache.cend() && found->Ticket == ticket) {
+        m_cache.erase(found);
+    }
+}
+
+} // namespace Tollgard::Core::Proxmox

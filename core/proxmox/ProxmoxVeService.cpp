@@ -1,0 +1,354 @@
+#include "core/proxmox/ProxmoxVeService.h"
+
+#include "core/async/WhenAll.h"
+#include "core/demo/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxValueReaders.h"
+
+namespace Tollgard::Core::Proxmox {
+
+using Endpoints::EndpointConfig;
+using Monitoring::ConnectivityState;
+using Monitoring::EndpointPollResult;
+namespace Demo = Core::Demo::DemoDataProvider;
+
+namespace {
+
+const QString NodesPath = QStringLiteral("api2/json/nodes");
+
+QDateTime Now()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QString KindSegment(ProxmoxGuestType type)
+{
+    return type == ProxmoxGuestType::Qemu ? QStringLiteral("qemu") : QStringLiteral("lxc");
+}
+
+QString ActionWord(ProxmoxGuestAction action)
+{
+    switch (action) {
+    case ProxmoxGuestAction::Start:
+        return QStringLiteral("start");
+    case ProxmoxGuestAction::Shutdown:
+        return QStringLiteral("shutdown");
+    case ProxmoxGuestAction::Stop:
+        return QStringLiteral("stop");
+    case ProxmoxGuestAction::Reboot:
+        return QStringLiteral("reboot");
+    }
+    throw ArgumentOutOfRangeError(
+        QStringLiteral("action: %1 is not a guest action.").arg(static_cast<int32_t>(action)));
+}
+
+bool HasText(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+QString ProxmoxVeService::GuestPath(const QString& node, ProxmoxGuestType type, int32_t vmId)
+{
+    return NodePath(node) + QLatin1Char('/') + KindSegment(type) + QLatin1Char('/') + QString::number(vmId);
+}
+
+PollTask<QString> ProxmoxVeService::ResolveNodeNameAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes = co_await PollAsync<ProxmoxNodesResponse>(
+        endpoint, NodesPath,
+        [](const ProxmoxNodesResponse& reply) { return reply.Data.value_or(QList<ProxmoxNodeRaw>()); }, token);
+    if (nodes.State != ConnectivityState::Reachable) {
+        co_return EndpointPollResult<QString>::CarryFailure(nodes);
+    }
+    if (nodes.Data.isEmpty()) {
+        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt,
+                                                      ProxmoxTexts::NoNode());
+    }
+    co_return EndpointPollResult<QString>::Success(endpoint, nodes.Data.first().Node, nodes.PolledAt, std::nullopt);
+}
+
+PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    using Result = EndpointPollResult<ProxmoxGuestSummary>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::ProxmoxVeGuests(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    using ListResult = EndpointPollResult<QList<ProxmoxGuestRaw>>;
+    std::vector<QCoro::Task<ListResult>> lists;
+    lists.push_back(PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/qemu"),
+                                                     &MapGuestList, token));
+    lists.push_back(PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/lxc"),
+                                                     &MapGuestList, token));
+    const std::vector<ListResult> results = co_await Async::WhenAll(std::move(lists));
+    for (const ListResult& list : results) {
+        if (list.State != ConnectivityState::Reachable) {
+            co_return Result::CarryFailure(list);
+        }
+    }
+    co_return Result::Success(endpoint, BuildGuestSummary(results[0].Data, results[1].Data), results[0].PolledAt,
+                              results[0].Latency);
+}
+
+PollTask<QList<ProxmoxStorageSummary>> ProxmoxVeService::GetStorageAsync(EndpointConfig endpoint,
+                                                                         CancellationToken token)
+{
+    using Result = EndpointPollResult<QList<ProxmoxStorageSummary>>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::ProxmoxVeStorage(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    co_return co_await PollAsync<ProxmoxStorageResponse>(endpoint, NodePath(*node) + QStringLiteral("/storage"),
+                                                         &MapStorages, token);
+}
+
+PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId,
+                                                                   ProxmoxGuestType type, CancellationToken token)
+{
+    using Result = EndpointPollResult<ProxmoxGuestStatus>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::ProxmoxVeGuestStatus(vmId, type), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    const QString guest = GuestPath(*node, type, vmId);
+    // Both requests are in flight together; the address is a bonus.
+    auto statusTask = PollAsync<ProxmoxGuestStatusResponse>(
+        endpoint, guest + QStringLiteral("/status/current"),
+        [](const ProxmoxGuestStatusResponse& reply) {
+            if (!reply.Data) {
+                throw MissingDataError(ProxmoxTexts::NoGuestStatus());
+            }
+            return *reply.Data;
+        },
+        token);
+    auto addressTask =
+        type == ProxmoxGuestType::Lxc
+            ? PollAsync<ProxmoxLxcInterfacesResponse>(
+                  endpoint, guest + QStringLiteral("/interfaces"),
+                  [](const ProxmoxLxcInterfacesResponse& reply) { return ExtractLxcIp(reply.Data); }, token)
+            : PollAsync<ProxmoxQemuAgentNetworkResponse>(
+                  endpoint, guest + QStringLiteral("/agent/network-get-interfaces"),
+                  [](const ProxmoxQemuAgentNetworkResponse& reply) { return ExtractQemuIp(reply.Data); }, token);
+    const auto [status, address] = co_await Async::WhenAll(std::move(statusTask), std::move(addressTask));
+    if (status.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(status);
+    }
+    const bool addressFailed = address.State != ConnectivityState::Reachable;
+    co_return Result::Success(
+        endpoint,
+        BuildGuestStatus(status.Data, vmId, type, address.Data,
+                         addressFailed ? address.ErrorMessage : std::optional<QString>()),
+        status.PolledAt, status.Latency);
+}
+
+PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                        CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    if (endpoint.IsDemo) {
+        co_return Result::Success(endpoint, Demo::ProxmoxVeGuestConfig(vmId, type), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    // A reply without data leaves nothing to print: PrettyPrintJson refuses,
+    // and the pipeline reports that as the failure.
+    co_return co_await PollAsync<ProxmoxGuestConfigResponse>(
+        endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/config"),
+        [](const ProxmoxGuestConfigResponse& reply) { return PrettyPrintJson(reply.Data); }, token);
+}
+
+PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId,
+                                                            ProxmoxGuestType type, ProxmoxGuestAction action,
+                                                            CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return EndpointPollResult<QString>::CarryFailure(step);
+    }
+    const QString path = GuestPath(*node, type, vmId) + QStringLiteral("/status/") + ActionWord(action);
+    co_return co_await PostActionAsync(endpoint, path, token);
+}
+
+PollTask<QString> ProxmoxVeService::PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
+                                                           CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return EndpointPollResult<QString>::CarryFailure(step);
+    }
+    const QString command = action == Host::HostPowerAction::Restart ? QStringLiteral("reboot")
+                                                                     : QStringLiteral("shutdown");
+    FormFields form{{QStringLiteral("command"), command}};
+    co_return co_await PostActionAsync(endpoint, NodePath(*node) + QStringLiteral("/status"), token, QByteArray(),
+                                       std::move(form));
+}
+
+PollTask<QString> ProxmoxVeService::MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                      QString targetNode, bool online, CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return EndpointPollResult<QString>::CarryFailure(step);
+    }
+    FormFields form{{QStringLiteral("target"), targetNode}};
+    // Containers have no live migration: the API takes no online flag for them.
+    if (type == ProxmoxGuestType::Qemu) {
+        form.append({QStringLiteral("online"), online ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/migrate"), token, QByteArray(),
+                                       std::move(form));
+}
+
+PollTask<QString> ProxmoxVeService::CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                    int32_t newId, QString name, bool full, CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return EndpointPollResult<QString>::CarryFailure(step);
+    }
+    // A container clone names its copy by host name; the API refuses "name" there.
+    const QString nameKey = type == ProxmoxGuestType::Qemu ? QStringLiteral("name") : QStringLiteral("hostname");
+    const FormFields form{{QStringLiteral("newid"), QString::number(newId)},
+                          {nameKey, name},
+                          {QStringLiteral("full"), full ? QStringLiteral("1") : QStringLiteral("0")}};
+    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/clone"), token, QByteArray(),
+                                       form);
+}
+
+PollTask<QString> ProxmoxVeService::DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                     CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return EndpointPollResult<QString>::CarryFailure(step);
+    }
+    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("?purge=1"), token,
+                                       "DELETE");
+}
+
+PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<QList<QString>>::Success(
+            endpoint, QList<QString>{QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)}, Now(), std::nullopt);
+    }
+    co_return co_await PollAsync<ProxmoxNodesResponse>(
+        endpoint, NodesPath,
+        [](const ProxmoxNodesResponse& reply) {
+            QList<QString> names;
+            for (const auto& node : reply.Data.value_or(QList<ProxmoxNodeRaw>())) {
+                names.append(node.Node);
+            }
+            return names;
+        },
+        token);
+}
+
+PollTask<int32_t> ProxmoxVeService::GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return EndpointPollResult<int32_t>::Success(endpoint, 100, Now(), std::nullopt);
+    }
+    co_return co_await PollAsync<ProxmoxNextIdResponse>(endpoint, QStringLiteral("api2/json/cluster/nextid"),
+                                                        &ParseNextVmId, token);
+}
+
+template<class TTicket, class TResponse, class Build>
+PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, int32_t vmId, QString resource,
+                                                       FormFields form, Build build, CancellationToken token)
+{
+    using Result = EndpointPollResult<TTicket>;
+    if (endpoint.IsDemo) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NoDemoConsole());
+    }
+    auto [node, step] = co_await NodeStepAsync(endpoint, token);
+    if (!node) {
+        co_return Result::CarryFailure(step);
+    }
+    // The proxy is asked before the login ticket is fetched.
+    const auto proxy = co_await PostForJsonAsync<TResponse>(
+        endpoint, NodePath(*node) + resource, [](const TResponse& reply) { return reply.Data; }, token,
+        std::move(form));
+    if (proxy.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(proxy);
+    }
+    // A reply without a ticket opens no console: a failure, not an empty success.
+    const std::optional<TTicket> partial = proxy.Data ? build(*node, vmId, *proxy.Data) : std::nullopt;
+    if (!partial) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, proxy.PolledAt,
+                                 ProxmoxTexts::NoConsoleTicket());
+    }
+    const auto [cookie, cookieError] = co_await GetPveAuthCookieAsync(endpoint, token);
+    if (!cookie) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
+                                 cookieError.value_or(ProxmoxTexts::NoLoginTicket()));
+    }
+    if (partial->Port < 1) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
+                                 std::is_same_v<TTicket, ProxmoxVncTicket> ? ProxmoxTexts::InvalidVncPort()
+                                                                           : ProxmoxTexts::InvalidTermProxyPort());
+    }
+    TTicket ticket = *partial;
+    ticket.PveAuthCookie = *cookie;
+    co_return Result::Success(endpoint, std::move(ticket), Now(), std::nullopt);
+}
+
+PollTask<ProxmoxVncTicket> ProxmoxVeService::GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                               CancellationToken token)
+{
+    // The proxy must be reachable over the WebSocket, not only as plain VNC.
+    FormFields form{{QStringLiteral("websocket"), QStringLiteral("1")}};
+    co_return co_await ConsoleTicketAsync<ProxmoxVncTicket, ProxmoxVncProxyResponse>(
+        endpoint, vmId, QStringLiteral("/qemu/%1/vncproxy").arg(vmId), std::move(form),
+        [](const QString& node, int32_t id, const ProxmoxVncProxyRaw& raw) -> std::optional<ProxmoxVncTicket> {
+            if (!HasText(raw.Ticket)) {
+                return std::nullopt;
+            }
+            return ProxmoxVncTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, QString()};
+        },
+        token);
+}
+
+PollTask<ProxmoxTermProxyTicket> ProxmoxVeService::GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                                           CancellationToken token)
+{
+    co_return co_await ConsoleTicketAsync<ProxmoxTermProxyTicket, ProxmoxTermProxyResponse>(
+        endpoint, vmId, QStringLiteral("/lxc/%1/termproxy").arg(vmId), FormFields(),
+        [](const QString& node, int32_t id, const ProxmoxTermProxyRaw& raw) -> std::optional<ProxmoxTermProxyTicket> {
+            if (!HasText(raw.Ticket) || !HasText(raw.User)) {
+                return std::nullopt;
+            }
+            return ProxmoxTermProxyTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, *raw.User,
+                                          QString()};
+        },
+        token);
+}
+
+} // namespace Tollgard::Core::Proxmox

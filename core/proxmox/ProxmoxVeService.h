@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/host/HostPowerAction.h"
+#include "core/proxmox/ProxmoxApiClientBase.h"
+#include "core/proxmox/ProxmoxConsoleRecords.h"
+#include "core/proxmox/ProxmoxGuests.h"
+#include "core/proxmox/ProxmoxStorage.h"
+
+namespace Tollgard::Core::Proxmox {
+
+// Every operation answers a demonstration endpoint without the network and
+// turns every failure into a result; actions yield the started task's UPID.
+class IProxmoxVeService : public virtual IProxmoxNodeReads {
+public:
+    using EndpointConfig = Endpoints::EndpointConfig;
+    using CancellationToken = Async::CancellationToken;
+
+    virtual PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token = {}) = 0;
+    virtual PollTask<QList<ProxmoxStorageSummary>> GetStorageAsync(EndpointConfig endpoint,
+                                                                   CancellationToken token = {}) = 0;
+    virtual PollTask<ProxmoxGuestStatus> GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId,
+                                                             ProxmoxGuestType type, CancellationToken token = {}) = 0;
+    // The configuration as indented JSON text.
+    virtual PollTask<QString> GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                  CancellationToken token = {}) = 0;
+    // Raises ArgumentOutOfRangeError for an action outside the enumeration.
+    virtual PollTask<QString> PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                      ProxmoxGuestAction action, CancellationToken token = {}) = 0;
+    virtual PollTask<ProxmoxVncTicket> GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                         CancellationToken token = {}) = 0;
+    virtual PollTask<ProxmoxTermProxyTicket> GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                                     CancellationToken token = {}) = 0;
+    virtual PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint,
+                                                              CancellationToken token = {}) = 0;
+    virtual PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token = {}) = 0;
+    virtual PollTask<QString> CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                              int32_t newId, QString name, bool full,
+                                              CancellationToken token = {}) = 0;
+    virtual PollTask<QString> MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                QString targetNode, bool online, CancellationToken token = {}) = 0;
+    virtual PollTask<QString> DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                               CancellationToken token = {}) = 0;
+    virtual PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
+                                                     CancellationToken token = {}) = 0;
+};
+
+class ProxmoxVeService : public ProxmoxApiClientBase, public IProxmoxVeService {
+public:
+    using ProxmoxApiClientBase::ProxmoxApiClientBase;
+
+    PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
+    PollTask<QList<ProxmoxStorageSummary>> GetStorageAsync(EndpointConfig endpoint,
+                                                           CancellationToken token = {}) override;
+    PollTask<ProxmoxGuestStatus> GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                                     CancellationToken token = {}) override;
+    PollTask<QString> GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                          CancellationToken token = {}) override;
+    PollTask<QString> PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                              ProxmoxGuestAction action, CancellationToken token = {}) override;
+    PollTask<ProxmoxVncTicket> GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                 CancellationToken token = {}) override;
+    PollTask<ProxmoxTermProxyTicket> GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
+                                                             CancellationToken token = {}) override;
+    PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
+    PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
+    PollTask<QString> CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type, int32_t newId,
+                                      QString name, bool full, CancellationToken token = {}) override;
+    PollTask<QString> MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                        QString targetNode, bool online, CancellationToken token = {}) override;
+    PollTask<QString> DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
+                                       CancellationToken token = {}) override;
+    PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
+                                             CancellationToken token = {}) override;
+
+    // The first node of the node list; an empty list is a failure.
+    PollTask<QString> ResolveNodeNameAsync(EndpointConfig endpoint, CancellationToken token) override;
+
+protected:
+    QString BackupTaskTypeFilter() const override { return QString(ProxmoxWire::PveBackupTaskType); }
+    QString AuthHeaderScheme() const override { return QStringLiteral("PVEAPIToken"); }
+    QLatin1StringView AuthCookieName() const override { return ProxmoxWire::PveAuthCookie; }
+
+private:
+    // The path of one guest: nodes/{node}/{qemu|lxc}/{vmid}.
+    static QString GuestPath(const QString& node, ProxmoxGuestType type, int32_t vmId);
+    template<class TTicket, class TResponse, class Build>
+    PollTask<TTicket> ConsoleTicketAsync(EndpointConfig endpoint, int32_t vmId, QString resource, FormFields form,
+                                         Build build, CancellationToken token);
+};
+
+} // namespace Tollgard::Core::Proxmox

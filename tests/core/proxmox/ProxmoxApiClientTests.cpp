@@ -1,0 +1,344 @@
+#include "tests/core/proxmox/ProxmoxServerFixture.h"
+
+#include "core/async/Delay.h"
+#include "core/async/WhenAll.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace Tollgard::Core::Proxmox::Testing {
+namespace {
+
+using Kind = FakeProxmoxServer::Kind;
+using Reply = FakeProxmoxServer::Reply;
+using namespace std::chrono_literals;
+
+class ProxmoxApiClientTest : public ProxmoxServerTest {};
+
+TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf)
+{
+    struct Case {
+        Kind ServerKind;
+        EndpointType Type;
+        QByteArray Expected;
+    };
+    for (const Case& c : {Case{Kind::Pve, EndpointType::ProxmoxVe, "PVEAPIToken=root@pam!monitor=9f2c-secret"},
+                          Case{Kind::Pbs, EndpointType::Pbs, "PBSAPIToken=root@pam!monitor:9f2c-secret"}}) {
+        Start(c.ServerKind);
+        const EndpointConfig endpoint = Endpoint(c.Type, AuthMethod::ApiKey);
+        IProxmoxNodeReads& service = c.ServerKind == Kind::Pve ? static_cast<IProxmoxNodeReads&>(Pve()) : Pbs();
+        const auto version = WaitFor(service.GetVersionAsync(endpoint));
+        EXPECT_EQ(version.State, ConnectivityState::Reachable) << version.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(version.Data, QStringLiteral("8.2.4-8.2"));
+        EXPECT_TRUE(version.Latency.has_value());
+        ASSERT_EQ(Server->Requests().size(), 1);
+        EXPECT_EQ(Server->Requests()[0].Header("authorization"), c.Expected);
+        EXPECT_TRUE(Server->Requests()[0].Header("cookie").isEmpty());
+
+        if (c.ServerKind == Kind::Pve) {
+            Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
+                             Reply::Data(R"("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:")"));
+            const auto started = WaitFor(
+                Pve().PerformGuestActionAsync(endpoint, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
+            EXPECT_EQ(started.Data, QStringLiteral("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:"));
+            EXPECT_FALSE(Server->Requests().last().Headers.contains("csrfpreventiontoken"));
+        }
+        Server.reset();
+    }
+}
+
+TEST_F(ProxmoxApiClientTest, TicketGoesInTheKindsOwnCookieWithCsrfOnWritesOnly)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, Fixture("pve-node-status.json")});
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/101/status/reboot", Reply::Data(R"("UPID:pve1:1:2:3:vzreboot:101:root@pam:")"));
+    Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100", Reply::Data(R"("UPID:pve1:1:2:3:qmdestroy:100:root@pam:")"));
+
+    const auto status = WaitFor(Pve().GetNodeStatusAsync(endpoint));
+    ASSERT_EQ(status.State, ConnectivityState::Reachable) << status.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(status.Data.NodeName, QStringLiteral("pve1"));
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot))
+                  .State,
+              ConnectivityState::Reachable);
+    const auto deleted = WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(deleted.Data, QStringLiteral("UPID:pve1:1:2:3:qmdestroy:100:root@pam:"));
+
+    const auto& requests = Server->Requests();
+    ASSERT_EQ(requests.size(), 1 + 2 + 2 + 2); // login, then node step + resource each
+    const QByteArray login = requests[0].Body;
+    EXPECT_EQ(login, "username=root%40pam&password=s3cret");
+    EXPECT_TRUE(requests[0].Header("cookie").isEmpty());
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        EXPECT_TRUE(request.Header("cookie").startsWith("PVEAuthCookie=PVE:root@pam:")) << request.Target.data();
+        EXPECT_EQ(request.Headers.contains("csrfpreventiontoken"), request.Method != "GET") << request.Target.data();
+    }
+    EXPECT_EQ(requests.last().Target, "/api2/json/nodes/pve1/qemu/100?purge=1");
+    EXPECT_EQ(Server->LoginCount(), 1);
+}
+
+TEST_F(ProxmoxApiClientTest, BackupServerTicketLoginWorksAndLogsInAgainAfterA401)
+{
+    Start(Kind::Pbs);
+    const EndpointConfig endpoint = Endpoint(EndpointType::Pbs, AuthMethod::Identity);
+    Server->SetRoute("GET", "/api2/json/nodes/localhost/status", Reply{200, Fixture("pbs-node-status.json")});
+
+    const auto first = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(Server->Requests().last().Header("cookie").startsWith("PBSAuthCookie=PBS:root@pam:"));
+
+    // The server forgets its tickets (restart, key rotation): one 401, then a
+    // new login, not 105 minutes of failures.
+    Server->RevokeTickets();
+    const auto refused = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(refused.ErrorMessage->startsWith(QStringLiteral("HTTP 401: "))) << refused.ErrorMessage->toStdString();
+    const auto again = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    EXPECT_EQ(again.State, ConnectivityState::Reachable) << again.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Server->LoginCount(), 2);
+}
+
+TEST_F(ProxmoxApiClientTest, ConcurrentRequestsShareOneLogin)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    std::vector<PollTask<QString>> polls;
+    polls.push_back(Pve().GetVersionAsync(endpoint));
+    polls.push_back(Pve().GetVersionAsync(endpoint));
+    const auto results = WaitFor(Async::WhenAll(std::move(polls)));
+    EXPECT_EQ(results[0].State, ConnectivityState::Reachable);
+    EXPECT_EQ(results[1].State, ConnectivityState::Reachable);
+    EXPECT_EQ(Server->LoginCount(), 1);
+
+    // A failed login is not shared: the second caller tries for itself.
+    Tickets->Invalidate(endpoint.Id);
+    Server->SetLoginOverride(Reply{401, R"({"data":null})"});
+    std::vector<PollTask<QString>> refused;
+    refused.push_back(Pve().GetVersionAsync(endpoint));
+    refused.push_back(Pve().GetVersionAsync(endpoint));
+    const auto failures = WaitFor(Async::WhenAll(std::move(refused)));
+    EXPECT_EQ(failures[0].ErrorMessage, QStringLiteral("HTTP 401: {\"data\":null}"));
+    EXPECT_EQ(failures[1].ErrorMessage, failures[0].ErrorMessage);
+    EXPECT_EQ(Server->LoginCount(), 3);
+}
+
+TEST_F(ProxmoxApiClientTest, TicketIsCachedFor105MinutesUnlessInvalidated)
+{
+    Start(Kind::Pve);
+    EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    const QDateTime start = Clock;
+    ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+
+    // The cache answers without looking at the endpoint's settings again.
+    endpoint.Auth.CredentialId = QUuid::createUuid();
+    Clock = start.addSecs(105 * 60 - 1);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Server->LoginCount(), 1);
+
+    Clock = start.addSecs(105 * 60 + 1);
+    const auto expired = WaitFor(Pve().GetVersionAsync(endpoint));
+    EXPECT_TRUE(expired.ErrorMessage->contains(QStringLiteral("identity that is not in the credential store")));
+    EXPECT_EQ(Server->LoginCount(), 1) << "an unknown identity sends nothing";
+
+    endpoint.Auth.CredentialId = Credentials.Identities[0].Id;
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    Tickets->Invalidate(endpoint.Id);
+    Tickets->Invalidate(QUuid::createUuid());
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Server->LoginCount(), 3);
+}
+
+TEST_F(ProxmoxApiClientTest, LoginFailuresAreResultsWithTheirReason)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    struct Case {
+        Reply Login;
+        QString Expected;
+    };
+    const QByteArray longBody(500, 'x');
+    for (const Case& c : {
+             Case{Reply{401, longBody}, QStringLiteral("HTTP 401: ") + QString::fromLatin1(longBody)},
+             Case{Reply::Data(R"({"ticket":"PVE:root@pam:1::sig","CSRFPreventionToken":""})"),
+                  ProxmoxTexts::NoUsableTicket()},
+             Case{Reply::Data("null"), ProxmoxTexts::NoUsableTicket()},
+         }) {
+        Server->SetLoginOverride(c.Login);
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(result.ErrorMessage, c.Expected);
+    }
+    EXPECT_TRUE(Server->RequestsTo("/api2/json/version").isEmpty());
+}
+
+TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
+{
+    Start(Kind::Pve);
+    EndpointConfig missingKey = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    missingKey.Auth.CredentialId = QUuid::createUuid();
+    EndpointConfig inlineToken = Endpoint(EndpointType::ProxmoxVe, AuthMethod::None);
+    inlineToken.Auth.Method = AuthMethod::ApiKey;
+    inlineToken.Auth.Token = QStringLiteral("root@pam!legacy=secret");
+    EndpointConfig sshKey = Endpoint(EndpointType::ProxmoxVe, AuthMethod::SshKey);
+
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey)).ErrorMessage,
+              QStringLiteral("'Lab node' uses an API key that is not in the credential store."));
+    for (const auto& endpoint : {inlineToken, sshKey}) {
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::ForEndpoint(QStringLiteral("Lab node"),
+                                                                 ProxmoxTexts::NoUsableAuthentication()));
+    }
+    EXPECT_EQ(Server->HandshakesCompleted(), 0);
+    const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey));
+    EXPECT_FALSE(cookie.first);
+    EXPECT_EQ(cookie.second, ProxmoxTexts::ConsoleNeedsIdentity());
+}
+
+// The pin is checked when the handshake completes: no request byte, no cookie,
+// no password reaches a server whose certificate differs, even one that
+// chains to an authority the process trusts.
+TEST_F(ProxmoxApiClientTest, PinMismatchSendsNoRequestNoCookieAndNoPassword)
+{
+    const Tests::TestIdentity authority = Pki().Authority(QStringLiteral("Lab CA"));
+    const Tests::TestIdentity trustedLeaf = Pki().Leaf(authority, {QStringLiteral("localhost")});
+    Tests::ScopedTrustedAuthority trusted(authority.Certificate);
+    const QString otherPin = Fingerprint(Pki().SelfSigned({QStringLiteral("other")}));
+
+    for (const auto* identity : {&SelfSigned(), &trustedLeaf}) {
+        for (const AuthMethod method : {AuthMethod::ApiKey, AuthMethod::Identity}) {
+            Start(Kind::Pve, *identity);
+            const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, method, *identity);
+            Trust.SetPin(endpoint.Id, otherPin);
+            const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+            EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
+            ASSERT_TRUE(result.ErrorMessage);
+            EXPECT_TRUE(result.ErrorMessage->contains(otherPin));
+            EXPECT_TRUE(result.ErrorMessage->contains(Fingerprint(*identity)));
+            EXPECT_TRUE(Server->Requests().isEmpty());
+            EXPECT_EQ(Server->BytesReceived(), 0);
+        }
+    }
+}
+
+TEST_F(ProxmoxApiClientTest, WithoutAPinTheCertificateMustValidate)
+{
+    const Tests::TestIdentity authority = Pki().Authority(QStringLiteral("Lab CA 2"));
+    const Tests::TestIdentity trustedLeaf =
+        Pki().Leaf(authority, {QStringLiteral("127.0.0.1"), {QStringLiteral("IP:127.0.0.1")}});
+    Tests::ScopedTrustedAuthority trusted(authority.Certificate);
+
+    Start(Kind::Pve, trustedLeaf);
+    EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey, trustedLeaf);
+    Trust.Clear();
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Trust.Saves, 0);
+
+    Start(Kind::Pve); // self-signed: nothing vouches for it
+    endpoint.Url = Server->BaseUrl();
+    Server->AddApiToken(Credentials.ApiKeys[0].Token);
+    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint));
+    EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(Server->Requests().isEmpty());
+}
+
+TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    // Never silent for long (Qt's inactivity time-out would never fire), but
+    // the whole body takes about eight seconds.
+    Reply trickled = Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})");
+    trickled.TrickleBytes = 8;
+    trickled.TrickleInterval = 1000ms;
+    Server->SetRoute("GET", "/api2/json/version", trickled);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto elapsed = timer.elapsed();
+    EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::RequestTimedOut(5s));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_GE(elapsed, 4900);
+    EXPECT_LT(elapsed, 6500);
+    EXPECT_LE(result.PolledAt.msecsTo(before), 0);
+    EXPECT_LT(before.msecsTo(result.PolledAt), 500);
+
+    // The caller's own cancel is a cancel, never the time-out.
+    Async::CancellationTokenSource caller;
+    QTimer::singleShot(1000ms, [&caller] { caller.Cancel(); });
+    timer.restart();
+    EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
+TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    const QByteArray long500(500, 'e');
+    const QByteArray exactly200(200, 'f');
+    struct Case {
+        Reply Version;
+        QString Expected;
+    };
+    for (const Case& c : {
+             Case{Reply{500, long500}, QStringLiteral("HTTP 500: ") + QString(200, QLatin1Char('e')) + QStringLiteral("…")},
+             Case{Reply{403, exactly200}, QStringLiteral("HTTP 403: ") + QString::fromLatin1(exactly200)},
+             Case{Reply{200, "null"}, ProxmoxTexts::EmptyReply()},
+             Case{Reply{200, ""}, QString()}, // the reader's own message
+         }) {
+        Server->SetRoute("GET", "/api2/json/version", c.Version);
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+        ASSERT_TRUE(result.ErrorMessage);
+        if (!c.Expected.isEmpty()) {
+            EXPECT_EQ(*result.ErrorMessage, c.Expected);
+        }
+        EXPECT_FALSE(result.Latency);
+    }
+
+    // An action whose reply names no task still succeeded.
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/status", Reply{200, "null"});
+    const auto rebooted = WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart));
+    EXPECT_EQ(rebooted.State, ConnectivityState::Reachable);
+    EXPECT_EQ(rebooted.Data, QString());
+    EXPECT_FALSE(rebooted.Latency);
+}
+
+TEST_F(ProxmoxApiClientTest, LoginHasTenSecondsAndTheCallersCancelEndsIt)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    Reply silent = Reply::Data("null");
+    silent.Delay = 12s;
+    Server->SetLoginOverride(silent);
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::LoginTimedOut(10s));
+    EXPECT_GE(timer.elapsed(), 9900);
+    EXPECT_LT(timer.elapsed(), 11500);
+
+    Async::CancellationTokenSource caller;
+    QTimer::singleShot(500ms, [&caller] { caller.Cancel(); });
+    EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
+}
+
+TEST(ProxmoxHttpTest, EscapingAndBaseAddresses)
+{
+    EXPECT_EQ(EscapeDataString(QStringLiteral("my node/x:y~é")), QStringLiteral("my%20node%2Fx%3Ay~%C3%A9"));
+    EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h:8006")), QStringLiteral("https://h:8006/"));
+    EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h:8006/")), QStringLiteral("https://h:8006/"));
+    EXPECT_EQ(ParseBaseAddress(QStringLiteral("https://h:8006/pve")).resolved(QUrl(QStringLiteral("api2/json/version"))),
+              QUrl(QStringLiteral("https://h:8006/pve/api2/json/version")));
+    EXPECT_THROW(ParseBaseAddress(QStringLiteral("h:8006")), ArgumentError);
+    EXPECT_THROW(ParseBaseAddress(QStringLiteral("/relative")), ArgumentError);
+}
+
+} // namespace
+} // namespace Tollgard::Core::Proxmox::Testing

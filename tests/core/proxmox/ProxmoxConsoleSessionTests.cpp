@@ -1,0 +1,209 @@
+#include "tests/core/proxmox/ProxmoxServerFixture.h"
+
+#include "core/proxmox/ProxmoxConsoleSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace Tollgard::Core::Proxmox::Testing {
+namespace {
+
+using Kind = FakeProxmoxServer::Kind;
+using Console = FakeProxmoxServer::Console;
+
+bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Records what a session reports.
+struct Observer {
+    explicit Observer(ProxmoxConsoleSession& session)
+    {
+        QObject::connect(&session, &ProxmoxConsoleSession::DataReceived, &context,
+                         [this](const QByteArray& message) { Messages.append(message); });
+        QObject::connect(&session, &ProxmoxConsoleSession::Closed, &context, [this] { ++Closes; });
+    }
+    QObject context;
+    QList<QByteArray> Messages;
+    int Closes = 0;
+};
+
+class ProxmoxConsoleSessionTest : public ProxmoxServerTest {
+protected:
+    void SetUp() override
+    {
+        Start(Kind::Pve);
+        Node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node)).first;
+        Server->AllowConsoleTicket(QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"));
+    }
+    QString Pin() { return *WaitFor(Trust.GetFingerprintAsync(Node.Id)); }
+    ProxmoxTermProxyTicket TermTicket() const
+    {
+        return {QStringLiteral("pve1"), 200, 5901, QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"),
+                QStringLiteral("root@pam"), Cookie};
+    }
+    ProxmoxVncTicket VncTicket() const
+    {
+        return {QStringLiteral("pve1"), 100, 5900, QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"), Cookie};
+    }
+
+    EndpointConfig Node;
+    QString Cookie;
+};
+
+TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInput)
+{
+    Server->SetConsoleScript([](Console& console, const QByteArray& message, bool opened) {
+        if (!opened && console.Messages.size() == 1) {
+            // The verdict and the first output in one packet.
+            console.SendRaw(Console::Frame(0x1, "OK") + Console::Frame(0x2, "welcome\r\n"));
+        }
+        Q_UNUSED(message);
+    });
+    InteractiveTermProxySession session;
+    Observer observer(session);
+    const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(Server->Consoles().size(), 1);
+    const auto console = Server->Consoles()[0];
+    EXPECT_EQ(console->Target(), "/api2/json/nodes/pve1/lxc/200/vncwebsocket?port=5901&vncticket="
+                                 "PVEVNC%3A6553F200%3A%3AdGVy%2B%2FbXByb3h5");
+    EXPECT_EQ(console->Messages.value(0), "root@pam:PVEVNC:6553F200::dGVy+/bXByb3h5\n");
+    ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
+    EXPECT_EQ(observer.Messages[0], "welcome\r\n");
+
+    session.Write(QStringLiteral("é"));
+    session.Write(QString());
+    session.Resize(80, 24);
+    ASSERT_TRUE(SpinUntil([&] { return console->Messages.size() == 4; }));
+    EXPECT_EQ(console->Messages[1], QByteArray("0:2:\xC3\xA9"));
+    EXPECT_EQ(console->Messages[2], "0:0:");
+    EXPECT_EQ(console->Messages[3], "1:80:24:");
+    EXPECT_TRUE(console->MessageIsText[3]);
+
+    const QByteArray big(40000, 'x');
+    console->SendBinary(big.left(10000), false);
+    console->SendContinuation(big.mid(10000, 20000), false);
+    console->SendContinuation(big.mid(30000), true);
+    console->SendText({});
+    ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 3; }));
+    EXPECT_EQ(observer.Messages[1], big);
+    EXPECT_TRUE(observer.Messages[2].isEmpty());
+
+    console->SendClose();
+    ASSERT_TRUE(SpinUntil([&] { return observer.Closes == 1 && console->Disconnected; }));
+    EXPECT_EQ(console->ClientCloseFrames, 1) << "Qt answers the close frame as RFC 6455 asks";
+    session.Write(QStringLiteral("late"));
+    session.Resize(1, 1);
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(console->Messages.size(), 4);
+    EXPECT_EQ(observer.Closes, 1);
+}
+
+TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame)
+{
+    struct Case {
+        QByteArray Reply;
+        bool Success;
+    };
+    for (const Case& c : {Case{"xx OK yy", true}, Case{"denied", false}, Case{QByteArray(300, '.') + "OK", false}}) {
+        Server->SetConsoleScript([reply = c.Reply](Console& console, const QByteArray&, bool opened) {
+            if (!opened) {
+                console.SendText(reply);
+            }
+        });
+        InteractiveTermProxySession session;
+        const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
+        EXPECT_EQ(result.Success, c.Success) << c.Reply.left(20).data();
+        if (!c.Success) {
+            EXPECT_TRUE(result.ErrorMessage->startsWith(ProxmoxTexts::ConsoleLoginFailed(QString())));
+        }
+        session.Dispose();
+    }
+
+    // A node that closes instead of answering: the reply is empty.
+    Server->SetConsoleScript([](Console& console, const QByteArray&, bool opened) {
+        if (!opened) {
+            console.SendClose(1008);
+        }
+    });
+    InteractiveTermProxySession closed;
+    EXPECT_EQ(WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin())).ErrorMessage,
+              ProxmoxTexts::ConsoleLoginFailed(QString()));
+}
+
+TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary)
+{
+    Server->SetBytesAfterUpgrade(Console::Frame(0x2, "RFB 003.008\n"));
+    InteractiveVncSession session;
+    Observer observer(session);
+    WaitFor(session.SendAsync("before")); // not open yet: nothing
+    const auto result = WaitFor(session.ConnectAsync(Node.Url + QStringLiteral("/"), VncTicket(), Pin()));
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    const auto console = Server->Consoles()[0];
+    EXPECT_TRUE(console->Target().startsWith("/api2/json/nodes/pve1/qemu/100/vncwebsocket?port=5900&vncticket="));
+    ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
+    EXPECT_EQ(observer.Messages[0], "RFB 003.008\n");
+
+    WaitFor(session.SendAsync("RFB 003.008\n"));
+    WaitFor(session.SendAsync(QByteArray()));
+    ASSERT_TRUE(SpinUntil([&] { return console->Messages.size() == 2; }));
+    EXPECT_EQ(console->Messages[0], "RFB 003.008\n");
+    EXPECT_FALSE(console->MessageIsText[0]);
+    EXPECT_TRUE(console->Messages[1].isEmpty());
+
+    console->SendClose();
+    ASSERT_TRUE(SpinUntil([&] { return observer.Closes == 1; }));
+    WaitFor(session.SendAsync("after"));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(console->Messages.size(), 2);
+}
+
+TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
+{
+    const QString otherPin = Fingerprint(Pki().SelfSigned({QStringLiteral("other node")}));
+    const qint64 before = Server->BytesReceived(); // the login of SetUp
+    InteractiveVncSession mismatched;
+    const auto refused = WaitFor(mismatched.ConnectAsync(Node.Url, VncTicket(), otherPin));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.CertificateMismatch);
+    EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(SelfSigned()));
+    EXPECT_TRUE(refused.ErrorMessage->contains(otherPin));
+    EXPECT_EQ(Server->BytesReceived(), before) << "no upgrade request, no cookie";
+    mismatched.Dispose();
+
+    ProxmoxVncTicket wrongCookie = VncTicket();
+    wrongCookie.PveAuthCookie = QStringLiteral("PVE:root@pam:0::forged");
+    InteractiveVncSession unauthorised;
+    const auto denied = WaitFor(unauthorised.ConnectAsync(Node.Url, wrongCookie, Pin()));
+    EXPECT_FALSE(denied.Success);
+    EXPECT_FALSE(denied.CertificateMismatch);
+    EXPECT_TRUE(Server->Consoles().isEmpty());
+
+    Async::CancellationTokenSource canceled;
+    canceled.Cancel();
+    InteractiveTermProxySession cancel;
+    EXPECT_EQ(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token())).ErrorMessage,
+              Async::OperationCanceledError().Message());
+
+    InteractiveVncSession invalid;
+    EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin())), ArgumentError);
+    ProxmoxVncTicket noNode = VncTicket();
+    noNode.Node.clear();
+    EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
+}
+
+} // namespace
+} // namespace Tollgard::Core::Proxmox::Testing

@@ -1,0 +1,311 @@
+#include "tests/core/proxmox/ProxmoxServerFixture.h"
+
+#include "core/demo/ProxmoxDemoData.h"
+
+namespace Tollgard::Core::Proxmox::Testing {
+namespace {
+
+using Kind = FakeProxmoxServer::Kind;
+using Reply = FakeProxmoxServer::Reply;
+
+class ProxmoxVeServiceTest : public ProxmoxServerTest {
+protected:
+    void SetUp() override
+    {
+        Start(Kind::Pve);
+        Node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    }
+    QList<QByteArray> Targets() const
+    {
+        QList<QByteArray> targets;
+        for (const auto& request : Server->Requests()) {
+            if (request.Path() != "/api2/json/access/ticket") {
+                targets.append(request.Method + ' ' + request.Target);
+            }
+        }
+        return targets;
+    }
+    QByteArray LastBody() const { return Server->Requests().last().Body; }
+
+    EndpointConfig Node;
+};
+
+TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead)
+{
+    Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(R"([{"node":"my node/a"}])"));
+    Server->SetRoute("GET", "/api2/json/nodes/my%20node%2Fa/storage", Reply{200, Fixture("pve-storage.json")});
+    const auto storage = WaitFor(Pve().GetStorageAsync(Node));
+    EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/my%20node%2Fa/storage");
+
+    Server->SetRoute("GET", "/api2/json/nodes", Reply::Data("[]"));
+    const qsizetype before = Targets().size();
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, ProxmoxTexts::NoNode());
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, ProxmoxTexts::NoNode());
+    const auto status = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(status.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(Targets().size(), before + 3) << "only the node lists";
+    // The version needs no node.
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).State, ConnectivityState::Reachable);
+}
+
+TEST_F(ProxmoxVeServiceTest, GuestListsVmsFirstAndTheVmListFailureWins)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{200, Fixture("pve-qemu-list.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{200, Fixture("pve-lxc-list.json")});
+    const auto guests = WaitFor(Pve().GetGuestsAsync(Node));
+    ASSERT_EQ(guests.State, ConnectivityState::Reachable);
+    ASSERT_FALSE(guests.Data.Guests.isEmpty());
+    EXPECT_EQ(guests.Data.Guests.first().Type, ProxmoxGuestType::Qemu);
+    EXPECT_EQ(guests.Data.Guests.last().Type, ProxmoxGuestType::Lxc);
+    EXPECT_TRUE(guests.Latency);
+
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{500, "lxc down"});
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("HTTP 500: lxc down"));
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{500, "qemu down"});
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("HTTP 500: qemu down"));
+}
+
+TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/status/current", Reply{200, Fixture("pve-lxc-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/interfaces", Reply{500, "no interfaces"});
+    const auto container = WaitFor(Pve().GetGuestStatusAsync(Node, 200, ProxmoxGuestType::Lxc));
+    ASSERT_EQ(container.State, ConnectivityState::Reachable);
+    EXPECT_FALSE(container.Data.IpAddress);
+    EXPECT_EQ(container.Data.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
+
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply{200, Fixture("pve-qemu-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
+                     Reply{200, Fixture("pve-qemu-agent-network.json")});
+    const auto vm = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    ASSERT_EQ(vm.State, ConnectivityState::Reachable);
+    EXPECT_TRUE(vm.Data.IpAddress);
+    EXPECT_FALSE(vm.Data.IpFetchError);
+
+    // A status reply without its record is a failure, not an empty success.
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));
+    const auto empty = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(empty.ErrorMessage, ProxmoxTexts::NoGuestStatus());
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, R"({"data":null})"});
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, ProxmoxTexts::NoNodeStatus());
+}
+
+TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
+{
+    const Reply upid = Reply::Data(R"("UPID:pve1:1:2:3:x:1:root@pam:")");
+    struct Case {
+        std::function<PollTask<QString>()> Run;
+        QByteArray Target;
+        QByteArray Body;
+    };
+    auto& ve = Pve();
+    const EndpointConfig node = Node;
+    const QList<Case> cases{
+        {[&] { return ve.PerformGuestActionAsync(node, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot); },
+         "POST /api2/json/nodes/pve1/lxc/101/status/reboot", ""},
+        {[&] { return ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Shutdown); },
+         "POST /api2/json/nodes/pve1/qemu/100/status/shutdown", ""},
+        {[&] { return ve.PerformHostActionAsync(node, Host::HostPowerAction::Shutdown); },
+         "POST /api2/json/nodes/pve1/status", "command=shutdown"},
+        {[&] { return ve.PerformHostActionAsync(node, static_cast<Host::HostPowerAction>(7)); },
+         "POST /api2/json/nodes/pve1/status", "command=shutdown"},
+        {[&] { return ve.MigrateGuestAsync(node, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve 2"), false); },
+         "POST /api2/json/nodes/pve1/qemu/100/migrate", "target=pve%202&online=0"},
+        {[&] { return ve.MigrateGuestAsync(node, 200, ProxmoxGuestType::Lxc, QStringLiteral("pve2"), true); },
+         "POST /api2/json/nodes/pve1/lxc/200/migrate", "target=pve2"},
+        {[&] { return ve.CloneGuestAsync(node, 100, ProxmoxGuestType::Qemu, 105, QStringLiteral("web-2"), false); },
+         "POST /api2/json/nodes/pve1/qemu/100/clone", "newid=105&name=web-2&full=0"},
+        {[&] { return ve.CloneGuestAsync(node, 200, ProxmoxGuestType::Lxc, 205, QStringLiteral("dns-2"), true); },
+         "POST /api2/json/nodes/pve1/lxc/200/clone", "newid=205&hostname=dns-2&full=1"},
+    };
+    for (const Case& c : cases) {
+        Server->SetRoute("*", c.Target.mid(c.Target.indexOf(' ') + 1), upid);
+        const auto result = WaitFor(c.Run());
+        EXPECT_EQ(result.Data, QStringLiteral("UPID:pve1:1:2:3:x:1:root@pam:")) << c.Target.data();
+        EXPECT_EQ(Targets().last(), c.Target);
+        EXPECT_EQ(LastBody(), c.Body) << c.Target.data();
+    }
+
+    const qsizetype before = Targets().size();
+    EXPECT_THROW(WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu,
+                                                    static_cast<ProxmoxGuestAction>(9))),
+                 ArgumentOutOfRangeError);
+    EXPECT_EQ(Targets().size(), before + 1) << "the node list only";
+}
+
+TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
+{
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
+    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+    ASSERT_EQ(vnc.State, ConnectivityState::Reachable) << vnc.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(LastBody(), "websocket=1");
+    EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve1"));
+    EXPECT_EQ(vnc.Data.Port, 5900);
+    EXPECT_EQ(vnc.Data.Ticket, QStringLiteral("PVEVNC:6553F100::c2lnbmF0dXJl"));
+    EXPECT_TRUE(vnc.Data.PveAuthCookie.startsWith(QStringLiteral("PVE:root@pam:")));
+
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply{200, Fixture("pve-termproxy.json")});
+    const auto term = WaitFor(Pve().GetTermProxyTicketAsync(Node, 200));
+    ASSERT_EQ(term.State, ConnectivityState::Reachable);
+    EXPECT_EQ(term.Data.User, QStringLiteral("root@pam"));
+    EXPECT_EQ(term.Data.Port, 5901);
+    EXPECT_TRUE(LastBody().isEmpty());
+
+    struct Case {
+        QByteArray Data;
+        QString Expected;
+    };
+    for (const Case& c : {
+             Case{R"({"port":"59a0","ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
+             Case{R"({"port":0,"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
+             Case{R"({"port":5900.5,"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
+             Case{R"({"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
+             Case{R"({"port":5900,"ticket":""})", ProxmoxTexts::NoConsoleTicket()},
+             Case{"null", ProxmoxTexts::NoConsoleTicket()},
+         }) {
+        Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply::Data(c.Data));
+        const auto result = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Data.data();
+        EXPECT_EQ(result.ErrorMessage, c.Expected) << c.Data.data();
+    }
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy",
+                     Reply::Data(R"({"port":5901,"ticket":"T"})"));
+    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage, ProxmoxTexts::NoConsoleTicket());
+
+    // An API-token endpoint gets as far as the proxy, then needs a login ticket.
+    const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
+    const qsizetype before = Targets().size();
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage, ProxmoxTexts::ConsoleNeedsIdentity());
+    EXPECT_EQ(Targets().size(), before + 2);
+}
+
+TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/tasks/UPID%3Apve2%3A00001%3A0002%3A66A1%3Avzdump%3A100%3Aroot%40pam%3A/log",
+                     Reply{200, Fixture("pve-task-log.json")});
+    const auto log = WaitFor(Pve().GetTaskLogAsync(Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:")));
+    EXPECT_EQ(log.State, ConnectivityState::Reachable) << log.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(Targets().last().endsWith("/log?limit=0"));
+
+    const qsizetype before = Targets().size();
+    for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
+        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage, ProxmoxTexts::NotAUpid());
+    }
+    EXPECT_EQ(Targets().size(), before);
+
+    Server->SetRoute("GET", "/api2/json/version", Reply::Data("null"));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).Data, ProxmoxTexts::NoVersion());
+}
+
+TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/disks/smart", Reply{200, Fixture("pve-disk-smart-ata.json")});
+    EXPECT_EQ(WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda"))).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve1/disks/smart?disk=%2Fdev%2Fsda");
+
+    WaitFor(Pve().GetRecentBackupTasksAsync(Node, 10));
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve1/tasks?typefilter=vzdump&limit=10");
+
+    Start(Kind::Pbs);
+    const EndpointConfig pbs = Endpoint(EndpointType::Pbs, AuthMethod::ApiKey);
+    Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/smart", Reply{200, Fixture("pbs-disk-smart.json")});
+    const auto smart = WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("/dev/sda")));
+    EXPECT_EQ(smart.State, ConnectivityState::Reachable) << smart.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sda");
+    WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("sdb")));
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sdb");
+
+    WaitFor(Pbs().GetRecentBackupTasksAsync(pbs, 5));
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?typefilter=backup&limit=5");
+    WaitFor(Pbs().GetRecentTasksAsync(pbs, 5));
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?limit=5");
+}
+
+TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
+{
+    EndpointConfig demo = Node;
+    demo.IsDemo = true;
+    EndpointConfig demoPbs = demo;
+    demoPbs.Type = EndpointType::Pbs;
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(demo)).Latency, std::chrono::milliseconds(25));
+    EXPECT_EQ(WaitFor(Pbs().GetNodeStatusAsync(demoPbs)).Data.NodeName, QStringLiteral("localhost"));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(demo)).Data, WaitFor(Pbs().GetVersionAsync(demoPbs)).Data);
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(demo)).Data.TotalVms, 2);
+    EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(demo, QStringLiteral("not a upid"))).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(demo, 10)).Data.size(), 4);
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu,
+                                                    static_cast<ProxmoxGuestAction>(9)))
+                  .Data,
+              QString());
+    EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo)).Data.size(), 1);
+    EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo)).Data, 100);
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage, ProxmoxTexts::NoDemoConsole());
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs)).Data.size(), 1);
+    EXPECT_TRUE(Server->Requests().isEmpty());
+}
+
+class PbsServiceTest : public ProxmoxServerTest {
+protected:
+    void SetUp() override
+    {
+        Start(Kind::Pbs);
+        Backup = Endpoint(EndpointType::Pbs, AuthMethod::ApiKey);
+        Server->SetRoute("GET", "/api2/json/admin/datastore",
+                         Reply::Data(R"([{"store":"store 1"},{"store":"b/c"},{"store":"third"}])"));
+        for (const QByteArray path : {"/api2/json/admin/datastore/store%201/status",
+                                      "/api2/json/admin/datastore/b%2Fc/status",
+                                      "/api2/json/admin/datastore/third/status"}) {
+            Server->SetRoute("GET", path, Reply{200, Fixture("pbs-datastore-status.json")});
+        }
+    }
+    EndpointConfig Backup;
+};
+
+TEST_F(PbsServiceTest, DatastoresKeepListOrderAndLeaveOutUnreadableOnes)
+{
+    const auto all = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    ASSERT_EQ(all.State, ConnectivityState::Reachable) << all.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(all.Data.size(), 3);
+    EXPECT_EQ(all.Data[1].Name, QStringLiteral("b/c"));
+    EXPECT_EQ(all.Data[0].TotalBytes, 4398046511104);
+    EXPECT_TRUE(all.Latency);
+
+    Server->SetRoute("GET", "/api2/json/admin/datastore/b%2Fc/status", Reply{500, "busy"});
+    Server->SetRoute("GET", "/api2/json/admin/datastore/third/status", Reply::Data(R"({"total":10})"));
+    const auto some = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    ASSERT_EQ(some.Data.size(), 2);
+    EXPECT_EQ(some.Data[0].Name, QStringLiteral("store 1"));
+    EXPECT_EQ(some.Data[1].Name, QStringLiteral("third"));
+    EXPECT_EQ(some.Data[1].UsedBytes, 0);
+
+    Server->SetRoute("GET", "/api2/json/admin/datastore/third/status", Reply::Data("null"));
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).Data.size(), 1);
+}
+
+TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
+{
+    for (const QByteArray path : {"/api2/json/admin/datastore/store%201/status",
+                                  "/api2/json/admin/datastore/b%2Fc/status",
+                                  "/api2/json/admin/datastore/third/status"}) {
+        Server->SetRoute("GET", path, Reply{403, "no access"});
+    }
+    const auto result = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("HTTP 403: no access"));
+
+    Server->SetRoute("GET", "/api2/json/admin/datastore", Reply::Data("[]"));
+    const auto empty = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    EXPECT_EQ(empty.State, ConnectivityState::Reachable);
+    EXPECT_TRUE(empty.Data.isEmpty());
+
+    Trust.SetPin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
+    const qsizetype before = Server->Requests().size();
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).State, ConnectivityState::TrustMismatch);
+    EXPECT_EQ(Server->Requests().size(), before);
+}
+
+} // namespace
+} // namespace Tollgard::Core::Proxmox::Testing
