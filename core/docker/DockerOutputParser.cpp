@@ -1,6 +1,6 @@
 #include "core/docker/DockerOutputParser.h"
 
-#include "core/common/InvariantNumber.h"
+#include "core/common/InvariantNumbers.h"
 #include "core/proxmox/ProxmoxWords.h"
 
 #include <array>

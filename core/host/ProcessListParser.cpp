@@ -1,6 +1,5 @@
 #include "core/host/ProcessInfo.h"
 
-#include "core/common/InvariantNumber.h"
 #include "core/common/InvariantNumbers.h"
 
 namespace Tollgard::Core::Host::ProcessListParser {

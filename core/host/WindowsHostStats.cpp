@@ -1,7 +1,6 @@
 #include "core/host/WindowsHostStats.h"
 
 #include "core/common/Errors.h"
-#include "core/common/InvariantNumber.h"
 #include "core/common/InvariantNumbers.h"
 #include "core/host/WireJson.h"
 

@@ -15,6 +15,7 @@ const QString AppPoolKind = QStringLiteral("apppool");
 const QString StartVerb = QStringLiteral("start");
 const QString StopVerb = QStringLiteral("stop");
 const QString RecycleVerb = QStringLiteral("recycle");
+constexpr QLatin1StringView UnsetStatus{"$LASTEXITCODE=1;"};
 
 } // namespace
 
@@ -107,9 +108,11 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
         co_return DemoResult(std::move(endpoint), QString());
     }
     // PowerShell itself would exit with 1 for any failing native command;
-    // passing appcmd's own status on keeps it exact.
-    QString command = PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble) + statements
-                                                 + QStringLiteral(";exit $LASTEXITCODE"));
+    // passing appcmd's own status on keeps it exact. The status starts as a
+    // failure: when appcmd cannot be run at all (no IIS on the host) nothing
+    // sets it, and "exit" of the unset value would report success.
+    QString command = PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble) + UnsetStatus
+                                                 + statements + QStringLiteral(";exit $LASTEXITCODE"));
     co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
 }
 

@@ -208,7 +208,9 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
         const auto result = Wait((Iis.*action.Run)(Endpoint, name, {}));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, "SITE object \"x\" changed\r\n");
-        EXPECT_EQ(LastScript(), QLatin1StringView(PowerShell::QuietPreamble) + action.Statements
+        // The status is preset to a failure, so a tool that never ran (no IIS)
+        // cannot leave "exit" with an unset status, which PowerShell reports as 0.
+        EXPECT_EQ(LastScript(), QLatin1StringView(PowerShell::QuietPreamble) + "$LASTEXITCODE=1;" + action.Statements
                                     + ";exit $LASTEXITCODE");
 
         const auto demo = Wait((Iis.*action.Run)(DemoEndpoint(), name, {}));
