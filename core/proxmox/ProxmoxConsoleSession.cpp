@@ -10,6 +10,7 @@
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QWebSocket>
 
 namespace Tollgard::Core::Proxmox {
@@ -100,8 +101,15 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QU
     // socket still looks connected.
     connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), opened.Context(),
             [&opened](QAbstractSocket::SocketError) { opened.Fire(Ended); });
+    // The owner may destroy the session while this waits (its page went
+    // away): the socket dies with it, and this must not touch it on waking.
+    connect(m_socket, &QObject::destroyed, opened.Context(), [&opened] { opened.Fire(Ended); });
+    const QPointer<ProxmoxConsoleSession> alive(this);
     m_socket->open(request);
     const int code = co_await opened.WaitAsync(token);
+    if (!alive) {
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
+    }
     if (code == Opened && !m_disconnected) {
         co_return std::nullopt;
     }
@@ -136,7 +144,12 @@ QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::Cancellat
             latch.Fire(Ended);
         }
     });
+    connect(m_socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+    const QPointer<ProxmoxConsoleSession> alive(this);
     const int code = co_await latch.WaitAsync(token);
+    if (!alive) {
+        co_return false; // the caller sees that the session is gone
+    }
     m_waitContext = nullptr;
     if (code == Async::EventLatch::Canceled) {
         throw Async::OperationCanceledError();
@@ -247,12 +260,16 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     }
     // The terminal proxy's login line, then its one-word verdict.
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
+    const QPointer<ProxmoxConsoleSession> alive(this);
     bool answered = false;
     try {
         answered = co_await WaitForFirstFrameAsync(token);
     } catch (const Async::OperationCanceledError& canceled) {
         Discard();
         co_return VncConnectResult::Failed(canceled.Message());
+    }
+    if (!alive) {
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {

@@ -61,7 +61,7 @@ protected:
                                                            std::optional<QString> pin, bool judgeFirstFrame,
                                                            Async::CancellationToken token);
     // Waits for the first frame of the node's login reply; false when the
-    // socket closed first.
+    // socket closed first, or the session was destroyed while it waited.
     QCoro::Task<bool> WaitForFirstFrameAsync(Async::CancellationToken token);
     const QByteArray& FirstFrame() const { return m_firstFrame; }
     // Starts relaying, first what arrived while connecting.

@@ -89,6 +89,7 @@ struct ProxmoxTexts {
     {
         return QStringLiteral("INFO: starting new backup job\nINFO: backup finished successfully\nTASK OK");
     }
+    static QString ConsoleSessionGone() { return QStringLiteral("The console was closed while it was connecting."); }
     static QString ConsoleLoginFailed(const QString& reply)
     {
         return QStringLiteral("The terminal proxy refused the login: ") + reply;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QThread>
 
 namespace Tollgard::Core::Proxmox::Testing {
@@ -203,6 +204,33 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     ProxmoxVncTicket noNode = VncTicket();
     noNode.Node.clear();
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
+}
+
+
+// The owner may drop a session while it is still connecting (the page went
+// away): the pending connect ends as a failure and touches nothing of it.
+TEST_F(ProxmoxConsoleSessionTest, ASessionDestroyedWhileConnectingEndsItsConnect)
+{
+    QTcpServer silent; // accepts, never answers the TLS handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    Server->SetConsoleScript([](Console&, const QByteArray&, bool) {}); // never answers the login
+
+    struct Case {
+        QString Url;
+        bool Terminal;
+    };
+    for (const Case& c : {Case{silentUrl, false}, Case{silentUrl, true}, Case{Node.Url, true}}) {
+        auto* vnc = c.Terminal ? nullptr : new InteractiveVncSession;
+        auto* term = c.Terminal ? new InteractiveTermProxySession : nullptr;
+        QCoro::Task<VncConnectResult> connecting = c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin())
+                                                              : vnc->ConnectAsync(c.Url, VncTicket(), Pin());
+        SpinUntil([] { return false; }, 200);
+        delete vnc;
+        delete term;
+        const auto result = WaitFor(std::move(connecting));
+        EXPECT_FALSE(result.Success) << c.Url.toStdString();
+    }
 }
 
 } // namespace
