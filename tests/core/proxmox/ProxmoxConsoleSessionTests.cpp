@@ -1,6 +1,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 
 #include "core/proxmox/ProxmoxConsoleSession.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -206,6 +207,36 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
 }
 
+
+// The pin decides before the upgrade request (and its cookie) goes out, also
+// for a certificate that chains to an authority the process trusts.
+TEST_F(ProxmoxConsoleSessionTest, APinnedConsoleRefusesEvenACertificateTheSystemTrusts)
+{
+    const Tests::TestIdentity authority = Pki().Authority(QStringLiteral("Console CA"));
+    const Tests::TestIdentity trustedLeaf =
+        Pki().Leaf(authority, {QStringLiteral("127.0.0.1"), {QStringLiteral("IP:127.0.0.1")}});
+    Tests::ScopedTrustedAuthority trusted(authority.Certificate);
+    const QString selfSignedPin = Pin();
+    Start(Kind::Pve, trustedLeaf);
+    Server->AllowConsoleTicket(VncTicket().Ticket);
+
+    InteractiveVncSession vnc;
+    const auto refused = WaitFor(vnc.ConnectAsync(Server->BaseUrl(), VncTicket(), selfSignedPin));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.CertificateMismatch);
+    EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(trustedLeaf));
+    InteractiveTermProxySession term;
+    EXPECT_TRUE(WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin)).CertificateMismatch);
+    EXPECT_EQ(Server->BytesReceived(), 0);
+
+    // Without a pin the same server is good enough: the pin alone refused it.
+    const EndpointConfig trustedNode = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity, trustedLeaf);
+    ProxmoxVncTicket ticket = VncTicket();
+    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode)).first;
+    InteractiveVncSession unpinned;
+    const auto accepted = WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt));
+    EXPECT_TRUE(accepted.Success) << accepted.ErrorMessage.value_or(QString()).toStdString();
+}
 
 // The owner may drop a session while it is still connecting (the page went
 // away): the pending connect ends as a failure and touches nothing of it.
