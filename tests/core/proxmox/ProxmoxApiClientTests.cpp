@@ -327,6 +327,8 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
              Case{Reply{403, exactly200}, QStringLiteral("HTTP 403: ") + QString::fromLatin1(exactly200)},
              Case{Reply{200, "null"}, ProxmoxTexts::EmptyReply()},
              Case{Reply{200, ""}, QString()}, // the reader's own message
+             // Cut short after a body that would read: a broken reply, Qt's message.
+             Case{Reply{200, R"({"data":{"version":"8.2.4"}})", {}, 0, {}, 100}, QString()},
          }) {
         Server->SetRoute("GET", "/api2/json/version", c.Version);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
