@@ -29,8 +29,13 @@ ProxmoxConsoleSession::ProxmoxConsoleSession() = default;
 ProxmoxConsoleSession::~ProxmoxConsoleSession()
 {
     if (m_socket) {
+        // The owner may destroy the session from a handler that the socket's
+        // own signal called: the socket goes on with that signal, so it dies
+        // later, from the event loop.
         m_socket->disconnect(this);
         m_socket->abort();
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
     }
 }
 
@@ -206,11 +211,15 @@ void ProxmoxConsoleSession::FlushPending()
     }
     m_relaying = true;
     const QList<QByteArray> pending = std::exchange(m_pending, {});
+    const QPointer<ProxmoxConsoleSession> alive(this); // a handler may destroy the session
     for (const QByteArray& message : pending) {
-        if (m_disposed) {
+        if (!alive || m_disposed) {
             return;
         }
         emit DataReceived(message);
+    }
+    if (!alive) {
+        return;
     }
     if (m_disconnected && !m_disposed && !m_closedRaised) {
         m_closedRaised = true;

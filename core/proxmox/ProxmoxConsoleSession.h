@@ -34,6 +34,9 @@ namespace Tollgard::Core::Proxmox {
 // WebSocket handshake's reply) are kept and delivered, in order, right after
 // ConnectAsync has returned. A close frame from the node is answered as
 // RFC 6455 requires (Qt does that) and then reported through Closed.
+//
+// The owner may destroy the session at any time, also from a DataReceived or
+// Closed handler and while ConnectAsync waits (which then fails).
 class ProxmoxConsoleSession : public QObject {
     Q_OBJECT
 public:

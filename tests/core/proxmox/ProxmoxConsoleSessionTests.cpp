@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QThread>
 
@@ -207,6 +208,34 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
 }
 
+
+// An owner may drop the session from inside its own handlers, where the
+// console ended or brought the last message it wanted.
+TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
+{
+    for (const bool onClose : {true, false}) {
+        // Two messages that arrive with the upgrade: delivered one after the other.
+        Server->SetBytesAfterUpgrade(Console::Frame(0x2, "one") + Console::Frame(0x2, "two"));
+        auto* session = new InteractiveVncSession;
+        QPointer<InteractiveVncSession> alive(session);
+        int messages = 0;
+        QObject::connect(session, &ProxmoxConsoleSession::DataReceived, session, [&](const QByteArray&) {
+            ++messages;
+            if (!onClose) {
+                delete session;
+            }
+        });
+        QObject::connect(session, &ProxmoxConsoleSession::Closed, session, [&] { delete session; });
+        ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin())).Success);
+        if (onClose) {
+            ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));
+            Server->Consoles().last()->SendClose();
+        }
+        EXPECT_TRUE(SpinUntil([&] { return alive.isNull(); })) << onClose;
+        SpinUntil([] { return false; }, 100);
+        EXPECT_EQ(messages, onClose ? 2 : 1);
+    }
+}
 
 // The pin decides before the upgrade request (and its cookie) goes out, also
 // for a certificate that chains to an authority the process trusts.
