@@ -148,12 +148,12 @@ QString ProxmoxVeGuestConfig(int32_t vmId, ProxmoxGuestType type)
     if (type == ProxmoxGuestType::Lxc) {
         return QStringLiteral("{\n  \"hostname\": \"%1\",\n  \"vmid\": %2,\n  \"arch\": \"amd64\",\n  \"cores\": 1,\n"
                               "  \"memory\": 2048,\n  \"swap\": 512,\n  \"ostype\": \"debian\",\n"
-                              "  \"rootfs\": \"local-lvm:vm-disk-0,size=8G\"\n}")
+                              "  \"rootfs\": \"local-lvm:ct-rootfs-0,size=8G\"\n}")
             .arg(name)
             .arg(vmId);
     }
     return QStringLiteral("{\n  \"name\": \"%1\",\n  \"vmid\": %2,\n  \"cores\": 2,\n  \"memory\": 2048,\n"
-                          "  \"ostype\": \"l26\",\n  \"scsi0\": \"local-lvm:vm-disk-0,size=32G\",\n"
+                          "  \"ostype\": \"l26\",\n  \"scsi0\": \"local-lvm:vm-disk-0,size=128G,ssd=1\",\n"
                           "  \"net0\": \"virtio,bridge=vmbr0\"\n}")
         .arg(name)
         .arg(vmId);

@@ -10,6 +10,7 @@
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QWebSocket>
 
 namespace Tollgard::Core::Proxmox {
@@ -28,8 +29,13 @@ ProxmoxConsoleSession::ProxmoxConsoleSession() = default;
 ProxmoxConsoleSession::~ProxmoxConsoleSession()
 {
     if (m_socket) {
+        // The owner may destroy the session from a handler that the socket's
+        // own signal called: the socket goes on with that signal, so it dies
+        // later, from the event loop.
         m_socket->disconnect(this);
         m_socket->abort();
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
     }
 }
 
@@ -100,8 +106,15 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QU
     // socket still looks connected.
     connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), opened.Context(),
             [&opened](QAbstractSocket::SocketError) { opened.Fire(Ended); });
+    // The owner may destroy the session while this waits (its page went
+    // away): the socket dies with it, and this must not touch it on waking.
+    connect(m_socket, &QObject::destroyed, opened.Context(), [&opened] { opened.Fire(Ended); });
+    const QPointer<ProxmoxConsoleSession> alive(this);
     m_socket->open(request);
     const int code = co_await opened.WaitAsync(token);
+    if (!alive) {
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
+    }
     if (code == Opened && !m_disconnected) {
         co_return std::nullopt;
     }
@@ -136,7 +149,12 @@ QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::Cancellat
             latch.Fire(Ended);
         }
     });
+    connect(m_socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+    const QPointer<ProxmoxConsoleSession> alive(this);
     const int code = co_await latch.WaitAsync(token);
+    if (!alive) {
+        co_return false; // the caller sees that the session is gone
+    }
     m_waitContext = nullptr;
     if (code == Async::EventLatch::Canceled) {
         throw Async::OperationCanceledError();
@@ -193,11 +211,15 @@ void ProxmoxConsoleSession::FlushPending()
     }
     m_relaying = true;
     const QList<QByteArray> pending = std::exchange(m_pending, {});
+    const QPointer<ProxmoxConsoleSession> alive(this); // a handler may destroy the session
     for (const QByteArray& message : pending) {
-        if (m_disposed) {
+        if (!alive || m_disposed) {
             return;
         }
         emit DataReceived(message);
+    }
+    if (!alive) {
+        return;
     }
     if (m_disconnected && !m_disposed && !m_closedRaised) {
         m_closedRaised = true;
@@ -247,12 +269,16 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     }
     // The terminal proxy's login line, then its one-word verdict.
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
+    const QPointer<ProxmoxConsoleSession> alive(this);
     bool answered = false;
     try {
         answered = co_await WaitForFirstFrameAsync(token);
     } catch (const Async::OperationCanceledError& canceled) {
         Discard();
         co_return VncConnectResult::Failed(canceled.Message());
+    }
+    if (!alive) {
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {

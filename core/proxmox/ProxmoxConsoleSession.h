@@ -34,6 +34,9 @@ namespace Tollgard::Core::Proxmox {
 // WebSocket handshake's reply) are kept and delivered, in order, right after
 // ConnectAsync has returned. A close frame from the node is answered as
 // RFC 6455 requires (Qt does that) and then reported through Closed.
+//
+// The owner may destroy the session at any time, also from a DataReceived or
+// Closed handler and while ConnectAsync waits (which then fails).
 class ProxmoxConsoleSession : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +64,7 @@ protected:
                                                            std::optional<QString> pin, bool judgeFirstFrame,
                                                            Async::CancellationToken token);
     // Waits for the first frame of the node's login reply; false when the
-    // socket closed first.
+    // socket closed first, or the session was destroyed while it waited.
     QCoro::Task<bool> WaitForFirstFrameAsync(Async::CancellationToken token);
     const QByteArray& FirstFrame() const { return m_firstFrame; }
     // Starts relaying, first what arrived while connecting.

@@ -78,7 +78,11 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         throw Async::OperationCanceledError();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // Qt numbers the failures of the connection itself below 100; one after
+    // the head (the server closed before the whole body) still carries the
+    // status, but what was read is not the reply.
+    const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
+    if (!status.isValid() || broken) {
         throw HttpTransportError(reply->errorString());
     }
     co_return HttpResponse{status.toInt(), reply->readAll()};

@@ -3,6 +3,9 @@
 #include "core/proxmox/JsonContractReader.h"
 #include "core/proxmox/ProxmoxTasks.h"
 
+#include <cmath>
+#include <limits>
+
 // The JSON key of every member, as the public Proxmox VE and Backup Server
 // API documentation names the fields. Inner records come before the records
 // that hold them.
@@ -36,6 +39,27 @@ constexpr MemberInfo UnixSecondsMember(std::string_view key)
 {
     return Member<M, UnixSecondsSlot<typename MemberPointer<decltype(M)>::Type>>(key);
 }
+
+// A guest's CPU count. A container with a CPU limit reports the limit, which
+// may be a fraction (1.5 CPUs); it reads as the whole CPUs that limit needs,
+// rounded up, so one such container does not fail its whole status.
+struct CpuCountSlot {
+    using Plain = Slot<std::optional<int32_t>>;
+    static const char* Scalar(void* slot, const ScalarEvent& event)
+    {
+        if (event.EventType != ScalarEvent::Type::Float) {
+            return Plain::Scalar(slot, event);
+        }
+        const double whole = std::ceil(event.Float);
+        if (!(whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())) {
+            return OutOfRange;
+        }
+        *static_cast<std::optional<int32_t>*>(slot) = static_cast<int32_t>(whole);
+        return nullptr;
+    }
+    static constexpr const char* OutOfRange = "expected a number within the 32-bit range";
+    static constexpr SlotOps Ops{&Scalar, Plain::Ops.BeginObject, Plain::Ops.BeginArray};
+};
 
 // Every envelope reads its one member from the same key.
 template<class Envelope>
@@ -223,7 +247,7 @@ struct Contract<ProxmoxGuestStatusRaw> {
         Member<&ProxmoxGuestStatusRaw::Name>("name"),
         Member<&ProxmoxGuestStatusRaw::Uptime>("uptime"),
         Member<&ProxmoxGuestStatusRaw::Cpu>("cpu"),
-        Member<&ProxmoxGuestStatusRaw::Cpus>("cpus"),
+        Member<&ProxmoxGuestStatusRaw::Cpus, CpuCountSlot>("cpus"),
         Member<&ProxmoxGuestStatusRaw::Mem>("mem"),
         Member<&ProxmoxGuestStatusRaw::MaxMem>("maxmem"),
         Member<&ProxmoxGuestStatusRaw::Swap>("swap"),

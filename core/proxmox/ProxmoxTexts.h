@@ -80,6 +80,7 @@ struct ProxmoxTexts {
     static QString NoVersion() { return QStringLiteral("unknown"); }
     static QString NoNodeStatus() { return QStringLiteral("The server sent no node status."); }
     static QString NoGuestStatus() { return QStringLiteral("The server sent no guest status."); }
+    static QString NoGuestConfig() { return QStringLiteral("The server sent no guest configuration."); }
     static QString NoConsoleTicket() { return QStringLiteral("The server sent no console ticket."); }
     static QString NoDemoConsole() { return QStringLiteral("Consoles are not available for demonstration endpoints."); }
     static QString NoLoginTicket() { return QStringLiteral("No login ticket could be obtained for the console."); }
@@ -89,6 +90,7 @@ struct ProxmoxTexts {
     {
         return QStringLiteral("INFO: starting new backup job\nINFO: backup finished successfully\nTASK OK");
     }
+    static QString ConsoleSessionGone() { return QStringLiteral("The console was closed while it was connecting."); }
     static QString ConsoleLoginFailed(const QString& reply)
     {
         return QStringLiteral("The terminal proxy refused the login: ") + reply;

@@ -162,11 +162,16 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    // A reply without data leaves nothing to print: PrettyPrintJson refuses,
-    // and the pipeline reports that as the failure.
+    // A reply without data has nothing to show: a failure that says so.
     co_return co_await PollAsync<ProxmoxGuestConfigResponse>(
         endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/config"),
-        [](const ProxmoxGuestConfigResponse& reply) { return PrettyPrintJson(reply.Data); }, token);
+        [](const ProxmoxGuestConfigResponse& reply) {
+            if (reply.Data.Kind == JsonKind::Undefined || reply.Data.Kind == JsonKind::Null) {
+                throw MissingDataError(ProxmoxTexts::NoGuestConfig());
+            }
+            return PrettyPrintJson(reply.Data);
+        },
+        token);
 }
 
 PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId,

@@ -344,7 +344,7 @@ void FakeProxmoxServer::WriteReply(QTcpSocket* socket, const Reply& reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
     head += "Content-Type: application/json;charset=UTF-8\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.DeclaredLength.value_or(reply.Body.size())) + "\r\n";
     head += "Connection: close\r\n\r\n";
     if (reply.TrickleBytes <= 0) {
         socket->write(head + reply.Body);

@@ -58,6 +58,8 @@ public:
         // Sends the body this many bytes at a time, one piece per interval.
         int TrickleBytes = 0;
         std::chrono::milliseconds TrickleInterval{0};
+        // A Content-Length other than the body's: a reply cut short.
+        std::optional<qsizetype> DeclaredLength;
 
         static Reply Data(const QByteArray& dataJson) { return Reply{200, "{\"data\":" + dataJson + "}"}; }
     };

@@ -36,6 +36,22 @@ TEST(ProxmoxDemoData, GuestLookupFallsBackToTheFirstGuest)
               QString::fromLatin1(Demo::FirstDockerContainerId));
 }
 
+TEST(ProxmoxDemoData, ConfigurationTemplatesHaveTheirFixedLengths)
+{
+    struct Case {
+        int32_t VmId;
+        ProxmoxGuestType Type;
+        qsizetype FixedCharacters;
+    };
+    for (const Case& c : {Case{100, ProxmoxGuestType::Qemu, 162}, Case{103, ProxmoxGuestType::Lxc, 165},
+                          Case{4321, ProxmoxGuestType::Lxc, 165}}) {
+        const QString config = Demo::ProxmoxVeGuestConfig(c.VmId, c.Type);
+        const QString name = Demo::ProxmoxVeGuestStatus(c.VmId, c.Type).Name;
+        EXPECT_TRUE(config.contains(name));
+        EXPECT_EQ(config.size() - name.size() - QString::number(c.VmId).size(), c.FixedCharacters) << c.VmId;
+    }
+}
+
 TEST(ProxmoxDemoData, CountsTasksAndNodes)
 {
     const auto guests = Demo::ProxmoxVeGuests();

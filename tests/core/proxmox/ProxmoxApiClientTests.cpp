@@ -100,6 +100,43 @@ TEST_F(ProxmoxApiClientTest, BackupServerTicketLoginWorksAndLogsInAgainAfterA401
     EXPECT_EQ(Server->LoginCount(), 2);
 }
 
+// The form is URL-encoded, so characters that mean something in it (and a
+// realm typed by the user) reach the server as they were stored.
+TEST_F(ProxmoxApiClientTest, LoginSendsUserNameAndPasswordExactlyAsStored)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    const QString user = QStringLiteral("ops team@pve");
+    const QString password = QStringLiteral("p&ss=w+rd%20 é;");
+    Server->AddUser(user, password);
+    Credentials.Identities.last().Username = user;
+    Credentials.Identities.last().Password = password;
+
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Server->RequestsTo("/api2/json/access/ticket").value(0).Body,
+              "username=ops%20team%40pve&password=p%26ss%3Dw%2Brd%2520%20%C3%A9%3B");
+}
+
+// A 401 drops the ticket the server refused, not one that a later login put
+// in its place meanwhile.
+TEST_F(ProxmoxApiClientTest, ARefusedTicketIsDroppedOnlyWhileItIsTheCachedOne)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    const auto first = WaitFor(Tickets->GetValidTicketAsync(endpoint, {}));
+    Tickets->Invalidate(endpoint.Id);
+    const auto second = WaitFor(Tickets->GetValidTicketAsync(endpoint, {}));
+    ASSERT_NE(first.Ticket, second.Ticket);
+
+    Tickets->InvalidateTicket(endpoint.Id, *first.Ticket);
+    EXPECT_EQ(WaitFor(Tickets->GetValidTicketAsync(endpoint, {})).Ticket, second.Ticket);
+    EXPECT_EQ(Server->LoginCount(), 2);
+    Tickets->InvalidateTicket(endpoint.Id, *second.Ticket);
+    EXPECT_NE(WaitFor(Tickets->GetValidTicketAsync(endpoint, {})).Ticket, second.Ticket);
+    EXPECT_EQ(Server->LoginCount(), 3);
+}
+
 TEST_F(ProxmoxApiClientTest, ConcurrentRequestsShareOneLogin)
 {
     Start(Kind::Pve);
@@ -290,6 +327,8 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
              Case{Reply{403, exactly200}, QStringLiteral("HTTP 403: ") + QString::fromLatin1(exactly200)},
              Case{Reply{200, "null"}, ProxmoxTexts::EmptyReply()},
              Case{Reply{200, ""}, QString()}, // the reader's own message
+             // Cut short after a body that would read: a broken reply, Qt's message.
+             Case{Reply{200, R"({"data":{"version":"8.2.4"}})", {}, 0, {}, 100}, QString()},
          }) {
         Server->SetRoute("GET", "/api2/json/version", c.Version);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint));

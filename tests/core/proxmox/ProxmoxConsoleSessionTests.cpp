@@ -1,9 +1,12 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 
 #include "core/proxmox/ProxmoxConsoleSession.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
 #include <QThread>
 
 namespace Tollgard::Core::Proxmox::Testing {
@@ -203,6 +206,91 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     ProxmoxVncTicket noNode = VncTicket();
     noNode.Node.clear();
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
+}
+
+
+// An owner may drop the session from inside its own handlers, where the
+// console ended or brought the last message it wanted.
+TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
+{
+    for (const bool onClose : {true, false}) {
+        // Two messages that arrive with the upgrade: delivered one after the other.
+        Server->SetBytesAfterUpgrade(Console::Frame(0x2, "one") + Console::Frame(0x2, "two"));
+        auto* session = new InteractiveVncSession;
+        QPointer<InteractiveVncSession> alive(session);
+        int messages = 0;
+        QObject::connect(session, &ProxmoxConsoleSession::DataReceived, session, [&](const QByteArray&) {
+            ++messages;
+            if (!onClose) {
+                delete session;
+            }
+        });
+        QObject::connect(session, &ProxmoxConsoleSession::Closed, session, [&] { delete session; });
+        ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin())).Success);
+        if (onClose) {
+            ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));
+            Server->Consoles().last()->SendClose();
+        }
+        EXPECT_TRUE(SpinUntil([&] { return alive.isNull(); })) << onClose;
+        SpinUntil([] { return false; }, 100);
+        EXPECT_EQ(messages, onClose ? 2 : 1);
+    }
+}
+
+// The pin decides before the upgrade request (and its cookie) goes out, also
+// for a certificate that chains to an authority the process trusts.
+TEST_F(ProxmoxConsoleSessionTest, APinnedConsoleRefusesEvenACertificateTheSystemTrusts)
+{
+    const Tests::TestIdentity authority = Pki().Authority(QStringLiteral("Console CA"));
+    const Tests::TestIdentity trustedLeaf =
+        Pki().Leaf(authority, {QStringLiteral("127.0.0.1"), {QStringLiteral("IP:127.0.0.1")}});
+    Tests::ScopedTrustedAuthority trusted(authority.Certificate);
+    const QString selfSignedPin = Pin();
+    Start(Kind::Pve, trustedLeaf);
+    Server->AllowConsoleTicket(VncTicket().Ticket);
+
+    InteractiveVncSession vnc;
+    const auto refused = WaitFor(vnc.ConnectAsync(Server->BaseUrl(), VncTicket(), selfSignedPin));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.CertificateMismatch);
+    EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(trustedLeaf));
+    InteractiveTermProxySession term;
+    EXPECT_TRUE(WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin)).CertificateMismatch);
+    EXPECT_EQ(Server->BytesReceived(), 0);
+
+    // Without a pin the same server is good enough: the pin alone refused it.
+    const EndpointConfig trustedNode = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity, trustedLeaf);
+    ProxmoxVncTicket ticket = VncTicket();
+    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode)).first;
+    InteractiveVncSession unpinned;
+    const auto accepted = WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt));
+    EXPECT_TRUE(accepted.Success) << accepted.ErrorMessage.value_or(QString()).toStdString();
+}
+
+// The owner may drop a session while it is still connecting (the page went
+// away): the pending connect ends as a failure and touches nothing of it.
+TEST_F(ProxmoxConsoleSessionTest, ASessionDestroyedWhileConnectingEndsItsConnect)
+{
+    QTcpServer silent; // accepts, never answers the TLS handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    Server->SetConsoleScript([](Console&, const QByteArray&, bool) {}); // never answers the login
+
+    struct Case {
+        QString Url;
+        bool Terminal;
+    };
+    for (const Case& c : {Case{silentUrl, false}, Case{silentUrl, true}, Case{Node.Url, true}}) {
+        auto* vnc = c.Terminal ? nullptr : new InteractiveVncSession;
+        auto* term = c.Terminal ? new InteractiveTermProxySession : nullptr;
+        QCoro::Task<VncConnectResult> connecting = c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin())
+                                                              : vnc->ConnectAsync(c.Url, VncTicket(), Pin());
+        SpinUntil([] { return false; }, 200);
+        delete vnc;
+        delete term;
+        const auto result = WaitFor(std::move(connecting));
+        EXPECT_FALSE(result.Success) << c.Url.toStdString();
+    }
 }
 
 } // namespace

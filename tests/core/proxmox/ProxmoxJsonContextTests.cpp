@@ -196,6 +196,27 @@ TEST(ProxmoxJsonContextTest, TaskTimesOutsideTheYears1To9999FailTheRead)
     ExpectEntryReads<ProxmoxTasksResponse>(R"({"data":[{"upid":"UPID:n",)", cases, "years 1 to 9999");
 }
 
+// A container with a CPU limit reports that limit as its CPU count, which
+// may be a fraction: it counts as the whole CPUs the limit needs.
+TEST(ProxmoxJsonContextTest, AGuestsFractionalCpuCountRoundsUp)
+{
+    struct Case {
+        QByteArray Cpus;
+        int32_t Expected;
+    };
+    for (const Case& c : {Case{"4", 4}, Case{"1.5", 2}, Case{"0.25", 1}, Case{"2.0", 2}, Case{"1e1", 10},
+                          Case{"0", 0}}) {
+        const auto status = Read<ProxmoxGuestStatusResponse>(R"({"data":{"status":"running","cpus":)" + c.Cpus + "}}");
+        ASSERT_TRUE(status.Data) << c.Cpus.data();
+        EXPECT_EQ(status.Data->Cpus, c.Expected) << c.Cpus.data();
+    }
+    for (const QByteArray cpus : {"2147483647.5", "1e400", "\"2\""}) {
+        EXPECT_FALSE(ReadError<ProxmoxGuestStatusResponse>(R"({"data":{"cpus":)" + cpus + "}}").isEmpty());
+    }
+    // A node's CPU count stays a whole number.
+    EXPECT_FALSE(ReadError<ProxmoxStatusResponse>(R"({"data":{"cpuinfo":{"cpus":1.5}}})").isEmpty());
+}
+
 TEST(ProxmoxJsonContextTest, BodiesThatAreNotStandardJsonFailWithTheReadersMessage)
 {
     const char* bodies[] = {

@@ -92,6 +92,25 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, ProxmoxTexts::NoNodeStatus());
 }
 
+TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/config", Reply{200, Fixture("pve-qemu-config.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply::Data(R"({"hostname":"dns","cores":1})"));
+    const auto vm = WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu));
+    ASSERT_EQ(vm.State, ConnectivityState::Reachable) << vm.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(vm.Data.contains(QStringLiteral("\n  \"")));
+    const auto container = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
+    EXPECT_EQ(container.Data, QStringLiteral("{\n  \"hostname\": \"dns\",\n  \"cores\": 1\n}"));
+
+    // Nothing to show is a failure that says so.
+    for (const QByteArray body : {QByteArray("{}"), QByteArray(R"({"data":null})")}) {
+        Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply{200, body});
+        const auto empty = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
+        EXPECT_EQ(empty.State, ConnectivityState::Unreachable) << body.data();
+        EXPECT_EQ(empty.ErrorMessage, ProxmoxTexts::NoGuestConfig()) << body.data();
+    }
+}
+
 TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
 {
     const Reply upid = Reply::Data(R"("UPID:pve1:1:2:3:x:1:root@pam:")");
