@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -182,6 +183,14 @@ TEST_F(PreferencesStoresTest, AWriteThatCannotReachTheFileFails)
     QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    PreferencesAppSettingsStore broken(std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("blocker/p.ini"))));
+    const QString path = m_dir.filePath(QStringLiteral("blocker/p.ini"));
+    PreferencesAppSettingsStore broken(std::make_shared<Preferences>(path));
     EXPECT_THROW(WaitFor(broken.SetAppLockEnabledAsync(true)), PreferencesError);
+
+    // Once the file can be written again, the next write works and says so.
+    ASSERT_TRUE(QFile::remove(blocker.fileName()));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("blocker"))));
+    WaitFor(broken.SetDashboardRefreshSecondsAsync(15));
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/DashboardRefreshSeconds")).toString(),
+              QStringLiteral("15"));
 }
