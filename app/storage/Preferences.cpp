@@ -3,15 +3,19 @@
 namespace Tollgard::App::Storage {
 
 Preferences::Preferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tollgard"),
-                                             QStringLiteral("Tollgard")))
+    : Preferences(SettingsFactory([] {
+          return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tollgard"),
+                                             QStringLiteral("Tollgard"));
+      }))
 {
 }
 
 Preferences::Preferences(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : Preferences(SettingsFactory([filePath] { return std::make_unique<QSettings>(filePath, QSettings::IniFormat); }))
 {
 }
+
+Preferences::Preferences(SettingsFactory open) : m_open(std::move(open)), m_settings(m_open()) {}
 
 QString Preferences::FilePath() const
 {
@@ -73,6 +77,11 @@ bool Preferences::Contains(const QString& key) const
 void Preferences::Write(const QString& key, const QVariant& value)
 {
     std::lock_guard guard(m_mutex);
+    // QSettings keeps the first error for good, so after one failed write it
+    // would report every later one as failed too: start from a fresh object.
+    if (m_settings->status() != QSettings::NoError) {
+        m_settings = m_open();
+    }
     m_settings->setValue(key, value);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {

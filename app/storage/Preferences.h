@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,11 +43,15 @@ public:
     QString FilePath() const;
 
 private:
+    using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
+    explicit Preferences(SettingsFactory open);
+
     // The stored text of a key, or nothing (INI files keep every value as text).
     std::optional<QString> Text(const QString& key) const;
     void Write(const QString& key, const QVariant& value);
 
     mutable std::mutex m_mutex;
+    SettingsFactory m_open;
     std::unique_ptr<QSettings> m_settings;
 };
 

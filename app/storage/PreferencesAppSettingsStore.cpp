@@ -34,7 +34,16 @@ const std::array<QString, 3> ThemeNames = {QStringLiteral("System"), QStringLite
 
 int64_t ToUtcTicks(const QDateTime& time)
 {
-    return time.toMSecsSinceEpoch() * TicksPerMillisecond + UnixEpochTicks;
+    // Checked before multiplying: QDateTime reaches far past the years 1 to
+    // 9999 that tick counts cover, and the product would overflow.
+    constexpr int64_t MinMilliseconds = -UnixEpochTicks / TicksPerMillisecond;
+    constexpr int64_t MaxMilliseconds = (MaxTicks - UnixEpochTicks) / TicksPerMillisecond;
+    const int64_t milliseconds = time.isValid() ? time.toMSecsSinceEpoch() : MinMilliseconds - 1;
+    if (milliseconds < MinMilliseconds || milliseconds > MaxMilliseconds) {
+        throw Core::ArgumentOutOfRangeError(
+            QStringLiteral("The time is not a valid time between the years 1 and 9999 and cannot be stored."));
+    }
+    return milliseconds * TicksPerMillisecond + UnixEpochTicks;
 }
 
 std::optional<QDateTime> FromUtcTicks(int64_t ticks)

@@ -10,7 +10,8 @@ namespace Tollgard::App::Storage {
 
 // .NET ticks: 100-nanosecond intervals since 0001-01-01T00:00:00 UTC. The
 // sync time is stored in this form so stored preferences stay readable by
-// every version of the application.
+// every version of the application. A time that no tick count holds (outside
+// the years 1 to 9999, or invalid) raises ArgumentOutOfRangeError.
 int64_t ToUtcTicks(const QDateTime& time);
 std::optional<QDateTime> FromUtcTicks(int64_t ticks);
 

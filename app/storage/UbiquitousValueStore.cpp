@@ -1,5 +1,6 @@
 #include "app/storage/UbiquitousValueStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -10,6 +11,20 @@ namespace Tollgard::App::Storage {
 const QString UbiquitousValueStore::FolderKey = QStringLiteral("CloudSync/Folder");
 const QString UbiquitousValueStore::BlobFileName = QStringLiteral("tollgard-backup.bin");
 const QString UbiquitousValueStore::RevisionFileName = QStringLiteral("tollgard-backup.revision");
+
+namespace {
+
+// The revision file holds the revision, a line break and the SHA-256 (hex) of
+// the blob it was written for (nothing when there was none). A cloud-drive
+// client copies the two files one by one and in any order; a revision whose
+// blob has not arrived yet must not be announced, or a device would import
+// the old blob under the new revision and then never import the new one.
+QByteArray BlobDigest(const QByteArray& blob)
+{
+    return QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
 
 QString UbiquitousValueStore::DefaultFolder()
 {
@@ -93,12 +108,29 @@ QCoro::Task<std::optional<QString>> UbiquitousValueStore::GetRevisionAsync()
     if (!content) {
         co_return std::nullopt;
     }
-    co_return QString::fromUtf8(*content);
+    const auto lineBreak = content->lastIndexOf('\n');
+    if (lineBreak < 0) {
+        co_return QString::fromUtf8(*content);
+    }
+    const QByteArray digest = content->mid(lineBreak + 1);
+    if (!digest.isEmpty()) {
+        const auto blob = ReadFile(BlobFileName);
+        if (!blob || BlobDigest(*blob) != digest) {
+            // The blob of this revision is still on its way.
+            co_return std::nullopt;
+        }
+    }
+    co_return QString::fromUtf8(content->left(lineBreak));
 }
 
 QCoro::Task<> UbiquitousValueStore::SetRevisionAsync(QString revision)
 {
-    WriteFile(RevisionFileName, revision.toUtf8());
+    // Always a line break, so a revision text that has one of its own reads back whole.
+    QByteArray content = revision.toUtf8() + '\n';
+    if (const auto blob = ReadFile(BlobFileName)) {
+        content += BlobDigest(*blob);
+    }
+    WriteFile(RevisionFileName, content);
     co_return;
 }
 

@@ -15,7 +15,9 @@ public:
 
 // The cloud key-value store over a folder: the backup blob and the revision
 // text are two files, each replaced atomically (written beside and renamed),
-// so a reader never sees half a file. By default the folder is in the
+// so a reader never sees half a file. The revision names the blob it was
+// written for and is reported only once that blob is there, since a cloud
+// drive may deliver the two files in either order. By default the folder is in the
 // application's data location; pointing it at a folder that a cloud-drive
 // client synchronises shares the copy between devices. The folder setting is
 // read on every call, so a change applies at once.

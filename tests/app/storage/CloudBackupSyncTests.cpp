@@ -49,11 +49,8 @@ struct SyncedDevice : Device {
 class CloudBackupSyncTest : public ::testing::Test {
 protected:
     QString Folder() const { return m_cloudDir.filePath(QStringLiteral("cloud")); }
-    std::optional<QString> CloudRevision() const
-    {
-        QFile file(QDir(Folder()).filePath(UbiquitousValueStore::RevisionFileName));
-        return file.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(file.readAll())) : std::nullopt;
-    }
+    std::optional<QString> CloudRevision() { return WaitFor(m_a.Stores.CloudStore->GetRevisionAsync()); }
+    QString BlobPath() const { return QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName); }
 
     QTemporaryDir m_cloudDir;
     std::shared_ptr<InMemorySecureStorage> m_sharedKey = std::make_shared<InMemorySecureStorage>();
@@ -106,6 +103,41 @@ TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
     EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
     EXPECT_EQ(m_b.Names().size(), 3);
+}
+
+TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
+{
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    const auto first = m_b.LastApplied();
+    QFile oldBlob(BlobPath());
+    ASSERT_TRUE(oldBlob.open(QIODevice::ReadOnly));
+    const QByteArray oldContent = oldBlob.readAll();
+    oldBlob.close();
+
+    m_a.AddEndpoint(QStringLiteral("a2"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    QFile newBlob(BlobPath());
+    ASSERT_TRUE(newBlob.open(QIODevice::ReadOnly));
+    const QByteArray newContent = newBlob.readAll();
+    newBlob.close();
+
+    // A cloud-drive client copies the two files one by one: here the new
+    // revision has reached the folder, the new blob not yet.
+    auto putBlob = [this](const QByteArray& content) {
+        QFile file(BlobPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    putBlob(oldContent);
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(m_b.LastApplied(), first);
+
+    putBlob(newContent);
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(m_b.Names(), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(m_b.LastApplied(), m_a.LastApplied());
 }
 
 TEST_F(CloudBackupSyncTest, ACopySealedWithAnotherKeyIsNeverApplied)

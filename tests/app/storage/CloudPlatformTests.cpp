@@ -49,6 +49,10 @@ TEST_F(UbiquitousValueStoreTest, KeepsTheBlobAndRevisionUntilRemoved)
 
     WaitFor(m_store.SetAsync(QByteArray("second")));
     EXPECT_EQ(WaitFor(m_store.GetAsync()), QByteArray("second"));
+    // The revision belongs to the blob it was written with.
+    EXPECT_EQ(WaitFor(m_store.GetRevisionAsync()), std::nullopt);
+    WaitFor(m_store.SetRevisionAsync(QStringLiteral("two\nlines")));
+    EXPECT_EQ(WaitFor(other.GetRevisionAsync()), QStringLiteral("two\nlines"));
 
     WaitFor(m_store.RemoveAsync());
     EXPECT_EQ(WaitFor(m_store.GetAsync()), std::nullopt);

@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -118,6 +119,25 @@ TEST(UtcTicksTest, ConvertsAtTheEdgesOfTheRange)
               QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
     EXPECT_EQ(FromUtcTicks(-1), std::nullopt);
     EXPECT_EQ(FromUtcTicks(3155378976000000000LL), std::nullopt);
+
+    // Times that no tick count holds are refused, not wrapped around.
+    const QDateTime outside[] = {
+        QDateTime(),
+        QDateTime(QDate(-1, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(200000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(-200000, 1, 1), QTime(0, 0), Qt::UTC),
+    };
+    for (const auto& time : outside) {
+        EXPECT_THROW(ToUtcTicks(time), Tollgard::Core::ArgumentOutOfRangeError) << time.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST_F(PreferencesStoresTest, ASyncTimeOutsideTheTickRangeWritesNothing)
+{
+    EXPECT_THROW(WaitFor(m_settings.SetICloudSyncStatusAsync(QDateTime(QDate(30000, 1, 1), QTime(0, 0), Qt::UTC), true)),
+                 Tollgard::Core::ArgumentOutOfRangeError);
+    EXPECT_EQ(WaitFor(m_settings.GetICloudSyncStatusAsync()), CloudSyncStatus{});
 }
 
 TEST_F(PreferencesStoresTest, ColourThemeIsStoredByNameAndReadLeniently)
@@ -163,6 +183,14 @@ TEST_F(PreferencesStoresTest, AWriteThatCannotReachTheFileFails)
     QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    PreferencesAppSettingsStore broken(std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("blocker/p.ini"))));
+    const QString path = m_dir.filePath(QStringLiteral("blocker/p.ini"));
+    PreferencesAppSettingsStore broken(std::make_shared<Preferences>(path));
     EXPECT_THROW(WaitFor(broken.SetAppLockEnabledAsync(true)), PreferencesError);
+
+    // Once the file can be written again, the next write works and says so.
+    ASSERT_TRUE(QFile::remove(blocker.fileName()));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("blocker"))));
+    WaitFor(broken.SetDashboardRefreshSecondsAsync(15));
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/DashboardRefreshSeconds")).toString(),
+              QStringLiteral("15"));
 }
