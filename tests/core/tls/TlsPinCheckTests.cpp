@@ -1,9 +1,11 @@
+#include "core/async/Delay.h"
 #include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsPinCheck.h"
 #include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
 
 #include <QNetworkAccessManager>
@@ -195,5 +197,73 @@ const PinCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TlsPinCheckTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct RawAttempt {
+    bool encrypted = false;
+    bool errorsReported = false;
+    QByteArray ticket; // the session ticket the server issued, when asked for
+};
+
+// One raw TLS socket that writes a request before the handshake (Qt holds it
+// until the socket is encrypted). A ticket, when given, is offered for
+// resumption: set after the check is attached, as a caller might.
+QCoro::Task<RawAttempt> ConnectRaw(quint16 port, const TlsPinCheck& check, QByteArray ticket, bool keepTicket)
+{
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    socket.setSslConfiguration(configuration);
+    check.Attach(&socket);
+    if (!ticket.isEmpty()) {
+        configuration = socket.sslConfiguration();
+        configuration.setSessionTicket(ticket);
+        socket.setSslConfiguration(configuration);
+    }
+    RawAttempt attempt;
+    Async::EventLatch done;
+    QObject::connect(&socket, &QSslSocket::sslErrors, done.Context(), [&] { attempt.errorsReported = true; });
+    QObject::connect(&socket, &QSslSocket::encrypted, done.Context(), [&] { done.Fire(1); });
+    QObject::connect(&socket, &QSslSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, done.Context(), [&] { done.Fire(0); });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    socket.write("GET /early HTTP/1.1\r\n\r\n");
+    attempt.encrypted = co_await done.WaitAsync() == 1 && socket.isEncrypted();
+    if (attempt.encrypted && keepTicket) {
+        // TLS 1.3 servers send their tickets after the handshake.
+        Async::EventLatch arrived;
+        QObject::connect(&socket, &QSslSocket::newSessionTicketReceived, arrived.Context(), [&] { arrived.Fire(0); });
+        Async::CancellationTokenSource deadline(5s);
+        co_await arrived.WaitAsync(deadline.Token());
+        attempt.ticket = socket.sslConfiguration().sessionTicket();
+    }
+    socket.abort();
+    co_return attempt;
+}
+
+// A resumed session skips certificate validation, so no error reaches the
+// first gate: the pin must still hold when the handshake completes.
+TEST(TlsPinCheckResumptionTest, ResumedSessionMeetsThePinBeforeAnyByte)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("127.0.0.1")});
+    OpenSslServer server({identity, {}, false}); // one TLS context: it resumes sessions
+
+    const RawAttempt first = Async::WaitFor(ConnectRaw(server.Port(), TlsPinCheck(FingerprintOf(identity)), {}, true));
+    ASSERT_TRUE(first.encrypted);
+    ASSERT_FALSE(first.ticket.isEmpty());
+
+    TlsPinCheck otherPin(FingerprintOf(Certificates().selfSigned));
+    const RawAttempt resumed = Async::WaitFor(ConnectRaw(server.Port(), otherPin, first.ticket, false));
+
+    EXPECT_FALSE(resumed.errorsReported) << "the session was not resumed: the test proves nothing";
+    EXPECT_FALSE(resumed.encrypted);
+    EXPECT_EQ(otherPin.ObservedMismatch(), FingerprintOf(identity));
+    Async::WaitFor(Async::Delay(300ms)); // s_server prints what it got
+    EXPECT_EQ(server.Output().count("GET /early"), 1) << "only the first connection's request arrives";
+}
 
 } // namespace
