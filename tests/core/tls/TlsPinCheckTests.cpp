@@ -1,6 +1,7 @@
 #include "core/async/Delay.h"
 #include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
+#include "core/http/ReplyAwait.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsPinCheck.h"
 #include "core/tls/TlsTexts.h"
@@ -242,6 +243,38 @@ QCoro::Task<RawAttempt> ConnectRaw(quint16 port, const TlsPinCheck& check, QByte
     }
     socket.abort();
     co_return attempt;
+}
+
+// Qt keeps a reply's "ignore all errors" on its connection for the
+// connections it opens later: a second request through the same manager
+// whose server now presents another certificate meets the pin all the same.
+TEST(TlsPinCheckReuseTest, LaterConnectionOfTheSameManagerMeetsThePin)
+{
+    auto& certs = Certificates();
+    LocalHttpServer server({certs.selfSigned, {}});
+    TlsPinCheck check(FingerprintOf(certs.selfSigned));
+    QNetworkAccessManager manager;
+    const auto get = [&] {
+        QNetworkRequest request(server.Url(QStringLiteral("/x")));
+        request.setRawHeader("Cookie", "PVEAuthCookie=secret");
+        check.Apply(request);
+        QNetworkReply* reply = manager.get(request);
+        check.Watch(reply);
+        Async::WaitFor(Http::AwaitReply(reply, {}));
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        return ok;
+    };
+
+    ASSERT_TRUE(get());
+    const qint64 bytesAfterFirst = server.BytesReceived();
+    ASSERT_GT(bytesAfterFirst, 0);
+
+    server.ReplaceIdentity(certs.trusted);
+    EXPECT_FALSE(get());
+    EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
 }
 
 // A resumed session skips certificate validation, so no error reaches the
