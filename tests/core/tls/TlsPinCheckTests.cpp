@@ -277,6 +277,38 @@ TEST(TlsPinCheckReuseTest, LaterConnectionOfTheSameManagerMeetsThePin)
     EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
 }
 
+// QWebSocket remembers an "ignore all errors" for every later open.
+TEST(TlsPinCheckReuseTest, WebSocketOpenedAgainMeetsThePin)
+{
+    auto& certs = Certificates();
+    LocalHttpServer server({certs.selfSigned, {}});
+    TlsPinCheck check(FingerprintOf(certs.selfSigned));
+    QWebSocket socket;
+    check.Attach(&socket);
+    QUrl url = server.Url(QStringLiteral("/ws"));
+    url.setScheme(QStringLiteral("wss"));
+    const auto open = [&] {
+        const qsizetype before = server.Requests().size();
+        Async::EventLatch done;
+        QObject::connect(&socket, &QWebSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(),
+                         [&] { done.Fire(0); });
+        socket.open(url);
+        Async::WaitFor(done.WaitAsync());
+        socket.abort();
+        return server.Requests().size() > before;
+    };
+
+    ASSERT_TRUE(open());
+    const qint64 bytesAfterFirst = server.BytesReceived();
+
+    server.ReplaceIdentity(certs.trusted);
+    EXPECT_FALSE(open());
+    Async::WaitFor(Async::Delay(200ms));
+    EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
+    EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
+}
+
 // A resumed session skips certificate validation, so no error reaches the
 // first gate: the pin must still hold when the handshake completes.
 TEST(TlsPinCheckResumptionTest, ResumedSessionMeetsThePinBeforeAnyByte)
