@@ -245,6 +245,21 @@ QCoro::Task<RawAttempt> ConnectRaw(quint16 port, const TlsPinCheck& check, QByte
     co_return attempt;
 }
 
+// One GET under the check that carries a session cookie; true when a reply
+// came back without error.
+bool PinnedGet(QNetworkAccessManager& manager, const QUrl& url, const TlsPinCheck& check)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Cookie", "PVEAuthCookie=secret");
+    check.Apply(request);
+    QNetworkReply* reply = manager.get(request);
+    check.Watch(reply);
+    Async::WaitFor(Http::AwaitReply(reply, {}));
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
 // Qt keeps a reply's "ignore all errors" on its connection for the
 // connections it opens later: a second request through the same manager
 // whose server now presents another certificate meets the pin all the same.
@@ -254,27 +269,31 @@ TEST(TlsPinCheckReuseTest, LaterConnectionOfTheSameManagerMeetsThePin)
     LocalHttpServer server({certs.selfSigned, {}});
     TlsPinCheck check(FingerprintOf(certs.selfSigned));
     QNetworkAccessManager manager;
-    const auto get = [&] {
-        QNetworkRequest request(server.Url(QStringLiteral("/x")));
-        request.setRawHeader("Cookie", "PVEAuthCookie=secret");
-        check.Apply(request);
-        QNetworkReply* reply = manager.get(request);
-        check.Watch(reply);
-        Async::WaitFor(Http::AwaitReply(reply, {}));
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        reply->deleteLater();
-        return ok;
-    };
 
-    ASSERT_TRUE(get());
+    ASSERT_TRUE(PinnedGet(manager, server.Url(), check));
     const qint64 bytesAfterFirst = server.BytesReceived();
     ASSERT_GT(bytesAfterFirst, 0);
 
     server.ReplaceIdentity(certs.trusted);
-    EXPECT_FALSE(get());
+    EXPECT_FALSE(PinnedGet(manager, server.Url(), check));
     EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
     EXPECT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
+}
+
+// A pin stands for a certificate the user confirmed: a request under a pin
+// whose address has no TLS at all presented none, and gets nothing.
+TEST(TlsPinCheckPlainTest, PinnedRequestWithoutTlsSendsNothing)
+{
+    LocalHttpServer plain({std::nullopt, {}});
+    TlsPinCheck check(FingerprintOf(Certificates().selfSigned));
+    QNetworkAccessManager manager;
+
+    EXPECT_FALSE(PinnedGet(manager, plain.Url(), check));
+    Async::WaitFor(Async::Delay(200ms));
+    EXPECT_EQ(plain.BytesReceived(), 0);
+    EXPECT_EQ(plain.ConnectionsAccepted(), 0);
+    EXPECT_EQ(check.ObservedMismatch(), TlsTexts::Placeholder());
 }
 
 // QWebSocket remembers an "ignore all errors" for every later open.
