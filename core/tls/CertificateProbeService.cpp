@@ -20,8 +20,13 @@ QUrl VersionUrl(const QString& baseUrl)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        throw ArgumentError(QStringLiteral("The address is not an absolute HTTP or HTTPS URL: %1").arg(baseUrl));
+        // Not quoted: the text may carry a password.
+        throw ArgumentError(QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
     }
+    // The probe accepts any certificate, so whoever answers must not be
+    // handed a user name and password (Qt would answer a 401 with those of
+    // the address).
+    url.setUserInfo(QString());
     QString path = url.path();
     if (!path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');

@@ -82,9 +82,18 @@ void GuardHandshake(Connection* connection, const std::shared_ptr<TlsPinCheck::S
 
 void TlsPinCheck::Watch(QNetworkReply* reply) const
 {
-    if (m_state->pin) {
-        GuardHandshake(reply, m_state, [](QNetworkReply* r) { return r->sslConfiguration().peerCertificate(); });
+    if (!m_state->pin) {
+        return;
     }
+    // An address without TLS would carry the request past the pin: no
+    // certificate is presented there, which no pin matches. Qt starts the
+    // request from the event loop, so aborting now sends nothing.
+    if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        m_state->Check(QSslCertificate());
+        reply->abort();
+        return;
+    }
+    GuardHandshake(reply, m_state, [](QNetworkReply* r) { return r->sslConfiguration().peerCertificate(); });
 }
 
 void TlsPinCheck::Attach(QSslSocket* socket) const

@@ -42,7 +42,8 @@ public:
     QSslConfiguration Configure(QSslConfiguration base = QSslConfiguration::defaultConfiguration()) const;
 
     // HTTPS through QNetworkAccessManager: Apply before sending, Watch the
-    // reply right after (before returning to the event loop).
+    // reply right after (before returning to the event loop). Under a pin,
+    // Watch stops a request whose address is not HTTPS at once.
     void Apply(QNetworkRequest& request) const;
     void Watch(QNetworkReply* reply) const;
 

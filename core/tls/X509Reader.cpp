@@ -115,12 +115,16 @@ std::optional<QString> X509Reader::SignatureAlgorithm(const QSslCertificate& cer
             return QString::fromLatin1(name);
         }
     }
-    char dotted[128];
-    const int length = OBJ_obj2txt(dotted, sizeof dotted, oid, 1);
-    if (length <= 0 || length >= static_cast<int>(sizeof dotted)) {
+    // Asked for its length first: an OID has no upper bound on its size.
+    const int length = OBJ_obj2txt(nullptr, 0, oid, 1);
+    if (length <= 0) {
         return std::nullopt;
     }
-    return QString::fromLatin1(dotted, length);
+    QByteArray dotted(length + 1, Qt::Uninitialized);
+    if (OBJ_obj2txt(dotted.data(), length + 1, oid, 1) != length) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(dotted.constData(), length);
 }
 
 std::optional<QString> X509Reader::SubjectAlternativeNameText(const QSslCertificate& certificate)

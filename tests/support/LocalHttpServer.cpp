@@ -45,6 +45,20 @@ LocalHttpServer::LocalHttpServer(const Options& options, Handler handler) : m_ha
 
 LocalHttpServer::~LocalHttpServer() = default;
 
+void LocalHttpServer::ReplaceIdentity(const TestIdentity& identity)
+{
+    auto* server = qobject_cast<QSslServer*>(m_server.get());
+    if (!server) {
+        ADD_FAILURE() << "a plain HTTP server has no certificate";
+        return;
+    }
+    auto configuration = server->sslConfiguration();
+    configuration.setLocalCertificate(identity.Certificate);
+    configuration.setPrivateKey(identity.Key);
+    configuration.setLocalCertificateChain({identity.Certificate});
+    server->setSslConfiguration(configuration);
+}
+
 quint16 LocalHttpServer::Port() const
 {
     return m_server->serverPort();

@@ -60,6 +60,9 @@ public:
     // scheme://127.0.0.1:port + path
     QUrl Url(const QString& path = QStringLiteral("/")) const;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    // Presents another certificate from the next TLS connection on (a server
+    // whose certificate changed between two requests).
+    void ReplaceIdentity(const TestIdentity& identity);
 
     const QList<ReceivedRequest>& Requests() const { return m_requests; }
     // Every byte any client sent after its connection was set up (after the

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Tls;
 using namespace Tollgard::Tests;
@@ -60,6 +63,38 @@ TEST(CertificateInspectionServiceTest, DescribesASelfSignedCertificateFieldByFie
     EXPECT_EQ(details.NotAfter, identity.Certificate.expiryDate());
     EXPECT_EQ(details.NotAfter.timeSpec(), Qt::UTC);
     EXPECT_EQ(details.NotBefore.secsTo(details.NotAfter), 30 * 24 * 3600);
+}
+
+// The certificate with its signature algorithm replaced by the given OID
+// (the signature itself no longer matches: nothing here checks it).
+QSslCertificate WithSignatureOid(const QSslCertificate& certificate, const char* oid)
+{
+    const QByteArray der = certificate.toDer();
+    const auto* in = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x = d2i_X509(nullptr, &in, der.size());
+    const X509_ALGOR* algorithm = nullptr;
+    X509_get0_signature(nullptr, &algorithm, x);
+    X509_ALGOR_set0(const_cast<X509_ALGOR*>(algorithm), OBJ_txt2obj(oid, 1), V_ASN1_NULL, nullptr);
+    QByteArray changed(i2d_X509(x, nullptr), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(changed.data());
+    i2d_X509(x, &out);
+    X509_free(x);
+    return QSslCertificate(changed, QSsl::Der);
+}
+
+TEST(CertificateInspectionServiceTest, SignatureAlgorithmWithoutAFriendlyNameShowsItsDottedOid)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("oid.test"), {}});
+    QByteArray longOid = "1.3.6.1.4.1.55555";
+    while (longOid.size() < 200) {
+        longOid += ".1234567";
+    }
+    for (const QByteArray& oid : {QByteArray("1.3.6.1.4.1.55555.1.2"), longOid}) {
+        const QSslCertificate changed = WithSignatureOid(identity.Certificate, oid.constData());
+        ASSERT_FALSE(changed.isNull());
+        EXPECT_EQ(CertificateInspectionService::ToDetails(changed).SignatureAlgorithm, QString::fromLatin1(oid));
+    }
 }
 
 TEST(CertificateInspectionServiceTest, CertificateWithoutAlternativeNamesGivesAnEmptyList)

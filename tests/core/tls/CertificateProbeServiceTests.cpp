@@ -126,12 +126,34 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     EXPECT_LT(timer.elapsed(), 5'000);
 }
 
+TEST(CertificateProbeServiceTest, NeverSendsCredentialsEvenWhenTheAddressCarriesThem)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("127.0.0.1")});
+    LocalHttpServer server({identity, {}}, [](const ReceivedRequest&) {
+        return ServerReply{401, "who are you", 0ms, {{"WWW-Authenticate", "Basic realm=\"api\""}}};
+    });
+
+    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(
+        QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port())));
+
+    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
+    for (const ReceivedRequest& request : server.Requests()) {
+        EXPECT_FALSE(request.Headers.contains("authorization")) << request.Headers.value("authorization").toStdString();
+    }
+}
+
 TEST(CertificateProbeServiceTest, RejectsAddressesThatAreNotAbsoluteHttpUrls)
 {
     CertificateProbeService probe;
     for (const QString& bad : {QStringLiteral("not a url"), QStringLiteral("/api2"), QStringLiteral("ftp://host/"),
-                               QString()}) {
-        EXPECT_THROW(Async::WaitFor(probe.ProbeAsync(bad)), ArgumentError) << bad.toStdString();
+                               QStringLiteral("ftp://root:s3cret@host/"), QString()}) {
+        try {
+            Async::WaitFor(probe.ProbeAsync(bad));
+            ADD_FAILURE() << "accepted " << bad.toStdString();
+        } catch (const ArgumentError& error) {
+            EXPECT_FALSE(error.Message().contains(QStringLiteral("s3cret"))) << error.Message().toStdString();
+        }
     }
 }
 

@@ -1,9 +1,12 @@
+#include "core/async/Delay.h"
 #include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
+#include "core/http/ReplyAwait.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsPinCheck.h"
 #include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
 
 #include <QNetworkAccessManager>
@@ -195,5 +198,156 @@ const PinCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TlsPinCheckTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct RawAttempt {
+    bool encrypted = false;
+    bool errorsReported = false;
+    QByteArray ticket; // the session ticket the server issued, when asked for
+};
+
+// One raw TLS socket that writes a request before the handshake (Qt holds it
+// until the socket is encrypted). A ticket, when given, is offered for
+// resumption: set after the check is attached, as a caller might.
+QCoro::Task<RawAttempt> ConnectRaw(quint16 port, const TlsPinCheck& check, QByteArray ticket, bool keepTicket)
+{
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    socket.setSslConfiguration(configuration);
+    check.Attach(&socket);
+    if (!ticket.isEmpty()) {
+        configuration = socket.sslConfiguration();
+        configuration.setSessionTicket(ticket);
+        socket.setSslConfiguration(configuration);
+    }
+    RawAttempt attempt;
+    Async::EventLatch done;
+    QObject::connect(&socket, &QSslSocket::sslErrors, done.Context(), [&] { attempt.errorsReported = true; });
+    QObject::connect(&socket, &QSslSocket::encrypted, done.Context(), [&] { done.Fire(1); });
+    QObject::connect(&socket, &QSslSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, done.Context(), [&] { done.Fire(0); });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    socket.write("GET /early HTTP/1.1\r\n\r\n");
+    attempt.encrypted = co_await done.WaitAsync() == 1 && socket.isEncrypted();
+    if (attempt.encrypted && keepTicket) {
+        // TLS 1.3 servers send their tickets after the handshake.
+        Async::EventLatch arrived;
+        QObject::connect(&socket, &QSslSocket::newSessionTicketReceived, arrived.Context(), [&] { arrived.Fire(0); });
+        Async::CancellationTokenSource deadline(5s);
+        co_await arrived.WaitAsync(deadline.Token());
+        attempt.ticket = socket.sslConfiguration().sessionTicket();
+    }
+    socket.abort();
+    co_return attempt;
+}
+
+// One GET under the check that carries a session cookie; true when a reply
+// came back without error.
+bool PinnedGet(QNetworkAccessManager& manager, const QUrl& url, const TlsPinCheck& check)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Cookie", "PVEAuthCookie=secret");
+    check.Apply(request);
+    QNetworkReply* reply = manager.get(request);
+    check.Watch(reply);
+    Async::WaitFor(Http::AwaitReply(reply, {}));
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+// Qt keeps a reply's "ignore all errors" on its connection for the
+// connections it opens later: a second request through the same manager
+// whose server now presents another certificate meets the pin all the same.
+TEST(TlsPinCheckReuseTest, LaterConnectionOfTheSameManagerMeetsThePin)
+{
+    auto& certs = Certificates();
+    LocalHttpServer server({certs.selfSigned, {}});
+    TlsPinCheck check(FingerprintOf(certs.selfSigned));
+    QNetworkAccessManager manager;
+
+    ASSERT_TRUE(PinnedGet(manager, server.Url(), check));
+    const qint64 bytesAfterFirst = server.BytesReceived();
+    ASSERT_GT(bytesAfterFirst, 0);
+
+    server.ReplaceIdentity(certs.trusted);
+    EXPECT_FALSE(PinnedGet(manager, server.Url(), check));
+    EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
+}
+
+// A pin stands for a certificate the user confirmed: a request under a pin
+// whose address has no TLS at all presented none, and gets nothing.
+TEST(TlsPinCheckPlainTest, PinnedRequestWithoutTlsSendsNothing)
+{
+    LocalHttpServer plain({std::nullopt, {}});
+    TlsPinCheck check(FingerprintOf(Certificates().selfSigned));
+    QNetworkAccessManager manager;
+
+    EXPECT_FALSE(PinnedGet(manager, plain.Url(), check));
+    Async::WaitFor(Async::Delay(200ms));
+    EXPECT_EQ(plain.BytesReceived(), 0);
+    EXPECT_EQ(plain.ConnectionsAccepted(), 0);
+    EXPECT_EQ(check.ObservedMismatch(), TlsTexts::Placeholder());
+}
+
+// QWebSocket remembers an "ignore all errors" for every later open.
+TEST(TlsPinCheckReuseTest, WebSocketOpenedAgainMeetsThePin)
+{
+    auto& certs = Certificates();
+    LocalHttpServer server({certs.selfSigned, {}});
+    TlsPinCheck check(FingerprintOf(certs.selfSigned));
+    QWebSocket socket;
+    check.Attach(&socket);
+    QUrl url = server.Url(QStringLiteral("/ws"));
+    url.setScheme(QStringLiteral("wss"));
+    const auto open = [&] {
+        const qsizetype before = server.Requests().size();
+        Async::EventLatch done;
+        QObject::connect(&socket, &QWebSocket::disconnected, done.Context(), [&] { done.Fire(0); });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(),
+                         [&] { done.Fire(0); });
+        socket.open(url);
+        Async::WaitFor(done.WaitAsync());
+        socket.abort();
+        return server.Requests().size() > before;
+    };
+
+    ASSERT_TRUE(open());
+    const qint64 bytesAfterFirst = server.BytesReceived();
+
+    server.ReplaceIdentity(certs.trusted);
+    EXPECT_FALSE(open());
+    Async::WaitFor(Async::Delay(200ms));
+    EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
+    EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
+}
+
+// A resumed session skips certificate validation, so no error reaches the
+// first gate: the pin must still hold when the handshake completes.
+TEST(TlsPinCheckResumptionTest, ResumedSessionMeetsThePinBeforeAnyByte)
+{
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("127.0.0.1")});
+    OpenSslServer server({identity, {}, false}); // one TLS context: it resumes sessions
+
+    const RawAttempt first = Async::WaitFor(ConnectRaw(server.Port(), TlsPinCheck(FingerprintOf(identity)), {}, true));
+    ASSERT_TRUE(first.encrypted);
+    ASSERT_FALSE(first.ticket.isEmpty());
+
+    TlsPinCheck otherPin(FingerprintOf(Certificates().selfSigned));
+    const RawAttempt resumed = Async::WaitFor(ConnectRaw(server.Port(), otherPin, first.ticket, false));
+
+    EXPECT_FALSE(resumed.errorsReported) << "the session was not resumed: the test proves nothing";
+    EXPECT_FALSE(resumed.encrypted);
+    EXPECT_EQ(otherPin.ObservedMismatch(), FingerprintOf(identity));
+    Async::WaitFor(Async::Delay(300ms)); // s_server prints what it got
+    EXPECT_EQ(server.Output().count("GET /early"), 1) << "only the first connection's request arrives";
+}
 
 } // namespace
