@@ -101,10 +101,12 @@ QString EnsureTrailingSlash(const QString& text)
 QUrl ParseBaseAddress(const QString& url)
 {
     QUrl base(EnsureTrailingSlash(url), QUrl::StrictMode);
-    const QString scheme = base.scheme().toLower();
+    // Plain HTTP would carry the API token or the login password and ticket
+    // in the clear; the Proxmox APIs only listen on HTTPS anyway.
     if (!base.isValid() || base.isRelative() || base.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1").arg(url));
+        || base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
+                                .arg(base.toDisplayString(QUrl::RemoveUserInfo)));
     }
     return base;
 }

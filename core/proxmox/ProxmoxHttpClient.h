@@ -92,7 +92,7 @@ private:
 QString EnsureTrailingSlash(const QString& text);
 
 // The endpoint URL, with a trailing slash, as the base of relative paths.
-// Raises ArgumentError unless it is an absolute HTTP or HTTPS URL with a host.
+// Raises ArgumentError unless it is an absolute HTTPS URL with a host.
 QUrl ParseBaseAddress(const QString& url);
 
 // A value for a path segment or a query: every character outside RFC 3986's

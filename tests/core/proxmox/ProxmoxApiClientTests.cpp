@@ -377,6 +377,14 @@ TEST(ProxmoxHttpTest, EscapingAndBaseAddresses)
               QUrl(QStringLiteral("https://h:8006/pve/api2/json/version")));
     EXPECT_THROW(ParseBaseAddress(QStringLiteral("h:8006")), ArgumentError);
     EXPECT_THROW(ParseBaseAddress(QStringLiteral("/relative")), ArgumentError);
+    // No secret ever travels in the clear, and the refusal does not echo a password.
+    try {
+        ParseBaseAddress(QStringLiteral("http://root:hunter2@h:8006"));
+        ADD_FAILURE() << "plain HTTP accepted";
+    } catch (const ArgumentError& error) {
+        EXPECT_FALSE(error.Message().contains(QStringLiteral("hunter2")));
+    }
+    EXPECT_NO_THROW(ParseBaseAddress(QStringLiteral("HTTPS://h:8006")));
 }
 
 } // namespace
