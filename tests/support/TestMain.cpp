@@ -1,6 +1,9 @@
+#include "core/async/BlockingPool.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,7 @@ int ThreadCount()
 // its thread-local destructors (OpenSSL frees its per-thread state there). A
 // QNetworkAccessManager destroyed at the end of a test leaves such a thread
 // winding down, and the leak check at exit would report what it is about to
-// free. Give finishing threads a moment; long-lived pool threads just stay.
+// free. Give finishing threads a moment.
 void LetFinishingThreadsEnd()
 {
     int last = ThreadCount();
@@ -37,6 +40,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // Pool threads keep OpenSSL's per-thread state until they end, and the
+    // SSH pool is never destroyed: waitForDone also ends the idle threads, so
+    // the leak check at exit sees only what the code under test left behind.
+    Tollgard::Core::Async::SshThreadPool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
     LetFinishingThreadsEnd();
     return result;
 }
