@@ -97,6 +97,34 @@ PollTask<QString> SshServiceBase::RunRequiringSuccess(EndpointConfig endpoint, Q
     return Run<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
+PollTask<QList<ProcessInfo>> SshServiceBase::ListProcesses(EndpointConfig endpoint, QList<ProcessInfo> (*demo)(),
+                                                           QString command,
+                                                           QList<ProcessInfo> (*parse)(const QString&),
+                                                           Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        return Ready(DemoSuccess(endpoint, demo()));
+    }
+    SshEndpointOperations::Work<QList<ProcessInfo>> work =
+        [command, parse](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
+        const QString output = co_await SshEndpointOperations::RunCommandAsync(client, command, std::move(t));
+        co_return parse(output);
+    };
+    return Run<QList<ProcessInfo>>(std::move(endpoint), std::move(work), std::move(token));
+}
+
+PollTask<QString> SshServiceBase::KillProcess(EndpointConfig endpoint, std::int32_t pid,
+                                              QString (*killCommand)(std::int32_t), Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        return Ready(DemoSuccess(endpoint, QString()));
+    }
+    if (auto refused = RefuseBadPid(endpoint, pid)) {
+        return Ready(std::move(*refused));
+    }
+    return RunRequiringSuccess(std::move(endpoint), killCommand(pid), std::move(token));
+}
+
 // ---- Linux ----
 
 QString HostStatsSshService::PowerCommand(HostPowerAction action)
@@ -282,27 +310,15 @@ QString ProcessListSshService::KillCommand(std::int32_t pid)
 PollTask<QList<ProcessInfo>> ProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
                                                                      Async::CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        return Ready(DemoSuccess(endpoint, DemoData::LinuxProcesses()));
-    }
-    SshEndpointOperations::Work<QList<ProcessInfo>> work =
-        [](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
-        const QString output = co_await SshEndpointOperations::RunCommandAsync(client, ProcessListCommand(), std::move(t));
-        co_return Host::ProcessListParser::Parse(output);
-    };
-    return Run<QList<ProcessInfo>>(std::move(endpoint), std::move(work), std::move(token));
+    return ListProcesses(std::move(endpoint), &DemoData::LinuxProcesses, ProcessListCommand(),
+                         [](const QString& output) { return Host::ProcessListParser::Parse(output); },
+                         std::move(token));
 }
 
 PollTask<QString> ProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,
                                                           Async::CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        return Ready(DemoSuccess(endpoint, QString()));
-    }
-    if (auto refused = RefuseBadPid(endpoint, pid)) {
-        return Ready(std::move(*refused));
-    }
-    return RunRequiringSuccess(std::move(endpoint), KillCommand(pid), std::move(token));
+    return KillProcess(std::move(endpoint), pid, &KillCommand, std::move(token));
 }
 
 const QString& WindowsProcessListSshService::ProcessListScript()
@@ -332,27 +348,15 @@ QString WindowsProcessListSshService::KillCommand(std::int32_t pid)
 PollTask<QList<ProcessInfo>> WindowsProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
                                                                             Async::CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        return Ready(DemoSuccess(endpoint, DemoData::WindowsProcesses()));
-    }
-    SshEndpointOperations::Work<QList<ProcessInfo>> work =
-        [](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
-        const QString output = co_await SshEndpointOperations::RunCommandAsync(client, ProcessListScript(), std::move(t));
-        co_return Host::WindowsProcessListParser::Parse(output);
-    };
-    return Run<QList<ProcessInfo>>(std::move(endpoint), std::move(work), std::move(token));
+    return ListProcesses(std::move(endpoint), &DemoData::WindowsProcesses, ProcessListScript(),
+                         [](const QString& output) { return Host::WindowsProcessListParser::Parse(output); },
+                         std::move(token));
 }
 
 PollTask<QString> WindowsProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,
                                                                  Async::CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        return Ready(DemoSuccess(endpoint, QString()));
-    }
-    if (auto refused = RefuseBadPid(endpoint, pid)) {
-        return Ready(std::move(*refused));
-    }
-    return RunRequiringSuccess(std::move(endpoint), KillCommand(pid), std::move(token));
+    return KillProcess(std::move(endpoint), pid, &KillCommand, std::move(token));
 }
 
 } // namespace Tollgard::Core::Ssh

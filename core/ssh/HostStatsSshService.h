@@ -55,6 +55,15 @@ protected:
     PollTask<QString> RunRequiringSuccess(Endpoints::EndpointConfig endpoint, QString command,
                                           Async::CancellationToken token);
 
+    // The process list and kill of either kind of host: a demonstration
+    // endpoint is answered at once, a kill of an id below 1 sends nothing.
+    PollTask<QList<Host::ProcessInfo>> ListProcesses(Endpoints::EndpointConfig endpoint,
+                                                     QList<Host::ProcessInfo> (*demo)(), QString command,
+                                                     QList<Host::ProcessInfo> (*parse)(const QString&),
+                                                     Async::CancellationToken token);
+    PollTask<QString> KillProcess(Endpoints::EndpointConfig endpoint, std::int32_t pid,
+                                  QString (*killCommand)(std::int32_t), Async::CancellationToken token);
+
 private:
     Credentials::ICredentialStore& m_credentials;
     IHostKeyStore& m_hostKeys;
