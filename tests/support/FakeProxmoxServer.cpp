@@ -1,5 +1,7 @@
 #include "tests/support/FakeProxmoxServer.h"
 
+#include "tests/support/HttpRequestHead.h"
+
 #include <QCryptographicHash>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -225,28 +227,20 @@ void FakeProxmoxServer::OnReadyRead(QTcpSocket* socket)
     }
     QByteArray& buffer = m_buffers[socket];
     buffer += data;
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
+    const std::optional<HttpRequestHead> head = ReadHttpRequestHead(buffer);
+    if (!head) {
         return;
     }
     Request request;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.Method = requestLine.value(0);
-    request.Target = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) {
-            request.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-    }
+    request.Method = head->Method;
+    request.Target = head->Target;
+    request.Headers = head->Headers;
     const qsizetype length = request.Headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < end + 4 + length) {
+    if (buffer.size() < head->Size + length) {
         return; // the body is still coming
     }
-    request.Body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
+    request.Body = buffer.mid(head->Size, length);
+    buffer.remove(0, head->Size + length);
     HandleRequest(socket, request);
 }
 

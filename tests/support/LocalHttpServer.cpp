@@ -1,5 +1,7 @@
 #include "tests/support/LocalHttpServer.h"
 
+#include "tests/support/HttpRequestHead.h"
+
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -96,25 +98,17 @@ void LocalHttpServer::OnReadyRead(QTcpSocket* socket)
     m_bytesReceived += data.size();
     QByteArray& buffer = m_buffers[socket];
     buffer += data;
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
+    const std::optional<HttpRequestHead> head = ReadHttpRequestHead(buffer);
+    if (!head) {
         return;
     }
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
     buffer.clear();
 
     ReceivedRequest request;
     request.Peer = socket->peerAddress();
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.Method = requestLine.value(0);
-    request.Target = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) {
-            request.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-    }
+    request.Method = head->Method;
+    request.Target = head->Target;
+    request.Headers = head->Headers;
     m_requests.append(request);
 
     const ServerReply reply = m_handler ? m_handler(request) : ServerReply{};
