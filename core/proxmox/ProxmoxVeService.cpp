@@ -174,9 +174,9 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
         token);
 }
 
-PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId,
-                                                            ProxmoxGuestType type, ProxmoxGuestAction action,
-                                                            CancellationToken token)
+PollTask<QString> ProxmoxVeService::NodeActionAsync(EndpointConfig endpoint,
+                                                    std::function<QString(const QString& node)> pathOnNode,
+                                                    CancellationToken token, QByteArray method, FormFields form)
 {
     if (endpoint.IsDemo) {
         co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
@@ -185,77 +185,67 @@ PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpo
     if (!node) {
         co_return EndpointPollResult<QString>::CarryFailure(step);
     }
-    const QString path = GuestPath(*node, type, vmId) + QStringLiteral("/status/") + ActionWord(action);
-    co_return co_await PostActionAsync(endpoint, path, token);
+    const QString path = pathOnNode(*node);
+    co_return co_await PostActionAsync(endpoint, path, token, std::move(method), std::move(form));
+}
+
+PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId,
+                                                            ProxmoxGuestType type, ProxmoxGuestAction action,
+                                                            CancellationToken token)
+{
+    std::function<QString(const QString&)> path = [type, vmId, action](const QString& node) {
+        return GuestPath(node, type, vmId) + QStringLiteral("/status/") + ActionWord(action);
+    };
+    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token));
 }
 
 PollTask<QString> ProxmoxVeService::PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
                                                            CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
-    }
-    auto [node, step] = co_await NodeStepAsync(endpoint, token);
-    if (!node) {
-        co_return EndpointPollResult<QString>::CarryFailure(step);
-    }
     const QString command = action == Host::HostPowerAction::Restart ? QStringLiteral("reboot")
                                                                      : QStringLiteral("shutdown");
     FormFields form{{QStringLiteral("command"), command}};
-    co_return co_await PostActionAsync(endpoint, NodePath(*node) + QStringLiteral("/status"), token, QByteArray(),
-                                       std::move(form));
+    std::function<QString(const QString&)> path = [](const QString& node) {
+        return NodePath(node) + QStringLiteral("/status");
+    };
+    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token), QByteArray(), std::move(form));
 }
 
 PollTask<QString> ProxmoxVeService::MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
                                                       QString targetNode, bool online, CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
-    }
-    auto [node, step] = co_await NodeStepAsync(endpoint, token);
-    if (!node) {
-        co_return EndpointPollResult<QString>::CarryFailure(step);
-    }
     FormFields form{{QStringLiteral("target"), targetNode}};
     // Containers have no live migration: the API takes no online flag for them.
     if (type == ProxmoxGuestType::Qemu) {
         form.append({QStringLiteral("online"), online ? QStringLiteral("1") : QStringLiteral("0")});
     }
-    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/migrate"), token, QByteArray(),
-                                       std::move(form));
+    std::function<QString(const QString&)> path = [type, vmId](const QString& node) {
+        return GuestPath(node, type, vmId) + QStringLiteral("/migrate");
+    };
+    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token), QByteArray(), std::move(form));
 }
 
 PollTask<QString> ProxmoxVeService::CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
                                                     int32_t newId, QString name, bool full, CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
-    }
-    auto [node, step] = co_await NodeStepAsync(endpoint, token);
-    if (!node) {
-        co_return EndpointPollResult<QString>::CarryFailure(step);
-    }
     // A container clone names its copy by host name; the API refuses "name" there.
     const QString nameKey = type == ProxmoxGuestType::Qemu ? QStringLiteral("name") : QStringLiteral("hostname");
-    const FormFields form{{QStringLiteral("newid"), QString::number(newId)},
-                          {nameKey, name},
-                          {QStringLiteral("full"), full ? QStringLiteral("1") : QStringLiteral("0")}};
-    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/clone"), token, QByteArray(),
-                                       form);
+    FormFields form{{QStringLiteral("newid"), QString::number(newId)},
+                    {nameKey, name},
+                    {QStringLiteral("full"), full ? QStringLiteral("1") : QStringLiteral("0")}};
+    std::function<QString(const QString&)> path = [type, vmId](const QString& node) {
+        return GuestPath(node, type, vmId) + QStringLiteral("/clone");
+    };
+    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token), QByteArray(), std::move(form));
 }
 
 PollTask<QString> ProxmoxVeService::DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
                                                      CancellationToken token)
 {
-    if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
-    }
-    auto [node, step] = co_await NodeStepAsync(endpoint, token);
-    if (!node) {
-        co_return EndpointPollResult<QString>::CarryFailure(step);
-    }
-    co_return co_await PostActionAsync(endpoint, GuestPath(*node, type, vmId) + QStringLiteral("?purge=1"), token,
-                                       "DELETE");
+    std::function<QString(const QString&)> path = [type, vmId](const QString& node) {
+        return GuestPath(node, type, vmId) + QStringLiteral("?purge=1");
+    };
+    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token), QByteArrayLiteral("DELETE"));
 }
 
 PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token)

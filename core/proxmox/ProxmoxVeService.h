@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/host/HostPowerAction.h"
 #include "core/proxmox/ProxmoxApiClientBase.h"
 #include "core/proxmox/ProxmoxConsoleRecords.h"
@@ -83,6 +85,10 @@ protected:
 private:
     // The path of one guest: nodes/{node}/{qemu|lxc}/{vmid}.
     static QString GuestPath(const QString& node, ProxmoxGuestType type, int32_t vmId);
+    // An action on the endpoint's node: a demonstration endpoint succeeds at
+    // once; otherwise the node is resolved first and its failure passed on.
+    PollTask<QString> NodeActionAsync(EndpointConfig endpoint, std::function<QString(const QString& node)> pathOnNode,
+                                      CancellationToken token, QByteArray method = {}, FormFields form = {});
     template<class TTicket, class TResponse, class Build>
     PollTask<TTicket> ConsoleTicketAsync(EndpointConfig endpoint, int32_t vmId, QString resource, FormFields form,
                                          Build build, CancellationToken token);
