@@ -131,9 +131,9 @@ QCoro::Task<std::shared_ptr<SshClient>> SshEndpointOperations::CreateClientAsync
                                                                                  ICredentialStore& credentials)
 {
     const HostPort address = SshUrlParser::ParseHostPort(endpoint.Url, 22);
+    QString username = endpoint.Auth.Username.value_or(QString());
     SshLogin login = co_await BuildAuthMethodsAsync(endpoint.Auth.Method, endpoint.Auth.CredentialId,
-                                                    endpoint.Auth.Username.value_or(QString()), credentials,
-                                                    endpoint.DisplayName);
+                                                    std::move(username), credentials, endpoint.DisplayName);
     co_return std::make_shared<SshClient>(
         SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
 }
