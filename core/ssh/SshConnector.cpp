@@ -93,9 +93,9 @@ SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKey
 QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(EndpointConfig endpoint)
 {
     const HostPort address = SshUrlParser::ParseHostPort(endpoint.Url, 22);
+    QString username = endpoint.Auth.Username.value_or(QString());
     SshLogin login = co_await BuildAuthMethodsAsync(endpoint.Auth.Method, endpoint.Auth.CredentialId,
-                                                    endpoint.Auth.Username.value_or(QString()), m_credentials,
-                                                    endpoint.DisplayName);
+                                                    std::move(username), m_credentials, endpoint.DisplayName);
     co_return std::make_shared<SshClient>(
         SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
 }
