@@ -42,7 +42,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, En
     Ssh::SshEndpointOperations::Work<QString> work = [](Ssh::SshClient& client, Async::CancellationToken token) {
         return Ssh::SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
     };
-    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint), work, {});
+    const Async::CancellationToken none;
+    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint), work, none);
 }
 
 QCoro::Task<int> RunConcurrently(SshTestBed& bed, const Endpoints::EndpointConfig& endpoint, int count)
