@@ -337,7 +337,7 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
     EXPECT_EQ(empty.State, ConnectivityState::Reachable);
     EXPECT_TRUE(empty.Data.isEmpty());
 
-    Trust.SetPin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
+    Stores.SetCertificatePin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
     const qsizetype before = Server->Requests().size();
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).State, ConnectivityState::TrustMismatch);
     EXPECT_EQ(Server->Requests().size(), before);
