@@ -310,7 +310,8 @@ PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(Endpoint
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    QString path = NodePath(*node) + QStringLiteral("/disks/list");
+    // Without it neither server lists a disk's partitions.
+    QString path = NodePath(*node) + QStringLiteral("/disks/list?include-partitions=1");
     co_return co_await PollAsync<ProxmoxDisksResponse>(endpoint, std::move(path), &MapDisks, token);
 }
 
