@@ -20,7 +20,11 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(Connector),
       HyperV(Connector),
       Mssql(Connector),
-      Iis(Connector)
+      Iis(Connector),
+      ProxmoxTickets(std::make_shared<Core::Proxmox::ProxmoxTicketAuthService>(*Stores.CertificateTrust,
+                                                                                 *Stores.Credentials)),
+      ProxmoxVe(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
+      Pbs(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets)
 {
 }
 

@@ -12,6 +12,9 @@
 #include "core/hyperv/HyperVSshService.h"
 #include "core/iis/IisSshService.h"
 #include "core/mssql/MssqlSshService.h"
+#include "core/proxmox/PbsService.h"
+#include "core/proxmox/ProxmoxTicketAuthService.h"
+#include "core/proxmox/ProxmoxVeService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
@@ -67,6 +70,12 @@ public:
     Core::Mssql::MssqlSshService Mssql;
     Core::Iis::IisSshService Iis;
     Core::Ssh::HostKeyVerificationService HostKeyVerification;
+
+    // Proxmox: one ticket cache for both APIs, so forgetting an endpoint's
+    // ticket (after its identity was edited) reaches every page.
+    std::shared_ptr<Core::Proxmox::ProxmoxTicketAuthService> ProxmoxTickets;
+    Core::Proxmox::ProxmoxVeService ProxmoxVe;
+    Core::Proxmox::PbsService Pbs;
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
