@@ -177,10 +177,18 @@ void SambaFixture::Stop()
 {
     if (m_pid <= 0)
         return;
-    ::kill(static_cast<pid_t>(m_pid), SIGTERM);
+    const auto pid = static_cast<pid_t>(m_pid);
+    ::kill(pid, SIGTERM);
     int status = 0;
-    ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
+    ::waitpid(pid, &status, 0);
     m_pid = 0;
+    // smbd ends its helpers and connection processes itself, and they may
+    // still write into the folder for a moment: wait until its process group
+    // is empty, so the folder can be removed.
+    QElapsedTimer timer;
+    timer.start();
+    while (::kill(-pid, 0) == 0 && timer.elapsed() < 10'000)
+        QThread::msleep(10);
 }
 
 } // namespace Tollgard::Tests
