@@ -257,14 +257,14 @@ QCoro::Task<> Smb2Session::ReadExactAsync(char* dest, qsizetype count, Cancellat
 {
     qsizetype done = 0;
     while (done < count) {
-        const qint64 n = m_socket->read(dest + done, count - done);
-        if (n < 0)
-            throw SmbIoError(m_socket->errorString());
-        done += n;
+        // A socket closed by the peer reads -1 once its buffer is drained.
+        const qint64 n = m_socket->isOpen() ? m_socket->read(dest + done, count - done) : 0;
+        if (n > 0)
+            done += n;
         if (done == count)
             break;
-        if (n == 0) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (n <= 0) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState || n < 0) {
                 if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
                     m_socket->error() == QAbstractSocket::UnknownSocketError) {
                     throw SmbProtocolException(ConnectionClosedMessage());

@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "core/crypto/Random.h"
 #include "core/smb/SmbClientService.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/SambaFixture.h"
 
