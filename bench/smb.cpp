@@ -59,20 +59,29 @@ long PeakKib(int who)
     return usage.ru_maxrss;
 }
 
-bool RunSmbclient(const SambaFixture& samba, const QString& command)
+// smbclient under /usr/bin/time, which reports its peak resident memory.
+// `signedSmb21` holds it to what this client speaks: SMB 2.1 with every
+// request signed (by default it speaks SMB 3.1.1 and signs nothing).
+bool RunSmbclient(const SambaFixture& samba, const QString& command, bool signedSmb21, long& peakKib)
 {
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("smbclient"),
+                          QStringLiteral("//127.0.0.1/share"), QStringLiteral("-p"), QString::number(samba.Port()),
+                          QStringLiteral("-U"),
+                          QStringLiteral("%1%%2").arg(QString::fromLatin1(SambaFixture::User),
+                                                      QString::fromLatin1(SambaFixture::Password)),
+                          QStringLiteral("-c"), command};
+    if (signedSmb21)
+        arguments << QStringLiteral("-m") << QStringLiteral("SMB2_10") << QStringLiteral("--option=client signing=required");
     QProcess process;
-    process.start(QStringLiteral("smbclient"),
-                  {QStringLiteral("//127.0.0.1/share"), QStringLiteral("-p"), QString::number(samba.Port()),
-                   QStringLiteral("-U"),
-                   QStringLiteral("%1%%2").arg(QString::fromLatin1(SambaFixture::User), QString::fromLatin1(SambaFixture::Password)),
-                   QStringLiteral("-c"), command});
+    process.start(QStringLiteral("/usr/bin/time"), arguments);
     process.waitForFinished(300000);
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "smbclient failed: %s%s\n", process.readAllStandardOutput().constData(),
-                     process.readAllStandardError().constData());
+                     lines.join('\n').constData());
         return false;
     }
+    peakKib = std::max(peakKib, lines.last().toLong());
     return true;
 }
 
@@ -103,8 +112,10 @@ int main(int argc, char** argv)
     const QString share = QString::fromLatin1(SambaFixture::Share);
     const QString host = QStringLiteral("127.0.0.1");
 
-    QList<double> oursDown, oursUp, toolDown, toolUp;
-    // One warm-up round, then alternate so both see the same machine load.
+    QList<double> oursDown, oursUp;
+    QList<double> toolDown[2], toolUp[2];
+    long toolPeakKib = 0;
+    // One warm-up round, then alternate so all see the same machine load.
     for (int i = 0; i <= rounds; ++i) {
         QElapsedTimer timer;
         qint64 received = 0;
@@ -125,33 +136,38 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "upload failed: %s\n", qPrintable(up.ErrorMessage.value_or(QString())));
             return 1;
         }
-
-        timer.restart();
-        if (!RunSmbclient(*samba, QStringLiteral("get big.bin /dev/null")))
-            return 1;
-        const double toolDownSeconds = Seconds(timer);
-        timer.restart();
-        if (!RunSmbclient(*samba, QStringLiteral("put %1 up2.bin").arg(localFile)))
-            return 1;
-        const double toolUpSeconds = Seconds(timer);
         if (i > 0) {
             oursDown << downSeconds;
             oursUp << upSeconds;
-            toolDown << toolDownSeconds;
-            toolUp << toolUpSeconds;
+        }
+        for (int variant = 0; variant < 2; ++variant) {
+            timer.restart();
+            if (!RunSmbclient(*samba, QStringLiteral("get big.bin /dev/null"), variant == 1, toolPeakKib))
+                return 1;
+            const double toolDownSeconds = Seconds(timer);
+            timer.restart();
+            if (!RunSmbclient(*samba, QStringLiteral("put %1 up2.bin").arg(localFile), variant == 1, toolPeakKib))
+                return 1;
+            const double toolUpSeconds = Seconds(timer);
+            if (i > 0) {
+                toolDown[variant] << toolDownSeconds;
+                toolUp[variant] << toolUpSeconds;
+            }
         }
     }
     const double mb = static_cast<double>(FileSize) / 1e6;
     const double od = mb / Median(oursDown), ou = mb / Median(oursUp);
-    const double td = mb / Median(toolDown), tu = mb / Median(toolUp);
-    std::printf("200 MB download, Tollgard:   %7.1f MB/s  median of %d\n", od, rounds);
-    std::printf("200 MB download, smbclient:  %7.1f MB/s\n", td);
-    std::printf("ratio Tollgard / smbclient:  %7.2f   (target >= 1.00)\n", od / td);
-    std::printf("200 MB upload, Tollgard:     %7.1f MB/s  median of %d\n", ou, rounds);
-    std::printf("200 MB upload, smbclient:    %7.1f MB/s\n", tu);
-    std::printf("ratio Tollgard / smbclient:  %7.2f   (target >= 1.00)\n", ou / tu);
+    const double td = mb / Median(toolDown[0]), tu = mb / Median(toolUp[0]);
+    const double sd = mb / Median(toolDown[1]), su = mb / Median(toolUp[1]);
+    std::printf("200 MB download, Tollgard (SMB 2.1, signed):   %7.1f MB/s  median of %d\n", od, rounds);
+    std::printf("200 MB download, smbclient (default: 3.1.1):   %7.1f MB/s  ratio %.2f\n", td, od / td);
+    std::printf("200 MB download, smbclient (SMB 2.1, signed):  %7.1f MB/s  ratio %.2f\n", sd, od / sd);
+    std::printf("200 MB upload, Tollgard (SMB 2.1, signed):     %7.1f MB/s  median of %d\n", ou, rounds);
+    std::printf("200 MB upload, smbclient (default: 3.1.1):     %7.1f MB/s  ratio %.2f\n", tu, ou / tu);
+    std::printf("200 MB upload, smbclient (SMB 2.1, signed):    %7.1f MB/s  ratio %.2f\n", su, ou / su);
+    std::printf("target: ratio >= 1.00\n");
     std::printf("peak memory, Tollgard process: %ld KiB (%ld KiB before the transfers)\n", PeakKib(RUSAGE_SELF),
                 baselineKib);
-    std::printf("peak memory, smbclient:        %ld KiB\n", PeakKib(RUSAGE_CHILDREN));
+    std::printf("peak memory, smbclient:        %ld KiB\n", toolPeakKib);
     return 0;
 }

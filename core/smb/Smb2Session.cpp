@@ -13,6 +13,8 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <coroutine>
 #include <cstring>
 
@@ -243,16 +245,6 @@ bool Smb2Session::VerifySignature(const char* message, qsizetype size) const
     return computed && CRYPTO_memcmp(mac, received, 16) == 0;
 }
 
-QCoro::Task<> Smb2Session::WriteAllAsync(CancellationToken token)
-{
-    token.ThrowIfCancellationRequested();
-    // Prefix and message go out in one write (and with TCP_NODELAY), so no
-    // request sits waiting for Nagle.
-    if (m_socket->write(m_tx.constData(), m_tx.size()) != m_tx.size())
-        throw SmbIoError(m_socket->errorString());
-    co_return;
-}
-
 QCoro::Task<> Smb2Session::ReadExactAsync(char* dest, qsizetype count, CancellationToken token)
 {
     qsizetype done = 0;
@@ -292,41 +284,49 @@ Smb2Response Smb2Session::ParseResponse(QByteArrayView message)
     return response;
 }
 
-QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::uint16_t creditCharge,
-                                                    CancellationToken token)
+std::uint64_t Smb2Session::SendRequest(Smb2Command command, std::uint16_t creditCharge)
 {
     if (m_broken)
         throw SmbProtocolException(ConnectionClosedMessage());
+    const std::uint64_t messageId = m_messageId;
+    m_messageId += std::max<std::uint16_t>(creditCharge, 1);
+    const qsizetype messageSize = m_tx.size() - PrefixSize;
+    char* message = m_tx.data() + PrefixSize;
+    const QByteArray header = BuildRequestHeader(command, messageId, creditCharge);
+    std::memcpy(message, header.constData(), HeaderSize);
+    m_tx[0] = 0;
+    m_tx[1] = static_cast<char>((messageSize >> 16) & 0xFF);
+    m_tx[2] = static_cast<char>((messageSize >> 8) & 0xFF);
+    m_tx[3] = static_cast<char>(messageSize & 0xFF);
+    if (!m_signingKey.isEmpty()) {
+        Write<quint32>(message, 16, FlagSigned);
+        Sign(message, messageSize);
+    }
+    m_credits = m_credits > creditCharge ? m_credits - creditCharge : 0;
+    // Prefix and message go out in one write (and with TCP_NODELAY), so no
+    // request sits waiting for Nagle. The socket copies what the kernel does
+    // not take at once, so the request buffer is free again on return.
+    if (m_socket->write(m_tx.constData(), m_tx.size()) != m_tx.size()) {
+        m_broken = true;
+        throw SmbIoError(m_socket->errorString());
+    }
+    return messageId;
+}
+
+QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
+{
     auto deadline = CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(m_exchangeTimeout);
-    const CancellationToken exchangeToken = deadline.Token();
+    const CancellationToken receiveToken = deadline.Token();
     try {
-        const std::uint64_t messageId = m_messageId;
-        m_messageId += std::max<std::uint16_t>(creditCharge, 1);
-        const qsizetype messageSize = m_tx.size() - PrefixSize;
-        char* message = m_tx.data() + PrefixSize;
-        const QByteArray header = BuildRequestHeader(command, messageId, creditCharge);
-        std::memcpy(message, header.constData(), HeaderSize);
-        m_tx[0] = 0;
-        m_tx[1] = static_cast<char>((messageSize >> 16) & 0xFF);
-        m_tx[2] = static_cast<char>((messageSize >> 8) & 0xFF);
-        m_tx[3] = static_cast<char>(messageSize & 0xFF);
-        const bool signing = !m_signingKey.isEmpty();
-        if (signing) {
-            Write<quint32>(message, 16, FlagSigned);
-            Sign(message, messageSize);
-        }
-        m_credits = m_credits > creditCharge ? m_credits - creditCharge : 0;
-        co_await WriteAllAsync(exchangeToken);
-
         for (;;) {
             char prefix[PrefixSize];
-            co_await ReadExactAsync(prefix, PrefixSize, exchangeToken);
+            co_await ReadExactAsync(prefix, PrefixSize, receiveToken);
             const qsizetype length = (qsizetype(static_cast<unsigned char>(prefix[1])) << 16) |
                                      (qsizetype(static_cast<unsigned char>(prefix[2])) << 8) |
                                      qsizetype(static_cast<unsigned char>(prefix[3]));
             m_rx.resize(length);
-            co_await ReadExactAsync(m_rx.data(), length, exchangeToken);
+            co_await ReadExactAsync(m_rx.data(), length, receiveToken);
             Smb2Response response = ParseResponse(m_rx);
             const std::uint32_t flags = Read<quint32>(m_rx, 16);
             m_credits += Read<quint16>(m_rx, 14);
@@ -334,7 +334,7 @@ QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::u
             // neither signed nor the answer.
             if (response.Header.Status == NtStatus::Pending && (flags & FlagAsync) != 0)
                 continue;
-            if (signing && ((flags & FlagSigned) == 0 || !VerifySignature(m_rx.data(), m_rx.size())))
+            if (!m_signingKey.isEmpty() && ((flags & FlagSigned) == 0 || !VerifySignature(m_rx.data(), m_rx.size())))
                 throw SmbProtocolException(QStringLiteral("The server's reply failed its signature check."));
             co_return response;
         }
@@ -348,6 +348,15 @@ QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::u
         m_broken = true;
         throw;
     }
+}
+
+QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::uint16_t creditCharge,
+                                                    CancellationToken token)
+{
+    token.ThrowIfCancellationRequested();
+    SendRequest(command, creditCharge);
+    auto response = co_await ReceiveAsync(token);
+    co_return response;
 }
 
 QCoro::Task<Smb2Response> Smb2Session::SendAndReceiveAsync(Smb2Command command, QByteArrayView body,
@@ -622,10 +631,14 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
 
 std::uint32_t Smb2Session::ChunkSize(std::uint32_t negotiated) const
 {
-    if (!m_largeMtu)
-        return std::min<std::uint32_t>(negotiated, CreditUnit);
-    const std::uint32_t byCredits = std::max<std::uint32_t>(m_credits, 1) * CreditUnit;
-    return std::min(negotiated, byCredits);
+    // Without the large-MTU capability (and always in 2.0.2) a request moves at
+    // most 64 KiB; with it, one credit per 64 KiB is charged.
+    return m_largeMtu ? negotiated : std::min<std::uint32_t>(negotiated, CreditUnit);
+}
+
+std::uint16_t Smb2Session::ChargeOf(std::uint32_t bytes) const
+{
+    return m_largeMtu ? ChargeFor(bytes) : 1;
 }
 
 QByteArrayView Smb2Session::ParseReadReply(QByteArrayView body)
@@ -641,38 +654,119 @@ QByteArrayView Smb2Session::ParseReadReply(QByteArrayView body)
     return body.sliced(dataOffset - 64, dataLength);
 }
 
+void Smb2Session::PrepareRead(const QByteArray& fileId, std::int64_t offset, std::uint32_t length)
+{
+    char* b = PrepareRequest(49);
+    std::memset(b, 0, 49);
+    Write<quint16>(b, 0, 49);
+    Write<quint32>(b, 4, length);
+    Write<quint64>(b, 8, static_cast<quint64>(offset));
+    std::memcpy(b + 16, fileId.constData(), 16);
+}
+
 QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int64_t size, SmbSink sink,
                                                      SmbProgress progress, CancellationToken token)
 {
-    std::int64_t offset = 0;
-    for (;;) {
-        std::uint32_t chunk = ChunkSize(m_maxReadSize);
-        if (size > 0)
-            chunk = static_cast<std::uint32_t>(std::min<std::int64_t>(chunk, std::max<std::int64_t>(size - offset, 1)));
-        char* b = PrepareRequest(49);
-        std::memset(b, 0, 49);
-        Write<quint16>(b, 0, 49);
-        Write<quint32>(b, 4, chunk);
-        Write<quint64>(b, 8, static_cast<quint64>(offset));
-        std::memcpy(b + 16, fileId.constData(), 16);
-        const auto response = co_await ExchangeAsync(Smb2Command::Read, m_largeMtu ? ChargeFor(chunk) : 1, token);
-        if (response.Header.Status == NtStatus::EndOfFile)
-            break;
-        if (response.Header.Status != NtStatus::Success)
-            throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
-        const QByteArrayView data = ParseReadReply(response.Body);
-        if (data.isEmpty())
-            break;
-        sink(data);
-        offset += data.size();
+    const std::uint32_t chunk = ChunkSize(m_maxReadSize);
+    const auto report = [&progress, size](std::int64_t done) {
         if (progress)
-            progress(size > 0 ? std::min(1.0, double(offset) / double(size)) : 0.0);
-        // A known size ends the download there (a short reply does not); an
-        // unknown one ends at the first short reply.
-        if (size > 0 ? offset >= size : data.size() < qsizetype(chunk))
-            break;
+            progress(size > 0 ? std::min(1.0, double(done) / double(size)) : 0.0);
+    };
+
+    if (size <= 0) {
+        // Unknown length: one READ at a time until the server's end or a short reply.
+        std::int64_t offset = 0;
+        for (;;) {
+            PrepareRead(fileId, offset, chunk);
+            const auto response = co_await ExchangeAsync(Smb2Command::Read, ChargeOf(chunk), token);
+            if (response.Header.Status == NtStatus::EndOfFile)
+                break;
+            if (response.Header.Status != NtStatus::Success)
+                throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+            const QByteArrayView data = ParseReadReply(response.Body);
+            if (data.isEmpty())
+                break;
+            sink(data);
+            offset += data.size();
+            report(offset);
+            if (data.size() < qsizetype(chunk))
+                break;
+        }
+        co_return offset;
     }
-    co_return offset;
+
+    // Known length: several READs in flight, so the server reads and signs the
+    // next piece while this side checks and stores the last one. Pieces are
+    // handed on in file order; one that overtakes another waits in a copy.
+    struct InFlight {
+        std::uint64_t MessageId;
+        std::int64_t Offset;
+        std::uint32_t Length;
+    };
+    std::deque<InFlight> inFlight;
+    std::map<std::int64_t, QByteArray> early;
+    std::int64_t nextOffset = 0;
+    std::int64_t delivered = 0;
+    bool ended = false;
+    while (inFlight.size() > 0 || (!ended && nextOffset < size)) {
+        while (!ended && nextOffset < size && inFlight.size() < PipelineDepth) {
+            auto length = static_cast<std::uint32_t>(std::min<std::int64_t>(chunk, size - nextOffset));
+            if (ChargeOf(length) > m_credits) {
+                if (!inFlight.empty())
+                    break; // wait for replies to bring credits
+                length = std::min<std::uint32_t>(length, std::max<std::uint32_t>(m_credits, 1) * CreditUnit);
+            }
+            token.ThrowIfCancellationRequested();
+            PrepareRead(fileId, nextOffset, length);
+            const std::uint64_t id = SendRequest(Smb2Command::Read, ChargeOf(length));
+            inFlight.push_back({id, nextOffset, length});
+            nextOffset += length;
+        }
+        const auto response = co_await ReceiveAsync(token);
+        const auto match = std::find_if(inFlight.begin(), inFlight.end(),
+                                        [&](const InFlight& r) { return r.MessageId == response.Header.MessageId; });
+        if (match == inFlight.end()) {
+            m_broken = true;
+            throw SmbProtocolException(QStringLiteral("The server answered a READ that was not asked for."));
+        }
+        const InFlight request = *match;
+        inFlight.erase(match);
+        if (ended)
+            continue; // draining replies after the end
+        if (response.Header.Status == NtStatus::EndOfFile) {
+            ended = true;
+            continue;
+        }
+        if (response.Header.Status != NtStatus::Success) {
+            // Replies still on their way would answer later requests; this
+            // connection has nothing more to say.
+            m_broken = m_broken || !inFlight.empty();
+            throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+        }
+        const QByteArrayView data = ParseReadReply(response.Body);
+        // A short piece means the file ended earlier than it said.
+        if (data.size() < qsizetype(request.Length))
+            ended = true;
+        if (data.isEmpty())
+            continue;
+        if (request.Offset != delivered) {
+            early.emplace(request.Offset, data.toByteArray());
+            continue;
+        }
+        sink(data);
+        delivered += data.size();
+        report(delivered);
+        for (auto next = early.find(delivered); next != early.end(); next = early.find(delivered)) {
+            const QByteArray piece = std::move(next->second);
+            early.erase(next);
+            sink(piece);
+            delivered += piece.size();
+            report(delivered);
+        }
+        if (delivered >= size)
+            ended = ended || nextOffset >= size;
+    }
+    co_return delivered;
 }
 
 QCoro::Task<QByteArray> Smb2Session::ReadFileAsync(QByteArray fileId, std::int64_t size, SmbProgress progress,
@@ -690,44 +784,76 @@ QCoro::Task<QByteArray> Smb2Session::ReadFileAsync(QByteArray fileId, std::int64
 QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSource source, SmbProgress progress,
                                                       CancellationToken token)
 {
-    m_bytesWritten = 0;
-    std::int64_t offset = 0;
-    do {
-        const std::uint32_t limit = ChunkSize(m_maxWriteSize);
-        const auto n = static_cast<qsizetype>(std::min<std::int64_t>(limit, source.Size - offset));
-        char* b = PrepareRequest(48 + n);
-        std::memset(b, 0, 48);
-        Write<quint16>(b, 0, 49);
-        Write<quint16>(b, 2, 64 + 48);
-        Write<quint32>(b, 4, static_cast<quint32>(n));
-        Write<quint64>(b, 8, static_cast<quint64>(offset));
-        std::memcpy(b + 16, fileId.constData(), 16);
-        // The source fills the request buffer directly.
-        for (qsizetype filled = 0; filled < n;) {
-            const qsizetype got = source.Read(b + 48 + filled, n - filled);
-            if (got <= 0) {
-                throw SmbIoError(QStringLiteral("The data to upload ended after %1 of %2 bytes.")
-                                     .arg(offset + filled)
-                                     .arg(source.Size));
+    const std::uint32_t limit = ChunkSize(m_maxWriteSize);
+    struct InFlight {
+        std::uint64_t MessageId;
+        std::int64_t Offset;
+        std::uint32_t Length;
+    };
+    std::deque<InFlight> inFlight;
+    std::int64_t sent = 0;
+    std::int64_t confirmed = 0;
+    bool first = true; // empty data still gets its one WRITE of length 0
+    while (!inFlight.empty() || first || sent < source.Size) {
+        while ((first || sent < source.Size) && inFlight.size() < PipelineDepth) {
+            auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(limit, source.Size - sent));
+            if (ChargeOf(n) > m_credits) {
+                if (!inFlight.empty())
+                    break;
+                n = std::min<std::uint32_t>(n, std::max<std::uint32_t>(m_credits, 1) * CreditUnit);
             }
-            filled += got;
+            token.ThrowIfCancellationRequested();
+            char* b = PrepareRequest(48 + qsizetype(n));
+            std::memset(b, 0, 48);
+            Write<quint16>(b, 0, 49);
+            Write<quint16>(b, 2, 64 + 48);
+            Write<quint32>(b, 4, n);
+            Write<quint64>(b, 8, static_cast<quint64>(sent));
+            std::memcpy(b + 16, fileId.constData(), 16);
+            // The source fills the request buffer directly.
+            for (qsizetype filled = 0; filled < qsizetype(n);) {
+                const qsizetype got = source.Read(b + 48 + filled, qsizetype(n) - filled);
+                if (got <= 0) {
+                    m_broken = m_broken || !inFlight.empty();
+                    throw SmbIoError(QStringLiteral("The data to upload ended after %1 of %2 bytes.")
+                                         .arg(sent + filled)
+                                         .arg(source.Size));
+                }
+                filled += got;
+            }
+            const std::uint64_t id = SendRequest(Smb2Command::Write, ChargeOf(n));
+            inFlight.push_back({id, sent, n});
+            sent += n;
+            first = false;
         }
-        const auto response = co_await ExchangeAsync(Smb2Command::Write, m_largeMtu ? ChargeFor(std::uint64_t(n)) : 1, token);
-        if (response.Header.Status != NtStatus::Success)
+        const auto response = co_await ReceiveAsync(token);
+        const auto match = std::find_if(inFlight.begin(), inFlight.end(),
+                                        [&](const InFlight& r) { return r.MessageId == response.Header.MessageId; });
+        if (match == inFlight.end()) {
+            m_broken = true;
+            throw SmbProtocolException(QStringLiteral("The server answered a WRITE that was not asked for."));
+        }
+        const InFlight request = *match;
+        inFlight.erase(match);
+        if (response.Header.Status != NtStatus::Success) {
+            m_broken = m_broken || !inFlight.empty();
             throw SmbProtocolException(QStringLiteral("Writing failed: ") + FormatStatus(response.Header.Status));
+        }
         if (response.Body.size() < 8)
             Malformed("WRITE");
         const std::uint32_t count = Read<quint32>(response.Body, 4);
-        m_bytesWritten += std::min<std::int64_t>(count, n);
-        if (count != static_cast<std::uint32_t>(n)) {
-            throw SmbProtocolException(
-                QStringLiteral("The server wrote %1 of %2 bytes at offset %3.").arg(count).arg(n).arg(offset));
+        if (count != request.Length) {
+            m_broken = m_broken || !inFlight.empty();
+            throw SmbProtocolException(QStringLiteral("The server wrote %1 of %2 bytes at offset %3.")
+                                           .arg(count)
+                                           .arg(request.Length)
+                                           .arg(request.Offset));
         }
-        offset += n;
+        confirmed += count;
         if (progress)
-            progress(source.Size > 0 ? double(offset) / double(source.Size) : 1.0);
-    } while (offset < source.Size);
-    co_return offset;
+            progress(source.Size > 0 ? double(confirmed) / double(source.Size) : 1.0);
+    }
+    co_return confirmed;
 }
 
 QCoro::Task<> Smb2Session::WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress, CancellationToken token)

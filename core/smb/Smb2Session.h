@@ -133,8 +133,6 @@ public:
     std::uint32_t MaxReadSize() const { return m_maxReadSize; }
     std::uint32_t MaxWriteSize() const { return m_maxWriteSize; }
     std::uint16_t Dialect() const { return m_dialect; }
-    // Bytes confirmed written by the last WriteFileAsync, also when it failed.
-    std::int64_t BytesWritten() const { return m_bytesWritten; }
 
     // The exchange, for the operations above: assigns the message id (advanced by
     // the credit charge), signs once logged in, frames, sends and returns the
@@ -164,6 +162,8 @@ public:
 
     // Bytes charged per credit (MS-SMB2 3.1.5.2).
     static constexpr std::uint32_t CreditUnit = 65536;
+    // READs or WRITEs a transfer keeps in flight at once.
+    static constexpr size_t PipelineDepth = 8;
 
 private:
     Smb2Session(std::unique_ptr<QTcpSocket> socket, std::chrono::milliseconds exchangeTimeout);
@@ -172,13 +172,19 @@ private:
     QCoro::Task<Smb2Response> ExchangeAsync(Smb2Command command, std::uint16_t creditCharge, Async::CancellationToken token);
     // Readies the request buffer for a body of bodySize bytes; returns where the body goes.
     char* PrepareRequest(qsizetype bodySize);
-    QCoro::Task<> WriteAllAsync(Async::CancellationToken token);
+    // The two halves of an exchange, apart so transfers can keep several
+    // requests in flight: SendRequest signs and writes the prepared request and
+    // returns its message id; ReceiveAsync returns the next final reply,
+    // whichever request it answers.
+    std::uint64_t SendRequest(Smb2Command command, std::uint16_t creditCharge);
+    QCoro::Task<Smb2Response> ReceiveAsync(Async::CancellationToken token);
+    void PrepareRead(const QByteArray& fileId, std::int64_t offset, std::uint32_t length);
+    std::uint16_t ChargeOf(std::uint32_t bytes) const;
     QCoro::Task<> ReadExactAsync(char* dest, qsizetype count, Async::CancellationToken token);
     QCoro::Task<> WaitForSocketAsync(Async::CancellationToken token);
     void Sign(char* message, qsizetype size) const;
     bool VerifySignature(const char* message, qsizetype size) const;
-    // The largest transfer per request that the credits at hand and the
-    // negotiated sizes allow.
+    // The largest transfer per request that the negotiated sizes allow.
     std::uint32_t ChunkSize(std::uint32_t negotiated) const;
 
     struct SocketWaiter;
@@ -196,7 +202,6 @@ private:
     std::uint32_t m_maxWriteSize = 65536;
     std::uint16_t m_dialect = 0;
     bool m_largeMtu = false;
-    std::int64_t m_bytesWritten = 0;
     bool m_disposed = false;
     bool m_broken = false;  // the message stream is no longer in step with the server
 };

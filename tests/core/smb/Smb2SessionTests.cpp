@@ -192,7 +192,6 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
     EXPECT_FALSE(failed.Success);
     EXPECT_EQ(Message(failed.ErrorMessage),
               QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0. The remote file may be incomplete."));
-    EXPECT_EQ(shortWrites.Server.Writes.size(), 1);
 }
 
 // Large transfers are charged one credit per 64 KiB and the message id moves by
