@@ -3,6 +3,7 @@
 #include "core/async/Resume.h"
 #include "core/crypto/Random.h"
 #include "core/ntlm/NtlmAuthenticator.h"
+#include "core/ntlm/NtlmPrimitives.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -23,6 +24,13 @@ namespace Tollgard::Core::Smb {
 using Async::CancellationToken;
 using Async::CancellationTokenSource;
 using Async::OperationCanceledError;
+
+// A READ or WRITE sent and not yet answered.
+struct InFlight {
+    std::uint64_t MessageId;
+    std::int64_t Offset;
+    std::uint32_t Length;
+};
 
 namespace {
 
@@ -48,14 +56,6 @@ template<typename T>
 void Write(char* p, qsizetype at, T value)
 {
     qToLittleEndian<T>(value, p + at);
-}
-
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + i * 2);
-    return bytes;
 }
 
 QString FromUtf16Le(QByteArrayView bytes)
@@ -461,7 +461,7 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
 
 QCoro::Task<> Smb2Session::TreeConnectAsync(QString uncPath, CancellationToken token)
 {
-    const QByteArray path = Utf16Le(uncPath);
+    const QByteArray path = Ntlm::Utf16Le(uncPath);
     QByteArray body(8, '\0');
     Write<quint16>(body.data(), 0, 9);
     Write<quint16>(body.data(), 4, 64 + 8);
@@ -514,7 +514,7 @@ QByteArray Smb2Session::BuildCreateBody(const QString& path, bool directory, boo
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     while (name.startsWith(QLatin1Char('\\')))
         name.remove(0, 1);
-    const QByteArray nameBytes = Utf16Le(name);
+    const QByteArray nameBytes = Ntlm::Utf16Le(name);
     const qsizetype n = nameBytes.size();
     QByteArray body(n > 0 ? 56 + n : 57, '\0');
     char* b = body.data();
@@ -600,7 +600,7 @@ QList<SmbDirectoryEntry> Smb2Session::ParseDirectoryEntries(QByteArrayView body)
 
 QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArray fileId, CancellationToken token)
 {
-    const QByteArray pattern = Utf16Le(QStringLiteral("*"));
+    const QByteArray pattern = Ntlm::Utf16Le(QStringLiteral("*"));
     QByteArray body(32, '\0');
     char* b = body.data();
     Write<quint16>(b, 0, 33);
@@ -627,6 +627,20 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
             throw SmbProtocolException(QStringLiteral("The directory lists more than %1 entries.").arg(MaxListedEntries));
     }
     co_return entries;
+}
+
+// The request a reply answers, out of those in flight.
+InFlight Smb2Session::TakeAnswered(std::deque<InFlight>& inFlight, std::uint64_t messageId)
+{
+    const auto match = std::find_if(inFlight.begin(), inFlight.end(),
+                                    [messageId](const InFlight& r) { return r.MessageId == messageId; });
+    if (match == inFlight.end()) {
+        m_broken = true;
+        throw SmbProtocolException(QStringLiteral("The server answered a request that was not asked."));
+    }
+    const InFlight request = *match;
+    inFlight.erase(match);
+    return request;
 }
 
 std::uint32_t Smb2Session::ChunkSize(std::uint32_t negotiated) const
@@ -698,11 +712,6 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
     // Known length: several READs in flight, so the server reads and signs the
     // next piece while this side checks and stores the last one. Pieces are
     // handed on in file order; one that overtakes another waits in a copy.
-    struct InFlight {
-        std::uint64_t MessageId;
-        std::int64_t Offset;
-        std::uint32_t Length;
-    };
     std::deque<InFlight> inFlight;
     std::map<std::int64_t, QByteArray> early;
     std::int64_t nextOffset = 0;
@@ -723,14 +732,7 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             nextOffset += length;
         }
         const auto response = co_await ReceiveAsync(token);
-        const auto match = std::find_if(inFlight.begin(), inFlight.end(),
-                                        [&](const InFlight& r) { return r.MessageId == response.Header.MessageId; });
-        if (match == inFlight.end()) {
-            m_broken = true;
-            throw SmbProtocolException(QStringLiteral("The server answered a READ that was not asked for."));
-        }
-        const InFlight request = *match;
-        inFlight.erase(match);
+        const InFlight request = TakeAnswered(inFlight, response.Header.MessageId);
         if (ended)
             continue; // draining replies after the end
         if (response.Header.Status == NtStatus::EndOfFile) {
@@ -785,11 +787,6 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
                                                       CancellationToken token)
 {
     const std::uint32_t limit = ChunkSize(m_maxWriteSize);
-    struct InFlight {
-        std::uint64_t MessageId;
-        std::int64_t Offset;
-        std::uint32_t Length;
-    };
     std::deque<InFlight> inFlight;
     std::int64_t sent = 0;
     std::int64_t confirmed = 0;
@@ -827,14 +824,7 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
             first = false;
         }
         const auto response = co_await ReceiveAsync(token);
-        const auto match = std::find_if(inFlight.begin(), inFlight.end(),
-                                        [&](const InFlight& r) { return r.MessageId == response.Header.MessageId; });
-        if (match == inFlight.end()) {
-            m_broken = true;
-            throw SmbProtocolException(QStringLiteral("The server answered a WRITE that was not asked for."));
-        }
-        const InFlight request = *match;
-        inFlight.erase(match);
+        const InFlight request = TakeAnswered(inFlight, response.Header.MessageId);
         if (response.Header.Status != NtStatus::Success) {
             m_broken = m_broken || !inFlight.empty();
             throw SmbProtocolException(QStringLiteral("Writing failed: ") + FormatStatus(response.Header.Status));
@@ -856,16 +846,21 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
     co_return confirmed;
 }
 
+SmbSource SmbSource::FromBytes(QByteArray data)
+{
+    const qsizetype size = data.size();
+    return {size, [data = std::move(data), position = qsizetype(0)](char* dest, qsizetype max) mutable {
+                const qsizetype n = std::min(max, data.size() - position);
+                std::memcpy(dest, data.constData() + position, static_cast<size_t>(n));
+                position += n;
+                return n;
+            }};
+}
+
 QCoro::Task<> Smb2Session::WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress, CancellationToken token)
 {
-    qsizetype position = 0;
-    SmbSource source{data.size(), [&data, &position](char* dest, qsizetype max) {
-                         const qsizetype n = std::min(max, data.size() - position);
-                         std::memcpy(dest, data.constData() + position, static_cast<size_t>(n));
-                         position += n;
-                         return n;
-                     }};
-    const std::int64_t written = co_await WriteFileAsync(std::move(fileId), std::move(source), std::move(progress), token);
+    const std::int64_t written =
+        co_await WriteFileAsync(std::move(fileId), SmbSource::FromBytes(std::move(data)), std::move(progress), token);
     Q_UNUSED(written);
 }
 

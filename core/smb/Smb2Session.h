@@ -17,9 +17,13 @@
 #include <optional>
 #include <utility>
 
+#include <deque>
+
 class QTcpSocket;
 
 namespace Tollgard::Core::Smb {
+
+struct InFlight;
 
 enum class Smb2Command : std::uint16_t {
     Negotiate = 0,
@@ -93,6 +97,9 @@ using SmbSink = std::function<void(QByteArrayView)>;
 struct SmbSource {
     std::int64_t Size = 0;
     std::function<qsizetype(char* dest, qsizetype max)> Read;
+
+    // The bytes of an array, front to back (the array is shared, not copied).
+    static SmbSource FromBytes(QByteArray data);
 };
 
 // One SMB2 connection (dialects 2.0.2 and 2.1 over direct TCP), one exchange
@@ -180,6 +187,7 @@ private:
     QCoro::Task<Smb2Response> ReceiveAsync(Async::CancellationToken token);
     void PrepareRead(const QByteArray& fileId, std::int64_t offset, std::uint32_t length);
     std::uint16_t ChargeOf(std::uint32_t bytes) const;
+    InFlight TakeAnswered(std::deque<InFlight>& inFlight, std::uint64_t messageId);
     QCoro::Task<> ReadExactAsync(char* dest, qsizetype count, Async::CancellationToken token);
     QCoro::Task<> WaitForSocketAsync(Async::CancellationToken token);
     void Sign(char* message, qsizetype size) const;

@@ -72,9 +72,15 @@ QCoro::Task<std::unique_ptr<Smb2Session>> SmbClientService::ConnectAsync(QString
     co_return session;
 }
 
+SmbClientService::SessionOpener SmbClientService::Opener(QString host, int port, QString share, QString user,
+                                                        QString password, QString domain, CancellationToken token)
+{
+    return [=, this] { return ConnectAsync(host, port, share, user, password, domain, token); };
+}
+
 namespace {
 
-QCoro::Task<Outcome> RunOnFile(std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()> connect, QString path,
+QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString path,
                                bool directory, bool write, FileJob job, CancellationToken token)
 {
     Outcome outcome;
@@ -139,9 +145,7 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(QString host, in
     FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         entries = co_await session.QueryDirectoryAsync(file.FileId, token);
     };
-    std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()> connect = [=, this] {
-        return ConnectAsync(host, port, share, user, password, domain, token);
-    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
     const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
     SmbListResult result;
     result.Success = !outcome.ErrorMessage.has_value();
@@ -160,9 +164,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(QString host, i
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
         Q_UNUSED(read);
     };
-    std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()> connect = [=, this] {
-        return ConnectAsync(host, port, share, user, password, domain, token);
-    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
     const Outcome outcome = co_await RunOnFile(connect, path, false, false, job, token);
     co_return TransferResult(outcome);
 }
@@ -189,9 +191,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(QString host, i
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
         Q_UNUSED(written);
     };
-    std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()> connect = [=, this] {
-        return ConnectAsync(host, port, share, user, password, domain, token);
-    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
     const Outcome outcome = co_await RunOnFile(connect, path, false, true, job, token);
     co_return UploadResult(outcome);
 }
@@ -201,15 +201,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(QString host, int p
                                                              QByteArray data, SmbProgress progress,
                                                              CancellationToken token)
 {
-    qsizetype position = 0;
-    SmbSource source{data.size(), [&data, &position](char* dest, qsizetype max) {
-                         const qsizetype n = std::min(max, data.size() - position);
-                         std::memcpy(dest, data.constData() + position, static_cast<size_t>(n));
-                         position += n;
-                         return n;
-                     }};
-    SmbTransferResult result =
-        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
+    SmbTransferResult result = co_await UploadFromAsync(host, port, share, user, password, domain, path,
+                                                        SmbSource::FromBytes(data), progress, token);
     co_return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/smb/ISmbClientService.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Tollgard::Core::Smb {
@@ -38,7 +39,12 @@ public:
     // The path without leading and trailing separators.
     static QString NormalizePath(const QString& path);
 
+    // Opens the session of one call (connect, login, tree connect).
+    using SessionOpener = std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()>;
+
 private:
+    SessionOpener Opener(QString host, int port, QString share, QString user, QString password, QString domain,
+                         Async::CancellationToken token);
     QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(QString host, int port, QString share, QString user,
                                                           QString password, QString domain,
                                                           Async::CancellationToken token);
