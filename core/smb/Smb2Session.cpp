@@ -359,7 +359,7 @@ QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::u
     co_return response;
 }
 
-QCoro::Task<Smb2Response> Smb2Session::SendAndReceiveAsync(Smb2Command command, QByteArrayView body,
+QCoro::Task<Smb2Response> Smb2Session::SendAndReceiveAsync(Smb2Command command, QByteArray body,
                                                            CancellationToken token, std::uint16_t creditCharge)
 {
     char* dest = PrepareRequest(body.size());
@@ -490,12 +490,14 @@ QCoro::Task<> Smb2Session::DisposeAsync()
             const QByteArray body("\x04\0\0\0", 4);
             if (m_treeId != 0) {
                 CancellationTokenSource bound(DisposeTimeout);
-                const auto r = co_await SendAndReceiveAsync(Smb2Command::TreeDisconnect, body, bound.Token());
+                const CancellationToken boundToken = bound.Token();
+                const auto r = co_await SendAndReceiveAsync(Smb2Command::TreeDisconnect, body, boundToken);
                 Q_UNUSED(r);
             }
             if (m_sessionId != 0) {
                 CancellationTokenSource bound(DisposeTimeout);
-                const auto r = co_await SendAndReceiveAsync(Smb2Command::Logoff, body, bound.Token());
+                const CancellationToken boundToken = bound.Token();
+                const auto r = co_await SendAndReceiveAsync(Smb2Command::Logoff, body, boundToken);
                 Q_UNUSED(r);
             }
         } catch (const SmbIoError&) {
@@ -859,8 +861,8 @@ SmbSource SmbSource::FromBytes(QByteArray data)
 
 QCoro::Task<> Smb2Session::WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress, CancellationToken token)
 {
-    const std::int64_t written =
-        co_await WriteFileAsync(std::move(fileId), SmbSource::FromBytes(std::move(data)), std::move(progress), token);
+    SmbSource source = SmbSource::FromBytes(std::move(data));
+    const std::int64_t written = co_await WriteFileAsync(std::move(fileId), std::move(source), std::move(progress), token);
     Q_UNUSED(written);
 }
 

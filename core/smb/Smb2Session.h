@@ -145,7 +145,7 @@ public:
     // the credit charge), signs once logged in, frames, sends and returns the
     // next final reply (interim STATUS_PENDING replies are skipped). When
     // logged in, a reply whose signature does not verify is refused.
-    QCoro::Task<Smb2Response> SendAndReceiveAsync(Smb2Command command, QByteArrayView body, Async::CancellationToken token,
+    QCoro::Task<Smb2Response> SendAndReceiveAsync(Smb2Command command, QByteArray body, Async::CancellationToken token,
                                                   std::uint16_t creditCharge = 1);
 
     // Wire helpers, public for tests and fuzzing.

@@ -88,7 +88,8 @@ QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString 
     std::unique_ptr<Smb2Session> session;
     try {
         session = co_await connect();
-        const SmbOpenFile file = co_await session->CreateAsync(SmbClientService::NormalizePath(path), directory, write, token);
+        const QString normalized = SmbClientService::NormalizePath(path);
+        const SmbOpenFile file = co_await session->CreateAsync(normalized, directory, write, token);
         std::exception_ptr jobFailure;
         try {
             co_await job(*session, file);
@@ -201,8 +202,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(QString host, int p
                                                              QByteArray data, SmbProgress progress,
                                                              CancellationToken token)
 {
-    SmbTransferResult result = co_await UploadFromAsync(host, port, share, user, password, domain, path,
-                                                        SmbSource::FromBytes(data), progress, token);
+    SmbSource source = SmbSource::FromBytes(data);
+    SmbTransferResult result =
+        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
     co_return result;
 }
 
