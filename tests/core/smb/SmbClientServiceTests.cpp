@@ -228,6 +228,22 @@ TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)
     EXPECT_TRUE(ReadFile(target) == content);
 }
 
+// A cancel while READs are in flight ends the call at once as a failed result;
+// the half-read connection is closed, not asked to tear down politely.
+TEST_F(SmbAgainstSamba, CancellingMidDownloadIsAFailedResult)
+{
+    WriteFile(Local(QStringLiteral("big.bin")), QByteArray(8 * 1024 * 1024, 'b'));
+    Async::CancellationTokenSource cancel;
+    SmbProgress cancelAtFirstPiece = [&cancel](double) { cancel.Cancel(); };
+    const SmbTransferResult result = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("big.bin"), cancelAtFirstPiece, cancel.Token()));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_FALSE(result.Data.has_value());
+    // The server is still fine for the next call.
+    EXPECT_TRUE(List(QString()).Success);
+}
+
 struct ServerVariant {
     const char* name;
     QStringList extraGlobal;
@@ -266,8 +282,8 @@ TEST_F(SmbAgainstSmb3OnlySamba, FailsWithAnUnsupportedDialectMessage)
 {
     const SmbListResult listed = List(QString());
     EXPECT_FALSE(listed.Success);
-    EXPECT_TRUE(listed.ErrorMessage.value_or(QString()).contains(QStringLiteral("2.0.2 and 2.1")))
-        << listed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listed.ErrorMessage,
+              QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."));
 }
 
 TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
