@@ -748,11 +748,20 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
         }
         const QByteArrayView data = ParseReadReply(response.Body);
-        // A short piece means the file ended earlier than it said.
-        if (data.size() < qsizetype(request.Length))
+        if (data.isEmpty()) {
             ended = true;
-        if (data.isEmpty())
             continue;
+        }
+        if (data.size() < qsizetype(request.Length)) {
+            // A short piece is not the end of a file whose size is known (only
+            // STATUS_END_OF_FILE is): ask for the rest of it, or a download
+            // would come back cut short and called complete.
+            const std::int64_t restOffset = request.Offset + data.size();
+            const auto restLength = request.Length - static_cast<std::uint32_t>(data.size());
+            PrepareRead(fileId, restOffset, restLength);
+            const std::uint64_t id = SendRequest(Smb2Command::Read, ChargeOf(restLength));
+            inFlight.push_back({id, restOffset, restLength});
+        }
         if (request.Offset != delivered) {
             early.emplace(request.Offset, data.toByteArray());
             continue;

@@ -230,7 +230,7 @@ QList<QByteArray> FakeSmbServer::Answer(const SmbRequest& r)
             out << Reply(r, 0xC0000011, QByteArray(9, '\0'));
             break;
         }
-        const QByteArray data = File.mid(static_cast<qsizetype>(offset), length);
+        const QByteArray data = File.mid(static_cast<qsizetype>(offset), std::min(length, m_options.ReadAtMost));
         QByteArray body(16, '\0');
         Put<quint16>(body, 0, 17);
         body[2] = 64 + 16;

@@ -46,6 +46,8 @@ public:
         std::uint32_t TreeId = 5;
         bool InterimBeforeEveryReply = false;
         bool ForgeSignatures = false;
+        // A READ reply carries at most this many bytes.
+        std::uint32_t ReadAtMost = 0xFFFFFFFF;
         // The WRITE reply confirms this many bytes fewer than were sent.
         std::uint32_t WriteShortBy = 0;
         // Directory pages, each a list of names (directories end in '/').

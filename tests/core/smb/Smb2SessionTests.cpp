@@ -231,6 +231,13 @@ TEST(Smb2Session, DownloadsEndAtTheReportedSizeOrTheServersEnd)
     EXPECT_EQ(exact.Server.ReadLengths.size(), 2); // no READ past the end
     EXPECT_EQ(progress, (QList<double>{0.5, 1.0}));
 
+    // Short replies are not the end of a file whose size is known.
+    Fixture shortReads({.ReadAtMost = 50'000});
+    shortReads.Server.File = QByteArray(200'000, 's');
+    const SmbTransferResult pieced = shortReads.Download();
+    ASSERT_TRUE(pieced.Success);
+    EXPECT_TRUE(pieced.Data == shortReads.Server.File);
+
     Fixture empty;
     int reports = 0;
     const SmbTransferResult none = empty.Download([&](double) { ++reports; });
