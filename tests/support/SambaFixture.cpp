@@ -1,5 +1,6 @@
 #include "tests/support/SambaFixture.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/RunProcess.h"
 
@@ -11,15 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
-#include <vector>
 
 namespace Tollgard::Tests {
 
@@ -133,44 +128,14 @@ bool SambaFixture::Launch()
         return false;
     }
 
-    const std::string configPath = QFile::encodeName(config).toStdString();
-    const std::string out = QFile::encodeName(t + QStringLiteral("/smbd.out")).toStdString();
-    std::vector<const char*> argv{SmbdPath, "-F", "--no-process-group", "-s", configPath.c_str(), "-d", "1", nullptr};
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        // smbd signals its whole process group when it shuts down: give it
-        // one of its own, away from the test process.
-        ::setpgid(0, 0);
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-            ::dup2(fd, STDOUT_FILENO);
-        }
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            ::dup2(devNull, STDIN_FILENO);
-        ::execv(SmbdPath, const_cast<char* const*>(argv.data()));
-        ::_exit(127);
-    }
-    m_pid = pid;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 15'000) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            m_pid = 0;
-            return false;
-        }
-        if (PortAccepts(m_port))
-            return true;
-        QThread::msleep(20);
-    }
-    Stop();
-    return false;
+    // smbd signals its whole process group when it shuts down: it gets one
+    // of its own, away from the test process.
+    m_pid = StartPeerProcess(QString::fromLatin1(SmbdPath),
+                             {QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config,
+                              QStringLiteral("-d"), QStringLiteral("1")},
+                             t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); },
+                             std::chrono::seconds(15));
+    return m_pid != 0;
 }
 
 void SambaFixture::Stop()
@@ -178,9 +143,7 @@ void SambaFixture::Stop()
     if (m_pid <= 0)
         return;
     const auto pid = static_cast<pid_t>(m_pid);
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    StopPeerProcess(m_pid);
     m_pid = 0;
     // smbd ends its helpers and connection processes itself, and they may
     // still write into the folder for a moment: wait until its process group
