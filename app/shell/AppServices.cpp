@@ -1,5 +1,6 @@
 #include "app/shell/AppServices.h"
 
+#include "app/platform/BiometricAuthService.h"
 #include "app/storage/KeychainSecureStorage.h"
 
 namespace Tollgard::App::Shell {
@@ -19,7 +20,8 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
       HyperV(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
       Mssql(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      Iis(*Stores.Credentials, *Stores.HostKeys, DynamicDns)
+      Iis(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
+      Authentication(std::make_shared<Platform::BiometricAuthService>())
 {
 }
 

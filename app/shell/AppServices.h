@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/platform/PlatformStubs.h"
 #include "app/storage/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
+#include "core/security/IBiometricAuthService.h"
 #include "core/ssh/DockerSshService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/HostStatsSshService.h"
@@ -62,6 +64,12 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+
+    // Device-owner authentication for the application lock (PAM, the
+    // account's own password); tests put a scripted one here.
+    std::shared_ptr<Core::Security::IBiometricAuthService> Authentication;
+    Platform::HomeScreenWidgetService HomeScreenWidget;
+    Platform::OrientationLockService OrientationLock;
 };
 
 } // namespace Tollgard::App::Shell

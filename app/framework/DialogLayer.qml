@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+
+// Answers the dialog service's alerts and questions inside the window.
+Dialog {
+    id: dialog
+
+    required property DialogService service
+
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 420, 420)
+    modal: true
+    closePolicy: Popup.NoAutoClose
+
+    header: Label {
+        text: dialog.service.title
+        textFormat: Text.PlainText
+        font.bold: true
+        font.pixelSize: 17
+        wrapMode: Text.Wrap
+        padding: 16
+        bottomPadding: 0
+    }
+
+    Label {
+        width: dialog.availableWidth
+        text: dialog.service.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            text: dialog.service.cancelText
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.service.answer(false)
+        }
+        Button {
+            visible: dialog.service.isQuestion
+            text: dialog.service.acceptText
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: dialog.service.answer(true)
+        }
+    }
+
+    Connections {
+        target: dialog.service
+        function onChanged() {
+            if (dialog.service.open)
+                dialog.open()
+            else
+                dialog.close()
+        }
+    }
+}

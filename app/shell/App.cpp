@@ -1,0 +1,221 @@
+#include "app/shell/App.h"
+
+#include "app/shell/LockPageViewModel.h"
+#include "app/shell/PendingSharedImport.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace Tollgard::App::Shell {
+namespace {
+
+// Runs a task nobody awaits; its failure ends only that task and is reported.
+QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        if (app) {
+            Q_EMIT app->BackgroundFailure(QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
+        }
+    }
+}
+
+} // namespace
+
+using Core::Settings::AppColorTheme;
+
+App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
+    : QObject(parent), m_services(services), m_navigator(navigator), m_backupPage(std::move(backupPage))
+{
+}
+
+void App::Start()
+{
+    // The settings store answers at once, so the theme is in place before
+    // the first frame.
+    auto applyTheme = [](QPointer<App> self) -> QCoro::Task<> {
+        auto theme = AppColorTheme::System;
+        try {
+            theme = co_await self->m_services.Settings.GetAppColorThemeAsync();
+        } catch (const std::exception&) {
+            theme = AppColorTheme::System;
+        }
+        if (self) {
+            self->SetColorTheme(theme);
+        }
+    };
+    applyTheme(QPointer<App>(this));
+    Detach(RunStartupMigrationsAsync(), this, "start-up migration");
+}
+
+void App::OnStopped()
+{
+    m_lockPending = true;
+    Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push");
+}
+
+void App::OnActivated()
+{
+    Detach(PullCloudBackupIfNewerAsync(), this, "cloud pull");
+    if (m_lockPending) {
+        m_lockPending = false;
+        Detach(ShowLockScreenIfNeededAsync(), this, "lock check");
+    }
+}
+
+QCoro::Task<> App::QuitAsync(std::chrono::milliseconds bound)
+{
+    Core::Async::CancellationTokenSource deadline;
+    deadline.CancelAfter(bound);
+    try {
+        co_await PushCloudBackupIfEnabledAsync(deadline.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        // Out of time: the next start pushes again at its first stop.
+    } catch (const std::exception&) {
+    }
+}
+
+bool App::IsDarkAppearance() const
+{
+    switch (m_colorTheme) {
+    case AppColorTheme::Light:
+        return false;
+    case AppColorTheme::Dark:
+        return true;
+    default:
+        // Qt 6.4 has no colour-scheme query; the desktop's palette tells.
+        return qGuiApp && QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    }
+}
+
+void App::SetColorTheme(AppColorTheme theme)
+{
+    // A stored value without a name follows the desktop.
+    if (theme != AppColorTheme::Light && theme != AppColorTheme::Dark) {
+        theme = AppColorTheme::System;
+    }
+    if (theme != m_colorTheme) {
+        m_colorTheme = theme;
+        Q_EMIT AppearanceChanged();
+    }
+}
+
+QCoro::Task<> App::RunStartupMigrationsAsync()
+{
+    auto guard = m_lifetime.Token();
+    co_await m_services.Migration.MigrateAsync();
+    if (!guard) {
+        co_return;
+    }
+    co_await RestoreFromCloudIfEmptyAsync();
+}
+
+QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken token)
+{
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled || !guard) {
+        co_return;
+    }
+    auto lock = m_syncLock;
+    auto held = co_await lock->LockAsync(token);
+    const bool pushed = co_await services.CloudSync.PushAsync(token);
+    co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+}
+
+QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()
+{
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled || !guard) {
+        co_return;
+    }
+    auto lock = m_syncLock;
+    auto held = co_await lock->LockAsync();
+    const bool restored = co_await services.CloudSync.TryRestoreIfEmptyAsync();
+    if (restored) {
+        co_await services.Migration.MigrateAsync();
+    }
+}
+
+QCoro::Task<> App::PullCloudBackupIfNewerAsync()
+{
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled || !guard) {
+        co_return;
+    }
+    auto lock = m_syncLock;
+    auto held = co_await lock->LockAsync();
+    const bool pulled = co_await services.CloudSync.TryPullIfNewerAsync();
+    if (pulled) {
+        co_await services.Migration.MigrateAsync();
+    }
+}
+
+QCoro::Task<> App::ShowLockScreenIfNeededAsync()
+{
+    // One check at a time: two quick stop-and-activate rounds must not stack
+    // two lock pages.
+    if (m_lockScreenVisible || m_lockCheckRunning) {
+        co_return;
+    }
+    m_lockCheckRunning = true;
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    bool show = false;
+    try {
+        const bool enabled = co_await services.Settings.GetAppLockEnabledAsync();
+        if (enabled && guard) {
+            show = co_await services.Authentication.IsAvailableAsync();
+        }
+    } catch (const std::exception&) {
+        // Fail closed: a lock that cannot be checked locks.
+        show = true;
+    }
+    if (!guard) {
+        co_return;
+    }
+    m_lockCheckRunning = false;
+    if (show) {
+        ShowLockPage();
+    } else {
+        ProcessPendingSharedImport();
+    }
+}
+
+void App::ShowLockPage()
+{
+    m_lockScreenVisible = true;
+    auto page = std::make_unique<LockPageViewModel>(m_services.Authentication);
+    connect(page.get(), &LockPageViewModel::Unlocked, this, &App::OnUnlocked);
+    m_lockPage = static_cast<LockPageViewModel*>(m_navigator.PushModal(std::move(page)));
+}
+
+void App::OnUnlocked()
+{
+    m_lockScreenVisible = false;
+    const auto modal = m_navigator.pages(Framework::Navigator::ModalStack);
+    if (m_lockPage && !modal.isEmpty() && modal.back() == m_lockPage.data()) {
+        m_navigator.PopModal();
+    }
+    m_lockPage = nullptr;
+    ProcessPendingSharedImport();
+}
+
+void App::ProcessPendingSharedImport()
+{
+    auto& pending = PendingSharedImport::Bytes();
+    if (!pending || !m_backupPage) {
+        return;
+    }
+    auto bytes = std::exchange(pending, std::nullopt);
+    m_navigator.Push(m_backupPage(std::move(*bytes)));
+}
+
+} // namespace Tollgard::App::Shell

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/framework/Navigator.h"
+#include "app/framework/PageViewModel.h"
+#include "core/async/AsyncLock.h"
+#include "core/credentials/ICredentialMigrationService.h"
+#include "core/export/ICloudBackupSyncService.h"
+#include "core/security/IBiometricAuthService.h"
+#include "core/settings/IAppSettingsStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQmlIntegration>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Tollgard::App::Shell {
+
+class LockPageViewModel;
+
+// The application object: the colour theme at start, the start-up credential
+// migration and cloud restore, and the reactions to the window's lifecycle:
+// Stopped arms the lock and pushes the encrypted backup to the cloud copy;
+// Activated pulls a newer cloud copy and, when the lock is armed, shows the
+// lock page modally over the shell.
+//
+// The push, the pull and the start-up restore take turns on one lock: a pull
+// that imported while a push was uploading would either be overwritten by the
+// stale upload or replace edits the upload had not carried yet.
+class App : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made at start-up")
+    Q_PROPERTY(bool darkAppearance READ IsDarkAppearance NOTIFY AppearanceChanged)
+
+public:
+    struct Services {
+        Core::Settings::IAppSettingsStore& Settings;
+        Core::Credentials::ICredentialMigrationService& Migration;
+        Core::Export::ICloudBackupSyncService& CloudSync;
+        Core::Security::IBiometricAuthService& Authentication;
+    };
+    // Opens the backup page for a file handed over from outside; unset until
+    // the settings pages exist, which leaves such a file pending.
+    using BackupPageFactory = std::function<std::unique_ptr<Framework::PageViewModel>(QByteArray)>;
+
+    App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage = {},
+        QObject* parent = nullptr);
+
+    // The window is up: applies the stored colour theme and starts the
+    // start-up migration (and restore) without waiting for it.
+    void Start();
+    void OnStopped();
+    void OnActivated();
+    // The application is quitting: pushes once more and waits for it, at most
+    // for the bound (a push still running is waited for first).
+    QCoro::Task<> QuitAsync(std::chrono::milliseconds bound);
+
+    bool IsLockPending() const { return m_lockPending; }
+    bool IsLockScreenVisible() const { return m_lockScreenVisible; }
+    Core::Settings::AppColorTheme ColorTheme() const { return m_colorTheme; }
+    bool IsDarkAppearance() const;
+    // The settings page applies a new theme at once.
+    void SetColorTheme(Core::Settings::AppColorTheme theme);
+
+    // The tasks Start, OnStopped and OnActivated start; tests await them.
+    QCoro::Task<> RunStartupMigrationsAsync();
+    QCoro::Task<> PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken token = {});
+    QCoro::Task<> PullCloudBackupIfNewerAsync();
+    QCoro::Task<> ShowLockScreenIfNeededAsync();
+
+Q_SIGNALS:
+    void AppearanceChanged();
+    // Every task that ended with an error reports it here (nobody awaits them).
+    void BackgroundFailure(QString what);
+
+private:
+    QCoro::Task<> RestoreFromCloudIfEmptyAsync();
+    void ShowLockPage();
+    void OnUnlocked();
+    void ProcessPendingSharedImport();
+
+    Services m_services;
+    Framework::Navigator& m_navigator;
+    BackupPageFactory m_backupPage;
+    // Shared with the running tasks, which may outlive the application object
+    // in tests.
+    std::shared_ptr<Core::Async::AsyncLock> m_syncLock = std::make_shared<Core::Async::AsyncLock>();
+    bool m_lockPending = true;
+    bool m_lockScreenVisible = false;
+    bool m_lockCheckRunning = false;
+    QPointer<LockPageViewModel> m_lockPage;
+    Core::Settings::AppColorTheme m_colorTheme = Core::Settings::AppColorTheme::System;
+    Framework::Lifetime m_lifetime;
+};
+
+} // namespace Tollgard::App::Shell
