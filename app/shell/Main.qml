@@ -52,6 +52,8 @@ ApplicationWindow {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // Under a modal page (the lock screen) nothing takes input or focus.
+        enabled: window.shell.navigator.modalDepth === 0
 
         Pane {
             Layout.fillWidth: true
@@ -127,11 +129,19 @@ ApplicationWindow {
         }
     }
 
-    // Modal pages (the lock screen) cover everything, tabs included.
+    // Modal pages (the lock screen) cover everything, tabs included, and
+    // keep every click and wheel turn from the pages below.
     Rectangle {
         anchors.fill: parent
         visible: window.shell.navigator.modalDepth > 0
         color: window.pageBackground
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
 
         PageStack {
             anchors.fill: parent

@@ -1,0 +1,162 @@
+#include "core/async/BlockingPool.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/window/WindowHarness.h"
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQuickWindow>
+#include <QTest>
+#include <QThreadPool>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
+using namespace Tollgard;
+
+namespace {
+
+// Every warning Qt or QML prints while a test runs; a test fails on any.
+QMutex g_messagesMutex;
+QStringList g_messages;
+
+void RecordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    QMutexLocker lock(&g_messagesMutex);
+    g_messages.append(QStringLiteral("%1 (%2:%3)").arg(message, QString::fromUtf8(context.file ? context.file : ""))
+                          .arg(context.line));
+}
+
+QStringList TakeMessages()
+{
+    QMutexLocker lock(&g_messagesMutex);
+    return std::exchange(g_messages, {});
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { TakeMessages(); }
+    void TearDown() override
+    {
+        const auto messages = TakeMessages();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    }
+
+    static void Click(QQuickWindow* window, QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        Tests::Settle();
+    }
+};
+
+} // namespace
+
+// The real window on the in-memory stores: the tabs switch, the search page
+// is pushed (with a row for a stored endpoint) and popped again by the back
+// button, and nothing prints a warning on the way.
+TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
+{
+    Tests::WindowHarness app;
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::Ssh,
+                                                            QStringLiteral("<b>lab</b>"), QStringLiteral("10.0.0.2"), {});
+    Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+
+    for (int tab : {1, 2, 0}) {
+        Click(app.window, app.Item(QStringLiteral("tab%1").arg(tab).toLatin1().constData()));
+        EXPECT_EQ(nav.CurrentTab(), tab);
+        EXPECT_EQ(nav.ShownPage(), nav.Root(tab));
+    }
+
+    Click(app.window, app.Item("openSearch"));
+    ASSERT_EQ(nav.Depth(0), 2);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("searchQuery") != nullptr; }));
+    // The endpoint's name is shown as it is, not as markup.
+    ASSERT_TRUE(Tests::Eventually([&] {
+        for (auto* label : app.Items()) {
+            if (label->property("text").toString() == QStringLiteral("<b>lab</b>") && label->isVisible()) {
+                return label->property("textFormat").toInt() == Qt::PlainText;
+            }
+        }
+        return false;
+    }));
+
+    QPointer<QObject> searchPage = nav.ShownPage();
+    Click(app.window, app.Item("backButton"));
+    EXPECT_EQ(nav.Depth(0), 1);
+    EXPECT_EQ(nav.ShownPage(), nav.Root(0));
+    EXPECT_EQ(app.Item("searchQuery"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(searchPage);
+}
+
+// With the lock on, the lock page covers the tabs; Escape leaves it in place;
+// the typed password unlocks it. A question from a page shows in the window's
+// dialog, and the privacy cover is up while the application is inactive.
+TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 1; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
+    // The tabs under the lock page take no clicks.
+    Click(app.window, app.Item("tab1"));
+    EXPECT_EQ(nav.CurrentTab(), 0);
+
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    EXPECT_EQ(nav.ModalDepth(), 1);
+
+    app.Item("lockPassword")->setProperty("text", QStringLiteral("right"));
+    Click(app.window, app.Item("lockUnlock"));
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
+    EXPECT_EQ(app.auth->Prompts, 1);
+
+    auto answer = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
+                                                     QStringLiteral("Delete"), QStringLiteral("Keep"));
+    Tests::Settle();
+    app.shell->Dialogs()->answer(true);
+    EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
+
+    QQuickItem* cover = nullptr;
+    for (auto* item : app.Items()) {
+        if (item->objectName() == QLatin1String("privacyCover")) {
+            cover = item;
+        }
+    }
+    ASSERT_NE(cover, nullptr);
+    EXPECT_FALSE(cover->isVisible());
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive);
+    Tests::Settle();
+    EXPECT_TRUE(cover->isVisible());
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationActive);
+    Tests::Settle();
+    EXPECT_FALSE(cover->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt warns about a missing runtime folder; give it a private one.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qInstallMessageHandler(RecordMessage);
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    Tollgard::Core::Async::SshThreadPool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
+}
