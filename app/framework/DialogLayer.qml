@@ -11,8 +11,11 @@ Dialog {
 
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 420, 420)
+    padding: 16
     modal: true
     closePolicy: Popup.NoAutoClose
+
+    Overlay.modal: Rectangle { color: "#80000000" }
 
     header: Label {
         text: dialog.service.title
