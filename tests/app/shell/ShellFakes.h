@@ -43,6 +43,13 @@ public:
         m_waiting.pop_front();
         latch->Fire(1);
     }
+    // Lets the most recent caller through first (to overtake older calls).
+    void ReleaseLast()
+    {
+        auto latch = m_waiting.back();
+        m_waiting.pop_back();
+        latch->Fire(1);
+    }
     void Open()
     {
         Closed = false;
@@ -222,6 +229,7 @@ public:
     bool Fails = false;
     Gate Reads;
     int ReadCount = 0;
+    void ReleaseLast() { Reads.ReleaseLast(); }
 
     QCoro::Task<QList<Core::Endpoints::EndpointConfig>> GetAllAsync() override
     {
