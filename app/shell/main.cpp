@@ -5,7 +5,7 @@
 #include "app/shell/AppShell.h"
 #include "app/shell/QuitOnSignal.h"
 #include "app/shell/StartupStatus.h"
-#include "app/storage/PreferencesAppSettingsStore.h"
+#include "app/platform/PreferencesAppSettingsStore.h"
 #include "core/async/WaitFor.h"
 
 #include <QGuiApplication>
@@ -31,8 +31,8 @@ int main(int argc, char* argv[])
     // The language comes first, straight from the preferences: every text,
     // number and date made from here on follows it.
     {
-        const Storage::Preferences preferences;
-        Localization::AppStrings::Apply(Storage::PreferencesAppSettingsStore::ReadAppLanguage(preferences));
+        const Platform::Preferences preferences;
+        Localization::AppStrings::Apply(Platform::PreferencesAppSettingsStore::ReadAppLanguage(preferences));
     }
 
     const auto services = Shell::AppServices::CreateForPlatform();

@@ -36,7 +36,7 @@ struct WindowHarness {
     WindowHarness()
     {
         services = std::make_unique<App::Shell::AppServices>(
-            storage, std::make_shared<App::Storage::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+            storage, std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
         services->Authentication = auth;
     }
 
