@@ -1,11 +1,11 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/QuitOnSignal.h"
 #include "app/shell/StartupStatus.h"
+#include "app/theme/ThemeInstall.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQuickStyle>
 
 int main(int argc, char* argv[])
 {
@@ -13,7 +13,6 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TOLLGARD_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     Tollgard::App::Shell::QuitOnTerminationSignals(app);
 
     const auto services = Tollgard::App::Shell::AppServices::CreateForPlatform();
@@ -21,6 +20,7 @@ int main(int argc, char* argv[])
     startupStatus.CheckSecureStorage(services->SecureStorage);
 
     QQmlApplicationEngine engine;
+    Tollgard::App::Theme::InstallTheme(engine, services->Stores.Settings);
     engine.rootContext()->setContextProperty(QStringLiteral("startupStatus"), &startupStatus);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
