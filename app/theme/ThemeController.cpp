@@ -2,7 +2,7 @@
 
 #include "app/theme/DesktopAppearance.h"
 #include "app/theme/PaletteTable.h"
-#include "app/theme/ShadowImageProvider.h"
+#include "app/theme/ShadowImage.h"
 #include "core/async/WaitFor.h"
 
 #include <QJSEngine>
@@ -89,7 +89,7 @@ void ThemeController::chooseMode(Mode mode)
 
 int ThemeController::shadowMargin(double blurRadius) const
 {
-    return ShadowImageProvider::Margin(blurRadius);
+    return ShadowImage::Margin(blurRadius);
 }
 
 bool ThemeController::systemIsDark() const

@@ -88,7 +88,7 @@ public:
     // Applies a mode for this run only; chooseMode also stores it.
     void setMode(Mode mode);
     Q_INVOKABLE void chooseMode(Tollgard::App::Theme::ThemeController::Mode mode);
-    // How far a shadow image reaches beyond its shape (see ShadowImageProvider).
+    // How far a shadow image reaches beyond its shape (see ShadowImage).
     Q_INVOKABLE int shadowMargin(double blurRadius) const;
 
     bool isDark() const { return m_isDark; }

@@ -1,7 +1,6 @@
 #include "app/theme/ThemeInstall.h"
 
 #include "app/theme/Fonts.h"
-#include "app/theme/ShadowImageProvider.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -26,7 +25,6 @@ ThemeController* InstallTheme(QQmlEngine& engine, std::shared_ptr<Core::Settings
         QQuickStyle::setStyle(style);
     }
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.addImageProvider(ShadowImageProvider::Id, new ShadowImageProvider);
     auto* controller = new ThemeController(std::move(settings), std::move(bus), std::move(fonts), &engine);
     controller->LoadStoredMode();
     return controller;

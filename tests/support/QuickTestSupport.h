@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -84,6 +85,21 @@ public:
         Settings = std::make_shared<App::Storage::PreferencesAppSettingsStore>(m_preferences);
     }
 
+    // Windows go before the engine, and their deferred deletions run, so no
+    // item outlives the images and the controller it uses.
+    ~ThemedEngine()
+    {
+        for (const auto& object : m_created) {
+            if (auto* window = qobject_cast<QQuickWindow*>(object.data())) {
+                window->hide();
+                window->releaseResources();
+            }
+            delete object.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
     App::Theme::ThemeController* Install()
     {
         Theme = App::Theme::InstallTheme(Engine, Settings, QDBusConnection(QStringLiteral("tollgard-no-bus")));
@@ -104,7 +120,7 @@ public:
             ADD_FAILURE() << component.errorString().toStdString();
             return nullptr;
         }
-        object->setParent(&Engine);
+        m_created.append(object);
         if (auto* window = qobject_cast<QQuickWindow*>(object)) {
             window->show();
             EXPECT_TRUE(PumpUntil([window] { return window->isExposed(); }));
@@ -112,6 +128,7 @@ public:
         return object;
     }
 
+    QList<QPointer<QObject>> m_created;
     QTemporaryDir m_dir;
     std::shared_ptr<App::Storage::Preferences> m_preferences;
     std::shared_ptr<App::Storage::PreferencesAppSettingsStore> Settings;

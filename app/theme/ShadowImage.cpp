@@ -1,7 +1,9 @@
-#include "app/theme/ShadowImageProvider.h"
+#include "app/theme/ShadowImage.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPair>
 
 #include <cmath>
 #include <vector>
@@ -72,19 +74,37 @@ void BlurAlpha(QImage& image, double sigma)
 
 } // namespace
 
-const QString ShadowImageProvider::Id = QStringLiteral("tollgardshadow");
+ShadowImage::ShadowImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-ShadowImageProvider::ShadowImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-
-int ShadowImageProvider::Margin(double blurRadius)
+void ShadowImage::setBlurRadius(double radius)
 {
-    return static_cast<int>(std::ceil(blurRadius * 1.5));
+    if (radius == m_blurRadius) {
+        return;
+    }
+    m_blurRadius = radius;
+    emit blurRadiusChanged();
+    update();
 }
 
-QImage ShadowImageProvider::Render(double blurRadius, double cornerRadius)
+void ShadowImage::setCornerRadius(double radius)
+{
+    if (radius == m_cornerRadius) {
+        return;
+    }
+    m_cornerRadius = radius;
+    emit cornerRadiusChanged();
+    update();
+}
+
+int ShadowImage::Margin(double blurRadius)
+{
+    return static_cast<int>(std::ceil(std::max(0.0, blurRadius) * 1.5));
+}
+
+QImage ShadowImage::Render(double blurRadius, double cornerRadius)
 {
     const int margin = Margin(blurRadius);
-    const int corner = static_cast<int>(std::ceil(cornerRadius));
+    const int corner = static_cast<int>(std::ceil(std::max(0.0, cornerRadius)));
     // Two middle pixels are all the nine-patch stretches.
     const int side = 2 * (margin + corner) + 2;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -100,22 +120,48 @@ QImage ShadowImageProvider::Render(double blurRadius, double cornerRadius)
     return image;
 }
 
-QImage ShadowImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
+QImage ShadowImage::Patch(double blurRadius, double cornerRadius)
 {
-    const auto parts = id.split(QLatin1Char('/'));
-    bool blurOk = false;
-    bool cornerOk = false;
-    const double blur = parts.value(0).toDouble(&blurOk);
-    const double corner = parts.value(1).toDouble(&cornerOk);
-    // Ids come from our own markup; anything else gets an empty image rather
-    // than a huge allocation.
-    if (parts.size() != 2 || !blurOk || !cornerOk || blur < 0 || blur > 64 || corner < 0 || corner > 128) {
-        *size = QSize();
-        return {};
+    // UI thread only (painted items paint there with the software renderer
+    // and the basic render loop), so a plain cache is enough; the few blur
+    // and corner radii the theme uses keep it tiny.
+    static QHash<QPair<double, double>, QImage> cache;
+    const auto key = qMakePair(blurRadius, cornerRadius);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        found = cache.insert(key, Render(blurRadius, cornerRadius));
     }
-    QImage image = Render(blur, corner);
-    *size = image.size();
-    return image;
+    return *found;
+}
+
+void ShadowImage::paint(QPainter* painter)
+{
+    const QImage patch = Patch(m_blurRadius, m_cornerRadius);
+    const int fixed = Margin(m_blurRadius) + static_cast<int>(std::ceil(std::max(0.0, m_cornerRadius)));
+    const int side = patch.width();
+    const double width = this->width();
+    const double height = this->height();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // Corners keep their size (shrunk evenly if the item is smaller than two
+    // of them); edges and the middle stretch.
+    const double cornerX = std::min<double>(fixed, width / 2);
+    const double cornerY = std::min<double>(fixed, height / 2);
+    const double sourceX[] = {0, double(fixed), double(side - fixed), double(side)};
+    const double sourceY[] = {0, double(fixed), double(side - fixed), double(side)};
+    const double targetX[] = {0, cornerX, width - cornerX, width};
+    const double targetY[] = {0, cornerY, height - cornerY, height};
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(targetX[column], targetY[row]), QPointF(targetX[column + 1], targetY[row + 1]));
+            const QRectF source(QPointF(sourceX[column], sourceY[row]), QPointF(sourceX[column + 1], sourceY[row + 1]));
+            if (!target.isEmpty()) {
+                painter->drawImage(target, patch, source);
+            }
+        }
+    }
 }
 
 } // namespace Tollgard::App::Theme
