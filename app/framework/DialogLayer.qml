@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Theme
 
 // Answers the dialog service's alerts and questions inside the window.
 Dialog {
@@ -17,11 +18,19 @@ Dialog {
 
     Overlay.modal: Rectangle { color: "#80000000" }
 
+    background: Rectangle {
+        radius: 12
+        color: Theme.cardBackground
+        border.width: 1
+        border.color: Theme.cardStroke
+    }
+
     header: Label {
         text: dialog.service.title
         textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 17
+        color: Theme.textPrimary
         wrapMode: Text.Wrap
         padding: 16
         bottomPadding: 0
@@ -32,9 +41,11 @@ Dialog {
         text: dialog.service.message
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
+        color: Theme.textPrimary
     }
 
     footer: DialogButtonBox {
+        background: null
         Button {
             text: dialog.service.cancelText
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

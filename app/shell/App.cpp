@@ -4,8 +4,6 @@
 #include "app/shell/PendingSharedImport.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
-#include <QPalette>
 
 namespace Tollgard::App::Shell {
 namespace {
@@ -24,8 +22,6 @@ QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
 
 } // namespace
 
-using Core::Settings::AppColorTheme;
-
 App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
     : QObject(parent), m_services(services), m_navigator(navigator), m_backupPage(std::move(backupPage))
 {
@@ -33,20 +29,6 @@ App::App(Services services, Framework::Navigator& navigator, BackupPageFactory b
 
 void App::Start()
 {
-    // The settings store answers at once, so the theme is in place before
-    // the first frame.
-    auto applyTheme = [](QPointer<App> self) -> QCoro::Task<> {
-        auto theme = AppColorTheme::System;
-        try {
-            theme = co_await self->m_services.Settings.GetAppColorThemeAsync();
-        } catch (const std::exception&) {
-            theme = AppColorTheme::System;
-        }
-        if (self) {
-            self->SetColorTheme(theme);
-        }
-    };
-    applyTheme(QPointer<App>(this));
     Detach(RunStartupMigrationsAsync(), this, "start-up migration");
 }
 
@@ -74,31 +56,6 @@ QCoro::Task<> App::QuitAsync(std::chrono::milliseconds bound)
     } catch (const Core::Async::OperationCanceledError&) {
         // Out of time: the next start pushes again at its first stop.
     } catch (const std::exception&) {
-    }
-}
-
-bool App::IsDarkAppearance() const
-{
-    switch (m_colorTheme) {
-    case AppColorTheme::Light:
-        return false;
-    case AppColorTheme::Dark:
-        return true;
-    default:
-        // Qt 6.4 has no colour-scheme query; the desktop's palette tells.
-        return qGuiApp && QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    }
-}
-
-void App::SetColorTheme(AppColorTheme theme)
-{
-    // A stored value without a name follows the desktop.
-    if (theme != AppColorTheme::Light && theme != AppColorTheme::Dark) {
-        theme = AppColorTheme::System;
-    }
-    if (theme != m_colorTheme) {
-        m_colorTheme = theme;
-        Q_EMIT AppearanceChanged();
     }
 }
 

@@ -20,8 +20,7 @@ namespace Tollgard::App::Shell {
 
 class LockPageViewModel;
 
-// The application object: the colour theme at start, the start-up credential
-// migration and cloud restore, and the reactions to the window's lifecycle:
+// The application object: the start-up credential migration and cloud restore, and the reactions to the window's lifecycle:
 // Stopped arms the lock and pushes the encrypted backup to the cloud copy;
 // Activated pulls a newer cloud copy and, when the lock is armed, shows the
 // lock page modally over the shell.
@@ -33,7 +32,6 @@ class App : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made at start-up")
-    Q_PROPERTY(bool darkAppearance READ IsDarkAppearance NOTIFY AppearanceChanged)
 
 public:
     struct Services {
@@ -49,8 +47,9 @@ public:
     App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage = {},
         QObject* parent = nullptr);
 
-    // The window is up: applies the stored colour theme and starts the
-    // start-up migration (and restore) without waiting for it.
+    // The window is up: starts the start-up migration (and restore) without
+    // waiting for it. (The theme applies the stored colour theme when it is
+    // installed into the engine, before the window exists.)
     void Start();
     void OnStopped();
     void OnActivated();
@@ -60,10 +59,6 @@ public:
 
     bool IsLockPending() const { return m_lockPending; }
     bool IsLockScreenVisible() const { return m_lockScreenVisible; }
-    Core::Settings::AppColorTheme ColorTheme() const { return m_colorTheme; }
-    bool IsDarkAppearance() const;
-    // The settings page applies a new theme at once.
-    void SetColorTheme(Core::Settings::AppColorTheme theme);
 
     // The tasks Start, OnStopped and OnActivated start; tests await them.
     QCoro::Task<> RunStartupMigrationsAsync();
@@ -72,7 +67,6 @@ public:
     QCoro::Task<> ShowLockScreenIfNeededAsync();
 
 Q_SIGNALS:
-    void AppearanceChanged();
     // Every task that ended with an error reports it here (nobody awaits them).
     void BackgroundFailure(QString what);
 
@@ -92,7 +86,6 @@ private:
     bool m_lockScreenVisible = false;
     bool m_lockCheckRunning = false;
     QPointer<LockPageViewModel> m_lockPage;
-    Core::Settings::AppColorTheme m_colorTheme = Core::Settings::AppColorTheme::System;
     Framework::Lifetime m_lifetime;
 };
 

@@ -21,21 +21,16 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     }
     // The tab pages, in tab order. Each real page replaces its placeholder
     // here and takes its services from m_services.
-    auto openSearch = [this] { showSearch(); };
+    const Pages::PlaceholderViewModel::Actions actions{[this](int tab) { m_navigator->SetCurrentTab(tab); },
+                                                       [this] { showSearch(); }};
     std::vector<std::unique_ptr<Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(QStringLiteral("tab.dashboard"),
-                                                                   QStringLiteral("placeholder.dashboard"), openSearch));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(QStringLiteral("tab.tools"),
-                                                                   QStringLiteral("placeholder.tools"), openSearch));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(QStringLiteral("tab.settings"),
-                                                                   QStringLiteral("placeholder.settings"), openSearch));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(DashboardTab, QStringLiteral("tab.dashboard"),
+                                                                   QStringLiteral("placeholder.dashboard"), actions));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
+                                                                   QStringLiteral("placeholder.tools"), actions));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(SettingsTab, QStringLiteral("tab.settings"),
+                                                                   QStringLiteral("placeholder.settings"), actions));
     m_navigator = new Framework::Navigator(std::move(roots), this);
-}
-
-QStringList AppShell::TabGlyphs() const
-{
-    // Glyphs the platform's own fonts carry, until the icon font lands.
-    return {QStringLiteral("\u25A6"), QStringLiteral("\u2692"), QStringLiteral("\u2699")};
 }
 
 void AppShell::showSearch()

@@ -12,7 +12,8 @@ namespace Tollgard::App::Shell {
 class AppServices;
 
 // The window's root: the three tabs (dashboard, tools, settings), each with
-// its page on a stack of its own, the navigator over them, the in-window
+// its page on a stack of its own (the tab pages switch between them through
+// their bottom tab bar), the navigator over them, the in-window
 // dialogs, and the search page on request. Every tab page exists as soon as
 // the shell does, made in tab order with its share of the services.
 class AppShell : public QObject {
@@ -21,7 +22,6 @@ class AppShell : public QObject {
     QML_UNCREATABLE("Made at start-up")
     Q_PROPERTY(QString title READ Title CONSTANT)
     Q_PROPERTY(QStringList tabTitles READ TabTitles CONSTANT)
-    Q_PROPERTY(QStringList tabGlyphs READ TabGlyphs CONSTANT)
     Q_PROPERTY(Tollgard::App::Framework::Navigator* navigator READ GetNavigator CONSTANT)
     Q_PROPERTY(Tollgard::App::Framework::DialogService* dialogs READ Dialogs CONSTANT)
 
@@ -33,7 +33,6 @@ public:
 
     QString Title() const { return QStringLiteral("Tollgard"); }
     QStringList TabTitles() const { return m_tabTitles; }
-    QStringList TabGlyphs() const;
     Framework::Navigator* GetNavigator() { return m_navigator; }
     Framework::DialogService* Dialogs() { return m_dialogs; }
 

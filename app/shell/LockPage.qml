@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Theme
 
 Page {
     id: page
@@ -13,33 +14,17 @@ Page {
         password.clear()
     }
 
-    background: Rectangle { color: page.palette.window }
-
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 360)
         spacing: 20
 
-        // A padlock: shackle over body.
-        Item {
+        Label {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 48
-            implicitHeight: 56
-
-            Rectangle {
-                x: 10; y: 0
-                width: 28; height: 34
-                radius: 14
-                color: "transparent"
-                border.width: 6
-                border.color: page.palette.windowText
-            }
-            Rectangle {
-                y: 22
-                width: 48; height: 34
-                radius: 6
-                color: page.palette.windowText
-            }
+            text: Icons.lock
+            font.family: Theme.iconFont
+            font.pixelSize: 48
+            color: Theme.textPrimary
         }
 
         Label {
@@ -47,7 +32,7 @@ Page {
             text: page.viewModel.title
             textFormat: Text.PlainText
             font.pixelSize: 20
-            color: page.palette.windowText
+            color: Theme.textPrimary
         }
 
         TextField {

@@ -2,7 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Theme
 
+// The one window: the shell's tab stacks (each tab page carries the bottom
+// tab bar), the modal layer above them, the in-window dialog and the privacy
+// cover. Colours come from the theme and follow its light or dark appearance.
 ApplicationWindow {
     id: window
 
@@ -11,38 +15,12 @@ ApplicationWindow {
     required property WindowLifecycle lifecycle
     required property StartupStatus startupStatus
 
-    readonly property bool dark: application.darkAppearance
-    // The theme's page background, accent and text pairs (light, dark).
-    readonly property color pageBackground: dark ? "#0B121D" : "#E7EAF0"
-    readonly property color accent: dark ? "#0A84FF" : "#007AFF"
-    readonly property color secondaryText: dark ? "#8A94A6" : "#6B7280"
-    readonly property color primaryText: dark ? "#FFFFFF" : "#101826"
-    readonly property color cardSurface: dark ? "#1E2836" : "#FFFFFF"
-
     width: 1100
     height: 720
     minimumWidth: 640
     minimumHeight: 480
     visible: true
     title: shell.title
-    color: pageBackground
-
-    palette.window: pageBackground
-    palette.windowText: primaryText
-    palette.base: cardSurface
-    palette.alternateBase: pageBackground
-    palette.text: primaryText
-    palette.button: cardSurface
-    palette.buttonText: primaryText
-    palette.highlight: accent
-    palette.highlightedText: "#FFFFFF"
-    palette.placeholderText: secondaryText
-    palette.mid: secondaryText
-    palette.dark: secondaryText
-    palette.light: cardSurface
-    palette.midlight: pageBackground
-    palette.toolTipBase: cardSurface
-    palette.toolTipText: primaryText
 
     Shortcut {
         sequences: [StandardKey.Back, "Esc"]
@@ -59,7 +37,7 @@ ApplicationWindow {
             Layout.fillWidth: true
             visible: window.startupStatus.secureStorageProblem.length > 0
             padding: 10
-            background: Rectangle { color: "#b3261e" }
+            background: Rectangle { color: Theme.danger }
 
             Label {
                 width: parent.width
@@ -70,19 +48,25 @@ ApplicationWindow {
             }
         }
 
-        ToolBar {
+        // The navigation bar of pages above a tab's root: back and title.
+        Rectangle {
             Layout.fillWidth: true
-            background: Rectangle { color: window.cardSurface }
+            implicitHeight: 48
+            visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
+            color: Theme.cardBackground
 
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
-                anchors.rightMargin: 8
+                anchors.rightMargin: 16
+                spacing: 8
 
                 ToolButton {
                     objectName: "backButton"
-                    text: "\u2039 " + Strings.text("common.back")
-                    visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
+                    text: Icons.back
+                    font.family: Theme.iconFont
+                    font.pixelSize: 22
+                    Accessible.name: Strings.text("common.back")
                     onClicked: window.shell.navigator.goBack()
                 }
                 Label {
@@ -92,6 +76,7 @@ ApplicationWindow {
                     elide: Text.ElideRight
                     font.pixelSize: 17
                     font.bold: true
+                    color: Theme.textPrimary
                 }
             }
         }
@@ -110,23 +95,6 @@ ApplicationWindow {
                 }
             }
         }
-
-        TabBar {
-            id: tabs
-            Layout.fillWidth: true
-            currentIndex: window.shell.navigator.currentTab
-            onCurrentIndexChanged: window.shell.navigator.currentTab = currentIndex
-
-            Repeater {
-                model: window.shell.tabTitles
-                delegate: TabButton {
-                    required property int index
-                    required property string modelData
-                    objectName: "tab" + index
-                    text: window.shell.tabGlyphs[index] + "  " + modelData
-                }
-            }
-        }
     }
 
     // Modal pages (the lock screen) cover everything, tabs included, and
@@ -134,7 +102,7 @@ ApplicationWindow {
     Rectangle {
         anchors.fill: parent
         visible: window.shell.navigator.modalDepth > 0
-        color: window.pageBackground
+        color: Theme.pageBackground
 
         MouseArea {
             anchors.fill: parent
@@ -159,14 +127,14 @@ ApplicationWindow {
         objectName: "privacyCover"
         anchors.fill: parent
         visible: window.lifecycle.privacyCoverShown
-        color: window.pageBackground
+        color: Theme.pageBackground
         z: 1000
 
         Label {
             anchors.centerIn: parent
             text: window.shell.title
             font.pixelSize: 28
-            color: window.secondaryText
+            color: Theme.textSecondary
         }
     }
 }

@@ -6,11 +6,11 @@
 #include "app/shell/QuitOnSignal.h"
 #include "app/shell/StartupStatus.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
+#include "app/theme/ThemeInstall.h"
 #include "core/async/WaitFor.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -25,7 +25,6 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TOLLGARD_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     Shell::QuitOnTerminationSignals(app);
 
     // The language comes first, straight from the preferences: every text,
@@ -46,6 +45,8 @@ int main(int argc, char* argv[])
     Platform::WindowLifecycle lifecycle;
 
     QQmlApplicationEngine engine;
+    // The look (fonts, style, the stored colour theme) before the first page.
+    Theme::InstallTheme(engine, services->Stores.Settings);
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
                                  {QStringLiteral("application"), QVariant::fromValue(&application)},

@@ -2,36 +2,41 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Theme
+import Tollgard.Controls
 
 Page {
     id: page
 
     required property PlaceholderViewModel viewModel
 
-    background: Rectangle { color: page.palette.window }
-
     ColumnLayout {
         anchors.centerIn: parent
-        spacing: 16
+        spacing: 12
 
-        Label {
+        TitleLabel {
             Layout.alignment: Qt.AlignHCenter
             text: page.viewModel.title
-            textFormat: Text.PlainText
-            font.pixelSize: 24
-            font.bold: true
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: page.viewModel.text
             textFormat: Text.PlainText
-            color: page.palette.placeholderText
+            color: Theme.textSecondary
         }
-        Button {
-            objectName: "openSearch"
-            Layout.alignment: Qt.AlignHCenter
-            text: Strings.text("common.search")
-            onClicked: page.viewModel.openSearch()
-        }
+    }
+
+    BottomTabBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        activeTab: page.viewModel.tab
+        dashboardTitle: Strings.text("tab.dashboard")
+        toolsTitle: Strings.text("tab.tools")
+        settingsTitle: Strings.text("tab.settings")
+        onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
+        onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
+        onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
+        onSearchRequested: page.viewModel.openSearch()
     }
 }

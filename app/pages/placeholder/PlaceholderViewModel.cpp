@@ -4,16 +4,23 @@
 
 namespace Tollgard::App::Pages {
 
-PlaceholderViewModel::PlaceholderViewModel(QString titleKey, QString textKey, std::function<void()> openSearch)
-    : m_text(Localization::AppStrings::Get(textKey)), m_openSearch(std::move(openSearch))
+PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions)
+    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_actions(std::move(actions))
 {
     SetTitle(Localization::AppStrings::Get(titleKey));
 }
 
+void PlaceholderViewModel::openTab(int tab)
+{
+    if (m_actions.OpenTab) {
+        m_actions.OpenTab(tab);
+    }
+}
+
 void PlaceholderViewModel::openSearch()
 {
-    if (m_openSearch) {
-        m_openSearch();
+    if (m_actions.OpenSearch) {
+        m_actions.OpenSearch();
     }
 }
 

@@ -2,13 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Theme
 
 Page {
     id: page
 
     required property SearchViewModel viewModel
-
-    background: Rectangle { color: page.palette.window }
 
     ColumnLayout {
         anchors.fill: parent
@@ -34,7 +33,7 @@ Page {
             Label {
                 text: page.viewModel.status
                 textFormat: Text.PlainText
-                color: page.palette.placeholderText
+                color: Theme.textSecondary
             }
         }
 
@@ -45,42 +44,42 @@ Page {
             spacing: 8
             model: page.viewModel.results
 
-            delegate: Rectangle {
+            delegate: Card {
                 required property string name
                 required property string address
                 required property bool demo
 
                 width: ListView.view.width
-                height: 56
-                radius: 10
-                color: page.palette.base
+                padding: 12
+                leftPadding: 16
+                rightPadding: 16
 
                 ColumnLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 14
+                    width: parent.width
                     spacing: 2
 
                     RowLayout {
+                        spacing: 8
                         Label {
                             text: name
                             textFormat: Text.PlainText
                             font.bold: true
+                            color: Theme.textPrimary
                             elide: Text.ElideRight
                         }
                         Label {
                             visible: demo
                             text: Strings.text("search.demo")
-                            color: page.palette.highlight
+                            color: Theme.accent
                             font.pixelSize: 11
                         }
                     }
                     Label {
+                        Layout.fillWidth: true
                         text: address
                         textFormat: Text.PlainText
-                        color: page.palette.placeholderText
+                        color: Theme.textSecondary
                         elide: Text.ElideRight
-                        Layout.fillWidth: true
                     }
                 }
             }

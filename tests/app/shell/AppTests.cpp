@@ -283,22 +283,3 @@ TEST(AppTest, QuitPushesWithinItsBound)
         Settle();
     }
 }
-
-// The stored theme decides the appearance; a value without a name follows
-// the desktop.
-TEST(AppTest, AppliesTheStoredColourTheme)
-{
-    using Core::Settings::AppColorTheme;
-    for (const auto [stored, applied] : {std::pair{AppColorTheme::Dark, AppColorTheme::Dark},
-                                         std::pair{AppColorTheme::Light, AppColorTheme::Light},
-                                         std::pair{static_cast<AppColorTheme>(7), AppColorTheme::System}}) {
-        Fixture f;
-        f.settings.Theme = stored;
-        f.app->Start();
-        EXPECT_EQ(f.app->ColorTheme(), applied);
-    }
-    Fixture f;
-    f.settings.Theme = AppColorTheme::Dark;
-    f.app->Start();
-    EXPECT_TRUE(f.app->IsDarkAppearance());
-}

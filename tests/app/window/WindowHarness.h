@@ -9,6 +9,8 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/StartupStatus.h"
+#include "app/theme/ThemeInstall.h"
+#include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/InMemorySecureStorage.h"
 
@@ -61,7 +63,10 @@ struct WindowHarness {
         QObject::connect(&lifecycle, &App::Platform::WindowLifecycle::Activated, application.get(),
                          &App::Shell::App::OnActivated);
 
+        Core::Async::WaitFor(services->Stores.Settings->SetAppColorThemeAsync(theme));
         engine = std::make_unique<QQmlApplicationEngine>();
+        // No desktop portal: System follows the application palette.
+        App::Theme::InstallTheme(*engine, services->Stores.Settings, QDBusConnection(QStringLiteral("tollgard-no-bus")));
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell.get())},
                                       {QStringLiteral("application"), QVariant::fromValue(application.get())},
@@ -76,7 +81,6 @@ struct WindowHarness {
             return false;
         }
         application->Start();
-        application->SetColorTheme(theme);
         shell->GetNavigator()->SetWindowShown(true);
         lifecycle.OnApplicationStateChanged(Qt::ApplicationActive);
         Settle();

@@ -69,13 +69,14 @@ TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
 
-    for (int tab : {1, 2, 0}) {
-        Click(app.window, app.Item(QStringLiteral("tab%1").arg(tab).toLatin1().constData()));
-        EXPECT_EQ(nav.CurrentTab(), tab);
-        EXPECT_EQ(nav.ShownPage(), nav.Root(tab));
+    const std::pair<const char*, int> segments[] = {{"toolsSegment", 1}, {"settingsSegment", 2}, {"dashboardSegment", 0}};
+    for (const auto& [segment, tab] : segments) {
+        Click(app.window, app.Item(segment));
+        EXPECT_EQ(nav.CurrentTab(), tab) << segment;
+        EXPECT_EQ(nav.ShownPage(), nav.Root(tab)) << segment;
     }
 
-    Click(app.window, app.Item("openSearch"));
+    Click(app.window, app.Item("searchButton"));
     ASSERT_EQ(nav.Depth(0), 2);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("searchQuery") != nullptr; }));
     // The endpoint's name is shown as it is, not as markup.
@@ -109,7 +110,7 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 1; }));
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
     // The tabs under the lock page take no clicks.
-    Click(app.window, app.Item("tab1"));
+    Click(app.window, app.Item("toolsSegment"));
     EXPECT_EQ(nav.CurrentTab(), 0);
 
     QTest::keyClick(app.window, Qt::Key_Escape);
