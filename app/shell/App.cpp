@@ -20,6 +20,27 @@ QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
     }
 }
 
+using CloudImport = QCoro::Task<bool> (Core::Export::ICloudBackupSyncService::*)(Core::Async::CancellationToken);
+
+// One import from the cloud copy (the start-up restore or a pull), in its
+// turn on the sync lock and only with cloud sync on; whatever it imported
+// goes through the credential migration. Touches nothing of the application
+// object, so it may finish after it.
+QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::Async::AsyncLock> lock,
+                                CloudImport import)
+{
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled) {
+        co_return;
+    }
+    auto held = co_await lock->LockAsync();
+    const Core::Async::CancellationToken none;
+    const bool imported = co_await (services.CloudSync.*import)(none);
+    if (imported) {
+        co_await services.Migration.MigrateAsync();
+    }
+}
+
 } // namespace
 
 App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
@@ -85,34 +106,12 @@ QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken 
 
 QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()
 {
-    auto guard = m_lifetime.Token();
-    auto services = m_services;
-    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
-    if (!enabled || !guard) {
-        co_return;
-    }
-    auto lock = m_syncLock;
-    auto held = co_await lock->LockAsync();
-    const bool restored = co_await services.CloudSync.TryRestoreIfEmptyAsync();
-    if (restored) {
-        co_await services.Migration.MigrateAsync();
-    }
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryRestoreIfEmptyAsync);
 }
 
 QCoro::Task<> App::PullCloudBackupIfNewerAsync()
 {
-    auto guard = m_lifetime.Token();
-    auto services = m_services;
-    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
-    if (!enabled || !guard) {
-        co_return;
-    }
-    auto lock = m_syncLock;
-    auto held = co_await lock->LockAsync();
-    const bool pulled = co_await services.CloudSync.TryPullIfNewerAsync();
-    if (pulled) {
-        co_await services.Migration.MigrateAsync();
-    }
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryPullIfNewerAsync);
 }
 
 QCoro::Task<> App::ShowLockScreenIfNeededAsync()

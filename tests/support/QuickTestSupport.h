@@ -61,13 +61,21 @@ inline void FailOnQmlWarnings(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
-inline int RunQuickTests(int argc, char** argv)
+// Windows render without a display; Qt gets a private runtime folder when
+// the session has none (it warns otherwise). Call before the application
+// object exists.
+inline void UseOffscreenPlatform()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         static QTemporaryDir runtime;
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
+}
+
+inline int RunQuickTests(int argc, char** argv)
+{
+    UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(FailOnQmlWarnings);
     ::testing::InitGoogleTest(&argc, argv);

@@ -5,12 +5,12 @@
 #include "core/async/WaitFor.h"
 #include "app/shell/LockPageViewModel.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -69,11 +69,7 @@ bool Save(Tests::WindowHarness& app, const QString& path)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    }
+    Tests::UseOffscreenPlatform();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     if (argc != 2) {

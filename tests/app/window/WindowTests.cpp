@@ -1,12 +1,9 @@
-#include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
 
-#include <QGuiApplication>
-#include <QMutex>
 #include <QQuickWindow>
 #include <QTest>
-#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -17,35 +14,9 @@ using namespace Tollgard;
 
 namespace {
 
-// Every warning Qt or QML prints while a test runs; a test fails on any.
-QMutex g_messagesMutex;
-QStringList g_messages;
-
-void RecordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg) {
-        return;
-    }
-    QMutexLocker lock(&g_messagesMutex);
-    g_messages.append(QStringLiteral("%1 (%2:%3)").arg(message, QString::fromUtf8(context.file ? context.file : ""))
-                          .arg(context.line));
-}
-
-QStringList TakeMessages()
-{
-    QMutexLocker lock(&g_messagesMutex);
-    return std::exchange(g_messages, {});
-}
-
+// QML warnings fail the running test (RunQuickTests installs the check).
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { TakeMessages(); }
-    void TearDown() override
-    {
-        const auto messages = TakeMessages();
-        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-    }
-
     static void Click(QQuickWindow* window, QQuickItem* item)
     {
         ASSERT_NE(item, nullptr);
@@ -146,18 +117,5 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt warns about a missing runtime folder; give it a private one.
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qInstallMessageHandler(RecordMessage);
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Tollgard::Core::Async::SshThreadPool().waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
-    return result;
+    return Tollgard::Tests::RunQuickTests(argc, argv);
 }
