@@ -4,6 +4,7 @@
 #include "app/shell/PendingSharedImport.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace Tollgard::App::Shell {
 namespace {
@@ -73,7 +74,15 @@ QCoro::Task<> App::QuitAsync(std::chrono::milliseconds bound)
     Core::Async::CancellationTokenSource deadline;
     deadline.CancelAfter(bound);
     try {
-        co_await PushCloudBackupIfEnabledAsync(deadline.Token());
+        if (*m_pushesRunning > 0) {
+            // Closing the window stopped it, and that push (started after the
+            // last possible edit) is on its way: wait for it, do not upload
+            // the same state twice.
+            auto lock = m_syncLock;
+            auto held = co_await lock->LockAsync(deadline.Token());
+        } else {
+            co_await PushCloudBackupIfEnabledAsync(deadline.Token());
+        }
     } catch (const Core::Async::OperationCanceledError&) {
         // Out of time: the next start pushes again at its first stop.
     } catch (const std::exception&) {
@@ -98,6 +107,9 @@ QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken 
     if (!enabled || !guard) {
         co_return;
     }
+    auto running = m_pushesRunning;
+    ++*running;
+    const auto done = qScopeGuard([running] { --*running; });
     auto lock = m_syncLock;
     auto held = co_await lock->LockAsync(token);
     const bool pushed = co_await services.CloudSync.PushAsync(token);

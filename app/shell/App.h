@@ -53,8 +53,9 @@ public:
     void Start();
     void OnStopped();
     void OnActivated();
-    // The application is quitting: pushes once more and waits for it, at most
-    // for the bound (a push still running is waited for first).
+    // The application is quitting: waits for the pushes already on their way
+    // (closing the window stopped it), or else pushes once; either at most
+    // for the bound.
     QCoro::Task<> QuitAsync(std::chrono::milliseconds bound);
 
     bool IsLockPending() const { return m_lockPending; }
@@ -82,6 +83,8 @@ private:
     // Shared with the running tasks, which may outlive the application object
     // in tests.
     std::shared_ptr<Core::Async::AsyncLock> m_syncLock = std::make_shared<Core::Async::AsyncLock>();
+    // Pushes started and not yet ended (waiting for their turn or uploading).
+    std::shared_ptr<int> m_pushesRunning = std::make_shared<int>(0);
     bool m_lockPending = true;
     bool m_lockScreenVisible = false;
     bool m_lockCheckRunning = false;

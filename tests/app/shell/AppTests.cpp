@@ -256,8 +256,9 @@ TEST(AppTest, PushPullAndRestoreTakeTurns)
     EXPECT_EQ(f.journal, (QStringList{"push", "migrate", "push done", "pull", "pull done", "migrate", "restore"}));
 }
 
-// Quitting pushes once more and waits for it, but no longer than the bound,
-// also when an earlier push still holds the sync lock.
+// Quitting pushes and waits for it, but no longer than the bound; when
+// closing the window already started a push, quitting waits for that one
+// instead of uploading the same state again.
 TEST(AppTest, QuitPushesWithinItsBound)
 {
     {
@@ -267,6 +268,19 @@ TEST(AppTest, QuitPushesWithinItsBound)
         EXPECT_EQ(f.journal, (QStringList{"push", "push done"}));
         ASSERT_TRUE(f.settings.Status.has_value());
         EXPECT_TRUE(f.settings.Status->Succeeded);
+    }
+    {
+        Fixture f;
+        f.settings.CloudSyncEnabled = true;
+        f.cloud.PushGate.Closed = true;
+        f.app->OnStopped();
+        Settle();
+        auto quit = f.app->QuitAsync(5s);
+        Settle();
+        f.cloud.PushGate.Open();
+        Core::Async::WaitFor(std::move(quit));
+        EXPECT_EQ(f.journal, (QStringList{"push", "push done"}));
+        EXPECT_TRUE(f.settings.Status.has_value());
     }
     {
         Fixture f;
