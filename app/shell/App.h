@@ -20,10 +20,11 @@ namespace Tollgard::App::Shell {
 
 class LockPageViewModel;
 
-// The application object: the start-up credential migration and cloud restore, and the reactions to the window's lifecycle:
-// Stopped arms the lock and pushes the encrypted backup to the cloud copy;
-// Activated pulls a newer cloud copy and, when the lock is armed, shows the
-// lock page modally over the shell.
+// The application object: the start-up credential migration and cloud
+// restore, and the reactions to the window's lifecycle: Stopped arms the lock
+// and pushes the encrypted backup to the cloud copy; Activated pulls a newer
+// cloud copy and, when the lock is armed, shows the lock page modally over
+// the shell. A lock check that fails shows the lock page.
 //
 // The push, the pull and the start-up restore take turns on one lock: a pull
 // that imported while a push was uploading would either be overwritten by the
