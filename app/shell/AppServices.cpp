@@ -1,5 +1,6 @@
 #include "app/shell/AppServices.h"
 
+#include "app/platform/BiometricAuthService.h"
 #include "app/platform/KeychainSecureStorage.h"
 
 namespace Tollgard::App::Shell {
@@ -20,7 +21,8 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(Connector),
       HyperV(Connector),
       Mssql(Connector),
-      Iis(Connector)
+      Iis(Connector),
+      Authentication(std::make_shared<Platform::BiometricAuthService>())
 {
 }
 

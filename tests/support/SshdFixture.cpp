@@ -111,6 +111,15 @@ std::optional<QString> SshdFixture::UnavailableReason()
     return std::nullopt;
 }
 
+std::optional<QString> SshdFixture::EnsureTestAccount()
+{
+    QString error;
+    if (::Tollgard::Tests::EnsureTestAccount(error)) {
+        return std::nullopt;
+    }
+    return error;
+}
+
 SshdFixture::SshdFixture(Options options) : m_options(std::move(options)) {}
 
 std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
@@ -130,7 +139,7 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
                         | QFileDevice::ReadOther);
 
     QString error;
-    if (!EnsureTestAccount(error)) {
+    if (!::Tollgard::Tests::EnsureTestAccount(error)) {
         ADD_FAILURE() << error.toStdString();
         return nullptr;
     }
