@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/PlatformStubs.h"
 #include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
@@ -15,6 +16,7 @@
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxTicketAuthService.h"
 #include "core/proxmox/ProxmoxVeService.h"
+#include "core/security/IBiometricAuthService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
@@ -79,6 +81,12 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+
+    // Device-owner authentication for the application lock (PAM, the
+    // account's own password); tests put a scripted one here.
+    std::shared_ptr<Core::Security::IBiometricAuthService> Authentication;
+    Platform::HomeScreenWidgetService HomeScreenWidget;
+    Platform::OrientationLockService OrientationLock;
 };
 
 } // namespace Tollgard::App::Shell
