@@ -250,13 +250,12 @@ public:
     }
     QCoro::Task<> UpdateAsync(Core::Endpoints::EndpointConfig) override { co_return; }
     QCoro::Task<> DeleteAsync(QUuid) override { co_return; }
-    QCoro::Task<QList<Core::Endpoints::EndpointConfig>> ReplaceAllAsync(
-        QList<Core::Endpoints::EndpointConfig> endpoints) override
+    QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Endpoints::EndpointConfig> endpoints) override
     {
-        auto old = Endpoints;
         Endpoints = endpoints;
-        co_return old;
+        co_return std::nullopt;
     }
+    QCoro::Task<> RestoreStoredTextAsync(std::optional<QString>) override { co_return; }
 };
 
 } // namespace Tollgard::Tests
