@@ -6,8 +6,7 @@
 #include "core/tls/CertificateFingerprint.h"
 
 #include "tests/support/FakeVim25Server.h"
-#include "tests/support/InMemoryStores.h"
-#include "tests/support/InMemoryTrustStore.h"
+#include "tests/support/TestStores.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
@@ -27,20 +26,20 @@ class EsxiTicketTest : public ::testing::Test {
 protected:
     EsxiTicketTest()
         : identity(Tests::SharedLocalAuthority().Server), server(identity),
-          service(credentials, trust, server.Port())
+          service(stores.Credentials, stores.Trust, server.Port())
     {
         server.AddUser(QStringLiteral("root"), Password);
         server.AddVm(QStringLiteral("3"), QStringLiteral("web01"));
         server.AddVm(QStringLiteral("7"), QStringLiteral("db \"main\" & <co>"));
         server.AddVm(QStringLiteral("8"), QStringLiteral("db \"main\" & <co>"));
-        credentials.Identities.append({credentialId, QStringLiteral("esx root"), QStringLiteral("root"), Password});
+        stores.AddIdentity({credentialId, QStringLiteral("esx root"), QStringLiteral("root"), Password});
         endpoint.Id = QUuid::createUuid();
         endpoint.Type = Endpoints::EndpointType::Esxi;
         endpoint.DisplayName = QStringLiteral("esx01");
         // The port written here is the SSH port; the API is on the service's.
         endpoint.Url = QStringLiteral("127.0.0.1:2222");
         endpoint.Auth = {.Method = Endpoints::AuthMethod::Identity, .CredentialId = credentialId};
-        trust.SetPin(endpoint.Id, Tls::CertificateFingerprint::Compute(identity.Certificate));
+        stores.SetCertificatePin(endpoint.Id, Tls::CertificateFingerprint::Compute(identity.Certificate));
     }
 
     EsxiWebMksTicketResult Acquire(const QString& vmName, std::int32_t vmId = 7)
@@ -50,8 +49,7 @@ protected:
 
     Tests::TestIdentity identity;
     FakeVim25Server server;
-    Tests::InMemoryCredentialStore credentials;
-    Tests::InMemoryCertificateTrustStore trust;
+    Tests::TestStores stores;
     EsxiConsoleTicketService service;
     QUuid credentialId = QUuid::createUuid();
     Endpoints::EndpointConfig endpoint;
@@ -133,7 +131,7 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         host.AddUser(QStringLiteral("root"), Password);
         host.AddVm(QStringLiteral("3"), QStringLiteral("web01"));
         host.SetFault(QString::fromLatin1(c.method), QStringLiteral("A <specific> fault & text"));
-        EsxiConsoleTicketService other(credentials, trust, host.Port());
+        EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
         const auto result = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01")));
         EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart)
                                                          + QStringLiteral("A <specific> fault & text")))
@@ -157,7 +155,7 @@ TEST_F(EsxiTicketTest, LookupFailures)
     FakeVim25Server empty(identity);
     empty.AddUser(QStringLiteral("root"), Password);
     empty.OmitFromServiceContent(QStringLiteral("viewManager"));
-    EsxiConsoleTicketService other(credentials, trust, empty.Port());
+    EsxiConsoleTicketService other(stores.Credentials, stores.Trust, empty.Port());
     const auto none = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x")));
     EXPECT_EQ(none.ErrorMessage, QStringLiteral("No virtual machine named 'x' (id 1) is on the host; it has: none."));
     // Without a view manager in the service content the fallback reference
@@ -167,7 +165,7 @@ TEST_F(EsxiTicketTest, LookupFailures)
     noView.OmitFromServiceContent(QStringLiteral("viewManager"));
     noView.SetRawReply(QStringLiteral("CreateContainerView"), 200,
                        "<Envelope><Body><CreateContainerViewResponse/></Body></Envelope>");
-    EsxiConsoleTicketService third(credentials, trust, noView.Port());
+    EsxiConsoleTicketService third(stores.Credentials, stores.Trust, noView.Port());
     const auto noViewResult = Async::WaitFor(third.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x")));
     EXPECT_EQ(noViewResult.ErrorMessage, QStringLiteral("The host returned no view of its virtual machines."));
     EXPECT_EQ(noView.Calls().value(2).Params.value("_this"), QStringLiteral("ViewManager"));
@@ -184,7 +182,7 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
     FakeVim25Server html(identity);
     html.AddUser(QStringLiteral("root"), Password);
     html.SetRawReply(QStringLiteral("CreateContainerView"), 503, "<html><body>Service Unavailable<br></body></html>");
-    EsxiConsoleTicketService other(credentials, trust, html.Port());
+    EsxiConsoleTicketService other(stores.Credentials, stores.Trust, html.Port());
     const auto result = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01")));
     EXPECT_FALSE(result.Success);
     EXPECT_FALSE(result.CertificateMismatch);
@@ -198,7 +196,7 @@ TEST_F(EsxiTicketTest, APinMismatchSendsNoByteOfAnyRequest)
 {
     const QString otherPin = Tls::CertificateFingerprint::Compute(
         Tests::SharedLocalAuthority().Authority.Certificate);
-    trust.SetPin(endpoint.Id, otherPin);
+    stores.SetCertificatePin(endpoint.Id, otherPin);
     // Even a certificate the process trusts must meet the pin.
     Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
 
@@ -211,7 +209,7 @@ TEST_F(EsxiTicketTest, APinMismatchSendsNoByteOfAnyRequest)
 
 TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
 {
-    trust.Clear();
+    stores.RemoveCertificatePin(endpoint.Id);
     {
         Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
         EXPECT_TRUE(Acquire(QStringLiteral("web01")).Success);
@@ -220,7 +218,7 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
     Tests::TestPki pki;
     FakeVim25Server selfSigned(pki.SelfSigned({QStringLiteral("esx")}));
     selfSigned.AddUser(QStringLiteral("root"), Password);
-    EsxiConsoleTicketService other(credentials, trust, selfSigned.Port());
+    EsxiConsoleTicketService other(stores.Credentials, stores.Trust, selfSigned.Port());
     const auto refused = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01")));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.CertificateMismatch);
@@ -254,7 +252,7 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
     EXPECT_EQ(canceled, EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message()));
 
     const quint16 closed = Tests::FreeLoopbackPort();
-    EsxiConsoleTicketService nowhere(credentials, trust, closed);
+    EsxiConsoleTicketService nowhere(stores.Credentials, stores.Trust, closed);
     const auto refused = Async::WaitFor(nowhere.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01")));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.ErrorMessage.value_or(QString()).isEmpty());
@@ -270,7 +268,7 @@ TEST_F(EsxiTicketTest, ProbeReportsAnyCertificateWhateverTheReply)
     Tests::TestPki pki;
     const Tests::TestIdentity selfSigned = pki.SelfSigned({QStringLiteral("esx")});
     FakeVim25Server host(selfSigned);
-    EsxiConsoleTicketService other(credentials, trust, host.Port());
+    EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
     const Tls::TlsProbeResult probe = Async::WaitFor(other.ProbeCertificateAsync(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(probe, (Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(selfSigned.Certificate),
                                           Tls::TlsProbeStatus::Success, std::nullopt}));
