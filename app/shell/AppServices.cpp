@@ -20,7 +20,9 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(Connector),
       HyperV(Connector),
       Mssql(Connector),
-      Iis(Connector)
+      Iis(Connector),
+      Esxi(Connector),
+      EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust)
 {
 }
 

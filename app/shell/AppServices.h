@@ -5,6 +5,8 @@
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
 #include "core/docker/DockerSshService.h"
+#include "core/esxi/EsxiConsoleTicketService.h"
+#include "core/esxi/EsxiSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/host/PbsHostControlSshService.h"
 #include "core/host/ProcessListSshService.h"
@@ -66,10 +68,12 @@ public:
     Core::HyperV::HyperVSshService HyperV;
     Core::Mssql::MssqlSshService Mssql;
     Core::Iis::IisSshService Iis;
+    Core::Esxi::EsxiSshService Esxi;
     Core::Ssh::HostKeyVerificationService HostKeyVerification;
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+    Core::Esxi::EsxiConsoleTicketService EsxiConsoleTickets;
 };
 
 } // namespace Tollgard::App::Shell

@@ -1,5 +1,7 @@
 #include "core/esxi/EsxiConsoleTicketService.h"
 
+#include "core/esxi/Vim25Replies.h"
+
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
 #include "core/common/PinMismatchMessage.h"
@@ -12,7 +14,6 @@
 #include "core/tls/TlsPinCheck.h"
 
 #include <QDomDocument>
-#include <QDomElement>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -65,10 +66,6 @@ QString VmNotFound(const QString& name, std::int32_t vmId, const QStringList& se
     const QString listed = seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "));
     return QStringLiteral("No virtual machine named '%1' (id %2) is on the host; it has: %3.")
         .arg(name, QString::number(vmId), listed);
-}
-QString NotXml(const QString& error, int line, int column)
-{
-    return QStringLiteral("The host's reply is not XML: %1 (line %2, column %3)").arg(error).arg(line).arg(column);
 }
 } // namespace Texts
 
@@ -133,78 +130,6 @@ private:
     QXmlStreamWriter m_writer;
 };
 
-// An element's name without its prefix, whether or not it has a namespace.
-QString LocalName(const QDomElement& element)
-{
-    const QString local = element.localName();
-    if (!local.isEmpty()) {
-        return local;
-    }
-    const QString tag = element.tagName();
-    return tag.mid(tag.indexOf(QLatin1Char(':')) + 1);
-}
-
-// Every element below the node (not the node itself) with that local name,
-// any namespace, in document order.
-QList<QDomElement> Descendants(const QDomNode& node, const QString& localName, qsizetype limit = -1)
-{
-    QList<QDomElement> found;
-    QList<QDomElement> stack;
-    for (QDomElement child = node.lastChildElement(); !child.isNull(); child = child.previousSiblingElement()) {
-        stack.append(child);
-    }
-    while (!stack.isEmpty() && found.size() != limit) {
-        const QDomElement element = stack.takeLast();
-        if (LocalName(element) == localName) {
-            found.append(element);
-        }
-        for (QDomElement child = element.lastChildElement(); !child.isNull(); child = child.previousSiblingElement()) {
-            stack.append(child);
-        }
-    }
-    return found;
-}
-
-// The text of the first element of that local name, any namespace.
-std::optional<QString> FindElementText(const QDomDocument& document, const QString& localName)
-{
-    const QList<QDomElement> found = Descendants(document, localName, 1);
-    if (found.isEmpty()) {
-        return std::nullopt;
-    }
-    return found.first().text();
-}
-
-struct VmLookup {
-    std::optional<QString> Reference;
-    QStringList Names;
-};
-
-VmLookup FindVmMoRefByName(const QDomDocument& reply, const QString& vmName)
-{
-    VmLookup lookup;
-    for (const QDomElement& object : Descendants(reply, QStringLiteral("returnval"))) {
-        QDomElement reference;
-        for (QDomElement child = object.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            if (LocalName(child) == QLatin1String("obj")) {
-                reference = child;
-                break;
-            }
-        }
-        const QList<QDomElement> values = Descendants(object, QStringLiteral("val"), 1);
-        if (values.isEmpty()) {
-            continue;
-        }
-        const QString name = values.first().text();
-        lookup.Names.append(name);
-        if (!reference.isNull() && name == vmName) {
-            lookup.Reference = reference.text();
-            return lookup;
-        }
-    }
-    return lookup;
-}
-
 // The HTTP side of one call: one manager (so one cookie jar and connections
 // that no other pin shares) for all its requests.
 class SoapClient {
@@ -242,14 +167,8 @@ public:
         const QByteArray bytes = reply->readAll();
         reply.reset();
 
-        QDomDocument document;
-        QString error;
-        int line = 0;
-        int column = 0;
-        // QDom resolves no external entities.
-        if (!document.setContent(bytes, true, &error, &line, &column)) {
-            throw SoapError(Texts::NotXml(error, line, column));
-        }
+        // An HTML error page raises FormatError, which fails the call.
+        QDomDocument document = Vim25Replies::Parse(bytes);
         co_return document;
     }
 
@@ -292,7 +211,9 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
                                                          std::int32_t vmId, QString vmName, bool& loggedIn,
                                                          Async::CancellationToken token)
 {
-    const auto fault = [](const QDomDocument& reply) { return FindElementText(reply, QStringLiteral("faultstring")); };
+    const auto fault = [](const QDomDocument& reply) {
+        return Vim25Replies::FindElementText(reply, QStringLiteral("faultstring"));
+    };
 
     QByteArray loginBody = SoapRequest(QStringLiteral("Login"))
                                .Reference(QStringLiteral("_this"), QStringLiteral("SessionManager"), content.SessionManager)
@@ -315,7 +236,7 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     if (const auto text = fault(viewReply)) {
         co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text));
     }
-    const QString view = FindElementText(viewReply, QStringLiteral("returnval")).value_or(QString());
+    const QString view = Vim25Replies::FindElementText(viewReply, QStringLiteral("returnval")).value_or(QString());
     if (view.isEmpty()) {
         co_return EsxiWebMksTicketResult::Failed(Texts::NoView());
     }
@@ -352,7 +273,7 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     if (const auto text = fault(properties)) {
         co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text));
     }
-    const VmLookup lookup = FindVmMoRefByName(properties, vmName);
+    const Vim25Replies::VmLookup lookup = Vim25Replies::FindVmMoRefByName(properties, vmName);
     if (!lookup.Reference) {
         co_return EsxiWebMksTicketResult::Failed(Texts::VmNotFound(vmName, vmId, lookup.Names));
     }
@@ -365,12 +286,12 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     if (const auto text = fault(ticketReply)) {
         co_return EsxiWebMksTicketResult::Failed(Texts::TicketFault(*text));
     }
-    const QString ticket = FindElementText(ticketReply, QStringLiteral("ticket")).value_or(QString());
+    const QString ticket = Vim25Replies::FindElementText(ticketReply, QStringLiteral("ticket")).value_or(QString());
     if (ticket.isEmpty()) {
         co_return EsxiWebMksTicketResult::Failed(Texts::NoTicket());
     }
     const std::optional<std::int32_t> port =
-        InvariantNumbers::ParseInt32(FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
+        InvariantNumbers::ParseInt32(Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
     co_return EsxiWebMksTicketResult::Ok(
         {host, port && *port > 0 ? *port : EsxiConsoleTicketService::DefaultApiPort, ticket});
 }
@@ -438,10 +359,10 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
                                      .Finish();
         const QDomDocument contentReply = co_await client.PostAsync(std::move(contentBody), token);
         ServiceContent content{
-            FindElementText(contentReply, QStringLiteral("sessionManager")).value_or(QStringLiteral("SessionManager")),
-            FindElementText(contentReply, QStringLiteral("viewManager")).value_or(QStringLiteral("ViewManager")),
-            FindElementText(contentReply, QStringLiteral("rootFolder")).value_or(RootFolderFallback),
-            FindElementText(contentReply, QStringLiteral("propertyCollector"))
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("sessionManager")).value_or(QStringLiteral("SessionManager")),
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("viewManager")).value_or(QStringLiteral("ViewManager")),
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("rootFolder")).value_or(RootFolderFallback),
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("propertyCollector"))
                 .value_or(QStringLiteral("propertyCollector")),
         };
         sessionManager = content.SessionManager;
@@ -449,6 +370,8 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
                                                token);
     } catch (const SoapError& error) {
         failure = error.Message();
+    } catch (const FormatError& unreadable) {
+        failure = unreadable.Message();
     } catch (const Async::OperationCanceledError& canceled) {
         failure = canceled.Message();
     }
