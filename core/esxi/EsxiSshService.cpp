@@ -3,8 +3,9 @@
 #include "core/async/Delay.h"
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
-#include "core/demo/EsxiDemoData.h"
+#include "core/esxi/EsxiDemoData.h"
 #include "core/esxi/EsxiOutputParser.h"
+#include "core/monitoring/DemoAnswer.h"
 
 namespace Tollgard::Core::Esxi {
 
@@ -216,7 +217,7 @@ Monitoring::PollTask<EsxiHostStats> EsxiSshService::GetHostStatsAsync(Endpoints:
                                                                       Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::EsxiHostStats());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::HostStats());
     }
     SshEndpointOperations::Work<EsxiHostStats> work = ReadHostStats;
     co_return co_await RunAsync<EsxiHostStats>(std::move(endpoint), std::move(work), std::move(token));
@@ -227,7 +228,7 @@ Monitoring::PollTask<QList<EsxiDatastoreSummary>> EsxiSshService::GetDatastoresA
 {
     using Stores = QList<EsxiDatastoreSummary>;
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::EsxiDatastores());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::Datastores());
     }
     SshEndpointOperations::Work<Stores> work = ReadDatastores;
     co_return co_await RunAsync<Stores>(std::move(endpoint), std::move(work), std::move(token));
@@ -238,7 +239,7 @@ Monitoring::PollTask<QList<EsxiGuestSummary>> EsxiSshService::GetGuestsAsync(End
 {
     using Guests = QList<EsxiGuestSummary>;
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::EsxiGuests());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::Guests());
     }
     SshEndpointOperations::Work<Guests> work = ReadGuests;
     co_return co_await RunAsync<Guests>(std::move(endpoint), std::move(work), std::move(token));
@@ -248,7 +249,7 @@ Monitoring::PollTask<EsxiNetworkingSummary> EsxiSshService::GetNetworkingAsync(E
                                                                                Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::EsxiNetworking());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::Networking());
     }
     SshEndpointOperations::Work<EsxiNetworkingSummary> work = ReadNetworking;
     co_return co_await RunAsync<EsxiNetworkingSummary>(std::move(endpoint), std::move(work), std::move(token));
@@ -259,7 +260,7 @@ Monitoring::PollTask<EsxiVmHardwareSummary> EsxiSshService::GetVmHardwareAsync(E
                                                                                Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::EsxiVmHardware());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware());
     }
     const QString id = QString::number(vmId);
     SshEndpointOperations::Work<EsxiVmHardwareSummary> work = [id](SshClient& client,
@@ -274,7 +275,7 @@ Monitoring::PollTask<QString> EsxiSshService::PerformGuestActionAsync(Endpoints:
                                                                       Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), QString());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     const QString command = VmPowerPrefix + GuestVerb(action) + QLatin1Char(' ') + QString::number(vmId);
     co_return co_await RunRequiringSuccessAsync(std::move(endpoint), command, std::move(token));
@@ -285,7 +286,7 @@ Monitoring::PollTask<QString> EsxiSshService::PerformHostActionAsync(Endpoints::
                                                                      Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), QString());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     const QString command =
         action == Host::HostPowerAction::Restart ? QString(HostRebootCommand) : QString(HostPowerOffCommand);

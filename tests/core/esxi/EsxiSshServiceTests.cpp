@@ -1,7 +1,7 @@
 // The ESXi host commands against the loopback sshd, with esxcli, vim-cmd,
 // reboot and poweroff faked on the test account's PATH.
 #include "core/common/Errors.h"
-#include "core/demo/EsxiDemoData.h"
+#include "core/esxi/EsxiDemoData.h"
 #include "core/esxi/EsxiOutputParser.h"
 #include "core/esxi/EsxiSshService.h"
 
@@ -92,8 +92,8 @@ TEST_F(EsxiSshServiceTest, DemonstrationEndpointsAreAnsweredWithoutAConnection)
     EXPECT_FALSE(stats.Latency);
     EXPECT_EQ(Wait(Service.GetDatastoresAsync(demo, {})).Data.size(), 2);
     EXPECT_EQ(Wait(Service.GetGuestsAsync(demo, {})).Data.size(), 3);
-    EXPECT_EQ(Wait(Service.GetNetworkingAsync(demo, {})).Data, Demo::DemoDataProvider::EsxiNetworking());
-    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, {})).Data, Demo::DemoDataProvider::EsxiVmHardware());
+    EXPECT_EQ(Wait(Service.GetNetworkingAsync(demo, {})).Data, EsxiDemoData::Networking());
+    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, {})).Data, EsxiDemoData::VmHardware());
     const auto action = Wait(Service.PerformGuestActionAsync(demo, 3, static_cast<EsxiGuestAction>(9), {}));
     EXPECT_EQ(action.State, ConnectivityState::Reachable);
     EXPECT_EQ(action.Data, QString());

@@ -1,17 +1,19 @@
-#include "core/demo/EsxiDemoData.h"
+#include "core/esxi/EsxiDemoData.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/monitoring/DemoAnswer.h"
 
 #include <chrono>
 
-namespace Tollgard::Core::Demo::DemoDataProvider {
+namespace Tollgard::Core::Esxi::EsxiDemoData {
+
+using Monitoring::Demo::Jitter;
+using Monitoring::Demo::JitterBytes;
 
 namespace {
 
 std::int64_t Seconds(int days, int hours)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::days(days) + std::chrono::hours(hours))
-        .count();
+    return std::chrono::duration_cast<std::chrono::seconds>(Monitoring::Demo::DaysHours(days, hours)).count();
 }
 
 constexpr double CoreMhz = 2297;
@@ -25,7 +27,7 @@ const QString FirstNicMac = QStringLiteral("00:25:90:a1:b2:c4");
 
 } // namespace
 
-Esxi::EsxiHostStats EsxiHostStats()
+EsxiHostStats HostStats()
 {
     return {.CpuUsageMhz = Jitter(22, 15) / 100 * HostTotalMhz,
             .CpuTotalMhz = HostTotalMhz,
@@ -36,7 +38,7 @@ Esxi::EsxiHostStats EsxiHostStats()
             .CpuCoreCount = 24};
 }
 
-QList<Esxi::EsxiDatastoreSummary> EsxiDatastores()
+QList<EsxiDatastoreSummary> Datastores()
 {
     return {
         {QStringLiteral("datastore1"), JitterBytes(1288490188800, 0.05), 2199023255552},
@@ -44,17 +46,17 @@ QList<Esxi::EsxiDatastoreSummary> EsxiDatastores()
     };
 }
 
-QList<Esxi::EsxiGuestSummary> EsxiGuests()
+QList<EsxiGuestSummary> Guests()
 {
-    const QString on = QString::fromLatin1(EsxiPoweredOnState);
+    const QString on = QString::fromLatin1(PoweredOnState);
     return {
         {10, QStringLiteral("pfsense-gw"), on, Jitter(3, 3) / 100 * CoreMhz, 1843, 2048, Seconds(41, 2), 2},
         {14, QStringLiteral("ubuntu-docker"), on, Jitter(12, 8) / 100 * CoreMhz, 5760, 8192, Seconds(9, 14), 4},
-        {21, QStringLiteral("win-test"), QString::fromLatin1(EsxiPoweredOffState), 0, 0, 4096, 0, 2},
+        {21, QStringLiteral("win-test"), QString::fromLatin1(PoweredOffState), 0, 0, 4096, 0, 2},
     };
 }
 
-Esxi::EsxiNetworkingSummary EsxiNetworking()
+EsxiNetworkingSummary Networking()
 {
     return {
         .Nics = {{FirstNic, QStringLiteral("igbn"), true, 1000, QStringLiteral("Full"), FirstNicMac},
@@ -67,7 +69,7 @@ Esxi::EsxiNetworkingSummary EsxiNetworking()
     };
 }
 
-Esxi::EsxiVmHardwareSummary EsxiVmHardware()
+EsxiVmHardwareSummary VmHardware()
 {
     return {.GuestFullName = QStringLiteral("Ubuntu Linux (64-bit)"),
             .VmxVersion = QStringLiteral("vmx-19"),
@@ -85,4 +87,4 @@ Esxi::EsxiVmHardwareSummary EsxiVmHardware()
             .CdromDrives = {{QStringLiteral("CD/DVD drive 1"), std::nullopt, false}}};
 }
 
-} // namespace Tollgard::Core::Demo::DemoDataProvider
+} // namespace Tollgard::Core::Esxi::EsxiDemoData
