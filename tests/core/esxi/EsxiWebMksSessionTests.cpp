@@ -10,6 +10,7 @@
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TestPki.h"
 
+#include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(EsxiWebMksTest, MessagesArriveWholeWhateverTheirFraming)
         console.sendBinaryMessage(big);
         console.sendBinaryMessage(QByteArray());
         console.sendTextMessage(QStringLiteral("é"));
-        console.close();
+        QTimer::singleShot(100, &console, [&console] { console.close(); });
     });
     ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin())).Success);
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes > 0; }));
