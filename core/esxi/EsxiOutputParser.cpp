@@ -3,9 +3,10 @@
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
+#include <mutex>
 
 namespace Tollgard::Core::Esxi {
 
@@ -88,9 +89,32 @@ const QString Free = QStringLiteral("free");
 const QString KeyPrefix = QStringLiteral(R"((?<![\w.]))");
 const QString KeyAssign = QStringLiteral(R"(\s*=\s*)");
 
+// The property pattern of a key and value kind. Compiling one costs far more
+// than matching it, and the parsers ask for the same few keys over and over
+// (seven per machine of a guest listing), so the patterns are kept; keys from
+// elsewhere are compiled and dropped once the cache is full.
+QRegularExpression PropertyPattern(const QString& key, const QString& valuePattern)
+{
+    static std::mutex mutex;
+    static QHash<QString, QRegularExpression> cache;
+    constexpr qsizetype CacheLimit = 128;
+
+    const QString source = KeyPrefix + QRegularExpression::escape(key) + KeyAssign + valuePattern;
+    std::lock_guard guard(mutex);
+    if (const auto found = cache.constFind(source); found != cache.constEnd()) {
+        return *found;
+    }
+    QRegularExpression pattern(source);
+    pattern.optimize();
+    if (cache.size() < CacheLimit) {
+        cache.insert(source, pattern);
+    }
+    return pattern;
+}
+
 std::optional<QString> FirstCapture(const QString& text, const QString& key, const QString& valuePattern)
 {
-    const QRegularExpression pattern(KeyPrefix + QRegularExpression::escape(key) + KeyAssign + valuePattern);
+    const QRegularExpression pattern = PropertyPattern(key, valuePattern);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
