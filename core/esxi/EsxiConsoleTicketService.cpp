@@ -192,8 +192,9 @@ QCoro::Task<> LogoutBestEffortAsync(SoapClient& client, QString sessionManager)
     // On its own deadline: a cancelled call still ends its session.
     auto deadline = Async::CancellationTokenSource();
     deadline.CancelAfter(EsxiConsoleTicketService::SoapTimeout);
-    QByteArray body =
-        SoapRequest(QStringLiteral("Logout")).Reference(QStringLiteral("_this"), QStringLiteral("SessionManager"), sessionManager).Finish();
+    QByteArray body = SoapRequest(QStringLiteral("Logout"))
+                          .Reference(QStringLiteral("_this"), QStringLiteral("SessionManager"), sessionManager)
+                          .Finish();
     co_await client.PostBestEffortAsync(std::move(body), deadline.Token());
 }
 
@@ -215,11 +216,12 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
         return Vim25Replies::FindElementText(reply, QStringLiteral("faultstring"));
     };
 
-    QByteArray loginBody = SoapRequest(QStringLiteral("Login"))
-                               .Reference(QStringLiteral("_this"), QStringLiteral("SessionManager"), content.SessionManager)
-                               .Text(QStringLiteral("userName"), identity.Username)
-                               .Text(QStringLiteral("password"), identity.Password)
-                               .Finish();
+    QByteArray loginBody =
+        SoapRequest(QStringLiteral("Login"))
+            .Reference(QStringLiteral("_this"), QStringLiteral("SessionManager"), content.SessionManager)
+            .Text(QStringLiteral("userName"), identity.Username)
+            .Text(QStringLiteral("password"), identity.Password)
+            .Finish();
     const QDomDocument login = co_await client.PostAsync(std::move(loginBody), token);
     if (const auto text = fault(login)) {
         co_return EsxiWebMksTicketResult::Failed(Texts::LoginFault(*text));
@@ -266,8 +268,9 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
 
     // The view has served its purpose once the names are in; awaited, so the
     // request is never cut short by the end of the call.
-    QByteArray destroyBody =
-        SoapRequest(QStringLiteral("DestroyView")).Reference(QStringLiteral("_this"), QStringLiteral("ContainerView"), view).Finish();
+    QByteArray destroyBody = SoapRequest(QStringLiteral("DestroyView"))
+                                 .Reference(QStringLiteral("_this"), QStringLiteral("ContainerView"), view)
+                                 .Finish();
     co_await client.PostBestEffortAsync(std::move(destroyBody), token);
 
     if (const auto text = fault(properties)) {
@@ -290,8 +293,8 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     if (ticket.isEmpty()) {
         co_return EsxiWebMksTicketResult::Failed(Texts::NoTicket());
     }
-    const std::optional<std::int32_t> port =
-        InvariantNumbers::ParseInt32(Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
+    const std::optional<std::int32_t> port = InvariantNumbers::ParseInt32(
+        Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
     co_return EsxiWebMksTicketResult::Ok(
         {host, port && *port > 0 ? *port : EsxiConsoleTicketService::DefaultApiPort, ticket});
 }
@@ -359,8 +362,10 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
                                      .Finish();
         const QDomDocument contentReply = co_await client.PostAsync(std::move(contentBody), token);
         ServiceContent content{
-            Vim25Replies::FindElementText(contentReply, QStringLiteral("sessionManager")).value_or(QStringLiteral("SessionManager")),
-            Vim25Replies::FindElementText(contentReply, QStringLiteral("viewManager")).value_or(QStringLiteral("ViewManager")),
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("sessionManager"))
+                .value_or(QStringLiteral("SessionManager")),
+            Vim25Replies::FindElementText(contentReply, QStringLiteral("viewManager"))
+                .value_or(QStringLiteral("ViewManager")),
             Vim25Replies::FindElementText(contentReply, QStringLiteral("rootFolder")).value_or(RootFolderFallback),
             Vim25Replies::FindElementText(contentReply, QStringLiteral("propertyCollector"))
                 .value_or(QStringLiteral("propertyCollector")),

@@ -96,8 +96,8 @@ QCoro::Task<QList<std::int32_t>> StillOnAsync(SshClient& client, QList<std::int3
         if (state.On || !state.Readable) {
             on.append(id);
             if (requestShutdown) {
-                const QString ignored =
-                    co_await SshEndpointOperations::RunCommandAsync(client, VmShutdownPrefix + QString::number(id), token);
+                const QString ignored = co_await SshEndpointOperations::RunCommandAsync(
+                    client, VmShutdownPrefix + QString::number(id), token);
             }
         }
     }
@@ -142,7 +142,8 @@ QString GuestVerb(EsxiGuestAction action)
 
 QCoro::Task<EsxiHostStats> ReadHostStats(SshClient& client, Async::CancellationToken token)
 {
-    const QString summary = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, HostSummaryCommand, token);
+    const QString summary =
+        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, HostSummaryCommand, token);
     const QString uptime = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, UptimeCommand, token);
     co_return EsxiOutputParser::ParseHostStats(summary, uptime);
 }
@@ -152,8 +153,10 @@ QCoro::Task<EsxiNetworkingSummary> ReadNetworking(SshClient& client, Async::Canc
     const QString nics = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, NicsCommand, token);
     const QString switches =
         co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VSwitchesCommand, token);
-    const QString groups = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, PortGroupsCommand, token);
-    const QString vmkernel = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmkernelCommand, token);
+    const QString groups =
+        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, PortGroupsCommand, token);
+    const QString vmkernel =
+        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmkernelCommand, token);
     const QString addresses =
         co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmkernelAddressCommand, token);
     co_return EsxiNetworkingSummary{EsxiOutputParser::ParseNics(nics), EsxiOutputParser::ParseVSwitches(switches),
@@ -176,7 +179,8 @@ QCoro::Task<QList<EsxiGuestSummary>> ReadGuests(SshClient& client, Async::Cancel
 
 QCoro::Task<EsxiVmHardwareSummary> ReadVmHardware(SshClient& client, QString id, Async::CancellationToken token)
 {
-    const QString config = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmConfigPrefix + id, token);
+    const QString config =
+        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmConfigPrefix + id, token);
     const QString devices =
         co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmDevicesPrefix + id, token);
     co_return EsxiOutputParser::ParseVmHardware(config, devices);

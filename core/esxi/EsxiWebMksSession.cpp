@@ -42,8 +42,8 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({SubProtocol()});
     const QString pinned = trustedFingerprint.value_or(QString());
-    const std::optional<OpenFailure> failure =
-        co_await OpenAsync(QNetworkRequest(address), std::move(options), std::move(trustedFingerprint), std::move(token));
+    const std::optional<OpenFailure> failure = co_await OpenAsync(
+        QNetworkRequest(address), std::move(options), std::move(trustedFingerprint), std::move(token));
     if (!failure) {
         StartRelay();
         co_return EsxiWebMksConnectResult::Ok();

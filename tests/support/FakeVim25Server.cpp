@@ -202,7 +202,8 @@ ServerReply FakeVim25Server::Answer(const Call& call, const QString& cookie)
         return Response(m);
     }
     if (m == QLatin1String("CreateContainerView")) {
-        return Response(m, [](Envelope& e) { e.Ref(QStringLiteral("returnval"), QStringLiteral("ContainerView"), View()); });
+        return Response(
+            m, [](Envelope& e) { e.Ref(QStringLiteral("returnval"), QStringLiteral("ContainerView"), View()); });
     }
     if (m == QLatin1String("DestroyView")) {
         return Response(m);

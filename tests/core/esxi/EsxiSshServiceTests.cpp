@@ -138,10 +138,11 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
     const QString marker = WritableFolder() + QStringLiteral("/ran");
     const QByteArray hostile = "db \\\"main\\\" $(touch " + marker.toUtf8() + ") `touch " + marker.toUtf8() + "` 'x'";
     VimCmd().SetAnswer("vmsvc/getallvms", {GetAllVms});
-    VimCmd().SetAnswer("vmsvc/get.summary",
-                       {"Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n"
-                        "      powerState = \"poweredOn\",\n   },\n   config = (vim.vm.Summary.ConfigSummary) {\n"
-                        "      name = \"" + hostile + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n"});
+    const QByteArray summary = "Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n"
+                               "      powerState = \"poweredOn\",\n   },\n"
+                               "   config = (vim.vm.Summary.ConfigSummary) {\n      name = \""
+        + hostile + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n";
+    VimCmd().SetAnswer("vmsvc/get.summary", {summary});
 
     const auto guests = Wait(Service.GetGuestsAsync(Endpoint, {}));
 

@@ -116,7 +116,8 @@ TEST_F(EsxiWebMksTest, DisposeIsQuiet)
     ASSERT_TRUE(SpinUntil([&] { return server.Console != nullptr; }));
     session.Dispose();
     server.Console->sendBinaryMessage("after");
-    ASSERT_TRUE(SpinUntil([&] { return server.Console == nullptr || server.Console->state() != QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(SpinUntil(
+        [&] { return server.Console == nullptr || server.Console->state() != QAbstractSocket::ConnectedState; }));
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(observer.Closes, 0);
     EXPECT_TRUE(observer.Messages.isEmpty());
