@@ -22,11 +22,13 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       HyperV(Connector),
       Mssql(Connector),
       Iis(Connector),
+      Esxi(Connector),
       ProxmoxTickets(std::make_shared<Core::Proxmox::ProxmoxTicketAuthService>(*Stores.CertificateTrust,
                                                                                  *Stores.Credentials)),
       ProxmoxVe(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
       Pbs(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
-      Authentication(std::make_shared<Platform::BiometricAuthService>())
+      Authentication(std::make_shared<Platform::BiometricAuthService>()),
+      EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust)
 {
 }
 

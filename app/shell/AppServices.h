@@ -6,6 +6,8 @@
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
 #include "core/docker/DockerSshService.h"
+#include "core/esxi/EsxiConsoleTicketService.h"
+#include "core/esxi/EsxiSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/host/PbsHostControlSshService.h"
 #include "core/host/ProcessListSshService.h"
@@ -71,6 +73,7 @@ public:
     Core::HyperV::HyperVSshService HyperV;
     Core::Mssql::MssqlSshService Mssql;
     Core::Iis::IisSshService Iis;
+    Core::Esxi::EsxiSshService Esxi;
     Core::Ssh::HostKeyVerificationService HostKeyVerification;
 
     // Proxmox: one ticket cache for both APIs, so forgetting an endpoint's
@@ -87,6 +90,8 @@ public:
     std::shared_ptr<Core::Security::IBiometricAuthService> Authentication;
     Platform::HomeScreenWidgetService HomeScreenWidget;
     Platform::OrientationLockService OrientationLock;
+
+    Core::Esxi::EsxiConsoleTicketService EsxiConsoleTickets;
 };
 
 } // namespace Tollgard::App::Shell
