@@ -5,8 +5,8 @@
 // offscreen window with the theme installed. Header-only because the shared
 // test support library does not link Qt Quick.
 
-#include "app/storage/Preferences.h"
-#include "app/storage/PreferencesAppSettingsStore.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/PreferencesAppSettingsStore.h"
 #include "app/theme/ThemeInstall.h"
 
 #include <QGuiApplication>
@@ -81,8 +81,8 @@ class ThemedEngine {
 public:
     ThemedEngine()
     {
-        m_preferences = std::make_shared<App::Storage::Preferences>(m_dir.filePath(QStringLiteral("prefs.ini")));
-        Settings = std::make_shared<App::Storage::PreferencesAppSettingsStore>(m_preferences);
+        m_preferences = std::make_shared<App::Platform::Preferences>(m_dir.filePath(QStringLiteral("prefs.ini")));
+        Settings = std::make_shared<App::Platform::PreferencesAppSettingsStore>(m_preferences);
     }
 
     // Windows go before the engine, and their deferred deletions run, so no
@@ -130,8 +130,8 @@ public:
 
     QList<QPointer<QObject>> m_created;
     QTemporaryDir m_dir;
-    std::shared_ptr<App::Storage::Preferences> m_preferences;
-    std::shared_ptr<App::Storage::PreferencesAppSettingsStore> Settings;
+    std::shared_ptr<App::Platform::Preferences> m_preferences;
+    std::shared_ptr<App::Platform::PreferencesAppSettingsStore> Settings;
     QQmlEngine Engine;
     App::Theme::ThemeController* Theme = nullptr;
 };
