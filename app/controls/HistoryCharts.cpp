@@ -140,18 +140,24 @@ void DrawSmoothedSeries(QPainter& painter, QSizeF area, const QList<QPointF>& po
 
 } // namespace ChartDrawing
 
+// A value that is not finite (a garbled poll) counts as zero: taken as it is,
+// one such sample would make the whole scale NaN and blank every curve.
+namespace {
+
+double Finite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
 double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series)
 {
     double top = 0.1;
     for (qsizetype i = 0; i < samples; ++i) {
-        double highest = -std::numeric_limits<double>::infinity();
         for (const auto& one : series) {
-            const double value = one.Value(i);
-            // A value that is not a number makes the scale not a number, as
-            // std::max would hide it depending on the argument order.
-            highest = std::isnan(value) || std::isnan(highest) ? std::nan("") : std::max(highest, value);
+            top = std::max(top, Finite(one.Value(i)));
         }
-        top = std::isnan(highest) || std::isnan(top) ? std::nan("") : std::max(top, highest);
     }
     return top * 1.15;
 }
@@ -187,7 +193,7 @@ void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const Q
         points.reserve(samples);
         for (qsizetype i = 0; i < samples; ++i) {
             const float x = plotWidth * static_cast<float>(i) / static_cast<float>(samples - 1);
-            const auto scaled = static_cast<float>(one.Value(i) / top * height);
+            const auto scaled = static_cast<float>(Finite(one.Value(i)) / top * height);
             points.append(QPointF(x, height - scaled));
         }
         ChartDrawing::DrawSmoothedSeries(painter, area, points, one.Colour, one.FillAlpha);

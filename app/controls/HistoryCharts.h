@@ -66,7 +66,8 @@ struct ChartSeries {
 // sample count, series read their values by index.
 void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const QList<ChartSeries>& series,
                       const std::function<QString(double)>& labelFormat);
-// The top of the scale: 1.15 times the highest value, at least 0.115.
+// The top of the scale: 1.15 times the highest value, at least 0.115. Values
+// that are not finite count as zero here and where they are drawn.
 double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series);
 
 // The page owns the history and hands over a fresh list after every poll;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Tollgard::App::Controls {
 namespace {
@@ -26,7 +27,9 @@ TEST(HistoryChartTests, ScaleTopIsFifteenPercentAboveTheHighestValueAndAtLeastPo
     EXPECT_DOUBLE_EQ(top({{0, 0, 0}}), 0.1 * 1.15);
     EXPECT_DOUBLE_EQ(top({{0.5, 2, 1}}), 2 * 1.15);
     EXPECT_DOUBLE_EQ(top({{1, 1, 1}, {2, 2, 2}, {4, 4, 4}}), 4.6);
-    EXPECT_TRUE(std::isnan(top({{1, std::nan(""), 1}, {5, 5, 5}})));
+    // A garbled sample neither blanks the chart nor stretches its scale.
+    EXPECT_DOUBLE_EQ(top({{1, std::nan(""), 1}, {5, 5, 5}}), 5 * 1.15);
+    EXPECT_DOUBLE_EQ(top({{1, std::numeric_limits<double>::infinity(), 1}}), 1.15);
 }
 
 TEST(HistoryChartTests, SmoothedPathRepeatsTheEndPointsSoTwoPointsMakeAStraightCurve)
@@ -67,6 +70,14 @@ TEST(HistoryChartTests, LoadSeriesSpreadOverThePlotWidthWithTheLastDrawnOnTop)
     EXPECT_NEAR(middle.red(), orange.red(), 25) << middle.name().toStdString();
     EXPECT_NEAR(middle.green(), orange.green(), 25) << middle.name().toStdString();
     EXPECT_LT(middle.blue(), 80) << middle.name().toStdString();
+    // A sample that is not a number is drawn at zero; the others still show.
+    QImage garbled(100, 140, QImage::Format_ARGB32_Premultiplied);
+    garbled.fill(Qt::white);
+    {
+        QPainter painter(&garbled);
+        LoadHistoryChartView::Draw(painter, garbled.size(), {{1, 1, 1}, {std::nan(""), 2, 2}, {4, 4, 4}});
+    }
+    EXPECT_LT(garbled.pixelColor(32, static_cast<int>(std::lround(140 - 2 * 140 / 4.6))).blue(), 80);
     // No curve reaches into the label strip.
     for (int y = 10; y < 130; y += 5) {
         const QColor pixel = image.pixelColor(66, y);
