@@ -2,7 +2,8 @@
 // animated ring gauges on each, rendered offscreen by whichever Qt Quick
 // backend this machine offers. Beside it, the same grid drawn with plain
 // Qt Quick rectangles whose widths animate (no theme, no painted items), as
-// the toolkit's own baseline. Prints the 50th and 99th percentile of the time
+// the toolkit's own baseline, and the gauges on plain panes without cards.
+// Resident memory is the process's after each page (pages accumulate). Prints the 50th and 99th percentile of the time
 // each frame took to synchronise and render, and the resident memory.
 //
 //   bench_ui [seconds per page]
@@ -101,8 +102,8 @@ long ResidentKiB()
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    // /proc files have no size: read them whole, not up to atEnd().
+    for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:")) {
             return line.mid(6).trimmed().split(' ').first().toLong();
         }
@@ -152,7 +153,7 @@ Figures Measure(QQmlEngine& engine, const char* qml, int seconds)
         Qt::DirectConnection);
     // Warm-up: the first frames build the scene graph and the shadow images.
     QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
     loop.exec();
     frames.clear();
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
@@ -175,8 +176,12 @@ int main(int argc, char* argv[])
     QQmlEngine engine;
     Tollgard::App::Theme::InstallTheme(engine, nullptr, QDBusConnection(QStringLiteral("none")));
 
+    // The same page with the cards as plain panes: what the gauges alone cost.
+    QByteArray gaugesOnly = ThemedPage;
+    gaugesOnly.replace("Card {", "Pane {");
     const Figures baseline = Measure(engine, BaselinePage, seconds);
     const Figures themed = Measure(engine, ThemedPage, seconds);
+    const Figures gauges = Measure(engine, gaugesOnly.constData(), seconds);
 
     QQuickWindow probe;
     const auto api = probe.rendererInterface() ? probe.rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
@@ -185,6 +190,8 @@ int main(int argc, char* argv[])
                 "RSS MiB");
     std::printf("%-44s %8.2f %8.2f %7zu %12.1f\n", "Tollgard cards, shadows and ring gauges", themed.P50, themed.P99,
                 themed.Frames, static_cast<double>(themed.ResidentKiB) / 1024);
+    std::printf("%-44s %8.2f %8.2f %7zu %12.1f\n", "the same gauges on plain panes", gauges.P50, gauges.P99,
+                gauges.Frames, static_cast<double>(gauges.ResidentKiB) / 1024);
     std::printf("%-44s %8.2f %8.2f %7zu %12.1f\n", "Qt Quick rectangles (baseline)", baseline.P50, baseline.P99,
                 baseline.Frames, static_cast<double>(baseline.ResidentKiB) / 1024);
     std::printf("target: p99 under 16 ms -> %s\n", themed.P99 < 16 ? "met" : "missed");

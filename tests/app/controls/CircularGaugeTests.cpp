@@ -116,6 +116,29 @@ TEST_F(CircularGaugeTests, ArcCoversTheRingInProportionToThePercentage)
     EXPECT_EQ(full.pixelColor(QPoint(1, 1)), QColor(Qt::white));
 }
 
+TEST_F(CircularGaugeTests, CachedRingsMatchADirectDrawingOfTheirStepAndFollowTheAppearance)
+{
+    const QColor accent = PaletteColor(u"AccentLight");
+    const auto direct = [&](double percentage) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        CircularGaugeView::DrawRing(painter, 64, percentage, accent);
+        return image;
+    };
+    // 37.3 % is drawn as the 37.5 % step; 37.2 % as 37 %.
+    EXPECT_EQ(CircularGaugeView::RingImage(64, 1, 37.3, accent), direct(37.5));
+    EXPECT_EQ(CircularGaugeView::RingImage(64, 1, 37.2, accent), direct(37.0));
+    const QImage light = CircularGaugeView::RingImage(64, 1, 0, accent);
+    m_theme.Theme->setMode(ThemeController::Mode::Dark);
+    const QImage dark = CircularGaugeView::RingImage(64, 1, 0, accent);
+    // The track is black in the light appearance and white in the dark.
+    EXPECT_EQ(qRed(light.pixel(60, 32)), 0);
+    EXPECT_EQ(qRed(dark.pixel(60, 32)), qAlpha(dark.pixel(60, 32)));
+    EXPECT_GT(qAlpha(dark.pixel(60, 32)), 0);
+    EXPECT_EQ(CircularGaugeView::RingImage(64, 2, 0, accent).size(), QSize(128, 128));
+}
+
 TEST_F(CircularGaugeTests, AWideSurfaceDrawsTheSquareAtItsLeftEdge)
 {
     const QImage image = Paint({100, 60}, 100, PaletteColor(u"AccentLight"));
