@@ -67,6 +67,8 @@ Page {
                 spacing: 10
                 Button { text: "Refresh"; icon.source: ""; display: AbstractButton.TextOnly }
                 Button { text: "Delete"; textColor: Theme.danger; background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.danger } }
+                ToolButton { text: Icons.refresh }
+                ToolButton { text: Icons.trash; enabled: false }
             }
             Label { text: "Toggles"; color: Theme.textSecondary }
             RowLayout {

@@ -29,6 +29,7 @@ protected:
                 property alias radio: radio
                 property alias busy: busy
                 property alias page: page
+                property alias tool: tool
                 Column {
                     Switch { id: sw; checked: true }
                     CheckBox { id: check; checked: true }
@@ -39,6 +40,7 @@ protected:
                     RadioButton { id: radio; text: "radio" }
                     BusyIndicator { id: busy }
                     Page { id: page; width: 50; height: 50 }
+                    ToolButton { id: tool; text: "x" }
                 }
                 function probe() {
                     return {
@@ -155,6 +157,13 @@ TEST_F(ControlStyleTests, SizesFontsAndPaddingComeFromTheStyle)
             EXPECT_EQ(font.pixelSize(), 14) << name;
         }
     }
+    // The image button fades while disabled and has no frame.
+    auto* tool = Control("tool");
+    EXPECT_EQ(tool->property("opacity").toDouble(), 1);
+    tool->setProperty("enabled", false);
+    EXPECT_EQ(tool->property("opacity").toDouble(), 0.5);
+    EXPECT_GE(qobject_cast<QQuickItem*>(tool)->implicitHeight(), 44);
+
     auto* page = Control("page");
     for (const char* side : {"leftPadding", "topPadding", "rightPadding", "bottomPadding"}) {
         EXPECT_EQ(page->property(side).toDouble(), 0) << side;
