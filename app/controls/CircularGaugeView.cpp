@@ -1,7 +1,6 @@
 #include "app/controls/CircularGaugeView.h"
 
 #include "app/controls/SemanticColors.h"
-#include "app/theme/ThemeController.h"
 
 #include <QLinearGradient>
 #include <QLocale>
@@ -25,11 +24,7 @@ CircularGaugeView::CircularGaugeView(QQuickItem* parent)
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { SetDisplayed(value.toDouble()); });
-    // Theme colours are read on every paint; a switch of appearance only
-    // needs a repaint.
-    if (auto* controller = Theme::ThemeController::Current()) {
-        connect(controller, &Theme::ThemeController::appearanceChanged, this, [this] { update(); });
-    }
+    RepaintOnAppearanceChange(this);
 }
 
 void CircularGaugeView::setPercentage(double percentage)

@@ -2,7 +2,6 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/controls/SemanticColors.h"
-#include "app/theme/ThemeController.h"
 #include "core/common/Errors.h"
 
 #include <QLinearGradient>
@@ -72,13 +71,6 @@ QVariantList ToVariants(const QList<Sample>& samples)
         result.append(QVariant::fromValue(sample));
     }
     return result;
-}
-
-void RepaintOnThemeChange(QQuickPaintedItem* item)
-{
-    if (auto* controller = Theme::ThemeController::Current()) {
-        QObject::connect(controller, &Theme::ThemeController::appearanceChanged, item, [item] { item->update(); });
-    }
 }
 
 } // namespace
@@ -200,19 +192,24 @@ void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const Q
     }
 }
 
-LoadHistoryChartView::LoadHistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
+HistoryChartView::HistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setImplicitHeight(ChartHeight);
     setAntialiasing(true);
-    RepaintOnThemeChange(this);
+    RepaintOnAppearanceChange(this);
 }
 
-void LoadHistoryChartView::setSamples(const QVariantList& samples)
+void HistoryChartView::setSamples(const QVariantList& samples)
 {
     m_samples = samples;
-    m_values = FromVariants<LoadSample>(samples);
+    TakeSamples(samples);
     emit samplesChanged();
     update();
+}
+
+void LoadHistoryChartView::TakeSamples(const QVariantList& samples)
+{
+    m_values = FromVariants<LoadSample>(samples);
 }
 
 void LoadHistoryChartView::SetSamples(const QList<LoadSample>& samples)
@@ -236,19 +233,9 @@ void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<Load
                      [](double value) { return DisplayFormat::LoadNumber(value); });
 }
 
-UsageHistoryChartView::UsageHistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
+void UsageHistoryChartView::TakeSamples(const QVariantList& samples)
 {
-    setImplicitHeight(ChartHeight);
-    setAntialiasing(true);
-    RepaintOnThemeChange(this);
-}
-
-void UsageHistoryChartView::setSamples(const QVariantList& samples)
-{
-    m_samples = samples;
     m_values = FromVariants<UsageSample>(samples);
-    emit samplesChanged();
-    update();
 }
 
 void UsageHistoryChartView::SetSamples(const QList<UsageSample>& samples)
