@@ -2,8 +2,8 @@
 #include "app/theme/PaletteTable.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QAnimationDriver>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -151,33 +151,56 @@ TEST_F(CircularGaugeTests, AWideSurfaceDrawsTheSquareAtItsLeftEdge)
     }
 }
 
+// Animation time that moves only when the test says so, so the checks do not
+// depend on how busy the machine is.
+class ManualAnimationDriver : public QAnimationDriver {
+public:
+    ManualAnimationDriver() { install(); }
+    ~ManualAnimationDriver() override { uninstall(); }
+
+    qint64 elapsed() const override { return m_time; }
+
+    void Step(qint64 milliseconds, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            // Qt registers a started animation with its timer by a queued call.
+            QCoreApplication::processEvents();
+            m_time += milliseconds;
+            advance();
+        }
+    }
+
+private:
+    qint64 m_time = 0;
+};
+
 TEST_F(CircularGaugeTests, ANewPercentageAnimatesFromTheValueDrawnAtThatMoment)
 {
+    ManualAnimationDriver driver;
     CircularGaugeView gauge;
     gauge.setPercentage(100);
     EXPECT_EQ(gauge.displayedPercentage(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gauge.displayedPercentage() > 20; }, 2000));
+    driver.Step(16, 10);
     const double reached = gauge.displayedPercentage();
+    ASSERT_GT(reached, 0);
     ASSERT_LT(reached, 100);
 
     gauge.setPercentage(0);
     // No jump: the next animation starts where the ring stood.
     EXPECT_NEAR(gauge.displayedPercentage(), reached, 1e-9);
     double highest = 0;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            highest = std::max(highest, gauge.displayedPercentage());
-            return gauge.displayedPercentage() == 0;
-        },
-        2000);
-    EXPECT_TRUE(settled);
+    for (int frame = 0; frame < 30; ++frame) {
+        driver.Step(16);
+        highest = std::max(highest, gauge.displayedPercentage());
+    }
     EXPECT_EQ(gauge.displayedPercentage(), 0);
     EXPECT_LE(highest, reached + 1e-9);
 
     // Beyond 100 the value animates on but the ring and the ramp stop at 100.
     gauge.setUseSeverityRamp(true);
     gauge.setPercentage(150);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gauge.displayedPercentage() == 150; }, 2000));
+    driver.Step(16, 30);
+    EXPECT_EQ(gauge.displayedPercentage(), 150);
     EXPECT_EQ(gauge.RingColor(), PaletteColor(u"DangerLight"));
     gauge.setUseSeverityRamp(false);
     EXPECT_EQ(gauge.RingColor(), gauge.gaugeColor());
