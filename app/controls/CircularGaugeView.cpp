@@ -1,14 +1,16 @@
 #include "app/controls/CircularGaugeView.h"
 
 #include "app/controls/SemanticColors.h"
-#include "app/theme/ThemeController.h"
 
 #include <QLinearGradient>
 #include <QLocale>
+#include <QCache>
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace Tollgard::App::Controls {
@@ -22,11 +24,7 @@ CircularGaugeView::CircularGaugeView(QQuickItem* parent)
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { SetDisplayed(value.toDouble()); });
-    // Theme colours are read on every paint; a switch of appearance only
-    // needs a repaint.
-    if (auto* controller = Theme::ThemeController::Current()) {
-        connect(controller, &Theme::ThemeController::appearanceChanged, this, [this] { update(); });
-    }
+    RepaintOnAppearanceChange(this);
 }
 
 void CircularGaugeView::setPercentage(double percentage)
@@ -65,9 +63,19 @@ void CircularGaugeView::setUseSeverityRamp(bool use)
 
 void CircularGaugeView::SetDisplayed(double value)
 {
+    // Repaint only when the picture changes: the ring moves in half-percent
+    // steps and the text in whole percents, and the slow end of an animation
+    // often stays within both.
+    const auto picture = [](double percentage) {
+        const double clamped = std::clamp(percentage, 0.0, 100.0);
+        return std::pair{std::lround(clamped * 2), std::lround(clamped)};
+    };
+    const bool changed = picture(value) != picture(m_displayed);
     m_displayed = value;
     emit displayedPercentageChanged();
-    update();
+    if (changed) {
+        update();
+    }
 }
 
 QColor CircularGaugeView::RingColor() const
@@ -78,7 +86,47 @@ QColor CircularGaugeView::RingColor() const
 
 void CircularGaugeView::paint(QPainter* painter)
 {
-    Draw(*painter, size(), std::clamp(m_displayed, 0.0, 100.0), RingColor());
+    const auto side = static_cast<float>(std::min(width(), height()));
+    if (side <= 0) {
+        return;
+    }
+    const double percentage = std::clamp(m_displayed, 0.0, 100.0);
+    // The ramp's colour of the drawn step, so every gauge at that step shares
+    // one cached ring.
+    const double step = static_cast<double>(std::lround(percentage * 2)) / 2;
+    const QColor colour = m_useSeverityRamp ? SeverityColor(step) : m_gaugeColor;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    painter->drawImage(QRectF(0, 0, side, side), RingImage(side, ratio, percentage, colour));
+    DrawText(*painter, side, percentage);
+}
+
+QImage CircularGaugeView::RingImage(float size, qreal devicePixelRatio, double percentage, const QColor& ringColour)
+{
+    const int steps = static_cast<int>(std::lround(percentage * 2));
+    const bool dark = SurfaceTheme::IsDark();
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(size)
+                            .arg(devicePixelRatio)
+                            .arg(steps)
+                            .arg(ringColour.rgba())
+                            .arg(dark ? 1 : 0);
+    // UI thread only; at most a few megabytes of small images.
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    if (const QImage* cached = cache.object(key)) {
+        return *cached;
+    }
+    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
+    auto image = std::make_unique<QImage>(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(devicePixelRatio);
+    image->fill(Qt::transparent);
+    {
+        QPainter painter(image.get());
+        DrawRing(painter, size, steps / 2.0, ringColour);
+    }
+    const QImage result = *image;
+    const auto cost = static_cast<int>(image->sizeInBytes());
+    cache.insert(key, image.release(), cost);
+    return result;
 }
 
 QColor CircularGaugeView::SeverityColor(double percentage)
@@ -133,6 +181,12 @@ void CircularGaugeView::Draw(QPainter& painter, QSizeF surface, double percentag
     if (size <= 0) {
         return;
     }
+    DrawRing(painter, size, percentage, ringColour);
+    DrawText(painter, size, percentage);
+}
+
+void CircularGaugeView::DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour)
+{
     const float stroke = size * 0.14F;
     const QRectF ring(stroke / 2, stroke / 2, size - stroke, size - stroke);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -154,7 +208,10 @@ void CircularGaugeView::Draw(QPainter& painter, QSizeF surface, double percentag
         painter.setBrush(gradient);
         painter.drawPath(path);
     }
+}
 
+void CircularGaugeView::DrawText(QPainter& painter, float size, double percentage)
+{
     QFont font = painter.font();
     font.setBold(true);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 0.28F))));

@@ -44,8 +44,17 @@ public:
     static QColor SeverityColor(double percentage);
     static QColor Lerp(const QColor& a, const QColor& b, double t);
     // Paints the gauge for a clamped percentage into the square at the top
-    // left of a surface of the given size.
+    // left of a surface of the given size: DrawRing, then DrawText.
     static void Draw(QPainter& painter, QSizeF surface, double percentage, const QColor& ringColour);
+    // The track and the ring segment.
+    static void DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour);
+    // The value as bold centred text.
+    static void DrawText(QPainter& painter, float size, double percentage);
+    // The track and ring as an image, shared by every gauge of the process:
+    // rasterising an antialiased ring costs far more than copying it, and a
+    // page of gauges animates them all at once. The percentage is taken in
+    // steps of half a percent (under the ring's own 2-degree vertex spacing).
+    static QImage RingImage(float size, qreal devicePixelRatio, double percentage, const QColor& ringColour);
     // The ring segment as a closed polygon, one vertex every 2 degrees on each
     // arc; 90 degrees is twelve o'clock and the sweep runs clockwise.
     static QPainterPath BuildRingPath(float centreX, float centreY, float outerRadius, float innerRadius,

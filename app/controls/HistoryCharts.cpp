@@ -2,7 +2,6 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/controls/SemanticColors.h"
-#include "app/theme/ThemeController.h"
 #include "core/common/Errors.h"
 
 #include <QLinearGradient>
@@ -74,13 +73,6 @@ QVariantList ToVariants(const QList<Sample>& samples)
     return result;
 }
 
-void RepaintOnThemeChange(QQuickPaintedItem* item)
-{
-    if (auto* controller = Theme::ThemeController::Current()) {
-        QObject::connect(controller, &Theme::ThemeController::appearanceChanged, item, [item] { item->update(); });
-    }
-}
-
 } // namespace
 
 namespace ChartDrawing {
@@ -140,18 +132,24 @@ void DrawSmoothedSeries(QPainter& painter, QSizeF area, const QList<QPointF>& po
 
 } // namespace ChartDrawing
 
+// A value that is not finite (a garbled poll) counts as zero: taken as it is,
+// one such sample would make the whole scale NaN and blank every curve.
+namespace {
+
+double Finite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
 double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series)
 {
     double top = 0.1;
     for (qsizetype i = 0; i < samples; ++i) {
-        double highest = -std::numeric_limits<double>::infinity();
         for (const auto& one : series) {
-            const double value = one.Value(i);
-            // A value that is not a number makes the scale not a number, as
-            // std::max would hide it depending on the argument order.
-            highest = std::isnan(value) || std::isnan(highest) ? std::nan("") : std::max(highest, value);
+            top = std::max(top, Finite(one.Value(i)));
         }
-        top = std::isnan(highest) || std::isnan(top) ? std::nan("") : std::max(top, highest);
     }
     return top * 1.15;
 }
@@ -187,26 +185,31 @@ void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const Q
         points.reserve(samples);
         for (qsizetype i = 0; i < samples; ++i) {
             const float x = plotWidth * static_cast<float>(i) / static_cast<float>(samples - 1);
-            const auto scaled = static_cast<float>(one.Value(i) / top * height);
+            const auto scaled = static_cast<float>(Finite(one.Value(i)) / top * height);
             points.append(QPointF(x, height - scaled));
         }
         ChartDrawing::DrawSmoothedSeries(painter, area, points, one.Colour, one.FillAlpha);
     }
 }
 
-LoadHistoryChartView::LoadHistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
+HistoryChartView::HistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setImplicitHeight(ChartHeight);
     setAntialiasing(true);
-    RepaintOnThemeChange(this);
+    RepaintOnAppearanceChange(this);
 }
 
-void LoadHistoryChartView::setSamples(const QVariantList& samples)
+void HistoryChartView::setSamples(const QVariantList& samples)
 {
     m_samples = samples;
-    m_values = FromVariants<LoadSample>(samples);
+    TakeSamples(samples);
     emit samplesChanged();
     update();
+}
+
+void LoadHistoryChartView::TakeSamples(const QVariantList& samples)
+{
+    m_values = FromVariants<LoadSample>(samples);
 }
 
 void LoadHistoryChartView::SetSamples(const QList<LoadSample>& samples)
@@ -230,19 +233,9 @@ void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<Load
                      [](double value) { return DisplayFormat::LoadNumber(value); });
 }
 
-UsageHistoryChartView::UsageHistoryChartView(QQuickItem* parent) : QQuickPaintedItem(parent)
+void UsageHistoryChartView::TakeSamples(const QVariantList& samples)
 {
-    setImplicitHeight(ChartHeight);
-    setAntialiasing(true);
-    RepaintOnThemeChange(this);
-}
-
-void UsageHistoryChartView::setSamples(const QVariantList& samples)
-{
-    m_samples = samples;
     m_values = FromVariants<UsageSample>(samples);
-    emit samplesChanged();
-    update();
 }
 
 void UsageHistoryChartView::SetSamples(const QList<UsageSample>& samples)

@@ -66,58 +66,74 @@ struct ChartSeries {
 // sample count, series read their values by index.
 void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const QList<ChartSeries>& series,
                       const std::function<QString(double)>& labelFormat);
-// The top of the scale: 1.15 times the highest value, at least 0.115.
+// The top of the scale: 1.15 times the highest value, at least 0.115. Values
+// that are not finite count as zero here and where they are drawn.
 double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series);
 
-// The page owns the history and hands over a fresh list after every poll;
-// the view keeps none of its own. Samples are LoadSample values or maps with
-// oneMin, fiveMin and fifteenMin.
-class LoadHistoryChartView : public QQuickPaintedItem {
+// What the two chart views share: the page owns the history and hands over a
+// fresh list after every poll (the view keeps none of its own), the view's
+// requested height is 140, and it repaints on every change of samples or of
+// the appearance.
+class HistoryChartView : public QQuickPaintedItem {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QVariantList samples READ samples WRITE setSamples NOTIFY samplesChanged)
 
 public:
-    explicit LoadHistoryChartView(QQuickItem* parent = nullptr);
+    explicit HistoryChartView(QQuickItem* parent = nullptr);
 
     QVariantList samples() const { return m_samples; }
     void setSamples(const QVariantList& samples);
+
+signals:
+    void samplesChanged();
+
+protected:
+    // Reads the new list into the view's own sample type.
+    virtual void TakeSamples(const QVariantList& samples) = 0;
+
+private:
+    QVariantList m_samples;
+};
+
+// Samples are LoadSample values or maps with oneMin, fiveMin and fifteenMin.
+class LoadHistoryChartView : public HistoryChartView {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    using HistoryChartView::HistoryChartView;
+
     void SetSamples(const QList<LoadSample>& samples);
     const QList<LoadSample>& Samples() const { return m_values; }
 
     void paint(QPainter* painter) override;
     static void Draw(QPainter& painter, QSizeF area, const QList<LoadSample>& samples);
 
-signals:
-    void samplesChanged();
+protected:
+    void TakeSamples(const QVariantList& samples) override;
 
 private:
-    QVariantList m_samples;
     QList<LoadSample> m_values;
 };
 
 // Samples are UsageSample values or maps with cpuPercent and ramPercent.
-class UsageHistoryChartView : public QQuickPaintedItem {
+class UsageHistoryChartView : public HistoryChartView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList samples READ samples WRITE setSamples NOTIFY samplesChanged)
 
 public:
-    explicit UsageHistoryChartView(QQuickItem* parent = nullptr);
+    using HistoryChartView::HistoryChartView;
 
-    QVariantList samples() const { return m_samples; }
-    void setSamples(const QVariantList& samples);
     void SetSamples(const QList<UsageSample>& samples);
     const QList<UsageSample>& Samples() const { return m_values; }
 
     void paint(QPainter* painter) override;
     static void Draw(QPainter& painter, QSizeF area, const QList<UsageSample>& samples);
 
-signals:
-    void samplesChanged();
+protected:
+    void TakeSamples(const QVariantList& samples) override;
 
 private:
-    QVariantList m_samples;
     QList<UsageSample> m_values;
 };
 

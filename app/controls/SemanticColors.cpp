@@ -4,6 +4,7 @@
 #include "app/theme/ThemeController.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace Tollgard::App::Controls {
 
@@ -47,6 +48,13 @@ QColor SurfaceTheme::FaintOverlay()
 QColor SurfaceTheme::FaintGridline()
 {
     return IsDark() ? WithAlpha(Qt::white, 0.10F) : WithAlpha(Qt::black, 0.08F);
+}
+
+void RepaintOnAppearanceChange(QQuickItem* item)
+{
+    if (auto* controller = ThemeController::Current()) {
+        QObject::connect(controller, &ThemeController::appearanceChanged, item, [item] { item->update(); });
+    }
 }
 
 SemanticColorsSingleton::SemanticColorsSingleton(QObject* parent) : QObject(parent)

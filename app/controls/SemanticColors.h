@@ -6,6 +6,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickItem;
 
 namespace Tollgard::App::Controls {
 
@@ -36,6 +37,10 @@ public:
     static QColor Warning() { return SemanticColors::Warning(); }
     static QColor Danger() { return SemanticColors::Danger(); }
 };
+
+// Drawn controls read their colours on every paint; this repaints the item
+// whenever the appearance in force changes (nothing before start-up).
+void RepaintOnAppearanceChange(QQuickItem* item);
 
 // SemanticColors for markup: the same values, with a change signal so that
 // bindings follow the appearance.

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Tollgard.Theme
 
 // The application's card: a filled, outlined, rounded panel with its content
-// inset by 16 and the card shadow of the current appearance.
+// inset by 16 and the card shadow of the current appearance. Fill, outline
+// and shadow are one cached picture.
 T.Pane {
     id: control
 
@@ -13,16 +14,13 @@ T.Pane {
                              contentHeight + topPadding + bottomPadding)
     padding: 16
 
-    background: Rectangle {
-        radius: 12
-        color: Theme.cardBackground
-        border.width: 1
-        border.color: Theme.cardStroke
-
+    background: Item {
         CardShadow {
-            z: -1
             shadow: Theme.cardShadow
             cornerRadius: 12
+            surfaceColor: Theme.cardBackground
+            strokeColor: Theme.cardStroke
+            strokeWidth: 1
         }
     }
 }

@@ -1,8 +1,9 @@
 import QtQuick
 import Tollgard.Theme
 
-// A drop shadow around its parent. The parent's own shape covers the inside;
-// only the rim shows. The shadow object's values are never changed here.
+// A drop shadow around its parent, optionally with the parent's own surface
+// (surfaceColor, strokeColor, strokeWidth) painted into the same picture.
+// The shadow object's values are never changed here.
 ShadowImage {
     property ShadowSpec shadow: Theme.cardShadow
 
@@ -13,5 +14,6 @@ ShadowImage {
     width: parent ? parent.width + 2 * margin : 0
     height: parent ? parent.height + 2 * margin : 0
     blurRadius: shadow.blurRadius
-    opacity: shadow.opacity
+    shadowOpacity: shadow.opacity
+    offset: shadow.offset
 }

@@ -26,7 +26,7 @@ constexpr uint32_t PrefersLightScheme = 2;
 QVariant Unwrap(QVariant value)
 {
     for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
             value = qvariant_cast<QDBusVariant>(value).variant();
         } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
             const auto argument = qvariant_cast<QDBusArgument>(value);
@@ -52,8 +52,10 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent) : QOb
     }
     m_lastDark = PrefersDark();
     if (m_bus.isConnected()) {
+        // A slot taking the message itself: QtDBus refuses to match a slot of
+        // (QString, QString, QDBusVariant) to this signal.
         m_bus.connect(PortalService, PortalPath, SettingsInterface, QStringLiteral("SettingChanged"), this,
-                      SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+                      SLOT(OnSettingChanged(QDBusMessage)));
         ReadPortal();
     }
 }
@@ -104,10 +106,11 @@ void DesktopAppearance::ReadPortal()
     });
 }
 
-void DesktopAppearance::OnSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void DesktopAppearance::OnSettingChanged(const QDBusMessage& message)
 {
-    if (group == AppearanceGroup && key == ColorSchemeKey) {
-        ApplyScheme(value.variant());
+    const auto arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == AppearanceGroup && arguments[1].toString() == ColorSchemeKey) {
+        ApplyScheme(arguments[2]);
     }
 }
 

@@ -96,6 +96,60 @@ void ShadowImage::setCornerRadius(double radius)
     update();
 }
 
+namespace {
+
+template <typename T>
+bool Assign(T& member, const T& value)
+{
+    if (member == value) {
+        return false;
+    }
+    member = value;
+    return true;
+}
+
+} // namespace
+
+void ShadowImage::setShadowOpacity(double opacity)
+{
+    if (Assign(m_shadowOpacity, opacity)) {
+        emit lookChanged();
+        update();
+    }
+}
+
+void ShadowImage::setOffset(QPointF offset)
+{
+    if (Assign(m_offset, offset)) {
+        emit lookChanged();
+        update();
+    }
+}
+
+void ShadowImage::setSurfaceColor(const QColor& colour)
+{
+    if (Assign(m_surfaceColor, colour)) {
+        emit lookChanged();
+        update();
+    }
+}
+
+void ShadowImage::setStrokeColor(const QColor& colour)
+{
+    if (Assign(m_strokeColor, colour)) {
+        emit lookChanged();
+        update();
+    }
+}
+
+void ShadowImage::setStrokeWidth(double width)
+{
+    if (Assign(m_strokeWidth, width)) {
+        emit lookChanged();
+        update();
+    }
+}
+
 int ShadowImage::Margin(double blurRadius)
 {
     return static_cast<int>(std::ceil(std::max(0.0, blurRadius) * 1.5));
@@ -153,6 +207,7 @@ void ShadowImage::paint(QPainter* painter)
     const double targetX[] = {0, cornerX, width - cornerX, width};
     const double targetY[] = {0, cornerY, height - cornerY, height};
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(m_shadowOpacity);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF target(QPointF(targetX[column], targetY[row]), QPointF(targetX[column + 1], targetY[row + 1]));
@@ -162,6 +217,21 @@ void ShadowImage::paint(QPainter* painter)
             }
         }
     }
+    painter->setOpacity(1);
+    if (m_surfaceColor.alpha() == 0 && (m_strokeColor.alpha() == 0 || m_strokeWidth <= 0)) {
+        return;
+    }
+    // The surface sits where the shadow's parent is: the margin in, less the
+    // offset by which the shadow is moved.
+    const int margin = Margin(m_blurRadius);
+    const QRectF surface(margin - m_offset.x(), margin - m_offset.y(), width - 2 * margin, height - 2 * margin);
+    const double inset = m_strokeColor.alpha() > 0 ? m_strokeWidth / 2 : 0;
+    const QRectF shape = surface.adjusted(inset, inset, -inset, -inset);
+    const double radius = std::max(0.0, m_cornerRadius - inset);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(m_surfaceColor);
+    painter->setPen(m_strokeColor.alpha() > 0 && m_strokeWidth > 0 ? QPen(m_strokeColor, m_strokeWidth) : QPen(Qt::NoPen));
+    painter->drawRoundedRect(shape, radius, radius);
 }
 
 } // namespace Tollgard::App::Theme

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,13 +13,23 @@ namespace Tollgard::App::Theme {
 // nine image blits when its size changes and nothing per frame (Qt 6.4 has no
 // MultiEffect, and the software renderer draws no shader effects). The image
 // is an opaque black rounded square blurred with a Gaussian of sigma blur/2;
-// its corners (Margin + corner radius) stay fixed and the edges stretch. The
-// item's opacity gives the shadow's strength; CardShadow places it.
+// its corners (Margin + corner radius) stay fixed and the edges stretch.
+// CardShadow places it around its parent, offset by the shadow's offset.
+//
+// It can also paint the surface that casts the shadow (a card's fill and
+// outline) into the same picture: one cached picture per card instead of a
+// shadow and a rounded rectangle drawn again whenever a neighbour animates
+// (Qt Quick's software renderer repaints every item in a dirty region).
 class ShadowImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double blurRadius READ blurRadius WRITE setBlurRadius NOTIFY blurRadiusChanged)
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(double shadowOpacity READ shadowOpacity WRITE setShadowOpacity NOTIFY lookChanged)
+    Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY lookChanged)
+    Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY lookChanged)
+    Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY lookChanged)
+    Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY lookChanged)
 
 public:
     explicit ShadowImage(QQuickItem* parent = nullptr);
@@ -26,6 +38,16 @@ public:
     void setBlurRadius(double radius);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
+    double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double opacity);
+    QPointF offset() const { return m_offset; }
+    void setOffset(QPointF offset);
+    QColor surfaceColor() const { return m_surfaceColor; }
+    void setSurfaceColor(const QColor& colour);
+    QColor strokeColor() const { return m_strokeColor; }
+    void setStrokeColor(const QColor& colour);
+    double strokeWidth() const { return m_strokeWidth; }
+    void setStrokeWidth(double width);
 
     void paint(QPainter* painter) override;
 
@@ -38,10 +60,16 @@ public:
 signals:
     void blurRadiusChanged();
     void cornerRadiusChanged();
+    void lookChanged();
 
 private:
     double m_blurRadius = 8;
     double m_cornerRadius = 12;
+    double m_shadowOpacity = 1;
+    QPointF m_offset;
+    QColor m_surfaceColor = Qt::transparent;
+    QColor m_strokeColor = Qt::transparent;
+    double m_strokeWidth = 0;
 };
 
 } // namespace Tollgard::App::Theme
