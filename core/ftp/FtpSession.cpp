@@ -84,6 +84,15 @@ void ThrowIfBroken(const QAbstractSocket& socket)
     }
 }
 
+// The server has sent everything: it closed the connection, or (with TLS)
+// sent its close notice, after which Qt keeps the socket open until we close
+// our side.
+bool PeerFinished(const QAbstractSocket& socket)
+{
+    return socket.state() != QAbstractSocket::ConnectedState
+        || socket.error() == QAbstractSocket::RemoteHostClosedError;
+}
+
 qsizetype FirstLineEnd(const QByteArray& bytes)
 {
     const auto* begin = bytes.constBegin();
@@ -257,12 +266,13 @@ QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::Cancellatio
             }
             continue;
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (PeerFinished(*m_socket)) {
             ThrowIfBroken(*m_socket);
             break;
         }
         co_await WaitAsync(token);
     }
+    co_await FinishAsync(token);
     const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
@@ -307,12 +317,13 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
             }
             continue;
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (PeerFinished(*m_socket)) {
             ThrowIfBroken(*m_socket);
-            co_return;
+            break;
         }
         co_await WaitAsync(token);
     }
+    co_await FinishAsync(token);
 }
 
 QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int64_t> total,
@@ -321,7 +332,7 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
     auto pending = [this] { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); };
     auto waitUntilPendingAtMost = [this, &pending](qint64 limit, Async::CancellationToken t) -> QCoro::Task<> {
         while (pending() > limit) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            if (PeerFinished(*m_socket)) {
                 ThrowIfBroken(*m_socket);
                 throw FtpConnectionError(QStringLiteral("The server closed the data connection during the upload."));
             }
@@ -353,8 +364,14 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         co_await waitUntilPendingAtMost(FtpLimits::UploadWindow, token);
     }
     co_await waitUntilPendingAtMost(0, token);
-    // The end of the file is the end of the connection: close it cleanly
-    // (with TLS's close notice) and wait until it is gone.
+    // The end of the file is the end of the connection.
+    co_await FinishAsync(token);
+}
+
+QCoro::Task<> FtpDataConnection::FinishAsync(Async::CancellationToken token)
+{
+    // A clean close, with TLS's close notice: servers such as vsftpd wait
+    // for ours after sending theirs before they send the final reply.
     m_socket->disconnectFromHost();
     while (m_socket->state() != QAbstractSocket::UnconnectedState) {
         co_await WaitAsync(token);

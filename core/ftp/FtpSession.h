@@ -113,6 +113,9 @@ public:
 
 private:
     friend class FtpSession;
+    // Closes our side cleanly and waits until the connection is gone.
+    QCoro::Task<> FinishAsync(Async::CancellationToken token);
+
     std::unique_ptr<QSslSocket> m_socket;
     std::unique_ptr<SocketWatcher> m_watcher;
     bool m_tls = false;
