@@ -83,6 +83,16 @@ QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork w
     co_return ExpectedFailureMessage(failure);
 }
 
+// Refuses unsafe text before anything is sent, then runs the work on a session.
+QCoro::Task<std::optional<QString>> RunCheckedAsync(Login login, QString path, SessionWork work,
+                                                    Async::CancellationToken token)
+{
+    if (std::optional<QString> refused = RefuseLineBreaks(login, path)) {
+        co_return refused;
+    }
+    co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
+}
+
 std::optional<int64_t> RemainingLength(const QIODevice& device)
 {
     if (device.isSequential()) {
@@ -151,9 +161,6 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
                                                                 Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
-    if (const auto refused = RefuseLineBreaks(login, path)) {
-        co_return FtpListResult{false, refused, std::nullopt};
-    }
     QList<FtpDirectoryEntry> entries;
     SessionWork work = [&entries, &path](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
         std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
@@ -174,7 +181,7 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
         co_await session.ReadFinalTransferResponseAsync(t);
         entries = ParseUnixListLines(lines);
     };
-    const std::optional<QString> failure = co_await RunOnSessionAsync(login, work, token);
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, path, work, token);
     if (failure) {
         co_return FtpListResult{false, failure, std::nullopt};
     }
@@ -188,9 +195,6 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
                                                                  Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
-    if (const auto refused = RefuseLineBreaks(login, remotePath)) {
-        co_return FtpTransferResult{false, refused, std::nullopt};
-    }
     SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
         const std::optional<int64_t> size = co_await session.TryGetSizeAsync(remotePath, t);
         std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
@@ -199,7 +203,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
         data.reset();
         co_await session.ReadFinalTransferResponseAsync(t);
     };
-    const std::optional<QString> failure = co_await RunOnSessionAsync(login, work, token);
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
 }
 
@@ -227,9 +231,6 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
                                                                  Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
-    if (const auto refused = RefuseLineBreaks(login, remotePath)) {
-        co_return FtpTransferResult{false, refused, std::nullopt};
-    }
     const std::optional<int64_t> total = RemainingLength(source);
     SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
         std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
@@ -238,7 +239,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         data.reset();
         co_await session.ReadFinalTransferResponseAsync(t);
     };
-    const std::optional<QString> failure = co_await RunOnSessionAsync(login, work, token);
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/PinMismatchMessage.h"
 
+#include <QBuffer>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -256,23 +257,10 @@ void FtpDataConnection::Close()
 
 QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::CancellationToken token)
 {
-    QByteArray bytes;
-    while (true) {
-        if (m_socket->bytesAvailable() > 0) {
-            bytes += m_socket->read(FtpLimits::BlockSize);
-            if (bytes.size() > FtpLimits::MaxListingBytes) {
-                throw FtpProtocolException(QStringLiteral("The directory listing is larger than %1 MiB.")
-                                               .arg(FtpLimits::MaxListingBytes / (1024 * 1024)));
-            }
-            continue;
-        }
-        if (PeerFinished(*m_socket)) {
-            ThrowIfBroken(*m_socket);
-            break;
-        }
-        co_await WaitAsync(token);
-    }
-    co_await FinishAsync(token);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    co_await ReceiveAsync(buffer, std::nullopt, {}, token, FtpLimits::MaxListingBytes);
+    const QByteArray bytes = buffer.data();
     const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
@@ -296,7 +284,8 @@ QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::Cancellatio
 }
 
 QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int64_t> expectedSize,
-                                              TransferProgress progress, Async::CancellationToken token)
+                                              TransferProgress progress, Async::CancellationToken token,
+                                              std::optional<int64_t> limit)
 {
     QByteArray block(FtpLimits::BlockSize, Qt::Uninitialized);
     int64_t received = 0;
@@ -312,6 +301,10 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
                                          + sink.errorString());
             }
             received += count;
+            if (limit && received > *limit) {
+                throw FtpProtocolException(QStringLiteral("The server sent more than the %1 MiB a listing may hold.")
+                                               .arg(*limit / (1024 * 1024)));
+            }
             if (reports) {
                 progress(static_cast<double>(received) / static_cast<double>(*expectedSize));
             }

@@ -98,9 +98,10 @@ public:
 
     // Copies everything the server sends into the sink, in blocks, and
     // reports the fraction of the expected size after each block when that
-    // size is known and positive.
+    // size is known and positive. More than `limit` bytes raise
+    // FtpProtocolException.
     QCoro::Task<> ReceiveAsync(QIODevice& sink, std::optional<int64_t> expectedSize, TransferProgress progress,
-                               Async::CancellationToken token);
+                               Async::CancellationToken token, std::optional<int64_t> limit = std::nullopt);
 
     // Sends the source from its current position to its end in blocks and
     // reports the fraction of total after each block when total is positive.

@@ -1,5 +1,7 @@
 #include "tests/support/FtpServers.h"
 
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/TestPki.h"
 
 #include <QDir>
@@ -32,34 +34,6 @@ namespace {
 
 constexpr const char* VsftpdPath = "/usr/sbin/vsftpd";
 constexpr const char* PythonPath = "/usr/bin/python3";
-
-int FreePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool Accepts(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return ok;
-}
 
 void WriteText(const QString& path, const QByteArray& content)
 {
@@ -130,7 +104,7 @@ long LaunchServer(const QStringList& command, const QStringList& environment, co
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             return 0;
         }
-        if (Accepts(port)) {
+        if (LoopbackPortAccepts(port)) {
             return pid;
         }
         QThread::msleep(20);
@@ -221,7 +195,7 @@ std::unique_ptr<VsftpdFixture> VsftpdFixture::Start()
                                                     "[ssl_sect]\nsystem_default = system_default_sect\n"
                                                     "[system_default_sect]\nMaxProtocol = TLSv1.2\n");
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fixture->m_port = FreePort();
+        fixture->m_port = static_cast<int>(FreeLoopbackPort());
         if (fixture->Launch()) {
             return fixture;
         }
@@ -358,7 +332,7 @@ server = FTPServer(("127.0.0.1", port), Handler)
 server.serve_forever()
 )");
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fixture->m_port = FreePort();
+        fixture->m_port = static_cast<int>(FreeLoopbackPort());
         if (fixture->Launch()) {
             return fixture;
         }
