@@ -113,6 +113,10 @@ TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
          [](const QByteArray& c) -> Answer { return c.startsWith("USER") ? Answer{{"230 ok"}} : Answer{{"504 No"}}; },
          QStringLiteral("504 No")},
         {"MLSD and LIST refused", {"220 Ready"}, false, nullptr, QStringLiteral("550 No listing")},
+        // The goodbye then meets a closed connection, which is no error of its own.
+        {"closed after the login", {"220 Ready"}, false,
+         LoginThen([](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; }),
+         QStringLiteral("before its reply was complete")},
     };
     for (const Case& c : cases) {
         ScriptedFtpServer* self = nullptr;
@@ -177,6 +181,43 @@ TEST(FtpProtocolTests, DownloadProgressFollowsTheAnnouncedSize)
             EXPECT_DOUBLE_EQ(progress.last(), c.lastProgress) << c.name;
         }
     }
+}
+
+TEST(FtpProtocolTests, ProbeOutcomes)
+{
+    FtpClientService service;
+    // AUTH TLS refused: the fixed text and the reply line.
+    ScriptedFtpServer refusing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{"502 No TLS here"}}; });
+    const FtpTlsProbeResult refused = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, refusing.Port(), {}));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.ErrorMessage, FtpClientService::TlsRefusedText() + QStringLiteral("502 No TLS here"));
+    EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
+
+    // The server closing before it replies is a protocol error, which the
+    // probe (alone among the operations) lets out.
+    ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; });
+    EXPECT_THROW(Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), {})), FtpProtocolException);
+}
+
+TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)
+{
+    ScriptedFtpServer* self = nullptr;
+    // RETR is accepted, and then nothing more ever comes.
+    ScriptedFtpServer server({"220 Ready"}, LoginThen([&self](const QByteArray& command) -> Answer {
+                                 if (command == "PASV") {
+                                     return {{self->PassiveReply()}};
+                                 }
+                                 return command.startsWith("RETR") ? Answer{{"150 Sending"}} : Answer{{"550 ?"}};
+                             }));
+    self = &server;
+    FtpClientService service;
+    Async::CancellationTokenSource cancel(std::chrono::milliseconds(300));
+    const FtpTransferResult result = Async::WaitFor(
+        service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
+                              QStringLiteral("p"), QStringLiteral("/f"), {}, cancel.Token()));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(result.Data, std::nullopt);
 }
 
 } // namespace
