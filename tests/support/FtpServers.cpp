@@ -172,9 +172,10 @@ std::optional<QString> VsftpdFixture::UnavailableReason()
     return std::nullopt;
 }
 
-std::unique_ptr<VsftpdFixture> VsftpdFixture::Start()
+std::unique_ptr<VsftpdFixture> VsftpdFixture::Start(Options options)
 {
     std::unique_ptr<VsftpdFixture> fixture(new VsftpdFixture());
+    fixture->m_options = options;
     const QString dir = fixture->m_dir.path();
     // vsftpd drops to the ftp account and must reach the served tree.
     ::chmod(QFile::encodeName(dir).constData(), 0755);
@@ -243,7 +244,9 @@ bool VsftpdFixture::Launch()
     };
     WriteText(dir + QStringLiteral("/vsftpd.conf"), lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     m_pid = LaunchServer({QString::fromLatin1(VsftpdPath), dir + QStringLiteral("/vsftpd.conf")},
-                          {QStringLiteral("OPENSSL_CONF=") + dir + QStringLiteral("/openssl.cnf")},
+                          m_options.AllowTls13 ? QStringList()
+                                               : QStringList{QStringLiteral("OPENSSL_CONF=") + dir
+                                                             + QStringLiteral("/openssl.cnf")},
                           dir + QStringLiteral("/stdout.log"), m_port);
     return m_pid > 0;
 }

@@ -25,7 +25,13 @@ class VsftpdFixture {
 public:
     static std::optional<QString> UnavailableReason();
     // Fails the calling test and returns null when the server cannot start.
-    static std::unique_ptr<VsftpdFixture> Start();
+    // AllowTls13 lifts the TLS 1.2 cap (uploads then break off early, but
+    // listings and downloads work, with session reuse still demanded).
+    struct Options {
+        bool AllowTls13 = false;
+    };
+    static std::unique_ptr<VsftpdFixture> Start(Options options);
+    static std::unique_ptr<VsftpdFixture> Start() { return Start(Options{}); }
     ~VsftpdFixture();
     VsftpdFixture(const VsftpdFixture&) = delete;
     VsftpdFixture& operator=(const VsftpdFixture&) = delete;
@@ -47,6 +53,7 @@ private:
     VsftpdFixture() = default;
     bool Launch();
 
+    Options m_options;
     QTemporaryDir m_dir;
     int m_port = 0;
     long m_pid = 0;

@@ -6,6 +6,7 @@
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestPki.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -244,6 +245,32 @@ TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
     const FtpListResult canceled = List(QStringLiteral("/"), Pin(), FtpSecurityMode::ExplicitTls, cancel.Token());
     EXPECT_FALSE(canceled.Success);
     EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+}
+
+// vsftpd refuses (522) a data connection that does not resume the control
+// connection's TLS session; over TLS 1.3 the session comes in a ticket after
+// the handshake.
+TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    auto server = VsftpdFixture::Start({.AllowTls13 = true});
+    ASSERT_TRUE(server);
+    const QByteArray content(300'000, 'q');
+    server->WriteFile(QStringLiteral("file.bin"), content);
+    const QByteArray session = RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"),
+                                           QStringLiteral("ftp"), QStringLiteral("-connect"),
+                                           QStringLiteral("127.0.0.1:%1").arg(server->Port())});
+    ASSERT_TRUE(session.contains("TLSv1.3")) << session.toStdString();
+
+    FtpClientService service;
+    const QString pin = server->OpenSslFingerprint();
+    const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
+        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/"), {}));
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    const FtpTransferResult downloaded = Async::WaitFor(service.DownloadAsync(
+        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/file.bin"), {}, {}));
+    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(downloaded.Data == content);
 }
 
 TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
