@@ -57,8 +57,9 @@ TEST(FtpProtocolTests, LoginWithoutPasswordMultiLineGreetingAndMlsd125)
             return {{"200 Binary"}};
         }
         if (command == "PASV") {
-            // Names another host: the client must still connect to us.
-            return {{self->PassiveReply("10,255,0,9")}};
+            // Names another address (on loopback, where nothing listens on that
+            // port): the client must still connect to the control peer.
+            return {{self->PassiveReply("127,0,0,2")}};
         }
         if (command == "MLSD /") {
             return {{"125 Here it comes"}, QByteArray("type=dir;size=0; sub\r\n\r\ntype=file;size=3; a.txt\r\n"), false,
