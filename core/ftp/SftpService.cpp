@@ -5,7 +5,6 @@
 #include "core/common/PinMismatchMessage.h"
 #include "core/ssh/SshClient.h"
 #include "core/ssh/SshConnector.h"
-#include "core/ssh/SshEndpointOperations.h"
 
 #include <QBuffer>
 
