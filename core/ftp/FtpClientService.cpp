@@ -83,6 +83,20 @@ QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork w
     co_return ExpectedFailureMessage(failure);
 }
 
+using DataWork = std::function<QCoro::Task<>(FtpDataConnection& data, Async::CancellationToken token)>;
+
+// One transfer the server must accept with 125 or 150: a passive data
+// connection, the command, the bytes moved by `move`, the data connection
+// closed, then the closing reply.
+QCoro::Task<> TransferAsync(FtpSession& session, QString command, DataWork move, Async::CancellationToken token)
+{
+    std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(token);
+    co_await session.StartTransferExpectAsync(*data, std::move(command), token);
+    co_await move(*data, token);
+    data.reset();
+    co_await session.ReadFinalTransferResponseAsync(token);
+}
+
 // Refuses unsafe text before anything is sent, then runs the work on a session.
 QCoro::Task<std::optional<QString>> RunCheckedAsync(Login login, QString path, SessionWork work,
                                                     Async::CancellationToken token)
@@ -174,11 +188,11 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
         }
         // No MLSD (or not for this path): the long listing of ls instead.
         data.reset();
-        data = co_await session.OpenPassiveDataConnectionAsync(t);
-        co_await session.StartTransferExpectAsync(*data, QStringLiteral("LIST ") + path, t);
-        const QStringList lines = co_await data->ReadAllLinesAsync(t);
-        data.reset();
-        co_await session.ReadFinalTransferResponseAsync(t);
+        QStringList lines;
+        DataWork read = [&lines](FtpDataConnection& listing, Async::CancellationToken rt) -> QCoro::Task<> {
+            lines = co_await listing.ReadAllLinesAsync(rt);
+        };
+        co_await TransferAsync(session, QStringLiteral("LIST ") + path, read, t);
         entries = ParseUnixListLines(lines);
     };
     const std::optional<QString> failure = co_await RunCheckedAsync(login, path, work, token);
@@ -197,11 +211,10 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
         const std::optional<int64_t> size = co_await session.TryGetSizeAsync(remotePath, t);
-        std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
-        co_await session.StartTransferExpectAsync(*data, QStringLiteral("RETR ") + remotePath, t);
-        co_await data->ReceiveAsync(sink, size, progress, t);
-        data.reset();
-        co_await session.ReadFinalTransferResponseAsync(t);
+        DataWork receive = [&sink, size, &progress](FtpDataConnection& data, Async::CancellationToken rt) {
+            return data.ReceiveAsync(sink, size, progress, rt);
+        };
+        co_await TransferAsync(session, QStringLiteral("RETR ") + remotePath, receive, t);
     };
     const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
@@ -233,11 +246,10 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     const std::optional<int64_t> total = RemainingLength(source);
     SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
-        std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
-        co_await session.StartTransferExpectAsync(*data, QStringLiteral("STOR ") + remotePath, t);
-        co_await data->SendAsync(source, total, progress, t);
-        data.reset();
-        co_await session.ReadFinalTransferResponseAsync(t);
+        DataWork send = [&source, total, &progress](FtpDataConnection& data, Async::CancellationToken st) {
+            return data.SendAsync(source, total, progress, st);
+        };
+        co_await TransferAsync(session, QStringLiteral("STOR ") + remotePath, send, t);
     };
     const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
