@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace TransferBench {
 
@@ -94,6 +95,61 @@ inline double Median(QList<double> values)
 inline void PrintRow(const char* what, double megabytes, double seconds, double peakMiB)
 {
     std::printf("%-34s %8.1f MB/s  (%6.2f s)  peak RSS %7.1f MiB\n", what, megabytes / seconds, seconds, peakMiB);
+}
+
+// One side's transfer: an error text, empty on success.
+using OurTransfer = std::function<QString()>;
+using ToolTransfer = std::function<ToolRun()>;
+
+// Alternates ours and the tool's download, then ours and the tool's upload,
+// for the given rounds, and prints medians, peak memory and the ratios.
+// Returns the process exit code.
+inline int RunComparison(const char* title, const char* toolName, qint64 bytes, int rounds, double target,
+                         const OurTransfer& oursDown, const ToolTransfer& toolDown, const OurTransfer& oursUp,
+                         const ToolTransfer& toolUp)
+{
+    ResetPeakMemory();
+    const double idlePeak = PeakMemoryMiB();
+    QList<double> seconds[4];
+    double peaks[4] = {};
+    const auto runOurs = [&](int slot, const OurTransfer& transfer) {
+        ResetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = transfer();
+        seconds[slot] << static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        peaks[slot] = std::max(peaks[slot], PeakMemoryMiB());
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        }
+        return error.isEmpty();
+    };
+    const auto runTool = [&](int slot, const ToolTransfer& transfer) {
+        const ToolRun run = transfer();
+        seconds[slot] << run.Seconds;
+        peaks[slot] = std::max(peaks[slot], run.PeakMiB);
+        if (!run.Ok) {
+            std::fprintf(stderr, "%s failed: %s\n", toolName, run.Errors.constData());
+        }
+        return run.Ok;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (!runOurs(0, oursDown) || !runTool(1, toolDown) || !runOurs(2, oursUp) || !runTool(3, toolUp)) {
+            return 1;
+        }
+    }
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("%s, %.0f MB, median of %d; each figure includes connect and login; peak RSS of the whole\n"
+                "process (ours idles at %.1f MiB before any transfer)\n",
+                title, mb, rounds, idlePeak);
+    const QByteArray tool(toolName);
+    PrintRow("download Tollgard", mb, Median(seconds[0]), peaks[0]);
+    PrintRow(("download " + tool).constData(), mb, Median(seconds[1]), peaks[1]);
+    PrintRow("upload Tollgard", mb, Median(seconds[2]), peaks[2]);
+    PrintRow(("upload " + tool).constData(), mb, Median(seconds[3]), peaks[3]);
+    std::printf("throughput ratio Tollgard / %s: download %.2f, upload %.2f   (target >= %.2f)\n", toolName,
+                Median(seconds[1]) / Median(seconds[0]), Median(seconds[3]) / Median(seconds[2]), target);
+    return 0;
 }
 
 } // namespace TransferBench

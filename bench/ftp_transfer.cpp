@@ -49,69 +49,30 @@ int main(int argc, char** argv)
     const QStringList curlBase{QStringLiteral("--ssl-reqd"), QStringLiteral("-k"), QStringLiteral("-s"),
                                QStringLiteral("-S"), QStringLiteral("--tls-max"), QStringLiteral("1.2")};
 
-    ResetPeakMemory();
-    const double idlePeak = PeakMemoryMiB();
-    QList<double> oursDown, curlDown, oursUp, curlUp;
-    double oursDownPeak = 0, curlDownPeak = 0, oursUpPeak = 0, curlUpPeak = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto oursDown = [&]() -> QString {
         QFile sink(QStringLiteral("/dev/null"));
         sink.open(QIODevice::WriteOnly);
-        ResetPeakMemory();
-        QElapsedTimer timer;
-        timer.start();
-        const FtpTransferResult down = Async::WaitFor(
+        const FtpTransferResult result = Async::WaitFor(
             service.DownloadToAsync(host, server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
                                     QStringLiteral("anonymous"), QString(), QStringLiteral("/src.bin"), sink, {}, {}));
-        oursDown << static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        oursDownPeak = std::max(oursDownPeak, PeakMemoryMiB());
-        if (!down.Success) {
-            std::fprintf(stderr, "download failed: %s\n", qPrintable(down.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-
-        const ToolRun curlGet = RunTool(QStringLiteral("curl"), QStringList(curlBase) << QStringLiteral("-o")
-                                                                                      << QStringLiteral("/dev/null")
-                                                                                      << url + QStringLiteral("src.bin"));
-        if (!curlGet.Ok) {
-            std::fprintf(stderr, "curl download failed: %s\n", curlGet.Errors.constData());
-            return 1;
-        }
-        curlDown << curlGet.Seconds;
-        curlDownPeak = std::max(curlDownPeak, curlGet.PeakMiB);
-
+        return result.ErrorMessage.value_or(QString());
+    };
+    const auto oursUp = [&]() -> QString {
         QFile file(source);
         file.open(QIODevice::ReadOnly);
-        ResetPeakMemory();
-        timer.restart();
-        const FtpTransferResult up = Async::WaitFor(
+        const FtpTransferResult result = Async::WaitFor(
             service.UploadFromAsync(host, server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
                                     QStringLiteral("anonymous"), QString(), QStringLiteral("/upload/ours.bin"), file,
                                     {}, {}));
-        oursUp << static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        oursUpPeak = std::max(oursUpPeak, PeakMemoryMiB());
-        if (!up.Success) {
-            std::fprintf(stderr, "upload failed: %s\n", qPrintable(up.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-
-        const ToolRun curlPut = RunTool(QStringLiteral("curl"), QStringList(curlBase) << QStringLiteral("-T") << source
-                                                                                      << url + QStringLiteral("upload/curl.bin"));
-        if (!curlPut.Ok) {
-            std::fprintf(stderr, "curl upload failed: %s\n", curlPut.Errors.constData());
-            return 1;
-        }
-        curlUp << curlPut.Seconds;
-        curlUpPeak = std::max(curlUpPeak, curlPut.PeakMiB);
-    }
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("FTPS, %lld MB, median of %d; each figure includes connect and login; peak RSS of the whole\n"
-                "process (ours idles at %.1f MiB before any transfer)\n",
-                static_cast<long long>(megabytes), rounds, idlePeak);
-    PrintRow("download Tollgard", mb, Median(oursDown), oursDownPeak);
-    PrintRow("download curl --ssl-reqd", mb, Median(curlDown), curlDownPeak);
-    PrintRow("upload Tollgard", mb, Median(oursUp), oursUpPeak);
-    PrintRow("upload curl --ssl-reqd", mb, Median(curlUp), curlUpPeak);
-    std::printf("throughput ratio Tollgard / curl: download %.2f, upload %.2f   (target >= 0.90)\n",
-                Median(curlDown) / Median(oursDown), Median(curlUp) / Median(oursUp));
-    return 0;
+        return result.ErrorMessage.value_or(QString());
+    };
+    const auto curlDown = [&] {
+        return RunTool(QStringLiteral("curl"), QStringList(curlBase) << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                                                                     << url + QStringLiteral("src.bin"));
+    };
+    const auto curlUp = [&] {
+        return RunTool(QStringLiteral("curl"),
+                       QStringList(curlBase) << QStringLiteral("-T") << source << url + QStringLiteral("upload/curl.bin"));
+    };
+    return RunComparison("FTPS (TLS 1.2)", "curl --ssl-reqd", bytes, rounds, 0.9, oursDown, curlDown, oursUp, curlUp);
 }

@@ -73,65 +73,29 @@ int main(int argc, char** argv)
     const SftpTarget target{QStringLiteral("127.0.0.1"), sshd->Port(), QString::fromLatin1(SshdFixture::User),
                             Endpoints::AuthMethod::SshKey, *endpoint.Auth.CredentialId, sshd->HostKeyFingerprint()};
 
-    ResetPeakMemory();
-    const double idlePeak = PeakMemoryMiB();
-    QList<double> oursDown, toolDown, oursUp, toolUp;
-    double oursDownPeak = 0, toolDownPeak = 0, oursUpPeak = 0, toolUpPeak = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto oursDown = [&]() -> QString {
         QFile sink(QStringLiteral("/dev/null"));
         sink.open(QIODevice::WriteOnly);
-        ResetPeakMemory();
-        QElapsedTimer timer;
-        timer.start();
-        const SftpDownloadResult down = Async::WaitFor(service.DownloadToAsync(target, remoteSource, sink, {}, {}));
-        oursDown << static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        oursDownPeak = std::max(oursDownPeak, PeakMemoryMiB());
-        if (!down.Success) {
-            std::fprintf(stderr, "download failed: %s\n", qPrintable(down.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-        const ToolRun get = RunTool(QStringLiteral("sftp"), sftpArgs,
-                                    "get " + QFile::encodeName(remoteSource) + " /dev/null\n");
-        if (!get.Ok) {
-            std::fprintf(stderr, "sftp get failed: %s\n", get.Errors.constData());
-            return 1;
-        }
-        toolDown << get.Seconds;
-        toolDownPeak = std::max(toolDownPeak, get.PeakMiB);
-
+        const SftpDownloadResult result = Async::WaitFor(service.DownloadToAsync(target, remoteSource, sink, {}, {}));
+        return result.ErrorMessage.value_or(QString());
+    };
+    const auto oursUp = [&]() -> QString {
         QFile file(source);
         file.open(QIODevice::ReadOnly);
-        ResetPeakMemory();
-        timer.restart();
-        const SftpUploadResult up =
+        const SftpUploadResult result =
             Async::WaitFor(service.UploadAsync(target, file, folder + QStringLiteral("/ours.bin"), {}, {}));
-        oursUp << static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        oursUpPeak = std::max(oursUpPeak, PeakMemoryMiB());
-        if (!up.Success) {
-            std::fprintf(stderr, "upload failed: %s\n", qPrintable(up.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-        const ToolRun put = RunTool(QStringLiteral("sftp"), sftpArgs,
-                                    "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder)
-                                        + "/openssh.bin\n");
-        if (!put.Ok) {
-            std::fprintf(stderr, "sftp put failed: %s\n", put.Errors.constData());
-            return 1;
-        }
-        toolUp << put.Seconds;
-        toolUpPeak = std::max(toolUpPeak, put.PeakMiB);
-    }
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("SFTP, %lld MB, median of %d; each figure includes connect and login; peak RSS of the whole\n"
-                "process (ours idles at %.1f MiB before any transfer)\n",
-                static_cast<long long>(megabytes), rounds, idlePeak);
-    PrintRow("download Tollgard", mb, Median(oursDown), oursDownPeak);
-    PrintRow("download OpenSSH sftp -b", mb, Median(toolDown), toolDownPeak);
-    PrintRow("upload Tollgard", mb, Median(oursUp), oursUpPeak);
-    PrintRow("upload OpenSSH sftp -b", mb, Median(toolUp), toolUpPeak);
-    std::printf("throughput ratio Tollgard / OpenSSH: download %.2f (target >= 0.80), upload %.2f\n",
-                Median(toolDown) / Median(oursDown), Median(toolUp) / Median(oursUp));
+        return result.ErrorMessage.value_or(QString());
+    };
+    const auto sftpDown = [&] {
+        return RunTool(QStringLiteral("sftp"), sftpArgs, "get " + QFile::encodeName(remoteSource) + " /dev/null\n");
+    };
+    const auto sftpUp = [&] {
+        return RunTool(QStringLiteral("sftp"), sftpArgs,
+                       "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder) + "/openssh.bin\n");
+    };
+    const int status =
+        RunComparison("SFTP", "OpenSSH sftp -b", bytes, rounds, 0.8, oursDown, sftpDown, oursUp, sftpUp);
     std::printf("(uploads: libssh 0.10 has no asynchronous writes, so one %lld KiB write is in flight at a time)\n",
                 static_cast<long long>(SftpService::WriteBlock / 1024));
-    return 0;
+    return status;
 }
