@@ -20,7 +20,8 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(Connector),
       HyperV(Connector),
       Mssql(Connector),
-      Iis(Connector)
+      Iis(Connector),
+      Sftp(*Stores.Credentials)
 {
 }
 

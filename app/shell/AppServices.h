@@ -4,6 +4,8 @@
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
+#include "core/ftp/FtpClientService.h"
+#include "core/ftp/SftpService.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/host/PbsHostControlSshService.h"
@@ -70,6 +72,10 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+
+    // File transfer tools: FTP/FTPS, and SFTP with stored credentials.
+    Core::Ftp::FtpClientService Ftp;
+    Core::Ftp::SftpService Sftp;
 };
 
 } // namespace Tollgard::App::Shell
