@@ -41,14 +41,15 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
                                   Async::CancellationToken token)
 {
     while (true) {
-        const bool connected = socket.state() == QAbstractSocket::ConnectedState;
-        if (connected && socket.isEncrypted()) {
+        // The pin's gate at `encrypted` may have ended a completed handshake.
+        if (const std::optional<QString> presented = pin.ObservedMismatch()) {
+            throw FtpTlsError(PinMismatchMessage(pin.Pin().value_or(QString()), *presented));
+        }
+        if (watcher.SawEncrypted()) {
             co_return;
         }
-        if (!connected || socket.error() == QAbstractSocket::SslHandshakeFailedError) {
-            if (const std::optional<QString> presented = pin.ObservedMismatch()) {
-                throw FtpTlsError(PinMismatchMessage(pin.Pin().value_or(QString()), *presented));
-            }
+        if (socket.state() != QAbstractSocket::ConnectedState
+            || socket.error() == QAbstractSocket::SslHandshakeFailedError) {
             QString message = socket.errorString();
             if (socket.error() == QAbstractSocket::UnknownSocketError || message.isEmpty()) {
                 message = QStringLiteral("The TLS handshake with the FTP server failed.");

@@ -16,7 +16,10 @@ SocketWatcher::SocketWatcher(QAbstractSocket* socket)
     connect(socket, &QAbstractSocket::stateChanged, this, activity);
     connect(socket, &QAbstractSocket::errorOccurred, this, activity);
     if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
-        connect(tls, &QSslSocket::encrypted, this, activity);
+        connect(tls, &QSslSocket::encrypted, this, [this] {
+            m_sawEncrypted = true;
+            Wake(Activity);
+        });
         connect(tls, &QSslSocket::encryptedBytesWritten, this, activity);
     }
 }

@@ -29,6 +29,11 @@ public:
     // FtpConnectionError when the socket stays silent for the whole limit.
     QCoro::Task<> WaitAsync(Async::CancellationToken token, std::chrono::milliseconds idleLimit);
 
+    // A TLS handshake of the socket completed at some point, even if the
+    // peer has closed the connection since (a short transfer may be over
+    // before its waiter looks).
+    bool SawEncrypted() const { return m_sawEncrypted; }
+
 private:
     static constexpr int Activity = 0;
     static constexpr int Idle = 1;
@@ -46,6 +51,7 @@ private:
     QTimer m_idle;
     std::coroutine_handle<> m_waiter;
     std::optional<int> m_code;
+    bool m_sawEncrypted = false;
 };
 
 } // namespace Tollgard::Core::Ftp
