@@ -177,6 +177,30 @@ TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
     }
 }
 
+TEST_F(SftpServiceTests, CancelingStopsARunningTransferAndClosesTheConnection)
+{
+    const QString remote = m_folder + QStringLiteral("/big.bin");
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RandomBytes(8 * 1024 * 1024));
+    }
+    Async::CancellationTokenSource cancel;
+    int reports = 0;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    // Progress runs on the transfer's thread; the first report cancels.
+    const SftpProgress progress = [&](double) {
+        if (++reports == 1) {
+            cancel.Cancel();
+        }
+    };
+    EXPECT_THROW(Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, progress, cancel.Token())),
+                 Async::OperationCanceledError);
+    EXPECT_LT(sink.size(), 8 * 1024 * 1024);
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
 TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
 {
     const QString real = m_sshd->HostKeyFingerprint();
