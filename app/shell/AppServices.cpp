@@ -1,5 +1,6 @@
 #include "app/shell/AppServices.h"
 
+#include "app/platform/BiometricAuthService.h"
 #include "app/platform/KeychainSecureStorage.h"
 
 namespace Tollgard::App::Shell {
@@ -21,6 +22,7 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       HyperV(Connector),
       Mssql(Connector),
       Iis(Connector),
+      Authentication(std::make_shared<Platform::BiometricAuthService>()),
       Sftp(*Stores.Credentials)
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/PlatformStubs.h"
 #include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
@@ -14,6 +15,7 @@
 #include "core/hyperv/HyperVSshService.h"
 #include "core/iis/IisSshService.h"
 #include "core/mssql/MssqlSshService.h"
+#include "core/security/IBiometricAuthService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
@@ -72,6 +74,12 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+
+    // Device-owner authentication for the application lock (PAM, the
+    // account's own password); tests put a scripted one here.
+    std::shared_ptr<Core::Security::IBiometricAuthService> Authentication;
+    Platform::HomeScreenWidgetService HomeScreenWidget;
+    Platform::OrientationLockService OrientationLock;
 
     // File transfer tools: FTP/FTPS, and SFTP with stored credentials.
     Core::Ftp::FtpClientService Ftp;

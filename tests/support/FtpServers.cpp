@@ -1,32 +1,21 @@
 #include "tests/support/FtpServers.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/TestPki.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QProcess>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
-#include <vector>
 
 namespace Tollgard::Tests {
 
@@ -51,77 +40,18 @@ QString ReadText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Starts the program with its output into the log, ended with the test
-// process (it gets SIGTERM when we die), and waits until the port accepts.
-// Returns the pid, or 0 when it exited or did not listen within 10 s.
-long LaunchServer(const QStringList& command, const QStringList& environment, const QString& logPath, int port)
+// Starts the server with its output into the log, ended with the test
+// process, and waits until its port accepts. Environment settings go
+// through env(1). Gives the pid, or 0.
+qint64 LaunchServer(QStringList command, const QStringList& environment, const QString& logPath, int port)
 {
-    std::vector<std::string> arguments;
-    for (const QString& argument : command) {
-        arguments.push_back(QFile::encodeName(argument).toStdString());
+    if (!environment.isEmpty()) {
+        command = environment + command;
+        command.prepend(QStringLiteral("/usr/bin/env"));
     }
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable; ++variable) {
-        variables.emplace_back(*variable);
-    }
-    for (const QString& variable : environment) {
-        variables.push_back(variable.toStdString());
-    }
-    std::vector<const char*> envp;
-    for (const auto& variable : variables) {
-        envp.push_back(variable.c_str());
-    }
-    envp.push_back(nullptr);
-    const std::string log = QFile::encodeName(logPath).toStdString();
-
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return 0;
-    }
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDOUT_FILENO);
-            ::dup2(fd, STDERR_FILENO);
-        }
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            ::dup2(devNull, STDIN_FILENO);
-        }
-        ::execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
-        ::_exit(127);
-    }
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10'000) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return 0;
-        }
-        if (LoopbackPortAccepts(port)) {
-            return pid;
-        }
-        QThread::msleep(20);
-    }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    return 0;
-}
-
-void Stop(long& pid)
-{
-    if (pid <= 0) {
-        return;
-    }
-    ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
-    pid = 0;
+    const QString program = command.takeFirst();
+    return StartPeerProcess(program, command, logPath, false, [port] { return LoopbackPortAccepts(port); },
+                            std::chrono::seconds(10));
 }
 
 // A self-signed EC certificate for localhost and 127.0.0.1.
@@ -253,7 +183,8 @@ bool VsftpdFixture::Launch()
 
 VsftpdFixture::~VsftpdFixture()
 {
-    Stop(m_pid);
+    StopPeerProcess(m_pid);
+    m_pid = 0;
 }
 
 QString VsftpdFixture::Root() const
@@ -355,7 +286,8 @@ bool PyFtpdFixture::Launch()
 
 PyFtpdFixture::~PyFtpdFixture()
 {
-    Stop(m_pid);
+    StopPeerProcess(m_pid);
+    m_pid = 0;
 }
 
 QString PyFtpdFixture::Root() const

@@ -56,7 +56,7 @@ private:
     Options m_options;
     QTemporaryDir m_dir;
     int m_port = 0;
-    long m_pid = 0;
+    qint64 m_pid = 0;
 };
 
 // pyftpdlib with its TLS handler: MLSD, TLS 1.3, and a named user.
@@ -83,7 +83,7 @@ private:
 
     QTemporaryDir m_dir;
     int m_port = 0;
-    long m_pid = 0;
+    qint64 m_pid = 0;
 };
 
 // Skips the test when the peer cannot run here, except under CI (the
