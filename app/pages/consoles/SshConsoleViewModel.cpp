@@ -1,21 +1,10 @@
 #include "app/pages/consoles/SshConsoleViewModel.h"
 
-#include "app/localization/AppStrings.h"
-#include "app/pages/consoles/ConsoleWebAssets.h"
-#include "app/platform/Preferences.h"
-#include "core/console/ConsoleBridge.h"
-
 namespace Tollgard::App::Pages {
-
-namespace Bridge = Core::Console::ConsoleBridge;
-using Localization::AppStrings;
 
 SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint,
                                          Core::Ssh::ISshConnector& connector, Platform::Preferences& preferences)
-    : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("terminal"))),
-      m_endpoint(std::move(endpoint)),
-      m_connector(connector),
-      m_preferences(preferences)
+    : TerminalConsoleViewModel(preferences), m_endpoint(std::move(endpoint)), m_connector(connector)
 {
     SetTitle(m_endpoint.DisplayName);
 }
@@ -38,7 +27,7 @@ void SshConsoleViewModel::OnDisappearing()
 
 void SshConsoleViewModel::DisposeSession()
 {
-    m_currentSerial = 0;
+    SetCurrentSession(0);
     if (auto session = std::move(m_session)) {
         session->Dispose();
     }
@@ -47,22 +36,22 @@ void SshConsoleViewModel::DisposeSession()
 QCoro::Task<> SshConsoleViewModel::ConnectAsync()
 {
     auto guard = m_connects.Next();
-    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
+    ShowConnecting();
 
     auto session = std::make_unique<Core::Ssh::InteractiveSshSession>(m_connector);
     session->EnableFlowControl(HighWatermark, LowWatermark);
-    const quint64 serial = ++m_sessionSerial;
+    const quint64 serial = NextSessionSerial();
     // Emitted on the session's I/O thread: queued here one event per chunk,
     // so frames reach the client in the order the host sent them.
     connect(session.get(), &Core::Ssh::InteractiveSshSession::DataReceived, this,
             [this, serial](const QByteArray& data) {
-                if (serial == m_currentSerial) {
+                if (IsCurrentSession(serial)) {
                     SendOutputToJs(data);
                 }
             });
     connect(session.get(), &Core::Ssh::InteractiveSshSession::Closed, this, [this, serial] {
-        if (serial == m_currentSerial) {
-            ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
+        if (IsCurrentSession(serial)) {
+            ShowClosed();
         }
     });
 
@@ -85,74 +74,15 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
     if (result.Client && !raised) {
         DisposeSession();
         m_session = std::move(session);
-        m_currentSerial = serial;
+        SetCurrentSession(serial);
         HideStatus();
         co_return;
     }
     session->Dispose();
-    const bool mismatch = !raised && result.State == Core::Monitoring::ConnectivityState::TrustMismatch;
-    QString text = raised ? *raised : result.ErrorMessage.value_or(QString());
-    if (text.isEmpty()) {
-        text = AppStrings::Get(QStringLiteral("console.failed"));
-    }
-    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
-}
-
-void SshConsoleViewModel::SendOutputToJs(const QByteArray& data)
-{
-    SendToClient(Bridge::DataFrame(data));
-}
-
-void SshConsoleViewModel::zoomIn()
-{
-    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomInScript));
-}
-
-void SshConsoleViewModel::zoomOut()
-{
-    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomOutScript));
-}
-
-void SshConsoleViewModel::OnRawMessageReceived(const QString& text)
-{
-    const auto message = Bridge::Read(text);
-    if (!message) {
-        return;
-    }
-    switch (message->Type) {
-    case Bridge::MessageType::Data:
-        if (m_session) {
-            m_session->Write(message->Payload);
-        }
-        break;
-    case Bridge::MessageType::Resize:
-        if (m_session) {
-            m_session->Resize(message->Columns, message->Rows);
-        }
-        break;
-    case Bridge::MessageType::Acknowledge:
-        if (m_session) {
-            m_session->Acknowledge(message->Bytes);
-        }
-        break;
-    case Bridge::MessageType::FontSize:
-        try {
-            m_preferences.SetInt32(QString::fromLatin1(Bridge::TerminalFontSizeKey), message->Size);
-        } catch (const Platform::PreferencesError&) {
-            // The size stays what it was; the terminal shows the new one anyway.
-        }
-        break;
-    case Bridge::MessageType::TerminalReady: {
-        const QString key = QString::fromLatin1(Bridge::TerminalFontSizeKey);
-        std::optional<int32_t> stored;
-        if (m_preferences.Contains(key)) {
-            stored = m_preferences.GetInt32(key, Bridge::DefaultFontSize);
-        }
-        SendToClient(Bridge::FontSizeReply(stored));
-        break;
-    }
-    default:
-        break;
+    if (raised) {
+        ShowFailure(raised, false);
+    } else {
+        ShowFailure(result.ErrorMessage, result.State == Core::Monitoring::ConnectivityState::TrustMismatch);
     }
 }
 

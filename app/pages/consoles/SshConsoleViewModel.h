@@ -1,21 +1,17 @@
 #pragma once
 
-#include "app/pages/consoles/ConsoleViewModel.h"
+#include "app/pages/consoles/TerminalConsoleViewModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/ssh/InteractiveSshSession.h"
 
 #include <memory>
-
-namespace Tollgard::App::Platform {
-class Preferences;
-}
 
 namespace Tollgard::App::Pages {
 
 // An interactive SSH terminal for one endpoint: the terminal web client in
 // the page, one shell session behind it. Each appearing connects a new
 // session at 80 x 24; each disappearing disposes it.
-class SshConsoleViewModel : public ConsoleViewModel {
+class SshConsoleViewModel : public TerminalConsoleViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the pages that lead to a terminal")
@@ -29,38 +25,24 @@ public:
                         Platform::Preferences& preferences);
     ~SshConsoleViewModel() override;
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/consoles/SshConsolePage.qml"));
-    }
-
     // One connect attempt; started by each appearing.
     QCoro::Task<> ConnectAsync();
 
-    Q_INVOKABLE void zoomIn();
-    Q_INVOKABLE void zoomOut();
-
-    bool HasSession() const { return m_session != nullptr; }
+    bool HasSession() const override { return m_session != nullptr; }
 
 protected:
     void OnAppearing() override;
     void OnDisappearing() override;
-    void OnRawMessageReceived(const QString& message) override;
+    void WriteToSession(const QString& text) override { m_session->Write(text); }
+    void ResizeSession(int columns, int rows) override { m_session->Resize(columns, rows); }
+    void AcknowledgeOutput(qint64 bytes) override { m_session->Acknowledge(bytes); }
 
 private:
-    void SendOutputToJs(const QByteArray& data);
     void DisposeSession();
 
     Core::Endpoints::EndpointConfig m_endpoint;
     Core::Ssh::ISshConnector& m_connector;
-    Platform::Preferences& m_preferences;
     std::unique_ptr<Core::Ssh::InteractiveSshSession> m_session;
-    // Events of a session that is no longer the page's are dropped: queued
-    // ones may still arrive after it was disposed.
-    quint64 m_sessionSerial = 0;
-    quint64 m_currentSerial = 0;
-    // Bumped on disappearing, so an attempt that finishes later disposes its own session.
-    Framework::Generation m_connects{PageLifetime()};
 };
 
 } // namespace Tollgard::App::Pages

@@ -7,7 +7,7 @@ import Tollgard.Theme
 Page {
     id: page
 
-    required property SshConsoleViewModel viewModel
+    required property TerminalConsoleViewModel viewModel
 
     ColumnLayout {
         anchors.fill: parent

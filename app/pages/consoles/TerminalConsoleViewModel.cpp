@@ -1,0 +1,95 @@
+#include "app/pages/consoles/TerminalConsoleViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/consoles/ConsoleWebAssets.h"
+#include "app/platform/Preferences.h"
+#include "core/console/ConsoleBridge.h"
+
+namespace Tollgard::App::Pages {
+
+namespace Bridge = Core::Console::ConsoleBridge;
+using Localization::AppStrings;
+
+TerminalConsoleViewModel::TerminalConsoleViewModel(Platform::Preferences& preferences)
+    : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("terminal"))), m_preferences(preferences)
+{
+}
+
+void TerminalConsoleViewModel::zoomIn()
+{
+    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomInScript));
+}
+
+void TerminalConsoleViewModel::zoomOut()
+{
+    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomOutScript));
+}
+
+void TerminalConsoleViewModel::SendOutputToJs(const QByteArray& data)
+{
+    SendToClient(Bridge::DataFrame(data));
+}
+
+void TerminalConsoleViewModel::ShowConnecting()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
+}
+
+void TerminalConsoleViewModel::ShowClosed()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
+}
+
+void TerminalConsoleViewModel::ShowFailure(const std::optional<QString>& message, bool mismatch)
+{
+    QString text = message.value_or(QString());
+    if (text.isEmpty()) {
+        text = AppStrings::Get(QStringLiteral("console.failed"));
+    }
+    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
+}
+
+void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
+{
+    const auto message = Bridge::Read(text);
+    if (!message) {
+        return;
+    }
+    switch (message->Type) {
+    case Bridge::MessageType::Data:
+        if (HasSession()) {
+            WriteToSession(message->Payload);
+        }
+        break;
+    case Bridge::MessageType::Resize:
+        if (HasSession()) {
+            ResizeSession(message->Columns, message->Rows);
+        }
+        break;
+    case Bridge::MessageType::Acknowledge:
+        if (HasSession()) {
+            AcknowledgeOutput(message->Bytes);
+        }
+        break;
+    case Bridge::MessageType::FontSize:
+        try {
+            m_preferences.SetInt32(QString::fromLatin1(Bridge::TerminalFontSizeKey), message->Size);
+        } catch (const Platform::PreferencesError&) {
+            // The size stays what it was; the terminal shows the new one anyway.
+        }
+        break;
+    case Bridge::MessageType::TerminalReady: {
+        const QString key = QString::fromLatin1(Bridge::TerminalFontSizeKey);
+        std::optional<int32_t> stored;
+        if (m_preferences.Contains(key)) {
+            stored = m_preferences.GetInt32(key, Bridge::DefaultFontSize);
+        }
+        SendToClient(Bridge::FontSizeReply(stored));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/pages/consoles/ConsoleViewModel.h"
+
+namespace Tollgard::App::Platform {
+class Preferences;
+}
+
+namespace Tollgard::App::Pages {
+
+// What the two terminal pages (SSH, Proxmox container) share: the terminal
+// web client, its messages (typed text, size, font size), the font-size
+// preference, zooming, and the bookkeeping that keeps the page to one session.
+class TerminalConsoleViewModel : public ConsoleViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A terminal page's base")
+
+public:
+    QUrl PageUrl() const override
+    {
+        return QUrl(QStringLiteral("qrc:/Tollgard/pages/consoles/TerminalConsolePage.qml"));
+    }
+
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+
+    virtual bool HasSession() const = 0;
+
+protected:
+    explicit TerminalConsoleViewModel(Platform::Preferences& preferences);
+
+    void OnRawMessageReceived(const QString& message) override;
+    virtual void WriteToSession(const QString& text) = 0;
+    virtual void ResizeSession(int columns, int rows) = 0;
+    // The client has drawn this many bytes of output.
+    virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
+
+    void SendOutputToJs(const QByteArray& data);
+    void ShowConnecting();
+    void ShowClosed();
+    // The failure's own message, or the default text, in the failure or the mismatch colour.
+    void ShowFailure(const std::optional<QString>& message, bool mismatch);
+
+    // Each new session gets a serial; events of any session but the current
+    // one are dropped (queued ones may still arrive after it was disposed).
+    quint64 NextSessionSerial() { return ++m_sessionSerial; }
+    bool IsCurrentSession(quint64 serial) const { return serial != 0 && serial == m_currentSerial; }
+    void SetCurrentSession(quint64 serial) { m_currentSerial = serial; }
+
+    // Bumped on disappearing, so an attempt that finishes later disposes its
+    // own session instead of keeping it on a page nobody sees.
+    Framework::Generation m_connects{PageLifetime()};
+
+private:
+    Platform::Preferences& m_preferences;
+    quint64 m_sessionSerial = 0;
+    quint64 m_currentSerial = 0;
+};
+
+} // namespace Tollgard::App::Pages
