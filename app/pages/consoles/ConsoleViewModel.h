@@ -46,7 +46,10 @@ Q_SIGNALS:
     void scriptRequested(const QString& script);
 
 protected:
-    void SendToClient(const QString& message) { Q_EMIT m_bridge.messageToClient(message); }
+    // Until the client has said anything, its page may still be loading and
+    // not yet listening on the channel: what is sent meanwhile waits here
+    // (a VNC server speaks first, a shell prints its prompt at once).
+    void SendToClient(const QString& message);
     virtual void OnRawMessageReceived(const QString& message) = 0;
 
 private:
@@ -55,6 +58,8 @@ private:
     QColor m_statusColor = NeutralColor();
     bool m_statusVisible = false;
     ConsoleBridgeObject m_bridge;
+    bool m_clientAttached = false;
+    QStringList m_beforeAttach;
     QQmlWebChannel m_channel;
 };
 

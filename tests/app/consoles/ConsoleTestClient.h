@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Navigator.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "core/console/ConsoleBridge.h"
 #include "tests/support/QuickTestSupport.h"
@@ -35,6 +36,8 @@ public:
                                                 Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(bytes.size()));
                                             }
                                         });
+        // A loaded client says something first; the page holds its output until then.
+        Send(QStringLiteral(R"({"t":"hello"})"));
     }
     ~ConsoleTestClient() { QObject::disconnect(m_connection); }
 
@@ -56,6 +59,19 @@ private:
     App::Pages::ConsoleViewModel& m_page;
     QMetaObject::Connection m_connection;
 };
+
+// A navigator with one empty root page, for pushing and popping a console.
+class EmptyRootPage final : public App::Framework::PageViewModel {
+public:
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/root.qml")); }
+};
+
+inline App::Framework::Navigator MakeNavigator()
+{
+    std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+    roots.push_back(std::make_unique<EmptyRootPage>());
+    return App::Framework::Navigator(std::move(roots));
+}
 
 // Session processes the server has forked (one per connection).
 inline int SshdChildren(const SshdFixture& sshd)

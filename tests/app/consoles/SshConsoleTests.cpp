@@ -1,4 +1,3 @@
-#include "app/framework/Navigator.h"
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
 #include "core/async/WaitFor.h"
@@ -21,18 +20,6 @@ struct TerminalBed {
     QTemporaryDir Folder;
     App::Platform::Preferences Preferences{Folder.filePath(QStringLiteral("prefs.ini"))};
 };
-
-class RootPage final : public App::Framework::PageViewModel {
-public:
-    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/root.qml")); }
-};
-
-App::Framework::Navigator MakeNavigator()
-{
-    std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<RootPage>());
-    return App::Framework::Navigator(std::move(roots));
-}
 
 } // namespace
 
@@ -165,7 +152,7 @@ TEST(SshConsolePageTest, PushAndPopLeavesNoSessionBehind)
     ASSERT_TRUE(sshd);
     TerminalBed bed;
     const auto endpoint = bed.Ssh.PasswordEndpoint(*sshd);
-    auto navigator = MakeNavigator();
+    auto navigator = Tests::MakeNavigator();
     navigator.SetWindowShown(true);
 
     for (int round = 0; round < 20; ++round) {
