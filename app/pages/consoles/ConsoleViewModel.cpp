@@ -1,8 +1,12 @@
 #include "app/pages/consoles/ConsoleViewModel.h"
 
+#include "app/localization/AppStrings.h"
+
 #include <utility>
 
 namespace Tollgard::App::Pages {
+
+using Localization::AppStrings;
 
 ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent) : PageViewModel(parent), m_assetUrl(std::move(assetUrl))
 {
@@ -43,6 +47,25 @@ void ConsoleViewModel::HideStatus()
         m_statusVisible = false;
         Q_EMIT StatusChanged();
     }
+}
+
+void ConsoleViewModel::ShowConnecting()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
+}
+
+void ConsoleViewModel::ShowClosed()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
+}
+
+void ConsoleViewModel::ShowFailure(const std::optional<QString>& message, bool mismatch)
+{
+    QString text = message.value_or(QString());
+    if (text.isEmpty()) {
+        text = AppStrings::Get(QStringLiteral("console.failed"));
+    }
+    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
 }
 
 } // namespace Tollgard::App::Pages

@@ -7,6 +7,8 @@
 #include <QQmlWebChannel>
 #include <QUrl>
 
+#include <optional>
+
 namespace Tollgard::App::Pages {
 
 // What every console page shares: the status line, the web client's asset,
@@ -39,6 +41,10 @@ public:
 
     void ShowStatus(const QString& text, const QColor& color);
     void HideStatus();
+    void ShowConnecting();
+    void ShowClosed();
+    // The failure's own message, or the default text, in the failure or the mismatch colour.
+    void ShowFailure(const std::optional<QString>& message, bool mismatch);
 
 Q_SIGNALS:
     void StatusChanged();
@@ -52,6 +58,16 @@ protected:
     void SendToClient(const QString& message);
     virtual void OnRawMessageReceived(const QString& message) = 0;
 
+    // Each new session gets a serial; events of any session but the current
+    // one are dropped (queued ones may still arrive after it was disposed).
+    quint64 NextSessionSerial() { return ++m_sessionSerial; }
+    bool IsCurrentSession(quint64 serial) const { return serial != 0 && serial == m_currentSerial; }
+    void SetCurrentSession(quint64 serial) { m_currentSerial = serial; }
+
+    // Bumped on disappearing, so an attempt that finishes later disposes its
+    // own session instead of keeping it on a page nobody sees.
+    Framework::Generation m_connects{PageLifetime()};
+
 private:
     QUrl m_assetUrl;
     QString m_statusText;
@@ -60,6 +76,8 @@ private:
     ConsoleBridgeObject m_bridge;
     bool m_clientAttached = false;
     QStringList m_beforeAttach;
+    quint64 m_sessionSerial = 0;
+    quint64 m_currentSerial = 0;
     QQmlWebChannel m_channel;
 };
 

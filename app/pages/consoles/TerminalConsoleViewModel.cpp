@@ -1,6 +1,5 @@
 #include "app/pages/consoles/TerminalConsoleViewModel.h"
 
-#include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleWebAssets.h"
 #include "app/platform/Preferences.h"
 #include "core/console/ConsoleBridge.h"
@@ -8,7 +7,6 @@
 namespace Tollgard::App::Pages {
 
 namespace Bridge = Core::Console::ConsoleBridge;
-using Localization::AppStrings;
 
 TerminalConsoleViewModel::TerminalConsoleViewModel(Platform::Preferences& preferences)
     : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("terminal"))), m_preferences(preferences)
@@ -28,25 +26,6 @@ void TerminalConsoleViewModel::zoomOut()
 void TerminalConsoleViewModel::SendOutputToJs(const QByteArray& data)
 {
     SendToClient(Bridge::DataFrame(data));
-}
-
-void TerminalConsoleViewModel::ShowConnecting()
-{
-    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
-}
-
-void TerminalConsoleViewModel::ShowClosed()
-{
-    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
-}
-
-void TerminalConsoleViewModel::ShowFailure(const std::optional<QString>& message, bool mismatch)
-{
-    QString text = message.value_or(QString());
-    if (text.isEmpty()) {
-        text = AppStrings::Get(QStringLiteral("console.failed"));
-    }
-    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
 }
 
 void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)

@@ -37,25 +37,9 @@ protected:
     virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
 
     void SendOutputToJs(const QByteArray& data);
-    void ShowConnecting();
-    void ShowClosed();
-    // The failure's own message, or the default text, in the failure or the mismatch colour.
-    void ShowFailure(const std::optional<QString>& message, bool mismatch);
-
-    // Each new session gets a serial; events of any session but the current
-    // one are dropped (queued ones may still arrive after it was disposed).
-    quint64 NextSessionSerial() { return ++m_sessionSerial; }
-    bool IsCurrentSession(quint64 serial) const { return serial != 0 && serial == m_currentSerial; }
-    void SetCurrentSession(quint64 serial) { m_currentSerial = serial; }
-
-    // Bumped on disappearing, so an attempt that finishes later disposes its
-    // own session instead of keeping it on a page nobody sees.
-    Framework::Generation m_connects{PageLifetime()};
 
 private:
     Platform::Preferences& m_preferences;
-    quint64 m_sessionSerial = 0;
-    quint64 m_currentSerial = 0;
 };
 
 } // namespace Tollgard::App::Pages
