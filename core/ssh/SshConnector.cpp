@@ -127,6 +127,9 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     if (failure) {
         // A failed Connect has closed its session already.
         client.reset();
+        if (token.IsCancellationOf(failure)) {
+            std::rethrow_exception(failure);
+        }
         if (observation->Mismatch) {
             co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
                                                PinMismatchMessage(*pin, observation->Presented.value_or(QString())));

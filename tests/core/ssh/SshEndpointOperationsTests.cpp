@@ -388,16 +388,37 @@ TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
                  Async::OperationCanceledError);
 }
 
-TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
+// The caller's cancel propagates from every step: the connect's hand-off and
+// the work; the connection is closed before it does.
+TEST_F(SshEndpointOperationsTest, TheCallersCancellationPropagates)
 {
     SilentListener nowhere;
     auto endpoint = LocalEndpoint(nowhere.Port());
 
-    Async::CancellationTokenSource source;
-    bed.BeforeConnect.OnCheck = [&] { source.Cancel(); };
-    auto result = Run<QString>(endpoint, Command(QStringLiteral("true")), source.Token());
-    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
+    Async::CancellationTokenSource atConnect;
+    bed.BeforeConnect.OnCheck = [&] { atConnect.Cancel(); };
+    EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true")), atConnect.Token()),
+                 Async::OperationCanceledError);
+    bed.BeforeConnect.OnCheck = nullptr;
+
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Async::CancellationTokenSource inWork;
+    const auto work = [&](SshClient& client, Async::CancellationToken token) -> QCoro::Task<QString> {
+        inWork.Cancel();
+        co_return co_await SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
+    };
+    EXPECT_THROW(Run<QString>(bed.PasswordEndpoint(*sshd), work, inWork.Token()), Async::OperationCanceledError);
+
+    // A deadline of the work's own is a time-out: a failed result.
+    const auto timedOut = Run<QString>(bed.PasswordEndpoint(*sshd),
+                                       [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
+                                           throw Async::OperationCanceledError();
+                                           co_return QString();
+                                       });
+    EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(timedOut.ErrorMessage, QStringLiteral("The operation was canceled."));
 }
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
