@@ -58,7 +58,7 @@ QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString
 
 bool ProxmoxConsoleSession::IsOpen() const
 {
-    return m_socket && !m_disposed && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && CurrentState() == State::Open && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QUrl address, QString authCookie,
@@ -66,11 +66,11 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QU
                                                                               bool judgeFirstFrame,
                                                                               Async::CancellationToken token)
 {
-    if (m_socket) {
+    if (m_socket || CurrentState() != State::Idle) {
         throw InvalidOperationError(QStringLiteral("A console session connects once."));
     }
-    m_judgeFirstFrame = judgeFirstFrame;
-    m_skipFirstMessage = judgeFirstFrame;
+    SetState(State::Connecting);
+    m_loginReply = judgeFirstFrame ? LoginReply::Awaited : LoginReply::NotExpected;
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_pinCheck = std::make_unique<Tls::TlsPinCheck>(pin);
     m_pinCheck->Attach(m_socket);
@@ -115,29 +115,30 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QU
     if (!alive) {
         co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
     }
-    if (code == Opened && !m_disconnected) {
+    if (code == Opened && !m_peerGone) {
         co_return std::nullopt;
     }
 
     const QString message = m_socket->errorString();
     const std::optional<QString> observed = m_pinCheck->ObservedMismatch();
-    Discard();
+    VncConnectResult failed = VncConnectResult::Failed(message);
     if (observed) {
         const QString presented = *observed == Tls::TlsTexts::Placeholder() ? QString() : *observed;
-        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed), presented);
+        failed = VncConnectResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed), presented);
+    } else if (code == Async::EventLatch::Canceled) {
+        // The consoles report the caller's cancel of their connect as a failed result.
+        failed = VncConnectResult::Failed(Async::OperationCanceledError().Message());
     }
-    if (code == Async::EventLatch::Canceled) {
-        co_return VncConnectResult::Failed(Async::OperationCanceledError().Message());
-    }
-    co_return VncConnectResult::Failed(message);
+    Fail();
+    co_return failed;
 }
 
 QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::CancellationToken token)
 {
-    if (m_firstFrameSeen) {
+    if (m_loginReply == LoginReply::FrameSeen || m_loginReply == LoginReply::Consumed) {
         co_return true;
     }
-    if (m_disconnected) {
+    if (m_peerGone) {
         co_return false;
     }
     Async::EventLatch latch;
@@ -159,71 +160,72 @@ QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::Cancellat
     if (code == Async::EventLatch::Canceled) {
         throw Async::OperationCanceledError();
     }
-    co_return m_firstFrameSeen;
+    co_return m_loginReply == LoginReply::FrameSeen || m_loginReply == LoginReply::Consumed;
 }
 
 void ProxmoxConsoleSession::OnFrame(const QByteArray& frame)
 {
-    if (m_judgeFirstFrame && !m_firstFrameSeen) {
-        m_firstFrameSeen = true;
+    if (m_loginReply == LoginReply::Awaited) {
+        m_loginReply = LoginReply::FrameSeen;
         m_firstFrame = frame.left(HandshakeReplyLimit);
     }
 }
 
 void ProxmoxConsoleSession::OnMessage(const QByteArray& message)
 {
-    if (m_disposed) {
+    if (CurrentState() == State::Closed) {
         return;
     }
-    if (m_skipFirstMessage) {
-        m_skipFirstMessage = false; // the login reply
+    if (m_loginReply == LoginReply::Awaited || m_loginReply == LoginReply::FrameSeen) {
+        m_loginReply = LoginReply::Consumed; // the login reply
         return;
     }
-    if (m_relaying) {
-        emit DataReceived(message);
+    if (m_held) {
+        m_held->append(message);
     } else {
-        m_pending.append(message);
+        emit dataReceived(message);
     }
 }
 
 void ProxmoxConsoleSession::OnDisconnected()
 {
-    if (m_disconnected) {
+    if (m_peerGone) {
         return;
     }
-    m_disconnected = true;
-    if (m_relaying && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
+    m_peerGone = true;
+    if (!m_held) {
+        SetState(State::Closed);
     }
 }
 
 void ProxmoxConsoleSession::StartRelay()
 {
-    // After ConnectAsync has returned to its caller, in arrival order.
+    // After ConnectAsync has returned to its caller, in arrival order. Queued
+    // before the state is announced: a handler may destroy the session, and
+    // then the queued call goes with it.
     QMetaObject::invokeMethod(this, &ProxmoxConsoleSession::FlushPending, Qt::QueuedConnection);
+    SetState(State::Open);
 }
 
 void ProxmoxConsoleSession::FlushPending()
 {
-    if (m_disposed) {
+    if (CurrentState() == State::Closed || !m_held) {
         return;
     }
-    m_relaying = true;
-    const QList<QByteArray> pending = std::exchange(m_pending, {});
+    const QList<QByteArray> held = std::move(*m_held);
+    m_held.reset();
     const QPointer<ProxmoxConsoleSession> alive(this); // a handler may destroy the session
-    for (const QByteArray& message : pending) {
-        if (!alive || m_disposed) {
+    for (const QByteArray& message : held) {
+        if (!alive || CurrentState() == State::Closed) {
             return;
         }
-        emit DataReceived(message);
+        emit dataReceived(message);
     }
     if (!alive) {
         return;
     }
-    if (m_disconnected && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
+    if (m_peerGone) {
+        SetState(State::Closed);
     }
 }
 
@@ -236,16 +238,24 @@ void ProxmoxConsoleSession::Discard()
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    m_pending.clear();
+    if (m_held) {
+        m_held->clear();
+    }
+}
+
+void ProxmoxConsoleSession::Fail()
+{
+    Discard();
+    // Last: a handler may destroy the session.
+    SetState(State::Closed);
 }
 
 void ProxmoxConsoleSession::Dispose()
 {
-    if (m_disposed) {
-        return;
+    CloseSilently();
+    if (m_held) {
+        m_held->clear();
     }
-    m_disposed = true;
-    m_pending.clear();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -271,34 +281,38 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
     const QPointer<ProxmoxConsoleSession> alive(this);
     bool answered = false;
+    std::optional<VncConnectResult> failed;
     try {
         answered = co_await WaitForFirstFrameAsync(token);
     } catch (const Async::OperationCanceledError& canceled) {
-        Discard();
-        co_return VncConnectResult::Failed(canceled.Message());
+        failed = VncConnectResult::Failed(canceled.Message());
+    }
+    if (failed) {
+        Fail();
+        co_return *failed;
     }
     if (!alive) {
         co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {
-        Discard();
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+        VncConnectResult refused = VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+        Fail();
+        co_return refused;
     }
     StartRelay();
     co_return VncConnectResult::Ok();
 }
 
-void InteractiveTermProxySession::Write(const QString& text)
+void InteractiveTermProxySession::Write(const QByteArray& data)
 {
     if (!IsOpen()) {
         return;
     }
-    const QByteArray payload = text.toUtf8();
-    Socket()->sendTextMessage(QStringLiteral("0:%1:").arg(payload.size()) + text);
+    Socket()->sendTextMessage(QStringLiteral("0:%1:").arg(data.size()) + QString::fromUtf8(data));
 }
 
-void InteractiveTermProxySession::Resize(int32_t columns, int32_t rows)
+void InteractiveTermProxySession::Resize(int columns, int rows)
 {
     if (!IsOpen()) {
         return;
@@ -328,10 +342,17 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
 QCoro::Task<> InteractiveVncSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
 {
     token.ThrowIfCancellationRequested();
-    if (IsOpen()) {
-        Socket()->sendBinaryMessage(bytes);
-    }
+    Write(bytes);
     co_return;
 }
+
+void InteractiveVncSession::Write(const QByteArray& data)
+{
+    if (IsOpen()) {
+        Socket()->sendBinaryMessage(data);
+    }
+}
+
+void InteractiveVncSession::Resize(int, int) {}
 
 } // namespace Tollgard::Core::Proxmox

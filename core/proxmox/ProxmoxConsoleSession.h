@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/console/ConsoleSession.h"
 #include "core/proxmox/ProxmoxConsoleRecords.h"
 
 #include <QByteArray>
@@ -25,29 +26,29 @@ namespace Tollgard::Core::Proxmox {
 // The WebSocket of a Proxmox VE console (terminal or VNC) on the node's API
 // address, opened with the login ticket as the auth cookie and the endpoint's
 // certificate pin. Once open it relays every message the node sends, whole,
-// through DataReceived (text and binary alike), and reports the end of the
-// console once through Closed. The socket and the signals belong to the
-// thread that made the session; connect across threads with queued
+// through dataReceived (text and binary alike), and reports the end of the
+// console once, as the change to Closed. The socket and the signals belong
+// to the thread that made the session; connect across threads with queued
 // connections.
 //
 // Messages that arrive while connecting (even in the same packet as the
 // WebSocket handshake's reply) are kept and delivered, in order, right after
 // ConnectAsync has returned. A close frame from the node is answered as
-// RFC 6455 requires (Qt does that) and then reported through Closed.
+// RFC 6455 requires (Qt does that) and then reported as Closed.
 //
-// The owner may destroy the session at any time, also from a DataReceived or
-// Closed handler and while ConnectAsync waits (which then fails).
-class ProxmoxConsoleSession : public QObject {
+// The owner may destroy the session at any time, also from a dataReceived
+// or stateChanged handler and while ConnectAsync waits (which then fails).
+//
+// The state is Open from the successful connect on; what the node sent until
+// ConnectAsync has returned is delivered right after, and a node that ended
+// the console meanwhile is reported as Closed after that.
+class ProxmoxConsoleSession : public Console::ConsoleSession {
     Q_OBJECT
 public:
     ~ProxmoxConsoleSession() override;
 
-    // Ends the console at once, without a close handshake and without Closed.
-    void Dispose();
-
-signals:
-    void DataReceived(QByteArray message);
-    void Closed();
+    // Ends the console at once, without a close handshake and without a signal.
+    void Dispose() override;
 
 protected:
     ProxmoxConsoleSession();
@@ -71,6 +72,8 @@ protected:
     void StartRelay();
     // Drops the socket of a failed connect.
     void Discard();
+    // Discard, then Closed announced.
+    void Fail();
 
     bool IsOpen() const;
     QWebSocket* Socket() const { return m_socket; }
@@ -81,17 +84,18 @@ private:
     void OnDisconnected();
     void FlushPending();
 
+    // The node's reply to the terminal's login: not expected (VNC), awaited,
+    // its first frame seen, or its whole message taken out of the stream.
+    enum class LoginReply { NotExpected, Awaited, FrameSeen, Consumed };
+
     QWebSocket* m_socket = nullptr;
     std::unique_ptr<Tls::TlsPinCheck> m_pinCheck;
-    QList<QByteArray> m_pending;
+    // Held until relaying starts; relaying has started once this is unset.
+    std::optional<QList<QByteArray>> m_held = QList<QByteArray>();
     QByteArray m_firstFrame;
-    bool m_judgeFirstFrame = false;
-    bool m_firstFrameSeen = false;
-    bool m_skipFirstMessage = false;
-    bool m_relaying = false;
-    bool m_disconnected = false;
-    bool m_closedRaised = false;
-    bool m_disposed = false;
+    LoginReply m_loginReply = LoginReply::NotExpected;
+    // The node's side has gone (its close or a dropped connection).
+    bool m_peerGone = false;
     QObject* m_waitContext = nullptr;
 };
 
@@ -108,11 +112,11 @@ public:
     QCoro::Task<VncConnectResult> ConnectAsync(QString baseUrl, ProxmoxTermProxyTicket ticket,
                                                std::optional<QString> pinnedFingerprint,
                                                Async::CancellationToken token = {});
-    // Sends typed text as one input frame (0:{UTF-8 byte count}:{bytes});
+    // Sends typed text (UTF-8) as one input frame (0:{byte count}:{bytes});
     // nothing when the console is not open.
-    void Write(const QString& text);
+    void Write(const QByteArray& data) override;
     // Sends 1:{columns}:{rows}:; nothing when the console is not open.
-    void Resize(int32_t columns, int32_t rows);
+    void Resize(int columns, int rows) override;
 };
 
 // A Proxmox VE virtual machine's VNC console: the raw RFB stream both ways;
@@ -128,6 +132,9 @@ public:
     // Sends the bytes as one binary message; completes at once, sending
     // nothing, when the console is not open.
     QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token = {});
+    void Write(const QByteArray& data) override;
+    // The RFB peer sets the screen size: nothing to send.
+    void Resize(int columns, int rows) override;
 };
 
 } // namespace Tollgard::Core::Proxmox

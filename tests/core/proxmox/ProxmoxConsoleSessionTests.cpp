@@ -33,12 +33,19 @@ bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 5000)
 struct Observer {
     explicit Observer(ProxmoxConsoleSession& session)
     {
-        QObject::connect(&session, &ProxmoxConsoleSession::DataReceived, &context,
+        QObject::connect(&session, &ProxmoxConsoleSession::dataReceived, &context,
                          [this](const QByteArray& message) { Messages.append(message); });
-        QObject::connect(&session, &ProxmoxConsoleSession::Closed, &context, [this] { ++Closes; });
+        QObject::connect(&session, &ProxmoxConsoleSession::stateChanged, &context, [this](State state) {
+            States.append(state);
+            if (state == State::Closed) {
+                ++Closes;
+            }
+        });
     }
     QObject context;
+    using State = Tollgard::Core::Console::ConsoleSession::State;
     QList<QByteArray> Messages;
+    QList<State> States;
     int Closes = 0;
 };
 
@@ -87,8 +94,8 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
     EXPECT_EQ(observer.Messages[0], "welcome\r\n");
 
-    session.Write(QStringLiteral("é"));
-    session.Write(QString());
+    session.WriteText(QStringLiteral("é"));
+    session.WriteText(QString());
     session.Resize(80, 24);
     ASSERT_TRUE(SpinUntil([&] { return console->Messages.size() == 4; }));
     EXPECT_EQ(console->Messages[1], QByteArray("0:2:\xC3\xA9"));
@@ -108,11 +115,13 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     console->SendClose();
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes == 1 && console->Disconnected; }));
     EXPECT_EQ(console->ClientCloseFrames, 1) << "Qt answers the close frame as RFC 6455 asks";
-    session.Write(QStringLiteral("late"));
+    session.WriteText(QStringLiteral("late"));
     session.Resize(1, 1);
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(console->Messages.size(), 4);
     EXPECT_EQ(observer.Closes, 1);
+    EXPECT_EQ(observer.States, (QList<Observer::State>{Observer::State::Connecting, Observer::State::Open,
+                                                        Observer::State::Closed}));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame)
@@ -219,13 +228,18 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
         auto* session = new InteractiveVncSession;
         QPointer<InteractiveVncSession> alive(session);
         int messages = 0;
-        QObject::connect(session, &ProxmoxConsoleSession::DataReceived, session, [&](const QByteArray&) {
+        QObject::connect(session, &ProxmoxConsoleSession::dataReceived, session, [&](const QByteArray&) {
             ++messages;
             if (!onClose) {
                 delete session;
             }
         });
-        QObject::connect(session, &ProxmoxConsoleSession::Closed, session, [&] { delete session; });
+        QObject::connect(session, &ProxmoxConsoleSession::stateChanged, session,
+                         [&](Tollgard::Core::Console::ConsoleSession::State state) {
+                             if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+                                 delete session;
+                             }
+                         });
         ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin())).Success);
         if (onClose) {
             ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));
