@@ -288,7 +288,6 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
 
 PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint, Async::CancellationToken token)
 {
-    using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
         co_return DemoAnswer(endpoint, Demo::PbsVersion());
     }
