@@ -140,7 +140,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
         const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
         EXPECT_EQ(result.Success, c.Success) << c.Reply.left(20).data();
         if (!c.Success) {
-            EXPECT_TRUE(result.ErrorMessage->startsWith(ProxmoxTexts::ConsoleLoginFailed(QString())));
+            EXPECT_TRUE(result.ErrorMessage->startsWith(QStringLiteral("The terminal proxy refused the login: ")));
         }
         session.Dispose();
     }
@@ -153,7 +153,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
     });
     InteractiveTermProxySession closed;
     EXPECT_EQ(WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin())).ErrorMessage,
-              ProxmoxTexts::ConsoleLoginFailed(QString()));
+              QStringLiteral("The terminal proxy refused the login: "));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary)
@@ -208,7 +208,7 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     canceled.Cancel();
     InteractiveTermProxySession cancel;
     EXPECT_EQ(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token())).ErrorMessage,
-              Async::OperationCanceledError().Message());
+              QStringLiteral("The operation was canceled."));
 
     InteractiveVncSession invalid;
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin())), ArgumentError);
