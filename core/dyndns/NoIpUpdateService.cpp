@@ -1,5 +1,7 @@
 #include "core/dyndns/NoIpUpdateService.h"
 
+#include "core/dyndns/DynDnsLog.h"
+
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
 #include "core/http/HttpGet.h"
 
@@ -97,11 +99,14 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     request.Timeout = RequestTimeout;
     request.LocalAddress = localAddress;
 
+    // The host name and the provider; never the authorization header.
+    qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         co_return NoIpUpdateResult::Fail(response.ErrorMessage);
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();
+    qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {
         co_return NoIpUpdateResult::Fail(QStringLiteral("HTTP %1: %2").arg(response.Status).arg(body));
     }

@@ -1,5 +1,7 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 
+#include "core/proxmox/ProxmoxLog.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -74,7 +76,10 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         m_pinCheck->Watch(reply.get());
     }
 
+    // The path alone: queries, headers and bodies may hold tickets and passwords.
+    qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.host() << url.path();
     if (co_await Http::AwaitReply(reply.get(), token)) {
+        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "ended before its reply";
         throw Async::OperationCanceledError();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -83,8 +88,10 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     // status, but what was read is not the reply.
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
+        qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
         throw HttpTransportError(reply->errorString());
     }
+    qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }
 

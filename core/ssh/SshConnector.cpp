@@ -3,6 +3,7 @@
 #include "core/common/PinMismatchMessage.h"
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshEndpointOperations.h"
+#include "core/ssh/SshLog.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
 
@@ -31,6 +32,29 @@ struct HostKeyObservation {
     std::optional<QString> Presented;
     bool Mismatch = false;
 };
+
+// The kinds of the methods, for the log: never their secrets.
+QString MethodKinds(const QList<SshAuthMethod>& methods)
+{
+    QStringList kinds;
+    for (const SshAuthMethod& method : methods) {
+        kinds << std::visit(
+            [](const auto& m) -> QString {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, PasswordAuthentication>) {
+                    return QStringLiteral("password");
+                } else if constexpr (std::is_same_v<M, KeyboardInteractiveAuthentication>) {
+                    return QStringLiteral("keyboard-interactive");
+                } else if constexpr (std::is_same_v<M, PublicKeyAuthentication>) {
+                    return QStringLiteral("public key");
+                } else {
+                    return QStringLiteral("none");
+                }
+            },
+            method);
+    }
+    return kinds.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -96,6 +120,10 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
     QString username = endpoint.Auth.Username.value_or(QString());
     SshLogin login = co_await BuildAuthMethodsAsync(endpoint.Auth.Method, endpoint.Auth.CredentialId,
                                                     std::move(username), m_credentials, endpoint.DisplayName);
+    qCDebug(sshLog).noquote() << QStringLiteral("Connecting to %1 port %2 as %3 (%4)")
+                                     .arg(address.Host)
+                                     .arg(address.Port)
+                                     .arg(login.Username, MethodKinds(login.AuthMethods));
     co_return std::make_shared<SshClient>(
         SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
 }
@@ -131,10 +159,14 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
             std::rethrow_exception(failure);
         }
         if (observation->Mismatch) {
+            qCWarning(sshLog).noquote() << QStringLiteral("Host key %1 of \"%2\" differs from its pin %3; nothing was sent")
+                                               .arg(observation->Presented.value_or(QString()), endpoint.DisplayName, *pin);
             co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
                                                PinMismatchMessage(*pin, observation->Presented.value_or(QString())));
         }
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, SshEndpointOperations::MessageOf(failure));
+        const QString message = SshEndpointOperations::MessageOf(failure);
+        qCInfo(sshLog).noquote() << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message);
     }
 
     if (!pin && observation->Presented) {
@@ -148,6 +180,11 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
             std::rethrow_exception(failure);
         }
     }
+    qCDebug(sshLog).noquote() << QStringLiteral("Connected to \"%1\" in %2 ms, host key %3%4")
+                                     .arg(endpoint.DisplayName)
+                                     .arg(latency.count())
+                                     .arg(observation->Presented.value_or(QString()),
+                                          pin ? QString() : QStringLiteral(" (pinned on first use)"));
     co_return SshConnectResult::Success(std::move(client), latency);
 }
 

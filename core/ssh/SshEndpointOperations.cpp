@@ -1,6 +1,7 @@
 #include "core/ssh/SshEndpointOperations.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/ssh/SshLog.h"
 
 namespace Tollgard::Core::Ssh {
 
@@ -78,6 +79,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }
+    qCDebug(sshLog) << "A command ended with exit status" << result.ExitStatus.value_or(-1);
     throw SshError(CommandFailureMessage(result));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/CertificateTrust.h"
+#include "core/tls/TlsLog.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkReply>
@@ -28,6 +29,8 @@ struct TlsPinCheck::State {
         std::lock_guard guard(mutex);
         observedMismatch =
             presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
+        qCWarning(tlsLog).noquote() << QStringLiteral("Certificate %1 differs from the pin %2; the connection is refused")
+                                           .arg(*observedMismatch, pin.value_or(QString()));
         return false;
     }
 };
