@@ -1,6 +1,7 @@
 #include "core/ssh/InteractiveSshSession.h"
 
 #include "core/async/Resume.h"
+#include "core/ssh/SshTexts.h"
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -95,7 +96,7 @@ namespace {
 QString LibraryError(ssh_session session)
 {
     const char* text = ssh_get_error(session);
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("The shell could not be opened.");
+    return text && *text ? QString::fromUtf8(text) : SshTexts::ShellNotOpened();
 }
 
 } // namespace
@@ -114,7 +115,7 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
                                                                   int rows, Async::CancellationToken token)
 {
     if (CurrentState() != State::Idle || *m_disposed) {
-        throw InvalidOperationError(QStringLiteral("The terminal session is already connected or closed."));
+        throw InvalidOperationError(SshTexts::TerminalConnectsOnce());
     }
     SetState(State::Connecting);
     // The owner may dispose and delete the session while the connect runs:

@@ -3,8 +3,9 @@
 #include "core/common/PinMismatchMessage.h"
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshEndpointOperations.h"
-#include "core/ssh/SshLog.h"
 #include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshLog.h"
+#include "core/ssh/SshTexts.h"
 #include "core/ssh/SshUrlParser.h"
 
 #include <QElapsedTimer>
@@ -18,12 +19,9 @@ using Monitoring::ConnectivityState;
 
 namespace {
 
-// Each credential message is this opening, the endpoint's name and a closing of its own.
-const QString CredentialMessageOpening = QStringLiteral("Cannot sign in to \"");
-
-InvalidOperationError CredentialError(const QString& endpointName, const QString& closing)
+InvalidOperationError CredentialError(const QString& endpointName, const QString& reason)
 {
-    return InvalidOperationError(CredentialMessageOpening + endpointName + closing);
+    return InvalidOperationError(SshTexts::CannotSignIn(endpointName, reason));
 }
 
 // What the host-key check saw; written on the connecting thread, read after
@@ -77,14 +75,14 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                                                                     QString username, ICredentialStore& credentials,
                                                                     QString endpointName)
 {
-    const QString noCredential = QStringLiteral("\": no SSH credential is selected for it.");
+    const QString noCredential = SshTexts::NoCredentialSelected();
     if (!credentialId) {
         throw CredentialError(endpointName, noCredential);
     }
     switch (method) {
     case AuthMethod::SshKey: {
         if (username.trimmed().isEmpty()) {
-            throw CredentialError(endpointName, QStringLiteral("\": an SSH key login needs a user name."));
+            throw CredentialError(endpointName, SshTexts::KeyLoginNeedsUser());
         }
         const QList<Credentials::SshKeyCredential> keys = co_await credentials.GetSshKeysAsync();
         for (const auto& key : keys) {
@@ -92,7 +90,7 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                 co_return SshLogin{username, {Ed25519AuthMethod(key.PrivateKeySeed)}};
             }
         }
-        throw CredentialError(endpointName, QStringLiteral("\": its SSH key is no longer stored."));
+        throw CredentialError(endpointName, SshTexts::KeyNoLongerStored());
     }
     case AuthMethod::Identity: {
         const QList<Credentials::IdentityCredential> identities = co_await credentials.GetIdentitiesAsync();
@@ -101,7 +99,7 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                 co_return SshLogin{identity.Username, BasicAuthMethods(identity.Password)};
             }
         }
-        throw CredentialError(endpointName, QStringLiteral("\": its identity is no longer stored."));
+        throw CredentialError(endpointName, SshTexts::IdentityNoLongerStored());
     }
     default:
         throw CredentialError(endpointName, noCredential);

@@ -2,12 +2,13 @@
 
 #include "core/async/BlockingPool.h"
 #include "core/ssh/SshLog.h"
+#include "core/ssh/SshTexts.h"
 
 namespace Tollgard::Core::Ssh {
 
 QString SshEndpointOperations::ConnectFailedMessage()
 {
-    return QStringLiteral("The SSH connection failed.");
+    return SshTexts::ConnectFailed();
 }
 
 QString SshEndpointOperations::MessageOf(std::exception_ptr error)
@@ -62,7 +63,7 @@ QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& res
         return standardError;
     }
     const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
-    return QStringLiteral("Command failed (exit ") + status + QStringLiteral(").");
+    return SshTexts::CommandFailed(status);
 }
 
 QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, QString command,

@@ -29,9 +29,16 @@ struct TlsPinCheck::State {
         std::lock_guard guard(mutex);
         observedMismatch =
             presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
-        qCWarning(tlsLog).noquote() << QStringLiteral("Certificate %1 differs from the pin %2; the connection is refused")
-                                           .arg(*observedMismatch, pin.value_or(QString()));
         return false;
+    }
+
+    // After the refusal has taken effect: logging takes time, and a request
+    // must not get that time to leave.
+    void LogRefusal()
+    {
+        std::lock_guard guard(mutex);
+        qCWarning(tlsLog).noquote() << QStringLiteral("Certificate %1 differs from the pin %2; the connection is refused")
+                                           .arg(observedMismatch.value_or(QString()), pin.value_or(QString()));
     }
 };
 
@@ -72,11 +79,14 @@ void GuardHandshake(Connection* connection, const std::shared_ptr<TlsPinCheck::S
     QObject::connect(connection, &Connection::sslErrors, connection, [state, connection, peer](const QList<QSslError>&) {
         if (state->Check(peer(connection))) {
             connection->ignoreSslErrors();
+        } else {
+            state->LogRefusal();
         }
     });
     QObject::connect(connection, &Connection::encrypted, connection, [state, connection, peer] {
         if (!state->Check(peer(connection))) {
             connection->abort();
+            state->LogRefusal();
         }
     });
 }
@@ -94,6 +104,7 @@ void TlsPinCheck::Watch(QNetworkReply* reply) const
     if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
         m_state->Check(QSslCertificate());
         reply->abort();
+        m_state->LogRefusal();
         return;
     }
     GuardHandshake(reply, m_state, [](QNetworkReply* r) { return r->sslConfiguration().peerCertificate(); });
@@ -123,6 +134,8 @@ void TlsPinCheck::Attach(QWebSocket* socket) const
         const auto* tls = socket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
         if (state->Check(tls ? tls->peerCertificate() : QSslCertificate())) {
             socket->ignoreSslErrors();
+        } else {
+            state->LogRefusal();
         }
     });
 }

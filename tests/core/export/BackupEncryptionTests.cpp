@@ -2,7 +2,6 @@
 #include "core/crypto/Random.h"
 #include "core/export/BackupEncryption.h"
 #include "core/export/BackupEncryptionDetail.h"
-#include "core/export/BackupMessages.h"
 #include "tests/support/RunProcess.h"
 
 #include <QFile>
