@@ -168,7 +168,6 @@ TEST_F(StoresTest, AnUnreadableEndpointListBlocksEveryOperationAndIsLeftAsItIs)
         [&] { return store.AddAsync(Endpoint(QStringLiteral("new"))); },
         [&] { return store.UpdateAsync(Endpoint(QStringLiteral("x"), IdA)); },
         [&] { return store.DeleteAsync(IdA); },
-        [&]() -> QCoro::Task<> { co_await store.ReplaceAllAsync(QList<EndpointConfig>()); },
     };
     for (const char* text : unreadable) {
         m_storage->Put(StorageKeys::Endpoints, QString::fromLatin1(text));
@@ -183,6 +182,36 @@ TEST_F(StoresTest, AnUnreadableEndpointListBlocksEveryOperationAndIsLeftAsItIs)
     m_storage->Put(StorageKeys::Endpoints, QStringLiteral("[]"));
     WaitFor(store.AddAsync(Endpoint(QStringLiteral("back"))));
     EXPECT_EQ(WaitFor(store.GetAllAsync()).size(), 1);
+}
+
+// Replacing a whole list is how a backup import repairs a value that no longer
+// reads: it replaces whatever is stored and hands back the stored text, which
+// goes back exactly as it was.
+TEST_F(StoresTest, ReplacingAllTakesAnUnreadableValueAndPutsItsTextBack)
+{
+    SecureStorageEndpointStore endpoints(m_storage);
+    SecureStorageCredentialStore credentials(m_storage);
+    SecureStorageWakeOnLanTargetStore targets(m_storage);
+    const QString damaged = QStringLiteral("[{\"Id\":\"not a guid\"");
+    m_storage->Put(StorageKeys::Endpoints, damaged);
+    m_storage->Put(StorageKeys::Credentials, damaged);
+
+    const auto endpointsText = WaitFor(endpoints.ReplaceAllAsync({Endpoint(QStringLiteral("restored"), IdA)}));
+    const auto credentialsText =
+        WaitFor(credentials.ReplaceAllAsync({{IdentityCredential{IdB, "i", "u", "p"}}, {}, {}}));
+    const auto targetsText = WaitFor(targets.ReplaceAllAsync({}));
+    EXPECT_EQ(endpointsText, damaged);
+    EXPECT_EQ(credentialsText, damaged);
+    EXPECT_EQ(targetsText, std::nullopt);
+    EXPECT_EQ(Names(WaitFor(endpoints.GetAllAsync())), QStringList{QStringLiteral("restored")});
+    EXPECT_EQ(WaitFor(credentials.GetIdentitiesAsync()).size(), 1);
+
+    WaitFor(endpoints.RestoreStoredTextAsync(endpointsText));
+    WaitFor(credentials.RestoreStoredTextAsync(credentialsText));
+    WaitFor(targets.RestoreStoredTextAsync(targetsText));
+    EXPECT_EQ(m_storage->Peek(StorageKeys::Endpoints), damaged);
+    EXPECT_EQ(m_storage->Peek(StorageKeys::Credentials), damaged);
+    EXPECT_TRUE(WaitFor(targets.GetAllAsync()).isEmpty());
 }
 
 TEST_F(StoresTest, ASecureStoreFailureFailsTheOperationAndReleasesTheLock)
@@ -228,6 +257,43 @@ TEST_F(StoresTest, ConcurrentChangesToOneStoreLoseNoUpdate)
     EXPECT_EQ(WaitFor(credentials.GetIdentitiesAsync()).size(), Count);
     EXPECT_EQ(WaitFor(credentials.GetApiKeysAsync()).size(), Count);
     EXPECT_EQ(WaitFor(targets.GetAllAsync()).size(), Count);
+}
+
+// Readers queued together share a load that began after each of them called;
+// none ever gets a value from before a change that ended before its call.
+TEST_F(StoresTest, ReadersWaitingTogetherShareOneLoadButNeverAnOlderOne)
+{
+    SecureStorageCredentialStore credentials(m_storage);
+    WaitFor(credentials.AddApiKeyAsync(ApiKeyCredential{IdA, "first", "t1"}));
+    const int before = m_storage->GetCount(StorageKeys::Credentials);
+
+    std::vector<QCoro::Task<QList<ApiKeyCredential>>> reads;
+    for (int i = 0; i < 50; ++i) {
+        reads.push_back(credentials.GetApiKeysAsync());
+    }
+    // A change queued among the readers: those behind it see it.
+    auto change = credentials.AddApiKeyAsync(ApiKeyCredential{IdB, "second", "t2"});
+    std::vector<QCoro::Task<QList<ApiKeyCredential>>> later;
+    for (int i = 0; i < 50; ++i) {
+        later.push_back(credentials.GetApiKeysAsync());
+    }
+    const auto first = WaitFor(WhenAll(std::move(reads)));
+    WaitFor(std::move(change));
+    const auto second = WaitFor(WhenAll(std::move(later)));
+    for (const auto& keys : first) {
+        ASSERT_EQ(keys.size(), 1);
+    }
+    for (const auto& keys : second) {
+        ASSERT_EQ(keys.size(), 2);
+    }
+    // The first reader loads alone; one load serves the rest of each group;
+    // the change loads once itself.
+    EXPECT_LE(m_storage->GetCount(StorageKeys::Credentials) - before, 5);
+
+    // Nothing is kept once the readers are served: a later read loads anew and
+    // sees what was written behind the store's back.
+    m_storage->Put(StorageKeys::Credentials, QStringLiteral("{}"));
+    EXPECT_TRUE(WaitFor(credentials.GetApiKeysAsync()).isEmpty());
 }
 
 // ---- Credential store ------------------------------------------------------
