@@ -113,6 +113,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
             log(line);
         }
     };
+    bool authenticateSent = false;
     try {
         const uint32_t flags = NtlmFlags();
         const QByteArray negotiate = Ntlm::NtlmAuthenticator::BuildNegotiateMessage(flags);
@@ -153,6 +154,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
                   .arg(Hex(serverPublicKey)));
         co_await WriteTsRequestAsync(stream, second, token);
         write(QStringLiteral("CredSSP: second request sent"));
+        authenticateSent = true;
 
         const QByteArray secondReplyBytes = co_await ReadTsRequestAsync(stream, token, log);
         write(QStringLiteral("CredSSP: second reply, %1 bytes: %2")
@@ -180,6 +182,16 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         co_await WriteTsRequestAsync(stream, third, token);
         write(QStringLiteral("CredSSP: credentials sent"));
         co_return CredSspResult::Ok();
+    } catch (const EndOfStreamError& error) {
+        write(QStringLiteral("CredSSP failed: ") + DescribeError(error));
+        // Servers answer a failed NTLM logon by hanging up.
+        if (authenticateSent) {
+            co_return CredSspResult::Failed(
+                QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; "
+                               "the user name or password was probably not accepted. ")
+                + error.Message());
+        }
+        co_return CredSspResult::Failed(QStringLiteral("CredSSP failed: ") + error.Message());
     } catch (const IoError& error) {
         write(QStringLiteral("CredSSP failed: ") + DescribeError(error));
         co_return CredSspResult::Failed(QStringLiteral("CredSSP failed: ") + error.Message());
