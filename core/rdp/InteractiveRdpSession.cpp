@@ -293,7 +293,14 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session has already been started."));
     }
     m_started = true;
-    m_log = log;
+    if (log) {
+        m_log = [open = m_logOpen, log](const QString& line) {
+            if (*open) {
+                log(line);
+            }
+        };
+    }
+    log = m_log;
     WriteLog(QStringLiteral("RDP: RDCleanPath request, %1 bytes: %2").arg(request.size()).arg(Hex(request)));
 
     RdCleanPathRequest parsed;
@@ -319,9 +326,6 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     if (!alive || m_disposed) {
         if (outcome.connection) {
             outcome.connection->Dispose();
-        }
-        if (log) {
-            log(QStringLiteral("RDP: the session was closed during the start-up"));
         }
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
     }
@@ -378,6 +382,7 @@ void InteractiveRdpSession::Dispose()
         return;
     }
     m_disposed = true;
+    *m_logOpen = false;
     m_lifetime.Cancel();
     if (m_relayCancellation) {
         m_relayCancellation->Cancel();

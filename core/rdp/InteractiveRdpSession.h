@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -95,7 +96,10 @@ private:
     std::shared_ptr<IRdpConnection> m_connection;
     std::optional<Async::CancellationTokenSource> m_relayCancellation;
     Async::CancellationTokenSource m_lifetime;
+    // The caller's log action, silenced by Dispose: the caller may be gone
+    // when a start-up or a write that was in flight comes to an end.
     Log m_log;
+    std::shared_ptr<std::atomic<bool>> m_logOpen = std::make_shared<std::atomic<bool>>(true);
     bool m_started = false;
     bool m_disposed = false;
     bool m_preconnectionMode = false;
