@@ -301,7 +301,8 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         };
     }
     log = m_log;
-    WriteLog(QStringLiteral("RDP: RDCleanPath request, %1 bytes: %2").arg(request.size()).arg(Hex(request)));
+    // Only the length: the request may carry the client's proxyAuth token.
+    WriteLog(QStringLiteral("RDP: RDCleanPath request, %1 bytes").arg(request.size()));
 
     RdCleanPathRequest parsed;
     try {
@@ -313,9 +314,10 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         WriteLog(QStringLiteral("RDP: unreadable request: ") + DescribeError(error));
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
     }
-    WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes")
+    WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
                  .arg(parsed.Destination)
-                 .arg(parsed.X224ConnectionRequest.size()));
+                 .arg(parsed.X224ConnectionRequest.size())
+                 .arg(Hex(parsed.X224ConnectionRequest)));
     const auto [host, port] = ParseDestination(parsed.Destination);
 
     StartUpInputs inputs{m_factory, parsed, host, port, pinnedFingerprint, preconnectionBlob, userName, password, log};

@@ -4,6 +4,7 @@
 
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
+#include "core/rdp/Der.h"
 #include "core/rdp/InteractiveRdpSession.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/tls/CertificateFingerprint.h"
@@ -21,6 +22,7 @@ using namespace Tollgard::Core::Rdp;
 using namespace std::chrono_literals;
 using Tollgard::Tests::FakeRdpListener;
 namespace Msg = Tollgard::Tests::Rdp;
+namespace DerTag = Tollgard::Core::Rdp::DerTag;
 
 namespace {
 
@@ -348,4 +350,29 @@ TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)
     EXPECT_EQ(InteractiveRdpSession::ParseDestination(QStringLiteral("host.lab:2179")),
               std::make_pair(QStringLiteral("host.lab"), 2179));
     EXPECT_THROW(InteractiveRdpSession::ParseDestination(QStringLiteral("host.lab:")), FormatError);
+}
+
+TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthToken)
+{
+    FakeRdpListener fake({.HyperV = false});
+    DerWriter writer;
+    writer.PushSequence();
+    writer.PushSequence(DerTag::Context(2));
+    writer.WriteUtf8String(QStringLiteral("127.0.0.1:%1").arg(fake.Port()));
+    writer.PopSequence();
+    writer.PushSequence(DerTag::Context(3));
+    writer.WriteUtf8String(QStringLiteral("gateway-secret-token"));
+    writer.PopSequence();
+    writer.PushSequence(DerTag::Context(6));
+    writer.WriteOctetString(Msg::ClientX224Request());
+    writer.PopSequence();
+    writer.PopSequence();
+    Harness harness;
+    const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
+        writer.Encode(), std::nullopt, {}, [&harness](const QString& line) { harness.Log.append(line); }));
+    ASSERT_TRUE(result.Success);
+    const QString log = harness.Log.join('\n');
+    EXPECT_FALSE(log.contains(QLatin1String("gateway-secret-token")));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("gateway-secret-token").toHex(' ').toUpper())));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("secret").toHex().toUpper())));
 }
