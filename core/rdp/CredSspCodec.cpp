@@ -10,45 +10,15 @@ namespace {
 
 enum Field { VersionTag = 0, NegoTokensTag = 1, AuthInfoTag = 2, PubKeyAuthTag = 3, ErrorCodeTag = 4, NonceTag = 5 };
 
-void WriteExplicitInteger(DerWriter& writer, int tag, int64_t value)
-{
-    writer.PushSequence(DerTag::Context(tag));
-    writer.WriteInteger(value);
-    writer.PopSequence();
-}
-
-void WriteExplicitOctetString(DerWriter& writer, int tag, const QByteArray& value)
-{
-    writer.PushSequence(DerTag::Context(tag));
-    writer.WriteOctetString(value);
-    writer.PopSequence();
-}
-
 void WriteNegoTokens(DerWriter& writer, const QByteArray& token)
 {
     writer.PushSequence(DerTag::Context(NegoTokensTag));
     writer.PushSequence();
     writer.PushSequence();
-    WriteExplicitOctetString(writer, 0, token);
+    writer.WriteExplicitOctetString(0, token);
     writer.PopSequence();
     writer.PopSequence();
     writer.PopSequence();
-}
-
-int32_t ReadExplicitInteger(DerReader& reader, int tag)
-{
-    DerReader inner = reader.ReadSequence(DerTag::Context(tag));
-    const int32_t value = inner.ReadInteger();
-    inner.ThrowIfNotEmpty();
-    return value;
-}
-
-QByteArray ReadExplicitOctetString(DerReader& reader, int tag)
-{
-    DerReader inner = reader.ReadSequence(DerTag::Context(tag));
-    QByteArray value = inner.ReadOctetString();
-    inner.ThrowIfNotEmpty();
-    return value;
 }
 
 // negoTokens: SEQUENCE OF SEQUENCE { [0] OCTET STRING }; the first entry counts.
@@ -61,7 +31,7 @@ std::optional<QByteArray> ReadFirstNegoToken(DerReader& reader)
         return std::nullopt;
     }
     DerReader entry = list.ReadSequence();
-    QByteArray token = ReadExplicitOctetString(entry, 0);
+    QByteArray token = entry.ReadExplicitOctetString(0);
     entry.ThrowIfNotEmpty();
     return token;
 }
@@ -82,13 +52,13 @@ QByteArray CredSspCodec::BuildNegoTokenRequest(const QByteArray& token, const st
 {
     DerWriter writer;
     writer.PushSequence();
-    WriteExplicitInteger(writer, VersionTag, Version);
+    writer.WriteExplicitInteger(VersionTag, Version);
     WriteNegoTokens(writer, token);
     if (pubKeyAuth) {
-        WriteExplicitOctetString(writer, PubKeyAuthTag, *pubKeyAuth);
+        writer.WriteExplicitOctetString(PubKeyAuthTag, *pubKeyAuth);
     }
     if (clientNonce) {
-        WriteExplicitOctetString(writer, NonceTag, *clientNonce);
+        writer.WriteExplicitOctetString(NonceTag, *clientNonce);
     }
     writer.PopSequence();
     return writer.Encode();
@@ -98,8 +68,8 @@ QByteArray CredSspCodec::BuildAuthInfoRequest(const QByteArray& authInfo)
 {
     DerWriter writer;
     writer.PushSequence();
-    WriteExplicitInteger(writer, VersionTag, Version);
-    WriteExplicitOctetString(writer, AuthInfoTag, authInfo);
+    writer.WriteExplicitInteger(VersionTag, Version);
+    writer.WriteExplicitOctetString(AuthInfoTag, authInfo);
     writer.PopSequence();
     return writer.Encode();
 }
@@ -109,15 +79,15 @@ QByteArray CredSspCodec::BuildPasswordTsCredentials(const QString& domain, const
 {
     DerWriter passwordCreds;
     passwordCreds.PushSequence();
-    WriteExplicitOctetString(passwordCreds, 0, Utf16LeBytes(domain));
-    WriteExplicitOctetString(passwordCreds, 1, Utf16LeBytes(user));
-    WriteExplicitOctetString(passwordCreds, 2, Utf16LeBytes(password));
+    passwordCreds.WriteExplicitOctetString(0, Utf16LeBytes(domain));
+    passwordCreds.WriteExplicitOctetString(1, Utf16LeBytes(user));
+    passwordCreds.WriteExplicitOctetString(2, Utf16LeBytes(password));
     passwordCreds.PopSequence();
 
     DerWriter credentials;
     credentials.PushSequence();
-    WriteExplicitInteger(credentials, 0, 1);
-    WriteExplicitOctetString(credentials, 1, passwordCreds.Encode());
+    credentials.WriteExplicitInteger(0, 1);
+    credentials.WriteExplicitOctetString(1, passwordCreds.Encode());
     credentials.PopSequence();
     return credentials.Encode();
 }
@@ -130,15 +100,15 @@ CredSspCodec::TsRequest CredSspCodec::ParseResponse(const QByteArray& bytes)
     while (fields.HasData()) {
         const quint8 tag = *fields.PeekTag();
         if (tag == DerTag::Context(VersionTag)) {
-            request.Version = ReadExplicitInteger(fields, VersionTag);
+            request.Version = fields.ReadExplicitInteger(VersionTag);
         } else if (tag == DerTag::Context(NegoTokensTag)) {
             request.NegoToken = ReadFirstNegoToken(fields);
         } else if (tag == DerTag::Context(AuthInfoTag)) {
-            request.AuthInfo = ReadExplicitOctetString(fields, AuthInfoTag);
+            request.AuthInfo = fields.ReadExplicitOctetString(AuthInfoTag);
         } else if (tag == DerTag::Context(PubKeyAuthTag)) {
-            request.PubKeyAuth = ReadExplicitOctetString(fields, PubKeyAuthTag);
+            request.PubKeyAuth = fields.ReadExplicitOctetString(PubKeyAuthTag);
         } else if (tag == DerTag::Context(ErrorCodeTag)) {
-            request.ErrorCode = ReadExplicitInteger(fields, ErrorCodeTag);
+            request.ErrorCode = fields.ReadExplicitInteger(ErrorCodeTag);
         } else {
             fields.ReadEncodedValue();
         }

@@ -133,6 +133,30 @@ QString DerReader::ReadUtf8String(quint8 tag)
     return text;
 }
 
+int32_t DerReader::ReadExplicitInteger(int contextTag)
+{
+    DerReader inner = ReadSequence(DerTag::Context(contextTag));
+    const int32_t value = inner.ReadInteger();
+    inner.ThrowIfNotEmpty();
+    return value;
+}
+
+QByteArray DerReader::ReadExplicitOctetString(int contextTag)
+{
+    DerReader inner = ReadSequence(DerTag::Context(contextTag));
+    QByteArray value = inner.ReadOctetString();
+    inner.ThrowIfNotEmpty();
+    return value;
+}
+
+QString DerReader::ReadExplicitUtf8String(int contextTag)
+{
+    DerReader inner = ReadSequence(DerTag::Context(contextTag));
+    QString value = inner.ReadUtf8String();
+    inner.ThrowIfNotEmpty();
+    return value;
+}
+
 QByteArray DerReader::ReadEncodedValue()
 {
     const Header header = ReadHeader();
@@ -214,6 +238,27 @@ void DerWriter::WriteOctetString(const QByteArray& value, quint8 tag)
 void DerWriter::WriteUtf8String(const QString& value, quint8 tag)
 {
     m_open.last().second.append(Element(tag, value.toUtf8()));
+}
+
+void DerWriter::WriteExplicitInteger(int contextTag, int64_t value)
+{
+    PushSequence(DerTag::Context(contextTag));
+    WriteInteger(value);
+    PopSequence();
+}
+
+void DerWriter::WriteExplicitOctetString(int contextTag, const QByteArray& value)
+{
+    PushSequence(DerTag::Context(contextTag));
+    WriteOctetString(value);
+    PopSequence();
+}
+
+void DerWriter::WriteExplicitUtf8String(int contextTag, const QString& value)
+{
+    PushSequence(DerTag::Context(contextTag));
+    WriteUtf8String(value);
+    PopSequence();
 }
 
 QByteArray DerWriter::Encode() const

@@ -49,6 +49,11 @@ public:
     QByteArray ReadOctetString(quint8 tag = DerTag::OctetString);
     // UTF8String holding valid UTF-8.
     QString ReadUtf8String(quint8 tag = DerTag::Utf8String);
+    // An explicitly tagged field: the constructed [n] wrapper holding exactly
+    // one element of the universal type.
+    int32_t ReadExplicitInteger(int contextTag);
+    QByteArray ReadExplicitOctetString(int contextTag);
+    QString ReadExplicitUtf8String(int contextTag);
     // The next element whole (identifier, length and contents), unexamined.
     QByteArray ReadEncodedValue();
     // Raises DerContentError when anything is left.
@@ -79,6 +84,10 @@ public:
     void WriteInteger(int64_t value, quint8 tag = DerTag::Integer);
     void WriteOctetString(const QByteArray& value, quint8 tag = DerTag::OctetString);
     void WriteUtf8String(const QString& value, quint8 tag = DerTag::Utf8String);
+    // An explicitly tagged field: [n] wrapping one element of the universal type.
+    void WriteExplicitInteger(int contextTag, int64_t value);
+    void WriteExplicitOctetString(int contextTag, const QByteArray& value);
+    void WriteExplicitUtf8String(int contextTag, const QString& value);
     // Raises InvalidOperationError while an element is still open.
     QByteArray Encode() const;
 

@@ -15,22 +15,6 @@ constexpr int X224Tag = 6;
 constexpr int CertChainTag = 7;
 constexpr int ServerAddressTag = 9;
 
-QString ReadExplicitCharacterString(DerReader& reader, int tag)
-{
-    DerReader inner = reader.ReadSequence(DerTag::Context(tag));
-    QString value = inner.ReadUtf8String();
-    inner.ThrowIfNotEmpty();
-    return value;
-}
-
-QByteArray ReadExplicitOctetString(DerReader& reader, int tag)
-{
-    DerReader inner = reader.ReadSequence(DerTag::Context(tag));
-    QByteArray value = inner.ReadOctetString();
-    inner.ThrowIfNotEmpty();
-    return value;
-}
-
 } // namespace
 
 RdCleanPathRequest RdpCleanPathCodec::ParseRequest(const QByteArray& bytes)
@@ -42,9 +26,9 @@ RdCleanPathRequest RdpCleanPathCodec::ParseRequest(const QByteArray& bytes)
     while (fields.HasData()) {
         const quint8 tag = *fields.PeekTag();
         if (tag == DerTag::Context(DestinationTag)) {
-            destination = ReadExplicitCharacterString(fields, DestinationTag);
+            destination = fields.ReadExplicitUtf8String(DestinationTag);
         } else if (tag == DerTag::Context(X224Tag)) {
-            x224 = ReadExplicitOctetString(fields, X224Tag);
+            x224 = fields.ReadExplicitOctetString(X224Tag);
         } else {
             fields.ReadEncodedValue();
         }
@@ -61,13 +45,8 @@ QByteArray RdpCleanPathCodec::BuildResponse(const QByteArray& x224Response, cons
     DerWriter writer;
     writer.PushSequence();
 
-    writer.PushSequence(DerTag::Context(VersionTag));
-    writer.WriteInteger(ResponseVersion);
-    writer.PopSequence();
-
-    writer.PushSequence(DerTag::Context(X224Tag));
-    writer.WriteOctetString(x224Response);
-    writer.PopSequence();
+    writer.WriteExplicitInteger(VersionTag, ResponseVersion);
+    writer.WriteExplicitOctetString(X224Tag, x224Response);
 
     writer.PushSequence(DerTag::Context(CertChainTag));
     writer.PushSequence();
@@ -77,9 +56,7 @@ QByteArray RdpCleanPathCodec::BuildResponse(const QByteArray& x224Response, cons
     writer.PopSequence();
     writer.PopSequence();
 
-    writer.PushSequence(DerTag::Context(ServerAddressTag));
-    writer.WriteUtf8String(serverAddress);
-    writer.PopSequence();
+    writer.WriteExplicitUtf8String(ServerAddressTag, serverAddress);
 
     writer.PopSequence();
     return writer.Encode();

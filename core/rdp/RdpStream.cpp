@@ -25,6 +25,15 @@ bool HasBrokenError(const QAbstractSocket* socket)
     return error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError;
 }
 
+// Wakes the latch when the connection ends in any way, the socket object's
+// own end included.
+void FireOnEnd(Async::EventLatch& latch, QAbstractSocket* socket)
+{
+    QObject::connect(socket, &QAbstractSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Ended); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Ended); });
+    QObject::connect(socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+}
+
 } // namespace
 
 RdpStream::RdpStream(QAbstractSocket* socket) : m_socket(socket) {}
@@ -48,9 +57,7 @@ QCoro::Task<QByteArray> RdpStream::ReadSomeAsync(qsizetype maximum, Async::Cance
         Async::EventLatch latch;
         QAbstractSocket* socket = m_socket;
         QObject::connect(socket, &QIODevice::readyRead, latch.Context(), [&latch] { latch.Fire(Readable); });
-        QObject::connect(socket, &QAbstractSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Ended); });
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Ended); });
-        QObject::connect(socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+        FireOnEnd(latch, socket);
         const int code = co_await latch.WaitAsync(token);
         if (code == Async::EventLatch::Canceled) {
             throw Async::OperationCanceledError();
@@ -94,9 +101,7 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
             QObject::connect(tls, &QSslSocket::encryptedBytesWritten, latch.Context(),
                              [&latch] { latch.Fire(Written); });
         }
-        QObject::connect(socket, &QAbstractSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Ended); });
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Ended); });
-        QObject::connect(socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+        FireOnEnd(latch, socket);
         const int code = co_await latch.WaitAsync(token);
         if (code == Async::EventLatch::Canceled) {
             throw Async::OperationCanceledError();

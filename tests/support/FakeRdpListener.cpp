@@ -209,16 +209,20 @@ void FakeRdpListener::incomingConnection(qintptr descriptor)
 
 namespace {
 
-QCoro::Task<> Serve(FakeRdpListener* self, QSslSocket* socket, FakeRdpListener::Options options,
+QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpListener::Options options,
                     TestIdentity identity, quint64 timestamp, bool* startUpDone)
 {
+    // The listener, and the socket with it, may go before this ends: after
+    // every wait both are checked before they are touched.
     const QPointer<FakeRdpListener> alive(self);
     Rdp::RdpStream stream(socket);
     auto fail = [&](const QString& what) {
         if (alive) {
             self->Failure = what;
         }
-        socket->abort();
+        if (socket) {
+            socket->abort();
+        }
     };
     try {
         auto startTls = [socket, identity]() -> QCoro::Task<bool> {
@@ -232,7 +236,7 @@ QCoro::Task<> Serve(FakeRdpListener* self, QSslSocket* socket, FakeRdpListener::
             socket->startServerEncryption();
             const Async::CancellationTokenSource limit(std::chrono::seconds(10));
             const int code = co_await latch.WaitAsync(limit.Token());
-            co_return code == 1;
+            co_return code == 1 && socket;
         };
 
         if (options.HyperV) {
@@ -242,8 +246,11 @@ QCoro::Task<> Serve(FakeRdpListener* self, QSslSocket* socket, FakeRdpListener::
                 co_return;
             }
             self->PreconnectionPdu = size + rest;
+            if (!socket) {
+                co_return;
+            }
             const bool tls = co_await startTls();
-            if (!tls) {
+            if (!tls || !alive) {
                 co_return fail(QStringLiteral("TLS handshake failed"));
             }
             const QByteArray publicKey = Rdp::SubjectPublicKeyBytes(identity.Certificate);
@@ -278,7 +285,9 @@ QCoro::Task<> Serve(FakeRdpListener* self, QSslSocket* socket, FakeRdpListener::
                 blob.size() >= 16 && qFromLittleEndian<quint64>(blob.constData() + 8) == timestamp;
             if (!self->ProofVerified) {
                 co_await stream.WriteAsync(TsRequest(std::nullopt, std::nullopt, qint32(StatusLogonFailure)));
-                socket->disconnectFromHost();
+                if (socket) {
+                    socket->disconnectFromHost();
+                }
                 co_return;
             }
             QByteArray sessionKey = Ntlm::HmacMd5(responseKey, proof);
@@ -331,6 +340,9 @@ QCoro::Task<> Serve(FakeRdpListener* self, QSslSocket* socket, FakeRdpListener::
             }
             self->X224Request = x224;
             co_await stream.WriteAsync(options.Confirm);
+            if (!alive || !socket) {
+                co_return;
+            }
             const bool tls = co_await startTls();
             if (!tls) {
                 co_return fail(QStringLiteral("TLS handshake failed"));

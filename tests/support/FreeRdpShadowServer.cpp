@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -25,6 +26,22 @@ void Stop(std::unique_ptr<QProcess>& process)
         process->waitForFinished(5'000);
     }
     process.reset();
+}
+
+// Whether a listening Unix socket of this name exists, abstract or not.
+bool UnixSocketInUse(const QString& path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        if (line.endsWith(' ' + name) || line.endsWith(" @" + name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Accepts(int port)
@@ -58,24 +75,36 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
     }
     const QString dir = fixture->m_dir.path();
 
-    // Xvfb picks a free display itself and prints its number.
-    fixture->m_display = std::make_unique<QProcess>();
-    fixture->m_display->setProcessChannelMode(QProcess::SeparateChannels);
-    fixture->m_display->start(QString::fromLatin1(XvfbPath),
-                              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("800x600x24")});
+    // A display number nobody uses. X clients try the abstract socket first,
+    // and abstract sockets are shared by every process in this network
+    // namespace, also those that do not see our /tmp: a display whose
+    // abstract name is taken would send the server to someone else's X.
     QByteArray displayNumber;
-    QElapsedTimer timer;
-    timer.start();
-    while (!displayNumber.contains('\n') && timer.elapsed() < 15'000
-           && fixture->m_display->state() != QProcess::NotRunning) {
-        fixture->m_display->waitForReadyRead(100);
-        displayNumber += fixture->m_display->readAllStandardOutput();
+    for (int attempt = 0; attempt < 20 && displayNumber.isEmpty(); ++attempt) {
+        const int candidate = 100 + static_cast<int>(QRandomGenerator::global()->bounded(800));
+        const QString socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate);
+        if (UnixSocketInUse(socketPath) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))) {
+            continue;
+        }
+        fixture->m_display = std::make_unique<QProcess>();
+        fixture->m_display->start(QString::fromLatin1(XvfbPath),
+                                  {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("800x600x24")});
+        QElapsedTimer timer;
+        timer.start();
+        while (fixture->m_display->state() != QProcess::NotRunning && timer.elapsed() < 10'000
+               && !UnixSocketInUse(socketPath)) {
+            fixture->m_display->waitForFinished(50);
+        }
+        if (fixture->m_display->state() == QProcess::Running && UnixSocketInUse(socketPath)) {
+            displayNumber = QByteArray::number(candidate);
+        } else {
+            Stop(fixture->m_display);
+        }
     }
-    displayNumber = displayNumber.trimmed();
     if (displayNumber.isEmpty()) {
-        ADD_FAILURE() << "Xvfb did not start: " << fixture->m_display->readAllStandardError().toStdString();
+        ADD_FAILURE() << "Xvfb did not start on any free display";
         return nullptr;
     }
 
@@ -118,7 +147,8 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             ADD_FAILURE() << "freerdp-shadow-cli did not start";
             return nullptr;
         }
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         while (fixture->m_server->state() == QProcess::Running && timer.elapsed() < 15'000) {
             if (Accepts(port) && QFile::exists(fixture->CertificatePath())) {
                 fixture->m_port = port;

@@ -28,15 +28,6 @@ namespace {
 
 constexpr auto VmId = "3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03";
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limit.count()) {
-        Async::WaitFor(Async::Delay(10ms));
-    }
-    return condition();
-}
 
 struct Harness {
     std::unique_ptr<InteractiveRdpSession> Session =
@@ -114,14 +105,14 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
-    ASSERT_TRUE(WaitUntil([&] { return fake.Received.size() == 2 * connectInitial.size(); }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() == 2 * connectInitial.size(); }));
     const QByteArray patched = McsConnectInitialPatcher::StripClientNetworkChannels(connectInitial);
     EXPECT_NE(patched, connectInitial);
     EXPECT_EQ(fake.Received, patched + connectInitial);
 
     // And the server's bytes reach the client.
     fake.Send("server says hello");
-    ASSERT_TRUE(WaitUntil([&] { return harness.Received == "server says hello"; }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return harness.Received == "server says hello"; }));
 }
 
 TEST(RdpBridgeHyperV, WrongPasswordOrMissingCredentialsFail)
@@ -196,7 +187,7 @@ TEST(RdpBridgeSession, OrdinaryPathPassesTheConfirmUnchangedAndNeverPatches)
 
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
-    ASSERT_TRUE(WaitUntil([&] { return fake.Received.size() == connectInitial.size(); }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() == connectInitial.size(); }));
     EXPECT_EQ(fake.Received, connectInitial);
 }
 
@@ -214,7 +205,7 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
         expected += message;
         sends.push_back(harness.Session->SendAsync(message));
     }
-    ASSERT_TRUE(WaitUntil([&] { return fake.Received.size() >= expected.size(); }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() >= expected.size(); }));
     EXPECT_EQ(fake.Received, expected);
 }
 
@@ -225,7 +216,7 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
     fake.CloseClient();
-    ASSERT_TRUE(WaitUntil([&] { return harness.ClosedCount > 0; }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
     Async::WaitFor(Async::Delay(100ms));
     EXPECT_EQ(harness.ClosedCount, 1);
@@ -237,7 +228,7 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
     Harness harness;
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
-    ASSERT_TRUE(WaitUntil([&] { return fake.StartUpDone(); }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
     EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late")));
     fake.Send("too late");
@@ -263,7 +254,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
         destroyed = true;
     });
     fake.Send("bye");
-    ASSERT_TRUE(WaitUntil([&] { return destroyed; }));
+    ASSERT_TRUE(Msg::WaitUntil([&] { return destroyed; }));
     fake.Send("more");
     EXPECT_NO_THROW(Async::WaitFor(std::move(pending)));
     Async::WaitFor(Async::Delay(100ms));

@@ -26,6 +26,7 @@ using namespace Tollgard::Core;
 using namespace Tollgard::Core::Rdp;
 using namespace std::chrono_literals;
 using Tollgard::Tests::FreeRdpShadowServer;
+namespace Msg = Tollgard::Tests::Rdp;
 
 namespace {
 
@@ -195,24 +196,14 @@ std::unique_ptr<Bridged> Bridge(int port, std::optional<QString> pin, QByteArray
                      [raw](const QByteArray& data) { raw->Received.append(data); });
     QObject::connect(raw->Session.get(), &InteractiveRdpSession::Closed, [raw] { ++raw->ClosedCount; });
     if (request.isEmpty()) {
-        request = Tollgard::Tests::Rdp::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port),
-                                                        Tollgard::Tests::Rdp::ClientX224Request());
+        request = Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port),
+                                                        Msg::ClientX224Request());
     }
     raw->Result = Async::WaitFor(raw->Session->PerformCleanPathHandshakeAsync(
         request, pin, {}, [raw](const QString& line) { raw->Log.append(line); }));
     return bridged;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limit.count()) {
-        Async::WaitFor(Async::Delay(20ms));
-    }
-    return condition();
-}
 
 } // namespace
 
@@ -225,7 +216,7 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     ASSERT_TRUE(bridged->Result.Success) << bridged->Result.ErrorMessage.value_or(QString()).toStdString() << "\n"
                                          << bridged->Log.join('\n').toStdString();
     ASSERT_TRUE(bridged->Result.CleanPathResponse);
-    const auto response = Tollgard::Tests::Rdp::ReadCleanPathResponse(*bridged->Result.CleanPathResponse);
+    const auto response = Msg::ReadCleanPathResponse(*bridged->Result.CleanPathResponse);
     EXPECT_EQ(response.Version, 3390);
     // The server's confirm as it came: an RDP_NEG_RSP selecting CredSSP,
     // which the web client then runs through the relay.
@@ -241,7 +232,7 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     const QByteArray negotiate = CredSsp::CredSspCodec::BuildNegoTokenRequest(
         Ntlm::NtlmAuthenticator::BuildNegotiateMessage(CredSsp::CredSspClient::NtlmFlags()));
     Async::WaitFor(bridged->Session->SendAsync(negotiate));
-    ASSERT_TRUE(WaitUntil([&] { return !bridged->Received.isEmpty(); })) << server->Output().toStdString();
+    ASSERT_TRUE(Msg::WaitUntil([&] { return !bridged->Received.isEmpty(); })) << server->Output().toStdString();
     QByteArray reply;
     for (const QByteArray& chunk : bridged->Received) {
         reply += chunk;
