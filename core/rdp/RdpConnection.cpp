@@ -17,6 +17,16 @@ namespace {
 
 enum LatchCode { Done = 1, Failed = 2 };
 
+// An IPv6 literal may come in the brackets of an address text; resolvers and
+// the TLS server name want it bare.
+QString WithoutBrackets(const QString& host)
+{
+    if (host.size() > 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+        return host.mid(1, host.size() - 2);
+    }
+    return host;
+}
+
 class DefaultRdpConnection : public IRdpConnection {
 public:
     explicit DefaultRdpConnection(Http::LaterPtr<QSslSocket> socket)
@@ -89,7 +99,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     configuration.setSessionTicket({});
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket->setSslConfiguration(configuration);
-    socket->setPeerVerifyName(targetHost);
+    socket->setPeerVerifyName(WithoutBrackets(targetHost));
 
     CheckState state;
     state.check = std::move(check);
@@ -148,10 +158,7 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
     if (port < 0 || port > 65535) {
         throw SocketError(QStringLiteral("The port %1 is outside 0 to 65535.").arg(port));
     }
-    // An IPv6 literal may come in the brackets of an address text.
-    if (host.size() > 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
-        host = host.mid(1, host.size() - 2);
-    }
+    host = WithoutBrackets(host);
     Http::LaterPtr<QSslSocket> socket(new QSslSocket());
     Async::EventLatch latch;
     QObject::connect(socket.get(), &QAbstractSocket::connected, latch.Context(), [&latch] { latch.Fire(Done); });

@@ -165,7 +165,7 @@ FakeRdpListener::FakeRdpListener(Options options) : m_options(std::move(options)
     m_identity = m_pki.SelfSigned({QStringLiteral("hyperv.test")});
     // A day back, as a Windows file time.
     m_timestamp = Ntlm::NtlmAuthenticator::FileTimeNow() - 864000000000ull;
-    if (!listen(QHostAddress::LocalHost, 0)) {
+    if (!listen(m_options.Ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0)) {
         ADD_FAILURE() << "the fake RDP listener cannot listen";
     }
 }

@@ -29,6 +29,8 @@ class FakeRdpListener : public QTcpServer {
 public:
     struct Options {
         bool HyperV = true;
+        // Listens on ::1 instead of 127.0.0.1.
+        bool Ipv6 = false;
         QString User = QStringLiteral("hvuser");
         QString Password = QStringLiteral("Hv-Test-pw1");
         // The X.224 Connection Confirm it answers with: by default 19 bytes

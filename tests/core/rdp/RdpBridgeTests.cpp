@@ -367,3 +367,15 @@ TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthToken)
     EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("gateway-secret-token").toHex(' ').toUpper())));
     EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("secret").toHex().toUpper())));
 }
+
+TEST(RdpBridgeSession, AnIpv6DestinationKeepsItsBracketsInTheAnswerAndConnects)
+{
+    FakeRdpListener fake({.HyperV = false, .Ipv6 = true});
+    Harness harness;
+    const QByteArray request =
+        Msg::CleanPathRequest(QStringLiteral("[::1]:%1").arg(fake.Port()), Msg::ClientX224Request());
+    const RdpHandshakeResult result =
+        Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt));
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Msg::ReadCleanPathResponse(*result.CleanPathResponse).ServerAddress, QStringLiteral("[::1]"));
+}
