@@ -1,7 +1,8 @@
 #include "core/proxmox/ProxmoxApiClientBase.h"
 
 #include "core/common/PinMismatchMessage.h"
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxWords.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,8 @@ using Endpoints::EndpointConfig;
 using Endpoints::EndpointType;
 using Monitoring::ConnectivityState;
 using Monitoring::EndpointPollResult;
-namespace Demo = Core::Demo::DemoDataProvider;
+namespace Demo = ProxmoxDemoData;
+using Monitoring::DemoAnswer;
 
 namespace {
 
@@ -212,8 +214,7 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
 {
     using Result = EndpointPollResult<ProxmoxNodeStatus>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(),
-                                  Now(), std::chrono::milliseconds(25));
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(), std::chrono::milliseconds(25));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -241,8 +242,7 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsy
 {
     using Result = EndpointPollResult<QList<BackupTaskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsBackupTasks() : Demo::ProxmoxVeBackupTasks(),
-                                  Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsBackupTasks() : Demo::ProxmoxVeBackupTasks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -258,8 +258,7 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(End
 {
     using Result = EndpointPollResult<QList<BackupTaskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsRecentTasks() : Demo::ProxmoxVeRecentTasks(),
-                                  Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsRecentTasks() : Demo::ProxmoxVeRecentTasks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -274,7 +273,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, ProxmoxTexts::DemoTaskLog(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, ProxmoxTexts::DemoTaskLog());
     }
     const QStringList fields = upid.split(QLatin1Char(':'));
     if (fields.size() < 2 || fields[0] != UpidMarker) {
@@ -291,7 +290,7 @@ PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::PbsVersion(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::PbsVersion());
     }
     const auto versionText = [](const ProxmoxVersionResponse& reply) {
         if (!reply.Data) {
@@ -308,8 +307,7 @@ PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(Endpoint
 {
     using Result = EndpointPollResult<QList<ProxmoxDiskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsDisks() : Demo::ProxmoxVeDisks(), Now(),
-                                  std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsDisks() : Demo::ProxmoxVeDisks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -324,7 +322,7 @@ PollTask<ProxmoxDiskSmartInfo> ProxmoxApiClientBase::GetDiskSmartAsync(EndpointC
 {
     using Result = EndpointPollResult<ProxmoxDiskSmartInfo>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxDiskSmart(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxDiskSmart());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {

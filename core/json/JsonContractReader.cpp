@@ -1,11 +1,11 @@
-#include "core/proxmox/JsonContractReader.h"
+#include "core/json/JsonContractReader.h"
 
 #include "core/common/Errors.h"
 
 #include <charconv>
 #include <limits>
 
-namespace Tollgard::Core::Proxmox::detail {
+namespace Tollgard::Core::Json::Wire {
 
 namespace {
 
@@ -163,9 +163,9 @@ ContractReader::Slot ContractReader::NextSlot()
         return {frame.List->Append(frame.Target), frame.List->Element};
     case Frame::Kind::ValueObject:
         // key() has appended the member's value already.
-        return {&static_cast<ParsedJsonValue*>(frame.Target)->Items.back(), &detail::Slot<ParsedJsonValue>::Ops};
+        return {&static_cast<ParsedJsonValue*>(frame.Target)->Items.back(), &Wire::Slot<ParsedJsonValue>::Ops};
     case Frame::Kind::ValueArray:
-        return {&static_cast<ParsedJsonValue*>(frame.Target)->Items.emplace_back(), &detail::Slot<ParsedJsonValue>::Ops};
+        return {&static_cast<ParsedJsonValue*>(frame.Target)->Items.emplace_back(), &Wire::Slot<ParsedJsonValue>::Ops};
     case Frame::Kind::Skip:
         break;
     }
@@ -350,4 +350,4 @@ bool ContractReader::parse_error(std::size_t, const std::string&, const nlohmann
     return false;
 }
 
-} // namespace Tollgard::Core::Proxmox::detail
+} // namespace Tollgard::Core::Json::Wire

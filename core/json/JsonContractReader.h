@@ -1,13 +1,16 @@
 #pragma once
 
-// The engine behind ProxmoxJsonContext: a SAX handler over nlohmann-json that
+// The one reader of JSON that comes from outside (server replies, what hosts
+// print): a SAX handler over nlohmann-json that
 // writes each value straight into the member it belongs to, found through a
 // table of keys per record type. Nothing but the records themselves is built,
 // and numbers keep their spelling where a parsed value holds them.
 //
-// Internal to core/proxmox: include it only from .cpp files.
+// A reader declares a Contract<T> for each record it reads (in this
+// namespace, in its own .cpp file) and calls Read<T>; include this header
+// only from .cpp files.
 
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -23,7 +26,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace Tollgard::Core::Proxmox::detail {
+namespace Tollgard::Core::Json::Wire {
 
 class ContractReader;
 
@@ -302,4 +305,22 @@ constexpr MemberInfo RequiredMember(std::string_view key)
     return Member<M>(key, true);
 }
 
-} // namespace Tollgard::Core::Proxmox::detail
+// Reads one complete body as T by the contracts: nothing when the body is
+// the JSON literal null; FormatError, whose message names the place, when it
+// is not JSON or does not fit. The rules are strict: standard UTF-8 JSON;
+// keys match exactly, letter case included, and unknown keys are skipped; a
+// number member takes only a JSON number (an integer member only one written
+// as a whole number within its range); a text member only a JSON text; a
+// list only an array; a record only an object. Required members must be
+// present and not null; optional ones read null as absent. Nesting is
+// limited to MaxDepth levels.
+template<class T>
+std::optional<T> Read(QByteArrayView body)
+{
+    std::optional<T> value;
+    ContractReader reader(&value, &Slot<std::optional<T>>::Ops);
+    reader.Run(body);
+    return value;
+}
+
+} // namespace Tollgard::Core::Json::Wire

@@ -1,29 +1,20 @@
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/docker/DockerDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
 #include "core/proxmox/ProxmoxTexts.h"
 #include "core/proxmox/ProxmoxWords.h"
 
 #include <cmath>
 
-namespace Tollgard::Core::Demo::DemoDataProvider {
+namespace Tollgard::Core::Proxmox::ProxmoxDemoData {
+
+using namespace Monitoring::Demo;
 
 namespace {
 
 using namespace std::chrono;
 using namespace Proxmox;
-
-// Ties to even (the FPU's default rounding mode).
-double Round(double value, int places)
-{
-    const double scale = std::pow(10.0, places);
-    return std::nearbyint(value * scale) / scale;
-}
-
-milliseconds DaysHours(int days, int hours)
-{
-    return duration_cast<milliseconds>(std::chrono::days(days) + std::chrono::hours(hours));
-}
 
 QDateTime Ago(seconds offset)
 {
@@ -97,7 +88,7 @@ QList<ProxmoxGuestDetail> ProxmoxVeGuestList()
     return {
         {100, QStringLiteral("web-server"), true, ProxmoxGuestType::Qemu},
         {101, QStringLiteral("database"), true, ProxmoxGuestType::Qemu},
-        {102, QString::fromLatin1(FirstDockerContainerId), true, ProxmoxGuestType::Lxc},
+        {102, QString::fromLatin1(Docker::DockerDemoData::FirstContainerId), true, ProxmoxGuestType::Lxc},
         {103, QStringLiteral("test-container"), false, ProxmoxGuestType::Lxc},
     };
 }
@@ -298,4 +289,4 @@ QList<BackupTaskSummary> PbsRecentTasks()
     return tasks;
 }
 
-} // namespace Tollgard::Core::Demo::DemoDataProvider
+} // namespace Tollgard::Core::Proxmox::ProxmoxDemoData

@@ -1,9 +1,9 @@
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 
 #include "core/common/Errors.h"
-#include "core/proxmox/JsonContractReader.h"
+#include "core/json/JsonContractReader.h"
 
-namespace Tollgard::Core::Proxmox {
+namespace Tollgard::Core::Json {
 
 namespace {
 
@@ -151,7 +151,7 @@ void AppendIndented(QString& out, const ParsedJsonValue& value, int depth)
 ParsedJsonValue ParseJsonValue(QByteArrayView json)
 {
     ParsedJsonValue value;
-    detail::ContractReader reader(&value, &detail::Slot<ParsedJsonValue>::Ops);
+    Wire::ContractReader reader(&value, &Wire::Slot<ParsedJsonValue>::Ops);
     reader.Run(json);
     return value;
 }
@@ -170,4 +170,4 @@ QString PrettyPrintJson(const ParsedJsonValue& value)
     return out;
 }
 
-} // namespace Tollgard::Core::Proxmox
+} // namespace Tollgard::Core::Json

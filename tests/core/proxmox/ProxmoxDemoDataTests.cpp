@@ -1,16 +1,16 @@
-#include "core/demo/ProxmoxDemoData.h"
-#include "core/demo/DemoDataProvider.h"
+#include "core/proxmox/ProxmoxDemoData.h"
+
+#include "core/docker/DockerDemoData.h"
 
 #include "core/proxmox/ProxmoxTexts.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-namespace Tollgard::Core::Demo {
+namespace Tollgard::Core::Proxmox {
 namespace {
 
-namespace Demo = DemoDataProvider;
-using Proxmox::ProxmoxGuestType;
+namespace Demo = ProxmoxDemoData;
 
 TEST(ProxmoxDemoData, GuestLookupFallsBackToTheFirstGuest)
 {
@@ -33,7 +33,7 @@ TEST(ProxmoxDemoData, GuestLookupFallsBackToTheFirstGuest)
     EXPECT_TRUE(Demo::ProxmoxVeGuestStatus(101, ProxmoxGuestType::Qemu).IpAddress->endsWith(QStringLiteral(".101")));
     EXPECT_TRUE(Demo::ProxmoxVeGuestStatus(102, ProxmoxGuestType::Lxc).IpAddress->endsWith(QStringLiteral(".102")));
     EXPECT_EQ(Demo::ProxmoxVeGuestStatus(102, ProxmoxGuestType::Lxc).Name,
-              QString::fromLatin1(Demo::FirstDockerContainerId));
+              QString::fromLatin1(Docker::DockerDemoData::FirstContainerId));
 }
 
 TEST(ProxmoxDemoData, ConfigurationTemplatesHaveTheirFixedLengths)
@@ -81,4 +81,4 @@ TEST(ProxmoxDemoData, CountsTasksAndNodes)
 }
 
 } // namespace
-} // namespace Tollgard::Core::Demo
+} // namespace Tollgard::Core::Proxmox

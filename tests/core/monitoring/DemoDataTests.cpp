@@ -1,13 +1,17 @@
-#include "core/demo/DemoDataProvider.h"
-
+#include "core/diagnostics/DiagnosticsDemoData.h"
+#include "core/docker/DockerDemoData.h"
+#include "core/host/HostDemoData.h"
 #include "core/hyperv/HyperVCommands.h"
+#include "core/hyperv/HyperVDemoData.h"
+#include "core/iis/IisDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
+#include "core/mssql/MssqlDemoData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace Tollgard::Core;
-namespace DemoData = Tollgard::Core::Demo::DemoDataProvider;
 using namespace std::chrono_literals;
 
 namespace {
@@ -20,17 +24,17 @@ bool HasAtMostTwoDecimals(double v)
 TEST(DemoDataProviderTest, JitterStaysInsideItsBounds)
 {
     for (int i = 0; i < 2000; ++i) {
-        const double a = DemoData::Jitter(1, 2);
+        const double a = Monitoring::Demo::Jitter(1, 2);
         EXPECT_TRUE(a >= 0 && a < 2) << a;
-        EXPECT_LE(DemoData::Jitter(99, 10), 100);
-        EXPECT_GE(DemoData::Jitter(2, 10), 0);
-        EXPECT_LE(std::llabs(DemoData::JitterBytes(858993459, 0.10) - 858993459), 42949672);
+        EXPECT_LE(Monitoring::Demo::Jitter(99, 10), 100);
+        EXPECT_GE(Monitoring::Demo::Jitter(2, 10), 0);
+        EXPECT_LE(std::llabs(Monitoring::Demo::JitterBytes(858993459, 0.10) - 858993459), 42949672);
     }
 }
 
 TEST(DemoDataProviderTest, HostStatsKeepTheirFixedFiguresAndMoveTheJitteredOnes)
 {
-    for (const auto make : {&DemoData::LinuxHostStats, &DemoData::WindowsHostStats}) {
+    for (const auto make : {&Host::HostDemoData::LinuxHostStats, &Host::HostDemoData::WindowsHostStats}) {
         const Host::HostSystemStats first = make();
         bool moved = false;
         for (int i = 0; i < 200; ++i) {
@@ -52,15 +56,15 @@ TEST(DemoDataProviderTest, HostStatsKeepTheirFixedFiguresAndMoveTheJitteredOnes)
         }
         EXPECT_TRUE(moved);
     }
-    EXPECT_EQ(DemoData::LinuxHostStats().Uptime, 79h);
-    EXPECT_EQ(DemoData::WindowsHostStats().Uptime, 28h);
-    EXPECT_EQ(DemoData::LinuxHostStats().MemoryTotalBytes, 4294967296);
+    EXPECT_EQ(Host::HostDemoData::LinuxHostStats().Uptime, 79h);
+    EXPECT_EQ(Host::HostDemoData::WindowsHostStats().Uptime, 28h);
+    EXPECT_EQ(Host::HostDemoData::LinuxHostStats().MemoryTotalBytes, 4294967296);
 }
 
 TEST(DemoDataProviderTest, ListsHaveTheirShapes)
 {
-    const auto lin = DemoData::LinuxProcesses();
-    const auto windows = DemoData::WindowsProcesses();
+    const auto lin = Host::HostDemoData::LinuxProcesses();
+    const auto windows = Host::HostDemoData::WindowsProcesses();
     ASSERT_EQ(lin.size(), 7);
     ASSERT_EQ(windows.size(), 7);
     EXPECT_EQ(lin[2].Pid, 1204);
@@ -72,9 +76,9 @@ TEST(DemoDataProviderTest, ListsHaveTheirShapes)
         EXPECT_TRUE(p.User.isEmpty());
     }
 
-    const auto containers = DemoData::DockerContainers();
+    const auto containers = Docker::DockerDemoData::Containers();
     ASSERT_EQ(containers.size(), 3);
-    EXPECT_EQ(containers[0].Id, QLatin1String(DemoData::FirstDockerContainerId));
+    EXPECT_EQ(containers[0].Id, QLatin1String(Docker::DockerDemoData::FirstContainerId));
     EXPECT_EQ(containers[0].State, Docker::DockerContainerState::Running);
     EXPECT_EQ(containers[1].StatusText, containers[0].StatusText);
     EXPECT_NE(containers[2].State, Docker::DockerContainerState::Running);
@@ -82,7 +86,7 @@ TEST(DemoDataProviderTest, ListsHaveTheirShapes)
                  || containers[2].NetworkReceivedBytes || containers[2].NetworkSentBytes || containers[2].BlockReadBytes
                  || containers[2].BlockWrittenBytes);
 
-    const auto vms = DemoData::HyperVVms();
+    const auto vms = HyperV::HyperVDemoData::Vms();
     ASSERT_EQ(vms.size(), 3);
     EXPECT_EQ(vms[0].State, QLatin1String(HyperV::HyperVRunningState));
     EXPECT_EQ(vms[1].State, QLatin1String(HyperV::HyperVRunningState));
@@ -90,11 +94,11 @@ TEST(DemoDataProviderTest, ListsHaveTheirShapes)
     EXPECT_EQ(vms[0].UptimeSeconds, 1047600);
     EXPECT_EQ(vms[1].UptimeSeconds, 504000);
 
-    const auto databases = DemoData::MssqlDatabases();
+    const auto databases = Mssql::MssqlDemoData::Databases();
     ASSERT_EQ(databases.size(), 3);
     EXPECT_EQ(databases[0].SizeMegabytes, 8.0);
     EXPECT_TRUE(databases[1].SizeMegabytes >= 245.5 && databases[1].SizeMegabytes <= 250.5);
     EXPECT_TRUE(HasAtMostTwoDecimals(databases[2].SizeMegabytes));
-    EXPECT_EQ(DemoData::IisSites().size(), 2);
-    EXPECT_EQ(DemoData::WindowsRdpPingResult().RoundtripMs, 8);
+    EXPECT_EQ(Iis::IisDemoData::Sites().size(), 2);
+    EXPECT_EQ(Diagnostics::DiagnosticsDemoData::WindowsRdpPingResult().RoundtripMs, 8);
 }

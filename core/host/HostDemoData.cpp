@@ -1,34 +1,16 @@
-#include "core/demo/DemoDataProvider.h"
+#include "core/host/HostDemoData.h"
 
-#include <QRandomGenerator>
+#include "core/monitoring/DemoAnswer.h"
 
 #include <algorithm>
-#include <cfenv>
-#include <cmath>
 
-namespace Tollgard::Core::Demo::DemoDataProvider {
+namespace Tollgard::Core::Host::HostDemoData {
+
+using namespace Monitoring::Demo;
 
 namespace {
 
 using namespace std::chrono;
-using Host::HostSystemStats;
-using Host::ProcessInfo;
-
-double Random()
-{
-    return QRandomGenerator::global()->generateDouble();
-}
-
-// Two decimals, ties to even (the FPU's default rounding mode).
-double Round2(double value)
-{
-    return std::nearbyint(value * 100.0) / 100.0;
-}
-
-milliseconds DaysHours(int days, int hours)
-{
-    return duration_cast<milliseconds>(std::chrono::days(days) + std::chrono::hours(hours));
-}
 
 void FillMemory(HostSystemStats& s, std::int64_t total, std::int64_t usedBase, std::int64_t cachedBase)
 {
@@ -47,16 +29,6 @@ const std::int64_t WindowsCachedBase = static_cast<std::int64_t>(1.2 * GiB);
 
 } // namespace
 
-double Jitter(double value, double spread)
-{
-    return std::clamp(value + (Random() - 0.5) * spread, 0.0, 100.0);
-}
-
-std::int64_t JitterBytes(std::int64_t value, double fraction)
-{
-    return value + static_cast<std::int64_t>(std::trunc((Random() - 0.5) * fraction * static_cast<double>(value)));
-}
-
 HostSystemStats LinuxHostStats()
 {
     const double c1 = Jitter(14, 12);
@@ -71,9 +43,9 @@ HostSystemStats LinuxHostStats()
     s.CpuNicePercent = 0;
     s.CpuIoWaitPercent = Jitter(1, 2);
     s.CpuStealPercent = 0;
-    s.LoadAverage1Min = Round2(Jitter(15, 10) / 100);
-    s.LoadAverage5Min = Round2(Jitter(20, 8) / 100);
-    s.LoadAverage15Min = Round2(Jitter(18, 6) / 100);
+    s.LoadAverage1Min = Round(Jitter(15, 10) / 100, 2);
+    s.LoadAverage5Min = Round(Jitter(20, 8) / 100, 2);
+    s.LoadAverage15Min = Round(Jitter(18, 6) / 100, 2);
     FillMemory(s, 4294967296, LinuxUsedBase, LinuxCachedBase);
     s.SwapTotalBytes = 1073741824;
     s.SwapUsedBytes = JitterBytes(100663296, 0.30);
@@ -109,9 +81,9 @@ HostSystemStats WindowsHostStats()
     s.CpuModelName = QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor");
     s.CpuUserPercent = Jitter(7, 5);
     s.CpuSystemPercent = Jitter(2, 3);
-    s.LoadAverage1Min = Round2(Jitter(10, 6) / 100);
-    s.LoadAverage5Min = Round2(Jitter(12, 5) / 100);
-    s.LoadAverage15Min = Round2(Jitter(11, 4) / 100);
+    s.LoadAverage1Min = Round(Jitter(10, 6) / 100, 2);
+    s.LoadAverage5Min = Round(Jitter(12, 5) / 100, 2);
+    s.LoadAverage15Min = Round(Jitter(11, 4) / 100, 2);
     FillMemory(s, 8589934592, WindowsUsedBase, WindowsCachedBase);
     s.SwapTotalBytes = 2147483648;
     s.SwapUsedBytes = JitterBytes(157286400, 0.30);
@@ -160,74 +132,4 @@ QList<ProcessInfo> WindowsProcesses()
     };
 }
 
-QList<Docker::DockerContainerSummary> DockerContainers()
-{
-    using Docker::DockerContainerState;
-    const QString up = QStringLiteral("Up 3 days");
-    Docker::DockerContainerSummary web{QString::fromLatin1(FirstDockerContainerId), QStringLiteral("web"),
-                                       QStringLiteral("nginx:1.27"), DockerContainerState::Running, up};
-    web.CpuUsagePercent = Jitter(1.2, 1.5);
-    web.MemoryUsageBytes = JitterBytes(47185920, 0.2);
-    web.MemoryLimitBytes = 536870912;
-    web.NetworkReceivedBytes = 230686720;
-    web.NetworkSentBytes = 356515840;
-    web.BlockReadBytes = 12582912;
-    web.BlockWrittenBytes = 3145728;
-
-    Docker::DockerContainerSummary db{QStringLiteral("3f2a9c41d7b0"), QStringLiteral("postgres"),
-                                      QStringLiteral("postgres:16"), DockerContainerState::Running, up};
-    db.CpuUsagePercent = Jitter(3.5, 2);
-    db.MemoryUsageBytes = JitterBytes(188743680, 0.15);
-    db.MemoryLimitBytes = 1073741824;
-    db.NetworkReceivedBytes = 99614720;
-    db.NetworkSentBytes = 62914560;
-    db.BlockReadBytes = 220200960;
-    db.BlockWrittenBytes = 89128960;
-
-    // Stopped: no statistics row, so every figure is absent.
-    const Docker::DockerContainerSummary backup{QStringLiteral("9b7e51c0a4d2"), QStringLiteral("backup"),
-                                                QStringLiteral("restic/restic:0.16"), DockerContainerState::Exited,
-                                                QStringLiteral("Exited (0) 5 hours ago")};
-    return {web, db, backup};
-}
-
-QList<Iis::IisSiteSummary> IisSites()
-{
-    const QString started = QString::fromLatin1(StartedState);
-    return {
-        {QStringLiteral("Default Web Site"), started, QStringLiteral("%SystemDrive%\\inetpub\\wwwroot"),
-         QStringLiteral("http *:80:"), QStringLiteral("DefaultAppPool"), started},
-        {QStringLiteral("Intranet"), started, QStringLiteral("D:\\Sites\\Intranet"),
-         QStringLiteral("https *:443:intranet.example.local"), QStringLiteral("IntranetPool"), started},
-    };
-}
-
-QList<Mssql::MssqlDatabaseSummary> MssqlDatabases()
-{
-    const QString online = QString::fromLatin1(OnlineState);
-    return {
-        {QStringLiteral("master"), online, 8.0},
-        {QStringLiteral("Inventory"), online, Round2(245.5 + Random() * 5)},
-        {QStringLiteral("Reporting"), online, Round2(89.25 + Random() * 3)},
-    };
-}
-
-QList<HyperV::HyperVVmSummary> HyperVVms()
-{
-    const QString running = QString::fromLatin1(RunningVmState);
-    const auto seconds = [](int days, int hours) {
-        return static_cast<std::int64_t>(duration_cast<std::chrono::seconds>(DaysHours(days, hours)).count());
-    };
-    return {
-        {QString(), QStringLiteral("DC01"), running, Jitter(4, 4), 4294967296, seconds(12, 3)},
-        {QString(), QStringLiteral("SQL01"), running, Jitter(18, 10), 8589934592, seconds(5, 20)},
-        {QString(), QStringLiteral("Test-Win11"), QString::fromLatin1(OffVmState), 0, 0, 0},
-    };
-}
-
-Diagnostics::PingProbeResult WindowsRdpPingResult()
-{
-    return {true, QStringLiteral("192.0.2.10"), 8, std::nullopt};
-}
-
-} // namespace Tollgard::Core::Demo::DemoDataProvider
+} // namespace Tollgard::Core::Host::HostDemoData

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Tollgard::Core::Proxmox {
+namespace Tollgard::Core::Json {
 
 enum class JsonKind : int32_t {
     Undefined, // the member was missing from its object
@@ -52,4 +52,4 @@ QString CompactJsonText(const ParsedJsonValue& value);
 // Throws InvalidOperationError for an undefined value (nothing to write).
 QString PrettyPrintJson(const ParsedJsonValue& value);
 
-} // namespace Tollgard::Core::Proxmox
+} // namespace Tollgard::Core::Json
