@@ -43,7 +43,7 @@ QString Message(const std::exception& error)
 void Append(QString& text, const std::exception& error)
 {
     if (!text.isEmpty()) {
-        text += QStringLiteral(" ---> ");
+        text += QStringLiteral(" <- ");
     }
     text += TypeName(error) + QStringLiteral(": ") + Message(error);
     try {

@@ -39,7 +39,7 @@ private:
 };
 
 // "TypeName: message" of an error and of each error nested in it
-// (std::throw_with_nested), joined by " ---> ".
+// (std::throw_with_nested), joined by " <- ".
 QString DescribeError(const std::exception& error);
 
 } // namespace Tollgard::Core::Rdp

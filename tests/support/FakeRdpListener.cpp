@@ -303,8 +303,9 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             if (!self->PublicKeyBindingVerified) {
                 co_return fail(QStringLiteral("public key binding mismatch"));
             }
-            const QByteArray answer =
-                toClient.Seal(Sha256(Rdp::CredSsp::CredSspClient::ServerClientHashMagic(), second.Nonce, publicKey));
+            const QByteArray& magic = options.EchoClientHash ? Rdp::CredSsp::CredSspClient::ClientServerHashMagic()
+                                                             : Rdp::CredSsp::CredSspClient::ServerClientHashMagic();
+            const QByteArray answer = toClient.Seal(Sha256(magic, second.Nonce, publicKey));
             co_await stream.WriteAsync(TsRequest(std::nullopt, answer, std::nullopt));
 
             const QByteArray thirdBytes = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});

@@ -31,6 +31,9 @@ public:
         bool HyperV = true;
         // Listens on ::1 instead of 127.0.0.1.
         bool Ipv6 = false;
+        // Answers the public-key binding with the client-to-server hash (a
+        // server that merely echoes what it got, as a relay in the middle would).
+        bool EchoClientHash = false;
         QString User = QStringLiteral("hvuser");
         QString Password = QStringLiteral("Hv-Test-pw1");
         // The X.224 Connection Confirm it answers with: by default 19 bytes

@@ -115,7 +115,7 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     ASSERT_TRUE(Msg::WaitUntil([&] { return harness.Received == "server says hello"; }));
 }
 
-TEST(RdpBridgeHyperV, WrongPasswordOrMissingCredentialsFail)
+TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
 {
     {
         FakeRdpListener fake({});
@@ -126,6 +126,17 @@ TEST(RdpBridgeHyperV, WrongPasswordOrMissingCredentialsFail)
         // The server's errorCode is in the message.
         ASSERT_TRUE(result.ErrorMessage);
         EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String("0xC000006D"))) << result.ErrorMessage->toStdString();
+        EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
+    }
+    {
+        // A server that cannot prove it holds the certificate's key gets no password.
+        FakeRdpListener fake({.EchoClientHash = true});
+        Harness harness;
+        const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
+        EXPECT_FALSE(result.Success);
+        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("public-key")))
+            << result.ErrorMessage.value_or(QString()).toStdString();
+        Async::WaitFor(Async::Delay(100ms));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
     {
