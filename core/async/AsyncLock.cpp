@@ -1,16 +1,18 @@
 #include "core/async/AsyncLock.h"
 
+#include <algorithm>
+
 namespace Tollgard::Core::Async {
 
-struct AsyncLock::Waiter {
+struct AsyncSemaphore::Waiter {
     enum class Status { Waiting, Granted, Canceled };
     Status status = Status::Waiting;
     detail::ThreadResumer resumer;
 };
 
-class AsyncLock::Awaiter {
+class AsyncSemaphore::Awaiter {
 public:
-    Awaiter(AsyncLock& lock, CancellationToken token) : m_lock(lock), m_token(std::move(token)) {}
+    Awaiter(AsyncSemaphore& lock, CancellationToken token) : m_lock(lock), m_token(std::move(token)) {}
 
     bool await_ready()
     {
@@ -19,8 +21,8 @@ public:
             return true;
         }
         std::lock_guard guard(m_lock.m_mutex);
-        if (!m_lock.m_held && m_lock.m_waiters.empty()) {
-            m_lock.m_held = true;
+        if (m_lock.m_free > 0 && m_lock.m_waiters.empty()) {
+            --m_lock.m_free;
             m_waiter.status = Waiter::Status::Granted;
             return true;
         }
@@ -31,8 +33,8 @@ public:
     {
         {
             std::lock_guard guard(m_lock.m_mutex);
-            if (!m_lock.m_held && m_lock.m_waiters.empty()) {
-                m_lock.m_held = true;
+            if (m_lock.m_free > 0 && m_lock.m_waiters.empty()) {
+                --m_lock.m_free;
                 m_waiter.status = Waiter::Status::Granted;
                 return false;
             }
@@ -64,29 +66,37 @@ public:
     }
 
 private:
-    AsyncLock& m_lock;
+    AsyncSemaphore& m_lock;
     CancellationToken m_token;
     CancellationRegistration m_registration;
     Waiter m_waiter;
 };
 
-QCoro::Task<AsyncLock::Releaser> AsyncLock::LockAsync(CancellationToken token)
+AsyncSemaphore::AsyncSemaphore(int count) : m_free(std::max(count, 1)) {}
+
+QCoro::Task<AsyncSemaphore::Releaser> AsyncSemaphore::AcquireAsync(CancellationToken token)
 {
     Awaiter awaiter(*this, std::move(token));
     co_return co_await detail::AwaitRef<Awaiter>{&awaiter};
 }
 
-bool AsyncLock::IsHeld() const
+int AsyncSemaphore::FreeSlots() const
 {
     std::lock_guard guard(m_mutex);
-    return m_held;
+    return m_free;
 }
 
-void AsyncLock::Release()
+qsizetype AsyncSemaphore::Waiting() const
+{
+    std::lock_guard guard(m_mutex);
+    return static_cast<qsizetype>(m_waiters.size());
+}
+
+void AsyncSemaphore::Release()
 {
     std::lock_guard guard(m_mutex);
     if (m_waiters.empty()) {
-        m_held = false;
+        ++m_free;
         return;
     }
     // The slot passes straight to the first waiter, so nobody arriving later

@@ -60,7 +60,7 @@ ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, st
             co_return AuthenticatedClient{nullptr, std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
                                           std::nullopt};
         }
-        auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+        auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
         client->AddDefaultHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
                                  AuthCookieValue(AuthCookieName(), *ticket.Ticket));
         co_return AuthenticatedClient{std::move(client), ticket.CsrfToken, std::nullopt, false, ticket.Ticket};
@@ -69,7 +69,7 @@ ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, st
         const QList<Credentials::ApiKeyCredential> keys = co_await m_credentialStore.GetApiKeysAsync();
         for (const auto& key : keys) {
             if (key.Id == *endpoint.Auth.CredentialId) {
-                auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+                auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
                 client->AddDefaultHeader(
                     QByteArray(ProxmoxWire::AuthorizationHeader.data(), ProxmoxWire::AuthorizationHeader.size()),
                     (AuthHeaderScheme() + ProxmoxWire::TokenSeparator + key.Token).toUtf8());
@@ -99,13 +99,6 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
                                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
     }
 
-    // Qt's transfer time-out only measures silence; the budget covers the
-    // connection, the handshake and the whole reply.
-    auto budget = Async::CancellationTokenSource::CreateLinked({token});
-    budget.CancelAfter(RequestTimeout);
-    QElapsedTimer timer;
-    timer.start();
-
     HeaderList headers;
     if (write && auth.CsrfToken) {
         headers.append({QByteArray(ProxmoxWire::CsrfHeader.data(), ProxmoxWire::CsrfHeader.size()),
@@ -122,7 +115,11 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
 
     HttpResponse response;
     try {
-        response = co_await auth.Client->SendAsync(method, path, form, headers, budget.Token());
+        // Qt's transfer time-out only measures silence; the budget covers the
+        // connection, the handshake and the whole reply, from when the request
+        // gets a connection slot (waiting behind others is not the server's
+        // slowness).
+        response = co_await auth.Client->SendAsync(method, path, form, headers, token, RequestTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (auto refused = mismatch()) {
             co_return *refused;
@@ -138,7 +135,7 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         }
         co_return Exchange{{}, std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()}};
     }
-    const auto latency = std::chrono::milliseconds(timer.elapsed());
+    const auto latency = response.Elapsed;
 
     if (response.Status < 200 || response.Status > 299) {
         if (response.Status == 401 && auth.Ticket) {
