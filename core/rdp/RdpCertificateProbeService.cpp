@@ -70,6 +70,16 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
               .arg(preconnectionBlob ? QStringLiteral("given") : QStringLiteral("absent")));
 
     std::shared_ptr<IRdpConnection> connection;
+    // Network failures, the bound and cancellation are results; anything
+    // else is a fault of ours and propagates.
+    auto fail = [this, &connection](const std::exception& error) {
+        const QString description = DescribeError(error);
+        m_log(QStringLiteral("RDP probe failed: ") + description);
+        if (connection) {
+            connection->Dispose();
+        }
+        return ProbeFailed(description);
+    };
     try {
         connection = co_await m_factory->ConnectAsync(host, port, probeToken);
         m_log(QStringLiteral("RDP probe: connection open"));
@@ -94,23 +104,11 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
         co_return Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(certificate), Tls::TlsProbeStatus::Success,
                                       std::nullopt};
     } catch (const IoError& error) {
-        m_log(QStringLiteral("RDP probe failed: ") + DescribeError(error));
-        if (connection) {
-            connection->Dispose();
-        }
-        co_return ProbeFailed(DescribeError(error));
+        co_return fail(error);
     } catch (const RdpTlsCertificateRejectedException& error) {
-        m_log(QStringLiteral("RDP probe failed: ") + DescribeError(error));
-        if (connection) {
-            connection->Dispose();
-        }
-        co_return ProbeFailed(DescribeError(error));
+        co_return fail(error);
     } catch (const Async::OperationCanceledError& error) {
-        m_log(QStringLiteral("RDP probe failed: ") + DescribeError(error));
-        if (connection) {
-            connection->Dispose();
-        }
-        co_return ProbeFailed(DescribeError(error));
+        co_return fail(error);
     }
 }
 
