@@ -22,14 +22,6 @@ const QByteArray& VersionField()
     return version;
 }
 
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + i * 2);
-    return bytes;
-}
-
 quint16 ReadU16(const QByteArray& b, qsizetype at)
 {
     return qFromLittleEndian<quint16>(b.constData() + at);

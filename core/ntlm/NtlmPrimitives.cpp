@@ -2,6 +2,8 @@
 
 #include "core/crypto/CryptographicError.h"
 
+#include <QtEndian>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -118,6 +120,14 @@ QByteArray Rc4::Process(QByteArrayView data)
     QByteArray out(data.data(), data.size());
     ProcessInPlace(out.data(), out.size());
     return out;
+}
+
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + i * 2);
+    return bytes;
 }
 
 QByteArray Md5(QByteArrayView data)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,10 @@ private:
     std::uint8_t m_i = 0;
     std::uint8_t m_j = 0;
 };
+
+// Text as UTF-16 little-endian without a byte-order mark or terminator, as
+// NTLM and SMB2 put every string on the wire.
+QByteArray Utf16Le(const QString& text);
 
 // MD5 and HMAC-MD5 (RFC 2104) from OpenSSL.
 QByteArray Md5(QByteArrayView data);
