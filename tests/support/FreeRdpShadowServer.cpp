@@ -1,13 +1,12 @@
 #include "tests/support/FreeRdpShadowServer.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +14,11 @@ namespace Tollgard::Tests {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const char* const XvfbPath = "/usr/bin/Xvfb";
 const char* const ShadowPath = "/usr/bin/freerdp-shadow-cli";
 const char* const WinprHashPath = "/usr/bin/winpr-hash";
-
-void Stop(std::unique_ptr<QProcess>& process)
-{
-    if (process && process->state() != QProcess::NotRunning) {
-        process->kill(); // SIGKILL to this process's own pid
-        process->waitForFinished(5'000);
-    }
-    process.reset();
-}
 
 // Whether a listening Unix socket of this name exists, abstract or not.
 bool UnixSocketInUse(const QString& path)
@@ -79,36 +71,28 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
     // and abstract sockets are shared by every process in this network
     // namespace, also those that do not see our /tmp: a display whose
     // abstract name is taken would send the server to someone else's X.
-    QByteArray displayNumber;
-    for (int attempt = 0; attempt < 20 && displayNumber.isEmpty(); ++attempt) {
+    int display = 0;
+    for (int attempt = 0; attempt < 20 && display == 0; ++attempt) {
         const int candidate = 100 + static_cast<int>(QRandomGenerator::global()->bounded(800));
         const QString socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate);
         if (UnixSocketInUse(socketPath) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))) {
             continue;
         }
-        fixture->m_display = std::make_unique<QProcess>();
-        fixture->m_display->start(QString::fromLatin1(XvfbPath),
-                                  {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"),
-                                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("800x600x24")});
-        QElapsedTimer timer;
-        timer.start();
-        while (fixture->m_display->state() != QProcess::NotRunning && timer.elapsed() < 10'000
-               && !UnixSocketInUse(socketPath)) {
-            fixture->m_display->waitForFinished(50);
-        }
-        if (fixture->m_display->state() == QProcess::Running && UnixSocketInUse(socketPath)) {
-            displayNumber = QByteArray::number(candidate);
-        } else {
-            Stop(fixture->m_display);
+        fixture->m_display = StartPeerProcess(
+            QString::fromLatin1(XvfbPath),
+            {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")},
+            dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
+        if (fixture->m_display != 0) {
+            display = candidate;
         }
     }
-    if (displayNumber.isEmpty()) {
+    if (display == 0) {
         ADD_FAILURE() << "Xvfb did not start on any free display";
         return nullptr;
     }
 
-    QStringList nlaArguments;
+    QStringList security;
     if (options.Nla) {
         QProcess hash;
         hash.start(QString::fromLatin1(WinprHashPath),
@@ -124,50 +108,39 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             return nullptr;
         }
         sam.close();
-        nlaArguments = {QStringLiteral("+auth"), QStringLiteral("/sec:nla"), QStringLiteral("/sam-file:") + sam.fileName()};
+        security = {QStringLiteral("+auth"), QStringLiteral("/sec:nla"), QStringLiteral("/sam-file:") + sam.fileName()};
     } else {
-        nlaArguments = {QStringLiteral("-auth"), QStringLiteral("/sec:tls")};
+        security = {QStringLiteral("-auth"), QStringLiteral("/sec:tls")};
     }
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir);
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber));
 
     // The port may be taken between the check and the server's bind: retry.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // env gives the server its own home (for its certificate) and display.
+    for (int attempt = 0; attempt < 5 && fixture->m_server == 0; ++attempt) {
         const int port = FreeLoopbackPort();
-        fixture->m_server = std::make_unique<QProcess>();
-        fixture->m_server->setProcessEnvironment(environment);
-        fixture->m_server->setProcessChannelMode(QProcess::MergedChannels);
-        fixture->m_server->start(QString::fromLatin1(ShadowPath),
-                                 QStringList{QStringLiteral("/port:%1").arg(port),
-                                             QStringLiteral("/bind-address:127.0.0.1")}
-                                     + nlaArguments);
-        if (!fixture->m_server->waitForStarted(10'000)) {
-            ADD_FAILURE() << "freerdp-shadow-cli did not start";
-            return nullptr;
+        const QStringList arguments =
+            QStringList{QStringLiteral("HOME=") + dir, QStringLiteral("DISPLAY=:%1").arg(display),
+                        QString::fromLatin1(ShadowPath), QStringLiteral("/port:%1").arg(port),
+                        QStringLiteral("/bind-address:127.0.0.1")}
+            + security;
+        const QString certificate = fixture->CertificatePath();
+        fixture->m_server = StartPeerProcess(
+            QStringLiteral("/usr/bin/env"), arguments, dir + QStringLiteral("/shadow.log"), false,
+            [port, certificate] { return QFile::exists(certificate) && Accepts(port); }, 15s);
+        if (fixture->m_server != 0) {
+            fixture->m_port = port;
         }
-        QElapsedTimer timer;
-        timer.start();
-        while (fixture->m_server->state() == QProcess::Running && timer.elapsed() < 15'000) {
-            if (Accepts(port) && QFile::exists(fixture->CertificatePath())) {
-                fixture->m_port = port;
-                return fixture;
-            }
-            fixture->m_server->waitForReadyRead(100);
-            fixture->m_output += fixture->m_server->readAll();
-        }
-        fixture->m_output += fixture->m_server->readAll();
-        Stop(fixture->m_server);
     }
-    ADD_FAILURE() << "freerdp-shadow-cli never listened: " << fixture->m_output.toStdString();
-    return nullptr;
+    if (fixture->m_server == 0) {
+        ADD_FAILURE() << "freerdp-shadow-cli never listened: " << fixture->Output().toStdString();
+        return nullptr;
+    }
+    return fixture;
 }
 
 FreeRdpShadowServer::~FreeRdpShadowServer()
 {
-    Stop(m_server);
-    Stop(m_display);
+    StopPeerProcess(m_server);
+    StopPeerProcess(m_display);
 }
 
 QString FreeRdpShadowServer::CertificatePath() const
@@ -175,17 +148,10 @@ QString FreeRdpShadowServer::CertificatePath() const
     return m_dir.path() + QStringLiteral("/.config/freerdp/shadow/shadow.crt");
 }
 
-QByteArray FreeRdpShadowServer::Output()
+QByteArray FreeRdpShadowServer::Output() const
 {
-    if (m_server) {
-        m_output += m_server->readAll();
-    }
-    return m_output;
-}
-
-bool FreeRdpShadowServer::IsRunning() const
-{
-    return m_server && m_server->state() == QProcess::Running;
+    QFile log(m_dir.path() + QStringLiteral("/shadow.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 } // namespace Tollgard::Tests

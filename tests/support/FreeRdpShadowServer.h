@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,7 +11,8 @@ namespace Tollgard::Tests {
 
 // FreeRDP's shadow server on a free loopback port, showing a private Xvfb
 // display, with a throwaway home folder (where it makes its certificate) and
-// SAM file. Both processes are stopped by their pids when the object dies.
+// SAM file. Both processes are stopped by their pids when the object dies,
+// and end with the test process should it die first.
 class FreeRdpShadowServer {
 public:
     struct Options {
@@ -39,16 +39,14 @@ public:
     // The PEM certificate file the server made and presents.
     QString CertificatePath() const;
     // What the server printed so far.
-    QByteArray Output();
-    bool IsRunning() const;
+    QByteArray Output() const;
 
 private:
     FreeRdpShadowServer() = default;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_display;
-    std::unique_ptr<QProcess> m_server;
-    QByteArray m_output;
+    qint64 m_display = 0;
+    qint64 m_server = 0;
     int m_port = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/core/rdp/RdpTestMessages.h"
 #include "tests/support/FakeRdpListener.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/LocalPorts.h"
 
 #include <QElapsedTimer>
@@ -105,14 +106,14 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
-    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() == 2 * connectInitial.size(); }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() == 2 * connectInitial.size(); }));
     const QByteArray patched = McsConnectInitialPatcher::StripClientNetworkChannels(connectInitial);
     EXPECT_NE(patched, connectInitial);
     EXPECT_EQ(fake.Received, patched + connectInitial);
 
     // And the server's bytes reach the client.
     fake.Send("server says hello");
-    ASSERT_TRUE(Msg::WaitUntil([&] { return harness.Received == "server says hello"; }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.Received == "server says hello"; }));
 }
 
 TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
@@ -198,7 +199,7 @@ TEST(RdpBridgeSession, OrdinaryPathPassesTheConfirmUnchangedAndNeverPatches)
 
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
     Async::WaitFor(harness.Session->SendAsync(connectInitial));
-    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() == connectInitial.size(); }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() == connectInitial.size(); }));
     EXPECT_EQ(fake.Received, connectInitial);
 }
 
@@ -216,7 +217,7 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
         expected += message;
         sends.push_back(harness.Session->SendAsync(message));
     }
-    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.Received.size() >= expected.size(); }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() >= expected.size(); }));
     EXPECT_EQ(fake.Received, expected);
 }
 
@@ -227,7 +228,7 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
     fake.CloseClient();
-    ASSERT_TRUE(Msg::WaitUntil([&] { return harness.ClosedCount > 0; }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
     Async::WaitFor(Async::Delay(100ms));
     EXPECT_EQ(harness.ClosedCount, 1);
@@ -239,7 +240,7 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
     Harness harness;
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
-    ASSERT_TRUE(Msg::WaitUntil([&] { return fake.StartUpDone(); }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
     EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late")));
     fake.Send("too late");
@@ -265,7 +266,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
         destroyed = true;
     });
     fake.Send("bye");
-    ASSERT_TRUE(Msg::WaitUntil([&] { return destroyed; }));
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return destroyed; }));
     fake.Send("more");
     EXPECT_NO_THROW(Async::WaitFor(std::move(pending)));
     Async::WaitFor(Async::Delay(100ms));

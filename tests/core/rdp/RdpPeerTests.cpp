@@ -13,6 +13,7 @@
 #include "core/rdp/RdpErrors.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/support/FreeRdpShadowServer.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/TestPki.h"
 #include "tests/core/rdp/RdpTestMessages.h"
@@ -232,7 +233,7 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     const QByteArray negotiate = CredSsp::CredSspCodec::BuildNegoTokenRequest(
         Ntlm::NtlmAuthenticator::BuildNegotiateMessage(CredSsp::CredSspClient::NtlmFlags()));
     Async::WaitFor(bridged->Session->SendAsync(negotiate));
-    ASSERT_TRUE(Msg::WaitUntil([&] { return !bridged->Received.isEmpty(); })) << server->Output().toStdString();
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return !bridged->Received.isEmpty(); })) << server->Output().toStdString();
     QByteArray reply;
     for (const QByteArray& chunk : bridged->Received) {
         reply += chunk;

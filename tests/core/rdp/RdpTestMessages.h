@@ -4,14 +4,7 @@
 // answer, built with the DER writer and reader under test only where the
 // bytes themselves are not what a test checks.
 
-#include "core/async/Delay.h"
-#include "core/async/WaitFor.h"
 #include "core/rdp/Der.h"
-
-#include <QElapsedTimer>
-
-#include <chrono>
-#include <functional>
 
 #include <QByteArray>
 #include <QList>
@@ -105,18 +98,6 @@ inline QByteArray McsConnectInitial(quint16 earlyCapabilityFlags, quint16 coreLe
     message.append(core);
     message.append(QByteArray(24, '\x11')); // further blocks
     return message;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limit.count()) {
-        Core::Async::WaitFor(Core::Async::Delay(std::chrono::milliseconds(10)));
-    }
-    return condition();
 }
 
 } // namespace Tollgard::Tests::Rdp
