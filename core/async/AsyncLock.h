@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/async/AsyncSemaphore.h"
 #include "core/async/CancellationToken.h"
-#include "core/async/Resume.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <list>
-#include <mutex>
+#include <utility>
 
 namespace Tollgard::Core::Async {
 
@@ -57,14 +56,9 @@ public:
     bool IsHeld() const;
 
 private:
-    class Awaiter;
-    struct Waiter;
+    void Release() { m_slot.Release(); }
 
-    void Release();
-
-    mutable std::mutex m_mutex;
-    bool m_held = false;
-    std::list<Waiter*> m_waiters;
+    AsyncSemaphore m_slot{1};
 };
 
 } // namespace Tollgard::Core::Async

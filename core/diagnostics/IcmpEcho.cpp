@@ -1,0 +1,535 @@
+#include "core/diagnostics/IcmpEcho.h"
+
+#include "core/async/EventLatch.h"
+#include "core/diagnostics/HostResolve.h"
+
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <linux/icmp.h>
+#include <netinet/icmp6.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace Tollgard::Core::Diagnostics {
+namespace {
+
+constexpr int EchoRequestV4 = 8;
+constexpr int EchoReplyV4 = 0;
+constexpr int EchoRequestV6 = 128;
+constexpr int EchoReplyV6 = 129;
+constexpr int HeaderSize = 8;
+
+std::int32_t Code(IcmpStatus status)
+{
+    return static_cast<std::int32_t>(status);
+}
+
+std::uint16_t ReadU16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+std::uint16_t InternetChecksum(const QByteArray& bytes)
+{
+    std::uint32_t sum = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        sum += ReadU16(p + i);
+    }
+    if (i < bytes.size()) {
+        sum += static_cast<std::uint32_t>(p[i]) << 8;
+    }
+    while (sum >> 16) {
+        sum = (sum & 0xffff) + (sum >> 16);
+    }
+    return static_cast<std::uint16_t>(~sum);
+}
+
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString NotPermittedMessage()
+{
+    return QStringLiteral(
+        "Sending ICMP is not permitted: the process's group is outside net.ipv4.ping_group_range "
+        "and the process lacks the CAP_NET_RAW capability.");
+}
+
+// A send that the kernel refused at once, for reasons a router would have
+// reported as an ICMP error.
+std::optional<IcmpStatus> StatusOfSendError(int error)
+{
+    switch (error) {
+    case ENETUNREACH: return IcmpStatus::DestinationNetworkUnreachable;
+    case EHOSTUNREACH: return IcmpStatus::DestinationHostUnreachable;
+    case EACCES: return IcmpStatus::DestinationProhibited; // a prohibit route
+    case EMSGSIZE: return IcmpStatus::PacketTooBig;
+    default: return std::nullopt;
+    }
+}
+
+QHostAddress AddressOf(const sockaddr* address)
+{
+    QHostAddress result;
+    if (address->sa_family == AF_INET || address->sa_family == AF_INET6) {
+        result.setAddress(address);
+    }
+    return result;
+}
+
+std::atomic<std::uint16_t> g_nextSequence{static_cast<std::uint16_t>(QRandomGenerator::system()->generate())};
+
+// What one socket knows about the request it is waiting for.
+struct Request {
+    bool Raw = false;
+    bool V6 = false;
+    std::uint16_t Identifier = 0;
+    std::uint16_t Sequence = 0;
+    QHostAddress Target;
+};
+
+// Whether an ICMP header (echo request or reply) belongs to this request.
+bool Matches(const Request& request, const unsigned char* icmp, qsizetype size, int expectedType, bool checkIdentifier)
+{
+    if (size < HeaderSize || icmp[0] != expectedType) {
+        return false;
+    }
+    // A datagram socket's identifier is chosen and filtered by the kernel.
+    if (checkIdentifier && ReadU16(icmp + 4) != request.Identifier) {
+        return false;
+    }
+    return ReadU16(icmp + 6) == request.Sequence;
+}
+
+// A packet read from a raw socket; the v4 form starts with the IP header.
+std::optional<IcmpEchoReply> ParseRawPacket(const Request& request, const unsigned char* data, qsizetype size,
+                                            const QHostAddress& from)
+{
+    const unsigned char* icmp = data;
+    qsizetype icmpSize = size;
+    if (!request.V6) {
+        if (size < 20) {
+            return std::nullopt;
+        }
+        const qsizetype headerLength = (data[0] & 0x0f) * 4;
+        if (headerLength < 20 || headerLength + HeaderSize > size) {
+            return std::nullopt;
+        }
+        icmp = data + headerLength;
+        icmpSize = size - headerLength;
+    }
+    if (icmpSize < HeaderSize) {
+        return std::nullopt;
+    }
+    const int replyType = request.V6 ? EchoReplyV6 : EchoReplyV4;
+    if (Matches(request, icmp, icmpSize, replyType, true)) {
+        if (from != request.Target) {
+            return std::nullopt;
+        }
+        return IcmpEchoReply{Code(IcmpStatus::Success), from, 0};
+    }
+    const int type = icmp[0];
+    const bool isError = request.V6 ? (type >= 1 && type <= 4) : (type == 3 || type == 4 || type == 11 || type == 12);
+    if (!isError) {
+        return std::nullopt;
+    }
+    // The error quotes our request: its IP header, then its ICMP header.
+    const unsigned char* quoted = icmp + HeaderSize;
+    const qsizetype quotedSize = icmpSize - HeaderSize;
+    qsizetype quotedHeader = 0;
+    QHostAddress quotedDestination;
+    if (request.V6) {
+        quotedHeader = 40;
+        if (quotedSize < quotedHeader + HeaderSize || quoted[6] != IPPROTO_ICMPV6) {
+            return std::nullopt;
+        }
+        quotedDestination = QHostAddress(quoted + 24);
+    } else {
+        if (quotedSize < 20) {
+            return std::nullopt;
+        }
+        quotedHeader = (quoted[0] & 0x0f) * 4;
+        if (quotedHeader < 20 || quotedSize < quotedHeader + HeaderSize || quoted[9] != IPPROTO_ICMP) {
+            return std::nullopt;
+        }
+        quint32 destination = 0;
+        std::memcpy(&destination, quoted + 16, 4);
+        quotedDestination = QHostAddress(ntohl(destination));
+    }
+    const int requestType = request.V6 ? EchoRequestV6 : EchoRequestV4;
+    if (quotedDestination != request.Target
+        || !Matches(request, quoted + quotedHeader, quotedSize - quotedHeader, requestType, true)) {
+        return std::nullopt;
+    }
+    const IcmpStatus status = request.V6 ? IcmpV6ErrorStatus(type, icmp[1]) : IcmpV4ErrorStatus(type, icmp[1]);
+    return IcmpEchoReply{Code(status), from, 0};
+}
+
+// One entry of a datagram socket's error queue (IP_RECVERR): the kernel
+// returns our own request as data and the ICMP error in a control message.
+std::optional<IcmpEchoReply> ReadErrorQueue(const Request& request, int fd)
+{
+    unsigned char data[1500];
+    alignas(cmsghdr) unsigned char control[512];
+    sockaddr_storage name{};
+    iovec vector{data, sizeof(data)};
+    msghdr message{};
+    message.msg_name = &name;
+    message.msg_namelen = sizeof(name);
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    const ssize_t size = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    const int requestType = request.V6 ? EchoRequestV6 : EchoRequestV4;
+    if (!Matches(request, data, size, requestType, false)) {
+        return IcmpEchoReply{-1, {}, 0}; // someone else's: keep draining
+    }
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        const bool v4 = header->cmsg_level == SOL_IP && header->cmsg_type == IP_RECVERR;
+        const bool v6 = header->cmsg_level == SOL_IPV6 && header->cmsg_type == IPV6_RECVERR;
+        if (!v4 && !v6) {
+            continue;
+        }
+        const auto* error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(header));
+        IcmpEchoReply reply;
+        if (error->ee_origin == SO_EE_ORIGIN_ICMP) {
+            reply.Status = Code(IcmpV4ErrorStatus(error->ee_type, error->ee_code));
+        } else if (error->ee_origin == SO_EE_ORIGIN_ICMP6) {
+            reply.Status = Code(IcmpV6ErrorStatus(error->ee_type, error->ee_code));
+        } else {
+            const auto local = StatusOfSendError(static_cast<int>(error->ee_errno));
+            reply.Status = Code(local.value_or(IcmpStatus::IcmpError));
+        }
+        const auto* offender = SO_EE_OFFENDER(error);
+        const QHostAddress from = AddressOf(offender);
+        if (!from.isNull()) {
+            reply.Address = from;
+        }
+        return reply;
+    }
+    return IcmpEchoReply{-1, {}, 0};
+}
+
+// Reads everything waiting on the socket; gives the first outcome that
+// belongs to this request.
+std::optional<IcmpEchoReply> DrainSocket(const Request& request, int fd)
+{
+    if (!request.Raw) {
+        for (;;) {
+            const auto queued = ReadErrorQueue(request, fd);
+            if (!queued) {
+                break;
+            }
+            if (queued->Status >= 0) {
+                return queued;
+            }
+        }
+    }
+    for (;;) {
+        unsigned char data[65536];
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t size =
+            ::recvfrom(fd, data, sizeof(data), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (size < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return std::nullopt;
+            }
+            // A pending socket error (cleared by reading it): look again.
+            int pending = 0;
+            socklen_t length = sizeof(pending);
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
+            continue;
+        }
+        const QHostAddress sender = AddressOf(reinterpret_cast<const sockaddr*>(&from));
+        if (request.Raw) {
+            if (auto reply = ParseRawPacket(request, data, size, sender)) {
+                return reply;
+            }
+            continue;
+        }
+        const int replyType = request.V6 ? EchoReplyV6 : EchoReplyV4;
+        if (Matches(request, data, size, replyType, false)) {
+            IcmpEchoReply reply{Code(IcmpStatus::Success), {}, 0};
+            if (!sender.isNull()) {
+                reply.Address = sender;
+            }
+            return reply;
+        }
+    }
+}
+
+bool SetOption(int fd, int level, int name, int value)
+{
+    return ::setsockopt(fd, level, name, &value, sizeof(value)) == 0;
+}
+
+} // namespace
+
+QString IcmpStatusName(std::int32_t status)
+{
+    switch (static_cast<IcmpStatus>(status)) {
+    case IcmpStatus::Success: return QStringLiteral("Success");
+    case IcmpStatus::DestinationNetworkUnreachable: return QStringLiteral("DestinationNetworkUnreachable");
+    case IcmpStatus::DestinationHostUnreachable: return QStringLiteral("DestinationHostUnreachable");
+    case IcmpStatus::DestinationProhibited: return QStringLiteral("DestinationProhibited");
+    case IcmpStatus::DestinationPortUnreachable: return QStringLiteral("DestinationPortUnreachable");
+    case IcmpStatus::PacketTooBig: return QStringLiteral("PacketTooBig");
+    case IcmpStatus::TimedOut: return QStringLiteral("TimedOut");
+    case IcmpStatus::BadRoute: return QStringLiteral("BadRoute");
+    case IcmpStatus::TtlExpired: return QStringLiteral("TtlExpired");
+    case IcmpStatus::TtlReassemblyTimeExceeded: return QStringLiteral("TtlReassemblyTimeExceeded");
+    case IcmpStatus::ParameterProblem: return QStringLiteral("ParameterProblem");
+    case IcmpStatus::SourceQuench: return QStringLiteral("SourceQuench");
+    case IcmpStatus::DestinationUnreachable: return QStringLiteral("DestinationUnreachable");
+    case IcmpStatus::IcmpError: return QStringLiteral("IcmpError");
+    case IcmpStatus::DestinationScopeMismatch: return QStringLiteral("DestinationScopeMismatch");
+    }
+    return QString::number(status);
+}
+
+IcmpStatus IcmpV4ErrorStatus(int type, int code)
+{
+    switch (type) {
+    case ICMP_DEST_UNREACH:
+        switch (code) {
+        case ICMP_NET_UNREACH:
+        case ICMP_NET_UNKNOWN:
+        case ICMP_NET_UNR_TOS: return IcmpStatus::DestinationNetworkUnreachable;
+        case ICMP_HOST_UNREACH:
+        case ICMP_HOST_UNKNOWN:
+        case ICMP_HOST_UNR_TOS: return IcmpStatus::DestinationHostUnreachable;
+        case ICMP_PROT_UNREACH:
+        case ICMP_NET_ANO:
+        case ICMP_HOST_ANO:
+        case ICMP_PKT_FILTERED:
+        case ICMP_PREC_VIOLATION:
+        case ICMP_PREC_CUTOFF: return IcmpStatus::DestinationProhibited;
+        case ICMP_PORT_UNREACH: return IcmpStatus::DestinationPortUnreachable;
+        case ICMP_FRAG_NEEDED: return IcmpStatus::PacketTooBig;
+        case ICMP_SR_FAILED: return IcmpStatus::BadRoute;
+        default: return IcmpStatus::DestinationUnreachable;
+        }
+    case ICMP_SOURCE_QUENCH: return IcmpStatus::SourceQuench;
+    case ICMP_TIME_EXCEEDED:
+        return code == ICMP_EXC_FRAGTIME ? IcmpStatus::TtlReassemblyTimeExceeded : IcmpStatus::TtlExpired;
+    case ICMP_PARAMETERPROB: return IcmpStatus::ParameterProblem;
+    default: return IcmpStatus::IcmpError;
+    }
+}
+
+IcmpStatus IcmpV6ErrorStatus(int type, int code)
+{
+    switch (type) {
+    case ICMP6_DST_UNREACH:
+        switch (code) {
+        case ICMP6_DST_UNREACH_NOROUTE: return IcmpStatus::DestinationNetworkUnreachable;
+        case ICMP6_DST_UNREACH_ADMIN:
+        case 5: // source address failed policy
+        case 6: // reject route
+            return IcmpStatus::DestinationProhibited;
+        case ICMP6_DST_UNREACH_BEYONDSCOPE: return IcmpStatus::DestinationScopeMismatch;
+        case ICMP6_DST_UNREACH_ADDR: return IcmpStatus::DestinationHostUnreachable;
+        case ICMP6_DST_UNREACH_NOPORT: return IcmpStatus::DestinationPortUnreachable;
+        default: return IcmpStatus::DestinationUnreachable;
+        }
+    case ICMP6_PACKET_TOO_BIG: return IcmpStatus::PacketTooBig;
+    case ICMP6_TIME_EXCEEDED:
+        return code == ICMP6_TIME_EXCEED_REASSEMBLY ? IcmpStatus::TtlReassemblyTimeExceeded : IcmpStatus::TtlExpired;
+    case ICMP6_PARAM_PROB: return IcmpStatus::ParameterProblem;
+    default: return IcmpStatus::IcmpError;
+    }
+}
+
+IcmpEchoSender::~IcmpEchoSender()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs, QByteArray data,
+                                                     IcmpEchoOptions options, Async::CancellationToken token)
+{
+    if (m_fd >= 0) {
+        throw IcmpEchoError(QStringLiteral("An echo sender serves one request."));
+    }
+    if (timeoutMs < 0) {
+        throw IcmpEchoError(QStringLiteral("The time-out must not be negative."));
+    }
+    if (options.Ttl && (*options.Ttl < 1 || *options.Ttl > 255)) {
+        throw IcmpEchoError(QStringLiteral("The time-to-live must lie between 1 and 255."));
+    }
+    if (data.size() > 65000) {
+        throw IcmpEchoError(QStringLiteral("The echo data is too long."));
+    }
+    const ResolvedHost resolved = co_await ResolveHostAsync(host, token);
+    if (resolved.Addresses.isEmpty()) {
+        throw IcmpEchoError(resolved.ErrorMessage);
+    }
+
+    Request request;
+    request.Target = resolved.Addresses.first();
+    request.V6 = request.Target.protocol() == QAbstractSocket::IPv6Protocol;
+    const int family = request.V6 ? AF_INET6 : AF_INET;
+    const int protocol = request.V6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+
+    m_fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
+        m_fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+        if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
+            throw IcmpEchoError(NotPermittedMessage());
+        }
+        request.Raw = true;
+    }
+    if (m_fd < 0) {
+        throw IcmpEchoError(SystemMessage(errno));
+    }
+
+    bool configured = true;
+    if (request.V6) {
+        if (options.Ttl) {
+            configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, *options.Ttl);
+        }
+        configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_MTU_DISCOVER,
+                                options.DontFragment ? int{IPV6_PMTUDISC_DO} : int{IPV6_PMTUDISC_DONT});
+        if (request.Raw) {
+            icmp6_filter filter;
+            ICMP6_FILTER_SETBLOCKALL(&filter);
+            for (int type : {EchoReplyV6, 1, 2, 3, 4}) {
+                ICMP6_FILTER_SETPASS(type, &filter);
+            }
+            configured &= ::setsockopt(m_fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof(filter)) == 0;
+        } else {
+            configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_RECVERR, 1);
+        }
+    } else {
+        if (options.Ttl) {
+            configured &= SetOption(m_fd, IPPROTO_IP, IP_TTL, *options.Ttl);
+        }
+        configured &= SetOption(m_fd, IPPROTO_IP, IP_MTU_DISCOVER,
+                                options.DontFragment ? int{IP_PMTUDISC_DO} : int{IP_PMTUDISC_DONT});
+        if (request.Raw) {
+            // Only replies and errors reach the socket, not every echo request
+            // the host answers.
+            icmp_filter filter{};
+            filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
+                            | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
+            configured &= ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &filter, sizeof(filter)) == 0;
+        } else {
+            configured &= SetOption(m_fd, IPPROTO_IP, IP_RECVERR, 1);
+        }
+    }
+    if (!configured) {
+        throw IcmpEchoError(SystemMessage(errno));
+    }
+
+    request.Identifier = static_cast<std::uint16_t>(QRandomGenerator::global()->generate());
+    request.Sequence = g_nextSequence.fetch_add(1);
+    QByteArray packet(HeaderSize, '\0');
+    packet[0] = static_cast<char>(request.V6 ? EchoRequestV6 : EchoRequestV4);
+    packet[4] = static_cast<char>(request.Identifier >> 8);
+    packet[5] = static_cast<char>(request.Identifier & 0xff);
+    packet[6] = static_cast<char>(request.Sequence >> 8);
+    packet[7] = static_cast<char>(request.Sequence & 0xff);
+    packet += data;
+    if (!request.V6) {
+        // The kernel sums ICMPv6 itself, and datagram sockets' ICMP too; a raw
+        // IPv4 socket sends what it is given.
+        const std::uint16_t sum = InternetChecksum(packet);
+        packet[2] = static_cast<char>(sum >> 8);
+        packet[3] = static_cast<char>(sum & 0xff);
+    }
+
+    sockaddr_storage destination{};
+    socklen_t destinationLength = 0;
+    if (request.V6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&destination);
+        v6->sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = request.Target.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, &bytes, sizeof(bytes));
+        v6->sin6_scope_id = request.Target.scopeId().toUInt();
+        if (v6->sin6_scope_id == 0 && !request.Target.scopeId().isEmpty()) {
+            v6->sin6_scope_id = static_cast<std::uint32_t>(
+                QNetworkInterface::interfaceIndexFromName(request.Target.scopeId()));
+        }
+        destinationLength = sizeof(sockaddr_in6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&destination);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(request.Target.toIPv4Address());
+        destinationLength = sizeof(sockaddr_in);
+    }
+
+    QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
+    Async::EventLatch latch;
+    std::optional<IcmpEchoReply> outcome;
+    std::chrono::steady_clock::time_point sentAt;
+    const auto finish = [&outcome, &latch, &sentAt](IcmpEchoReply reply) {
+        if (outcome) {
+            return;
+        }
+        // Measured when the answer is read, not when the waiting coroutine
+        // gets to run again.
+        const auto elapsed = std::chrono::steady_clock::now() - sentAt;
+        reply.RoundtripMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        outcome = std::move(reply);
+        latch.Fire(0);
+    };
+    QObject::connect(&notifier, &QSocketNotifier::activated, latch.Context(), [&request, &finish, this] {
+        if (auto reply = DrainSocket(request, m_fd)) {
+            finish(*reply);
+        }
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, latch.Context(), [&latch] { latch.Fire(1); });
+
+    sentAt = std::chrono::steady_clock::now();
+    ssize_t sent = -1;
+    do {
+        sent = ::sendto(m_fd, packet.constData(), static_cast<size_t>(packet.size()), 0,
+                        reinterpret_cast<const sockaddr*>(&destination), destinationLength);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        const int error = errno;
+        if (const auto status = StatusOfSendError(error)) {
+            co_return IcmpEchoReply{Code(*status), {}, 0};
+        }
+        throw IcmpEchoError(SystemMessage(error));
+    }
+    timer.start(timeoutMs);
+
+    const int code = co_await latch.WaitAsync(token);
+    if (code == Async::EventLatch::Canceled) {
+        throw Async::OperationCanceledError();
+    }
+    if (!outcome) {
+        co_return IcmpEchoReply{Code(IcmpStatus::TimedOut), {}, 0};
+    }
+    co_return *outcome;
+}
+
+} // namespace Tollgard::Core::Diagnostics
