@@ -33,17 +33,17 @@ bool Run(const QStringList& command, QString* output)
 
 } // namespace
 
-std::unique_ptr<NetworkLab> NetworkLab::Create(QString* whyNot)
+std::unique_ptr<NetworkLab> NetworkLab::Create(QString* whyNot, Layout layout)
 {
     // The pid keeps parallel test processes apart.
     std::unique_ptr<NetworkLab> lab(new NetworkLab(QStringLiteral("tg%1").arg(QCoreApplication::applicationPid())));
-    if (!lab->Build(whyNot)) {
+    if (!lab->Build(whyNot, layout)) {
         return nullptr;
     }
     return lab;
 }
 
-bool NetworkLab::Build(QString* whyNot)
+bool NetworkLab::Build(QString* whyNot, Layout layout)
 {
     const auto step = [whyNot](const QStringList& command) {
         QString output;
@@ -56,7 +56,8 @@ bool NetworkLab::Build(QString* whyNot)
     const QString c = Client();
     const QString r = Router();
     const QString t = Target();
-    for (const QString& ns : {c, r, t}) {
+    const QStringList names = layout == Layout::Routed ? QStringList{c, r, t} : QStringList{c};
+    for (const QString& ns : names) {
         // Left over from a crashed run with the same pid.
         Run({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("del"), ns}, nullptr);
         if (!step({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), ns})) {
@@ -74,6 +75,9 @@ bool NetworkLab::Build(QString* whyNot)
                 return false;
             }
         }
+    }
+    if (layout == Layout::ClientOnly) {
+        return true;
     }
     const auto ip = [&step](const QString& ns, const QString& args) {
         QStringList command{QStringLiteral("ip"), QStringLiteral("-n"), ns};

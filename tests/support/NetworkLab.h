@@ -23,8 +23,11 @@ public:
     static constexpr const char* RouterClientSideV6 = "fd77:1::1";
     static constexpr const char* TargetV6 = "fd77:2::2";
 
-    // Builds the lab, or says why it cannot.
-    static std::unique_ptr<NetworkLab> Create(QString* whyNot);
+    enum class Layout { Routed, ClientOnly };
+
+    // Builds the lab, or says why it cannot. ClientOnly makes just the
+    // client's namespace, with nothing but its own loopback.
+    static std::unique_ptr<NetworkLab> Create(QString* whyNot, Layout layout = Layout::Routed);
     ~NetworkLab();
     NetworkLab(const NetworkLab&) = delete;
     NetworkLab& operator=(const NetworkLab&) = delete;
@@ -52,7 +55,7 @@ public:
 
 private:
     explicit NetworkLab(QString prefix) : m_prefix(std::move(prefix)) {}
-    bool Build(QString* whyNot);
+    bool Build(QString* whyNot, Layout layout);
 
     QString m_prefix;
     QStringList m_made;
@@ -75,10 +78,10 @@ private:
 
 // A test that needs the lab skips when namespaces cannot be made, and fails
 // instead under CI, where they must work.
-#define TOLLGARD_REQUIRE_NETWORK_LAB(lab)                                                                  \
+#define TOLLGARD_REQUIRE_NETWORK_LAB(lab, ...)                                                             \
     do {                                                                                                   \
         QString whyNot_;                                                                                   \
-        lab = ::Tollgard::Tests::NetworkLab::Create(&whyNot_);                                             \
+        lab = ::Tollgard::Tests::NetworkLab::Create(&whyNot_ __VA_OPT__(, ) __VA_ARGS__);                  \
         if (!lab) {                                                                                        \
             if (qEnvironmentVariableIsSet("CI")) {                                                         \
                 FAIL() << "network namespaces are required under CI: " << whyNot_.toStdString();           \
