@@ -1,0 +1,147 @@
+#include "core/network/IpGeolocationService.h"
+
+#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/http/HttpGet.h"
+
+namespace Tollgard::Core::Network {
+namespace {
+
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// RFC 3986: everything but the unreserved characters percent-encoded.
+QString Escaped(const QString& ip)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(ip));
+}
+
+QString OrEmpty(const std::optional<QString>& value)
+{
+    return value.value_or(QString(QLatin1String("")));
+}
+
+QString AddressOf(const std::optional<QString>& replied, const QString& asked)
+{
+    if (replied) {
+        return *replied;
+    }
+    // A blank request asked for the caller's own address, not for "  ".
+    return IsBlank(asked) ? QString(QLatin1String("")) : asked;
+}
+
+const QString DefaultReason = QStringLiteral("no reason given");
+
+template<typename Reply>
+std::optional<Reply> ReadReply(const QByteArray& body)
+{
+    return Json::FromJsonText<std::optional<Reply>>(body);
+}
+
+// One GET; the body of a 2xx reply, or none after handing the reason to Log.
+QCoro::Task<std::optional<QByteArray>> FetchAsync(QUrl url, QString provider, void (*log)(const QString&),
+                                                  Async::CancellationToken token)
+{
+    Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
+    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
+        log(provider + response.ErrorMessage);
+        co_return std::nullopt;
+    }
+    if (!response.IsSuccessStatus()) {
+        log(provider + QString::number(response.Status));
+        co_return std::nullopt;
+    }
+    co_return response.Body;
+}
+
+} // namespace
+
+QUrl IpGeolocationService::PrimaryUrl(const QString& ip) const
+{
+    if (IsBlank(ip)) {
+        return QUrl(m_settings.PrimaryBaseUrl);
+    }
+    return QUrl(m_settings.PrimaryBaseUrl + Escaped(ip), QUrl::StrictMode);
+}
+
+QUrl IpGeolocationService::FallbackUrl(const QString& ip) const
+{
+    if (IsBlank(ip)) {
+        return QUrl(m_settings.FallbackOwnAddressUrl);
+    }
+    return QUrl(m_settings.FallbackPrefix + Escaped(ip) + m_settings.FallbackSuffix, QUrl::StrictMode);
+}
+
+std::optional<PrimaryGeolocationReply> IpGeolocationService::ReadPrimaryReply(const QByteArray& body)
+{
+    return ReadReply<PrimaryGeolocationReply>(body);
+}
+
+std::optional<FallbackGeolocationReply> IpGeolocationService::ReadFallbackReply(const QByteArray& body)
+{
+    return ReadReply<FallbackGeolocationReply>(body);
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryPrimaryProviderAsync(
+    QString ip, Async::CancellationToken token) const
+{
+    const QString provider = QStringLiteral("primary geolocation provider: ");
+    const std::optional<QByteArray> body = co_await FetchAsync(PrimaryUrl(ip), provider, &Log, std::move(token));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    std::optional<PrimaryGeolocationReply> reply;
+    try {
+        reply = ReadPrimaryReply(*body);
+    } catch (const std::exception& error) {
+        Log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return std::nullopt;
+    }
+    if (!reply || reply->Success == false) {
+        Log(provider + (reply ? reply->Message.value_or(DefaultReason) : DefaultReason));
+        co_return std::nullopt;
+    }
+    QString organization = OrEmpty(std::nullopt);
+    if (reply->Connection) {
+        organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
+    }
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City),    OrEmpty(reply->Region),
+                                OrEmpty(reply->Country),    reply->CountryCode,      organization};
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackProviderAsync(
+    QString ip, Async::CancellationToken token) const
+{
+    const QString provider = QStringLiteral("fallback geolocation provider: ");
+    const std::optional<QByteArray> body = co_await FetchAsync(FallbackUrl(ip), provider, &Log, std::move(token));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    std::optional<FallbackGeolocationReply> reply;
+    try {
+        reply = ReadFallbackReply(*body);
+    } catch (const std::exception& error) {
+        Log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return std::nullopt;
+    }
+    if (!reply || reply->Error == true) {
+        Log(provider + (reply ? reply->Reason.value_or(DefaultReason) : DefaultReason));
+        co_return std::nullopt;
+    }
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->CountryName), reply->CountryCode,  OrEmpty(reply->Org)};
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationAsync(
+    QString ip, Async::CancellationToken cancellationToken)
+{
+    const std::optional<IpGeolocationInfo> primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
+    if (primary) {
+        co_return primary;
+    }
+    co_return co_await TryFallbackProviderAsync(ip, cancellationToken);
+}
+
+} // namespace Tollgard::Core::Network
