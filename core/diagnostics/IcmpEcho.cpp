@@ -94,16 +94,12 @@ QHostAddress AddressOf(const sockaddr* address)
 std::atomic<std::uint16_t> g_nextSequence{static_cast<std::uint16_t>(QRandomGenerator::system()->generate())};
 
 // What one socket knows about the request it is waiting for.
-struct Request {
+struct Request : IcmpEchoRequestKey {
     bool Raw = false;
-    bool V6 = false;
-    std::uint16_t Identifier = 0;
-    std::uint16_t Sequence = 0;
-    QHostAddress Target;
 };
 
 // Whether an ICMP header (echo request or reply) belongs to this request.
-bool Matches(const Request& request, const unsigned char* icmp, qsizetype size, int expectedType, bool checkIdentifier)
+bool Matches(const IcmpEchoRequestKey& request, const unsigned char* icmp, qsizetype size, int expectedType, bool checkIdentifier)
 {
     if (size < HeaderSize || icmp[0] != expectedType) {
         return false;
@@ -116,7 +112,7 @@ bool Matches(const Request& request, const unsigned char* icmp, qsizetype size, 
 }
 
 // A packet read from a raw socket; the v4 form starts with the IP header.
-std::optional<IcmpEchoReply> ParseRawPacket(const Request& request, const unsigned char* data, qsizetype size,
+std::optional<IcmpEchoReply> ParseRawPacket(const IcmpEchoRequestKey& request, const unsigned char* data, qsizetype size,
                                             const QHostAddress& from)
 {
     const unsigned char* icmp = data;
@@ -140,7 +136,7 @@ std::optional<IcmpEchoReply> ParseRawPacket(const Request& request, const unsign
         if (from != request.Target) {
             return std::nullopt;
         }
-        return IcmpEchoReply{Code(IcmpStatus::Success), from, 0};
+        return IcmpEchoReply{Code(IcmpStatus::Success), from, 0, {}};
     }
     const int type = icmp[0];
     const bool isError = request.V6 ? (type >= 1 && type <= 4) : (type == 3 || type == 4 || type == 11 || type == 12);
@@ -176,7 +172,7 @@ std::optional<IcmpEchoReply> ParseRawPacket(const Request& request, const unsign
         return std::nullopt;
     }
     const IcmpStatus status = request.V6 ? IcmpV6ErrorStatus(type, icmp[1]) : IcmpV4ErrorStatus(type, icmp[1]);
-    return IcmpEchoReply{Code(status), from, 0};
+    return IcmpEchoReply{Code(status), from, 0, {}};
 }
 
 // One entry of a datagram socket's error queue (IP_RECVERR): the kernel
@@ -200,7 +196,7 @@ std::optional<IcmpEchoReply> ReadErrorQueue(const Request& request, int fd)
     }
     const int requestType = request.V6 ? EchoRequestV6 : EchoRequestV4;
     if (!Matches(request, data, size, requestType, false)) {
-        return IcmpEchoReply{-1, {}, 0}; // someone else's: keep draining
+        return IcmpEchoReply{-1, {}, 0, {}}; // someone else's: keep draining
     }
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
         const bool v4 = header->cmsg_level == SOL_IP && header->cmsg_type == IP_RECVERR;
@@ -225,7 +221,7 @@ std::optional<IcmpEchoReply> ReadErrorQueue(const Request& request, int fd)
         }
         return reply;
     }
-    return IcmpEchoReply{-1, {}, 0};
+    return IcmpEchoReply{-1, {}, 0, {}};
 }
 
 // Reads everything waiting on the socket; gives the first outcome that
@@ -271,7 +267,7 @@ std::optional<IcmpEchoReply> DrainSocket(const Request& request, int fd)
         }
         const int replyType = request.V6 ? EchoReplyV6 : EchoReplyV4;
         if (Matches(request, data, size, replyType, false)) {
-            IcmpEchoReply reply{Code(IcmpStatus::Success), {}, 0};
+            IcmpEchoReply reply{Code(IcmpStatus::Success), {}, 0, {}};
             if (!sender.isNull()) {
                 reply.Address = sender;
             }
@@ -286,6 +282,12 @@ bool SetOption(int fd, int level, int name, int value)
 }
 
 } // namespace
+
+std::optional<IcmpEchoReply> ReadRawIcmpPacket(const IcmpEchoRequestKey& key, const QByteArray& packet,
+                                               const QHostAddress& from)
+{
+    return ParseRawPacket(key, reinterpret_cast<const unsigned char*>(packet.constData()), packet.size(), from);
+}
 
 QString IcmpStatusName(std::int32_t status)
 {
@@ -493,6 +495,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
         // Measured when the answer is read, not when the waiting coroutine
         // gets to run again.
         const auto elapsed = std::chrono::steady_clock::now() - sentAt;
+        reply.Roundtrip = elapsed;
         reply.RoundtripMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
         outcome = std::move(reply);
         latch.Fire(0);
@@ -516,7 +519,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
     if (sent < 0) {
         const int error = errno;
         if (const auto status = StatusOfSendError(error)) {
-            co_return IcmpEchoReply{Code(*status), {}, 0};
+            co_return IcmpEchoReply{Code(*status), {}, 0, {}};
         }
         throw IcmpEchoError(SystemMessage(error));
     }
@@ -527,7 +530,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
         throw Async::OperationCanceledError();
     }
     if (!outcome) {
-        co_return IcmpEchoReply{Code(IcmpStatus::TimedOut), {}, 0};
+        co_return IcmpEchoReply{Code(IcmpStatus::TimedOut), {}, 0, {}};
     }
     co_return *outcome;
 }

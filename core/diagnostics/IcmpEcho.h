@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -53,7 +54,9 @@ struct IcmpEchoReply {
     std::int32_t Status = static_cast<std::int32_t>(IcmpStatus::TimedOut);
     // Who answered: the destination, or the router that reported an error.
     std::optional<QHostAddress> Address;
+    // Whole milliseconds, and the same figure unrounded.
     std::int64_t RoundtripMs = 0;
+    std::chrono::nanoseconds Roundtrip{0};
 };
 
 // An echo request that could not be sent at all (name not resolvable, no
@@ -62,6 +65,20 @@ class IcmpEchoError : public Error {
 public:
     using Error::Error;
 };
+
+// Which request a packet read from a raw socket may answer.
+struct IcmpEchoRequestKey {
+    bool V6 = false;
+    std::uint16_t Identifier = 0;
+    std::uint16_t Sequence = 0;
+    QHostAddress Target;
+};
+
+// A packet as a raw ICMP socket delivers it (IPv4 with its IP header, ICMPv6
+// without): the reply or error it carries for the request, or none when it
+// belongs to someone else or is malformed. The round trip is left 0.
+std::optional<IcmpEchoReply> ReadRawIcmpPacket(const IcmpEchoRequestKey& key, const QByteArray& packet,
+                                               const QHostAddress& from);
 
 // Sends one ICMP or ICMPv6 echo request and waits for what comes back. Uses an
 // unprivileged datagram socket where the process's group may open one

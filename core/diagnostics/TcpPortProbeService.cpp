@@ -1,15 +1,25 @@
 #include "core/diagnostics/TcpPortProbeService.h"
 
 #include "core/async/AsyncSemaphore.h"
+#include "core/async/EventLatch.h"
 #include "core/async/WhenAll.h"
 #include "core/diagnostics/DiagnosticTexts.h"
 #include "core/diagnostics/HostResolve.h"
 #include "core/diagnostics/TcpAwait.h"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,6 +60,78 @@ struct SlotRelease {
     ~SlotRelease() { Gate->Release(); }
 };
 
+// Closes a descriptor on every way out.
+struct SocketCloser {
+    int Fd;
+    ~SocketCloser()
+    {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+};
+
+// One connect attempt without a QTcpSocket: a scan makes thousands, most of
+// which loopback and LAN peers refuse within the connect call itself, and a
+// bare non-blocking socket answers those without a turn of the event loop.
+// Gives whether the connection stood before the deadline; raises
+// OperationCanceledError when the caller's token fires first.
+QCoro::Task<bool> ConnectOnceAsync(const QHostAddress& address, quint16 port,
+                                   std::chrono::steady_clock::time_point deadline, Async::CancellationToken token)
+{
+    sockaddr_storage target{};
+    socklen_t length = 0;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&target);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof(bytes));
+        in6->sin6_scope_id = static_cast<std::uint32_t>(address.scopeId().toUInt());
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&target);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    }
+    const SocketCloser socket{::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (socket.Fd < 0) {
+        co_return false;
+    }
+    if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&target), length) == 0) {
+        co_return true;
+    }
+    if (errno != EINPROGRESS) {
+        co_return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        co_return false;
+    }
+    constexpr int Writable = 0;
+    constexpr int OutOfTime = 1;
+    Async::EventLatch latch;
+    QSocketNotifier writable(static_cast<qintptr>(socket.Fd), QSocketNotifier::Write);
+    QObject::connect(&writable, &QSocketNotifier::activated, latch.Context(), [&latch] { latch.Fire(Writable); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, latch.Context(), [&latch] { latch.Fire(OutOfTime); });
+    timer.start(left);
+    const int code = co_await latch.WaitAsync(token);
+    if (code == Async::EventLatch::Canceled) {
+        throw Async::OperationCanceledError();
+    }
+    if (code == OutOfTime) {
+        co_return false;
+    }
+    int error = 0;
+    socklen_t errorLength = sizeof(error);
+    co_return ::getsockopt(socket.Fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
+}
+
 QCoro::Task<> ProbeOnePortAsync(const QList<QHostAddress>& addresses, int port, int timeoutMs,
                                 Async::AsyncSemaphore& gate, QList<int>& open, Async::CancellationToken token)
 {
@@ -58,22 +140,11 @@ QCoro::Task<> ProbeOnePortAsync(const QList<QHostAddress>& addresses, int port, 
     }
     co_await gate.WaitAsync(token);
     const SlotRelease release{&gate};
-    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
-    deadline.CancelAfter(std::chrono::milliseconds(timeoutMs));
+    // One deadline for the port, across the addresses tried.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (const QHostAddress& address : addresses) {
-        QTcpSocket socket;
-        socket.connectToHost(address, static_cast<quint16>(port));
-        std::optional<QString> failure;
-        try {
-            failure = co_await AwaitConnectedAsync(socket, deadline.Token());
-        } catch (const Async::OperationCanceledError&) {
-            if (token.IsCancellationRequested()) {
-                throw;
-            }
-            co_return; // out of time: closed
-        }
-        socket.abort();
-        if (!failure) {
+        const bool connected = co_await ConnectOnceAsync(address, static_cast<quint16>(port), deadline, token);
+        if (connected) {
             // Every probe runs on the caller's thread, so the list needs no lock.
             open.append(port);
             co_return;
