@@ -1,5 +1,6 @@
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
+#include "core/diagnostics/IcmpEcho.h"
 #include "core/diagnostics/PingService.h"
 #include "core/diagnostics/TracerouteService.h"
 #include "tests/support/DelayedEchoResponder.h"
@@ -205,6 +206,87 @@ TEST(PingTracerouteArguments, UnsendableRequestsAreFailedResults)
         EXPECT_TRUE(hop.TimedOut);
         EXPECT_FALSE(hop.ErrorMessage.value_or(QString()).isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Ipv4Packet(const char* source, const char* destination, const QByteArray& payload)
+{
+    QByteArray header(20, '\0');
+    header[0] = 0x45;
+    header[2] = static_cast<char>((20 + payload.size()) >> 8);
+    header[3] = static_cast<char>((20 + payload.size()) & 0xff);
+    header[8] = 64;
+    header[9] = 1; // ICMP
+    const quint32 from = QHostAddress(QString::fromLatin1(source)).toIPv4Address();
+    const quint32 to = QHostAddress(QString::fromLatin1(destination)).toIPv4Address();
+    for (int i = 0; i < 4; ++i) {
+        header[12 + i] = static_cast<char>(from >> (24 - 8 * i));
+        header[16 + i] = static_cast<char>(to >> (24 - 8 * i));
+    }
+    return header + payload;
+}
+
+QByteArray Icmp(int type, int code, quint16 id, quint16 sequence, const QByteArray& rest = "data")
+{
+    QByteArray header(8, '\0');
+    header[0] = static_cast<char>(type);
+    header[1] = static_cast<char>(code);
+    header[4] = static_cast<char>(id >> 8);
+    header[5] = static_cast<char>(id & 0xff);
+    header[6] = static_cast<char>(sequence >> 8);
+    header[7] = static_cast<char>(sequence & 0xff);
+    return header + rest;
+}
+
+// What a raw socket reads: replies and errors for our request are told from
+// everybody else's by identifier, sequence and the quoted destination.
+TEST(RawIcmpPackets, MatchOnlyTheirRequest)
+{
+    const IcmpEchoRequestKey key{false, 0x1234, 7, QHostAddress(QStringLiteral("10.0.0.2"))};
+    const QHostAddress target(QStringLiteral("10.0.0.2"));
+    const QHostAddress router(QStringLiteral("10.0.1.1"));
+    const QByteArray ourRequest = Ipv4Packet("10.0.0.1", "10.0.0.2", Icmp(8, 0, 0x1234, 7));
+    const QByteArray othersRequest = Ipv4Packet("10.0.0.1", "10.0.0.9", Icmp(8, 0, 0x1234, 7));
+    struct Case {
+        const char* Name;
+        QByteArray Packet;
+        QHostAddress From;
+        std::optional<std::int32_t> Status;
+    };
+    const Case cases[] = {
+        {"echo reply", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), target, 0},
+        {"reply to another identifier", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1235, 7)), target, std::nullopt},
+        {"reply to another sequence", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 8)), target, std::nullopt},
+        {"reply from elsewhere", Ipv4Packet("10.0.0.3", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), QHostAddress(QStringLiteral("10.0.0.3")), std::nullopt},
+        {"time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest)), router, 11013},
+        {"reassembly time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 1, 0, 0, ourRequest)), router, 11014},
+        {"network unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 0, 0, 0, ourRequest)), router, 11002},
+        {"port unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 3, 0, 0, ourRequest)), router, 11005},
+        {"needs fragmentation", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 4, 0, 0, ourRequest)), router, 11009},
+        {"filtered", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 13, 0, 0, ourRequest)), router, 11004},
+        {"error about another destination", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, othersRequest)), router, std::nullopt},
+        {"error quoting too little", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest.left(24))), router, std::nullopt},
+        {"echo request", Ipv4Packet("10.0.0.1", "10.0.0.2", Icmp(8, 0, 0x1234, 7)), target, std::nullopt},
+        {"truncated header", QByteArray("\x45\x00", 2), target, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto reply = ReadRawIcmpPacket(key, c.Packet, c.From);
+        ASSERT_EQ(reply.has_value(), c.Status.has_value()) << c.Name;
+        if (reply) {
+            EXPECT_EQ(reply->Status, *c.Status) << c.Name;
+            EXPECT_EQ(reply->Address, c.From) << c.Name;
+        }
+    }
+    EXPECT_EQ(IcmpStatusName(11013), QStringLiteral("TtlExpired"));
+    EXPECT_EQ(IcmpStatusName(11099), QStringLiteral("11099"));
+
+    const IcmpEchoRequestKey v6{true, 0x1234, 0x42, QHostAddress(QStringLiteral("fd00::2"))};
+    const auto reply6 = ReadRawIcmpPacket(v6, Icmp(129, 0, 0x1234, 0x42), QHostAddress(QStringLiteral("fd00::2")));
+    ASSERT_TRUE(reply6.has_value());
+    EXPECT_EQ(reply6->Status, 0);
 }
 
 } // namespace
