@@ -5,7 +5,7 @@
 // ratio of the overheads.
 #include "core/async/WaitFor.h"
 #include "core/host/LinuxStatsScript.h"
-#include "core/ssh/HostStatsSshService.h"
+#include "core/host/HostStatsSshService.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     }
     SshTestBed bed;
     const auto endpoint = bed.KeyEndpoint(*sshd);
-    Ssh::HostStatsSshService service(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    Host::HostStatsSshService service(bed.Connector);
 
     // The OpenSSH client logs in with a key of its own, also Ed25519.
     QTemporaryDir dir;

@@ -8,8 +8,7 @@
 #include "core/async/WaitFor.h"
 #include "core/proxmox/ProxmoxConsoleSession.h"
 #include "core/proxmox/ProxmoxVeService.h"
-#include "tests/support/InMemoryStores.h"
-#include "tests/support/InMemoryTrustStore.h"
+#include "tests/support/TestStores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,17 +23,17 @@ namespace {
 
 int Status(const QString& url, const QString& pin, const QString& token, int count)
 {
-    Tollgard::Tests::InMemoryCertificateTrustStore trust;
-    Tollgard::Tests::InMemoryCredentialStore credentials;
+    Tollgard::Tests::TestStores stores;
+    stores.Storage->SetResumeThroughEventLoop(false);
     const QUuid keyId = QUuid::createUuid();
-    credentials.ApiKeys.append({keyId, QStringLiteral("bench"), token});
+    stores.AddApiKey({keyId, QStringLiteral("bench"), token});
     Endpoints::EndpointAuth auth;
     auth.Method = Endpoints::AuthMethod::ApiKey;
     auth.CredentialId = keyId;
     const auto endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe,
                                                             QStringLiteral("bench"), url, auth);
-    trust.SetPin(endpoint.Id, pin);
-    Proxmox::ProxmoxVeService service(trust, credentials);
+    stores.SetCertificatePin(endpoint.Id, pin);
+    Proxmox::ProxmoxVeService service(stores.Trust, stores.Credentials);
 
     QElapsedTimer timer;
     timer.start();

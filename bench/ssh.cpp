@@ -42,8 +42,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, En
     Ssh::SshEndpointOperations::Work<QString> work = [](Ssh::SshClient& client, Async::CancellationToken token) {
         return Ssh::SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
     };
-    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(std::move(endpoint), bed.Credentials,
-                                                                      bed.HostKeys, bed.DynamicDns, work, {});
+    const Async::CancellationToken none;
+    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint), work, none);
 }
 
 QCoro::Task<int> RunConcurrently(SshTestBed& bed, const Endpoints::EndpointConfig& endpoint, int count)
@@ -88,7 +88,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString keyPath = dir.path() + QStringLiteral("/id_ed25519");
     {
-        const auto& credential = bed.Credentials.SshKeys.constLast();
+        const auto keys = Async::WaitFor(bed.Stores.Credentials.GetSshKeysAsync());
+        const auto& credential = keys.constLast();
         const auto text = Ssh::OpenSshPrivateKey::Encode({credential.PrivateKeySeed, credential.PublicKeyBytes});
         QFile file(keyPath);
         file.open(QIODevice::WriteOnly);

@@ -7,8 +7,8 @@
 #include "core/hyperv/HyperVGuestSshConfig.h"
 #include "core/network/WakeOnLanTarget.h"
 #include "core/proxmox/GuestDockerConfig.h"
-#include "core/ssh/HostSshConfig.h"
-#include "core/ssh/StoredSshKeyPair.h"
+#include "core/host/HostSshConfig.h"
+#include "core/credentials/StoredSshKeyPair.h"
 
 using namespace Tollgard::Core;
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto restSize = size - 1;
     switch (data[0] % 7) {
     case 0:
-        CheckRecordRoundTrip<std::optional<QList<Ssh::HostSshConfig>>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<QList<Host::HostSshConfig>>>(rest, restSize);
         break;
     case 1:
         CheckRecordRoundTrip<std::optional<QList<HyperV::HyperVGuestSshConfig>>>(rest, restSize);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRecordRoundTrip<std::optional<QList<Network::WakeOnLanTarget>>>(rest, restSize);
         break;
     case 5:
-        CheckRecordRoundTrip<std::optional<Ssh::StoredSshKeyPair>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<Credentials::StoredSshKeyPair>>(rest, restSize);
         break;
     default:
         CheckRecordRoundTrip<std::optional<DynDns::NoIpCredentials>>(rest, restSize);

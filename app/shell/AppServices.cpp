@@ -1,32 +1,33 @@
 #include "app/shell/AppServices.h"
 
-#include "app/storage/KeychainSecureStorage.h"
+#include "app/platform/KeychainSecureStorage.h"
 
 namespace Tollgard::App::Shell {
 
 AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
-                         std::shared_ptr<Storage::Preferences> preferences, PublicServices publicServices)
+                         std::shared_ptr<Platform::Preferences> preferences, PublicServices publicServices)
     : SecureStorage(std::move(secureStorage)),
       Stores(SecureStorage, std::move(preferences)),
       PublicIp(std::move(publicServices.AddressEcho)),
       NoIpUpdates(std::move(publicServices.NoIpUpdate)),
       DynamicDns(*Stores.NoIpCredentials, NoIpUpdates, PublicIp, *Stores.NoIpState),
-      LinuxHostStats(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      WindowsHostStats(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      LinuxProcesses(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      WindowsProcesses(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      PbsHostControl(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      Docker(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      HyperV(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      Mssql(*Stores.Credentials, *Stores.HostKeys, DynamicDns),
-      Iis(*Stores.Credentials, *Stores.HostKeys, DynamicDns)
+      Connector(*Stores.Credentials, *Stores.HostKeys, &DynamicDns),
+      LinuxHostStats(Connector),
+      WindowsHostStats(Connector),
+      LinuxProcesses(Connector),
+      WindowsProcesses(Connector),
+      PbsHostControl(Connector),
+      Docker(Connector),
+      HyperV(Connector),
+      Mssql(Connector),
+      Iis(Connector)
 {
 }
 
 std::unique_ptr<AppServices> AppServices::CreateForPlatform()
 {
-    return std::make_unique<AppServices>(std::make_shared<Storage::KeychainSecureStorage>(),
-                                         std::make_shared<Storage::Preferences>());
+    return std::make_unique<AppServices>(std::make_shared<Platform::KeychainSecureStorage>(),
+                                         std::make_shared<Platform::Preferences>());
 }
 
 } // namespace Tollgard::App::Shell

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "app/storage/DeviceStores.h"
+#include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
-#include "core/ssh/DockerSshService.h"
+#include "core/docker/DockerSshService.h"
+#include "core/host/HostStatsSshService.h"
+#include "core/host/PbsHostControlSshService.h"
+#include "core/host/ProcessListSshService.h"
+#include "core/host/WindowsHostStatsSshService.h"
+#include "core/hyperv/HyperVSshService.h"
+#include "core/iis/IisSshService.h"
+#include "core/mssql/MssqlSshService.h"
 #include "core/ssh/HostKeyVerificationService.h"
-#include "core/ssh/HostStatsSshService.h"
-#include "core/ssh/HyperVSshService.h"
-#include "core/ssh/IisSshService.h"
-#include "core/ssh/MssqlSshService.h"
+#include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
 #include "core/tls/CertificateProbeService.h"
 
@@ -30,7 +34,7 @@ public:
         Core::DynDns::NoIpUpdateService::Settings NoIpUpdate;
     };
 
-    AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Storage::Preferences> preferences,
+    AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Platform::Preferences> preferences,
                 PublicServices publicServices = {});
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -42,22 +46,26 @@ public:
     // The secure store behind every data store; the shell asks it at start
     // whether it can be used at all.
     std::shared_ptr<Core::ISecureStorage> SecureStorage;
-    Storage::DeviceStores Stores;
+    Platform::DeviceStores Stores;
 
     // Dynamic DNS: every SSH connection awaits the coordinator's check first.
     Core::DynDns::PublicIpProbe PublicIp;
     Core::DynDns::NoIpUpdateService NoIpUpdates;
     Core::DynDns::NoIpUpdateCoordinator DynamicDns;
 
-    Core::Ssh::HostStatsSshService LinuxHostStats;
-    Core::Ssh::WindowsHostStatsSshService WindowsHostStats;
-    Core::Ssh::ProcessListSshService LinuxProcesses;
-    Core::Ssh::WindowsProcessListSshService WindowsProcesses;
-    Core::Ssh::PbsHostControlSshService PbsHostControl;
-    Core::Ssh::DockerSshService Docker;
-    Core::Ssh::HyperVSshService HyperV;
-    Core::Ssh::MssqlSshService Mssql;
-    Core::Ssh::IisSshService Iis;
+    // The one SSH connector: stored credentials, pinned host keys, and the
+    // dynamic-DNS check before every connection.
+    Core::Ssh::SshConnector Connector;
+
+    Core::Host::HostStatsSshService LinuxHostStats;
+    Core::Host::WindowsHostStatsSshService WindowsHostStats;
+    Core::Host::ProcessListSshService LinuxProcesses;
+    Core::Host::WindowsProcessListSshService WindowsProcesses;
+    Core::Host::PbsHostControlSshService PbsHostControl;
+    Core::Docker::DockerSshService Docker;
+    Core::HyperV::HyperVSshService HyperV;
+    Core::Mssql::MssqlSshService Mssql;
+    Core::Iis::IisSshService Iis;
     Core::Ssh::HostKeyVerificationService HostKeyVerification;
 
     Core::Tls::CertificateProbeService CertificateProbe;

@@ -11,7 +11,7 @@ const QString CredentialMigrationService::UnnamedIdentityName = QStringLiteral("
 
 CredentialMigrationService::CredentialMigrationService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                                                        std::shared_ptr<ICredentialStore> credentials,
-                                                       std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                                                       std::shared_ptr<ISshKeyStore> sshKeys,
                                                        std::shared_ptr<Async::AsyncLock> dataLock)
     : m_endpoints(std::move(endpoints)),
       m_credentials(std::move(credentials)),

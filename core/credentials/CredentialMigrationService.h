@@ -4,7 +4,7 @@
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/IEndpointStore.h"
-#include "core/ssh/ISshKeyStore.h"
+#include "core/credentials/ISshKeyStore.h"
 
 #include <memory>
 #include <optional>
@@ -23,7 +23,7 @@ public:
     static const QString UnnamedIdentityName;
 
     CredentialMigrationService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
-                               std::shared_ptr<ICredentialStore> credentials, std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                               std::shared_ptr<ICredentialStore> credentials, std::shared_ptr<ISshKeyStore> sshKeys,
                                std::shared_ptr<Async::AsyncLock> dataLock = std::make_shared<Async::AsyncLock>());
 
     QCoro::Task<> MigrateAsync() override;
@@ -35,7 +35,7 @@ private:
 
     std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;
     std::shared_ptr<ICredentialStore> m_credentials;
-    std::shared_ptr<Ssh::ISshKeyStore> m_sshKeys;
+    std::shared_ptr<ISshKeyStore> m_sshKeys;
     std::shared_ptr<Async::AsyncLock> m_dataLock;
 };
 

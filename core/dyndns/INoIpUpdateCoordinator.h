@@ -2,16 +2,21 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/dyndns/NoIpUpdateResult.h"
+#include "core/ssh/ISshBeforeConnectHook.h"
 
 #include <qcoro/qcorotask.h>
 
 namespace Tollgard::Core::DynDns {
 
 // Keeps the user's dynamic-DNS host name pointing at the device's public
-// address. Every SSH connection awaits EnsureUpdatedAsync first.
-class INoIpUpdateCoordinator {
+// address. Every SSH connection awaits EnsureUpdatedAsync first: the
+// coordinator is the SSH connector's before-connect hook.
+class INoIpUpdateCoordinator : public Ssh::ISshBeforeConnectHook {
 public:
-    virtual ~INoIpUpdateCoordinator() = default;
+    QCoro::Task<> BeforeConnectAsync(Async::CancellationToken token) final
+    {
+        return EnsureUpdatedAsync(std::move(token));
+    }
 
     // The automatic check: does network work at most once every five minutes
     // and only for an enabled account.

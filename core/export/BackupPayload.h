@@ -5,7 +5,7 @@
 #include "core/dyndns/NoIpCredentials.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/network/WakeOnLanTarget.h"
-#include "core/ssh/StoredSshKeyPair.h"
+#include "core/credentials/StoredSshKeyPair.h"
 
 #include <QList>
 #include <QMap>
@@ -28,7 +28,7 @@ struct BackupPayload {
     QList<Credentials::ApiKeyCredential> ApiKeys;
     QList<Network::WakeOnLanTarget> WakeOnLanTargets;
     // The legacy device key; read on import, never filled on export.
-    std::optional<Ssh::StoredSshKeyPair> DeviceSshKey;
+    std::optional<Credentials::StoredSshKeyPair> DeviceSshKey;
     std::optional<DynDns::NoIpCredentials> NoIpCredentials;
     // Pinned SSH host-key fingerprints by endpoint id.
     QMap<QUuid, QString> HostKeyFingerprints;

@@ -54,14 +54,14 @@ struct BackupService::AppliedImport {
     // host-key store offers no deletion).
     QMap<QUuid, QString> OverwrittenPins;
     bool DeviceKeyWritten = false;
-    std::optional<Ssh::StoredSshKeyPair> PreviousDeviceKey;
+    std::optional<Credentials::StoredSshKeyPair> PreviousDeviceKey;
     bool NoIpWritten = false;
     std::optional<DynDns::NoIpCredentials> PreviousNoIp;
 };
 
 BackupService::BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                              std::shared_ptr<Credentials::ICredentialStore> credentials,
-                             std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                             std::shared_ptr<Credentials::ISshKeyStore> sshKeys,
                              std::shared_ptr<DynDns::INoIpCredentialStore> noIpCredentials,
                              std::shared_ptr<Ssh::IHostKeyStore> hostKeys,
                              std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,

@@ -8,7 +8,7 @@
 #include "core/export/IBackupService.h"
 #include "core/network/IWakeOnLanTargetStore.h"
 #include "core/ssh/IHostKeyStore.h"
-#include "core/ssh/ISshKeyStore.h"
+#include "core/credentials/ISshKeyStore.h"
 
 #include <memory>
 
@@ -29,7 +29,7 @@ public:
 
     BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                   std::shared_ptr<Credentials::ICredentialStore> credentials,
-                  std::shared_ptr<Ssh::ISshKeyStore> sshKeys,
+                  std::shared_ptr<Credentials::ISshKeyStore> sshKeys,
                   std::shared_ptr<DynDns::INoIpCredentialStore> noIpCredentials,
                   std::shared_ptr<Ssh::IHostKeyStore> hostKeys,
                   std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
@@ -51,7 +51,7 @@ private:
 
     std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;
     std::shared_ptr<Credentials::ICredentialStore> m_credentials;
-    std::shared_ptr<Ssh::ISshKeyStore> m_sshKeys;
+    std::shared_ptr<Credentials::ISshKeyStore> m_sshKeys;
     std::shared_ptr<DynDns::INoIpCredentialStore> m_noIpCredentials;
     std::shared_ptr<Ssh::IHostKeyStore> m_hostKeys;
     std::shared_ptr<Network::IWakeOnLanTargetStore> m_wakeOnLanTargets;

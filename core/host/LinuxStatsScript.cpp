@@ -3,6 +3,7 @@
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
 #include "core/host/HostStatsParser.h"
+#include "core/ssh/PosixShell.h"
 
 #include <QStringList>
 
@@ -40,13 +41,6 @@ QStringList SubCommands()
     };
 }
 
-QString ShellSingleQuote(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 } // namespace
 
 const QString& StatsScript()
@@ -58,7 +52,7 @@ const QString& StatsScript()
 
 const QString& Command()
 {
-    static const QString command = QStringLiteral("sh -c ") + ShellSingleQuote(StatsScript());
+    static const QString command = QStringLiteral("sh -c ") + Ssh::PosixShell::Quote(StatsScript());
     return command;
 }
 

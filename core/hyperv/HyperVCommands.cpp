@@ -36,14 +36,9 @@ QString TurnOffSuffix() { return QStringLiteral("') -TurnOff -Confirm:$false") +
 
 } // namespace
 
-QString Escape(const QString& name)
-{
-    return PS::EscapeSingleQuoted(name);
-}
-
 QString ActionScript(const QString& name, HyperVVmAction action)
 {
-    const QString escaped = Escape(name);
+    const QString escaped = PS::EscapeSingleQuoted(name);
     switch (action) {
     case HyperVVmAction::Start:
         return StartPrefix() + escaped + StartSuffix();
@@ -76,7 +71,7 @@ QString VmStateCommand(const QString& name)
 {
     // A name shared by several VMs counts as running while any of them runs.
     return PS::EncodedCommand(QString::fromLatin1(PS::QuietPreamble)
-                              + QStringLiteral("$s=@(Get-VM|?{$_.Name -eq '") + Escape(name)
+                              + QStringLiteral("$s=@(Get-VM|?{$_.Name -eq '") + PS::EscapeSingleQuoted(name)
                               + QStringLiteral("'}|%{\"$($_.State)\"});"
                                                "if($s -contains 'Running'){'Running'}elseif($s){$s[0]}"));
 }

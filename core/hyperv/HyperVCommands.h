@@ -29,10 +29,6 @@ inline constexpr const char* HyperVRunningState = "Running";
 
 namespace HyperVCommands {
 
-// The name with every PowerShell single-quote character doubled, ready to
-// stand between the single quotes of the scripts below.
-QString Escape(const QString& name);
-
 // The script of an action on the VM named exactly `name` (compared the way
 // Hyper-V compares names, without wildcards). Fails on the host, with the
 // reason on standard error, when no VM has that name or the action fails.

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -57,5 +59,9 @@ struct EndpointPollResult {
 
     bool operator==(const EndpointPollResult&) const = default;
 };
+
+// What a poll or an action of a service hands back.
+template<typename T>
+using PollTask = QCoro::Task<EndpointPollResult<T>>;
 
 } // namespace Tollgard::Core::Monitoring

@@ -16,8 +16,7 @@
 
 namespace Tollgard::Core::Proxmox {
 
-template<class T>
-using PollTask = QCoro::Task<Monitoring::EndpointPollResult<T>>;
+using Monitoring::PollTask;
 
 // The reads that work alike on a Proxmox VE node and a Backup Server. Both
 // service interfaces offer them; ProxmoxApiClientBase implements them once.

@@ -31,9 +31,11 @@ PollTask<QList<ProxmoxStorageSummary>> PbsService::GetDatastoresAsync(EndpointCo
         co_return Result::Success(endpoint, Demo::DemoDataProvider::PbsDatastores(), QDateTime::currentDateTimeUtc(),
                                   std::nullopt);
     }
-    const EndpointPollResult<QList<PbsDatastoreRaw>> list = co_await PollAsync<PbsDatastoresResponse>(
-        endpoint, DatastorePath,
-        [](const PbsDatastoresResponse& reply) { return reply.Data.value_or(QList<PbsDatastoreRaw>()); }, token);
+    const auto datastores = [](const PbsDatastoresResponse& reply) {
+        return reply.Data.value_or(QList<PbsDatastoreRaw>());
+    };
+    const EndpointPollResult<QList<PbsDatastoreRaw>> list =
+        co_await PollAsync<PbsDatastoresResponse>(endpoint, DatastorePath, datastores, token);
     if (list.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(list);
     }

@@ -158,8 +158,9 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
                                                         FormFields form)
 {
     const QDateTime polledAt = Now();
-    const Exchange exchange = co_await ExchangeAsync(endpoint, method.isEmpty() ? QByteArray("POST") : method,
-                                                     std::move(path), std::move(form), true, token);
+    QByteArray verb = method.isEmpty() ? QByteArray("POST") : std::move(method);
+    const Exchange exchange = co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true,
+                                                     token);
     if (exchange.Failure) {
         co_return EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
                                                       exchange.Failure->second);
@@ -220,15 +221,14 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
     }
     // Maps given to the pipeline capture nothing: g++ 12 copies a closure
     // passed to a coroutine bitwise, which breaks captured Qt values.
-    const auto reply = co_await PollAsync<ProxmoxStatusResponse>(
-        endpoint, NodePath(*node) + QStringLiteral("/status"),
-        [](const ProxmoxStatusResponse& status) {
-            if (!status.Data) {
-                throw MissingDataError(ProxmoxTexts::NoNodeStatus());
-            }
-            return status;
-        },
-        token);
+    const auto requireData = [](const ProxmoxStatusResponse& status) {
+        if (!status.Data) {
+            throw MissingDataError(ProxmoxTexts::NoNodeStatus());
+        }
+        return status;
+    };
+    QString path = NodePath(*node) + QStringLiteral("/status");
+    const auto reply = co_await PollAsync<ProxmoxStatusResponse>(endpoint, std::move(path), requireData, token);
     if (reply.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(reply);
     }
@@ -248,11 +248,9 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsy
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    co_return co_await PollAsync<ProxmoxTasksResponse>(
-        endpoint,
-        NodePath(*node) + QStringLiteral("/tasks?typefilter=") + EscapeDataString(BackupTaskTypeFilter())
-            + QStringLiteral("&limit=") + QString::number(limit),
-        &MapBackupTasks, token);
+    QString path = NodePath(*node) + QStringLiteral("/tasks?typefilter=") + EscapeDataString(BackupTaskTypeFilter())
+        + QStringLiteral("&limit=") + QString::number(limit);
+    co_return co_await PollAsync<ProxmoxTasksResponse>(endpoint, std::move(path), &MapBackupTasks, token);
 }
 
 PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(EndpointConfig endpoint, int32_t limit,
@@ -267,8 +265,8 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(End
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    co_return co_await PollAsync<ProxmoxTasksResponse>(
-        endpoint, NodePath(*node) + QStringLiteral("/tasks?limit=") + QString::number(limit), &MapBackupTasks, token);
+    QString path = NodePath(*node) + QStringLiteral("/tasks?limit=") + QString::number(limit);
+    co_return co_await PollAsync<ProxmoxTasksResponse>(endpoint, std::move(path), &MapBackupTasks, token);
 }
 
 PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint, QString upid,
@@ -284,10 +282,9 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     }
     // The node that ran the task, which in a cluster need not be the first;
     // limit 0 asks both servers for the whole log.
-    co_return co_await PollAsync<ProxmoxTaskLogResponse>(
-        endpoint,
-        NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + QStringLiteral("/log?limit=0"),
-        &JoinTaskLog, token);
+    QString path =
+        NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + QStringLiteral("/log?limit=0");
+    co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(path), &JoinTaskLog, token);
 }
 
 PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint, Async::CancellationToken token)
@@ -296,15 +293,14 @@ PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint,
     if (endpoint.IsDemo) {
         co_return Result::Success(endpoint, Demo::PbsVersion(), Now(), std::nullopt);
     }
-    co_return co_await PollAsync<ProxmoxVersionResponse>(
-        endpoint, QString(ProxmoxWire::VersionPath),
-        [](const ProxmoxVersionResponse& reply) {
-            if (!reply.Data) {
-                return ProxmoxTexts::NoVersion();
-            }
-            return reply.Data->Version.value_or(QString()) + NeverFailedMarker + reply.Data->Release.value_or(QString());
-        },
-        token);
+    const auto versionText = [](const ProxmoxVersionResponse& reply) {
+        if (!reply.Data) {
+            return ProxmoxTexts::NoVersion();
+        }
+        return reply.Data->Version.value_or(QString()) + NeverFailedMarker + reply.Data->Release.value_or(QString());
+    };
+    QString path(ProxmoxWire::VersionPath);
+    co_return co_await PollAsync<ProxmoxVersionResponse>(endpoint, std::move(path), versionText, token);
 }
 
 PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(EndpointConfig endpoint,
@@ -319,8 +315,8 @@ PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(Endpoint
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    co_return co_await PollAsync<ProxmoxDisksResponse>(endpoint, NodePath(*node) + QStringLiteral("/disks/list"),
-                                                       &MapDisks, token);
+    QString path = NodePath(*node) + QStringLiteral("/disks/list");
+    co_return co_await PollAsync<ProxmoxDisksResponse>(endpoint, std::move(path), &MapDisks, token);
 }
 
 PollTask<ProxmoxDiskSmartInfo> ProxmoxApiClientBase::GetDiskSmartAsync(EndpointConfig endpoint, QString devicePath,
@@ -339,8 +335,8 @@ PollTask<ProxmoxDiskSmartInfo> ProxmoxApiClientBase::GetDiskSmartAsync(EndpointC
     if (IsPbs(endpoint) && disk.startsWith(ProxmoxWire::DeviceDirectory)) {
         disk = disk.mid(ProxmoxWire::DeviceDirectory.size());
     }
-    co_return co_await PollAsync<ProxmoxDiskSmartResponse>(
-        endpoint, NodePath(*node) + QStringLiteral("/disks/smart?disk=") + EscapeDataString(disk), &MapSmart, token);
+    QString path = NodePath(*node) + QStringLiteral("/disks/smart?disk=") + EscapeDataString(disk);
+    co_return co_await PollAsync<ProxmoxDiskSmartResponse>(endpoint, std::move(path), &MapSmart, token);
 }
 
 } // namespace Tollgard::Core::Proxmox

@@ -172,7 +172,10 @@ auto ProxmoxApiClientBase::PollAsync(Endpoints::EndpointConfig endpoint, QString
     -> PollTask<std::invoke_result_t<Map&, const TResponse&>>
 {
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
-    const Exchange exchange = co_await ExchangeAsync(endpoint, "GET", std::move(path), {}, false, token);
+    QByteArray verb("GET");
+    FormFields noForm;
+    const Exchange exchange =
+        co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(noForm), false, token);
     co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
 }
 
@@ -182,7 +185,8 @@ auto ProxmoxApiClientBase::PostForJsonAsync(Endpoints::EndpointConfig endpoint, 
     -> PollTask<std::invoke_result_t<Map&, const TResponse&>>
 {
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
-    Exchange exchange = co_await ExchangeAsync(endpoint, "POST", std::move(path), std::move(form), true, token);
+    QByteArray verb("POST");
+    Exchange exchange = co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     exchange.Latency.reset();
     co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
 }

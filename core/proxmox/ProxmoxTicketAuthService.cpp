@@ -69,7 +69,11 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         // Exactly as stored: a realm the user typed stays, none is added.
         const FormFields form{{QStringLiteral("username"), identity.Username},
                               {QStringLiteral("password"), identity.Password}};
-        response = co_await client->SendAsync("POST", QString(ProxmoxWire::TicketPath), form, {}, deadline.Token());
+        QByteArray verb("POST");
+        QString path(ProxmoxWire::TicketPath);
+        HeaderList noHeaders;
+        response = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders),
+                                              deadline.Token());
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));

@@ -55,9 +55,11 @@ QString ProxmoxVeService::GuestPath(const QString& node, ProxmoxGuestType type, 
 
 PollTask<QString> ProxmoxVeService::ResolveNodeNameAsync(EndpointConfig endpoint, CancellationToken token)
 {
-    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes = co_await PollAsync<ProxmoxNodesResponse>(
-        endpoint, NodesPath,
-        [](const ProxmoxNodesResponse& reply) { return reply.Data.value_or(QList<ProxmoxNodeRaw>()); }, token);
+    const auto nodeList = [](const ProxmoxNodesResponse& reply) {
+        return reply.Data.value_or(QList<ProxmoxNodeRaw>());
+    };
+    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes =
+        co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeList, token);
     if (nodes.State != ConnectivityState::Reachable) {
         co_return EndpointPollResult<QString>::CarryFailure(nodes);
     }
@@ -105,8 +107,8 @@ PollTask<QList<ProxmoxStorageSummary>> ProxmoxVeService::GetStorageAsync(Endpoin
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    co_return co_await PollAsync<ProxmoxStorageResponse>(endpoint, NodePath(*node) + QStringLiteral("/storage"),
-                                                         &MapStorages, token);
+    QString path = NodePath(*node) + QStringLiteral("/storage");
+    co_return co_await PollAsync<ProxmoxStorageResponse>(endpoint, std::move(path), &MapStorages, token);
 }
 
 PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId,
@@ -163,15 +165,14 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
         co_return Result::CarryFailure(step);
     }
     // A reply without data has nothing to show: a failure that says so.
-    co_return co_await PollAsync<ProxmoxGuestConfigResponse>(
-        endpoint, GuestPath(*node, type, vmId) + QStringLiteral("/config"),
-        [](const ProxmoxGuestConfigResponse& reply) {
-            if (reply.Data.Kind == JsonKind::Undefined || reply.Data.Kind == JsonKind::Null) {
-                throw MissingDataError(ProxmoxTexts::NoGuestConfig());
-            }
-            return PrettyPrintJson(reply.Data);
-        },
-        token);
+    const auto configText = [](const ProxmoxGuestConfigResponse& reply) {
+        if (reply.Data.Kind == JsonKind::Undefined || reply.Data.Kind == JsonKind::Null) {
+            throw MissingDataError(ProxmoxTexts::NoGuestConfig());
+        }
+        return PrettyPrintJson(reply.Data);
+    };
+    QString path = GuestPath(*node, type, vmId) + QStringLiteral("/config");
+    co_return co_await PollAsync<ProxmoxGuestConfigResponse>(endpoint, std::move(path), configText, token);
 }
 
 PollTask<QString> ProxmoxVeService::NodeActionAsync(EndpointConfig endpoint,
@@ -254,16 +255,14 @@ PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConf
         co_return EndpointPollResult<QList<QString>>::Success(
             endpoint, QList<QString>{QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)}, Now(), std::nullopt);
     }
-    co_return co_await PollAsync<ProxmoxNodesResponse>(
-        endpoint, NodesPath,
-        [](const ProxmoxNodesResponse& reply) {
-            QList<QString> names;
-            for (const auto& node : reply.Data.value_or(QList<ProxmoxNodeRaw>())) {
-                names.append(node.Node);
-            }
-            return names;
-        },
-        token);
+    const auto nodeNames = [](const ProxmoxNodesResponse& reply) {
+        QList<QString> names;
+        for (const auto& node : reply.Data.value_or(QList<ProxmoxNodeRaw>())) {
+            names.append(node.Node);
+        }
+        return names;
+    };
+    co_return co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeNames, token);
 }
 
 PollTask<int32_t> ProxmoxVeService::GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token)
@@ -271,8 +270,8 @@ PollTask<int32_t> ProxmoxVeService::GetNextVmIdAsync(EndpointConfig endpoint, Ca
     if (endpoint.IsDemo) {
         co_return EndpointPollResult<int32_t>::Success(endpoint, 100, Now(), std::nullopt);
     }
-    co_return co_await PollAsync<ProxmoxNextIdResponse>(endpoint, QStringLiteral("api2/json/cluster/nextid"),
-                                                        &ParseNextVmId, token);
+    QString path = QStringLiteral("api2/json/cluster/nextid");
+    co_return co_await PollAsync<ProxmoxNextIdResponse>(endpoint, std::move(path), &ParseNextVmId, token);
 }
 
 template<class TTicket, class TResponse, class Build>
@@ -288,9 +287,9 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
         co_return Result::CarryFailure(step);
     }
     // The proxy is asked before the login ticket is fetched.
-    const auto proxy = co_await PostForJsonAsync<TResponse>(
-        endpoint, NodePath(*node) + resource, [](const TResponse& reply) { return reply.Data; }, token,
-        std::move(form));
+    const auto data = [](const TResponse& reply) { return reply.Data; };
+    QString path = NodePath(*node) + resource;
+    const auto proxy = co_await PostForJsonAsync<TResponse>(endpoint, std::move(path), data, token, std::move(form));
     if (proxy.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(proxy);
     }
@@ -320,30 +319,32 @@ PollTask<ProxmoxVncTicket> ProxmoxVeService::GetVncTicketAsync(EndpointConfig en
 {
     // The proxy must be reachable over the WebSocket, not only as plain VNC.
     FormFields form{{QStringLiteral("websocket"), QStringLiteral("1")}};
+    const auto build = [](const QString& node, int32_t id,
+                          const ProxmoxVncProxyRaw& raw) -> std::optional<ProxmoxVncTicket> {
+        if (!HasText(raw.Ticket)) {
+            return std::nullopt;
+        }
+        return ProxmoxVncTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, QString()};
+    };
+    QString resource = QStringLiteral("/qemu/%1/vncproxy").arg(vmId);
     co_return co_await ConsoleTicketAsync<ProxmoxVncTicket, ProxmoxVncProxyResponse>(
-        endpoint, vmId, QStringLiteral("/qemu/%1/vncproxy").arg(vmId), std::move(form),
-        [](const QString& node, int32_t id, const ProxmoxVncProxyRaw& raw) -> std::optional<ProxmoxVncTicket> {
-            if (!HasText(raw.Ticket)) {
-                return std::nullopt;
-            }
-            return ProxmoxVncTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, QString()};
-        },
-        token);
+        endpoint, vmId, std::move(resource), std::move(form), build, token);
 }
 
 PollTask<ProxmoxTermProxyTicket> ProxmoxVeService::GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
                                                                            CancellationToken token)
 {
+    const auto build = [](const QString& node, int32_t id,
+                          const ProxmoxTermProxyRaw& raw) -> std::optional<ProxmoxTermProxyTicket> {
+        if (!HasText(raw.Ticket) || !HasText(raw.User)) {
+            return std::nullopt;
+        }
+        return ProxmoxTermProxyTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, *raw.User,
+                                      QString()};
+    };
+    QString resource = QStringLiteral("/lxc/%1/termproxy").arg(vmId);
     co_return co_await ConsoleTicketAsync<ProxmoxTermProxyTicket, ProxmoxTermProxyResponse>(
-        endpoint, vmId, QStringLiteral("/lxc/%1/termproxy").arg(vmId), FormFields(),
-        [](const QString& node, int32_t id, const ProxmoxTermProxyRaw& raw) -> std::optional<ProxmoxTermProxyTicket> {
-            if (!HasText(raw.Ticket) || !HasText(raw.User)) {
-                return std::nullopt;
-            }
-            return ProxmoxTermProxyTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, *raw.User,
-                                          QString()};
-        },
-        token);
+        endpoint, vmId, std::move(resource), FormFields(), build, token);
 }
 
 } // namespace Tollgard::Core::Proxmox

@@ -19,7 +19,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithPasswordAsy
                                                                                    QString username, QString password,
                                                                                    Async::CancellationToken token)
 {
-    QList<SshAuthMethod> methods = SshEndpointOperations::BasicAuthMethods(password);
+    QList<SshAuthMethod> methods = SshConnector::BasicAuthMethods(password);
     co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
                                   std::move(token));
 }
@@ -29,7 +29,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithSshKeyAsync
                                                                                  Credentials::SshKeyCredential key,
                                                                                  Async::CancellationToken token)
 {
-    QList<SshAuthMethod> methods{SshEndpointOperations::Ed25519AuthMethod(key.PrivateKeySeed)};
+    QList<SshAuthMethod> methods{SshConnector::Ed25519AuthMethod(key.PrivateKeySeed)};
     co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
                                   std::move(token));
 }

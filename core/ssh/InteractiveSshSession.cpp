@@ -99,9 +99,8 @@ QString LibraryError(ssh_session session)
 
 } // namespace
 
-InteractiveSshSession::InteractiveSshSession(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                                             DynDns::INoIpUpdateCoordinator& dynamicDns, QObject* parent)
-    : QObject(parent), m_credentials(credentials), m_hostKeys(hostKeys), m_dynamicDns(dynamicDns)
+InteractiveSshSession::InteractiveSshSession(ISshConnector& connector, QObject* parent)
+    : QObject(parent), m_connector(connector)
 {
 }
 
@@ -120,8 +119,7 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
     // The owner may dispose and delete the session while the connect runs:
     // only this flag, never `this`, is looked at until it says the session lives.
     const std::shared_ptr<bool> disposed = m_disposed;
-    SshConnectResult result = co_await SshEndpointOperations::ConnectAsync(std::move(endpoint), m_credentials,
-                                                                          m_hostKeys, m_dynamicDns, token);
+    SshConnectResult result = co_await m_connector.ConnectAsync(std::move(endpoint), token);
     if (!result.Client) {
         co_return result;
     }

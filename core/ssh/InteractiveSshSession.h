@@ -10,8 +10,8 @@
 
 namespace Tollgard::Core::Ssh {
 
-// The back end of an SSH terminal: connects like every other SSH operation
-// (dynamic-DNS check, stored credential, pinned host key), opens a shell on a
+// The back end of an SSH terminal: connects through the connector like every
+// other SSH operation (before-connect hook, stored credential, pinned host key), opens a shell on a
 // pseudo-terminal, forwards what the host sends as raw bytes and sends typed
 // text and size changes back.
 //
@@ -28,8 +28,7 @@ public:
     // What the shell channel announces; xterm.js understands xterm's sequences.
     static constexpr const char* TerminalType = "xterm-256color";
 
-    InteractiveSshSession(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                          DynDns::INoIpUpdateCoordinator& dynamicDns, QObject* parent = nullptr);
+    explicit InteractiveSshSession(ISshConnector& connector, QObject* parent = nullptr);
     ~InteractiveSshSession() override;
 
     // Connects and opens the shell with the given size. Connection failures
@@ -60,9 +59,7 @@ private:
     static void RunIo(const std::shared_ptr<Io>& io);
     void Enqueue(int kind, QByteArray bytes, int columns, int rows);
 
-    Credentials::ICredentialStore& m_credentials;
-    IHostKeyStore& m_hostKeys;
-    DynDns::INoIpUpdateCoordinator& m_dynamicDns;
+    ISshConnector& m_connector;
     std::shared_ptr<Io> m_io;
     bool m_connecting = false;
     // Shared with a pending ConnectAsync, which may outlive the session.

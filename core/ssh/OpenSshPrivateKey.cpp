@@ -32,7 +32,7 @@ void WriteUint32(QByteArray& stream, uint32_t value)
 
 } // namespace
 
-Crypto::SecretBytes OpenSshPrivateKey::Encode(const StoredSshKeyPair& pair)
+Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPair& pair)
 {
     if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength
         || pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)

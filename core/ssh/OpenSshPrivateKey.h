@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/crypto/SecretBytes.h"
-#include "core/ssh/StoredSshKeyPair.h"
+#include "core/credentials/StoredSshKeyPair.h"
 
 namespace Tollgard::Core::Ssh {
 
@@ -17,7 +17,7 @@ public:
     // ArgumentError when the seed or the public key is not 32 bytes, or when
     // the public key does not belong to the seed (a damaged stored pair would
     // otherwise surface later as a baffling login failure).
-    static Crypto::SecretBytes Encode(const StoredSshKeyPair& pair);
+    static Crypto::SecretBytes Encode(const Credentials::StoredSshKeyPair& pair);
 };
 
 } // namespace Tollgard::Core::Ssh

@@ -68,4 +68,9 @@ std::optional<QString> DecodeEncodedCommand(const QString& commandLine)
     return script;
 }
 
+QString Utf8Script(const QString& body)
+{
+    return QLatin1StringView(QuietPreamble) + QLatin1StringView(Utf8WriterFunction) + body;
+}
+
 } // namespace Tollgard::Core::Ssh::PowerShell

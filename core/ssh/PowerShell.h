@@ -46,4 +46,7 @@ inline constexpr const char* Utf8WriterFunction =
 // error) out of the output, so error text stays readable.
 inline constexpr const char* QuietPreamble = "$ProgressPreference='SilentlyContinue';";
 
+// The script body with the quiet preamble and the UTF-8 writer W before it.
+QString Utf8Script(const QString& body);
+
 } // namespace Tollgard::Core::Ssh::PowerShell

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/credentials/ICredentialStore.h"
-#include "core/dyndns/INoIpUpdateCoordinator.h"
-#include "core/ssh/IHostKeyStore.h"
-#include "core/ssh/SshClient.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/monitoring/EndpointPollResult.h"
+#include "core/ssh/SshClient.h"
+#include "core/ssh/SshConnector.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,42 +19,13 @@
 
 namespace Tollgard::Core::Ssh {
 
-// The outcome of connecting to an endpoint. On success the caller owns the
-// connected client and must disconnect it.
-struct SshConnectResult {
-    std::shared_ptr<SshClient> Client;
-    Monitoring::ConnectivityState State{};
-    std::optional<QString> ErrorMessage;
-    std::optional<std::chrono::milliseconds> Latency;
-
-    static SshConnectResult Success(std::shared_ptr<SshClient> client, std::chrono::milliseconds latency)
-    {
-        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency};
-    }
-    static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message)
-    {
-        return {nullptr, state, std::move(message), std::nullopt};
-    }
-
-    bool operator==(const SshConnectResult&) const = default;
-};
-
-// The login user and the authentication methods of one connection.
-struct SshLogin {
-    QString Username;
-    QList<SshAuthMethod> AuthMethods;
-};
-
-// The one way to reach a managed host over SSH with a stored endpoint: a
-// fresh connection per operation, the endpoint's stored credential, the
-// pinned host key, and every failure of the connection or the work turned
-// into a result. Configuration faults (no usable credential, a failing
-// store or dynamic-DNS check) are raised before anything is sent.
+// What every SSH operation on a stored endpoint shares: a fresh connection
+// per operation through the connector, the work run on it, every failure of
+// the connection or the work turned into a result, and the commands run on a
+// connected client.
 class SshEndpointOperations {
 public:
     SshEndpointOperations() = delete;
-
-    static constexpr std::chrono::milliseconds ConnectTimeout{8000};
 
     template<typename T>
     using Work = std::function<QCoro::Task<T>(SshClient& client, Async::CancellationToken token)>;
@@ -64,37 +33,9 @@ public:
     // Connects, runs the work on the client, always disconnects. PolledAt is
     // taken first; Latency is the connect time alone.
     template<typename T>
-    static QCoro::Task<Monitoring::EndpointPollResult<T>> RunAsync(Endpoints::EndpointConfig endpoint,
-                                                                   Credentials::ICredentialStore& credentials,
-                                                                   IHostKeyStore& hostKeys,
-                                                                   DynDns::INoIpUpdateCoordinator& dynamicDns,
-                                                                   Work<T> work, Async::CancellationToken token);
-
-    // Awaits the dynamic-DNS check, builds the client, connects with the pin
-    // enforced. With no pin stored, the presented key is accepted and, once
-    // the login succeeded, stored as the endpoint's pin (trust on first use),
-    // so later connections are held to it.
-    static QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
-                                                      Credentials::ICredentialStore& credentials,
-                                                      IHostKeyStore& hostKeys,
-                                                      DynDns::INoIpUpdateCoordinator& dynamicDns,
-                                                      Async::CancellationToken token);
-
-    static QCoro::Task<std::shared_ptr<SshClient>> CreateClientAsync(Endpoints::EndpointConfig endpoint,
-                                                                     Credentials::ICredentialStore& credentials);
-
-    // InvalidOperationError with a message naming the endpoint when the
-    // credential reference cannot be used.
-    static QCoro::Task<SshLogin> BuildAuthMethodsAsync(Endpoints::AuthMethod method,
-                                                       std::optional<QUuid> credentialId, QString username,
-                                                       Credentials::ICredentialStore& credentials,
-                                                       QString endpointName);
-
-    // Password, then keyboard-interactive answering every prompt with it.
-    static QList<SshAuthMethod> BasicAuthMethods(const QString& password);
-
-    // The single public-key method offering the Ed25519 key of a 32-byte seed.
-    static SshAuthMethod Ed25519AuthMethod(const QByteArray& privateKeySeed);
+    static QCoro::Task<Monitoring::EndpointPollResult<T>> RunAsync(ISshConnector& connector,
+                                                                   Endpoints::EndpointConfig endpoint, Work<T> work,
+                                                                   Async::CancellationToken token);
 
     // Standard output of the command; exit status and standard error ignored.
     static QCoro::Task<QString> RunCommandAsync(SshClient& client, QString command, Async::CancellationToken token);
@@ -133,13 +74,12 @@ public:
 
 template<typename T>
 QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(
-    Endpoints::EndpointConfig endpoint, Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
-    DynDns::INoIpUpdateCoordinator& dynamicDns, Work<T> work, Async::CancellationToken token)
+    ISshConnector& connector, Endpoints::EndpointConfig endpoint, Work<T> work, Async::CancellationToken token)
 {
     using Result = Monitoring::EndpointPollResult<T>;
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
 
-    SshConnectResult connected = co_await ConnectAsync(endpoint, credentials, hostKeys, dynamicDns, token);
+    SshConnectResult connected = co_await connector.ConnectAsync(endpoint, token);
     if (!connected.Client) {
         co_return Result::Failed(endpoint, connected.State, polledAt,
                                  connected.ErrorMessage.value_or(ConnectFailedMessage()));

@@ -24,9 +24,9 @@ struct PkeyDeleter {
 
 } // namespace
 
-StoredSshKeyPair SshKeyGenerator::Generate()
+Credentials::StoredSshKeyPair SshKeyGenerator::Generate()
 {
-    StoredSshKeyPair pair;
+    Credentials::StoredSshKeyPair pair;
     pair.PrivateKeySeed = Crypto::RandomBytes(SeedLength);
     pair.PublicKeyBytes = DerivePublicKey(pair.PrivateKeySeed);
     return pair;

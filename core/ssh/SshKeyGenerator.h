@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ssh/SshPublicIdentity.h"
-#include "core/ssh/StoredSshKeyPair.h"
+#include "core/credentials/StoredSshKeyPair.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,7 +24,7 @@ public:
     static constexpr QLatin1StringView KeyComment{"tollgard"};
 
     // A new pair from 32 bytes of the secure random generator.
-    static StoredSshKeyPair Generate();
+    static Credentials::StoredSshKeyPair Generate();
 
     // The RFC 8032 public key of a 32-byte seed (ArgumentError for another length).
     static QByteArray DerivePublicKey(QByteArrayView seed);

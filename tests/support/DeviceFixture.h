@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/DeviceStores.h"
+#include "app/platform/DeviceStores.h"
 #include "tests/support/InMemorySecureStorage.h"
 
 #include <QTemporaryDir>
@@ -18,7 +18,7 @@ struct Device {
     explicit Device(std::shared_ptr<InMemorySecureStorage> cloudKeyStorage = nullptr)
         : Storage(std::make_shared<InMemorySecureStorage>()),
           Folder(std::make_unique<QTemporaryDir>()),
-          Stores(Storage, std::make_shared<App::Storage::Preferences>(Folder->filePath(QStringLiteral("p.ini"))),
+          Stores(Storage, std::make_shared<App::Platform::Preferences>(Folder->filePath(QStringLiteral("p.ini"))),
                  std::move(cloudKeyStorage))
     {
     }
@@ -28,14 +28,14 @@ struct Device {
 
     std::shared_ptr<InMemorySecureStorage> Storage;
     std::unique_ptr<QTemporaryDir> Folder;
-    App::Storage::DeviceStores Stores;
+    App::Platform::DeviceStores Stores;
     // Short names for what tests use most.
-    std::shared_ptr<App::Storage::SecureStorageEndpointStore>& Endpoints = Stores.Endpoints;
-    std::shared_ptr<App::Storage::SecureStorageCredentialStore>& Credentials = Stores.Credentials;
-    std::shared_ptr<App::Storage::SecureStorageSshKeyStore>& SshKeys = Stores.SshKeys;
-    std::shared_ptr<App::Storage::SecureStorageNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
-    std::shared_ptr<App::Storage::SecureStorageHostKeyStore>& HostKeys = Stores.HostKeys;
-    std::shared_ptr<App::Storage::SecureStorageWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
+    std::shared_ptr<Core::Storage::SecureStorageEndpointStore>& Endpoints = Stores.Endpoints;
+    std::shared_ptr<Core::Storage::SecureStorageCredentialStore>& Credentials = Stores.Credentials;
+    std::shared_ptr<Core::Storage::SecureStorageSshKeyStore>& SshKeys = Stores.SshKeys;
+    std::shared_ptr<Core::Storage::SecureStorageNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
+    std::shared_ptr<Core::Storage::SecureStorageHostKeyStore>& HostKeys = Stores.HostKeys;
+    std::shared_ptr<Core::Storage::SecureStorageWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
     std::shared_ptr<Core::Export::BackupService>& Backup = Stores.Backup;
     std::shared_ptr<Core::Credentials::CredentialMigrationService>& Migration = Stores.Migration;
 };

@@ -58,6 +58,12 @@ void InMemorySecureStorage::Put(const QString& key, const QString& value)
     m_values.insert(key, value);
 }
 
+void InMemorySecureStorage::Remove(const QString& key)
+{
+    std::lock_guard guard(m_mutex);
+    m_values.remove(key);
+}
+
 QMap<QString, QString> InMemorySecureStorage::Snapshot() const
 {
     std::lock_guard guard(m_mutex);
@@ -76,6 +82,18 @@ int InMemorySecureStorage::TotalSetCount() const
     int total = 0;
     for (int count : m_setCounts) {
         total += count;
+    }
+    return total;
+}
+
+int InMemorySecureStorage::SetCountWithPrefix(const QString& prefix) const
+{
+    std::lock_guard guard(m_mutex);
+    int total = 0;
+    for (auto it = m_setCounts.cbegin(); it != m_setCounts.cend(); ++it) {
+        if (it.key().startsWith(prefix)) {
+            total += it.value();
+        }
     }
     return total;
 }

@@ -25,10 +25,13 @@ public:
     // Direct access, bypassing counters and failures.
     std::optional<QString> Peek(const QString& key) const;
     void Put(const QString& key, const QString& value);
+    void Remove(const QString& key);
     QMap<QString, QString> Snapshot() const;
 
     int SetCount(const QString& key) const;
     int TotalSetCount() const;
+    // Writes to every key that starts with the prefix.
+    int SetCountWithPrefix(const QString& prefix) const;
     void SetFailurePolicy(FailurePolicy policy);
     // Complete at once instead of through the event loop (for benchmarks).
     void SetResumeThroughEventLoop(bool value) { m_resumeThroughEventLoop = value; }

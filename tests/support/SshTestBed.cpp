@@ -21,22 +21,32 @@ Endpoints::EndpointConfig FixtureEndpoint(const SshdFixture& sshd, Endpoints::En
 
 } // namespace
 
+QCoro::Task<> CountingBeforeConnectHook::BeforeConnectAsync(Core::Async::CancellationToken token)
+{
+    token.ThrowIfCancellationRequested();
+    ++Checks;
+    if (OnCheck) {
+        OnCheck();
+    }
+    co_return;
+}
+
 Endpoints::EndpointConfig SshTestBed::PasswordEndpoint(const SshdFixture& sshd, const QString& password)
 {
     Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("test account"),
                                              QString::fromLatin1(SshdFixture::User),
                                              password.isNull() ? QString::fromLatin1(SshdFixture::Password) : password};
-    Credentials.Identities.append(identity);
+    Stores.AddIdentity(identity);
     return FixtureEndpoint(sshd, {Endpoints::AuthMethod::Identity, identity.Id});
 }
 
 Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
 {
-    const Ssh::StoredSshKeyPair pair = Ssh::SshKeyGenerator::Generate();
+    const Credentials::StoredSshKeyPair pair = Ssh::SshKeyGenerator::Generate();
     sshd.AddAuthorizedKey(Ssh::SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
     Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), pair.PrivateKeySeed,
                                           pair.PublicKeyBytes};
-    Credentials.SshKeys.append(credential);
+    Stores.AddSshKey(credential);
     return FixtureEndpoint(sshd, {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
 }
 

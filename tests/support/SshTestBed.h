@@ -1,18 +1,32 @@
 #pragma once
 
-#include "tests/support/InMemoryStores.h"
-#include "tests/support/SshdFixture.h"
-
 #include "core/endpoints/EndpointConfig.h"
+#include "core/ssh/SshConnector.h"
+#include "tests/support/SshdFixture.h"
+#include "tests/support/TestStores.h"
+
+#include <atomic>
+#include <functional>
 
 namespace Tollgard::Tests {
 
-// The stores and coordinator an SSH operation needs, in memory, and helpers
-// that make endpoints pointing at a fixture sshd with a stored credential.
+// A before-connect hook that counts its runs and can run a callback in them
+// (to fail, or to observe the order of events).
+class CountingBeforeConnectHook final : public Core::Ssh::ISshBeforeConnectHook {
+public:
+    QCoro::Task<> BeforeConnectAsync(Core::Async::CancellationToken token) override;
+
+    std::atomic<int> Checks{0};
+    std::function<void()> OnCheck;
+};
+
+// The real stores over an in-memory secure store, a counting hook, the
+// connector over them, and helpers that make endpoints pointing at a fixture
+// sshd with a stored credential.
 struct SshTestBed {
-    InMemoryCredentialStore Credentials;
-    InMemoryHostKeyStore HostKeys;
-    FakeNoIpUpdateCoordinator DynamicDns;
+    TestStores Stores;
+    CountingBeforeConnectHook BeforeConnect;
+    Core::Ssh::SshConnector Connector{Stores.Credentials, Stores.HostKeys, &BeforeConnect};
 
     // An endpoint that logs in as the fixture's test account with its password.
     Core::Endpoints::EndpointConfig PasswordEndpoint(const SshdFixture& sshd, const QString& password = QString());

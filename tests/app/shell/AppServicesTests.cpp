@@ -21,7 +21,7 @@ namespace {
 struct ComposedApp {
     explicit ComposedApp(const LocalHttpServer& echo, const LocalHttpServer& provider)
         : services(std::make_shared<Tests::InMemorySecureStorage>(),
-                   std::make_shared<App::Storage::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))),
+                   std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))),
                    App::Shell::AppServices::PublicServices{
                        {echo.Url(QStringLiteral("/"))},
                        {provider.Url(QStringLiteral("/nic/update?hostname=")).toString(),

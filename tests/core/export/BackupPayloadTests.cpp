@@ -22,7 +22,7 @@ BackupPayload Full()
     payload.ApiKeys = {{QUuid::createUuid(), QStringLiteral("a"), QStringLiteral("t")}};
     payload.WakeOnLanTargets = {{QUuid::createUuid(), QStringLiteral("w"), QStringLiteral("00:11:22:33:44:55"),
                                  QStringLiteral("255.255.255.255"), 9}};
-    payload.DeviceSshKey = Ssh::StoredSshKeyPair{QByteArray(32, 'c'), QByteArray(32, 'd')};
+    payload.DeviceSshKey = Credentials::StoredSshKeyPair{QByteArray(32, 'c'), QByteArray(32, 'd')};
     payload.NoIpCredentials = DynDns::NoIpCredentials{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("h"),
                                                       false};
     payload.HostKeyFingerprints.insert(kEndpointId, QStringLiteral("47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"));

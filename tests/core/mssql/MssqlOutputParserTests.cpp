@@ -42,7 +42,7 @@ TEST(MssqlOutputParserTest, UnreadableJsonFails)
         R"([{"DatabaseName":"a","SizeMb":"12"}])",
         R"([{"DatabaseName":"a","State":1}])",
         R"([{"DatabaseName":"a","SizeMb":null}])",
-        R"({"DatabaseName":"a"})" "\r\n[1]",
+        (R"({"DatabaseName":"a"})" "\r\n[1]"),
         "Msg 208, Level 16 [table] invalid\r\n[{\"DatabaseName\":\"a\"}]",
         "[{\"DatabaseName\":\"a\"}]\r\n(see [docs])",
     };

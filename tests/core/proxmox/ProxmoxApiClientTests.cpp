@@ -109,8 +109,10 @@ TEST_F(ProxmoxApiClientTest, LoginSendsUserNameAndPasswordExactlyAsStored)
     const QString user = QStringLiteral("ops team@pve");
     const QString password = QStringLiteral("p&ss=w+rd%20 é;");
     Server->AddUser(user, password);
-    Credentials.Identities.last().Username = user;
-    Credentials.Identities.last().Password = password;
+    Credentials::IdentityCredential identity = Stores.Identities().last();
+    identity.Username = user;
+    identity.Password = password;
+    Stores.UpdateIdentity(identity);
 
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
     EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
@@ -179,7 +181,7 @@ TEST_F(ProxmoxApiClientTest, TicketIsCachedFor105MinutesUnlessInvalidated)
     EXPECT_TRUE(expired.ErrorMessage->contains(QStringLiteral("identity that is not in the credential store")));
     EXPECT_EQ(Server->LoginCount(), 1) << "an unknown identity sends nothing";
 
-    endpoint.Auth.CredentialId = Credentials.Identities[0].Id;
+    endpoint.Auth.CredentialId = Stores.Identities()[0].Id;
     EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
     Tickets->Invalidate(endpoint.Id);
     Tickets->Invalidate(QUuid::createUuid());
@@ -248,7 +250,7 @@ TEST_F(ProxmoxApiClientTest, PinMismatchSendsNoRequestNoCookieAndNoPassword)
         for (const AuthMethod method : {AuthMethod::ApiKey, AuthMethod::Identity}) {
             Start(Kind::Pve, *identity);
             const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, method, *identity);
-            Trust.SetPin(endpoint.Id, otherPin);
+            Stores.SetCertificatePin(endpoint.Id, otherPin);
             const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
             EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
             ASSERT_TRUE(result.ErrorMessage);
@@ -269,13 +271,14 @@ TEST_F(ProxmoxApiClientTest, WithoutAPinTheCertificateMustValidate)
 
     Start(Kind::Pve, trustedLeaf);
     EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey, trustedLeaf);
-    Trust.Clear();
+    Stores.RemoveCertificatePin(endpoint.Id);
+    const int savesBefore = Stores.CertificatePinSaves();
     EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
-    EXPECT_EQ(Trust.Saves, 0);
+    EXPECT_EQ(Stores.CertificatePinSaves(), savesBefore);
 
     Start(Kind::Pve); // self-signed: nothing vouches for it
     endpoint.Url = Server->BaseUrl();
-    Server->AddApiToken(Credentials.ApiKeys[0].Token);
+    Server->AddApiToken(Stores.ApiKeys()[0].Token);
     const auto refused = WaitFor(Pve().GetVersionAsync(endpoint));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(Server->Requests().isEmpty());

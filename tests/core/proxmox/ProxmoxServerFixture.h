@@ -6,8 +6,7 @@
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/core/proxmox/ProxmoxTestSupport.h"
 #include "tests/support/FakeProxmoxServer.h"
-#include "tests/support/InMemoryStores.h"
-#include "tests/support/InMemoryTrustStore.h"
+#include "tests/support/TestStores.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
@@ -27,7 +26,7 @@ using Monitoring::ConnectivityState;
 using Tests::FakeProxmoxServer;
 
 // One fake server per test with a certificate made once per run, the stores
-// in memory and one shared ticket service, as the application wires them.
+// over an in-memory secure store and one shared ticket service, as the application wires them.
 class ProxmoxServerTest : public ::testing::Test {
 protected:
     static Tests::TestPki& Pki()
@@ -62,17 +61,17 @@ protected:
         endpoint.Auth.Method = method;
         if (method == AuthMethod::Identity) {
             const QUuid id = QUuid::createUuid();
-            Credentials.Identities.append({id, QStringLiteral("root"), QStringLiteral("root@pam"), QStringLiteral("s3cret")});
+            Stores.AddIdentity({id, QStringLiteral("root"), QStringLiteral("root@pam"), QStringLiteral("s3cret")});
             endpoint.Auth.CredentialId = id;
         } else if (method == AuthMethod::ApiKey) {
             const QUuid id = QUuid::createUuid();
             const QString token = type == EndpointType::Pbs ? QStringLiteral("root@pam!monitor:9f2c-secret")
                                                             : QStringLiteral("root@pam!monitor=9f2c-secret");
             Server->AddApiToken(token);
-            Credentials.ApiKeys.append({id, QStringLiteral("monitor"), token});
+            Stores.AddApiKey({id, QStringLiteral("monitor"), token});
             endpoint.Auth.CredentialId = id;
         }
-        Trust.SetPin(endpoint.Id, Fingerprint(identity));
+        Stores.SetCertificatePin(endpoint.Id, Fingerprint(identity));
         return endpoint;
     }
 
@@ -91,8 +90,9 @@ protected:
         return *m_pbs;
     }
 
-    Tests::InMemoryCertificateTrustStore Trust;
-    Tests::InMemoryCredentialStore Credentials;
+    Tests::TestStores Stores;
+    Storage::SecureStorageCertificateTrustStore& Trust = Stores.Trust;
+    Storage::SecureStorageCredentialStore& Credentials = Stores.Credentials;
     QDateTime Clock = QDateTime::currentDateTimeUtc();
     std::shared_ptr<ProxmoxTicketAuthService> Tickets = std::make_shared<ProxmoxTicketAuthService>(
         Trust, Credentials, HttpHandlerFactory(), [this] { return Clock; });

@@ -103,11 +103,28 @@ TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
     EXPECT_EQ(container.Data, QStringLiteral("{\n  \"hostname\": \"dns\",\n  \"cores\": 1\n}"));
 
     // Nothing to show is a failure that says so.
-    for (const QByteArray body : {QByteArray("{}"), QByteArray(R"({"data":null})")}) {
+    for (const QByteArray& body : {QByteArray("{}"), QByteArray(R"({"data":null})")}) {
         Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply{200, body});
         const auto empty = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
         EXPECT_EQ(empty.State, ConnectivityState::Unreachable) << body.data();
         EXPECT_EQ(empty.ErrorMessage, ProxmoxTexts::NoGuestConfig()) << body.data();
+    }
+}
+
+// Writes build their request from values named before each suspension; a
+// compiler that destroyed a temporary of the awaited expression twice showed
+// here as heap corruption in optimised builds only.
+TEST_F(ProxmoxVeServiceTest, GuestStartRunsWholeAndReturnsTheTask)
+{
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
+                     Reply::Data(R"("UPID:pve1:1:2:3:qmstart:100:root@pam:")"));
+    for (int round = 0; round < 3; ++round) {
+        const auto result = WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu,
+                                                                  ProxmoxGuestAction::Start));
+        EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Data, QStringLiteral("UPID:pve1:1:2:3:qmstart:100:root@pam:"));
+        EXPECT_EQ(Targets().last(), QByteArray("POST /api2/json/nodes/pve1/qemu/100/status/start"));
+        EXPECT_EQ(LastBody(), QByteArray());
     }
 }
 
@@ -320,7 +337,7 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
     EXPECT_EQ(empty.State, ConnectivityState::Reachable);
     EXPECT_TRUE(empty.Data.isEmpty());
 
-    Trust.SetPin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
+    Stores.SetCertificatePin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
     const qsizetype before = Server->Requests().size();
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).State, ConnectivityState::TrustMismatch);
     EXPECT_EQ(Server->Requests().size(), before);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using Tollgard::Core::Credentials::StoredSshKeyPair;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
 using namespace Tollgard::Tests;

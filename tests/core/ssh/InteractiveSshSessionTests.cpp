@@ -63,7 +63,7 @@ TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    InteractiveSshSession session(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    InteractiveSshSession session(bed.Connector);
     Recorder recorder(session);
 
     // Before a connection, writing and resizing do nothing.
@@ -73,7 +73,7 @@ TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
     auto result = WaitFor(session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(result.Latency);
-    EXPECT_EQ(bed.DynamicDns.Checks, 1);
+    EXPECT_EQ(bed.BeforeConnect.Checks, 1);
 
     session.Write(QStringLiteral("stty size; echo caf\u00e9-$((40+2))\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.output.contains("café-42"); })) << recorder.output.toStdString();
@@ -100,7 +100,7 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    auto session = std::make_unique<InteractiveSshSession>(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    auto session = std::make_unique<InteractiveSshSession>(bed.Connector);
     Recorder recorder(*session);
     auto result = WaitFor(session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
@@ -117,7 +117,7 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
             || log.contains(QStringLiteral("Broken pipe")) || log.contains(QStringLiteral("Connection reset"));
     })) << sshd->Log().toStdString();
     // A second connect on a disposed session is refused.
-    InteractiveSshSession disposed(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    InteractiveSshSession disposed(bed.Connector);
     disposed.Dispose();
     EXPECT_THROW(WaitFor(disposed.ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24)), InvalidOperationError);
 }
@@ -127,10 +127,10 @@ TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    InteractiveSshSession session(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    InteractiveSshSession session(bed.Connector);
     Recorder recorder(session);
     auto endpoint = bed.PasswordEndpoint(*sshd);
-    bed.HostKeys.SetPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    bed.Stores.SetHostKeyPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
 
     auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24));
     EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
@@ -148,7 +148,7 @@ TEST_F(InteractiveSshSessionTest, SessionDestroyedWhileConnectingLeavesNothingOp
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    auto session = std::make_unique<InteractiveSshSession>(bed.Credentials, bed.HostKeys, bed.DynamicDns);
+    auto session = std::make_unique<InteractiveSshSession>(bed.Connector);
     Recorder recorder(*session);
     // The page goes away while the connect runs on the pool.
     auto connecting = session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24);

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+using Tollgard::Core::Credentials::StoredSshKeyPair;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
 using Tollgard::Tests::RunProcess;

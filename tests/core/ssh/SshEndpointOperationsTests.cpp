@@ -26,8 +26,7 @@ protected:
                                           SshEndpointOperations::Work<T> work,
                                           Async::CancellationToken token = {})
     {
-        return WaitFor(SshEndpointOperations::RunAsync<T>(endpoint, bed.Credentials, bed.HostKeys, bed.DynamicDns,
-                                                          std::move(work), token));
+        return WaitFor(SshEndpointOperations::RunAsync<T>(bed.Connector, endpoint, std::move(work), token));
     }
 
     static SshEndpointOperations::Work<QString> Command(const QString& command)
@@ -42,7 +41,7 @@ protected:
     {
         Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("id"), QStringLiteral("u"),
                                                  QStringLiteral("p")};
-        bed.Credentials.Identities.append(identity);
+        bed.Stores.AddIdentity(identity);
         Endpoints::EndpointConfig endpoint;
         endpoint.Id = QUuid::createUuid();
         endpoint.DisplayName = QStringLiteral("web-01");
@@ -80,7 +79,7 @@ TEST_F(SshEndpointOperationsTest, RunsWorkWithThePasswordAndReportsConnectLatenc
     EXPECT_LE(result.PolledAt, workStarted);
     ASSERT_TRUE(result.Latency);
     EXPECT_LE(*result.Latency, std::chrono::milliseconds(before.msecsTo(workStarted)) + 1ms);
-    EXPECT_EQ(bed.DynamicDns.Checks, 1);
+    EXPECT_EQ(bed.BeforeConnect.Checks, 1);
     EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Accepted password for tgtest")));
     // Always disconnected after the work.
     EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1"))) << sshd->Log().toStdString();
@@ -95,12 +94,12 @@ TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThen
 
     auto first = Run<QString>(endpoint, Command(QStringLiteral("true")));
     ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), sshd->HostKeyFingerprint());
+    EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), sshd->HostKeyFingerprint());
 
     // The same key again: accepted, and the pin is not written again.
     auto second = Run<QString>(endpoint, Command(QStringLiteral("true")));
     EXPECT_EQ(second.State, ConnectivityState::Reachable);
-    EXPECT_EQ(bed.HostKeys.SaveCount(), 1);
+    EXPECT_EQ(bed.Stores.HostKeyPinSaves(), 1);
 
     const QString pinned = sshd->HostKeyFingerprint();
     sshd->RestartWithNewHostKey();
@@ -112,7 +111,7 @@ TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThen
     EXPECT_EQ(third.State, ConnectivityState::TrustMismatch);
     EXPECT_EQ(third.ErrorMessage, PinMismatchMessage(pinned, sshd->HostKeyFingerprint()));
     EXPECT_FALSE(workRan);
-    EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), pinned);
+    EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pinned);
 }
 
 TEST_F(SshEndpointOperationsTest, PinMismatchSendsNoCredential)
@@ -132,11 +131,11 @@ TEST_F(SshEndpointOperationsTest, PinMismatchSendsNoCredential)
     for (const QString& pin : {caseFlipped, QString()}) {
         SCOPED_TRACE(pin.toStdString());
         auto endpoint = bed.PasswordEndpoint(*sshd);
-        bed.HostKeys.SetPin(endpoint.Id, pin);
+        bed.Stores.SetHostKeyPin(endpoint.Id, pin);
         auto result = Run<QString>(endpoint, Command(QStringLiteral("true")));
         EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
         EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
-        EXPECT_EQ(bed.HostKeys.Pin(endpoint.Id), pin);
+        EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pin);
     }
     ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("[preauth]")));
     // Nothing of the login reached the server: not even the user name.
@@ -274,7 +273,7 @@ TEST_F(SshEndpointOperationsTest, LoginSecretsAreLetGoOnceTheLoginIsOver)
     ASSERT_TRUE(sshd);
     // A terminal keeps its client for hours: the key and the password must not
     // stay with it.
-    auto client = WaitFor(SshEndpointOperations::CreateClientAsync(bed.KeyEndpoint(*sshd), bed.Credentials));
+    auto client = WaitFor(bed.Connector.CreateClientAsync(bed.KeyEndpoint(*sshd)));
     ASSERT_EQ(client->Settings().AuthMethods.size(), 1);
     const std::weak_ptr<const SshPrivateKey> key = std::get<PublicKeyAuthentication>(client->Settings().AuthMethods[0]).Key;
     client->Connect();
@@ -284,8 +283,7 @@ TEST_F(SshEndpointOperationsTest, LoginSecretsAreLetGoOnceTheLoginIsOver)
     client->Disconnect();
 
     auto rejected =
-        WaitFor(SshEndpointOperations::CreateClientAsync(bed.PasswordEndpoint(*sshd, QStringLiteral("wrong")),
-                                                         bed.Credentials));
+        WaitFor(bed.Connector.CreateClientAsync(bed.PasswordEndpoint(*sshd, QStringLiteral("wrong"))));
     EXPECT_THROW(rejected->Connect(), SshAuthenticationError);
     EXPECT_TRUE(rejected->Settings().AuthMethods.isEmpty());
 }
@@ -319,8 +317,8 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
                                              QStringLiteral("p")};
     Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("key"), QByteArray(32, 'k'),
                                       QByteArray(32, 'p')};
-    bed.Credentials.Identities.append(identity);
-    bed.Credentials.SshKeys.append(key);
+    bed.Stores.AddIdentity(identity);
+    bed.Stores.AddSshKey(key);
 
     struct Case {
         const char* Name;
@@ -350,7 +348,7 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
         endpoint.Auth.Method = c.Method;
         endpoint.Auth.CredentialId = c.CredentialId;
         endpoint.Auth.Username = c.Username;
-        const int checksBefore = bed.DynamicDns.Checks;
+        const int checksBefore = bed.BeforeConnect.Checks;
         bool workRan = false;
         QElapsedTimer timer;
         timer.start();
@@ -366,7 +364,7 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
         EXPECT_FALSE(workRan);
         EXPECT_LT(timer.elapsed(), 2000);
         // The dynamic-DNS check comes first.
-        EXPECT_EQ(bed.DynamicDns.Checks, checksBefore + 1);
+        EXPECT_EQ(bed.BeforeConnect.Checks, checksBefore + 1);
     }
 }
 
@@ -375,15 +373,15 @@ TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
     SilentListener nowhere;
     auto endpoint = LocalEndpoint(nowhere.Port());
 
-    bed.HostKeys.FailReads = true;
+    bed.Stores.FailHostKeyReads(true);
     EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
-    bed.HostKeys.FailReads = false;
+    bed.Stores.FailHostKeyReads(false);
 
-    bed.DynamicDns.OnCheck = [] { throw Error(QStringLiteral("dynamic DNS broke")); };
+    bed.BeforeConnect.OnCheck = [] { throw Error(QStringLiteral("dynamic DNS broke")); };
     EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
 
     // A cancelled caller: the check raises the cancellation.
-    bed.DynamicDns.OnCheck = nullptr;
+    bed.BeforeConnect.OnCheck = nullptr;
     Async::CancellationTokenSource cancelled;
     cancelled.Cancel();
     EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true")), cancelled.Token()),
@@ -396,7 +394,7 @@ TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
     auto endpoint = LocalEndpoint(nowhere.Port());
 
     Async::CancellationTokenSource source;
-    bed.DynamicDns.OnCheck = [&] { source.Cancel(); };
+    bed.BeforeConnect.OnCheck = [&] { source.Cancel(); };
     auto result = Run<QString>(endpoint, Command(QStringLiteral("true")), source.Token());
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
@@ -412,7 +410,7 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
         << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_FALSE(bed.HostKeys.Pin(endpoint.Id));
+    EXPECT_FALSE(bed.Stores.HostKeyPin(endpoint.Id));
 
     SilentListener silent;
     endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(silent.Port());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+using Tollgard::Core::Credentials::StoredSshKeyPair;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
 using Tollgard::Tests::RunProcess;

@@ -1,12 +1,13 @@
-#include "core/ssh/HostSshConfig.h"
-#include "core/ssh/StoredSshKeyPair.h"
+#include "core/host/HostSshConfig.h"
+#include "core/credentials/StoredSshKeyPair.h"
 
 #include "tests/support/JsonRecordChecks.h"
 
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Ssh;
+using Tollgard::Core::Credentials::StoredSshKeyPair;
+using namespace Tollgard::Core::Host;
 using Endpoints::AuthMethod;
 using Endpoints::EndpointAuth;
 using Endpoints::EndpointConfig;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/platform/Preferences.h"
+#include "app/platform/PreferencesAppSettingsStore.h"
+#include "app/platform/UbiquitousValueStore.h"
+#include "core/credentials/CredentialMigrationService.h"
+#include "core/export/BackupService.h"
+#include "core/export/CloudBackupSyncService.h"
+#include "core/storage/SecureStorageCredentialStore.h"
+#include "core/storage/SecureStorageEndpointStore.h"
+#include "core/storage/SecureStorageListStores.h"
+#include "core/storage/SecureStorageValueStores.h"
+#include "core/storage/SynchronizableKeyStore.h"
+
+#include <memory>
+
+namespace Tollgard::App::Platform {
+
+// Every store of the device and the three data services over them, wired as
+// the application uses them: one instance each for the process, and one data
+// lock shared by backup export and import and credential migration (so no
+// export sees half an import and no migration runs into one).
+struct DeviceStores {
+    // The cloud backup password may live in a secure store of its own; by
+    // default it is kept with everything else.
+    DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Preferences> preferences,
+                 std::shared_ptr<Core::ISecureStorage> cloudKeyStorage = nullptr);
+
+    std::shared_ptr<Core::Storage::SecureStorageEndpointStore> Endpoints;
+    std::shared_ptr<Core::Storage::SecureStorageCredentialStore> Credentials;
+    std::shared_ptr<Core::Storage::SecureStorageHostSshConfigStore> HostSshConfigs;
+    std::shared_ptr<Core::Storage::SecureStorageHyperVGuestSshConfigStore> HyperVGuestSshConfigs;
+    std::shared_ptr<Core::Storage::SecureStorageGuestDockerConfigStore> GuestDockerConfigs;
+    std::shared_ptr<Core::Storage::SecureStorageEsxiGuestDockerConfigStore> EsxiGuestDockerConfigs;
+    std::shared_ptr<Core::Storage::SecureStorageWakeOnLanTargetStore> WakeOnLanTargets;
+    std::shared_ptr<Core::Storage::SecureStorageCertificateTrustStore> CertificateTrust;
+    std::shared_ptr<Core::Storage::SecureStorageHostKeyStore> HostKeys;
+    std::shared_ptr<Core::Storage::SecureStorageSshKeyStore> SshKeys;
+    std::shared_ptr<Core::Storage::SecureStorageNoIpCredentialStore> NoIpCredentials;
+    std::shared_ptr<PreferencesAppSettingsStore> Settings;
+    std::shared_ptr<PreferencesNoIpStateStore> NoIpState;
+    std::shared_ptr<Core::Storage::SynchronizableKeyStore> CloudKey;
+    std::shared_ptr<UbiquitousValueStore> CloudStore;
+    std::shared_ptr<Core::Async::AsyncLock> DataLock;
+    std::shared_ptr<Core::Export::BackupService> Backup;
+    std::shared_ptr<Core::Credentials::CredentialMigrationService> Migration;
+    std::shared_ptr<Core::Export::CloudBackupSyncService> CloudSync;
+};
+
+} // namespace Tollgard::App::Platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/docker/DockerContainerSummary.h"
+#include "core/ssh/SshServiceBase.h"
+
+#include <QList>
+#include <QString>
+
+namespace Tollgard::Core::Docker {
+
+// Docker containers of a Linux host, through the Docker CLI over SSH.
+class IDockerSshService {
+public:
+    virtual ~IDockerSshService() = default;
+
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>>
+    GetContainersAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    // The last lines of the container's log (its standard output stream).
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    GetContainerLogsAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    // The container's inspection document as the CLI prints it.
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    InspectContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+};
+
+class DockerSshService final : public IDockerSshService, private Ssh::SshServiceBase {
+public:
+    explicit DockerSshService(Ssh::ISshConnector& connector);
+
+    QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>>
+    GetContainersAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    GetContainerLogsAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    InspectContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+
+    // How many of the newest log lines the logs command fetches, so a huge
+    // log cannot exhaust memory.
+    static constexpr int LogTailLines = 500;
+
+    static const QString DemoLogText;
+    static const QString DemoInspectText;
+
+private:
+    // The demonstration answer, or the command line run on one connection.
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(Endpoints::EndpointConfig endpoint,
+                                                                               QString commandLine,
+                                                                               QString demoAnswer,
+                                                                               Async::CancellationToken token);
+};
+
+} // namespace Tollgard::Core::Docker

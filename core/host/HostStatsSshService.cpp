@@ -1,0 +1,45 @@
+#include "core/host/HostStatsSshService.h"
+
+#include "core/demo/DemoDataProvider.h"
+#include "core/host/LinuxStatsScript.h"
+
+namespace Tollgard::Core::Host {
+
+using Endpoints::EndpointConfig;
+using Ssh::SshClient;
+using Ssh::SshEndpointOperations;
+namespace DemoData = Demo::DemoDataProvider;
+
+QString HostStatsSshService::PowerCommand(HostPowerAction action)
+{
+    // Root reboots directly; any other account through sudo without a
+    // password prompt (there is nobody to answer one).
+    const QString verb = action == HostPowerAction::Restart ? QStringLiteral("reboot") : QStringLiteral("poweroff");
+    return QStringLiteral("sh -c 'PATH=$PATH:/usr/sbin:/sbin; if [ \"$(id -u)\" -eq 0 ]; then %1; else sudo -n %1; fi'")
+        .arg(verb);
+}
+
+PollTask<HostSystemStats> HostStatsSshService::GetStatsAsync(EndpointConfig endpoint, Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        return Ready(DemoResult(endpoint, DemoData::LinuxHostStats(), DemoLatency));
+    }
+    SshEndpointOperations::Work<HostSystemStats> work = [](SshClient& client,
+                                                           Async::CancellationToken t) -> QCoro::Task<HostSystemStats> {
+        const QString output =
+            co_await SshEndpointOperations::RunCommandAsync(client, LinuxStatsScript::Command(), std::move(t));
+        co_return LinuxStatsScript::Read(output);
+    };
+    return RunAsync<HostSystemStats>(std::move(endpoint), std::move(work), std::move(token));
+}
+
+PollTask<QString> HostStatsSshService::PerformHostActionAsync(EndpointConfig endpoint, HostPowerAction action,
+                                                              Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        return Ready(DemoResult(endpoint, QString()));
+    }
+    return RunRequiringSuccessAsync(std::move(endpoint), PowerCommand(action), std::move(token));
+}
+
+} // namespace Tollgard::Core::Host

@@ -1,0 +1,51 @@
+#include "core/hyperv/HyperVSshService.h"
+
+#include "core/demo/DemoDataProvider.h"
+#include "core/hyperv/HyperVOutputParser.h"
+
+namespace Tollgard::Core::HyperV {
+
+using Ssh::SshClient;
+using Ssh::SshEndpointOperations;
+
+namespace {
+
+using Vms = QList<HyperV::HyperVVmSummary>;
+
+} // namespace
+
+HyperVSshService::HyperVSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
+{
+}
+
+QString HyperVSshService::ListCommand()
+{
+    // Always an array (also of one or no machine), so that an empty host
+    // prints [] and only a failed script prints no JSON.
+    static const QString command = Ssh::WindowsListingCommand(QStringLiteral(
+        "$v=@(Get-VM|%{[pscustomobject]@{"
+        "Id=[string]$_.Id;Name=[string]$_.Name;State=[string]$_.State;"
+        "CpuUsagePercent=[double]$_.CPUUsage;MemoryAssignedBytes=[int64]$_.MemoryAssigned;"
+        "UptimeSeconds=[int64][math]::Floor($_.Uptime.TotalSeconds)}});"
+        "W (ConvertTo-Json -InputObject $v -Compress)"));
+    return command;
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(Endpoints::EndpointConfig endpoint,
+                                                                              Async::CancellationToken token)
+{
+    return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
+                                                           Demo::DemoDataProvider::HyperVVms, std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVmActionAsync(
+    Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action, Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return DemoResult(std::move(endpoint), QString());
+    }
+    QString command = HyperV::HyperVCommands::ActionCommand(vmName, action);
+    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+}
+
+} // namespace Tollgard::Core::HyperV

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/hyperv/HyperVCommands.h"
+#include "core/hyperv/HyperVVmSummary.h"
+#include "core/ssh/SshServiceBase.h"
+
+#include <QList>
+#include <QString>
+
+namespace Tollgard::Core::HyperV {
+
+// Hyper-V virtual machines of a Windows host, through PowerShell over SSH.
+class IHyperVSshService {
+public:
+    virtual ~IHyperVSshService() = default;
+
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>>
+    GetVmsAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    // Acts on the machine named exactly vmName. An action outside the
+    // enumeration raises ArgumentOutOfRangeError (demonstration endpoints
+    // answer before looking at it).
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    PerformVmActionAsync(Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
+                         Async::CancellationToken token) = 0;
+};
+
+class HyperVSshService final : public IHyperVSshService, private Ssh::SshServiceBase {
+public:
+    explicit HyperVSshService(Ssh::ISshConnector& connector);
+
+    QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>>
+    GetVmsAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    PerformVmActionAsync(Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
+                         Async::CancellationToken token) override;
+
+    // The command line of the listing script.
+    static QString ListCommand();
+};
+
+} // namespace Tollgard::Core::HyperV

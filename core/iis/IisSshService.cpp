@@ -1,0 +1,116 @@
+#include "core/iis/IisSshService.h"
+
+#include "core/demo/DemoDataProvider.h"
+#include "core/iis/IisOutputParser.h"
+#include "core/ssh/PowerShell.h"
+
+namespace Tollgard::Core::Iis {
+
+using Ssh::SshClient;
+using Ssh::SshEndpointOperations;
+namespace PowerShell = Ssh::PowerShell;
+
+namespace {
+
+using Sites = QList<Iis::IisSiteSummary>;
+
+const QString SiteKind = QStringLiteral("site");
+const QString AppPoolKind = QStringLiteral("apppool");
+const QString StartVerb = QStringLiteral("start");
+const QString StopVerb = QStringLiteral("stop");
+const QString RecycleVerb = QStringLiteral("recycle");
+constexpr QLatin1StringView UnsetStatus{"$LASTEXITCODE=1;"};
+
+} // namespace
+
+IisSshService::IisSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
+{
+}
+
+QString IisSshService::ListCommand()
+{
+    // One object with both lists, always arrays; bindings joined as
+    // "protocol information" pairs.
+    static const QString command = Ssh::WindowsListingCommand(QStringLiteral(
+        "Import-Module WebAdministration;"
+        "$s=@(Get-Website|%{[pscustomobject]@{"
+        "Name=[string]$_.name;State=[string]$_.state;PhysicalPath=[string]$_.physicalPath;"
+        "ApplicationPool=[string]$_.applicationPool;"
+        "Bindings=(@($_.bindings.Collection|%{$_.protocol+' '+$_.bindingInformation}) -join ', ')}});"
+        "$p=@(Get-ChildItem IIS:\\AppPools|%{[pscustomobject]@{Name=[string]$_.name;State=[string]$_.state}});"
+        "W (ConvertTo-Json -InputObject ([pscustomobject]@{Sites=$s;Pools=$p}) -Depth 4 -Compress)"));
+    return command;
+}
+
+QString IisSshService::AppCmd(const QString& verb, const QString& objectKind, const QString& name)
+{
+    const QString selector = objectKind == SiteKind ? QStringLiteral("site.name") : QStringLiteral("apppool.name");
+    return QStringLiteral("& \"$env:windir\\system32\\inetsrv\\appcmd.exe\" ") + verb + u' ' + objectKind
+        + QStringLiteral(" '/") + selector + u':' + PowerShell::EscapeSingleQuoted(name) + u'\'';
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<Sites>> IisSshService::GetSitesAsync(Endpoints::EndpointConfig endpoint,
+                                                                               Async::CancellationToken token)
+{
+    return WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(),
+                                                     Demo::DemoDataProvider::IisSites, std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                                  QString siteName,
+                                                                                  Async::CancellationToken token)
+{
+    return RunAsync(std::move(endpoint), AppCmd(StartVerb, SiteKind, siteName), std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                                 QString siteName,
+                                                                                 Async::CancellationToken token)
+{
+    return RunAsync(std::move(endpoint), AppCmd(StopVerb, SiteKind, siteName), std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartSiteAsync(
+    Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token)
+{
+    // Stopping a stopped site fails; only the start decides the outcome.
+    return RunAsync(std::move(endpoint),
+                    AppCmd(StopVerb, SiteKind, siteName) + u';' + AppCmd(StartVerb, SiteKind, siteName),
+                    std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartAppPoolAsync(
+    Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
+{
+    return RunAsync(std::move(endpoint), AppCmd(StartVerb, AppPoolKind, poolName), std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopAppPoolAsync(
+    Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
+{
+    return RunAsync(std::move(endpoint), AppCmd(StopVerb, AppPoolKind, poolName), std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartAppPoolAsync(
+    Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
+{
+    return RunAsync(std::move(endpoint), AppCmd(RecycleVerb, AppPoolKind, poolName), std::move(token));
+}
+
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(Endpoints::EndpointConfig endpoint,
+                                                                            QString statements,
+                                                                            Async::CancellationToken token)
+{
+    if (endpoint.IsDemo) {
+        co_return DemoResult(std::move(endpoint), QString());
+    }
+    // PowerShell itself would exit with 1 for any failing native command;
+    // passing appcmd's own status on keeps it exact. The status starts as a
+    // failure: when appcmd cannot be run at all (no IIS on the host) nothing
+    // sets it, and "exit" of the unset value would report success.
+    QString command = PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble) + UnsetStatus
+                                                 + statements + QStringLiteral(";exit $LASTEXITCODE"));
+    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+}
+
+} // namespace Tollgard::Core::Iis

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/iis/IisSiteSummary.h"
+#include "core/ssh/SshServiceBase.h"
+
+#include <QList>
+#include <QString>
+
+namespace Tollgard::Core::Iis {
+
+// IIS web sites and application pools of a Windows host, listed through
+// PowerShell and acted on through appcmd, over SSH.
+class IIisSshService {
+public:
+    virtual ~IIisSshService() = default;
+
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>>
+    GetSitesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
+};
+
+class IisSshService final : public IIisSshService, private Ssh::SshServiceBase {
+public:
+    explicit IisSshService(Ssh::ISshConnector& connector);
+
+    QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>>
+    GetSitesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    StopAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>>
+    RestartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
+
+    // The command line of the listing script.
+    static QString ListCommand();
+
+    // One appcmd call as a PowerShell statement: the tool, the verb, the
+    // object kind and one single-quoted selector argument holding the name.
+    static QString AppCmd(const QString& verb, const QString& objectKind, const QString& name);
+
+private:
+    // The demonstration answer, or the PowerShell statements run on one
+    // connection with appcmd's exit status as the command's.
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> RunAsync(Endpoints::EndpointConfig endpoint,
+                                                                  QString statements,
+                                                                  Async::CancellationToken token);
+};
+
+} // namespace Tollgard::Core::Iis

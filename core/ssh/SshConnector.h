@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/credentials/ICredentialStore.h"
+#include "core/endpoints/EndpointConfig.h"
+#include "core/monitoring/EndpointPollResult.h"
+#include "core/ssh/IHostKeyStore.h"
+#include "core/ssh/ISshBeforeConnectHook.h"
+#include "core/ssh/SshClient.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace Tollgard::Core::Ssh {
+
+// The outcome of connecting to an endpoint. On success the caller owns the
+// connected client and must disconnect it.
+struct SshConnectResult {
+    std::shared_ptr<SshClient> Client;
+    Monitoring::ConnectivityState State{};
+    std::optional<QString> ErrorMessage;
+    std::optional<std::chrono::milliseconds> Latency;
+
+    static SshConnectResult Success(std::shared_ptr<SshClient> client, std::chrono::milliseconds latency)
+    {
+        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency};
+    }
+    static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message)
+    {
+        return {nullptr, state, std::move(message), std::nullopt};
+    }
+
+    bool operator==(const SshConnectResult&) const = default;
+};
+
+// The login user and the authentication methods of one connection.
+struct SshLogin {
+    QString Username;
+    QList<SshAuthMethod> AuthMethods;
+};
+
+// The one way to open an SSH connection to a stored endpoint: the
+// endpoint's stored credential, the pinned host key, the before-connect hook
+// first. Made once for the process; every SSH service and the terminal
+// session take it.
+class ISshConnector {
+public:
+    virtual ~ISshConnector() = default;
+
+    // Awaits the hook, builds the client, connects with the pin enforced.
+    // With no pin stored, the presented key is accepted and, once the login
+    // succeeded, stored as the endpoint's pin (trust on first use), so later
+    // connections are held to it. Connection failures come back as the
+    // result; configuration faults (no usable credential, a failing store or
+    // hook) are raised before anything is sent.
+    virtual QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
+                                                       Async::CancellationToken token) = 0;
+};
+
+class SshConnector final : public ISshConnector {
+public:
+    static constexpr std::chrono::milliseconds ConnectTimeout{8000};
+
+    // The stores and the hook must outlive the connector; the hook may be null.
+    SshConnector(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
+                 ISshBeforeConnectHook* beforeConnect = nullptr);
+
+    QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
+                                               Async::CancellationToken token) override;
+
+    // The client of the endpoint with its login, not yet connected.
+    QCoro::Task<std::shared_ptr<SshClient>> CreateClientAsync(Endpoints::EndpointConfig endpoint);
+
+    // InvalidOperationError with a message naming the endpoint when the
+    // credential reference cannot be used.
+    static QCoro::Task<SshLogin> BuildAuthMethodsAsync(Endpoints::AuthMethod method,
+                                                       std::optional<QUuid> credentialId, QString username,
+                                                       Credentials::ICredentialStore& credentials,
+                                                       QString endpointName);
+
+    // Password, then keyboard-interactive answering every prompt with it.
+    static QList<SshAuthMethod> BasicAuthMethods(const QString& password);
+
+    // The single public-key method offering the Ed25519 key of a 32-byte seed.
+    static SshAuthMethod Ed25519AuthMethod(const QByteArray& privateKeySeed);
+
+private:
+    Credentials::ICredentialStore& m_credentials;
+    IHostKeyStore& m_hostKeys;
+    ISshBeforeConnectHook* m_beforeConnect;
+};
+
+} // namespace Tollgard::Core::Ssh

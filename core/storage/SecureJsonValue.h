@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/async/AsyncLock.h"
+#include "core/common/ISecureStorage.h"
+#include "core/common/Json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace Tollgard::Core::Storage {
+
+// One secure-store value holding the compact JSON of a Value (a record list or
+// the credential payload), with the load-change-save discipline of the list
+// stores: every operation, reads included, takes the one FIFO lock, loads the
+// value afresh, works on that copy and, when it changes something, writes the
+// whole value back before releasing the lock. Nothing is cached, so a value
+// written by anything else is seen by the next operation. An absent value, the
+// empty text and JSON null are the empty Value; text that does not read raises
+// (FormatError) from every operation and nothing is written.
+template<typename Value>
+class SecureJsonValue {
+public:
+    SecureJsonValue(std::shared_ptr<Core::ISecureStorage> storage, QString key)
+        : m_storage(std::move(storage)), m_key(std::move(key))
+    {
+    }
+
+    SecureJsonValue(const SecureJsonValue&) = delete;
+    SecureJsonValue& operator=(const SecureJsonValue&) = delete;
+
+    // Picks a result from a fresh copy; writes nothing.
+    template<typename Pick>
+    QCoro::Task<std::invoke_result_t<Pick, Value&>> ReadAsync(Pick pick)
+    {
+        auto held = co_await m_lock.LockAsync();
+        Value value = co_await LoadAsync();
+        co_return pick(value);
+    }
+
+    // Changes a fresh copy in place and writes it whole. A change that raises
+    // writes nothing, and the error propagates.
+    template<typename Change>
+    QCoro::Task<> MutateAsync(Change change)
+    {
+        auto held = co_await m_lock.LockAsync();
+        Value value = co_await LoadAsync();
+        change(value);
+        co_await SaveAsync(value);
+    }
+
+    // Writes the replacement whole and returns what was stored before; the old
+    // value must be readable, as for every other operation.
+    QCoro::Task<Value> ExchangeAsync(Value replacement)
+    {
+        auto held = co_await m_lock.LockAsync();
+        Value previous = co_await LoadAsync();
+        co_await SaveAsync(replacement);
+        co_return previous;
+    }
+
+private:
+    QCoro::Task<Value> LoadAsync()
+    {
+        const auto text = co_await m_storage->GetAsync(m_key);
+        if (!text || text->isEmpty()) {
+            co_return Value{};
+        }
+        const auto document = Core::Json::Parse(*text);
+        if (document.is_null()) {
+            co_return Value{};
+        }
+        co_return Core::Json::FromJson<Value>(document);
+    }
+
+    QCoro::Task<> SaveAsync(const Value& value)
+    {
+        co_await m_storage->SetAsync(m_key, QString::fromUtf8(Core::Json::ToJsonText(value)));
+    }
+
+    std::shared_ptr<Core::ISecureStorage> m_storage;
+    QString m_key;
+    Core::Async::AsyncLock m_lock;
+};
+
+// Removes every element that matches; the order of the rest is kept.
+template<typename List, typename Predicate>
+void RemoveMatching(List& list, Predicate matches)
+{
+    list.removeIf(matches);
+}
+
+// The index of the first element that matches, or -1.
+template<typename List, typename Predicate>
+qsizetype FindFirst(const List& list, Predicate matches)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (matches(list[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The list operations the list stores share. Each awaits the store's lock.
+// (They hand the task back rather than await it: g++ 12 destroys a lambda
+// written inside a co_await expression twice.)
+
+template<typename Record>
+QCoro::Task<QList<Record>> GetAllAsync(SecureJsonValue<QList<Record>>& value)
+{
+    return value.ReadAsync([](QList<Record>& list) { return list; });
+}
+
+template<typename Record, typename Predicate>
+QCoro::Task<std::optional<Record>> GetFirstAsync(SecureJsonValue<QList<Record>>& value, Predicate matches)
+{
+    return value.ReadAsync([matches](QList<Record>& list) -> std::optional<Record> {
+        const auto index = FindFirst(list, matches);
+        return index < 0 ? std::nullopt : std::optional<Record>(list[index]);
+    });
+}
+
+template<typename Record>
+QCoro::Task<> AppendAsync(SecureJsonValue<QList<Record>>& value, Record record)
+{
+    return value.MutateAsync([record = std::move(record)](QList<Record>& list) { list.append(record); });
+}
+
+// Puts the record in the place of the first match, or appends it; saves either way.
+template<typename Record, typename Predicate>
+QCoro::Task<> UpsertAsync(SecureJsonValue<QList<Record>>& value, Record record, Predicate matches)
+{
+    return value.MutateAsync([record = std::move(record), matches](QList<Record>& list) {
+        const auto index = FindFirst(list, matches);
+        if (index < 0) {
+            list.append(record);
+        } else {
+            list[index] = record;
+        }
+    });
+}
+
+// Removes every match; saves also when nothing matched.
+template<typename Record, typename Predicate>
+QCoro::Task<> RemoveAllAsync(SecureJsonValue<QList<Record>>& value, Predicate matches)
+{
+    return value.MutateAsync([matches](QList<Record>& list) { RemoveMatching(list, matches); });
+}
+
+} // namespace Tollgard::Core::Storage

@@ -1,0 +1,50 @@
+#include "core/storage/SecureStorageEndpointStore.h"
+
+#include "core/storage/StorageKeys.h"
+
+namespace Tollgard::Core::Storage {
+
+using Core::Endpoints::EndpointConfig;
+
+QString NotStoredMessage(const QString& leadingText, const QUuid& id)
+{
+    return leadingText + id.toString(QUuid::WithoutBraces) + QStringLiteral(" is not stored.");
+}
+
+SecureStorageEndpointStore::SecureStorageEndpointStore(std::shared_ptr<Core::ISecureStorage> storage)
+    : m_value(std::move(storage), StorageKeys::Endpoints)
+{
+}
+
+QCoro::Task<QList<EndpointConfig>> SecureStorageEndpointStore::GetAllAsync()
+{
+    return Storage::GetAllAsync(m_value);
+}
+
+QCoro::Task<> SecureStorageEndpointStore::AddAsync(EndpointConfig endpoint)
+{
+    return AppendAsync(m_value, std::move(endpoint));
+}
+
+QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
+{
+    return m_value.MutateAsync([endpoint = std::move(endpoint)](QList<EndpointConfig>& list) {
+        const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == endpoint.Id; });
+        if (index < 0) {
+            throw Core::InvalidOperationError(NotStoredMessage(QStringLiteral("Endpoint: "), endpoint.Id));
+        }
+        list[index] = endpoint;
+    });
+}
+
+QCoro::Task<> SecureStorageEndpointStore::DeleteAsync(QUuid id)
+{
+    return RemoveAllAsync(m_value, [id](const EndpointConfig& e) { return e.Id == id; });
+}
+
+QCoro::Task<QList<EndpointConfig>> SecureStorageEndpointStore::ReplaceAllAsync(QList<EndpointConfig> endpoints)
+{
+    return m_value.ExchangeAsync(std::move(endpoints));
+}
+
+} // namespace Tollgard::Core::Storage

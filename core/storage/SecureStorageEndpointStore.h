@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/storage/SecureJsonValue.h"
+#include "core/endpoints/IEndpointStore.h"
+
+namespace Tollgard::Core::Storage {
+
+// The endpoint list as one secure-store value: the compact JSON array of the
+// endpoints in list order.
+class SecureStorageEndpointStore final : public Core::Endpoints::IEndpointStore {
+public:
+    explicit SecureStorageEndpointStore(std::shared_ptr<Core::ISecureStorage> storage);
+
+    QCoro::Task<QList<Core::Endpoints::EndpointConfig>> GetAllAsync() override;
+    QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override;
+    QCoro::Task<> UpdateAsync(Core::Endpoints::EndpointConfig endpoint) override;
+    QCoro::Task<> DeleteAsync(QUuid id) override;
+    QCoro::Task<QList<Core::Endpoints::EndpointConfig>> ReplaceAllAsync(
+        QList<Core::Endpoints::EndpointConfig> endpoints) override;
+
+private:
+    SecureJsonValue<QList<Core::Endpoints::EndpointConfig>> m_value;
+};
+
+// The message of an update of an id that is not stored: a leading text of
+// the kind, the id and the trailing text that every such message shares.
+QString NotStoredMessage(const QString& leadingText, const QUuid& id);
+
+} // namespace Tollgard::Core::Storage

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/storage/SecureJsonValue.h"
+#include "core/esxi/IEsxiGuestDockerConfigStore.h"
+#include "core/hyperv/IHyperVGuestSshConfigStore.h"
+#include "core/network/IWakeOnLanTargetStore.h"
+#include "core/proxmox/IGuestDockerConfigStore.h"
+#include "core/host/IHostSshConfigStore.h"
+
+#include <tuple>
+
+// The SSH-target and Wake-on-LAN lists, each one secure-store value holding
+// the compact JSON array of its records, with the endpoint store's
+// load-change-save discipline under a lock of its own.
+namespace Tollgard::Core::Storage {
+
+// A list of records keyed by some of their members (compared exactly: texts
+// by code units, letter case included). Get finds the first record with the
+// key, Save replaces the first one in its place or appends, Delete removes
+// every one.
+template<typename Interface, typename Record, typename... Key>
+class SecureStorageKeyedListStore : public Interface {
+public:
+    using KeyOf = std::tuple<Key...> (*)(const Record&);
+
+    SecureStorageKeyedListStore(std::shared_ptr<Core::ISecureStorage> storage, QString storageKey, KeyOf keyOf)
+        : m_value(std::move(storage), std::move(storageKey)), m_keyOf(keyOf)
+    {
+    }
+
+    QCoro::Task<std::optional<Record>> GetAsync(Key... key) override
+    {
+        return GetFirstAsync(m_value, Matching(std::tuple<Key...>(std::move(key)...)));
+    }
+
+    QCoro::Task<QList<Record>> GetAllAsync() override { return Storage::GetAllAsync(m_value); }
+
+    QCoro::Task<> SaveAsync(Record record) override
+    {
+        auto matches = Matching(m_keyOf(record));
+        return UpsertAsync(m_value, std::move(record), std::move(matches));
+    }
+
+    QCoro::Task<> DeleteAsync(Key... key) override
+    {
+        return RemoveAllAsync(m_value, Matching(std::tuple<Key...>(std::move(key)...)));
+    }
+
+private:
+    auto Matching(std::tuple<Key...> key) const
+    {
+        return [keyOf = m_keyOf, key = std::move(key)](const Record& record) { return keyOf(record) == key; };
+    }
+
+    SecureJsonValue<QList<Record>> m_value;
+    KeyOf m_keyOf;
+};
+
+class SecureStorageHostSshConfigStore final
+    : public SecureStorageKeyedListStore<Core::Host::IHostSshConfigStore, Core::Host::HostSshConfig, QUuid> {
+public:
+    explicit SecureStorageHostSshConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
+};
+
+class SecureStorageHyperVGuestSshConfigStore final
+    : public SecureStorageKeyedListStore<Core::HyperV::IHyperVGuestSshConfigStore, Core::HyperV::HyperVGuestSshConfig,
+                                         QUuid, QString> {
+public:
+    explicit SecureStorageHyperVGuestSshConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
+};
+
+class SecureStorageGuestDockerConfigStore final
+    : public SecureStorageKeyedListStore<Core::Proxmox::IGuestDockerConfigStore, Core::Proxmox::GuestDockerConfig,
+                                         QUuid, int32_t> {
+public:
+    explicit SecureStorageGuestDockerConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
+};
+
+class SecureStorageEsxiGuestDockerConfigStore final
+    : public SecureStorageKeyedListStore<Core::Esxi::IEsxiGuestDockerConfigStore, Core::Esxi::EsxiGuestDockerConfig,
+                                         QUuid, int32_t> {
+public:
+    explicit SecureStorageEsxiGuestDockerConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
+};
+
+class SecureStorageWakeOnLanTargetStore final : public Core::Network::IWakeOnLanTargetStore {
+public:
+    explicit SecureStorageWakeOnLanTargetStore(std::shared_ptr<Core::ISecureStorage> storage);
+
+    QCoro::Task<QList<Core::Network::WakeOnLanTarget>> GetAllAsync() override;
+    QCoro::Task<> AddAsync(Core::Network::WakeOnLanTarget target) override;
+    QCoro::Task<> DeleteAsync(QUuid id) override;
+    QCoro::Task<QList<Core::Network::WakeOnLanTarget>> ReplaceAllAsync(
+        QList<Core::Network::WakeOnLanTarget> targets) override;
+
+private:
+    SecureJsonValue<QList<Core::Network::WakeOnLanTarget>> m_value;
+};
+
+} // namespace Tollgard::Core::Storage

@@ -1,0 +1,235 @@
+#include "core/storage/StorageKeys.h"
+#include "core/async/CancellationToken.h"
+#include "core/async/WaitFor.h"
+#include "core/export/BackupEncryption.h"
+#include "core/export/BackupMessages.h"
+#include "tests/support/DeviceFixture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::App::Platform;
+using namespace Tollgard::Core::Storage;
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Endpoints;
+using namespace Tollgard::Core::Credentials;
+using namespace Tollgard::Core::Export;
+using Tollgard::Core::Async::WaitFor;
+using Tollgard::Tests::Device;
+using Tollgard::Tests::InMemorySecureStorage;
+
+namespace {
+
+const QString Password = QStringLiteral("correct horse battery");
+
+EndpointConfig MakeEndpoint(const QString& name, AuthMethod method = AuthMethod::Identity)
+{
+    return EndpointConfig::Create(EndpointType::Ssh, name, name + QStringLiteral(".lan"),
+                                  EndpointAuth{method, QUuid::createUuid()});
+}
+
+// A device with something in every store the backup covers, and a legacy key.
+void Fill(Device& device, const QString& tag)
+{
+    for (int i = 0; i < 3; ++i) {
+        WaitFor(device.Endpoints->AddAsync(MakeEndpoint(tag + QString::number(i))));
+    }
+    const auto endpoints = WaitFor(device.Endpoints->GetAllAsync());
+    WaitFor(device.HostKeys->SaveFingerprintAsync(endpoints[1].Id, tag + QStringLiteral("-pin")));
+    WaitFor(device.Credentials->AddIdentityAsync(IdentityCredential{QUuid::createUuid(), tag, "root", "p\"ä\\"}));
+    WaitFor(device.Credentials->AddSshKeyAsync(
+        SshKeyCredential{QUuid::createUuid(), tag, QByteArray(32, '\x05'), QByteArray(32, '\x06')}));
+    WaitFor(device.Credentials->AddApiKeyAsync(ApiKeyCredential{QUuid::createUuid(), tag, "root@pam!t=secret"}));
+    WaitFor(device.WakeOnLan->AddAsync(
+        Network::WakeOnLanTarget{QUuid::createUuid(), tag, "00:11:22:33:44:55", "192.168.1.255", 9}));
+    WaitFor(device.NoIp->SaveAsync(DynDns::NoIpCredentials{tag, "pw", tag + QStringLiteral(".ddns.net"), true}));
+    WaitFor(device.SshKeys->SaveAsync(Credentials::StoredSshKeyPair{QByteArray(32, '\x07'), QByteArray(32, '\x08')}));
+}
+
+const QStringList ListKeys = {StorageKeys::Endpoints, StorageKeys::Credentials, StorageKeys::WakeOnLanTargets};
+
+QByteArray Seal(const QByteArray& json, const QString& password = Password)
+{
+    return BackupEncryption::Encrypt(json, password);
+}
+
+} // namespace
+
+TEST(BackupServiceTest, AnEmptyDeviceExportsEmptyListsAndNeverTheDeviceKey)
+{
+    Device device;
+    WaitFor(device.SshKeys->SaveAsync(Credentials::StoredSshKeyPair{QByteArray(32, 'a'), QByteArray(32, 'b')}));
+    const auto sealed = WaitFor(device.Backup->ExportAsync(Password));
+    EXPECT_EQ(BackupEncryption::Decrypt(sealed, Password),
+              QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
+                         R"("WakeOnLanTargets":[],"DeviceSshKey":null,"NoIpCredentials":null,"HostKeyFingerprints":{}})"));
+}
+
+TEST(BackupServiceTest, ExportCarriesOnlyThePinsOfExportedEndpoints)
+{
+    Device device;
+    Fill(device, QStringLiteral("a"));
+    WaitFor(device.HostKeys->SaveFingerprintAsync(QUuid::createUuid(), QStringLiteral("pin of a deleted endpoint")));
+    const auto endpoints = WaitFor(device.Endpoints->GetAllAsync());
+    const auto payload = BackupService::ReadPayload(
+        BackupEncryption::Decrypt(WaitFor(device.Backup->ExportAsync(Password)), Password));
+    EXPECT_EQ(payload.HostKeyFingerprints, (QMap<QUuid, QString>{{endpoints[1].Id, QStringLiteral("a-pin")}}));
+    EXPECT_EQ(payload.Endpoints, endpoints);
+    EXPECT_EQ(payload.NoIpCredentials->Hostname, QStringLiteral("a.ddns.net"));
+    EXPECT_EQ(payload.DeviceSshKey, std::nullopt);
+}
+
+TEST(BackupServiceTest, ImportReplacesTheListsOfEmptyAndFullDevicesWithTheBackup)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sourcePin = WaitFor(source.Endpoints->GetAllAsync())[1].Id;
+
+    Device empty;
+    Device full;
+    Fill(full, QStringLiteral("full"));
+    const QUuid otherPinned = WaitFor(full.Endpoints->GetAllAsync())[1].Id;
+    WaitFor(full.HostKeys->SaveFingerprintAsync(sourcePin, QStringLiteral("stale pin")));
+    const auto fullLegacyKey = WaitFor(full.SshKeys->GetAsync());
+
+    for (Device* target : {&empty, &full}) {
+        // A cancelled token does not stop an import.
+        Async::CancellationTokenSource cancelled;
+        cancelled.Cancel();
+        EXPECT_EQ(WaitFor(target->Backup->ImportAsync(sealed, Password, cancelled.Token())), BackupImportResult::Ok());
+        // The lists are stored byte for byte as on the source device: same
+        // records, same order, same ids.
+        for (const auto& key : ListKeys) {
+            EXPECT_EQ(target->Storage->Peek(key), source.Storage->Peek(key)) << key.toStdString();
+        }
+        EXPECT_EQ(WaitFor(target->HostKeys->GetFingerprintAsync(sourcePin)), QStringLiteral("src-pin"));
+        EXPECT_EQ(WaitFor(target->NoIp->GetAsync()), WaitFor(source.NoIp->GetAsync()));
+    }
+    // Pins under ids the backup does not name stay; the legacy key is not in
+    // the backup and stays as it was.
+    EXPECT_EQ(WaitFor(full.HostKeys->GetFingerprintAsync(otherPinned)), QStringLiteral("full-pin"));
+    EXPECT_EQ(WaitFor(full.SshKeys->GetAsync()), fullLegacyKey);
+    EXPECT_EQ(WaitFor(empty.SshKeys->GetAsync()), std::nullopt);
+
+    // Exporting again gives the same content back.
+    const auto again = BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(full.Backup->ExportAsync(Password)), Password));
+    EXPECT_EQ(again.Endpoints, WaitFor(source.Endpoints->GetAllAsync()));
+}
+
+TEST(BackupServiceTest, OptionalPartsOfABackupReplaceOnlyWhenPresent)
+{
+    Device device;
+    Fill(device, QStringLiteral("dev"));
+    const auto account = WaitFor(device.NoIp->GetAsync());
+    // Version 2, no account, a device key and only the required lists.
+    const auto sealed = Seal(QByteArray(R"({"Version":2,"Endpoints":[],"HostKeyFingerprints":{},)"
+                                        R"("DeviceSshKey":{"PrivateKeySeed":"AQID","PublicKeyBytes":"BAUG"}})"));
+    EXPECT_EQ(WaitFor(device.Backup->ImportAsync(sealed, Password)), BackupImportResult::Ok());
+    EXPECT_TRUE(WaitFor(device.Endpoints->GetAllAsync()).isEmpty());
+    EXPECT_TRUE(WaitFor(device.Credentials->GetIdentitiesAsync()).isEmpty());
+    EXPECT_TRUE(WaitFor(device.WakeOnLan->GetAllAsync()).isEmpty());
+    EXPECT_EQ(WaitFor(device.NoIp->GetAsync()), account);
+    EXPECT_EQ(WaitFor(device.SshKeys->GetAsync()), (Credentials::StoredSshKeyPair{QByteArray("\x01\x02\x03"), QByteArray("\x04\x05\x06")}));
+}
+
+TEST(BackupServiceTest, ARefusedBackupChangesNothing)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    QByteArray tamperedHeader = sealed;
+    tamperedHeader[20] = static_cast<char>(tamperedHeader[20] ^ 0x01);
+    QByteArray tamperedBody = sealed;
+    tamperedBody[sealed.size() - 1] = static_cast<char>(tamperedBody[sealed.size() - 1] ^ 0x80);
+
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString password;
+        QString message;
+    } cases[] = {
+        {"wrong password", sealed, QStringLiteral("correct horse battery "), BackupDecryptFailedMessage},
+        {"tampered header", tamperedHeader, Password, BackupDecryptFailedMessage},
+        {"tampered ciphertext", tamperedBody, Password, BackupDecryptFailedMessage},
+        {"truncated by one byte", sealed.left(sealed.size() - 1), Password, BackupDecryptFailedMessage},
+        {"shorter than a header", sealed.left(43), Password, BackupDecryptFailedMessage},
+        {"empty file", QByteArray(), Password, BackupDecryptFailedMessage},
+        {"JSON null", Seal("null"), Password, BackupUnreadableMessage},
+        {"not JSON", Seal("{\"Version\":3,"), Password, BackupUnreadableMessage},
+        {"an array", Seal("[]"), Password, BackupUnreadableMessage},
+        {"no endpoints", Seal(R"({"Version":3,"HostKeyFingerprints":{}})"), Password, BackupUnreadableMessage},
+        {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, BackupUnreadableMessage},
+        {"pin key not a GUID", Seal(R"({"Version":3,"Endpoints":[],"HostKeyFingerprints":{"x":"y"}})"), Password,
+         BackupUnreadableMessage},
+        // Damage late in the payload, after endpoints that would have applied.
+        {"bad credential after good endpoints",
+         Seal(R"({"Version":3,"Endpoints":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"n",)"
+              R"("Url":"h","Auth":{"Method":0}}],"SshKeys":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"k",)"
+              R"("PrivateKeySeed":"not base64!","PublicKeyBytes":""}],"HostKeyFingerprints":{}})"),
+         Password, BackupUnreadableMessage},
+    };
+
+    Device target;
+    Fill(target, QStringLiteral("target"));
+    const auto before = target.Storage->Snapshot();
+    const int writes = target.Storage->TotalSetCount();
+    for (const auto& c : cases) {
+        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password)), BackupImportResult::Fail(c.message)) << c.name;
+    }
+    EXPECT_EQ(target.Storage->Snapshot(), before);
+    EXPECT_EQ(target.Storage->TotalSetCount(), writes);
+}
+
+TEST(BackupServiceTest, AStoreFailureWhileApplyingPutsBackWhatWasReplaced)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+
+    // Fail at each store the import writes, after the ones before it have
+    // been replaced.
+    const QString failingKeys[] = {StorageKeys::Credentials, StorageKeys::WakeOnLanTargets, StorageKeys::NoIpAccount};
+    for (const auto& failingKey : failingKeys) {
+        Device target;
+        Fill(target, QStringLiteral("target"));
+        const auto before = target.Storage->Snapshot();
+        bool failed = false;
+        target.Storage->SetFailurePolicy([&](auto operation, const QString& key) -> std::optional<QString> {
+            // Only the first write fails; putting the old value back works.
+            if (operation == InMemorySecureStorage::Operation::Set && key == failingKey && !failed) {
+                failed = true;
+                return QStringLiteral("keyring locked");
+            }
+            return std::nullopt;
+        });
+        EXPECT_THROW(WaitFor(target.Backup->ImportAsync(sealed, Password)), SecureStorageError) << failingKey.toStdString();
+
+        auto after = target.Storage->Snapshot();
+        // A pin written for an endpoint id that had none cannot be removed
+        // again (pins are never deleted); everything else is as before.
+        for (const auto& key : after.keys()) {
+            if (!before.contains(key) && key.startsWith(StorageKeys::HostKeyPinPrefix)) {
+                after.remove(key);
+            }
+        }
+        EXPECT_EQ(after, before) << failingKey.toStdString();
+    }
+}
+
+TEST(BackupServiceTest, AnExportStartedDuringAnImportSeesTheImportWhole)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    Device target;
+    Fill(target, QStringLiteral("target"));
+
+    auto import = target.Backup->ImportAsync(sealed, Password);
+    auto exported = WaitFor(target.Backup->ExportAsync(Password));
+    EXPECT_EQ(WaitFor(std::move(import)), BackupImportResult::Ok());
+    const auto payload = BackupService::ReadPayload(BackupEncryption::Decrypt(exported, Password));
+    EXPECT_EQ(payload.Endpoints, WaitFor(source.Endpoints->GetAllAsync()));
+    EXPECT_EQ(payload.Identities, WaitFor(source.Credentials->GetIdentitiesAsync()));
+    EXPECT_EQ(payload.WakeOnLanTargets, WaitFor(source.WakeOnLan->GetAllAsync()));
+}

@@ -1,0 +1,206 @@
+#include "core/docker/DockerSshService.h"
+
+#include "tests/support/WorkloadTestBed.h"
+
+#include <QFile>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Core::Docker;
+using namespace Tollgard::Tests;
+using Docker::DockerContainerState;
+using Monitoring::ConnectivityState;
+
+namespace {
+
+const QStringList ListArguments{"ps", "--all", "--no-trunc", "--format", "{{json .}}"};
+const QStringList StatsArguments{"stats", "--no-stream", "--no-trunc", "--format", "{{json .}}"};
+
+class DockerSshServiceTest : public WorkloadServiceTest {
+protected:
+    void SetUp() override { InstallTool(QStringLiteral("docker")); }
+
+    DockerSshService Service{Bed.Connector};
+};
+
+} // namespace
+
+TEST_F(DockerSshServiceTest, ListsContainersInEveryStateWithTheirStatistics)
+{
+    Tool->SetAnswer("ps", {ScriptedTool::Fixture("docker/ps-all-states.jsonl")});
+    Tool->SetAnswer("stats", {ScriptedTool::Fixture("docker/stats.jsonl")});
+
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    EXPECT_TRUE(result.Latency);
+    EXPECT_EQ(Tool->Calls(), (QList<QStringList>{ListArguments, StatsArguments}));
+    ASSERT_EQ(result.Data.size(), 7);
+    const auto& web = result.Data[0];
+    EXPECT_EQ(web.Name, "web");
+    EXPECT_EQ(web.State, DockerContainerState::Running);
+    EXPECT_EQ(web.CpuUsagePercent, 1.21);
+    EXPECT_EQ(web.MemoryUsageBytes, 45 * 1048576);
+    EXPECT_EQ(web.NetworkSentBytes, 357000000);
+    EXPECT_EQ(result.Data[1].State, DockerContainerState::Exited);
+    EXPECT_FALSE(result.Data[1].CpuUsagePercent);
+    EXPECT_EQ(result.Data[2].State, DockerContainerState::Paused);
+    EXPECT_EQ(result.Data[2].NetworkReceivedBytes, 1200);
+    EXPECT_EQ(result.Data[3].State, DockerContainerState::Restarting);
+    EXPECT_FALSE(result.Data[3].MemoryUsageBytes);
+    for (int i = 4; i < 7; ++i) {
+        EXPECT_EQ(result.Data[i].State, DockerContainerState::Unknown);
+    }
+}
+
+TEST_F(DockerSshServiceTest, EmptyStatisticsSampleLeavesEveryFigureAbsent)
+{
+    Tool->SetAnswer("ps", {ScriptedTool::Fixture("docker/ps-all-states.jsonl")});
+    Tool->SetAnswer("stats", {});
+
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+
+    ASSERT_EQ(result.State, ConnectivityState::Reachable);
+    ASSERT_EQ(result.Data.size(), 7);
+    for (const auto& container : result.Data) {
+        EXPECT_FALSE(container.CpuUsagePercent || container.MemoryUsageBytes || container.BlockWrittenBytes);
+    }
+}
+
+TEST_F(DockerSshServiceTest, FailedListingCommandsFailTheListing)
+{
+    const QByteArray permissionDenied =
+        "permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock: "
+        "Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.45/containers/json?all=1\": dial unix /var/run/docker.sock: "
+        "connect: permission denied\n";
+    struct Case {
+        const char* Name;
+        ScriptedTool::Answer Ps;
+        ScriptedTool::Answer Stats;
+        qsizetype ExpectedCalls;
+        QString ExpectedMessageStart;
+    };
+    const Case cases[] = {
+        {"no rights to the daemon", {"", permissionDenied, 1}, {}, 1, QString::fromUtf8(permissionDenied).trimmed()},
+        {"statistics exit without error text",
+         {ScriptedTool::Fixture("docker/ps-all-states.jsonl")},
+         {"", " \n", 2},
+         2,
+         SshEndpointOperations::CommandFailureMessage({{}, {}, 2})},
+        {"warning before the JSON lines",
+         {"WARNING: Error loading config file: /home/tgtest/.docker/config.json: permission denied\n"
+          + ScriptedTool::Fixture("docker/ps-all-states.jsonl")},
+         {},
+         2,
+         "The JSON text is malformed"},
+    };
+    for (const Case& c : cases) {
+        InstallTool("docker");
+        Tool->SetAnswer("ps", c.Ps);
+        Tool->SetAnswer("stats", c.Stats);
+
+        const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Name;
+        EXPECT_TRUE(result.Data.isEmpty()) << c.Name;
+        EXPECT_TRUE(result.ErrorMessage.value_or("").startsWith(c.ExpectedMessageStart))
+            << c.Name << ": " << result.ErrorMessage.value_or("").toStdString();
+        EXPECT_EQ(Tool->Calls().size(), c.ExpectedCalls) << c.Name;
+    }
+}
+
+TEST_F(DockerSshServiceTest, MissingDockerToolFailsWithTheShellsError)
+{
+    QFile::remove(s_sshd->ToolsDirectory() + QStringLiteral("/docker"));
+
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(result.ErrorMessage.value_or("").contains("docker: not found"))
+        << result.ErrorMessage.value_or("").toStdString();
+}
+
+TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
+{
+    using Operation = QCoro::Task<Monitoring::EndpointPollResult<QString>> (DockerSshService::*)(
+        Endpoints::EndpointConfig, QString, Async::CancellationToken);
+    struct Action {
+        Operation Run;
+        QStringList ArgumentsBefore;
+        QStringList ArgumentsAfter;
+    };
+    const Action actions[] = {
+        {&DockerSshService::StartContainerAsync, {"start"}, {}},
+        {&DockerSshService::StopContainerAsync, {"stop"}, {}},
+        {&DockerSshService::RestartContainerAsync, {"restart"}, {}},
+        {&DockerSshService::GetContainerLogsAsync, {"logs"}, {"--tail", "500"}},
+        {&DockerSshService::InspectContainerAsync, {"inspect", "--type", "container"}, {}},
+    };
+    const QString ids[] = {"3f4a1b2c3d4e", "it's", "with two  spaces", "'", "$(touch /tmp/pwned)`id`$HOME\\n;|&",
+                           "line\nbreak", "‘typographic’"};
+    Tool->SetDefaultAnswer({"  output kept as it is\n\n"});
+
+    for (const Action& action : actions) {
+        for (const QString& id : ids) {
+            const auto result = Wait((Service.*action.Run)(Endpoint, id, {}));
+
+            EXPECT_EQ(result.State, ConnectivityState::Reachable) << id.toStdString();
+            EXPECT_EQ(result.Data, "  output kept as it is\n\n");
+            EXPECT_EQ(Tool->Calls().last(), action.ArgumentsBefore + QStringList{id} + action.ArgumentsAfter)
+                << id.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/pwned"));
+}
+
+TEST_F(DockerSshServiceTest, UnknownContainerFailsWithTheToolsErrorText)
+{
+    Tool->SetDefaultAnswer({"", "Error response from daemon: No such container: nope\n", 1});
+
+    const auto result = Wait(Service.StopContainerAsync(Endpoint, "nope", {}));
+
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage, "Error response from daemon: No such container: nope");
+    EXPECT_EQ(result.Data, QString());
+}
+
+TEST_F(DockerSshServiceTest, HostKeyMismatchRunsNothing)
+{
+    Bed.Stores.SetHostKeyPin(Endpoint.Id, QStringLiteral("AAAAnotTheHostKeyAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+
+    const auto listing = Wait(Service.GetContainersAsync(Endpoint, {}));
+    const auto start = Wait(Service.StartContainerAsync(Endpoint, "web", {}));
+
+    EXPECT_EQ(listing.State, ConnectivityState::TrustMismatch);
+    EXPECT_EQ(start.State, ConnectivityState::TrustMismatch);
+    EXPECT_TRUE(Tool->Calls().isEmpty());
+}
+
+TEST_F(DockerSshServiceTest, DemonstrationEndpointIsAnsweredWithoutConnecting)
+{
+    const auto endpoint = DemoEndpoint();
+
+    const auto listing = Wait(Service.GetContainersAsync(endpoint, {}));
+    ASSERT_EQ(listing.State, ConnectivityState::Reachable);
+    EXPECT_EQ(listing.Endpoint, endpoint);
+    EXPECT_FALSE(listing.Latency);
+    ASSERT_EQ(listing.Data.size(), 3);
+    EXPECT_EQ(listing.Data[2].State, DockerContainerState::Exited);
+
+    const auto start = Wait(Service.StartContainerAsync(endpoint, "x", {}));
+    const auto stop = Wait(Service.StopContainerAsync(endpoint, "x", {}));
+    const auto restart = Wait(Service.RestartContainerAsync(endpoint, "x", {}));
+    const auto logs = Wait(Service.GetContainerLogsAsync(endpoint, "x", {}));
+    const auto inspect = Wait(Service.InspectContainerAsync(endpoint, "x", {}));
+    for (const auto* result : {&start, &stop, &restart, &logs, &inspect}) {
+        EXPECT_EQ(result->State, ConnectivityState::Reachable);
+        EXPECT_FALSE(result->Latency);
+    }
+    EXPECT_EQ(start.Data, QString());
+    EXPECT_EQ(stop.Data, QString());
+    EXPECT_EQ(restart.Data, QString());
+    EXPECT_EQ(logs.Data, DockerSshService::DemoLogText);
+    EXPECT_EQ(inspect.Data, DockerSshService::DemoInspectText);
+    EXPECT_EQ(Bed.BeforeConnect.Checks, 0);
+    EXPECT_TRUE(Tool->Calls().isEmpty());
+}

@@ -1,0 +1,102 @@
+#include "core/hyperv/HyperVSshService.h"
+
+#include "tests/support/PowerShellLiteral.h"
+#include "tests/support/WindowsWorkloadTestBed.h"
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Core::HyperV;
+using namespace Tollgard::Tests;
+using Monitoring::ConnectivityState;
+
+TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
+{
+    const QByteArray notRecognised =
+        "Get-VM : The term 'Get-VM' is not recognized as the name of a cmdlet, function, script file, or operable "
+        "program.\r\n";
+    const ListingCase cases[] = {
+        {"array with warnings around it", {ScriptedTool::Fixture("hyperv/array-with-warnings.txt")}, 2, {}},
+        {"single object with warnings around it", {ScriptedTool::Fixture("hyperv/object-with-warnings.txt")}, 1, {}},
+        {"partial list of a failing script", {ScriptedTool::Fixture("hyperv/array-with-warnings.txt"), "", 1}, 2, {}},
+        {"empty output of a clean run", {}, 0, {}},
+        {"empty array with a warning on standard error", {"[]", "WARNING: slow\r\n"}, 0, {}},
+        {"failing script without JSON", {"", notRecognised, 1}, {}, QString::fromUtf8(notRecognised).trimmed()},
+        {"error text alone, exit status 0", {"", "Access is denied.\r\n"}, {}, "Access is denied."},
+        {"empty array, exit status 1", {"[]", "", 1}, {}, SshEndpointOperations::CommandFailureMessage({{}, {}, 1})},
+        {"state written as a number", {ScriptedTool::Fixture("hyperv/state-as-number.txt")}, {}, "The JSON"},
+    };
+    for (const ListingCase& c : cases) {
+        Tool->SetDefaultAnswer(c.Answer);
+        ExpectListing(c, Wait(HyperV.GetVmsAsync(Endpoint, {})));
+    }
+    EXPECT_TRUE(LastScript().contains("Get-VM"));
+
+    Tool->SetDefaultAnswer({ScriptedTool::Fixture("hyperv/array-with-warnings.txt")});
+    const auto result = Wait(HyperV.GetVmsAsync(Endpoint, {}));
+    ASSERT_EQ(result.Data.size(), 2);
+    EXPECT_EQ(result.Data[1], (HyperV::HyperVVmSummary{QStringLiteral("7c6b5a49-3827-4160-9f8e-7d6c5b4a3928"),
+                                                       QStringLiteral("Build Agent ’Nightly’"), "Saved", 0, 0, 0}));
+}
+
+TEST_F(WindowsWorkloadTest, HyperVActionSendsTheNameAsOneInertLiteral)
+{
+    const QString name = QStringLiteral("Bob's ‘lab’ VM; Stop-Computer $(x)");
+    Tool->SetDefaultAnswer({"done\r\n"});
+
+    for (const auto action : {HyperV::HyperVVmAction::Start, HyperV::HyperVVmAction::Shutdown,
+                              HyperV::HyperVVmAction::Stop, HyperV::HyperVVmAction::Reboot}) {
+        const auto result = Wait(HyperV.PerformVmActionAsync(Endpoint, name, action, {}));
+        EXPECT_EQ(result.State, ConnectivityState::Reachable);
+        EXPECT_EQ(result.Data, "done\r\n");
+        EXPECT_EQ(LastScript(), HyperV::HyperVCommands::ActionScript(name, action));
+    }
+    EXPECT_TRUE(LastScript().contains(QStringLiteral("'Bob''s ‘‘lab’’ VM; Stop-Computer $(x)'")));
+
+    Tool->SetDefaultAnswer({"", "No virtual machine is named 'x'.\r\n", 1});
+    const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, "x", HyperV::HyperVVmAction::Start, {}));
+    EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(failed.ErrorMessage, "No virtual machine is named 'x'.");
+}
+
+TEST_F(WindowsWorkloadTest, HyperVActionOutsideTheEnumerationIsRaisedBeforeConnecting)
+{
+    const auto undefined = static_cast<HyperV::HyperVVmAction>(7);
+
+    EXPECT_THROW(Wait(HyperV.PerformVmActionAsync(Endpoint, "dc01", undefined, {})), ArgumentOutOfRangeError);
+    EXPECT_EQ(Bed.BeforeConnect.Checks, 0);
+    EXPECT_TRUE(Tool->Calls().isEmpty());
+
+    const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), "dc01", undefined, {}));
+    EXPECT_EQ(demo.State, ConnectivityState::Reachable);
+    EXPECT_EQ(demo.Data, QString());
+}
+
+TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)
+{
+    const auto endpoint = DemoEndpoint();
+
+    const auto vms = Wait(HyperV.GetVmsAsync(endpoint, {}));
+    const auto databases = Wait(Mssql.GetDatabasesAsync(endpoint, {}));
+    const auto sites = Wait(Iis.GetSitesAsync(endpoint, {}));
+    const auto action = Wait(HyperV.PerformVmActionAsync(endpoint, "x", HyperV::HyperVVmAction::Stop, {}));
+
+    EXPECT_EQ(vms.Data.size(), 3);
+    EXPECT_EQ(databases.Data.size(), 3);
+    EXPECT_EQ(sites.Data.size(), 2);
+    EXPECT_EQ(action.Data, QString());
+    EXPECT_FALSE(vms.Latency || databases.Latency || sites.Latency || action.Latency);
+    EXPECT_EQ(vms.State, ConnectivityState::Reachable);
+    EXPECT_EQ(databases.State, ConnectivityState::Reachable);
+    EXPECT_EQ(sites.State, ConnectivityState::Reachable);
+    EXPECT_EQ(Bed.BeforeConnect.Checks, 0);
+    EXPECT_TRUE(Tool->Calls().isEmpty());
+}
+
+TEST(WindowsWorkloadCommandsTest, ListingCommandLinesFitTheWindowsCommandLine)
+{
+    for (const QString& command : {HyperVSshService::ListCommand(), Mssql::MssqlSshService::ListCommand(),
+                                   Iis::IisSshService::ListCommand()}) {
+        EXPECT_LT(command.size(), PowerShell::MaxCommandLineLength);
+        EXPECT_TRUE(PowerShell::DecodeEncodedCommand(command));
+    }
+}
