@@ -39,8 +39,10 @@ std::optional<Reply> ReadReply(const QByteArray& body)
     return Json::FromJsonText<std::optional<Reply>>(body);
 }
 
-// One GET; the body of a 2xx reply, or none after handing the reason to Log.
-QCoro::Task<std::optional<QByteArray>> FetchAsync(QUrl url, QString provider, void (*log)(const QString&),
+// One provider's reply: none, after telling the log why, for a failed
+// request, a status outside 2xx, an unreadable body or the JSON literal null.
+template<typename Reply>
+QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
                                                   Async::CancellationToken token)
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
@@ -53,7 +55,17 @@ QCoro::Task<std::optional<QByteArray>> FetchAsync(QUrl url, QString provider, vo
         log(provider + QString::number(response.Status));
         co_return std::nullopt;
     }
-    co_return response.Body;
+    std::optional<Reply> reply;
+    try {
+        reply = ReadReply<Reply>(response.Body);
+    } catch (const std::exception& error) {
+        log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return std::nullopt;
+    }
+    if (!reply) {
+        log(provider + DefaultReason);
+    }
+    co_return reply;
 }
 
 } // namespace
@@ -88,19 +100,15 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryPrimaryPr
     QString ip, Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("primary geolocation provider: ");
-    const std::optional<QByteArray> body = co_await FetchAsync(PrimaryUrl(ip), provider, &Log, std::move(token));
-    if (!body) {
+    const QUrl url = PrimaryUrl(ip);
+    const std::optional<PrimaryGeolocationReply> reply =
+        co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
+    if (!reply) {
         co_return std::nullopt;
     }
-    std::optional<PrimaryGeolocationReply> reply;
-    try {
-        reply = ReadPrimaryReply(*body);
-    } catch (const std::exception& error) {
-        Log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
-        co_return std::nullopt;
-    }
-    if (!reply || reply->Success == false) {
-        Log(provider + (reply ? reply->Message.value_or(DefaultReason) : DefaultReason));
+    // A missing flag counts as success.
+    if (reply->Success == false) {
+        Log(provider + reply->Message.value_or(DefaultReason));
         co_return std::nullopt;
     }
     QString organization = OrEmpty(std::nullopt);
@@ -115,19 +123,15 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackP
     QString ip, Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("fallback geolocation provider: ");
-    const std::optional<QByteArray> body = co_await FetchAsync(FallbackUrl(ip), provider, &Log, std::move(token));
-    if (!body) {
+    const QUrl url = FallbackUrl(ip);
+    const std::optional<FallbackGeolocationReply> reply =
+        co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
+    if (!reply) {
         co_return std::nullopt;
     }
-    std::optional<FallbackGeolocationReply> reply;
-    try {
-        reply = ReadFallbackReply(*body);
-    } catch (const std::exception& error) {
-        Log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
-        co_return std::nullopt;
-    }
-    if (!reply || reply->Error == true) {
-        Log(provider + (reply ? reply->Reason.value_or(DefaultReason) : DefaultReason));
+    // A missing flag counts as no error.
+    if (reply->Error == true) {
+        Log(provider + reply->Reason.value_or(DefaultReason));
         co_return std::nullopt;
     }
     co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City), OrEmpty(reply->Region),

@@ -53,6 +53,15 @@ bool NetworkLab::Build(QString* whyNot, Layout layout)
         *whyNot = command.join(QLatin1Char(' ')) + QStringLiteral(": ") + output.trimmed();
         return false;
     };
+    const auto inside = [&step](const QString& ns, const QStringList& command) {
+        return step(QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns} + command);
+    };
+    const auto sysctl = [&inside](const QString& ns, const QString& setting) {
+        return inside(ns, {QStringLiteral("sysctl"), QStringLiteral("-qw"), setting});
+    };
+    const auto ip = [&step](const QString& ns, const QString& args) {
+        return step(QStringList{QStringLiteral("ip"), QStringLiteral("-n"), ns} + args.split(QLatin1Char(' ')));
+    };
     const QString c = Client();
     const QString r = Router();
     const QString t = Target();
@@ -64,30 +73,15 @@ bool NetworkLab::Build(QString* whyNot, Layout layout)
             return false;
         }
         m_made.append(ns);
-        if (!step({QStringLiteral("ip"), QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"),
-                   QStringLiteral("lo"), QStringLiteral("up")})) {
-            return false;
-        }
         // Link-local addresses usable at once: neighbour discovery needs them.
-        for (const char* setting : {"net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"}) {
-            if (!step({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                       QStringLiteral("sysctl"), QStringLiteral("-qw"), QString::fromLatin1(setting)})) {
-                return false;
-            }
+        if (!ip(ns, QStringLiteral("link set lo up")) || !sysctl(ns, QStringLiteral("net.ipv6.conf.all.accept_dad=0"))
+            || !sysctl(ns, QStringLiteral("net.ipv6.conf.default.accept_dad=0"))) {
+            return false;
         }
     }
     if (layout == Layout::ClientOnly) {
         return true;
     }
-    const auto ip = [&step](const QString& ns, const QString& args) {
-        QStringList command{QStringLiteral("ip"), QStringLiteral("-n"), ns};
-        command += args.split(QLatin1Char(' '));
-        return step(command);
-    };
-    const auto sysctl = [&step](const QString& ns, const QString& setting) {
-        return step({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                     QStringLiteral("sysctl"), QStringLiteral("-qw"), setting});
-    };
     return ip(c, QStringLiteral("link add c0 type veth peer name r0 netns ") + r)
            && ip(r, QStringLiteral("link add r1 type veth peer name t0 netns ") + t)
            && ip(c, QStringLiteral("addr add 10.77.1.2/24 dev c0"))
@@ -113,10 +107,8 @@ bool NetworkLab::Build(QString* whyNot, Layout layout)
            // The first neighbour solicitation on a fresh link goes unanswered
            // for about a second: settle every neighbour entry before the tests
            // time anything.
-           && step({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), c, QStringLiteral("ping"),
-                    QStringLiteral("-6"), QStringLiteral("-c1"), QStringLiteral("-W5"), QStringLiteral("fd77:2::2")})
-           && step({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), t, QStringLiteral("ping"),
-                    QStringLiteral("-c1"), QStringLiteral("-W5"), QStringLiteral("10.77.1.2")});
+           && inside(c, QStringLiteral("ping -6 -c1 -W5 fd77:2::2").split(QLatin1Char(' ')))
+           && inside(t, QStringLiteral("ping -c1 -W5 10.77.1.2").split(QLatin1Char(' ')));
 }
 
 NetworkLab::~NetworkLab()
