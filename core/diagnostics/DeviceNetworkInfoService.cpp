@@ -27,9 +27,11 @@ QByteArray ReadSystemFile(const QString& path)
 }
 
 // The link's name servers from systemd-resolved; none when it does not run.
-std::optional<QList<QString>> ResolvedLinkDnsServers(int interfaceIndex)
+std::optional<QList<QString>> ResolvedLinkDnsServers(const std::optional<QString>& busAddress, int interfaceIndex)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = busAddress
+                              ? QDBusConnection::connectToBus(*busAddress, QStringLiteral("tollgard-resolved"))
+                              : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return std::nullopt;
     }
@@ -191,7 +193,7 @@ QList<LocalNetworkInterfaceInfo> DeviceNetworkInfoService::GetLocalInterfaces() 
                     break;
                 }
             }
-            if (auto linkServers = ResolvedLinkDnsServers(candidate.index())) {
+            if (auto linkServers = ResolvedLinkDnsServers(m_settings.ResolvedBusAddress, candidate.index())) {
                 info.DnsServers = *linkServers;
             } else {
                 if (!resolvConfServers) {

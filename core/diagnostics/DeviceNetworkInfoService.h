@@ -19,6 +19,15 @@ public:
     static const QStringList& WiFiNamePrefixes();
     static const QStringList& CellularNamePrefixes();
 
+    struct Settings {
+        // Where systemd-resolved is asked for name servers; the system bus
+        // when absent.
+        std::optional<QString> ResolvedBusAddress;
+    };
+
+    DeviceNetworkInfoService() = default;
+    explicit DeviceNetworkInfoService(Settings settings) : m_settings(std::move(settings)) {}
+
     QList<LocalNetworkInterfaceInfo> GetLocalInterfaces() const override;
 
     // Name prefixes first (lower-cased), then the interface type.
@@ -30,6 +39,9 @@ public:
     static QList<QPair<QString, QHostAddress>> ParseDefaultGateways(const QByteArray& procNetRoute);
     // IPv4 name servers, in the file's order.
     static QList<QString> ParseResolvConf(const QByteArray& resolvConf);
+
+private:
+    Settings m_settings;
 };
 
 } // namespace Tollgard::Core::Diagnostics

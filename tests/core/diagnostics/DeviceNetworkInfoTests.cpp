@@ -2,13 +2,17 @@
 #include "core/common/Errors.h"
 #include "core/diagnostics/DeviceNetworkInfoService.h"
 #include "core/diagnostics/ExceptionChainFormatter.h"
+#include "tests/support/FakeResolved.h"
 #include "tests/support/NetworkLab.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunProcess.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -86,25 +90,41 @@ TEST(DeviceNetworkInfo, KindsMasksAndGatewaysInANamespaceOfTheTest)
             << command << ": " << output.toStdString();
     }
     QList<LocalNetworkInterfaceInfo> interfaces;
+    std::unique_ptr<FakeResolved> resolved;
     {
         NetworkLab::Entered inside(*lab, lab->Client());
-        interfaces = DeviceNetworkInfoService().GetLocalInterfaces();
+        // resolved knows two of the links, one of them without name servers;
+        // the third falls back to resolv.conf.
+        const FakeResolved::Servers servers{
+            {QNetworkInterface::interfaceIndexFromName(QStringLiteral("WLan7")),
+             {{AF_INET, QByteArray("\xc0\x00\x02\x35", 4)},
+              {AF_INET6, QByteArray::fromHex("20010db8000000000000000000000053")},
+              {AF_INET, QByteArray("\xc6\x33\x64\x35", 4)}}},
+            {QNetworkInterface::interfaceIndexFromName(QStringLiteral("eth9")), {}},
+        };
+        QString whyNot;
+        resolved = FakeResolved::Start(servers, &whyNot);
+        ASSERT_TRUE(resolved) << whyNot.toStdString();
+        interfaces = DeviceNetworkInfoService({resolved->Address()}).GetLocalInterfaces();
     }
     ASSERT_EQ(interfaces.size(), 3);
     const auto* wifi = Find(interfaces, QStringLiteral("WLan7"));
     const auto* cellular = Find(interfaces, QStringLiteral("ppp3"));
     const auto* wired = Find(interfaces, QStringLiteral("eth9"));
     ASSERT_TRUE(wifi && cellular && wired);
+    QFile file(QStringLiteral("/etc/resolv.conf"));
+    const QByteArray resolvConf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     // A Wi-Fi name beats the Ethernet type, whatever its letter case.
     EXPECT_EQ(*wifi, (LocalNetworkInterfaceInfo{QStringLiteral("WLan7"), DeviceNetworkInfoService::WiFiKind,
                                                 QStringLiteral("10.9.0.2"), 20, QStringLiteral("255.255.240.0"),
-                                                QStringLiteral("10.9.0.1"), wifi->DnsServers}));
+                                                QStringLiteral("10.9.0.1"),
+                                                {QStringLiteral("192.0.2.53"), QStringLiteral("198.51.100.53")}}));
     EXPECT_EQ(*cellular, (LocalNetworkInterfaceInfo{QStringLiteral("ppp3"), DeviceNetworkInfoService::CellularKind,
                                                     QStringLiteral("10.8.0.1"), 32, QStringLiteral("255.255.255.255"),
-                                                    std::nullopt, cellular->DnsServers}));
+                                                    std::nullopt, DeviceNetworkInfoService::ParseResolvConf(resolvConf)}));
     EXPECT_EQ(*wired, (LocalNetworkInterfaceInfo{QStringLiteral("eth9"), DeviceNetworkInfoService::WiredKind,
                                                  QStringLiteral("10.7.0.2"), 24, QStringLiteral("255.255.255.0"),
-                                                 QStringLiteral("10.7.0.1"), wired->DnsServers}));
+                                                 QStringLiteral("10.7.0.1"), QList<QString>{}}));
 }
 
 TEST(DeviceNetworkInfo, KindByNameFirstThenByType)
