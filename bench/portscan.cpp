@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             clock.start();
             const QList<int> open =
-                Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, concurrency, {}));
+                Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, concurrency, {}, {}));
             ours.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
             found = open.size();
         }

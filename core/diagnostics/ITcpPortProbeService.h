@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace Tollgard::Core::Diagnostics {
@@ -33,10 +34,13 @@ public:
     virtual QCoro::Task<TcpPortCheckResult> CheckPortAsync(QString host, int port, int timeoutMs,
                                                            Async::CancellationToken ct) = 0;
 
+    // Told, on the caller's thread, how many of the listed ports are done.
+    using ScanProgress = std::function<void(int probed, int total)>;
+
     // The ports of the list that accept a connection, ascending; a port
-    // listed twice appears twice.
+    // listed twice appears twice. `progress` may be empty.
     virtual QCoro::Task<QList<int>> ScanPortsAsync(QString host, QList<int> ports, int timeoutMs, int maxConcurrency,
-                                                   Async::CancellationToken ct) = 0;
+                                                   ScanProgress progress, Async::CancellationToken ct) = 0;
 };
 
 } // namespace Tollgard::Core::Diagnostics

@@ -132,21 +132,44 @@ QCoro::Task<bool> ConnectOnceAsync(const QHostAddress& address, quint16 port,
     co_return ::getsockopt(socket.Fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
 }
 
-QCoro::Task<> ProbeOnePortAsync(const QList<QHostAddress>& addresses, int port, int timeoutMs,
-                                Async::AsyncSemaphore& gate, QList<int>& open, Async::CancellationToken token)
+// What the probes of one scan share; they all run on the caller's thread.
+struct ScanState {
+    QList<QHostAddress> Addresses;
+    int TimeoutMs = 0;
+    Async::AsyncSemaphore Gate;
+    QList<int> Open;
+    int Probed = 0;
+    int Total = 0;
+    ITcpPortProbeService::ScanProgress Progress;
+};
+
+// Counts a port as done on every way out of its probe.
+struct ProgressStep {
+    ScanState* State;
+    ~ProgressStep()
+    {
+        ++State->Probed;
+        if (State->Progress) {
+            State->Progress(State->Probed, State->Total);
+        }
+    }
+};
+
+QCoro::Task<> ProbeOnePortAsync(ScanState& scan, int port, Async::CancellationToken token)
 {
+    const ProgressStep step{&scan};
     if (!IsPortNumber(port)) {
         co_return;
     }
-    co_await gate.WaitAsync(token);
-    const SlotRelease release{&gate};
+    co_await scan.Gate.WaitAsync(token);
+    const SlotRelease release{&scan.Gate};
     // One deadline for the port, across the addresses tried.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (const QHostAddress& address : addresses) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scan.TimeoutMs);
+    for (const QHostAddress& address : scan.Addresses) {
         const bool connected = co_await ConnectOnceAsync(address, static_cast<quint16>(port), deadline, token);
         if (connected) {
             // Every probe runs on the caller's thread, so the list needs no lock.
-            open.append(port);
+            scan.Open.append(port);
             co_return;
         }
     }
@@ -189,7 +212,8 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
 }
 
 QCoro::Task<QList<int>> TcpPortProbeService::ScanPortsAsync(QString host, QList<int> ports, int timeoutMs,
-                                                            int maxConcurrency, Async::CancellationToken ct)
+                                                            int maxConcurrency, ScanProgress progress,
+                                                            Async::CancellationToken ct)
 {
     ct.ThrowIfCancellationRequested();
     if (ports.isEmpty()) {
@@ -199,16 +223,20 @@ QCoro::Task<QList<int>> TcpPortProbeService::ScanPortsAsync(QString host, QList<
     // whose answers change mid-scan cannot send probes elsewhere.
     const ResolvedHost resolved = co_await ResolveHostAsync(host, ct);
     if (resolved.Addresses.isEmpty()) {
+        if (progress) {
+            progress(static_cast<int>(ports.size()), static_cast<int>(ports.size()));
+        }
         co_return QList<int>();
     }
-    Async::AsyncSemaphore gate(std::clamp(maxConcurrency, 1, MaxScanConcurrency));
-    QList<int> open;
+    ScanState scan{resolved.Addresses, timeoutMs, Async::AsyncSemaphore(std::clamp(maxConcurrency, 1, MaxScanConcurrency)),
+                   {}, 0, static_cast<int>(ports.size()), std::move(progress)};
     std::vector<QCoro::Task<>> probes;
     probes.reserve(static_cast<size_t>(ports.size()));
     for (int port : ports) {
-        probes.push_back(ProbeOnePortAsync(resolved.Addresses, port, timeoutMs, gate, open, ct));
+        probes.push_back(ProbeOnePortAsync(scan, port, ct));
     }
     co_await Async::WhenAll(std::move(probes));
+    QList<int> open = scan.Open;
     std::stable_sort(open.begin(), open.end());
     co_return open;
 }

@@ -17,7 +17,7 @@ public:
     QCoro::Task<TcpPortCheckResult> CheckPortAsync(QString host, int port, int timeoutMs,
                                                    Async::CancellationToken ct) override;
     QCoro::Task<QList<int>> ScanPortsAsync(QString host, QList<int> ports, int timeoutMs, int maxConcurrency,
-                                           Async::CancellationToken ct) override;
+                                           ScanProgress progress, Async::CancellationToken ct) override;
 };
 
 } // namespace Tollgard::Core::Diagnostics

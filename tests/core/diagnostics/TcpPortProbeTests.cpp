@@ -172,14 +172,14 @@ TEST(TcpPortScan, ListsOpenPortsAscendingWithRepeatsAndNothingElse)
     GreetingServer listener("", true);
     const int p = listener.Port();
     const QList<int> ports{p + 65536, ClosedLoopbackPort(), p, 0, -5, p};
-    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, 0, {})),
+    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, 0, {}, {})),
               (QList<int>{p, p}));
     EXPECT_EQ(listener.Accepted(), 2);
-    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {}, 1500, 20, {})), QList<int>{});
+    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {}, 1500, 20, {}, {})), QList<int>{});
 
     auto source = Async::CancellationTokenSource();
     source.Cancel();
-    EXPECT_THROW(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {p}, 1500, 20, source.Token())),
+    EXPECT_THROW(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {p}, 1500, 20, {}, source.Token())),
                  Async::OperationCanceledError);
     EXPECT_EQ(listener.Accepted(), 2);
 }
@@ -202,11 +202,17 @@ TEST_F(TcpPortScanLabTest, FindsExactlyTheListenersWithinTheConnectBound)
     GreetingServer web("", true, 80);
     GreetingServer high("", true, 4096);
     SocketHighWater sockets;
+    QList<int> reported;
+    const auto progress = [&reported](int probed, int total) {
+        EXPECT_EQ(total, 4096);
+        reported.append(probed);
+    };
     const QList<int> open =
-        Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(1, 4096), 1500, 20, {}));
+        Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(1, 4096), 1500, 20, progress, {}));
     EXPECT_EQ(open, (QList<int>{22, 80, 4096}));
     EXPECT_EQ(ssh.Accepted() + web.Accepted() + high.Accepted(), 3);
     EXPECT_LE(sockets.Peak(), 20);
+    EXPECT_EQ(reported, Range(1, 4096));
 }
 
 TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
@@ -227,7 +233,7 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
         SCOPED_TRACE(concurrency);
         SocketHighWater sockets;
         EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5000 + 2 * expectedPeak),
-                                                          200, concurrency, {})),
+                                                          200, concurrency, {}, {})),
                   QList<int>{});
         EXPECT_EQ(sockets.Peak(), expectedPeak);
     }
@@ -237,7 +243,7 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5999), 1500, 20,
-                                                         source.Token())),
+                                                         {}, source.Token())),
                  Async::OperationCanceledError);
     EXPECT_LT(clock.elapsed(), 1000);
 }
