@@ -79,24 +79,31 @@ TEST_F(IcmpLabTest, RoundTripAgreesWithPingUnderDelay)
     Exec(m_lab->Target(), QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
     DelayedEchoResponder responder(m_lab->Target(), 50ms);
     ASSERT_TRUE(responder.Ready());
+    // Medians on both sides, so that one echo delayed by a busy machine
+    // does not decide.
     QString output;
     ASSERT_TRUE(m_lab->Exec(m_lab->Client(),
-                            {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("5"),
+                            {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("7"),
                              QStringLiteral("-i"), QStringLiteral("0.2"), QString::fromLatin1(NetworkLab::TargetV4)},
                             &output))
         << output.toStdString();
-    const auto match = QRegularExpression(QStringLiteral("= [0-9.]+/([0-9.]+)/")).match(output);
-    ASSERT_TRUE(match.hasMatch()) << output.toStdString();
-    const double reference = match.captured(1).toDouble();
+    std::vector<double> theirs;
+    auto times = QRegularExpression(QStringLiteral("time=([0-9.]+) ms")).globalMatch(output);
+    while (times.hasNext()) {
+        theirs.push_back(times.next().captured(1).toDouble());
+    }
+    ASSERT_EQ(theirs.size(), 7u) << output.toStdString();
+    std::sort(theirs.begin(), theirs.end());
+    const double reference = theirs[3];
 
     std::vector<std::int64_t> ours;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const PingProbeResult result = Ping(m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4));
         ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
         ours.push_back(result.RoundtripMs);
     }
     std::sort(ours.begin(), ours.end());
-    EXPECT_NEAR(static_cast<double>(ours[2]), reference, 2.0);
+    EXPECT_NEAR(static_cast<double>(ours[3]), reference, 2.0);
 }
 
 TEST_F(IcmpLabTest, HopsReportTheRouterThenTheDestination)
