@@ -27,23 +27,6 @@ namespace {
 
 using namespace IcmpWire;
 
-std::uint16_t InternetChecksum(const QByteArray& bytes)
-{
-    std::uint32_t sum = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    qsizetype i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        sum += ReadU16(p + i);
-    }
-    if (i < bytes.size()) {
-        sum += static_cast<std::uint32_t>(p[i]) << 8;
-    }
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    return static_cast<std::uint16_t>(~sum);
-}
-
 QString SystemMessage(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -2,7 +2,7 @@
 
 #include "core/diagnostics/IcmpEcho.h"
 
-#include <QtGlobal>
+#include <QByteArray>
 
 #include <cstdint>
 
@@ -24,6 +24,9 @@ inline std::int32_t Code(IcmpStatus status)
 {
     return static_cast<std::int32_t>(status);
 }
+
+// The RFC 1071 sum an IPv4 ICMP message carries (the checksum field zero).
+std::uint16_t InternetChecksum(const QByteArray& bytes);
 
 // Whether an ICMP header (echo request or reply) belongs to the request.
 bool Matches(const IcmpEchoRequestKey& request, const unsigned char* icmp, qsizetype size, int expectedType,

@@ -1,5 +1,7 @@
 #include "tests/support/DelayedEchoResponder.h"
 
+#include "core/diagnostics/IcmpWire.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -26,17 +28,9 @@ struct Pending {
 void SetChecksum(QByteArray& icmp)
 {
     icmp[2] = icmp[3] = 0;
-    std::uint32_t sum = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(icmp.constData());
-    for (qsizetype i = 0; i < icmp.size(); i += 2) {
-        sum += static_cast<std::uint32_t>(p[i] << 8) | (i + 1 < icmp.size() ? p[i + 1] : 0);
-    }
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    const auto folded = static_cast<std::uint16_t>(~sum);
-    icmp[2] = static_cast<char>(folded >> 8);
-    icmp[3] = static_cast<char>(folded & 0xff);
+    const std::uint16_t sum = Core::Diagnostics::IcmpWire::InternetChecksum(icmp);
+    icmp[2] = static_cast<char>(sum >> 8);
+    icmp[3] = static_cast<char>(sum & 0xff);
 }
 
 } // namespace
