@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the bench preset and runs the backup benchmark: export and import of
 # 200 endpoints and 200 credentials through the real stores, each reported
-# with its ratio to one PBKDF2 key derivation (x_derivation) and the time the
+# with its ratio to a PBKDF2 key derivation timed in the same iteration
+# (x_derivation) and the time the
 # stores add (stores_ms). Extra arguments go to Google Benchmark.
 set -eu
 cd "$(dirname "$0")/.."

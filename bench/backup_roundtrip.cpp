@@ -1,8 +1,9 @@
 // Export and import of a device with 200 endpoints and 200 credentials through
 // the real stores (over an in-memory secure store that completes at once), set
-// against one PBKDF2 key derivation. Each backup operation derives one key, so
-// the ratio printed as "x_derivation" shows what the stores add on top: a
-// ratio near 1 means the derivation dominates, as it should.
+// against one PBKDF2 key derivation timed in the same iteration. Each backup
+// operation derives one key, so the ratio printed as "x_derivation" shows what
+// the stores add on top: a ratio near 1 means the derivation dominates, as it
+// should. (The benchmark's own wall time per iteration includes both.)
 //
 // Run: bench/backup-roundtrip.sh (builds the bench preset and runs this).
 
@@ -15,9 +16,7 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
 using namespace Tollgard;
 using namespace Tollgard::Core;
@@ -60,35 +59,26 @@ void Fill(Tests::Device& device)
     WaitFor(device.Credentials->ReplaceAllAsync(credentials));
 }
 
-// The median time of one key derivation, measured once.
-double DerivationSeconds()
-{
-    static const double seconds = [] {
-        const QByteArray salt = Crypto::RandomBytes(Export::BackupEncryption::SaltLength);
-        std::vector<double> samples;
-        for (int i = 0; i < 7; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(Export::BackupEncryption::DeriveKey(Password, salt));
-            samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(samples.begin(), samples.end());
-        return samples[samples.size() / 2];
-    }();
-    return seconds;
-}
-
+// Each iteration times one key derivation right before the operation it is
+// compared with, so both see the same machine state; the ratio is of the sums.
 template<typename Operation>
 void RunAgainstDerivation(benchmark::State& state, Operation operation)
 {
-    double total = 0;
+    const QByteArray salt = Crypto::RandomBytes(Export::BackupEncryption::SaltLength);
+    double derivations = 0;
+    double operations = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Export::BackupEncryption::DeriveKey(Password, salt));
+        derivations += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
         operation();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        operations += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double perOperation = total / static_cast<double>(state.iterations());
-    state.counters["x_derivation"] = perOperation / DerivationSeconds();
-    state.counters["stores_ms"] = (perOperation - DerivationSeconds()) * 1000.0;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["x_derivation"] = operations / derivations;
+    state.counters["stores_ms"] = (operations - derivations) / iterations * 1000.0;
+    state.counters["derivation_ms"] = derivations / iterations * 1000.0;
 }
 
 void BM_DeriveKey(benchmark::State& state)

@@ -62,8 +62,15 @@ int main(int argc, char** argv)
                                  QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User)),
                                  Host::LinuxStatsScript::Command()};
 
+    // OpenSSH offers a post-quantum key exchange first, which libssh 0.10 does
+    // not have; the matched row gives it the exchange both then agree on.
+    QStringList matchedArgs = sshArgs;
+    matchedArgs.insert(2, QStringLiteral("-o"));
+    matchedArgs.insert(3, QStringLiteral("KexAlgorithms=curve25519-sha256"));
+
     QList<double> ours;
     QList<double> openssh;
+    QList<double> matched;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -74,23 +81,28 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        QProcess ssh;
-        timer.restart();
-        ssh.start(QStringLiteral("ssh"), sshArgs);
-        ssh.waitForFinished(30000);
-        openssh.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (ssh.exitCode() != 0) {
-            std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
-            return 1;
+        for (auto* row : {&openssh, &matched}) {
+            QProcess ssh;
+            timer.restart();
+            ssh.start(QStringLiteral("ssh"), row == &openssh ? sshArgs : matchedArgs);
+            ssh.waitForFinished(30000);
+            row->append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (ssh.exitCode() != 0) {
+                std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
+                return 1;
+            }
+            Host::LinuxStatsScript::Read(QString::fromUtf8(ssh.readAllStandardOutput()));
         }
-        Host::LinuxStatsScript::Read(QString::fromUtf8(ssh.readAllStandardOutput()));
     }
     const double gap = 1000.0;
     const double oursMs = Median(ours);
-    const double sshMs = Median(openssh);
-    std::printf("statistics poll (Tollgard):  %8.1f ms median of %d\n", oursMs, rounds);
-    std::printf("same command (OpenSSH ssh):  %8.1f ms median of %d\n", sshMs, rounds);
-    std::printf("overhead beyond the 1 s gap: %8.1f ms vs %.1f ms, ratio %.2f (target <= 1.20)\n", oursMs - gap,
-                sshMs - gap, (oursMs - gap) / (sshMs - gap));
+    std::printf("statistics poll (Tollgard, curve25519-sha256): %8.1f ms median of %d\n", oursMs, rounds);
+    for (const auto& [label, row] : {std::pair{"OpenSSH ssh, its default exchange", &openssh},
+                                     std::pair{"OpenSSH ssh, curve25519-sha256", &matched}}) {
+        const double sshMs = Median(*row);
+        std::printf("same command (%s): %8.1f ms; overhead beyond the 1 s gap %.1f ms vs %.1f ms, ratio %.2f "
+                    "(target <= 1.20)\n",
+                    label, sshMs, oursMs - gap, sshMs - gap, (oursMs - gap) / (sshMs - gap));
+    }
     return 0;
 }

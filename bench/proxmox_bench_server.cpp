@@ -3,6 +3,7 @@
 // streams a fixed amount of bytes in 64 KiB binary messages, then closes.
 // Prints one line for the script: port, pin, certificate path, API token,
 // login ticket, console ticket. Runs until killed.
+// usage: bench_proxmox_bench_server [STREAM_BYTES] [keep|close]
 
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/support/FakeProxmoxServer.h"
@@ -58,10 +59,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 streamBytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100LL * 1000 * 1000;
+    // "close" ends every connection after its reply (each request then pays
+    // for a new TLS connection); otherwise connections are kept alive.
+    const bool keepAlive = !(argc > 2 && QByteArray(argv[2]) == "close");
 
     Tollgard::Tests::TestPki pki;
     const auto identity = pki.SelfSigned({QStringLiteral("bench.pve.test")});
     FakeProxmoxServer server(FakeProxmoxServer::Kind::Pve, identity);
+    server.SetKeepAlive(keepAlive);
     const QString token = QStringLiteral("root@pam!bench=7c0ffee0-bench");
     server.AddApiToken(token);
     server.SetRoute("GET", "/api2/json/nodes", FakeProxmoxServer::Reply{200, Fixture("pve-nodes.json")});

@@ -1,50 +1,129 @@
 // The Proxmox client side of bench/proxmox-client.sh:
 //   bench_proxmox_client status URL PIN TOKEN COUNT
-//     node status reads (node list + status, each a new TLS connection) with
-//     the API token; prints the mean milliseconds per read.
+//     node status reads (node list + status) one after the other with the API
+//     token; prints the mean milliseconds per read.
+//   bench_proxmox_client concurrent URL PIN TOKEN COUNT
+//     COUNT node status reads started at once; prints wall milliseconds,
+//     failed reads, peak threads and peak resident megabytes.
 //   bench_proxmox_client vnc URL PIN TICKET CONSOLE_TICKET BYTES
 //     receives BYTES through the VNC console session; prints MB/s.
 
 #include "core/async/WaitFor.h"
+#include "core/async/WhenAll.h"
 #include "core/proxmox/ProxmoxConsoleSession.h"
 #include "core/proxmox/ProxmoxVeService.h"
 #include "tests/support/TestStores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace Tollgard::Core;
 
 namespace {
 
+// Peak threads and resident memory of this process, sampled while work runs.
+class ProcessPeaks {
+public:
+    ProcessPeaks()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Sample(); });
+        m_timer.start(5);
+    }
+    void Sample() { m_threads = std::max(m_threads, Read("Threads:")); }
+    long Threads() const { return m_threads; }
+    static long PeakResidentKb() { return Read("VmHWM:"); }
+
+private:
+    static long Read(const char* key)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(key)) {
+                return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLong();
+            }
+        }
+        return 0;
+    }
+    QTimer m_timer;
+    long m_threads = 0;
+};
+
+struct Bench {
+    Tollgard::Tests::TestStores stores;
+    Endpoints::EndpointConfig endpoint;
+    std::unique_ptr<Proxmox::ProxmoxVeService> service;
+
+    Bench(const QString& url, const QString& pin, const QString& token)
+    {
+        stores.Storage->SetResumeThroughEventLoop(false);
+        const QUuid keyId = QUuid::createUuid();
+        stores.AddApiKey({keyId, QStringLiteral("bench"), token});
+        Endpoints::EndpointAuth auth;
+        auth.Method = Endpoints::AuthMethod::ApiKey;
+        auth.CredentialId = keyId;
+        endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe, QStringLiteral("bench"), url,
+                                                     auth);
+        stores.SetCertificatePin(endpoint.Id, pin);
+        service = std::make_unique<Proxmox::ProxmoxVeService>(stores.Trust, stores.Credentials);
+    }
+};
+
+// One read after the other; prints the mean milliseconds per read.
 int Status(const QString& url, const QString& pin, const QString& token, int count)
 {
-    Tollgard::Tests::TestStores stores;
-    stores.Storage->SetResumeThroughEventLoop(false);
-    const QUuid keyId = QUuid::createUuid();
-    stores.AddApiKey({keyId, QStringLiteral("bench"), token});
-    Endpoints::EndpointAuth auth;
-    auth.Method = Endpoints::AuthMethod::ApiKey;
-    auth.CredentialId = keyId;
-    const auto endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe,
-                                                            QStringLiteral("bench"), url, auth);
-    stores.SetCertificatePin(endpoint.Id, pin);
-    Proxmox::ProxmoxVeService service(stores.Trust, stores.Credentials);
-
+    Bench bench(url, pin, token);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        const auto result = Async::WaitFor(service.GetNodeStatusAsync(endpoint));
+        const auto result = Async::WaitFor(bench.service->GetNodeStatusAsync(bench.endpoint));
         if (result.State != Monitoring::ConnectivityState::Reachable) {
             std::fprintf(stderr, "read failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
             return 1;
         }
     }
     std::printf("%.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6 / count);
+    return 0;
+}
+
+// Every read started at once; prints wall milliseconds, failures, peak
+// threads and peak resident megabytes.
+int Concurrent(const QString& url, const QString& pin, const QString& token, int count)
+{
+    Bench bench(url, pin, token);
+    ProcessPeaks peaks;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<Proxmox::PollTask<Proxmox::ProxmoxNodeStatus>> reads;
+    reads.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        reads.push_back(bench.service->GetNodeStatusAsync(bench.endpoint));
+    }
+    const auto results = Async::WaitFor(Async::WhenAll(std::move(reads)));
+    const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    peaks.Sample();
+    int failures = 0;
+    for (const auto& result : results) {
+        if (result.State != Monitoring::ConnectivityState::Reachable) {
+            if (failures == 0) {
+                std::fprintf(stderr, "first failure: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+            }
+            ++failures;
+        }
+    }
+    std::printf("%.0f %d %ld %.1f\n", wall, failures, peaks.Threads(),
+                static_cast<double>(ProcessPeaks::PeakResidentKb()) / 1024.0);
     return 0;
 }
 
@@ -87,6 +166,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 6 && args[1] == QLatin1String("status")) {
         return Status(args[2], args[3], args[4], args[5].toInt());
+    }
+    if (args.size() == 6 && args[1] == QLatin1String("concurrent")) {
+        return Concurrent(args[2], args[3], args[4], args[5].toInt());
     }
     if (args.size() == 7 && args[1] == QLatin1String("vnc")) {
         return Vnc(args[2], args[3], args[4], args[5], args[6].toLongLong());

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <optional>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -106,9 +108,28 @@ int main(int argc, char** argv)
                                  QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User)),
                                  QStringLiteral("true")};
 
-    // One warm-up of each, then alternate so both see the same machine load.
+    // OpenSSH offers a post-quantum key exchange first, which libssh 0.10 does
+    // not have; the matched row gives it the exchange both then agree on.
+    QStringList matchedArgs = sshArgs;
+    matchedArgs.insert(2, QStringLiteral("-o"));
+    matchedArgs.insert(3, QStringLiteral("KexAlgorithms=curve25519-sha256"));
+    const auto runSsh = [](const QStringList& args) -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess ssh;
+        ssh.start(QStringLiteral("ssh"), args);
+        ssh.waitForFinished(30000);
+        if (ssh.exitStatus() != QProcess::NormalExit || ssh.exitCode() != 0) {
+            std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
+            return std::nullopt;
+        }
+        return ElapsedMs(timer);
+    };
+
+    // One warm-up of each, then alternate so all see the same machine load.
     QList<double> ours;
     QList<double> openssh;
+    QList<double> matched;
     for (int i = 0; i <= rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -119,25 +140,25 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        QProcess ssh;
-        timer.restart();
-        ssh.start(QStringLiteral("ssh"), sshArgs);
-        ssh.waitForFinished(30000);
-        const double sshMs = ElapsedMs(timer);
-        if (ssh.exitStatus() != QProcess::NormalExit || ssh.exitCode() != 0) {
-            std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
+        const auto sshMs = runSsh(sshArgs);
+        const auto matchedMs = runSsh(matchedArgs);
+        if (!sshMs || !matchedMs) {
             return 1;
         }
         if (i > 0) {
             ours.append(oursMs);
-            openssh.append(sshMs);
+            openssh.append(*sshMs);
+            matched.append(*matchedMs);
         }
     }
     const double oursMs = Median(ours);
     const double sshMs = Median(openssh);
-    std::printf("RunAsync `true` (Tollgard):       %7.1f ms median of %d\n", oursMs, rounds);
-    std::printf("ssh `true` (OpenSSH client):      %7.1f ms median of %d\n", sshMs, rounds);
-    std::printf("ratio Tollgard / OpenSSH:         %7.2f   (target <= 1.30)\n", oursMs / sshMs);
+    const double matchedMs = Median(matched);
+    std::printf("RunAsync `true` (Tollgard, curve25519-sha256):  %7.1f ms median of %d\n", oursMs, rounds);
+    std::printf("ssh `true` (OpenSSH, its default exchange):     %7.1f ms, ratio %.2f (target <= 1.30)\n", sshMs,
+                oursMs / sshMs);
+    std::printf("ssh `true` (OpenSSH, curve25519-sha256):        %7.1f ms, ratio %.2f (target <= 1.30)\n", matchedMs,
+                oursMs / matchedMs);
 
     QList<double> walls;
     for (int i = 0; i < 3; ++i) {

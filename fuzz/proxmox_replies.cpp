@@ -4,7 +4,7 @@
 // exception) is a fault.
 
 #include "core/common/Errors.h"
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 #include "core/proxmox/ProxmoxDisks.h"
 #include "core/proxmox/ProxmoxGuests.h"
 #include "core/proxmox/ProxmoxJsonContext.h"

@@ -1,25 +1,25 @@
 #pragma once
 
-#include "core/async/AsyncSemaphore.h"
 #include "core/async/CancellationToken.h"
+#include "core/async/Resume.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <utility>
+#include <list>
+#include <mutex>
 
 namespace Tollgard::Core::Async {
 
-// A one-slot asynchronous lock. Waiters are admitted strictly in arrival
-// order; the lock is not re-entrant (a holder that asks again waits for
-// itself). Holding is expressed by the Releaser returned from LockAsync, which
-// frees the slot when destroyed, so every path out of the guarded section,
-// exceptions included, releases it.
-class AsyncLock {
+// An asynchronous counting semaphore: a fixed number of slots, waiters
+// admitted strictly in arrival order. Holding a slot is expressed by the
+// Releaser returned from AcquireAsync, which frees it when destroyed, so every
+// path out of the guarded section, exceptions included, releases it.
+class AsyncSemaphore {
 public:
     class Releaser {
     public:
         Releaser() = default;
-        explicit Releaser(AsyncLock* lock) : m_lock(lock) {}
+        explicit Releaser(AsyncSemaphore* lock) : m_lock(lock) {}
         Releaser(Releaser&& other) noexcept : m_lock(std::exchange(other.m_lock, nullptr)) {}
         Releaser& operator=(Releaser&& other) noexcept
         {
@@ -41,24 +41,44 @@ public:
         }
 
     private:
-        AsyncLock* m_lock = nullptr;
+        AsyncSemaphore* m_lock = nullptr;
     };
 
-    AsyncLock() = default;
-    AsyncLock(const AsyncLock&) = delete;
-    AsyncLock& operator=(const AsyncLock&) = delete;
+    explicit AsyncSemaphore(int count);
+    AsyncSemaphore(const AsyncSemaphore&) = delete;
+    AsyncSemaphore& operator=(const AsyncSemaphore&) = delete;
 
-    // Waits for the slot. If the token fires while waiting, the wait ends with
-    // OperationCanceledError and the waiter leaves the queue without the slot.
-    QCoro::Task<Releaser> LockAsync(CancellationToken token = {});
+    // Waits for a slot. If the token fires while waiting, the wait ends with
+    // OperationCanceledError and the waiter leaves the queue without a slot.
+    QCoro::Task<Releaser> AcquireAsync(CancellationToken token = {});
 
-    // True while some holder owns the slot (for tests and diagnostics).
-    bool IsHeld() const;
+    // Slots free now, and callers waiting for one (for tests and diagnostics).
+    int FreeSlots() const;
+    qsizetype Waiting() const;
 
 private:
-    void Release() { m_slot.Release(); }
+    class Awaiter;
+    struct Waiter;
 
-    AsyncSemaphore m_slot{1};
+    void Release();
+
+    mutable std::mutex m_mutex;
+    int m_free;
+    std::list<Waiter*> m_waiters;
+};
+
+// A one-slot asynchronous lock. Not re-entrant: a holder that asks again waits
+// for itself.
+class AsyncLock : private AsyncSemaphore {
+public:
+    using AsyncSemaphore::Releaser;
+
+    AsyncLock() : AsyncSemaphore(1) {}
+
+    QCoro::Task<Releaser> LockAsync(CancellationToken token = {}) { return AcquireAsync(std::move(token)); }
+
+    // True while some holder owns the slot (for tests and diagnostics).
+    bool IsHeld() const { return FreeSlots() == 0; }
 };
 
 } // namespace Tollgard::Core::Async

@@ -12,4 +12,8 @@ namespace Tollgard::Core {
 // how their readers find it.
 std::optional<QStringView> CutBetween(QStringView output, QChar open, QChar close);
 
+// Stands for a state a Windows listing did not report (Hyper-V machines, IIS
+// sites and pools).
+inline constexpr QStringView UnknownStateText = u"Unknown";
+
 } // namespace Tollgard::Core

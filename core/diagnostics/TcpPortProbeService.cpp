@@ -1,6 +1,6 @@
 #include "core/diagnostics/TcpPortProbeService.h"
 
-#include "core/async/AsyncSemaphore.h"
+#include "core/async/AsyncLock.h"
 #include "core/async/EventLatch.h"
 #include "core/async/WhenAll.h"
 #include "core/diagnostics/DiagnosticTexts.h"
@@ -53,12 +53,6 @@ QCoro::Task<std::optional<QString>> TryReadBannerAsync(QTcpSocket& socket, Async
     banner.truncate(end);
     co_return banner;
 }
-
-// Frees the slot on every way out of a probe.
-struct SlotRelease {
-    Async::AsyncSemaphore* Gate;
-    ~SlotRelease() { Gate->Release(); }
-};
 
 // Closes a descriptor on every way out.
 struct SocketCloser {
@@ -161,8 +155,8 @@ QCoro::Task<> ProbeOnePortAsync(ScanState& scan, int port, Async::CancellationTo
     if (!IsPortNumber(port)) {
         co_return;
     }
-    co_await scan.Gate.WaitAsync(token);
-    const SlotRelease release{&scan.Gate};
+    // Held until the probe ends, however it ends.
+    const Async::AsyncSemaphore::Releaser slot = co_await scan.Gate.AcquireAsync(token);
     // One deadline for the port, across the addresses tried.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scan.TimeoutMs);
     for (const QHostAddress& address : scan.Addresses) {

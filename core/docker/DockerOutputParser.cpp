@@ -1,7 +1,6 @@
 #include "core/docker/DockerOutputParser.h"
 
 #include "core/common/InvariantNumbers.h"
-#include "core/proxmox/ProxmoxWords.h"
 
 #include <array>
 #include <cmath>
@@ -12,7 +11,7 @@ namespace Tollgard::Core::Docker {
 namespace {
 
 // The CLI's state words, lower case; the index is the enumeration value.
-const std::array<QString, 4> StateWords{QString(Proxmox::GuestRunningStatus), QStringLiteral("exited"),
+const std::array<QString, 4> StateWords{QStringLiteral("running"), QStringLiteral("exited"),
                                         QStringLiteral("paused"), QStringLiteral("restarting")};
 
 using Figure = std::optional<std::int64_t>;
@@ -217,7 +216,7 @@ QList<DockerContainerSummary> DockerOutputParser::Parse(const QString& listing, 
         DockerContainerSummary summary;
         summary.Id = *row.Id;
         summary.Name = DisplayName(row);
-        summary.Image = row.Image ? *row.Image : QString(Proxmox::UnknownValuePlaceholder);
+        summary.Image = row.Image ? *row.Image : QStringLiteral("unknown");
         summary.State = MapState(row.State);
         summary.StatusText = row.Status.value_or(QString());
         for (const DockerStatsRaw& sample : samples) {

@@ -1,6 +1,6 @@
 #include "core/docker/DockerSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/docker/DockerDemoData.h"
 #include "core/docker/DockerOutputParser.h"
 #include "core/ssh/PosixShell.h"
 
@@ -76,7 +76,7 @@ QCoro::Task<Monitoring::EndpointPollResult<Containers>> DockerSshService::GetCon
     Endpoints::EndpointConfig endpoint, Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), Demo::DemoDataProvider::DockerContainers());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), DockerDemoData::Containers());
     }
     SshEndpointOperations::Work<Containers> work = ListContainers;
     co_return co_await RunAsync<Containers>(std::move(endpoint), std::move(work), std::move(token));
@@ -124,7 +124,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     Endpoints::EndpointConfig endpoint, QString commandLine, QString demoAnswer, Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), std::move(demoAnswer));
+        co_return Monitoring::DemoAnswer(std::move(endpoint), std::move(demoAnswer));
     }
     co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(commandLine), std::move(token));
 }

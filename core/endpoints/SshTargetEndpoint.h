@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/common/Json.h"
 #include "core/endpoints/EndpointConfig.h"
+
+#include <tuple>
 
 namespace Tollgard::Core::Endpoints {
 
@@ -16,5 +19,24 @@ QString GuestDisplayName(const QString& guest);
 EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const QString& displayName,
                                      const QString& url, AuthMethod method, const QUuid& credentialId,
                                      const std::optional<QString>& username);
+
+// What every stored SSH target record (Proxmox and ESXi Docker guests,
+// Hyper-V guests) shares: members IpAddress, Method, CredentialId and
+// Username, in that order at the end of the record. Their JSON members, for
+// the record's JsonFields after its own leading members.
+template<typename C>
+auto SshTargetJsonFields()
+{
+    return std::tuple{Json::Required("IpAddress", &C::IpAddress), Json::Required("Method", &C::Method),
+                      Json::Required("CredentialId", &C::CredentialId), Json::Optional("Username", &C::Username)};
+}
+
+// The endpoint of such a record, under the record's own id.
+template<typename C>
+EndpointConfig SshTargetEndpointOf(const C& config, EndpointType type, const QString& guest)
+{
+    return MakeSshTargetEndpoint(config.Id, type, GuestDisplayName(guest), config.IpAddress, config.Method,
+                                 config.CredentialId, config.Username);
+}
 
 } // namespace Tollgard::Core::Endpoints

@@ -2,6 +2,7 @@
 
 #include "core/common/Json.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/endpoints/SshTargetEndpoint.h"
 
 #include <QString>
 #include <QUuid>
@@ -35,13 +36,9 @@ struct EsxiGuestDockerConfig {
 inline auto JsonFields(Json::Tag<EsxiGuestDockerConfig>)
 {
     using C = EsxiGuestDockerConfig;
-    return std::tuple{Json::Required("Id", &C::Id),
-                      Json::Required("EsxiEndpointId", &C::EsxiEndpointId),
-                      Json::Required("VmId", &C::VmId),
-                      Json::Required("IpAddress", &C::IpAddress),
-                      Json::Required("Method", &C::Method),
-                      Json::Required("CredentialId", &C::CredentialId),
-                      Json::Optional("Username", &C::Username)};
+    return std::tuple_cat(std::tuple{Json::Required("Id", &C::Id), Json::Required("EsxiEndpointId", &C::EsxiEndpointId),
+                                     Json::Required("VmId", &C::VmId)},
+                          Endpoints::SshTargetJsonFields<C>());
 }
 
 } // namespace Tollgard::Core::Esxi

@@ -1,6 +1,6 @@
 #include "core/host/HostStatsSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/host/HostDemoData.h"
 #include "core/host/LinuxStatsScript.h"
 
 namespace Tollgard::Core::Host {
@@ -8,7 +8,7 @@ namespace Tollgard::Core::Host {
 using Endpoints::EndpointConfig;
 using Ssh::SshClient;
 using Ssh::SshEndpointOperations;
-namespace DemoData = Demo::DemoDataProvider;
+namespace DemoData = HostDemoData;
 
 QString HostStatsSshService::PowerCommand(HostPowerAction action)
 {
@@ -22,7 +22,7 @@ QString HostStatsSshService::PowerCommand(HostPowerAction action)
 PollTask<HostSystemStats> HostStatsSshService::GetStatsAsync(EndpointConfig endpoint, Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, DemoData::LinuxHostStats(), DemoLatency));
+        return Ready(Monitoring::DemoAnswer(endpoint, DemoData::LinuxHostStats(), DemoLatency));
     }
     SshEndpointOperations::Work<HostSystemStats> work = [](SshClient& client,
                                                            Async::CancellationToken t) -> QCoro::Task<HostSystemStats> {
@@ -37,7 +37,7 @@ PollTask<QString> HostStatsSshService::PerformHostActionAsync(EndpointConfig end
                                                               Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, QString()));
+        return Ready(Monitoring::DemoAnswer(endpoint, QString()));
     }
     return RunRequiringSuccessAsync(std::move(endpoint), PowerCommand(action), std::move(token));
 }

@@ -11,7 +11,7 @@ PollTask<QString> PbsHostControlSshService::PerformHostActionAsync(EndpointConfi
                                                                    Async::CancellationToken token)
 {
     if (pbsEndpoint.IsDemo) {
-        return Ready(DemoResult(pbsEndpoint, QString()));
+        return Ready(Monitoring::DemoAnswer(pbsEndpoint, QString()));
     }
     return RunRequiringSuccessAsync(sshConfig.ToEndpointConfig(pbsEndpoint), HostStatsSshService::PowerCommand(action),
                                std::move(token));

@@ -1,6 +1,6 @@
 #include "core/host/ProcessListSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/host/HostDemoData.h"
 #include "core/host/WindowsHostStats.h"
 #include "core/ssh/PowerShell.h"
 
@@ -10,7 +10,7 @@ using Endpoints::EndpointConfig;
 using Monitoring::EndpointPollResult;
 using Ssh::SshClient;
 using Ssh::SshEndpointOperations;
-namespace DemoData = Demo::DemoDataProvider;
+namespace DemoData = HostDemoData;
 namespace PS = Ssh::PowerShell;
 
 namespace {
@@ -35,7 +35,7 @@ PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig
                                                            Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, demo()));
+        return Ready(Monitoring::DemoAnswer(endpoint, demo()));
     }
     SshEndpointOperations::Work<QList<ProcessInfo>> work =
         [command, parse](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
@@ -49,7 +49,7 @@ PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, st
                                               QString (*killCommand)(std::int32_t), Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, QString()));
+        return Ready(Monitoring::DemoAnswer(endpoint, QString()));
     }
     if (auto refused = RefuseBadPid(endpoint, pid)) {
         return Ready(std::move(*refused));

@@ -2,9 +2,58 @@
 
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
-#include "core/host/WireJson.h"
+#include "core/json/JsonContractReader.h"
 
 #include <cmath>
+
+// The keys the scripts print, which are the members' own names.
+namespace Tollgard::Core::Json::Wire {
+
+template<>
+struct Contract<Host::WindowsHostStatsRaw> {
+    using R = Host::WindowsHostStatsRaw;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::CoreCount>("CoreCount"),
+        Member<&R::CpuModel>("CpuModel"),
+        Member<&R::UptimeSeconds>("UptimeSeconds"),
+        Member<&R::MemTotalKb>("MemTotalKb"),
+        Member<&R::MemFreeKb>("MemFreeKb"),
+        Member<&R::PageFileTotalMb>("PageFileTotalMb"),
+        Member<&R::DiskTotalBytes>("DiskTotalBytes"),
+        Member<&R::DiskFreeBytes>("DiskFreeBytes"),
+        Member<&R::CpuTotalPercent>("CpuTotalPercent"),
+        Member<&R::PerCorePercent>("PerCorePercent"),
+        Member<&R::CpuUserPercent>("CpuUserPercent"),
+        Member<&R::CpuSystemPercent>("CpuSystemPercent"),
+        Member<&R::PageFileUsagePercent>("PageFileUsagePercent"),
+        Member<&R::DiskReadBytesPerSec>("DiskReadBytesPerSec"),
+        Member<&R::DiskWriteBytesPerSec>("DiskWriteBytesPerSec"),
+        Member<&R::DiskReadsPerSec>("DiskReadsPerSec"),
+        Member<&R::DiskWritesPerSec>("DiskWritesPerSec"),
+        Member<&R::DiskReadSecPerOp>("DiskReadSecPerOp"),
+        Member<&R::DiskWriteSecPerOp>("DiskWriteSecPerOp"),
+        Member<&R::ProcessorQueueLength>("ProcessorQueueLength"),
+        Member<&R::NetBytesReceivedPerSec>("NetBytesReceivedPerSec"),
+        Member<&R::NetBytesSentPerSec>("NetBytesSentPerSec"),
+        Member<&R::NetTotalReceivedBytes>("NetTotalReceivedBytes"),
+        Member<&R::NetTotalSentBytes>("NetTotalSentBytes"),
+        Member<&R::DiskTotalReadBytes>("DiskTotalReadBytes"),
+        Member<&R::DiskTotalWriteBytes>("DiskTotalWriteBytes"),
+    };
+};
+
+template<>
+struct Contract<Host::WindowsProcessRaw> {
+    using R = Host::WindowsProcessRaw;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::ProcessId>("ProcessId"),
+        Member<&R::Name>("Name"),
+        Member<&R::CpuPercent>("CpuPercent"),
+        Member<&R::WorkingSetBytes>("WorkingSetBytes"),
+    };
+};
+
+} // namespace Tollgard::Core::Json::Wire
 
 namespace Tollgard::Core::Host {
 
@@ -23,40 +72,12 @@ namespace WindowsHostStatsParser {
 
 WindowsHostStatsRaw Parse(const QString& text)
 {
-    const auto document = WireJson::ParseDocument(text.toUtf8());
-    if (document.is_null()) {
+    const QByteArray utf8 = text.toUtf8();
+    std::optional<WindowsHostStatsRaw> raw = Json::Wire::Read<WindowsHostStatsRaw>(utf8);
+    if (!raw) {
         throw InvalidOperationError(QStringLiteral("The host printed no statistics."));
     }
-    WireJson::RequireObject(document, "Windows statistics");
-    WindowsHostStatsRaw raw;
-    using WireJson::Read;
-    Read(document, "CoreCount", raw.CoreCount);
-    Read(document, "CpuModel", raw.CpuModel);
-    Read(document, "UptimeSeconds", raw.UptimeSeconds);
-    Read(document, "MemTotalKb", raw.MemTotalKb);
-    Read(document, "MemFreeKb", raw.MemFreeKb);
-    Read(document, "PageFileTotalMb", raw.PageFileTotalMb);
-    Read(document, "DiskTotalBytes", raw.DiskTotalBytes);
-    Read(document, "DiskFreeBytes", raw.DiskFreeBytes);
-    Read(document, "CpuTotalPercent", raw.CpuTotalPercent);
-    Read(document, "PerCorePercent", raw.PerCorePercent);
-    Read(document, "CpuUserPercent", raw.CpuUserPercent);
-    Read(document, "CpuSystemPercent", raw.CpuSystemPercent);
-    Read(document, "PageFileUsagePercent", raw.PageFileUsagePercent);
-    Read(document, "DiskReadBytesPerSec", raw.DiskReadBytesPerSec);
-    Read(document, "DiskWriteBytesPerSec", raw.DiskWriteBytesPerSec);
-    Read(document, "DiskReadsPerSec", raw.DiskReadsPerSec);
-    Read(document, "DiskWritesPerSec", raw.DiskWritesPerSec);
-    Read(document, "DiskReadSecPerOp", raw.DiskReadSecPerOp);
-    Read(document, "DiskWriteSecPerOp", raw.DiskWriteSecPerOp);
-    Read(document, "ProcessorQueueLength", raw.ProcessorQueueLength);
-    Read(document, "NetBytesReceivedPerSec", raw.NetBytesReceivedPerSec);
-    Read(document, "NetBytesSentPerSec", raw.NetBytesSentPerSec);
-    Read(document, "NetTotalReceivedBytes", raw.NetTotalReceivedBytes);
-    Read(document, "NetTotalSentBytes", raw.NetTotalSentBytes);
-    Read(document, "DiskTotalReadBytes", raw.DiskTotalReadBytes);
-    Read(document, "DiskTotalWriteBytes", raw.DiskTotalWriteBytes);
-    return raw;
+    return *raw;
 }
 
 HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
@@ -110,22 +131,10 @@ namespace WindowsProcessListParser {
 
 QList<ProcessInfo> Parse(const QString& text)
 {
-    const auto document = WireJson::ParseDocument(text.toUtf8());
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<QList<WindowsProcessRaw>> raws = Json::Wire::Read<QList<WindowsProcessRaw>>(utf8);
     QList<ProcessInfo> rows;
-    if (document.is_null()) {
-        return rows;
-    }
-    if (!document.is_array()) {
-        throw FormatError(QStringLiteral("The JSON value could not be read as a list of processes."));
-    }
-    rows.reserve(static_cast<qsizetype>(document.size()));
-    for (const auto& element : document) {
-        WireJson::RequireObject(element, "a process");
-        WindowsProcessRaw raw;
-        WireJson::Read(element, "ProcessId", raw.ProcessId);
-        WireJson::Read(element, "Name", raw.Name);
-        WireJson::Read(element, "CpuPercent", raw.CpuPercent);
-        WireJson::Read(element, "WorkingSetBytes", raw.WorkingSetBytes);
+    for (const WindowsProcessRaw& raw : raws.value_or(QList<WindowsProcessRaw>{})) {
         rows.append({raw.ProcessId, raw.Name.value_or(QString()), QString(), ClampPercent(raw.CpuPercent),
                      raw.WorkingSetBytes});
     }

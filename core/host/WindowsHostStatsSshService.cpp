@@ -1,7 +1,7 @@
 #include "core/host/WindowsHostStatsSshService.h"
 
 #include "core/async/Delay.h"
-#include "core/demo/DemoDataProvider.h"
+#include "core/host/HostDemoData.h"
 #include "core/hyperv/HyperVCommands.h"
 #include "core/ssh/PowerShell.h"
 
@@ -10,7 +10,7 @@ namespace Tollgard::Core::Host {
 using Endpoints::EndpointConfig;
 using Ssh::SshClient;
 using Ssh::SshEndpointOperations;
-namespace DemoData = Demo::DemoDataProvider;
+namespace DemoData = HostDemoData;
 namespace PS = Ssh::PowerShell;
 
 namespace {
@@ -89,7 +89,7 @@ PollTask<HostSystemStats> WindowsHostStatsSshService::GetStatsAsync(EndpointConf
                                                                     Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, DemoData::WindowsHostStats(), DemoLatency));
+        return Ready(Monitoring::DemoAnswer(endpoint, DemoData::WindowsHostStats(), DemoLatency));
     }
     const QUuid id = endpoint.Id;
     SshEndpointOperations::Work<HostSystemStats> work = [this, id](SshClient& client, Async::CancellationToken t) {
@@ -118,7 +118,7 @@ PollTask<QString> WindowsHostStatsSshService::PerformHostActionAsync(EndpointCon
                                                                      Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        return Ready(DemoResult(endpoint, QString()));
+        return Ready(Monitoring::DemoAnswer(endpoint, QString()));
     }
     const QString command = PowerCommand(action);
     SshEndpointOperations::Work<QString> work = [this, command](SshClient& client,

@@ -2,6 +2,7 @@
 
 #include "core/common/Json.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/endpoints/SshTargetEndpoint.h"
 
 #include <QString>
 #include <QUuid>
@@ -34,13 +35,9 @@ struct HyperVGuestSshConfig {
 inline auto JsonFields(Json::Tag<HyperVGuestSshConfig>)
 {
     using C = HyperVGuestSshConfig;
-    return std::tuple{Json::Required("Id", &C::Id),
-                      Json::Required("HyperVEndpointId", &C::HyperVEndpointId),
-                      Json::Required("VmName", &C::VmName),
-                      Json::Required("IpAddress", &C::IpAddress),
-                      Json::Required("Method", &C::Method),
-                      Json::Required("CredentialId", &C::CredentialId),
-                      Json::Optional("Username", &C::Username)};
+    return std::tuple_cat(std::tuple{Json::Required("Id", &C::Id), Json::Required("HyperVEndpointId", &C::HyperVEndpointId),
+                                     Json::Required("VmName", &C::VmName)},
+                          Endpoints::SshTargetJsonFields<C>());
 }
 
 } // namespace Tollgard::Core::HyperV

@@ -1,6 +1,6 @@
 #include "core/hyperv/HyperVSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "core/hyperv/HyperVOutputParser.h"
 
 namespace Tollgard::Core::HyperV {
@@ -35,14 +35,14 @@ QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(E
                                                                               Async::CancellationToken token)
 {
     return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
-                                                           Demo::DemoDataProvider::HyperVVms, std::move(token));
+                                                           HyperVDemoData::Vms, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVmActionAsync(
     Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action, Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), QString());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     QString command = HyperV::HyperVCommands::ActionCommand(vmName, action);
     co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));

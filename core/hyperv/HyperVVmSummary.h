@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Json.h"
+#include "core/common/WorkloadJson.h"
 
 #include <QString>
 
@@ -9,10 +10,6 @@
 #include <tuple>
 
 namespace Tollgard::Core::HyperV {
-
-// Stands for a state the host did not report; the IIS site listing uses the
-// same text.
-inline constexpr QStringView UnknownStateText = u"Unknown";
 
 // One virtual machine of a Hyper-V host. Machines are addressed by Name;
 // Id (the VM's GUID as text) serves the console.

@@ -1,7 +1,7 @@
 #include "core/iis/IisOutputParser.h"
 
 #include "core/common/Errors.h"
-#include "core/hyperv/HyperVVmSummary.h"
+#include "core/common/WorkloadJson.h"
 
 #include <QHash>
 
@@ -21,7 +21,7 @@ QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
     if (!collection || !collection->Sites) {
         return {};
     }
-    const QString unknownState = HyperV::UnknownStateText.toString();
+    const QString unknownState = UnknownStateText.toString();
 
     QHash<QString, QString> poolStates;
     for (const auto& pool : collection->Pools.value_or(QList<std::optional<IisAppPoolRaw>>{})) {

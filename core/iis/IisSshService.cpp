@@ -1,6 +1,6 @@
 #include "core/iis/IisSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/iis/IisDemoData.h"
 #include "core/iis/IisOutputParser.h"
 #include "core/ssh/PowerShell.h"
 
@@ -53,7 +53,7 @@ QCoro::Task<Monitoring::EndpointPollResult<Sites>> IisSshService::GetSitesAsync(
                                                                                Async::CancellationToken token)
 {
     return WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(),
-                                                     Demo::DemoDataProvider::IisSites, std::move(token));
+                                                     IisDemoData::Sites, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartSiteAsync(Endpoints::EndpointConfig endpoint,
@@ -102,7 +102,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
                                                                             Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return DemoResult(std::move(endpoint), QString());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     // PowerShell itself would exit with 1 for any failing native command;
     // passing appcmd's own status on keeps it exact. The status starts as a

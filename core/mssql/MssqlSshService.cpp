@@ -1,6 +1,6 @@
 #include "core/mssql/MssqlSshService.h"
 
-#include "core/demo/DemoDataProvider.h"
+#include "core/mssql/MssqlDemoData.h"
 #include "core/mssql/MssqlOutputParser.h"
 
 namespace Tollgard::Core::Mssql {
@@ -47,7 +47,7 @@ QCoro::Task<Monitoring::EndpointPollResult<Databases>> MssqlSshService::GetDatab
     Endpoints::EndpointConfig endpoint, Async::CancellationToken token)
 {
     return WindowsListingAsync<Mssql::MssqlOutputParser>(std::move(endpoint), ListCommand(),
-                                                         Demo::DemoDataProvider::MssqlDatabases, std::move(token));
+                                                         MssqlDemoData::Databases, std::move(token));
 }
 
 } // namespace Tollgard::Core::Mssql

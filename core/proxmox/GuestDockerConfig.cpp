@@ -1,14 +1,10 @@
 #include "core/proxmox/GuestDockerConfig.h"
 
-#include "core/endpoints/SshTargetEndpoint.h"
-
 namespace Tollgard::Core::Proxmox {
 
 Endpoints::EndpointConfig GuestDockerConfig::ToEndpointConfig() const
 {
-    return Endpoints::MakeSshTargetEndpoint(Id, Endpoints::EndpointType::Ssh,
-                                            Endpoints::GuestDisplayName(QString::number(VmId)), IpAddress,
-                                            Method, CredentialId, Username);
+    return Endpoints::SshTargetEndpointOf(*this, Endpoints::EndpointType::Ssh, QString::number(VmId));
 }
 
 } // namespace Tollgard::Core::Proxmox

@@ -2,6 +2,7 @@
 
 #include "core/common/Json.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/endpoints/SshTargetEndpoint.h"
 
 #include <QString>
 #include <QUuid>
@@ -35,13 +36,9 @@ struct GuestDockerConfig {
 inline auto JsonFields(Json::Tag<GuestDockerConfig>)
 {
     using C = GuestDockerConfig;
-    return std::tuple{Json::Required("Id", &C::Id),
-                      Json::Required("ProxmoxEndpointId", &C::ProxmoxEndpointId),
-                      Json::Required("VmId", &C::VmId),
-                      Json::Required("IpAddress", &C::IpAddress),
-                      Json::Required("Method", &C::Method),
-                      Json::Required("CredentialId", &C::CredentialId),
-                      Json::Optional("Username", &C::Username)};
+    return std::tuple_cat(std::tuple{Json::Required("Id", &C::Id), Json::Required("ProxmoxEndpointId", &C::ProxmoxEndpointId),
+                                     Json::Required("VmId", &C::VmId)},
+                          Endpoints::SshTargetJsonFields<C>());
 }
 
 } // namespace Tollgard::Core::Proxmox

@@ -1,7 +1,8 @@
 #include "core/proxmox/PbsService.h"
 
 #include "core/async/WhenAll.h"
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 
 #include <vector>
 
@@ -28,8 +29,7 @@ PollTask<QList<ProxmoxStorageSummary>> PbsService::GetDatastoresAsync(EndpointCo
 {
     using Result = EndpointPollResult<QList<ProxmoxStorageSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::DemoDataProvider::PbsDatastores(), QDateTime::currentDateTimeUtc(),
-                                  std::nullopt);
+        co_return Monitoring::DemoAnswer(endpoint, ProxmoxDemoData::PbsDatastores());
     }
     const auto datastores = [](const PbsDatastoresResponse& reply) {
         return reply.Data.value_or(QList<PbsDatastoreRaw>());

@@ -1,7 +1,8 @@
 #include "core/proxmox/ProxmoxApiClientBase.h"
 
 #include "core/common/PinMismatchMessage.h"
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxWords.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,8 @@ using Endpoints::EndpointConfig;
 using Endpoints::EndpointType;
 using Monitoring::ConnectivityState;
 using Monitoring::EndpointPollResult;
-namespace Demo = Core::Demo::DemoDataProvider;
+namespace Demo = ProxmoxDemoData;
+using Monitoring::DemoAnswer;
 
 namespace {
 
@@ -58,7 +60,7 @@ ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, st
             co_return AuthenticatedClient{nullptr, std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
                                           std::nullopt};
         }
-        auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+        auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
         client->AddDefaultHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
                                  AuthCookieValue(AuthCookieName(), *ticket.Ticket));
         co_return AuthenticatedClient{std::move(client), ticket.CsrfToken, std::nullopt, false, ticket.Ticket};
@@ -67,7 +69,7 @@ ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, st
         const QList<Credentials::ApiKeyCredential> keys = co_await m_credentialStore.GetApiKeysAsync();
         for (const auto& key : keys) {
             if (key.Id == *endpoint.Auth.CredentialId) {
-                auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
+                auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
                 client->AddDefaultHeader(
                     QByteArray(ProxmoxWire::AuthorizationHeader.data(), ProxmoxWire::AuthorizationHeader.size()),
                     (AuthHeaderScheme() + ProxmoxWire::TokenSeparator + key.Token).toUtf8());
@@ -97,13 +99,6 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
                                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
     }
 
-    // Qt's transfer time-out only measures silence; the budget covers the
-    // connection, the handshake and the whole reply.
-    auto budget = Async::CancellationTokenSource::CreateLinked({token});
-    budget.CancelAfter(RequestTimeout);
-    QElapsedTimer timer;
-    timer.start();
-
     HeaderList headers;
     if (write && auth.CsrfToken) {
         headers.append({QByteArray(ProxmoxWire::CsrfHeader.data(), ProxmoxWire::CsrfHeader.size()),
@@ -120,7 +115,11 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
 
     HttpResponse response;
     try {
-        response = co_await auth.Client->SendAsync(method, path, form, headers, budget.Token());
+        // Qt's transfer time-out only measures silence; the budget covers the
+        // connection, the handshake and the whole reply, from when the request
+        // gets a connection slot (waiting behind others is not the server's
+        // slowness).
+        response = co_await auth.Client->SendAsync(method, path, form, headers, token, RequestTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (auto refused = mismatch()) {
             co_return *refused;
@@ -136,7 +135,7 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         }
         co_return Exchange{{}, std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()}};
     }
-    const auto latency = std::chrono::milliseconds(timer.elapsed());
+    const auto latency = response.Elapsed;
 
     if (response.Status < 200 || response.Status > 299) {
         if (response.Status == 401 && auth.Ticket) {
@@ -212,8 +211,7 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
 {
     using Result = EndpointPollResult<ProxmoxNodeStatus>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(),
-                                  Now(), std::chrono::milliseconds(25));
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(), std::chrono::milliseconds(25));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -241,8 +239,7 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsy
 {
     using Result = EndpointPollResult<QList<BackupTaskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsBackupTasks() : Demo::ProxmoxVeBackupTasks(),
-                                  Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsBackupTasks() : Demo::ProxmoxVeBackupTasks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -258,8 +255,7 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(End
 {
     using Result = EndpointPollResult<QList<BackupTaskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsRecentTasks() : Demo::ProxmoxVeRecentTasks(),
-                                  Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsRecentTasks() : Demo::ProxmoxVeRecentTasks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -274,7 +270,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, ProxmoxTexts::DemoTaskLog(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, ProxmoxTexts::DemoTaskLog());
     }
     const QStringList fields = upid.split(QLatin1Char(':'));
     if (fields.size() < 2 || fields[0] != UpidMarker) {
@@ -291,7 +287,7 @@ PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::PbsVersion(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::PbsVersion());
     }
     const auto versionText = [](const ProxmoxVersionResponse& reply) {
         if (!reply.Data) {
@@ -308,8 +304,7 @@ PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(Endpoint
 {
     using Result = EndpointPollResult<QList<ProxmoxDiskSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, IsPbs(endpoint) ? Demo::PbsDisks() : Demo::ProxmoxVeDisks(), Now(),
-                                  std::nullopt);
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsDisks() : Demo::ProxmoxVeDisks());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -324,7 +319,7 @@ PollTask<ProxmoxDiskSmartInfo> ProxmoxApiClientBase::GetDiskSmartAsync(EndpointC
 {
     using Result = EndpointPollResult<ProxmoxDiskSmartInfo>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxDiskSmart(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxDiskSmart());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {

@@ -138,6 +138,7 @@ private:
     Tls::ICertificateTrustStore& m_trustStore;
     Credentials::ICredentialStore& m_credentialStore;
     HttpHandlerFactory m_handlerFactory;
+    Http::PinnedConnectionPool m_connections;
     std::shared_ptr<IProxmoxTicketAuthService> m_ticketService;
 };
 

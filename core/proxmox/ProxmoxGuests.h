@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 #include "core/proxmox/ProxmoxWireRecords.h"
 
 #include <QList>
@@ -11,6 +11,12 @@
 #include <optional>
 
 namespace Tollgard::Core::Proxmox {
+
+using Json::CompactJsonText;
+using Json::JsonKind;
+using Json::ParsedJsonValue;
+using Json::ParseJsonValue;
+using Json::PrettyPrintJson;
 
 enum class ProxmoxGuestType : int32_t {
     Qemu = 0, // virtual machine: VNC console, address from the guest agent

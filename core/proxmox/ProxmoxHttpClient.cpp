@@ -1,14 +1,15 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace Tollgard::Core::Proxmox {
 
-ProxmoxHttpClient::ProxmoxHttpClient(QUrl baseAddress, Http::LaterPtr<QNetworkAccessManager> manager,
+ProxmoxHttpClient::ProxmoxHttpClient(QUrl baseAddress, std::shared_ptr<Http::PinnedConnectionPool::Origin> origin,
                                      std::optional<Tls::TlsPinCheck> pinCheck)
-    : m_baseAddress(std::move(baseAddress)), m_manager(std::move(manager)), m_pinCheck(std::move(pinCheck))
+    : m_baseAddress(std::move(baseAddress)), m_origin(std::move(origin)), m_pinCheck(std::move(pinCheck))
 {
 }
 
@@ -16,20 +17,22 @@ ProxmoxHttpClient::~ProxmoxHttpClient() = default;
 
 std::unique_ptr<ProxmoxHttpClient> ProxmoxHttpClient::Create(const Endpoints::EndpointConfig& endpoint,
                                                              const std::optional<QString>& pin,
-                                                             const HttpHandlerFactory& factory)
+                                                             const HttpHandlerFactory& factory,
+                                                             Http::PinnedConnectionPool& pool)
 {
     QUrl base = ParseBaseAddress(endpoint.Url);
     if (factory) {
         if (std::unique_ptr<QNetworkAccessManager> custom = factory(endpoint)) {
-            return std::make_unique<ProxmoxHttpClient>(std::move(base),
-                                                       Http::LaterPtr<QNetworkAccessManager>(custom.release()),
-                                                       std::nullopt);
+            return std::make_unique<ProxmoxHttpClient>(
+                std::move(base), Http::PinnedConnectionPool::Single(std::move(custom)), std::nullopt);
         }
     }
-    // A manager of its own per request: Qt would otherwise reuse a connection
-    // (and its TLS session) that another request's check let through.
-    return std::make_unique<ProxmoxHttpClient>(
-        std::move(base), Http::LaterPtr<QNetworkAccessManager>(new QNetworkAccessManager()), Tls::TlsPinCheck(pin));
+    // The origin's manager under this very pin: its connections were all let
+    // through by this pin, and each new or resumed one meets it again. The
+    // check itself is per request, so a refusal is reported to the request
+    // that met it.
+    auto origin = pool.For(base, pin);
+    return std::make_unique<ProxmoxHttpClient>(std::move(base), std::move(origin), Tls::TlsPinCheck(pin));
 }
 
 void ProxmoxHttpClient::AddDefaultHeader(QByteArray name, QByteArray value)
@@ -38,7 +41,8 @@ void ProxmoxHttpClient::AddDefaultHeader(QByteArray name, QByteArray value)
 }
 
 QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QString relativePath, FormFields form,
-                                                       HeaderList headers, Async::CancellationToken token)
+                                                       HeaderList headers, Async::CancellationToken token,
+                                                       std::optional<std::chrono::milliseconds> budget)
 {
     const QUrl url = m_baseAddress.resolved(QUrl(relativePath, QUrl::StrictMode));
     if (!url.isValid()) {
@@ -50,8 +54,6 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    // One request per connection: nothing is reused after this call.
-    request.setRawHeader("Connection", "close");
     for (const auto& [name, value] : std::as_const(m_defaultHeaders)) {
         request.setRawHeader(name, value);
     }
@@ -67,14 +69,27 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         body = EncodeForm(form);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     }
-    Http::LaterPtr<QNetworkReply> reply(
-        form.isEmpty() ? m_manager->sendCustomRequest(request, method)
-                       : m_manager->sendCustomRequest(request, method, body));
+
+    // Keep the origin (and its manager) alive while this request runs, even if
+    // the pool goes first.
+    const std::shared_ptr<Http::PinnedConnectionPool::Origin> origin = m_origin;
+    const Async::AsyncSemaphore::Releaser slot = co_await origin->Gate.AcquireAsync(token);
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    if (budget) {
+        deadline.CancelAfter(*budget);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    QNetworkAccessManager& manager = *origin->Manager;
+    Http::LaterPtr<QNetworkReply> reply(form.isEmpty() ? manager.sendCustomRequest(request, method)
+                                                       : manager.sendCustomRequest(request, method, body));
     if (m_pinCheck) {
         m_pinCheck->Watch(reply.get());
     }
 
-    if (co_await Http::AwaitReply(reply.get(), token)) {
+    const bool aborted = co_await Http::AwaitReply(reply.get(), deadline.Token());
+    if (aborted) {
         throw Async::OperationCanceledError();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -85,7 +100,7 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     if (!status.isValid() || broken) {
         throw HttpTransportError(reply->errorString());
     }
-    co_return HttpResponse{status.toInt(), reply->readAll()};
+    co_return HttpResponse{status.toInt(), reply->readAll(), std::chrono::milliseconds(elapsed.elapsed())};
 }
 
 std::optional<QString> ProxmoxHttpClient::ObservedMismatch() const

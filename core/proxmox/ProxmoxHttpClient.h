@@ -3,6 +3,7 @@
 #include "core/async/CancellationToken.h"
 #include "core/common/Errors.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/http/PinnedConnectionPool.h"
 #include "core/http/ReplyAwait.h"
 #include "core/tls/TlsPinCheck.h"
 
@@ -14,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,9 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct HttpResponse {
     int Status = 0;
     QByteArray Body;
+    // From sending the request to the end of the reply (time spent waiting
+    // for a free connection not included).
+    std::chrono::milliseconds Elapsed{0};
 };
 
 // An HTTP exchange that produced no reply: refused or reset connection,
@@ -46,14 +51,14 @@ public:
 using HttpHandlerFactory =
     std::function<std::unique_ptr<QNetworkAccessManager>(const Endpoints::EndpointConfig&)>;
 
-// The HTTP client of one Proxmox request (or one login): its own network
-// manager, so no connection or TLS session is shared with any other request,
-// the endpoint's base address and the headers that every request carries.
-// Lives on the thread that made it.
+// The HTTP client of one Proxmox request (or one login): the endpoint's base
+// address, the headers that every request carries, and the pooled manager of
+// the endpoint's origin under its pin, whose connections are kept alive
+// between requests. Lives on the thread that made it.
 class ProxmoxHttpClient {
 public:
     // A pin check of none means the manager came from a handler factory.
-    ProxmoxHttpClient(QUrl baseAddress, Http::LaterPtr<QNetworkAccessManager> manager,
+    ProxmoxHttpClient(QUrl baseAddress, std::shared_ptr<Http::PinnedConnectionPool::Origin> origin,
                       std::optional<Tls::TlsPinCheck> pinCheck);
     ~ProxmoxHttpClient();
     ProxmoxHttpClient(const ProxmoxHttpClient&) = delete;
@@ -65,25 +70,29 @@ public:
     // endpoint URL that is not an absolute HTTP(S) URL.
     static std::unique_ptr<ProxmoxHttpClient> Create(const Endpoints::EndpointConfig& endpoint,
                                                      const std::optional<QString>& pin,
-                                                     const HttpHandlerFactory& factory);
+                                                     const HttpHandlerFactory& factory,
+                                                     Http::PinnedConnectionPool& pool);
 
     const QUrl& BaseAddress() const { return m_baseAddress; }
     void AddDefaultHeader(QByteArray name, QByteArray value);
 
     // Sends one request for a path relative to the base address and waits for
     // the complete reply, body included. A non-empty form goes as a URL-encoded
-    // body; an empty one sends no body. When the token fires the request is
-    // aborted and OperationCanceledError raised; a failure without a reply
-    // raises HttpTransportError.
+    // body; an empty one sends no body. The request first waits for a free
+    // connection of its origin; the budget, when given, starts once it is
+    // sent. When the token or the budget fires the request is aborted and
+    // OperationCanceledError raised; a failure without a reply raises
+    // HttpTransportError.
     QCoro::Task<HttpResponse> SendAsync(QByteArray method, QString relativePath, FormFields form,
-                                        HeaderList headers, Async::CancellationToken token);
+                                        HeaderList headers, Async::CancellationToken token,
+                                        std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
     // The fingerprint the server presented when the pin check refused it.
     std::optional<QString> ObservedMismatch() const;
 
 private:
     QUrl m_baseAddress;
-    Http::LaterPtr<QNetworkAccessManager> m_manager;
+    std::shared_ptr<Http::PinnedConnectionPool::Origin> m_origin;
     std::optional<Tls::TlsPinCheck> m_pinCheck;
     HeaderList m_defaultHeaders;
 };

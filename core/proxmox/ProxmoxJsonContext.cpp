@@ -1,6 +1,6 @@
 #include "core/proxmox/ProxmoxJsonContext.h"
 
-#include "core/proxmox/JsonContractReader.h"
+#include "core/json/JsonContractReader.h"
 #include "core/proxmox/ProxmoxTasks.h"
 
 #include <cmath>
@@ -10,9 +10,9 @@
 // API documentation names the fields. Inner records come before the records
 // that hold them.
 
-namespace Tollgard::Core::Proxmox {
+namespace Tollgard::Core::Json::Wire {
 
-namespace detail {
+using namespace Tollgard::Core::Proxmox;
 
 // A task time: refused when outside what the system represents, so a bogus
 // figure fails the read instead of reaching the mapping.
@@ -20,7 +20,7 @@ template<class T>
 struct UnixSecondsSlot {
     static const char* Scalar(void* slot, const ScalarEvent& event)
     {
-        if (const char* refused = detail::Slot<T>::Scalar(slot, event)) {
+        if (const char* refused = Json::Wire::Slot<T>::Scalar(slot, event)) {
             return refused;
         }
         const T& value = *static_cast<const T*>(slot);
@@ -31,7 +31,7 @@ struct UnixSecondsSlot {
         }
     }
     static constexpr const char* OutOfRange = "the time lies outside the years 1 to 9999";
-    static constexpr SlotOps Ops{&Scalar, detail::Slot<T>::Ops.BeginObject, detail::Slot<T>::Ops.BeginArray};
+    static constexpr SlotOps Ops{&Scalar, Json::Wire::Slot<T>::Ops.BeginObject, Json::Wire::Slot<T>::Ops.BeginArray};
 };
 
 template<auto M>
@@ -323,15 +323,14 @@ struct Contract<ProxmoxTicketRaw> {
 TOLLGARD_PROXMOX_RESPONSES(TOLLGARD_ENVELOPE_CONTRACT)
 #undef TOLLGARD_ENVELOPE_CONTRACT
 
-} // namespace detail
+} // namespace Tollgard::Core::Json::Wire
+
+namespace Tollgard::Core::Proxmox {
 
 template<class TResponse>
 std::optional<TResponse> ProxmoxJsonContext::Read(QByteArrayView body)
 {
-    std::optional<TResponse> reply;
-    detail::ContractReader reader(&reply, &detail::Slot<std::optional<TResponse>>::Ops);
-    reader.Run(body);
-    return reply;
+    return Json::Wire::Read<TResponse>(body);
 }
 
 #define TOLLGARD_DEFINE_PROXMOX_READ(Response)                                                                         \

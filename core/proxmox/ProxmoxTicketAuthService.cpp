@@ -59,10 +59,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                                                                       Async::CancellationToken token)
 {
     const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
-    const auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory);
-
-    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
-    deadline.CancelAfter(LoginTimeout);
+    const auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
 
     HttpResponse response;
     try {
@@ -72,8 +69,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         QByteArray verb("POST");
         QString path(ProxmoxWire::TicketPath);
         HeaderList noHeaders;
-        response = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders),
-                                              deadline.Token());
+        response = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders), token,
+                                              LoginTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));

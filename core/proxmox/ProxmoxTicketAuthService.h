@@ -94,6 +94,7 @@ private:
     Tls::ICertificateTrustStore& m_trustStore;
     Credentials::ICredentialStore& m_credentialStore;
     HttpHandlerFactory m_handlerFactory;
+    Http::PinnedConnectionPool m_connections;
     Clock m_clock;
     // Guards the map alone, so Invalidate never waits for a login.
     mutable std::mutex m_cacheMutex;

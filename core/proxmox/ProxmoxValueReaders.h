@@ -3,7 +3,7 @@
 // Readers for the reply members whose JSON type varies (a number, a text
 // holding a number, a boolean). Pure functions; none of them throws.
 
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +13,12 @@
 #include <optional>
 
 namespace Tollgard::Core::Proxmox {
+
+using Json::CompactJsonText;
+using Json::JsonKind;
+using Json::ParsedJsonValue;
+using Json::ParseJsonValue;
+using Json::PrettyPrintJson;
 
 // A text: a whole decimal number in the 32-bit range, with white space around
 // it and one leading sign allowed. A number: its value when written as a whole

@@ -1,7 +1,8 @@
 #include "core/proxmox/ProxmoxVeService.h"
 
 #include "core/async/WhenAll.h"
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/monitoring/DemoAnswer.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
 
 namespace Tollgard::Core::Proxmox {
@@ -9,7 +10,8 @@ namespace Tollgard::Core::Proxmox {
 using Endpoints::EndpointConfig;
 using Monitoring::ConnectivityState;
 using Monitoring::EndpointPollResult;
-namespace Demo = Core::Demo::DemoDataProvider;
+namespace Demo = ProxmoxDemoData;
+using Monitoring::DemoAnswer;
 
 namespace {
 
@@ -74,7 +76,7 @@ PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig en
 {
     using Result = EndpointPollResult<ProxmoxGuestSummary>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxVeGuests(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxVeGuests());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -101,7 +103,7 @@ PollTask<QList<ProxmoxStorageSummary>> ProxmoxVeService::GetStorageAsync(Endpoin
 {
     using Result = EndpointPollResult<QList<ProxmoxStorageSummary>>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxVeStorage(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxVeStorage());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -116,7 +118,7 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
 {
     using Result = EndpointPollResult<ProxmoxGuestStatus>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxVeGuestStatus(vmId, type), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxVeGuestStatus(vmId, type));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -158,7 +160,7 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return Result::Success(endpoint, Demo::ProxmoxVeGuestConfig(vmId, type), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, Demo::ProxmoxVeGuestConfig(vmId, type));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -180,7 +182,7 @@ PollTask<QString> ProxmoxVeService::NodeActionAsync(EndpointConfig endpoint,
                                                     CancellationToken token, QByteArray method, FormFields form)
 {
     if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QString>::Success(endpoint, QString(), Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, QString());
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -252,8 +254,7 @@ PollTask<QString> ProxmoxVeService::DeleteGuestAsync(EndpointConfig endpoint, in
 PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return EndpointPollResult<QList<QString>>::Success(
-            endpoint, QList<QString>{QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)}, Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, QList<QString>{QString::fromLatin1(Demo::ProxmoxVeDemoNodeName)});
     }
     const auto nodeNames = [](const ProxmoxNodesResponse& reply) {
         QList<QString> names;
@@ -268,7 +269,7 @@ PollTask<QList<QString>> ProxmoxVeService::GetClusterNodeNamesAsync(EndpointConf
 PollTask<int32_t> ProxmoxVeService::GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return EndpointPollResult<int32_t>::Success(endpoint, 100, Now(), std::nullopt);
+        co_return DemoAnswer(endpoint, int32_t{100});
     }
     QString path = QStringLiteral("api2/json/cluster/nextid");
     co_return co_await PollAsync<ProxmoxNextIdResponse>(endpoint, std::move(path), &ParseNextVmId, token);

@@ -9,7 +9,7 @@
 // A member the reply lacks (or sends as null) stays absent. Required texts are
 // plain QString: a reply without them, or with null there, does not read.
 
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +18,12 @@
 #include <optional>
 
 namespace Tollgard::Core::Proxmox {
+
+using Json::CompactJsonText;
+using Json::JsonKind;
+using Json::ParsedJsonValue;
+using Json::ParseJsonValue;
+using Json::PrettyPrintJson;
 
 // ---- Nodes, node status and version ----
 

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/monitoring/DemoAnswer.h"
 #include "core/monitoring/EndpointPollResult.h"
 #include "core/ssh/SshClient.h"
 #include "core/ssh/SshConnector.h"
@@ -45,21 +46,14 @@ QCoro::Task<decltype(Parser::Parse(QStringView()))> RunJsonListingAsync(SshClien
 }
 
 // What every service that runs commands on a host over SSH shares: a
-// demonstration endpoint is answered at once from canned data; any other
+// demonstration endpoint is answered at once from canned data (through
+// Monitoring::DemoAnswer); any other
 // call makes exactly one connection through the connector, runs its
 // commands one after another on it, and returns that operation's result
 // unchanged. The services catch nothing themselves.
 class SshServiceBase {
 protected:
     explicit SshServiceBase(ISshConnector& connector) : m_connector(connector) {}
-
-    template<typename T>
-    static Monitoring::EndpointPollResult<T> DemoResult(Endpoints::EndpointConfig endpoint, T value,
-                                                        std::optional<std::chrono::milliseconds> latency = {})
-    {
-        return Monitoring::EndpointPollResult<T>::Success(std::move(endpoint), std::move(value),
-                                                          QDateTime::currentDateTimeUtc(), latency);
-    }
 
     // A result known before anything is sent, as a task.
     template<typename T>
@@ -86,7 +80,7 @@ protected:
     {
         using List = decltype(Parser::Parse(QStringView()));
         if (endpoint.IsDemo) {
-            co_return DemoResult(std::move(endpoint), demoList());
+            co_return Monitoring::DemoAnswer(std::move(endpoint), demoList());
         }
         // Named before the co_await: g++ 12 destroys a lambda temporary
         // inside a co_await expression twice.

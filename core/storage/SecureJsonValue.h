@@ -8,7 +8,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,8 +20,12 @@ namespace Tollgard::Core::Storage {
 // the credential payload), with the load-change-save discipline of the list
 // stores: every operation, reads included, takes the one FIFO lock, loads the
 // value afresh, works on that copy and, when it changes something, writes the
-// whole value back before releasing the lock. Nothing is cached, so a value
-// written by anything else is seen by the next operation. An absent value, the
+// whole value back before releasing the lock. Readers queued at the lock
+// together share a load that began after each of them called (a poll round
+// reads the credential list once per endpoint, all at once): every reader
+// still gets a value loaded after its call, as if it had loaded alone, and the
+// shared copy is dropped when the last of them has it. Nothing outlives that,
+// so a value written by anything else is seen by the next operation. An absent value, the
 // empty text and JSON null are the empty Value; text that does not read raises
 // (FormatError) from every operation and nothing is written.
 template<typename Value>
@@ -37,8 +43,28 @@ public:
     template<typename Pick>
     QCoro::Task<std::invoke_result_t<Pick, Value&>> ReadAsync(Pick pick)
     {
+        const quint64 called = ++m_sequence;
+        ++m_waitingReaders;
         auto held = co_await m_lock.LockAsync();
-        Value value = co_await LoadAsync();
+        // Leaves the queue of readers on every path; the last one out drops
+        // the shared copy while still holding the lock.
+        struct Leave {
+            SecureJsonValue* self;
+            ~Leave()
+            {
+                if (--self->m_waitingReaders == 0) {
+                    self->m_shared.reset();
+                }
+            }
+        } leave{this};
+        if (!m_shared || m_sharedLoadStarted < called) {
+            m_shared.reset();
+            const quint64 started = ++m_sequence;
+            Value loaded = co_await LoadAsync();
+            m_shared = std::move(loaded);
+            m_sharedLoadStarted = started;
+        }
+        Value value = *m_shared;
         co_return pick(value);
     }
 
@@ -48,6 +74,7 @@ public:
     QCoro::Task<> MutateAsync(Change change)
     {
         auto held = co_await m_lock.LockAsync();
+        m_shared.reset();
         Value value = co_await LoadAsync();
         change(value);
         co_await SaveAsync(value);
@@ -58,6 +85,7 @@ public:
     QCoro::Task<Value> ExchangeAsync(Value replacement)
     {
         auto held = co_await m_lock.LockAsync();
+        m_shared.reset();
         Value previous = co_await LoadAsync();
         co_await SaveAsync(replacement);
         co_return previous;
@@ -85,6 +113,11 @@ private:
     std::shared_ptr<Core::ISecureStorage> m_storage;
     QString m_key;
     Core::Async::AsyncLock m_lock;
+    std::atomic<quint64> m_sequence{0};
+    std::atomic<int> m_waitingReaders{0};
+    // Guarded by the lock.
+    std::optional<Value> m_shared;
+    quint64 m_sharedLoadStarted = 0;
 };
 
 // Removes every element that matches; the order of the rest is kept.

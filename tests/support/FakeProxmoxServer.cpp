@@ -131,6 +131,18 @@ FakeProxmoxServer::FakeProxmoxServer(Kind kind, const TestIdentity& identity)
 
 FakeProxmoxServer::~FakeProxmoxServer() = default;
 
+void FakeProxmoxServer::ReplaceIdentity(const TestIdentity& identity)
+{
+    auto configuration = m_server->sslConfiguration();
+    configuration.setLocalCertificate(identity.Certificate);
+    configuration.setPrivateKey(identity.Key);
+    m_server->setSslConfiguration(configuration);
+    const auto sockets = m_buffers.keys();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnectFromHost();
+    }
+}
+
 quint16 FakeProxmoxServer::Port() const
 {
     return m_server->serverPort();
@@ -201,6 +213,7 @@ void FakeProxmoxServer::OnPendingConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_closeAfterReply.remove(socket);
             for (const auto& console : std::as_const(m_consoles)) {
                 if (console->m_socket == socket) {
                     console->Disconnected = true;
@@ -225,23 +238,34 @@ void FakeProxmoxServer::OnReadyRead(QTcpSocket* socket)
             return;
         }
     }
-    QByteArray& buffer = m_buffers[socket];
-    buffer += data;
-    const std::optional<HttpRequestHead> head = ReadHttpRequestHead(buffer);
-    if (!head) {
-        return;
+    m_buffers[socket] += data;
+    // A kept-alive connection may carry the next request right behind this one.
+    while (m_buffers.contains(socket)) {
+        QByteArray& buffer = m_buffers[socket];
+        const std::optional<HttpRequestHead> head = ReadHttpRequestHead(buffer);
+        if (!head) {
+            return;
+        }
+        Request request;
+        request.Method = head->Method;
+        request.Target = head->Target;
+        request.Headers = head->Headers;
+        const qsizetype length = request.Headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < head->Size + length) {
+            return; // the body is still coming
+        }
+        request.Body = buffer.mid(head->Size, length);
+        buffer.remove(0, head->Size + length);
+        if (!m_keepAlive || request.Header("connection").toLower() == "close") {
+            m_closeAfterReply.insert(socket);
+        } else {
+            m_closeAfterReply.remove(socket);
+        }
+        HandleRequest(socket, request);
+        if (m_closeAfterReply.contains(socket)) {
+            return;
+        }
     }
-    Request request;
-    request.Method = head->Method;
-    request.Target = head->Target;
-    request.Headers = head->Headers;
-    const qsizetype length = request.Headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < head->Size + length) {
-        return; // the body is still coming
-    }
-    request.Body = buffer.mid(head->Size, length);
-    buffer.remove(0, head->Size + length);
-    HandleRequest(socket, request);
 }
 
 std::optional<QString> FakeProxmoxServer::Authenticate(const Request& request, bool& byTicket) const
@@ -339,21 +363,28 @@ void FakeProxmoxServer::WriteReply(QTcpSocket* socket, const Reply& reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
     head += "Content-Type: application/json;charset=UTF-8\r\n";
     head += "Content-Length: " + QByteArray::number(reply.DeclaredLength.value_or(reply.Body.size())) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // A reply that lies about its length ends with its connection, as a
+    // server that broke off would.
+    const bool close = m_closeAfterReply.contains(socket) || reply.DeclaredLength.has_value();
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     if (reply.TrickleBytes <= 0) {
         socket->write(head + reply.Body);
-        socket->disconnectFromHost();
+        if (close) {
+            socket->disconnectFromHost();
+        }
         return;
     }
     socket->write(head);
     auto* timer = new QTimer(socket);
     auto offset = std::make_shared<qsizetype>(0);
-    connect(timer, &QTimer::timeout, socket, [socket, timer, offset, reply] {
+    connect(timer, &QTimer::timeout, socket, [socket, timer, offset, reply, close] {
         socket->write(reply.Body.mid(*offset, reply.TrickleBytes));
         *offset += reply.TrickleBytes;
         if (*offset >= reply.Body.size()) {
             timer->stop();
-            socket->disconnectFromHost();
+            if (close) {
+                socket->disconnectFromHost();
+            }
         }
     });
     timer->start(reply.TrickleInterval);

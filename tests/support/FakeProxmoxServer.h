@@ -130,6 +130,13 @@ public:
     // Bytes sent right behind the 101 reply, in the same write.
     void SetBytesAfterUpgrade(QByteArray bytes) { m_afterUpgrade = std::move(bytes); }
 
+    // Connections stay open between requests unless the client asks to close
+    // them, as Proxmox's own proxy does; off, every reply closes its connection.
+    void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+    // Presents another certificate from the next handshake on, and closes the
+    // connections that are open, as a reinstalled server would.
+    void ReplaceIdentity(const TestIdentity& identity);
+
     const QList<Request>& Requests() const { return m_requests; }
     QList<Request> RequestsTo(const QByteArray& path) const;
     int LoginCount() const { return RequestsTo("/api2/json/access/ticket").size(); }
@@ -163,6 +170,8 @@ private:
     QByteArray m_afterUpgrade;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QSet<QTcpSocket*> m_closeAfterReply;
+    bool m_keepAlive = true;
     QList<std::shared_ptr<Console>> m_consoles;
     qint64 m_bytesReceived = 0;
     int m_handshakes = 0;

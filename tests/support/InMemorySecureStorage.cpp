@@ -19,6 +19,10 @@ std::optional<QString> InMemorySecureStorage::Failure(Operation operation, const
 
 QCoro::Task<std::optional<QString>> InMemorySecureStorage::GetAsync(QString key)
 {
+    {
+        std::lock_guard guard(m_mutex);
+        ++m_getCounts[key];
+    }
     co_await MaybeYield();
     if (auto message = Failure(Operation::Get, key)) {
         throw Core::SecureStorageError(*message);
@@ -68,6 +72,12 @@ QMap<QString, QString> InMemorySecureStorage::Snapshot() const
 {
     std::lock_guard guard(m_mutex);
     return m_values;
+}
+
+int InMemorySecureStorage::GetCount(const QString& key) const
+{
+    std::lock_guard guard(m_mutex);
+    return m_getCounts.value(key);
 }
 
 int InMemorySecureStorage::SetCount(const QString& key) const

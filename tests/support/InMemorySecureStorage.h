@@ -28,6 +28,7 @@ public:
     void Remove(const QString& key);
     QMap<QString, QString> Snapshot() const;
 
+    int GetCount(const QString& key) const;
     int SetCount(const QString& key) const;
     int TotalSetCount() const;
     // Writes to every key that starts with the prefix.
@@ -42,6 +43,7 @@ private:
 
     mutable std::mutex m_mutex;
     QMap<QString, QString> m_values;
+    QMap<QString, int> m_getCounts;
     QMap<QString, int> m_setCounts;
     FailurePolicy m_failurePolicy;
     bool m_resumeThroughEventLoop = true;

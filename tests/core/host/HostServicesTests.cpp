@@ -4,7 +4,7 @@
 #include "core/host/WindowsHostStatsSshService.h"
 
 #include "core/async/WaitFor.h"
-#include "core/demo/DemoDataProvider.h"
+#include "core/host/HostDemoData.h"
 #include "core/hyperv/HyperVCommands.h"
 #include "core/ssh/PowerShell.h"
 #include "tests/support/PowerShellLiteral.h"

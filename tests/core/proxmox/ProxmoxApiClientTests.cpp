@@ -262,6 +262,62 @@ TEST_F(ProxmoxApiClientTest, PinMismatchSendsNoRequestNoCookieAndNoPassword)
     }
 }
 
+// Reads of one endpoint ride on kept-alive connections; a connection opened
+// later, after the server changed its certificate, meets the pin all the same
+// and carries nothing.
+TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    }
+    EXPECT_EQ(Server->HandshakesCompleted(), 1);
+    EXPECT_EQ(Server->Requests().size(), 5);
+
+    const Tests::TestIdentity reinstalled = Pki().SelfSigned({QStringLiteral("pve1.test")});
+    Server->ReplaceIdentity(reinstalled);
+    Async::WaitFor(Async::Delay(100ms));
+    const qint64 bytesBefore = Server->BytesReceived();
+    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint));
+    EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
+    ASSERT_TRUE(refused.ErrorMessage);
+    EXPECT_TRUE(refused.ErrorMessage->contains(Fingerprint(reinstalled)));
+    EXPECT_EQ(Server->Requests().size(), 5);
+    EXPECT_EQ(Server->BytesReceived(), bytesBefore);
+
+    // The mismatch belongs to the request that met it: once the server shows
+    // the confirmed certificate again, reads succeed.
+    Server->ReplaceIdentity(SelfSigned());
+    Async::WaitFor(Async::Delay(100ms));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+}
+
+// Many reads at once wait for one of the origin's connections in order; a
+// read's budget starts when it is sent, so a long queue is no time-out.
+TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    Reply slow = Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})");
+    slow.Delay = 200ms;
+    Server->SetRoute("GET", "/api2/json/version", slow);
+
+    // 200 reads of 200 ms over six connections take about 7 s: longer than
+    // one read's budget.
+    std::vector<PollTask<QString>> reads;
+    for (int i = 0; i < 200; ++i) {
+        reads.push_back(Pve().GetVersionAsync(endpoint));
+    }
+    const auto results = WaitFor(Async::WhenAll(std::move(reads)));
+    int reachable = 0;
+    for (const auto& result : results) {
+        reachable += result.State == ConnectivityState::Reachable ? 1 : 0;
+    }
+    EXPECT_EQ(reachable, 200);
+    EXPECT_LE(Server->HandshakesCompleted(), 6);
+}
+
 TEST_F(ProxmoxApiClientTest, WithoutAPinTheCertificateMustValidate)
 {
     const Tests::TestIdentity authority = Pki().Authority(QStringLiteral("Lab CA 2"));

@@ -1,6 +1,6 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 
-#include "core/demo/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxDemoData.h"
 
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {

@@ -1,5 +1,5 @@
 #include "core/common/Errors.h"
-#include "core/proxmox/ParsedJsonValue.h"
+#include "core/json/ParsedJsonValue.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
 
 #include <gtest/gtest.h>

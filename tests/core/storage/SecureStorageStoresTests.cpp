@@ -230,6 +230,43 @@ TEST_F(StoresTest, ConcurrentChangesToOneStoreLoseNoUpdate)
     EXPECT_EQ(WaitFor(targets.GetAllAsync()).size(), Count);
 }
 
+// Readers queued together share a load that began after each of them called;
+// none ever gets a value from before a change that ended before its call.
+TEST_F(StoresTest, ReadersWaitingTogetherShareOneLoadButNeverAnOlderOne)
+{
+    SecureStorageCredentialStore credentials(m_storage);
+    WaitFor(credentials.AddApiKeyAsync(ApiKeyCredential{IdA, "first", "t1"}));
+    const int before = m_storage->GetCount(StorageKeys::Credentials);
+
+    std::vector<QCoro::Task<QList<ApiKeyCredential>>> reads;
+    for (int i = 0; i < 50; ++i) {
+        reads.push_back(credentials.GetApiKeysAsync());
+    }
+    // A change queued among the readers: those behind it see it.
+    auto change = credentials.AddApiKeyAsync(ApiKeyCredential{IdB, "second", "t2"});
+    std::vector<QCoro::Task<QList<ApiKeyCredential>>> later;
+    for (int i = 0; i < 50; ++i) {
+        later.push_back(credentials.GetApiKeysAsync());
+    }
+    const auto first = WaitFor(WhenAll(std::move(reads)));
+    WaitFor(std::move(change));
+    const auto second = WaitFor(WhenAll(std::move(later)));
+    for (const auto& keys : first) {
+        ASSERT_EQ(keys.size(), 1);
+    }
+    for (const auto& keys : second) {
+        ASSERT_EQ(keys.size(), 2);
+    }
+    // The first reader loads alone; one load serves the rest of each group;
+    // the change loads once itself.
+    EXPECT_LE(m_storage->GetCount(StorageKeys::Credentials) - before, 5);
+
+    // Nothing is kept once the readers are served: a later read loads anew and
+    // sees what was written behind the store's back.
+    m_storage->Put(StorageKeys::Credentials, QStringLiteral("{}"));
+    EXPECT_TRUE(WaitFor(credentials.GetApiKeysAsync()).isEmpty());
+}
+
 // ---- Credential store ------------------------------------------------------
 
 TEST_F(StoresTest, CredentialStoreKeepsThreeListsInOneValue)
