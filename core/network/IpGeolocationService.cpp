@@ -2,6 +2,40 @@
 
 #include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/http/HttpGet.h"
+#include "core/json/JsonContractReader.h"
+
+// The providers' own keys.
+namespace Tollgard::Core::Json::Wire {
+
+template<>
+struct Contract<Network::PrimaryGeolocationConnection> {
+    using R = Network::PrimaryGeolocationConnection;
+    static constexpr MemberInfo Members[] = {Member<&R::Org>("org"), Member<&R::Isp>("isp")};
+};
+
+template<>
+struct Contract<Network::PrimaryGeolocationReply> {
+    using R = Network::PrimaryGeolocationReply;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::Ip>("ip"),           Member<&R::Success>("success"),
+        Member<&R::Message>("message"), Member<&R::City>("city"),
+        Member<&R::Region>("region"),   Member<&R::Country>("country"),
+        Member<&R::CountryCode>("country_code"), Member<&R::Connection>("connection"),
+    };
+};
+
+template<>
+struct Contract<Network::FallbackGeolocationReply> {
+    using R = Network::FallbackGeolocationReply;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::Ip>("ip"),         Member<&R::City>("city"),
+        Member<&R::Region>("region"), Member<&R::CountryName>("country_name"),
+        Member<&R::CountryCode>("country_code"), Member<&R::Org>("org"),
+        Member<&R::Error>("error"),   Member<&R::Reason>("reason"),
+    };
+};
+
+} // namespace Tollgard::Core::Json::Wire
 
 namespace Tollgard::Core::Network {
 namespace {
@@ -36,7 +70,7 @@ const QString DefaultReason = QStringLiteral("no reason given");
 template<typename Reply>
 std::optional<Reply> ReadReply(const QByteArray& body)
 {
-    return Json::FromJsonText<std::optional<Reply>>(body);
+    return Json::Wire::Read<Reply>(QByteArrayView(body));
 }
 
 // One provider's reply: none, after telling the log why, for a failed

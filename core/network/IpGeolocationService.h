@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/common/Json.h"
 #include "core/network/IIpGeolocationService.h"
 
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace Tollgard::Core::Network {
 
@@ -43,38 +43,6 @@ struct FallbackGeolocationReply {
 
     bool operator==(const FallbackGeolocationReply&) const = default;
 };
-
-inline auto JsonFields(Json::Tag<PrimaryGeolocationConnection>)
-{
-    using T = PrimaryGeolocationConnection;
-    return std::tuple{Json::Optional("org", &T::Org), Json::Optional("isp", &T::Isp)};
-}
-
-inline auto JsonFields(Json::Tag<PrimaryGeolocationReply>)
-{
-    using T = PrimaryGeolocationReply;
-    return std::tuple{Json::Optional("ip", &T::Ip),
-                      Json::Optional("success", &T::Success),
-                      Json::Optional("message", &T::Message),
-                      Json::Optional("city", &T::City),
-                      Json::Optional("region", &T::Region),
-                      Json::Optional("country", &T::Country),
-                      Json::Optional("country_code", &T::CountryCode),
-                      Json::Optional("connection", &T::Connection)};
-}
-
-inline auto JsonFields(Json::Tag<FallbackGeolocationReply>)
-{
-    using T = FallbackGeolocationReply;
-    return std::tuple{Json::Optional("ip", &T::Ip),
-                      Json::Optional("city", &T::City),
-                      Json::Optional("region", &T::Region),
-                      Json::Optional("country_name", &T::CountryName),
-                      Json::Optional("country_code", &T::CountryCode),
-                      Json::Optional("org", &T::Org),
-                      Json::Optional("error", &T::Error),
-                      Json::Optional("reason", &T::Reason)};
-}
 
 class IpGeolocationService : public IIpGeolocationService {
 public:

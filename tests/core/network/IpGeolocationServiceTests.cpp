@@ -82,6 +82,7 @@ TEST_F(IpGeolocationTest, FirstProviderAnswersUnlessItFails)
         {"not JSON", {200, "<html>busy</html>"}, FromFallback},
         {"empty body", {200, ""}, FromFallback},
         {"wrong member type", {200, R"({"city":5})"}, FromFallback},
+        {"flag that is not true or false", {200, R"({"success":"false","city":"Lyon"})"}, FromFallback},
         {"array", {200, "[]"}, FromFallback},
     };
     for (const Case& c : cases) {
