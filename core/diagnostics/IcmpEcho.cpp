@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace Tollgard::Core::Diagnostics {
 namespace {
@@ -68,58 +69,89 @@ struct Request : IcmpEchoRequestKey {
     bool Raw = false;
 };
 
+// What one read gave: the outcome, and how long the packet had waited in the
+// socket's queue before this process got to it.
+struct Received {
+    IcmpEchoReply Reply;
+    std::chrono::nanoseconds Waited{0};
+};
+
+// One message from the socket (or its error queue), with the kernel's time
+// of arrival (SO_TIMESTAMPNS) turned into the time it waited since.
+struct Message {
+    ssize_t Size = -1;
+    std::chrono::nanoseconds Waited{0};
+    const sock_extended_err* Error = nullptr;
+};
+
+Message ReceiveOne(int fd, int flags, unsigned char* data, size_t capacity, sockaddr_storage& from,
+                   unsigned char (&control)[512])
+{
+    iovec vector{data, capacity};
+    msghdr header{};
+    header.msg_name = &from;
+    header.msg_namelen = sizeof(from);
+    header.msg_iov = &vector;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    Message message;
+    message.Size = ::recvmsg(fd, &header, flags | MSG_DONTWAIT);
+    if (message.Size < 0) {
+        return message;
+    }
+    for (cmsghdr* entry = CMSG_FIRSTHDR(&header); entry; entry = CMSG_NXTHDR(&header, entry)) {
+        if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SO_TIMESTAMPNS) {
+            timespec arrived{};
+            std::memcpy(&arrived, CMSG_DATA(entry), sizeof(arrived));
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            message.Waited = std::chrono::seconds(now.tv_sec - arrived.tv_sec)
+                             + std::chrono::nanoseconds(now.tv_nsec - arrived.tv_nsec);
+        } else if ((entry->cmsg_level == SOL_IP && entry->cmsg_type == IP_RECVERR)
+                   || (entry->cmsg_level == SOL_IPV6 && entry->cmsg_type == IPV6_RECVERR)) {
+            message.Error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(entry));
+        }
+    }
+    return message;
+}
+
 // One entry of a datagram socket's error queue (IP_RECVERR): the kernel
 // returns our own request as data and the ICMP error in a control message.
-std::optional<IcmpEchoReply> ReadErrorQueue(const Request& request, int fd)
+// Status -1: an entry that is not ours.
+std::optional<Received> ReadErrorQueue(const Request& request, int fd)
 {
     unsigned char data[1500];
     alignas(cmsghdr) unsigned char control[512];
     sockaddr_storage name{};
-    iovec vector{data, sizeof(data)};
-    msghdr message{};
-    message.msg_name = &name;
-    message.msg_namelen = sizeof(name);
-    message.msg_iov = &vector;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    const ssize_t size = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-    if (size < 0) {
+    const Message message = ReceiveOne(fd, MSG_ERRQUEUE, data, sizeof(data), name, control);
+    if (message.Size < 0) {
         return std::nullopt;
     }
+    Received received{IcmpEchoReply{-1, {}, 0, {}}, message.Waited};
     const int requestType = request.V6 ? EchoRequestV6 : EchoRequestV4;
-    if (!Matches(request, data, size, requestType, false)) {
-        return IcmpEchoReply{-1, {}, 0, {}}; // someone else's: keep draining
+    if (!message.Error || !Matches(request, data, message.Size, requestType, false)) {
+        return received;
     }
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        const bool v4 = header->cmsg_level == SOL_IP && header->cmsg_type == IP_RECVERR;
-        const bool v6 = header->cmsg_level == SOL_IPV6 && header->cmsg_type == IPV6_RECVERR;
-        if (!v4 && !v6) {
-            continue;
-        }
-        const auto* error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(header));
-        IcmpEchoReply reply;
-        if (error->ee_origin == SO_EE_ORIGIN_ICMP) {
-            reply.Status = Code(IcmpV4ErrorStatus(error->ee_type, error->ee_code));
-        } else if (error->ee_origin == SO_EE_ORIGIN_ICMP6) {
-            reply.Status = Code(IcmpV6ErrorStatus(error->ee_type, error->ee_code));
-        } else {
-            const auto local = StatusOfSendError(static_cast<int>(error->ee_errno));
-            reply.Status = Code(local.value_or(IcmpStatus::IcmpError));
-        }
-        const auto* offender = SO_EE_OFFENDER(error);
-        const QHostAddress from = AddressOf(offender);
-        if (!from.isNull()) {
-            reply.Address = from;
-        }
-        return reply;
+    const sock_extended_err* error = message.Error;
+    if (error->ee_origin == SO_EE_ORIGIN_ICMP) {
+        received.Reply.Status = Code(IcmpV4ErrorStatus(error->ee_type, error->ee_code));
+    } else if (error->ee_origin == SO_EE_ORIGIN_ICMP6) {
+        received.Reply.Status = Code(IcmpV6ErrorStatus(error->ee_type, error->ee_code));
+    } else {
+        const auto local = StatusOfSendError(static_cast<int>(error->ee_errno));
+        received.Reply.Status = Code(local.value_or(IcmpStatus::IcmpError));
     }
-    return IcmpEchoReply{-1, {}, 0, {}};
+    const QHostAddress from = AddressOf(SO_EE_OFFENDER(error));
+    if (!from.isNull()) {
+        received.Reply.Address = from;
+    }
+    return received;
 }
 
 // Reads everything waiting on the socket; gives the first outcome that
 // belongs to this request.
-std::optional<IcmpEchoReply> DrainSocket(const Request& request, int fd)
+std::optional<Received> DrainSocket(const Request& request, int fd)
 {
     if (!request.Raw) {
         for (;;) {
@@ -127,18 +159,17 @@ std::optional<IcmpEchoReply> DrainSocket(const Request& request, int fd)
             if (!queued) {
                 break;
             }
-            if (queued->Status >= 0) {
+            if (queued->Reply.Status >= 0) {
                 return queued;
             }
         }
     }
     for (;;) {
         unsigned char data[65536];
+        alignas(cmsghdr) unsigned char control[512];
         sockaddr_storage from{};
-        socklen_t fromLength = sizeof(from);
-        const ssize_t size =
-            ::recvfrom(fd, data, sizeof(data), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (size < 0) {
+        const Message message = ReceiveOne(fd, 0, data, sizeof(data), from, control);
+        if (message.Size < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -153,19 +184,19 @@ std::optional<IcmpEchoReply> DrainSocket(const Request& request, int fd)
         }
         const QHostAddress sender = AddressOf(reinterpret_cast<const sockaddr*>(&from));
         if (request.Raw) {
-            const QByteArray packet(reinterpret_cast<const char*>(data), size);
+            const QByteArray packet(reinterpret_cast<const char*>(data), message.Size);
             if (auto reply = ReadRawIcmpPacket(request, packet, sender)) {
-                return reply;
+                return Received{*reply, message.Waited};
             }
             continue;
         }
         const int replyType = request.V6 ? EchoReplyV6 : EchoReplyV4;
-        if (Matches(request, data, size, replyType, false)) {
+        if (Matches(request, data, message.Size, replyType, false)) {
             IcmpEchoReply reply{Code(IcmpStatus::Success), {}, 0, {}};
             if (!sender.isNull()) {
                 reply.Address = sender;
             }
-            return reply;
+            return Received{reply, message.Waited};
         }
     }
 }
@@ -256,6 +287,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
             configured &= SetOption(m_fd, IPPROTO_IP, IP_RECVERR, 1);
         }
     }
+    configured &= SetOption(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
     if (!configured) {
         throw IcmpEchoError(SystemMessage(errno));
     }
@@ -301,13 +333,20 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
     Async::EventLatch latch;
     std::optional<IcmpEchoReply> outcome;
     std::chrono::steady_clock::time_point sentAt;
-    const auto finish = [&outcome, &latch, &sentAt](IcmpEchoReply reply) {
+    const auto finish = [&outcome, &latch, &sentAt](Received received) {
         if (outcome) {
             return;
         }
+        IcmpEchoReply reply = std::move(received.Reply);
         // Measured when the answer is read, not when the waiting coroutine
-        // gets to run again.
-        const auto elapsed = std::chrono::steady_clock::now() - sentAt;
+        // gets to run again, and less the time the answer sat in the socket
+        // while this thread was busy (the kernel stamps its arrival on the
+        // wall clock, which can jump: a correction that does not fit the
+        // monotonic measure is ignored).
+        auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sentAt);
+        if (received.Waited.count() > 0 && received.Waited < elapsed) {
+            elapsed -= received.Waited;
+        }
         reply.Roundtrip = elapsed;
         reply.RoundtripMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
         outcome = std::move(reply);
