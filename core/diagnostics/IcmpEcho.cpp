@@ -3,8 +3,8 @@
 #include "core/async/EventLatch.h"
 #include "core/diagnostics/HostResolve.h"
 #include "core/diagnostics/IcmpWire.h"
+#include "core/diagnostics/SocketAddress.h"
 
-#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -206,6 +206,80 @@ bool SetOption(int fd, int level, int name, int value)
     return ::setsockopt(fd, level, name, &value, sizeof(value)) == 0;
 }
 
+// A datagram socket where the process's group may open one, else a raw one;
+// marks which in the request.
+int OpenSocket(Request& request)
+{
+    const int family = request.V6 ? AF_INET6 : AF_INET;
+    const int protocol = request.V6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+    int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            throw IcmpEchoError(NotPermittedMessage());
+        }
+        request.Raw = true;
+    }
+    if (fd < 0) {
+        throw IcmpEchoError(SystemMessage(errno));
+    }
+    return fd;
+}
+
+bool Configure(int fd, const Request& request, const IcmpEchoOptions& options)
+{
+    bool configured = SetOption(fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
+    if (request.V6) {
+        if (options.Ttl) {
+            configured &= SetOption(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, *options.Ttl);
+        }
+        configured &= SetOption(fd, IPPROTO_IPV6, IPV6_MTU_DISCOVER,
+                                options.DontFragment ? int{IPV6_PMTUDISC_DO} : int{IPV6_PMTUDISC_DONT});
+        if (!request.Raw) {
+            return configured && SetOption(fd, IPPROTO_IPV6, IPV6_RECVERR, 1);
+        }
+        icmp6_filter filter;
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (int type : {EchoReplyV6, 1, 2, 3, 4}) {
+            ICMP6_FILTER_SETPASS(type, &filter);
+        }
+        return configured && ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof(filter)) == 0;
+    }
+    if (options.Ttl) {
+        configured &= SetOption(fd, IPPROTO_IP, IP_TTL, *options.Ttl);
+    }
+    configured &= SetOption(fd, IPPROTO_IP, IP_MTU_DISCOVER,
+                            options.DontFragment ? int{IP_PMTUDISC_DO} : int{IP_PMTUDISC_DONT});
+    if (!request.Raw) {
+        return configured && SetOption(fd, IPPROTO_IP, IP_RECVERR, 1);
+    }
+    // Only replies and errors reach the socket, not every echo request the
+    // host answers.
+    icmp_filter filter{};
+    filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
+                    | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
+    return configured && ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof(filter)) == 0;
+}
+
+QByteArray BuildRequest(const Request& request, const QByteArray& data)
+{
+    QByteArray packet(HeaderSize, '\0');
+    packet[0] = static_cast<char>(request.V6 ? EchoRequestV6 : EchoRequestV4);
+    packet[4] = static_cast<char>(request.Identifier >> 8);
+    packet[5] = static_cast<char>(request.Identifier & 0xff);
+    packet[6] = static_cast<char>(request.Sequence >> 8);
+    packet[7] = static_cast<char>(request.Sequence & 0xff);
+    packet += data;
+    if (!request.V6) {
+        // The kernel sums ICMPv6 itself, and datagram sockets' ICMP too; a raw
+        // IPv4 socket sends what it is given.
+        const std::uint16_t sum = InternetChecksum(packet);
+        packet[2] = static_cast<char>(sum >> 8);
+        packet[3] = static_cast<char>(sum & 0xff);
+    }
+    return packet;
+}
+
 } // namespace
 
 IcmpEchoSender::~IcmpEchoSender()
@@ -238,96 +312,15 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
     Request request;
     request.Target = resolved.Addresses.first();
     request.V6 = request.Target.protocol() == QAbstractSocket::IPv6Protocol;
-    const int family = request.V6 ? AF_INET6 : AF_INET;
-    const int protocol = request.V6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
-
-    m_fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
-    if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
-        m_fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
-        if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
-            throw IcmpEchoError(NotPermittedMessage());
-        }
-        request.Raw = true;
-    }
-    if (m_fd < 0) {
+    m_fd = OpenSocket(request);
+    if (!Configure(m_fd, request, options)) {
         throw IcmpEchoError(SystemMessage(errno));
     }
-
-    bool configured = true;
-    if (request.V6) {
-        if (options.Ttl) {
-            configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, *options.Ttl);
-        }
-        configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_MTU_DISCOVER,
-                                options.DontFragment ? int{IPV6_PMTUDISC_DO} : int{IPV6_PMTUDISC_DONT});
-        if (request.Raw) {
-            icmp6_filter filter;
-            ICMP6_FILTER_SETBLOCKALL(&filter);
-            for (int type : {EchoReplyV6, 1, 2, 3, 4}) {
-                ICMP6_FILTER_SETPASS(type, &filter);
-            }
-            configured &= ::setsockopt(m_fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof(filter)) == 0;
-        } else {
-            configured &= SetOption(m_fd, IPPROTO_IPV6, IPV6_RECVERR, 1);
-        }
-    } else {
-        if (options.Ttl) {
-            configured &= SetOption(m_fd, IPPROTO_IP, IP_TTL, *options.Ttl);
-        }
-        configured &= SetOption(m_fd, IPPROTO_IP, IP_MTU_DISCOVER,
-                                options.DontFragment ? int{IP_PMTUDISC_DO} : int{IP_PMTUDISC_DONT});
-        if (request.Raw) {
-            // Only replies and errors reach the socket, not every echo request
-            // the host answers.
-            icmp_filter filter{};
-            filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
-                            | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
-            configured &= ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &filter, sizeof(filter)) == 0;
-        } else {
-            configured &= SetOption(m_fd, IPPROTO_IP, IP_RECVERR, 1);
-        }
-    }
-    configured &= SetOption(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
-    if (!configured) {
-        throw IcmpEchoError(SystemMessage(errno));
-    }
-
     request.Identifier = static_cast<std::uint16_t>(QRandomGenerator::global()->generate());
     request.Sequence = g_nextSequence.fetch_add(1);
-    QByteArray packet(HeaderSize, '\0');
-    packet[0] = static_cast<char>(request.V6 ? EchoRequestV6 : EchoRequestV4);
-    packet[4] = static_cast<char>(request.Identifier >> 8);
-    packet[5] = static_cast<char>(request.Identifier & 0xff);
-    packet[6] = static_cast<char>(request.Sequence >> 8);
-    packet[7] = static_cast<char>(request.Sequence & 0xff);
-    packet += data;
-    if (!request.V6) {
-        // The kernel sums ICMPv6 itself, and datagram sockets' ICMP too; a raw
-        // IPv4 socket sends what it is given.
-        const std::uint16_t sum = InternetChecksum(packet);
-        packet[2] = static_cast<char>(sum >> 8);
-        packet[3] = static_cast<char>(sum & 0xff);
-    }
-
+    const QByteArray packet = BuildRequest(request, data);
     sockaddr_storage destination{};
-    socklen_t destinationLength = 0;
-    if (request.V6) {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&destination);
-        v6->sin6_family = AF_INET6;
-        const Q_IPV6ADDR bytes = request.Target.toIPv6Address();
-        std::memcpy(&v6->sin6_addr, &bytes, sizeof(bytes));
-        v6->sin6_scope_id = request.Target.scopeId().toUInt();
-        if (v6->sin6_scope_id == 0 && !request.Target.scopeId().isEmpty()) {
-            v6->sin6_scope_id = static_cast<std::uint32_t>(
-                QNetworkInterface::interfaceIndexFromName(request.Target.scopeId()));
-        }
-        destinationLength = sizeof(sockaddr_in6);
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&destination);
-        v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(request.Target.toIPv4Address());
-        destinationLength = sizeof(sockaddr_in);
-    }
+    const socklen_t destinationLength = ToSocketAddress(request.Target, 0, destination);
 
     QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
     Async::EventLatch latch;

@@ -5,6 +5,7 @@
 #include "core/async/WhenAll.h"
 #include "core/diagnostics/DiagnosticTexts.h"
 #include "core/diagnostics/HostResolve.h"
+#include "core/diagnostics/SocketAddress.h"
 #include "core/diagnostics/TcpAwait.h"
 
 #include <QElapsedTimer>
@@ -74,23 +75,8 @@ QCoro::Task<bool> ConnectOnceAsync(const QHostAddress& address, quint16 port,
                                    std::chrono::steady_clock::time_point deadline, Async::CancellationToken token)
 {
     sockaddr_storage target{};
-    socklen_t length = 0;
+    const socklen_t length = ToSocketAddress(address, port, target);
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    if (v6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&target);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&in6->sin6_addr, &bytes, sizeof(bytes));
-        in6->sin6_scope_id = static_cast<std::uint32_t>(address.scopeId().toUInt());
-        length = sizeof(sockaddr_in6);
-    } else {
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&target);
-        in4->sin_family = AF_INET;
-        in4->sin_port = htons(port);
-        in4->sin_addr.s_addr = htonl(address.toIPv4Address());
-        length = sizeof(sockaddr_in);
-    }
     const SocketCloser socket{::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (socket.Fd < 0) {
         co_return false;
