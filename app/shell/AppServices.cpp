@@ -1,5 +1,6 @@
 #include "app/shell/AppServices.h"
 
+#include "app/platform/BiometricAuthService.h"
 #include "app/platform/KeychainSecureStorage.h"
 
 namespace Tollgard::App::Shell {
@@ -20,7 +21,14 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       Docker(Connector),
       HyperV(Connector),
       Mssql(Connector),
-      Iis(Connector)
+      Iis(Connector),
+      Esxi(Connector),
+      ProxmoxTickets(std::make_shared<Core::Proxmox::ProxmoxTicketAuthService>(*Stores.CertificateTrust,
+                                                                                 *Stores.Credentials)),
+      ProxmoxVe(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
+      Pbs(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
+      Authentication(std::make_shared<Platform::BiometricAuthService>()),
+      EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust)
 {
 }
 

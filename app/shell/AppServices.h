@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/platform/PlatformStubs.h"
 #include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
 #include "core/docker/DockerSshService.h"
+#include "core/esxi/EsxiConsoleTicketService.h"
+#include "core/esxi/EsxiSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/host/PbsHostControlSshService.h"
 #include "core/host/ProcessListSshService.h"
@@ -12,6 +15,10 @@
 #include "core/hyperv/HyperVSshService.h"
 #include "core/iis/IisSshService.h"
 #include "core/mssql/MssqlSshService.h"
+#include "core/proxmox/PbsService.h"
+#include "core/proxmox/ProxmoxTicketAuthService.h"
+#include "core/proxmox/ProxmoxVeService.h"
+#include "core/security/IBiometricAuthService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
@@ -66,10 +73,25 @@ public:
     Core::HyperV::HyperVSshService HyperV;
     Core::Mssql::MssqlSshService Mssql;
     Core::Iis::IisSshService Iis;
+    Core::Esxi::EsxiSshService Esxi;
     Core::Ssh::HostKeyVerificationService HostKeyVerification;
+
+    // Proxmox: one ticket cache for both APIs, so forgetting an endpoint's
+    // ticket (after its identity was edited) reaches every page.
+    std::shared_ptr<Core::Proxmox::ProxmoxTicketAuthService> ProxmoxTickets;
+    Core::Proxmox::ProxmoxVeService ProxmoxVe;
+    Core::Proxmox::PbsService Pbs;
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+
+    // Device-owner authentication for the application lock (PAM, the
+    // account's own password); tests put a scripted one here.
+    std::shared_ptr<Core::Security::IBiometricAuthService> Authentication;
+    Platform::HomeScreenWidgetService HomeScreenWidget;
+    Platform::OrientationLockService OrientationLock;
+
+    Core::Esxi::EsxiConsoleTicketService EsxiConsoleTickets;
 };
 
 } // namespace Tollgard::App::Shell

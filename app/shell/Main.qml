@@ -1,27 +1,140 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
 
+// The one window: the shell's tab stacks (each tab page carries the bottom
+// tab bar), the modal layer above them, the in-window dialog and the privacy
+// cover. Colours come from the theme and follow its light or dark appearance.
 ApplicationWindow {
     id: window
+
+    required property AppShell shell
+    required property App application
+    required property WindowLifecycle lifecycle
+    required property StartupStatus startupStatus
+
     width: 1100
     height: 720
     minimumWidth: 640
     minimumHeight: 480
     visible: true
-    title: "Tollgard"
+    title: shell.title
 
-    header: Pane {
-        visible: startupStatus.secureStorageProblem.length > 0
-        padding: 10
-        background: Rectangle { color: "#b3261e" }
+    Shortcut {
+        sequences: [StandardKey.Back, "Esc"]
+        onActivated: window.shell.navigator.goBack()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        // Under a modal page (the lock screen) nothing takes input or focus.
+        enabled: window.shell.navigator.modalDepth === 0
+
+        Pane {
+            Layout.fillWidth: true
+            visible: window.startupStatus.secureStorageProblem.length > 0
+            padding: 10
+            background: Rectangle { color: Theme.danger }
+
+            Label {
+                width: parent.width
+                text: window.startupStatus.secureStorageProblem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "white"
+            }
+        }
+
+        // The navigation bar of pages above a tab's root: back and title.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 48
+            visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
+            color: Theme.cardBackground
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 16
+                spacing: 8
+
+                ToolButton {
+                    objectName: "backButton"
+                    text: Icons.back
+                    font.family: Theme.iconFont
+                    font.pixelSize: 22
+                    Accessible.name: Strings.text("common.back")
+                    onClicked: window.shell.navigator.goBack()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: window.shell.navigator.shownPage ? window.shell.navigator.shownPage.title : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 17
+                    font.bold: true
+                    color: Theme.textPrimary
+                }
+            }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: window.shell.navigator.currentTab
+
+            Repeater {
+                model: window.shell.navigator.tabCount
+                delegate: PageStack {
+                    required property int index
+                    navigator: window.shell.navigator
+                    stackIndex: index
+                }
+            }
+        }
+    }
+
+    // Modal pages (the lock screen) cover everything, tabs included, and
+    // keep every click and wheel turn from the pages below.
+    Rectangle {
+        anchors.fill: parent
+        visible: window.shell.navigator.modalDepth > 0
+        color: Theme.pageBackground
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        PageStack {
+            anchors.fill: parent
+            navigator: window.shell.navigator
+            stackIndex: window.shell.navigator.modalStack
+        }
+    }
+
+    DialogLayer {
+        service: window.shell.dialogs
+    }
+
+    // While the application is not active nothing of its content shows.
+    Rectangle {
+        objectName: "privacyCover"
+        anchors.fill: parent
+        visible: window.lifecycle.privacyCoverShown
+        color: Theme.pageBackground
+        z: 1000
 
         Label {
-            width: parent.width
-            text: startupStatus.secureStorageProblem
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "white"
+            anchors.centerIn: parent
+            text: window.shell.title
+            font.pixelSize: 28
+            color: Theme.textSecondary
         }
     }
 }

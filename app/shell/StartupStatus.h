@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace Tollgard::App::Shell {
 
@@ -11,6 +12,8 @@ namespace Tollgard::App::Shell {
 // secure store is reachable, so nothing the user enters could be kept.
 class StartupStatus : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made at start-up")
     Q_PROPERTY(QString secureStorageProblem READ SecureStorageProblem NOTIFY Changed)
 
 public:

@@ -3,7 +3,10 @@
 #include "core/credentials/Credentials.h"
 
 #include <QList>
+#include <QString>
 #include <QUuid>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,36 +37,13 @@ public:
     virtual QCoro::Task<> UpdateApiKeyAsync(ApiKeyCredential credential) = 0;
     virtual QCoro::Task<> DeleteApiKeyAsync(QUuid id) = 0;
 
-    // Replaces all three lists and returns what they held. The stored
-    // implementation does this in one write, so a backup import either
-    // replaces the credentials or leaves them; this composed default (not
-    // atomic) is for test doubles.
-    virtual QCoro::Task<CredentialStorePayload> ReplaceAllAsync(CredentialStorePayload payload)
-    {
-        CredentialStorePayload previous;
-        previous.Identities = co_await GetIdentitiesAsync();
-        previous.SshKeys = co_await GetSshKeysAsync();
-        previous.ApiKeys = co_await GetApiKeysAsync();
-        for (const auto& c : previous.Identities) {
-            co_await DeleteIdentityAsync(c.Id);
-        }
-        for (const auto& c : previous.SshKeys) {
-            co_await DeleteSshKeyAsync(c.Id);
-        }
-        for (const auto& c : previous.ApiKeys) {
-            co_await DeleteApiKeyAsync(c.Id);
-        }
-        for (const auto& c : payload.Identities) {
-            co_await AddIdentityAsync(c);
-        }
-        for (const auto& c : payload.SshKeys) {
-            co_await AddSshKeyAsync(c);
-        }
-        for (const auto& c : payload.ApiKeys) {
-            co_await AddApiKeyAsync(c);
-        }
-        co_return previous;
-    }
+    // Replaces all three lists in one write, whatever is stored (an
+    // unreadable value too: a backup import is how a damaged one is
+    // repaired), and returns the stored text it replaced, for
+    // RestoreStoredTextAsync.
+    virtual QCoro::Task<std::optional<QString>> ReplaceAllAsync(CredentialStorePayload payload) = 0;
+    // Writes back text ReplaceAllAsync returned, exactly as it was.
+    virtual QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) = 0;
 };
 
 } // namespace Tollgard::Core::Credentials

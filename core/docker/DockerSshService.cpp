@@ -4,6 +4,10 @@
 #include "core/docker/DockerOutputParser.h"
 #include "core/ssh/PosixShell.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace Tollgard::Core::Docker {
 
 using Ssh::SshClient;
@@ -85,47 +89,57 @@ QCoro::Task<Monitoring::EndpointPollResult<Containers>> DockerSshService::GetCon
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StartContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
-    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker start ") + PosixShell::Quote(containerId), QString(),
+    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker start"), std::move(containerId), QString(),
                                  std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StopContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
-    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker stop ") + PosixShell::Quote(containerId), QString(),
+    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker stop"), std::move(containerId), QString(),
                                  std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::RestartContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
-    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker restart ") + PosixShell::Quote(containerId),
+    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker restart"), std::move(containerId),
                                  QString(), std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::GetContainerLogsAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
-    return ContainerCommandAsync(std::move(endpoint),
-                                 QStringLiteral("docker logs ") + PosixShell::Quote(containerId)
-                                     + QStringLiteral(" --tail %1").arg(LogTailLines),
-                                 DemoLogText, std::move(token));
+    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker logs --tail %1").arg(LogTailLines),
+                                 std::move(containerId), DemoLogText, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::InspectContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
-    return ContainerCommandAsync(std::move(endpoint),
-                                 QStringLiteral("docker inspect --type container ") + PosixShell::Quote(containerId),
-                                 DemoInspectText, std::move(token));
+    return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker inspect --type container"),
+                                 std::move(containerId), DemoInspectText, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::ContainerCommandAsync(
-    Endpoints::EndpointConfig endpoint, QString commandLine, QString demoAnswer, Async::CancellationToken token)
+    Endpoints::EndpointConfig endpoint, QString command, QString containerId, QString demoAnswer,
+    Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), std::move(demoAnswer));
     }
+    // An id is a name or a hexadecimal id: nothing to send when it is empty or
+    // holds control characters (a line break would end the command line).
+    const bool unusable = containerId.isEmpty()
+                          || std::any_of(containerId.cbegin(), containerId.cend(),
+                                         [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (unusable) {
+        co_return Monitoring::EndpointPollResult<QString>::Failed(
+            std::move(endpoint), Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+            QStringLiteral("The container id is empty or contains control characters."));
+    }
+    // After "--" an id that starts with "-" is an id, never an option.
+    QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);
     co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(commandLine), std::move(token));
 }
 

@@ -55,8 +55,11 @@ public:
 
 private:
     // The demonstration answer, or the command line run on one connection.
+    // Runs the docker command and its options with the container id after
+    // "--", quoted; an empty id or one with control characters is refused.
     QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(Endpoints::EndpointConfig endpoint,
-                                                                               QString commandLine,
+                                                                               QString command,
+                                                                               QString containerId,
                                                                                QString demoAnswer,
                                                                                Async::CancellationToken token);
 };

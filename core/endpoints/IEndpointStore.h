@@ -1,12 +1,14 @@
 #pragma once
 
-#include "core/common/ReplaceOneByOne.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace Tollgard::Core::Endpoints {
 
@@ -27,13 +29,12 @@ public:
     // Removes every endpoint with the id.
     virtual QCoro::Task<> DeleteAsync(QUuid id) = 0;
 
-    // Replaces the whole list and returns the one it replaced. The stored
-    // implementation does this in one write, so a backup import either
-    // replaces the list or leaves it; this composed default is for doubles.
-    virtual QCoro::Task<QList<EndpointConfig>> ReplaceAllAsync(QList<EndpointConfig> endpoints)
-    {
-        return ReplaceOneByOneAsync(*this, std::move(endpoints));
-    }
+    // Replaces the whole list in one write, whatever is stored (an unreadable
+    // value too: a backup import is how a damaged one is repaired), and
+    // returns the stored text it replaced, for RestoreStoredTextAsync.
+    virtual QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<EndpointConfig> endpoints) = 0;
+    // Writes back text ReplaceAllAsync returned, exactly as it was.
+    virtual QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) = 0;
 };
 
 } // namespace Tollgard::Core::Endpoints

@@ -37,19 +37,14 @@ QCoro::Task<> IgnoreFailure(QCoro::Task<> step)
     }
 }
 
-template<typename T>
-QCoro::Task<> DropResult(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-}
-
 } // namespace
 
 // What an import has replaced so far, to put back if a later step fails.
 struct BackupService::AppliedImport {
-    std::optional<QList<Endpoints::EndpointConfig>> Endpoints;
-    std::optional<Credentials::CredentialStorePayload> Credentials;
-    std::optional<QList<Network::WakeOnLanTarget>> WakeOnLanTargets;
+    // The stored text each list had, readable or not, once it was replaced.
+    std::optional<std::optional<QString>> Endpoints;
+    std::optional<std::optional<QString>> Credentials;
+    std::optional<std::optional<QString>> WakeOnLanTargets;
     // Pins that were overwritten; ids that had none keep the new pin (the
     // host-key store offers no deletion).
     QMap<QUuid, QString> OverwrittenPins;
@@ -151,7 +146,10 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
 
 QCoro::Task<> BackupService::ApplyAsync(const BackupPayload& payload, AppliedImport& applied)
 {
-    // The lists first: each is replaced in one write and can be put back whole.
+    // The lists first: each is replaced in one write and can be put back as
+    // it was stored. The backup has been checked whole by now, so it may
+    // replace a stored value that no longer reads (how a damaged keyring
+    // entry is repaired); putting back restores that text unchanged.
     applied.Endpoints = co_await m_endpoints->ReplaceAllAsync(payload.Endpoints);
     // Named first: g++ 12 destroys an aggregate built inside a co_await expression twice.
     Credentials::CredentialStorePayload credentials{payload.Identities, payload.SshKeys, payload.ApiKeys};
@@ -199,13 +197,13 @@ QCoro::Task<> BackupService::RestoreAsync(const AppliedImport& applied)
         co_await IgnoreFailure(m_hostKeys->SaveFingerprintAsync(it.key(), it.value()));
     }
     if (applied.WakeOnLanTargets) {
-        co_await IgnoreFailure(DropResult(m_wakeOnLanTargets->ReplaceAllAsync(*applied.WakeOnLanTargets)));
+        co_await IgnoreFailure(m_wakeOnLanTargets->RestoreStoredTextAsync(*applied.WakeOnLanTargets));
     }
     if (applied.Credentials) {
-        co_await IgnoreFailure(DropResult(m_credentials->ReplaceAllAsync(*applied.Credentials)));
+        co_await IgnoreFailure(m_credentials->RestoreStoredTextAsync(*applied.Credentials));
     }
     if (applied.Endpoints) {
-        co_await IgnoreFailure(DropResult(m_endpoints->ReplaceAllAsync(*applied.Endpoints)));
+        co_await IgnoreFailure(m_endpoints->RestoreStoredTextAsync(*applied.Endpoints));
     }
 }
 

@@ -28,11 +28,26 @@ QString Closing()
 
 QString StartPrefix() { return Opening() + QStringLiteral("Start-VM -VM (V '"); }
 QString StopPrefix() { return Opening() + QStringLiteral("Stop-VM -VM (V '"); }
-QString RestartPrefix() { return Opening() + QStringLiteral("Restart-VM -VM (V '"); }
+QString RestartPrefix() { return Opening() + QStringLiteral("$m=(V '"); }
 
 QString StartSuffix() { return QStringLiteral("')") + Closing(); }
 QString ShutdownSuffix() { return QStringLiteral("') -Force") + Closing(); }
 QString TurnOffSuffix() { return QStringLiteral("') -TurnOff -Confirm:$false") + Closing(); }
+
+// Restart-VM alone resets the machine like its reset button (the guest loses
+// what it had not written). An orderly restart goes through the guest: the
+// module's own reboot where the host has it (-Type Reboot), otherwise a guest
+// shutdown, waited for as the shutdown action waits, and a start. Only when
+// the guest takes neither is the machine reset, and the output says so.
+QString RestartSuffix()
+{
+    return QStringLiteral("');$ok=$false;"
+                          "if((Get-Command Restart-VM).Parameters.ContainsKey('Type')){"
+                          "try{Restart-VM -VM $m -Type Reboot -Force;$ok=$true}catch{}};"
+                          "if(!$ok){$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
+                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;[Console]::Out.Write('")
+           + QString::fromLatin1(ResetMarker) + QStringLiteral("')}}") + Closing();
+}
 
 } // namespace
 
@@ -47,7 +62,7 @@ QString ActionScript(const QString& name, HyperVVmAction action)
     case HyperVVmAction::Stop:
         return StopPrefix() + escaped + TurnOffSuffix();
     case HyperVVmAction::Reboot:
-        return RestartPrefix() + escaped + ShutdownSuffix();
+        return RestartPrefix() + escaped + RestartSuffix();
     }
     throw ArgumentOutOfRangeError(
         QStringLiteral("action: %1 is not a virtual machine action.").arg(static_cast<std::int32_t>(action)));

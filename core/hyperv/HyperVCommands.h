@@ -33,6 +33,10 @@ namespace HyperVCommands {
 // Hyper-V compares names, without wildcards). Fails on the host, with the
 // reason on standard error, when no VM has that name or the action fails.
 // An action outside 0..3 raises ArgumentOutOfRangeError.
+// What a reboot prints when the guest took no orderly restart and the
+// machine was reset instead.
+inline constexpr const char* ResetMarker = "reset";
+
 QString ActionScript(const QString& name, HyperVVmAction action);
 
 // ActionScript as the command line to run over SSH.

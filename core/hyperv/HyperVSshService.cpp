@@ -38,6 +38,12 @@ QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(E
                                                            HyperVDemoData::Vms, std::move(token));
 }
 
+QString HyperVSshService::HardResetNotice()
+{
+    return QStringLiteral("The guest did not accept an orderly restart, so the virtual machine was reset, "
+                          "as by its reset button.");
+}
+
 QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVmActionAsync(
     Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action, Async::CancellationToken token)
 {
@@ -45,7 +51,12 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVm
         co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     QString command = HyperV::HyperVCommands::ActionCommand(vmName, action);
-    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    auto result = co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    if (action == HyperV::HyperVVmAction::Reboot && result.State == Monitoring::ConnectivityState::Reachable
+        && result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker)) {
+        result.Data = HardResetNotice();
+    }
+    co_return result;
 }
 
 } // namespace Tollgard::Core::HyperV

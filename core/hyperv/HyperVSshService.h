@@ -34,6 +34,9 @@ public:
     PerformVmActionAsync(Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
                          Async::CancellationToken token) override;
 
+    // The reboot's answer when the machine had to be reset instead.
+    static QString HardResetNotice();
+
     // The command line of the listing script.
     static QString ListCommand();
 };

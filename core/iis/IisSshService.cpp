@@ -110,7 +110,29 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
     // sets it, and "exit" of the unset value would report success.
     QString command = PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble) + UnsetStatus
                                                  + statements + QStringLiteral(";exit $LASTEXITCODE"));
-    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    Ssh::SshEndpointOperations::Work<QString> work = [command = std::move(command)](
+                                                         Ssh::SshClient& client,
+                                                         Async::CancellationToken workToken) -> QCoro::Task<QString> {
+        const Ssh::SshCommandResult result =
+            co_await Ssh::SshEndpointOperations::ExecuteAsync(client, command, std::move(workToken));
+        if (result.ExitStatus == 0) {
+            co_return QString::fromUtf8(result.StandardOutput);
+        }
+        throw Ssh::SshError(ActionFailureMessage(result));
+    };
+    co_return co_await SshServiceBase::RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
+}
+
+QString IisSshService::ActionFailureMessage(const Ssh::SshCommandResult& result)
+{
+    // appcmd gives its reason on standard output ("ERROR ( message:... )").
+    if (QString::fromUtf8(result.StandardError).trimmed().isEmpty()) {
+        const QString reason = QString::fromUtf8(result.StandardOutput).trimmed();
+        if (!reason.isEmpty()) {
+            return reason.size() <= MaxReasonLength ? reason : reason.left(MaxReasonLength) + QChar(0x2026);
+        }
+    }
+    return Ssh::SshEndpointOperations::CommandFailureMessage(result);
 }
 
 } // namespace Tollgard::Core::Iis

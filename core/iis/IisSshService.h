@@ -56,6 +56,11 @@ public:
     // object kind and one single-quoted selector argument holding the name.
     static QString AppCmd(const QString& verb, const QString& objectKind, const QString& name);
 
+    // The reason of a failed action: appcmd's own text (trimmed, at most
+    // MaxReasonLength characters) when nothing came on standard error.
+    static constexpr qsizetype MaxReasonLength = 500;
+    static QString ActionFailureMessage(const Ssh::SshCommandResult& result);
+
 private:
     // The demonstration answer, or the PowerShell statements run on one
     // connection with appcmd's exit status as the command's.

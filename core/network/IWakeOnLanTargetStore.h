@@ -1,12 +1,14 @@
 #pragma once
 
-#include "core/common/ReplaceOneByOne.h"
 #include "core/network/WakeOnLanTarget.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace Tollgard::Core::Network {
 
@@ -20,12 +22,12 @@ public:
     // Removes every target with the id.
     virtual QCoro::Task<> DeleteAsync(QUuid id) = 0;
 
-    // Replaces the whole list and returns the one it replaced (one write in
-    // the stored implementation; this composed default is for doubles).
-    virtual QCoro::Task<QList<WakeOnLanTarget>> ReplaceAllAsync(QList<WakeOnLanTarget> targets)
-    {
-        return ReplaceOneByOneAsync(*this, std::move(targets));
-    }
+    // Replaces the whole list in one write, whatever is stored (an unreadable
+    // value too), and returns the stored text it replaced, for
+    // RestoreStoredTextAsync.
+    virtual QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<WakeOnLanTarget> targets) = 0;
+    // Writes back text ReplaceAllAsync returned, exactly as it was.
+    virtual QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) = 0;
 };
 
 } // namespace Tollgard::Core::Network

@@ -285,7 +285,6 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
 
 PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint, Async::CancellationToken token)
 {
-    using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
         co_return DemoAnswer(endpoint, Demo::PbsVersion());
     }
@@ -310,7 +309,8 @@ PollTask<QList<ProxmoxDiskSummary>> ProxmoxApiClientBase::GetDisksAsync(Endpoint
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    QString path = NodePath(*node) + QStringLiteral("/disks/list");
+    // Without it neither server lists a disk's partitions.
+    QString path = NodePath(*node) + QStringLiteral("/disks/list?include-partitions=1");
     co_return co_await PollAsync<ProxmoxDisksResponse>(endpoint, std::move(path), &MapDisks, token);
 }
 

@@ -6,7 +6,6 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 #include "core/proxmox/ProxmoxTexts.h"
 #include "core/proxmox/ProxmoxWords.h"
-#include "core/tls/TlsPinCheck.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkRequest>
@@ -17,7 +16,7 @@ namespace Tollgard::Core::Proxmox {
 
 namespace {
 
-enum LatchCode { Opened = 1, Ended = 2, FrameArrived = 3 };
+enum LatchCode { Ended = 2, FrameArrived = 3 };
 
 // The handshake reply is judged by this much of its first frame.
 constexpr qsizetype HandshakeReplyLimit = 256;
@@ -25,19 +24,6 @@ constexpr qsizetype HandshakeReplyLimit = 256;
 } // namespace
 
 ProxmoxConsoleSession::ProxmoxConsoleSession() = default;
-
-ProxmoxConsoleSession::~ProxmoxConsoleSession()
-{
-    if (m_socket) {
-        // The owner may destroy the session from a handler that the socket's
-        // own signal called: the socket goes on with that signal, so it dies
-        // later, from the event loop.
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->setParent(nullptr);
-        m_socket->deleteLater();
-    }
-}
 
 QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString& node, const QString& kind,
                                            int32_t vmId, int32_t proxyPort, const QString& ticket)
@@ -56,80 +42,48 @@ QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString
                 QUrl::StrictMode);
 }
 
-bool ProxmoxConsoleSession::IsOpen() const
+QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleAsync(
+    QUrl address, QString authCookie, std::optional<QString> pin, bool judgeFirstFrame, Async::CancellationToken token)
 {
-    return m_socket && !m_disposed && m_socket->state() == QAbstractSocket::ConnectedState;
-}
-
-QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenAsync(QUrl address, QString authCookie,
-                                                                              std::optional<QString> pin,
-                                                                              bool judgeFirstFrame,
-                                                                              Async::CancellationToken token)
-{
-    if (m_socket) {
-        throw InvalidOperationError(QStringLiteral("A console session connects once."));
-    }
     m_judgeFirstFrame = judgeFirstFrame;
     m_skipFirstMessage = judgeFirstFrame;
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_pinCheck = std::make_unique<Tls::TlsPinCheck>(pin);
-    m_pinCheck->Attach(m_socket);
-
-    // Connected before opening: nothing the node sends is missed.
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &ProxmoxConsoleSession::OnMessage);
-    connect(m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString& message) { OnMessage(message.toUtf8()); });
-    if (judgeFirstFrame) {
-        connect(m_socket, &QWebSocket::binaryFrameReceived, this,
-                [this](const QByteArray& frame, bool) { OnFrame(frame); });
-        connect(m_socket, &QWebSocket::textFrameReceived, this,
-                [this](const QString& frame, bool) { OnFrame(frame.toUtf8()); });
-    }
-    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState) {
-            OnDisconnected();
-        }
-    });
-
     QNetworkRequest request(address);
     request.setRawHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
                          AuthCookieValue(ProxmoxWire::PveAuthCookie, authCookie));
-
-    Async::EventLatch opened;
-    connect(m_socket, &QWebSocket::connected, opened.Context(), [&opened] { opened.Fire(Opened); });
-    connect(m_socket, &QWebSocket::stateChanged, opened.Context(), [&opened](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState) {
-            opened.Fire(Ended);
-        }
-    });
-    // A refused upgrade (a 401, a wrong accept key) is an error while the
-    // socket still looks connected.
-    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), opened.Context(),
-            [&opened](QAbstractSocket::SocketError) { opened.Fire(Ended); });
-    // The owner may destroy the session while this waits (its page went
-    // away): the socket dies with it, and this must not touch it on waking.
-    connect(m_socket, &QObject::destroyed, opened.Context(), [&opened] { opened.Fire(Ended); });
-    const QPointer<ProxmoxConsoleSession> alive(this);
-    m_socket->open(request);
-    const int code = co_await opened.WaitAsync(token);
-    if (!alive) {
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
-    }
-    if (code == Opened && !m_disconnected) {
+    const QString pinned = pin.value_or(QString());
+    const std::optional<OpenFailure> failure =
+        co_await OpenAsync(std::move(request), QWebSocketHandshakeOptions(), std::move(pin), std::move(token));
+    if (!failure) {
         co_return std::nullopt;
     }
+    if (failure->ConsoleGone) {
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
+    }
+    if (failure->PresentedFingerprint) {
+        const QString& observed = *failure->PresentedFingerprint;
+        const QString presented = observed == Tls::TlsTexts::Placeholder() ? QString() : observed;
+        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, observed), presented);
+    }
+    co_return VncConnectResult::Failed(failure->Message);
+}
 
-    const QString message = m_socket->errorString();
-    const std::optional<QString> observed = m_pinCheck->ObservedMismatch();
-    Discard();
-    if (observed) {
-        const QString presented = *observed == Tls::TlsTexts::Placeholder() ? QString() : *observed;
-        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed), presented);
+void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)
+{
+    if (m_judgeFirstFrame) {
+        connect(socket, &QWebSocket::binaryFrameReceived, this,
+                [this](const QByteArray& frame, bool) { OnFrame(frame); });
+        connect(socket, &QWebSocket::textFrameReceived, this,
+                [this](const QString& frame, bool) { OnFrame(frame.toUtf8()); });
     }
-    if (code == Async::EventLatch::Canceled) {
-        co_return VncConnectResult::Failed(Async::OperationCanceledError().Message());
+}
+
+bool ProxmoxConsoleSession::ShouldRelay(const QByteArray&)
+{
+    if (m_skipFirstMessage) {
+        m_skipFirstMessage = false; // the login reply
+        return false;
     }
-    co_return VncConnectResult::Failed(message);
+    return true;
 }
 
 QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::CancellationToken token)
@@ -137,25 +91,23 @@ QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::Cancellat
     if (m_firstFrameSeen) {
         co_return true;
     }
-    if (m_disconnected) {
+    if (IsDisconnected()) {
         co_return false;
     }
     Async::EventLatch latch;
-    m_waitContext = latch.Context();
-    connect(m_socket, &QWebSocket::textFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
-    connect(m_socket, &QWebSocket::binaryFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
-    connect(m_socket, &QWebSocket::stateChanged, latch.Context(), [&latch](QAbstractSocket::SocketState state) {
+    connect(Socket(), &QWebSocket::textFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
+    connect(Socket(), &QWebSocket::binaryFrameReceived, latch.Context(), [&latch] { latch.Fire(FrameArrived); });
+    connect(Socket(), &QWebSocket::stateChanged, latch.Context(), [&latch](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState) {
             latch.Fire(Ended);
         }
     });
-    connect(m_socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
+    connect(Socket(), &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Ended); });
     const QPointer<ProxmoxConsoleSession> alive(this);
     const int code = co_await latch.WaitAsync(token);
     if (!alive) {
         co_return false; // the caller sees that the session is gone
     }
-    m_waitContext = nullptr;
     if (code == Async::EventLatch::Canceled) {
         throw Async::OperationCanceledError();
     }
@@ -167,88 +119,6 @@ void ProxmoxConsoleSession::OnFrame(const QByteArray& frame)
     if (m_judgeFirstFrame && !m_firstFrameSeen) {
         m_firstFrameSeen = true;
         m_firstFrame = frame.left(HandshakeReplyLimit);
-    }
-}
-
-void ProxmoxConsoleSession::OnMessage(const QByteArray& message)
-{
-    if (m_disposed) {
-        return;
-    }
-    if (m_skipFirstMessage) {
-        m_skipFirstMessage = false; // the login reply
-        return;
-    }
-    if (m_relaying) {
-        emit DataReceived(message);
-    } else {
-        m_pending.append(message);
-    }
-}
-
-void ProxmoxConsoleSession::OnDisconnected()
-{
-    if (m_disconnected) {
-        return;
-    }
-    m_disconnected = true;
-    if (m_relaying && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
-    }
-}
-
-void ProxmoxConsoleSession::StartRelay()
-{
-    // After ConnectAsync has returned to its caller, in arrival order.
-    QMetaObject::invokeMethod(this, &ProxmoxConsoleSession::FlushPending, Qt::QueuedConnection);
-}
-
-void ProxmoxConsoleSession::FlushPending()
-{
-    if (m_disposed) {
-        return;
-    }
-    m_relaying = true;
-    const QList<QByteArray> pending = std::exchange(m_pending, {});
-    const QPointer<ProxmoxConsoleSession> alive(this); // a handler may destroy the session
-    for (const QByteArray& message : pending) {
-        if (!alive || m_disposed) {
-            return;
-        }
-        emit DataReceived(message);
-    }
-    if (!alive) {
-        return;
-    }
-    if (m_disconnected && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
-    }
-}
-
-void ProxmoxConsoleSession::Discard()
-{
-    if (!m_socket) {
-        return;
-    }
-    QWebSocket* socket = std::exchange(m_socket, nullptr);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    m_pending.clear();
-}
-
-void ProxmoxConsoleSession::Dispose()
-{
-    if (m_disposed) {
-        return;
-    }
-    m_disposed = true;
-    m_pending.clear();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
     }
 }
 
@@ -264,7 +134,7 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("lxc"), ticket.VmId, ticket.Port, ticket.Ticket);
-    if (auto failed = co_await OpenAsync(address, ticket.PveAuthCookie, pinnedFingerprint, true, token)) {
+    if (auto failed = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, true, token)) {
         co_return *failed;
     }
     // The terminal proxy's login line, then its one-word verdict.
@@ -317,7 +187,7 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("qemu"), ticket.VmId, ticket.Port, ticket.Ticket);
-    if (auto failed = co_await OpenAsync(address, ticket.PveAuthCookie, pinnedFingerprint, false, token)) {
+    if (auto failed = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, false, token)) {
         co_return *failed;
     }
     // No message of our own: the first bytes belong to the RFB conversation.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/tls/ConsoleWebSocket.h"
 #include "core/proxmox/ProxmoxConsoleRecords.h"
 
 #include <QByteArray>
@@ -16,39 +17,13 @@
 
 class QWebSocket;
 
-namespace Tollgard::Core::Tls {
-class TlsPinCheck;
-}
-
 namespace Tollgard::Core::Proxmox {
 
 // The WebSocket of a Proxmox VE console (terminal or VNC) on the node's API
 // address, opened with the login ticket as the auth cookie and the endpoint's
-// certificate pin. Once open it relays every message the node sends, whole,
-// through DataReceived (text and binary alike), and reports the end of the
-// console once through Closed. The socket and the signals belong to the
-// thread that made the session; connect across threads with queued
-// connections.
-//
-// Messages that arrive while connecting (even in the same packet as the
-// WebSocket handshake's reply) are kept and delivered, in order, right after
-// ConnectAsync has returned. A close frame from the node is answered as
-// RFC 6455 requires (Qt does that) and then reported through Closed.
-//
-// The owner may destroy the session at any time, also from a DataReceived or
-// Closed handler and while ConnectAsync waits (which then fails).
-class ProxmoxConsoleSession : public QObject {
+// certificate pin; relaying as every console WebSocket does.
+class ProxmoxConsoleSession : public Tls::ConsoleWebSocket {
     Q_OBJECT
-public:
-    ~ProxmoxConsoleSession() override;
-
-    // Ends the console at once, without a close handshake and without Closed.
-    void Dispose();
-
-signals:
-    void DataReceived(QByteArray message);
-    void Closed();
-
 protected:
     ProxmoxConsoleSession();
 
@@ -60,39 +35,23 @@ protected:
     // Opens the socket; none when it is open, else the failed result. With
     // judgeFirstFrame the first message is the node's login reply: it is not
     // relayed, and FirstFrame() holds the start of its first frame.
-    QCoro::Task<std::optional<VncConnectResult>> OpenAsync(QUrl address, QString authCookie,
-                                                           std::optional<QString> pin, bool judgeFirstFrame,
-                                                           Async::CancellationToken token);
+    QCoro::Task<std::optional<VncConnectResult>> OpenConsoleAsync(QUrl address, QString authCookie,
+                                                                  std::optional<QString> pin, bool judgeFirstFrame,
+                                                                  Async::CancellationToken token);
     // Waits for the first frame of the node's login reply; false when the
     // socket closed first, or the session was destroyed while it waited.
     QCoro::Task<bool> WaitForFirstFrameAsync(Async::CancellationToken token);
     const QByteArray& FirstFrame() const { return m_firstFrame; }
-    // Starts relaying, first what arrived while connecting.
-    void StartRelay();
-    // Drops the socket of a failed connect.
-    void Discard();
-
-    bool IsOpen() const;
-    QWebSocket* Socket() const { return m_socket; }
 
 private:
-    void OnMessage(const QByteArray& message);
+    void PrepareSocket(QWebSocket* socket) override;
+    bool ShouldRelay(const QByteArray& message) override;
     void OnFrame(const QByteArray& frame);
-    void OnDisconnected();
-    void FlushPending();
 
-    QWebSocket* m_socket = nullptr;
-    std::unique_ptr<Tls::TlsPinCheck> m_pinCheck;
-    QList<QByteArray> m_pending;
     QByteArray m_firstFrame;
     bool m_judgeFirstFrame = false;
     bool m_firstFrameSeen = false;
     bool m_skipFirstMessage = false;
-    bool m_relaying = false;
-    bool m_disconnected = false;
-    bool m_closedRaised = false;
-    bool m_disposed = false;
-    QObject* m_waitContext = nullptr;
 };
 
 // A Proxmox VE container's terminal: the terminal proxy's login line, then

@@ -61,6 +61,37 @@ struct CpuCountSlot {
     static constexpr SlotOps Ops{&Scalar, Plain::Ops.BeginObject, Plain::Ops.BeginArray};
 };
 
+// A guest id. Proxmox VE before 8.2 sends a container's id as a numeric
+// string in the container list ("vmid":"101"); digits only, within range, read
+// like the number. Anything else stays refused.
+struct NumericTextIdSlot {
+    using Plain = Slot<int32_t>;
+    static const char* Scalar(void* slot, const ScalarEvent& event)
+    {
+        if (event.EventType != ScalarEvent::Type::String) {
+            return Plain::Scalar(slot, event);
+        }
+        const std::string_view text = event.Text;
+        if (text.empty() || text.size() > 10) {
+            return NotAnId;
+        }
+        int64_t value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                return NotAnId;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value > std::numeric_limits<int32_t>::max()) {
+            return NotAnId;
+        }
+        *static_cast<int32_t*>(slot) = static_cast<int32_t>(value);
+        return nullptr;
+    }
+    static constexpr const char* NotAnId = "expected a number within the 32-bit range, or its digits as text";
+    static constexpr SlotOps Ops{&Scalar, Plain::Ops.BeginObject, Plain::Ops.BeginArray};
+};
+
 // Every envelope reads its one member from the same key.
 template<class Envelope>
 struct EnvelopeContract {
@@ -234,7 +265,7 @@ struct Contract<ProxmoxDiskSmartRaw> {
 template<>
 struct Contract<ProxmoxGuestRaw> {
     static constexpr MemberInfo Members[] = {
-        Member<&ProxmoxGuestRaw::VmId>("vmid"),
+        Member<&ProxmoxGuestRaw::VmId, NumericTextIdSlot>("vmid"),
         Member<&ProxmoxGuestRaw::Name>("name"),
         Member<&ProxmoxGuestRaw::Status>("status"),
     };

@@ -102,6 +102,17 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)
 {
+    // An address that cannot be connected to (a stored SSH target without a
+    // port reads as port 0) is this endpoint's failure, not the caller's.
+    std::optional<QString> unusableAddress;
+    try {
+        SshUrlParser::ParseHostPort(endpoint.Url, 22);
+    } catch (const FormatError& error) {
+        unusableAddress = error.Message();
+    }
+    if (unusableAddress) {
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, *unusableAddress);
+    }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);
     }

@@ -80,15 +80,25 @@ public:
         co_await SaveAsync(value);
     }
 
-    // Writes the replacement whole and returns what was stored before; the old
-    // value must be readable, as for every other operation.
-    QCoro::Task<Value> ExchangeAsync(Value replacement)
+    // Writes the replacement whole, whatever is stored (an unreadable value
+    // included), and returns the stored text it replaced (none when nothing
+    // was stored), for PutBackAsync.
+    QCoro::Task<std::optional<QString>> OverwriteAsync(Value replacement)
     {
         auto held = co_await m_lock.LockAsync();
         m_shared.reset();
-        Value previous = co_await LoadAsync();
+        std::optional<QString> previous = co_await m_storage->GetAsync(m_key);
         co_await SaveAsync(replacement);
         co_return previous;
+    }
+
+    // Writes back text OverwriteAsync returned, exactly as it was; an absent
+    // value comes back as the empty text, which reads as empty too.
+    QCoro::Task<> PutBackAsync(std::optional<QString> text)
+    {
+        auto held = co_await m_lock.LockAsync();
+        m_shared.reset();
+        co_await m_storage->SetAsync(m_key, text.value_or(QString()));
     }
 
 private:

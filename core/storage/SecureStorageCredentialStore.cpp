@@ -104,9 +104,14 @@ QCoro::Task<> SecureStorageCredentialStore::DeleteApiKeyAsync(QUuid id)
     return DeleteAsync(&Payload::ApiKeys, id);
 }
 
-QCoro::Task<CredentialStorePayload> SecureStorageCredentialStore::ReplaceAllAsync(CredentialStorePayload payload)
+QCoro::Task<std::optional<QString>> SecureStorageCredentialStore::ReplaceAllAsync(CredentialStorePayload payload)
 {
-    return m_value.ExchangeAsync(std::move(payload));
+    return m_value.OverwriteAsync(std::move(payload));
+}
+
+QCoro::Task<> SecureStorageCredentialStore::RestoreStoredTextAsync(std::optional<QString> text)
+{
+    return m_value.PutBackAsync(std::move(text));
 }
 
 } // namespace Tollgard::Core::Storage

@@ -27,8 +27,8 @@ public:
     QCoro::Task<> UpdateApiKeyAsync(Core::Credentials::ApiKeyCredential credential) override;
     QCoro::Task<> DeleteApiKeyAsync(QUuid id) override;
 
-    QCoro::Task<Core::Credentials::CredentialStorePayload> ReplaceAllAsync(
-        Core::Credentials::CredentialStorePayload payload) override;
+    QCoro::Task<std::optional<QString>> ReplaceAllAsync(Core::Credentials::CredentialStorePayload payload) override;
+    QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) override;
 
 private:
     using Payload = Core::Credentials::CredentialStorePayload;

@@ -42,9 +42,14 @@ QCoro::Task<> SecureStorageEndpointStore::DeleteAsync(QUuid id)
     return RemoveAllAsync(m_value, [id](const EndpointConfig& e) { return e.Id == id; });
 }
 
-QCoro::Task<QList<EndpointConfig>> SecureStorageEndpointStore::ReplaceAllAsync(QList<EndpointConfig> endpoints)
+QCoro::Task<std::optional<QString>> SecureStorageEndpointStore::ReplaceAllAsync(QList<EndpointConfig> endpoints)
 {
-    return m_value.ExchangeAsync(std::move(endpoints));
+    return m_value.OverwriteAsync(std::move(endpoints));
+}
+
+QCoro::Task<> SecureStorageEndpointStore::RestoreStoredTextAsync(std::optional<QString> text)
+{
+    return m_value.PutBackAsync(std::move(text));
 }
 
 } // namespace Tollgard::Core::Storage

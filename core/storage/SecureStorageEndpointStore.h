@@ -15,8 +15,8 @@ public:
     QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override;
     QCoro::Task<> UpdateAsync(Core::Endpoints::EndpointConfig endpoint) override;
     QCoro::Task<> DeleteAsync(QUuid id) override;
-    QCoro::Task<QList<Core::Endpoints::EndpointConfig>> ReplaceAllAsync(
-        QList<Core::Endpoints::EndpointConfig> endpoints) override;
+    QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Endpoints::EndpointConfig> endpoints) override;
+    QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) override;
 
 private:
     SecureJsonValue<QList<Core::Endpoints::EndpointConfig>> m_value;

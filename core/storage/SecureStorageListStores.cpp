@@ -56,9 +56,14 @@ QCoro::Task<> SecureStorageWakeOnLanTargetStore::DeleteAsync(QUuid id)
     return RemoveAllAsync(m_value, [id](const WakeOnLanTarget& t) { return t.Id == id; });
 }
 
-QCoro::Task<QList<WakeOnLanTarget>> SecureStorageWakeOnLanTargetStore::ReplaceAllAsync(QList<WakeOnLanTarget> targets)
+QCoro::Task<std::optional<QString>> SecureStorageWakeOnLanTargetStore::ReplaceAllAsync(QList<WakeOnLanTarget> targets)
 {
-    return m_value.ExchangeAsync(std::move(targets));
+    return m_value.OverwriteAsync(std::move(targets));
+}
+
+QCoro::Task<> SecureStorageWakeOnLanTargetStore::RestoreStoredTextAsync(std::optional<QString> text)
+{
+    return m_value.PutBackAsync(std::move(text));
 }
 
 } // namespace Tollgard::Core::Storage

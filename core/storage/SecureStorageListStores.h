@@ -90,8 +90,8 @@ public:
     QCoro::Task<QList<Core::Network::WakeOnLanTarget>> GetAllAsync() override;
     QCoro::Task<> AddAsync(Core::Network::WakeOnLanTarget target) override;
     QCoro::Task<> DeleteAsync(QUuid id) override;
-    QCoro::Task<QList<Core::Network::WakeOnLanTarget>> ReplaceAllAsync(
-        QList<Core::Network::WakeOnLanTarget> targets) override;
+    QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Network::WakeOnLanTarget> targets) override;
+    QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) override;
 
 private:
     SecureJsonValue<QList<Core::Network::WakeOnLanTarget>> m_value;

@@ -14,7 +14,7 @@
 namespace Tollgard::Core::Tls {
 namespace {
 
-QUrl VersionUrl(const QString& baseUrl)
+QUrl ResourceUrl(const QString& baseUrl, const QString& resourcePath)
 {
     QUrl url(baseUrl, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -31,18 +31,23 @@ QUrl VersionUrl(const QString& baseUrl)
     if (!path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }
-    url.setPath(path + CertificateProbeService::VersionPath());
+    url.setPath(path + resourcePath);
     return url;
 }
 
 } // namespace
 
+CertificateProbeService::CertificateProbeService(QString resourcePath, std::chrono::milliseconds timeout)
+    : m_resourcePath(std::move(resourcePath)), m_timeout(timeout)
+{
+}
+
 QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl, Async::CancellationToken token)
 {
-    const QUrl url = VersionUrl(baseUrl);
+    const QUrl url = ResourceUrl(baseUrl, m_resourcePath);
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
-    timeout.CancelAfter(ProbeTimeout);
+    timeout.CancelAfter(m_timeout);
 
     Http::LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager());
     QNetworkRequest request(url);
@@ -84,7 +89,7 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     if (canceled) {
         message = token.IsCancellationRequested()
                       ? Async::OperationCanceledError().Message()
-                      : Http::TimedOutMessage(ProbeTimeout);
+                      : Http::TimedOutMessage(m_timeout);
     }
     co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message};
 }

@@ -34,10 +34,11 @@ public:
     virtual QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token = {}) = 0;
 };
 
-// Sends one GET for the API's version resource below the base address,
-// accepting any certificate, and reports the fingerprint of the certificate
-// the server presented. The reply itself does not matter: a server that
-// answers 401, or never answers after the handshake, still yields it.
+// Sends one GET for an API resource below the base address (the Proxmox
+// version resource unless told otherwise), accepting any certificate, and
+// reports the fingerprint of the certificate the server presented. The reply
+// itself does not matter: a server that answers 401, or never answers after
+// the handshake, still yields it.
 class CertificateProbeService : public ICertificateProbeService {
 public:
     static constexpr std::chrono::milliseconds ProbeTimeout{8000};
@@ -45,9 +46,16 @@ public:
     // to the API's base address (the API client asks for the same resource).
     static QString VersionPath() { return QStringLiteral("api2/json/version"); }
 
+    explicit CertificateProbeService(QString resourcePath = VersionPath(),
+                                     std::chrono::milliseconds timeout = ProbeTimeout);
+
     // Raises ArgumentError for a base address that is not an absolute HTTP or
     // HTTPS URL.
     QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token = {}) override;
+
+private:
+    QString m_resourcePath;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace Tollgard::Core::Tls

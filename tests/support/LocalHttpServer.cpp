@@ -7,6 +7,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace Tollgard::Tests {
@@ -102,6 +104,11 @@ void LocalHttpServer::OnReadyRead(QTcpSocket* socket)
     if (!head) {
         return;
     }
+    const qsizetype length = head->Headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < head->Size + length) {
+        return;
+    }
+    const QByteArray body = buffer.mid(head->Size, length);
     buffer.clear();
 
     ReceivedRequest request;
@@ -109,6 +116,7 @@ void LocalHttpServer::OnReadyRead(QTcpSocket* socket)
     request.Method = head->Method;
     request.Target = head->Target;
     request.Headers = head->Headers;
+    request.Body = body;
     m_requests.append(request);
 
     const ServerReply reply = m_handler ? m_handler(request) : ServerReply{};
@@ -127,7 +135,11 @@ void LocalHttpServer::OnReadyRead(QTcpSocket* socket)
 void LocalHttpServer::Answer(QTcpSocket* socket, const ServerReply& reply)
 {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.Status) + " Status\r\n";
-    response += "Content-Type: text/plain; charset=utf-8\r\n";
+    const bool ownType = std::any_of(reply.Headers.begin(), reply.Headers.end(),
+                                     [](const auto& h) { return h.first.toLower() == "content-type"; });
+    if (!ownType) {
+        response += "Content-Type: text/plain; charset=utf-8\r\n";
+    }
     response += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
     response += "Connection: close\r\n";
     for (const auto& [name, value] : reply.Headers) {

@@ -26,6 +26,8 @@ struct ReceivedRequest {
     QByteArray Target;
     QMap<QByteArray, QByteArray> Headers;
     QHostAddress Peer;
+    // As many bytes as Content-Length announced.
+    QByteArray Body;
 };
 
 // What the server answers. A Delay holds the answer back (for time-outs).
@@ -33,6 +35,7 @@ struct ServerReply {
     int Status = 200;
     QByteArray Body;
     std::chrono::milliseconds Delay{0};
+    // Sent after the server's own; a Content-Type here replaces the default.
     QList<QPair<QByteArray, QByteArray>> Headers;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/support/SshdFixture.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunProcess.h"
 
 #include <QDir>
@@ -16,15 +17,11 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
-#include <vector>
 
 namespace Tollgard::Tests {
 
@@ -114,6 +111,15 @@ std::optional<QString> SshdFixture::UnavailableReason()
     return std::nullopt;
 }
 
+std::optional<QString> SshdFixture::EnsureTestAccount()
+{
+    QString error;
+    if (::Tollgard::Tests::EnsureTestAccount(error)) {
+        return std::nullopt;
+    }
+    return error;
+}
+
 SshdFixture::SshdFixture(Options options) : m_options(std::move(options)) {}
 
 std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
@@ -133,7 +139,7 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
                         | QFileDevice::ReadOther);
 
     QString error;
-    if (!EnsureTestAccount(error)) {
+    if (!::Tollgard::Tests::EnsureTestAccount(error)) {
         ADD_FAILURE() << error.toStdString();
         return nullptr;
     }
@@ -285,46 +291,13 @@ void SshdFixture::WriteConfig() const
 bool SshdFixture::Launch()
 {
     WriteConfig();
-    const std::string config = QFile::encodeName(Directory() + QStringLiteral("/sshd_config")).toStdString();
-    const std::string log = QFile::encodeName(LogPath()).toStdString();
-    std::vector<const char*> argv{SshdPath, "-D", "-e", "-f", config.c_str(), nullptr};
-
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        return false;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-            ::dup2(fd, STDOUT_FILENO);
-        }
-        int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            ::dup2(devNull, STDIN_FILENO);
-        }
-        ::execv(SshdPath, const_cast<char* const*>(argv.data()));
-        ::_exit(127);
-    }
-    m_pid = pid;
-
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10'000) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            m_pid = 0;
-            return false;
-        }
-        if (PortAccepts(m_port) && Log().contains(QStringLiteral("Server listening"))) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    Stop();
-    return false;
+    const QString config = Directory() + QStringLiteral("/sshd_config");
+    m_pid = StartPeerProcess(QString::fromLatin1(SshdPath),
+                             {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config}, LogPath(),
+                             false,
+                             [this] { return PortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
+                             std::chrono::seconds(10));
+    return m_pid != 0;
 }
 
 void SshdFixture::RestartWithNewHostKey()
@@ -342,12 +315,7 @@ void SshdFixture::RestartWithNewHostKey()
 
 void SshdFixture::Stop()
 {
-    if (m_pid <= 0) {
-        return;
-    }
-    ::kill(static_cast<pid_t>(m_pid), SIGTERM);
-    int status = 0;
-    ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
+    StopPeerProcess(m_pid);
     m_pid = 0;
 }
 

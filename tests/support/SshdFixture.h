@@ -39,6 +39,10 @@ public:
     // nothing when it can. Tests skip with this text.
     static std::optional<QString> UnavailableReason();
 
+    // Makes the throwaway login account (User, Password) when it is missing
+    // and sets its password; the reason when that failed. Needs root.
+    static std::optional<QString> EnsureTestAccount();
+
     // Starts a server; fails the calling test (and returns null) when it
     // cannot. Call UnavailableReason() first to skip instead.
     static std::unique_ptr<SshdFixture> Start(Options options);

@@ -217,6 +217,34 @@ TEST(BackupServiceTest, AStoreFailureWhileApplyingPutsBackWhatWasReplaced)
     }
 }
 
+// A backup is how a damaged keyring entry is repaired: once the backup itself
+// has been checked, it replaces a stored list that no longer reads; and if a
+// later step fails, the damaged text goes back exactly as it was.
+TEST(BackupServiceTest, ImportRepairsAnUnreadableListAndARollbackPutsItBack)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const QString damaged = QStringLiteral("[{\"Id\":");
+
+    Device repaired;
+    repaired.Storage->Put(StorageKeys::Endpoints, damaged);
+    ASSERT_THROW(WaitFor(repaired.Endpoints->GetAllAsync()), FormatError);
+    EXPECT_TRUE(WaitFor(repaired.Backup->ImportAsync(sealed, Password)).Success);
+    EXPECT_EQ(WaitFor(repaired.Endpoints->GetAllAsync()), WaitFor(source.Endpoints->GetAllAsync()));
+
+    Device rolledBack;
+    rolledBack.Storage->Put(StorageKeys::Endpoints, damaged);
+    rolledBack.Storage->SetFailurePolicy([](auto operation, const QString& key) -> std::optional<QString> {
+        if (operation == InMemorySecureStorage::Operation::Set && key == StorageKeys::NoIpAccount) {
+            return QStringLiteral("keyring locked");
+        }
+        return std::nullopt;
+    });
+    EXPECT_THROW(WaitFor(rolledBack.Backup->ImportAsync(sealed, Password)), SecureStorageError);
+    EXPECT_EQ(rolledBack.Storage->Peek(StorageKeys::Endpoints), damaged);
+}
+
 TEST(BackupServiceTest, AnExportStartedDuringAnImportSeesTheImportWhole)
 {
     Device source;

@@ -130,14 +130,15 @@ TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
         QStringList ArgumentsAfter;
     };
     const Action actions[] = {
-        {&DockerSshService::StartContainerAsync, {"start"}, {}},
-        {&DockerSshService::StopContainerAsync, {"stop"}, {}},
-        {&DockerSshService::RestartContainerAsync, {"restart"}, {}},
-        {&DockerSshService::GetContainerLogsAsync, {"logs"}, {"--tail", "500"}},
-        {&DockerSshService::InspectContainerAsync, {"inspect", "--type", "container"}, {}},
+        {&DockerSshService::StartContainerAsync, {"start", "--"}, {}},
+        {&DockerSshService::StopContainerAsync, {"stop", "--"}, {}},
+        {&DockerSshService::RestartContainerAsync, {"restart", "--"}, {}},
+        {&DockerSshService::GetContainerLogsAsync, {"logs", "--tail", "500", "--"}, {}},
+        {&DockerSshService::InspectContainerAsync, {"inspect", "--type", "container", "--"}, {}},
     };
+    // An id that starts with "-" stays an id: it comes after "--".
     const QString ids[] = {"3f4a1b2c3d4e", "it's", "with two  spaces", "'", "$(touch /tmp/pwned)`id`$HOME\\n;|&",
-                           "line\nbreak", "‘typographic’"};
+                           "--help", "-f", "‘typographic’"};
     Tool->SetDefaultAnswer({"  output kept as it is\n\n"});
 
     for (const Action& action : actions) {
@@ -151,6 +152,19 @@ TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
         }
     }
     EXPECT_FALSE(QFile::exists("/tmp/pwned"));
+}
+
+TEST_F(DockerSshServiceTest, EmptyIdsAndIdsWithControlCharactersAreRefusedBeforeConnecting)
+{
+    Tool->SetDefaultAnswer({"ok\n"});
+    const qsizetype before = Tool->Calls().size();
+    for (const QString& id : {QString(), QStringLiteral("line\nbreak"), QStringLiteral("tab\there"),
+                              QStringLiteral("nul") + QChar(0), QStringLiteral("esc\x1b[2J")}) {
+        const auto result = Wait(Service.StopContainerAsync(Endpoint, id, {}));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The container id is empty or contains control characters."));
+    }
+    EXPECT_EQ(Tool->Calls().size(), before);
 }
 
 TEST_F(DockerSshServiceTest, UnknownContainerFailsWithTheToolsErrorText)

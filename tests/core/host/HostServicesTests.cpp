@@ -466,4 +466,16 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     EXPECT_EQ(node.Endpoint, config.ToEndpointConfig(pbsEndpoint));
     EXPECT_EQ(host->Commands().mid(2), (QStringList{HostStatsSshService::PowerCommand(HostPowerAction::Restart),
                                                     HostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
+
+    // A stored target without a port (read as 0), or with one out of range, is
+    // a failed result naming the port, and nothing is sent.
+    for (const int port : {0, -1, 65536}) {
+        HostSshConfig broken = config;
+        broken.Port = port;
+        const auto refused = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, broken, HostPowerAction::Shutdown, {}));
+        EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(refused.ErrorMessage,
+                  QStringLiteral("The port in \"127.0.0.1:%1\" is not between 1 and 65535.").arg(port));
+    }
+    EXPECT_EQ(host->Commands().size(), 4);
 }

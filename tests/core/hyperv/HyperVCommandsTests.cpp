@@ -67,12 +67,23 @@ TEST(HyperVCommandsTest, ActionsShareTheirStopPrefixAndShutdownSuffix)
     const Split reboot = split(HyperVVmAction::Reboot);
     EXPECT_EQ(shutdown.Before, stop.Before);
     EXPECT_NE(shutdown.After, stop.After);
-    EXPECT_EQ(shutdown.After, reboot.After);
     EXPECT_NE(shutdown.Before, reboot.Before);
     EXPECT_NE(start.Before, shutdown.Before);
     EXPECT_TRUE(start.Before.contains(QStringLiteral("Start-VM")));
     EXPECT_TRUE(stop.After.contains(QStringLiteral("-TurnOff")));
-    EXPECT_TRUE(reboot.Before.contains(QStringLiteral("Restart-VM")));
+
+    // A reboot goes through the guest: the module's own reboot where it has
+    // one, else the shutdown action's stop and a start; the reset, which loses
+    // what the guest had not written, comes last and says so.
+    const QString& steps = reboot.After;
+    const qsizetype soft = steps.indexOf(QStringLiteral("Restart-VM -VM $m -Type Reboot -Force"));
+    const qsizetype orderlyStop = steps.indexOf(QStringLiteral("Stop-VM -VM $m -Force;"));
+    const qsizetype startAgain = steps.indexOf(QStringLiteral("Start-VM -VM $m"));
+    const qsizetype reset = steps.indexOf(QStringLiteral("Restart-VM -VM $m -Force;"));
+    EXPECT_TRUE(soft > 0 && soft < orderlyStop && orderlyStop < startAgain && startAgain < reset) << steps.toStdString();
+    EXPECT_TRUE(steps.contains(QStringLiteral("ContainsKey('Type')")));
+    EXPECT_FALSE(steps.contains(QStringLiteral("-TurnOff")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("Write('reset')")));
 }
 
 TEST(HyperVCommandsTest, UnknownActionIsRefused)

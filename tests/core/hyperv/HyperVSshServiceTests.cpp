@@ -52,6 +52,12 @@ TEST_F(WindowsWorkloadTest, HyperVActionSendsTheNameAsOneInertLiteral)
     }
     EXPECT_TRUE(LastScript().contains(QStringLiteral("'Bob''s ‘‘lab’’ VM; Stop-Computer $(x)'")));
 
+    // A guest that took no orderly restart was reset, and the answer says so.
+    Tool->SetDefaultAnswer({"reset"});
+    const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, name, HyperV::HyperVVmAction::Reboot, {}));
+    EXPECT_EQ(reset.State, ConnectivityState::Reachable);
+    EXPECT_EQ(reset.Data, HyperVSshService::HardResetNotice());
+
     Tool->SetDefaultAnswer({"", "No virtual machine is named 'x'.\r\n", 1});
     const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, "x", HyperV::HyperVVmAction::Start, {}));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);

@@ -79,9 +79,17 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
     // The fixed pieces around verb, kind, selector and name.
     EXPECT_EQ(IisSshService::AppCmd("v", "k", "n").size(), 50 + 1 + 1 + QStringLiteral("apppool.name").size() + 1);
 
-    // appcmd reports its errors on standard output, so only the status is left.
+    // appcmd reports its errors on standard output: that text is the reason.
     Tool->SetDefaultAnswer({"ERROR ( message:Cannot find SITE object with identifier \"x\". )\r\n", "", 1168});
     const auto failed = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, SshEndpointOperations::CommandFailureMessage({{}, {}, 1168 % 256}));
+    EXPECT_EQ(failed.ErrorMessage, "ERROR ( message:Cannot find SITE object with identifier \"x\". )");
+
+    // Long text is cut; without any text the status is all there is.
+    Tool->SetDefaultAnswer({QByteArray(2000, 'e'), "", 5});
+    const auto longFailure = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
+    EXPECT_EQ(longFailure.ErrorMessage, QString(IisSshService::MaxReasonLength, u'e') + QChar(0x2026));
+    Tool->SetDefaultAnswer({" \r\n", "", 5});
+    const auto silent = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
+    EXPECT_EQ(silent.ErrorMessage, SshEndpointOperations::CommandFailureMessage({{}, {}, 5}));
 }

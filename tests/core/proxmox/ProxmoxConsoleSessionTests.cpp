@@ -2,6 +2,7 @@
 
 #include "core/proxmox/ProxmoxConsoleSession.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,19 +16,7 @@ namespace {
 using Kind = FakeProxmoxServer::Kind;
 using Console = FakeProxmoxServer::Console;
 
-bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using Tests::SpinUntil;
 
 // Records what a session reports.
 struct Observer {

@@ -217,6 +217,23 @@ TEST(ProxmoxJsonContextTest, AGuestsFractionalCpuCountRoundsUp)
     EXPECT_FALSE(ReadError<ProxmoxStatusResponse>(R"({"data":{"cpuinfo":{"cpus":1.5}}})").isEmpty());
 }
 
+// Proxmox VE before 8.2 sends a container's id as a numeric string in the
+// container list; only digits within range read as the id.
+TEST(ProxmoxJsonContextTest, AGuestIdMayComeAsItsDigits)
+{
+    const auto older = Read<ProxmoxGuestsResponse>(Fixture("pve7-lxc-list.json"));
+    ASSERT_TRUE(older.Data);
+    ASSERT_EQ(older.Data->size(), 2);
+    EXPECT_EQ((*older.Data)[0].VmId, 101);
+    EXPECT_EQ((*older.Data)[1].VmId, 105);
+
+    EXPECT_EQ(Read<ProxmoxGuestsResponse>(R"({"data":[{"vmid":"2147483647"}]})").Data->first().VmId, 2147483647);
+    for (const QByteArray vmid : {"\"\"", "\"-1\"", "\"1e3\"", "\" 101\"", "\"101 \"", "\"0x65\"", "\"2147483648\"",
+                                  "\"99999999999\"", "\"10.5\"", "true", "-1.5"}) {
+        EXPECT_FALSE(ReadError<ProxmoxGuestsResponse>(R"({"data":[{"vmid":)" + vmid + "}]}").isEmpty()) << vmid.data();
+    }
+}
+
 TEST(ProxmoxJsonContextTest, BodiesThatAreNotStandardJsonFailWithTheReadersMessage)
 {
     const char* bodies[] = {
@@ -300,6 +317,7 @@ TEST(ProxmoxJsonContextTest, EveryFixtureReadsWithItsEnvelope)
         {"pbs-disk-smart.json", reads(ProxmoxDiskSmartResponse{})},
         {"pve-qemu-list.json", reads(ProxmoxGuestsResponse{})},
         {"pve-lxc-list.json", reads(ProxmoxGuestsResponse{})},
+        {"pve7-lxc-list.json", reads(ProxmoxGuestsResponse{})},
         {"pve-qemu-status.json", reads(ProxmoxGuestStatusResponse{})},
         {"pve-lxc-status.json", reads(ProxmoxGuestStatusResponse{})},
         {"pve-lxc-interfaces.json", reads(ProxmoxLxcInterfacesResponse{})},

@@ -343,5 +343,22 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
     EXPECT_EQ(Server->Requests().size(), before);
 }
 
+// Both servers list a disk's partitions only when asked to.
+TEST_F(PbsServiceTest, DiskListsAskForPartitionsOnBothServers)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/list", Reply{200, Fixture("pbs-disks.json")});
+    const auto backup = WaitFor(Pbs().GetDisksAsync(Backup));
+    EXPECT_EQ(backup.State, ConnectivityState::Reachable) << backup.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Server->Requests().last().Target.toStdString(),
+              "/api2/json/nodes/localhost/disks/list?include-partitions=1");
+
+    Start(Kind::Pve);
+    const EndpointConfig node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/disks/list", Reply{200, Fixture("pve-disks.json")});
+    const auto ve = WaitFor(Pve().GetDisksAsync(node));
+    EXPECT_EQ(ve.State, ConnectivityState::Reachable) << ve.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Server->Requests().last().Target.toStdString(), "/api2/json/nodes/pve1/disks/list?include-partitions=1");
+}
+
 } // namespace
 } // namespace Tollgard::Core::Proxmox::Testing

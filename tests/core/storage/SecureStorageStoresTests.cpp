@@ -168,7 +168,6 @@ TEST_F(StoresTest, AnUnreadableEndpointListBlocksEveryOperationAndIsLeftAsItIs)
         [&] { return store.AddAsync(Endpoint(QStringLiteral("new"))); },
         [&] { return store.UpdateAsync(Endpoint(QStringLiteral("x"), IdA)); },
         [&] { return store.DeleteAsync(IdA); },
-        [&]() -> QCoro::Task<> { co_await store.ReplaceAllAsync(QList<EndpointConfig>()); },
     };
     for (const char* text : unreadable) {
         m_storage->Put(StorageKeys::Endpoints, QString::fromLatin1(text));
@@ -183,6 +182,36 @@ TEST_F(StoresTest, AnUnreadableEndpointListBlocksEveryOperationAndIsLeftAsItIs)
     m_storage->Put(StorageKeys::Endpoints, QStringLiteral("[]"));
     WaitFor(store.AddAsync(Endpoint(QStringLiteral("back"))));
     EXPECT_EQ(WaitFor(store.GetAllAsync()).size(), 1);
+}
+
+// Replacing a whole list is how a backup import repairs a value that no longer
+// reads: it replaces whatever is stored and hands back the stored text, which
+// goes back exactly as it was.
+TEST_F(StoresTest, ReplacingAllTakesAnUnreadableValueAndPutsItsTextBack)
+{
+    SecureStorageEndpointStore endpoints(m_storage);
+    SecureStorageCredentialStore credentials(m_storage);
+    SecureStorageWakeOnLanTargetStore targets(m_storage);
+    const QString damaged = QStringLiteral("[{\"Id\":\"not a guid\"");
+    m_storage->Put(StorageKeys::Endpoints, damaged);
+    m_storage->Put(StorageKeys::Credentials, damaged);
+
+    const auto endpointsText = WaitFor(endpoints.ReplaceAllAsync({Endpoint(QStringLiteral("restored"), IdA)}));
+    const auto credentialsText =
+        WaitFor(credentials.ReplaceAllAsync({{IdentityCredential{IdB, "i", "u", "p"}}, {}, {}}));
+    const auto targetsText = WaitFor(targets.ReplaceAllAsync({}));
+    EXPECT_EQ(endpointsText, damaged);
+    EXPECT_EQ(credentialsText, damaged);
+    EXPECT_EQ(targetsText, std::nullopt);
+    EXPECT_EQ(Names(WaitFor(endpoints.GetAllAsync())), QStringList{QStringLiteral("restored")});
+    EXPECT_EQ(WaitFor(credentials.GetIdentitiesAsync()).size(), 1);
+
+    WaitFor(endpoints.RestoreStoredTextAsync(endpointsText));
+    WaitFor(credentials.RestoreStoredTextAsync(credentialsText));
+    WaitFor(targets.RestoreStoredTextAsync(targetsText));
+    EXPECT_EQ(m_storage->Peek(StorageKeys::Endpoints), damaged);
+    EXPECT_EQ(m_storage->Peek(StorageKeys::Credentials), damaged);
+    EXPECT_TRUE(WaitFor(targets.GetAllAsync()).isEmpty());
 }
 
 TEST_F(StoresTest, ASecureStoreFailureFailsTheOperationAndReleasesTheLock)

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Tollgard
+
+// Shows one of the navigator's stacks. The navigator owns the stack; this
+// view only follows it, creating each page's QML file with its view model.
+StackView {
+    id: stack
+
+    required property Navigator navigator
+    required property int stackIndex
+
+    function pushPage(page) {
+        stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
+    }
+
+    Component.onCompleted: {
+        const pages = navigator.pages(stackIndex)
+        for (let i = 0; i < pages.length; ++i)
+            pushPage(pages[i])
+    }
+
+    Connections {
+        target: stack.navigator
+        function onPagePushed(index, page) {
+            if (index === stack.stackIndex)
+                stack.pushPage(page)
+        }
+        function onPagesPopped(index, depth) {
+            if (index !== stack.stackIndex)
+                return
+            if (depth === 0)
+                stack.clear(StackView.Immediate)
+            else
+                stack.pop(stack.get(depth - 1), StackView.Immediate)
+        }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+import Tollgard.Controls
+
+Page {
+    id: page
+
+    required property PlaceholderViewModel viewModel
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 12
+
+        TitleLabel {
+            Layout.alignment: Qt.AlignHCenter
+            text: page.viewModel.title
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: page.viewModel.text
+            textFormat: Text.PlainText
+            color: Theme.textSecondary
+        }
+    }
+
+    BottomTabBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        activeTab: page.viewModel.tab
+        dashboardTitle: Strings.text("tab.dashboard")
+        toolsTitle: Strings.text("tab.tools")
+        settingsTitle: Strings.text("tab.settings")
+        onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
+        onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
+        onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
+        onSearchRequested: page.viewModel.openSearch()
+    }
+}

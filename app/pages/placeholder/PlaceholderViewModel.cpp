@@ -1,0 +1,27 @@
+#include "app/pages/placeholder/PlaceholderViewModel.h"
+
+#include "app/localization/AppStrings.h"
+
+namespace Tollgard::App::Pages {
+
+PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions)
+    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_actions(std::move(actions))
+{
+    SetTitle(Localization::AppStrings::Get(titleKey));
+}
+
+void PlaceholderViewModel::openTab(int tab)
+{
+    if (m_actions.OpenTab) {
+        m_actions.OpenTab(tab);
+    }
+}
+
+void PlaceholderViewModel::openSearch()
+{
+    if (m_actions.OpenSearch) {
+        m_actions.OpenSearch();
+    }
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,189 @@
+#include "app/shell/App.h"
+
+#include "app/shell/LockPageViewModel.h"
+#include "app/shell/PendingSharedImport.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
+
+namespace Tollgard::App::Shell {
+namespace {
+
+// Runs a task nobody awaits; its failure ends only that task and is reported.
+QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        if (app) {
+            Q_EMIT app->BackgroundFailure(QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
+        }
+    }
+}
+
+using CloudImport = QCoro::Task<bool> (Core::Export::ICloudBackupSyncService::*)(Core::Async::CancellationToken);
+
+// One import from the cloud copy (the start-up restore or a pull), in its
+// turn on the sync lock and only with cloud sync on; whatever it imported
+// goes through the credential migration. Touches nothing of the application
+// object, so it may finish after it.
+QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::Async::AsyncLock> lock,
+                                CloudImport import)
+{
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled) {
+        co_return;
+    }
+    auto held = co_await lock->LockAsync();
+    const Core::Async::CancellationToken none;
+    const bool imported = co_await (services.CloudSync.*import)(none);
+    if (imported) {
+        co_await services.Migration.MigrateAsync();
+    }
+}
+
+} // namespace
+
+App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
+    : QObject(parent), m_services(services), m_navigator(navigator), m_backupPage(std::move(backupPage))
+{
+}
+
+void App::Start()
+{
+    Detach(RunStartupMigrationsAsync(), this, "start-up migration");
+}
+
+void App::OnStopped()
+{
+    m_lockPending = true;
+    Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push");
+}
+
+void App::OnActivated()
+{
+    Detach(PullCloudBackupIfNewerAsync(), this, "cloud pull");
+    if (m_lockPending) {
+        m_lockPending = false;
+        Detach(ShowLockScreenIfNeededAsync(), this, "lock check");
+    }
+}
+
+QCoro::Task<> App::QuitAsync(std::chrono::milliseconds bound)
+{
+    Core::Async::CancellationTokenSource deadline;
+    deadline.CancelAfter(bound);
+    try {
+        if (*m_pushesRunning > 0) {
+            // Closing the window stopped it, and that push (started after the
+            // last possible edit) is on its way: wait for it, do not upload
+            // the same state twice.
+            auto lock = m_syncLock;
+            auto held = co_await lock->LockAsync(deadline.Token());
+        } else {
+            co_await PushCloudBackupIfEnabledAsync(deadline.Token());
+        }
+    } catch (const Core::Async::OperationCanceledError&) {
+        // Out of time: the next start pushes again at its first stop.
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<> App::RunStartupMigrationsAsync()
+{
+    auto guard = m_lifetime.Token();
+    co_await m_services.Migration.MigrateAsync();
+    if (!guard) {
+        co_return;
+    }
+    co_await RestoreFromCloudIfEmptyAsync();
+}
+
+QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken token)
+{
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    const bool enabled = co_await services.Settings.GetICloudSyncEnabledAsync();
+    if (!enabled || !guard) {
+        co_return;
+    }
+    auto running = m_pushesRunning;
+    ++*running;
+    const auto done = qScopeGuard([running] { --*running; });
+    auto lock = m_syncLock;
+    auto held = co_await lock->LockAsync(token);
+    const bool pushed = co_await services.CloudSync.PushAsync(token);
+    co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+}
+
+QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()
+{
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryRestoreIfEmptyAsync);
+}
+
+QCoro::Task<> App::PullCloudBackupIfNewerAsync()
+{
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryPullIfNewerAsync);
+}
+
+QCoro::Task<> App::ShowLockScreenIfNeededAsync()
+{
+    // One check at a time: two quick stop-and-activate rounds must not stack
+    // two lock pages.
+    if (m_lockScreenVisible || m_lockCheckRunning) {
+        co_return;
+    }
+    m_lockCheckRunning = true;
+    auto guard = m_lifetime.Token();
+    auto services = m_services;
+    bool show = false;
+    try {
+        const bool enabled = co_await services.Settings.GetAppLockEnabledAsync();
+        if (enabled && guard) {
+            show = co_await services.Authentication.IsAvailableAsync();
+        }
+    } catch (const std::exception&) {
+        // Fail closed: a lock that cannot be checked locks.
+        show = true;
+    }
+    if (!guard) {
+        co_return;
+    }
+    m_lockCheckRunning = false;
+    if (show) {
+        ShowLockPage();
+    } else {
+        ProcessPendingSharedImport();
+    }
+}
+
+void App::ShowLockPage()
+{
+    m_lockScreenVisible = true;
+    auto page = std::make_unique<LockPageViewModel>(m_services.Authentication);
+    connect(page.get(), &LockPageViewModel::Unlocked, this, &App::OnUnlocked);
+    m_lockPage = static_cast<LockPageViewModel*>(m_navigator.PushModal(std::move(page)));
+}
+
+void App::OnUnlocked()
+{
+    m_lockScreenVisible = false;
+    const auto modal = m_navigator.pages(Framework::Navigator::ModalStack);
+    if (m_lockPage && !modal.isEmpty() && modal.back() == m_lockPage.data()) {
+        m_navigator.PopModal();
+    }
+    m_lockPage = nullptr;
+    ProcessPendingSharedImport();
+}
+
+void App::ProcessPendingSharedImport()
+{
+    auto& pending = PendingSharedImport::Bytes();
+    if (!pending || !m_backupPage) {
+        return;
+    }
+    auto bytes = std::exchange(pending, std::nullopt);
+    m_navigator.Push(m_backupPage(std::move(*bytes)));
+}
+
+} // namespace Tollgard::App::Shell

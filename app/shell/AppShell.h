@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QtQmlIntegration>
+
+namespace Tollgard::App::Shell {
+
+class AppServices;
+
+// The window's root: the three tabs (dashboard, tools, settings), each with
+// its page on a stack of its own (the tab pages switch between them through
+// their bottom tab bar), the navigator over them, the in-window
+// dialogs, and the search page on request. Every tab page exists as soon as
+// the shell does, made in tab order with its share of the services.
+class AppShell : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made at start-up")
+    Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(QStringList tabTitles READ TabTitles CONSTANT)
+    Q_PROPERTY(Tollgard::App::Framework::Navigator* navigator READ GetNavigator CONSTANT)
+    Q_PROPERTY(Tollgard::App::Framework::DialogService* dialogs READ Dialogs CONSTANT)
+
+public:
+    enum Tab { DashboardTab = 0, ToolsTab = 1, SettingsTab = 2 };
+    Q_ENUM(Tab)
+
+    explicit AppShell(AppServices& services, QObject* parent = nullptr);
+
+    QString Title() const { return QStringLiteral("Tollgard"); }
+    QStringList TabTitles() const { return m_tabTitles; }
+    Framework::Navigator* GetNavigator() { return m_navigator; }
+    Framework::DialogService* Dialogs() { return m_dialogs; }
+
+    // Opens a new search page on the current tab's stack.
+    Q_INVOKABLE void showSearch();
+
+private:
+    AppServices& m_services;
+    QStringList m_tabTitles;
+    Framework::DialogService* m_dialogs;
+    Framework::Navigator* m_navigator;
+};
+
+} // namespace Tollgard::App::Shell

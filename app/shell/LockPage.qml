@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+
+Page {
+    id: page
+
+    required property LockPageViewModel viewModel
+
+    function unlock() {
+        page.viewModel.unlock(password.text)
+        password.clear()
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 360)
+        spacing: 20
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: Icons.lock
+            font.family: Theme.iconFont
+            font.pixelSize: 48
+            color: Theme.textPrimary
+        }
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: page.viewModel.title
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            color: Theme.textPrimary
+        }
+
+        TextField {
+            id: password
+            objectName: "lockPassword"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 260
+            echoMode: TextInput.Password
+            placeholderText: Strings.text("lock.password")
+            enabled: !page.viewModel.busy
+            focus: true
+            onAccepted: page.unlock()
+        }
+
+        Button {
+            objectName: "lockUnlock"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 180
+            text: Strings.text("lock.unlock")
+            enabled: !page.viewModel.busy
+            onClicked: page.unlock()
+        }
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            visible: page.viewModel.errorVisible
+            text: page.viewModel.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "#E5484D"
+            font.pixelSize: 13
+        }
+    }
+}

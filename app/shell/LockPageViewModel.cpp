@@ -1,0 +1,62 @@
+#include "app/shell/LockPageViewModel.h"
+
+#include "app/localization/AppStrings.h"
+
+namespace Tollgard::App::Shell {
+
+using Localization::AppStrings;
+
+LockPageViewModel::LockPageViewModel(Core::Security::IBiometricAuthService& authentication)
+    : m_authentication(authentication)
+{
+    SetTitle(AppStrings::Get(QStringLiteral("lock.title")));
+}
+
+void LockPageViewModel::unlock(const QString& password)
+{
+    TryUnlockAsync(password);
+}
+
+QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)
+{
+    if (m_busy) {
+        co_return;
+    }
+    SetBusy(true);
+    ShowError(false);
+    auto guard = Alive();
+    bool accepted = false;
+    try {
+        const auto reason = AppStrings::Get(QStringLiteral("lock.reason"));
+        accepted = co_await m_authentication.AuthenticateAsync(reason, std::move(password));
+    } catch (const std::exception&) {
+        // An authenticator that fails has not authenticated anybody.
+        accepted = false;
+    }
+    if (!guard) {
+        co_return;
+    }
+    SetBusy(false);
+    if (accepted) {
+        Q_EMIT Unlocked();
+    } else {
+        m_errorText = AppStrings::Get(QStringLiteral("lock.failed"));
+        ShowError(true);
+    }
+}
+
+void LockPageViewModel::SetBusy(bool busy)
+{
+    if (busy != m_busy) {
+        m_busy = busy;
+        Q_EMIT BusyChanged();
+    }
+}
+
+void LockPageViewModel::ShowError(bool visible)
+{
+    m_errorVisible = visible;
+    Q_EMIT ErrorChanged();
+}
+
+} // namespace Tollgard::App::Shell

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard.Theme
+
+Label {
+    color: Theme.textPrimary
+    font.family: Theme.secondaryFont
+    font.pixelSize: 24
+    horizontalAlignment: Text.AlignHCenter
+    Layout.alignment: Qt.AlignHCenter
+    Layout.fillWidth: false
+}

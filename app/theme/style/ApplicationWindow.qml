@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tollgard.Theme
+
+// The window takes the page background; its palette follows the appearance
+// so controls that fall back to the Basic style match the theme.
+T.ApplicationWindow {
+    color: Theme.pageBackground
+    font.family: Theme.primaryFont
+    font.pixelSize: 14
+
+    palette.window: Theme.pageBackground
+    palette.windowText: Theme.text
+    palette.base: Theme.cardBackground
+    palette.alternateBase: Theme.pageBackground
+    palette.text: Theme.text
+    palette.button: Theme.cardBackground
+    palette.buttonText: Theme.text
+    palette.brightText: Theme.isDark ? ThemePalette.black : ThemePalette.white
+    palette.highlight: Theme.accent
+    palette.highlightedText: ThemePalette.white
+    palette.light: Theme.cardStroke
+    palette.midlight: Theme.cardStroke
+    palette.mid: Theme.textSecondary
+    palette.dark: Theme.textSecondary
+    palette.shadow: ThemePalette.black
+    palette.placeholderText: Theme.placeholder
+    palette.toolTipBase: Theme.cardBackground
+    palette.toolTipText: Theme.text
+    palette.link: Theme.accent
+    palette.disabled.text: Theme.disabled
+    palette.disabled.windowText: Theme.disabled
+    palette.disabled.buttonText: Theme.disabled
+}

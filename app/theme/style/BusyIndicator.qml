@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tollgard.Theme
+
+// AccentLight / White in both states: the busy indicator has no disabled look.
+T.BusyIndicator {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 6
+
+    contentItem: Item {
+        id: spinner
+        implicitWidth: 32
+        implicitHeight: 32
+        opacity: control.running ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity { OpacityAnimator { duration: 250 } }
+
+        RotationAnimator on rotation {
+            running: control.visible && control.running
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+        }
+
+        Repeater {
+            model: 8
+            Rectangle {
+                required property int index
+                readonly property real angle: index * Math.PI / 4
+                width: spinner.width / 6
+                height: width
+                radius: width / 2
+                x: spinner.width / 2 - width / 2 + Math.cos(angle) * (spinner.width / 2 - width / 2)
+                y: spinner.height / 2 - height / 2 + Math.sin(angle) * (spinner.height / 2 - height / 2)
+                color: Theme.indicator
+                opacity: 0.25 + 0.75 * index / 7
+            }
+        }
+    }
+}

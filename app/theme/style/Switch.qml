@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tollgard.Theme
+
+// A disabled switch shows the disabled colours whatever its position; an
+// enabled one the on or off colours.
+T.Switch {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding,
+                             implicitIndicatorHeight + topPadding + bottomPadding)
+    padding: 6
+    spacing: 8
+    font.family: Theme.primaryFont
+    font.pixelSize: 14
+
+    indicator: Rectangle {
+        id: track
+        implicitWidth: 48
+        implicitHeight: 28
+        x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
+                        : control.leftPadding + (control.availableWidth - width) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        // The track's own off colour is the platform's; these greys match the
+        // rest of the palette.
+        color: !control.enabled ? (control.checked ? ThemePalette.grey6 : (Theme.isDark ? ThemePalette.grey7 : ThemePalette.grey1))
+             : control.checked ? Theme.accent
+             : (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
+
+        Rectangle {
+            width: 22
+            height: 22
+            radius: 11
+            y: 3
+            x: Math.max(3, Math.min(track.width - width - 3,
+                                    control.visualPosition * track.width - width / 2))
+            color: !control.enabled ? ThemePalette.grey5 : control.checked ? ThemePalette.white : ThemePalette.grey4
+
+            Behavior on x {
+                enabled: !control.down
+                NumberAnimation { duration: 120 }
+            }
+        }
+    }
+
+    contentItem: Text {
+        leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
+        rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.text : Theme.disabled
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::Core::Esxi {
+
+// What a WebMKS console needs to open a virtual machine's console.
+struct EsxiWebMksTicket {
+    // The host of the endpoint's address, not one named in the ticket reply.
+    QString Host;
+    // The ticket reply's port, 443 when it gave none that is usable.
+    std::int32_t Port = 0;
+    // Never empty in a ticket the service returns.
+    QString Ticket;
+
+    bool operator==(const EsxiWebMksTicket&) const = default;
+};
+
+struct EsxiWebMksTicketResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    bool CertificateMismatch = false;
+    std::optional<EsxiWebMksTicket> Ticket;
+
+    static EsxiWebMksTicketResult Ok(EsxiWebMksTicket ticket) { return {true, std::nullopt, false, std::move(ticket)}; }
+    static EsxiWebMksTicketResult Failed(QString message) { return {false, std::move(message), false, std::nullopt}; }
+    // The message names the pinned and the presented fingerprints.
+    static EsxiWebMksTicketResult CertMismatch(QString message)
+    {
+        return {false, std::move(message), true, std::nullopt};
+    }
+
+    bool operator==(const EsxiWebMksTicketResult&) const = default;
+};
+
+struct EsxiWebMksConnectResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    bool CertificateMismatch = false;
+
+    static EsxiWebMksConnectResult Ok() { return {true, std::nullopt, false}; }
+    static EsxiWebMksConnectResult Failed(QString message) { return {false, std::move(message), false}; }
+    static EsxiWebMksConnectResult CertMismatch(QString message) { return {false, std::move(message), true}; }
+
+    bool operator==(const EsxiWebMksConnectResult&) const = default;
+};
+
+} // namespace Tollgard::Core::Esxi

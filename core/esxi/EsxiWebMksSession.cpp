@@ -1,0 +1,72 @@
+#include "core/esxi/EsxiWebMksSession.h"
+
+#include "core/common/Errors.h"
+#include "core/common/PinMismatchMessage.h"
+
+#include <QWebSocket>
+
+namespace Tollgard::Core::Esxi {
+
+namespace {
+
+QString ConnectFailed(const QString& reason, const QUrl& address)
+{
+    // Up to the port: the path holds the ticket.
+    const QString where = address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return reason + QStringLiteral(" (console at ") + where + QStringLiteral(")");
+}
+
+} // namespace
+
+QUrl EsxiWebMksSession::ConsoleAddress(const EsxiWebMksTicket& ticket)
+{
+    QUrl origin;
+    origin.setScheme(QStringLiteral("wss"));
+    origin.setHost(ticket.Host);
+    origin.setPort(ticket.Port);
+    const QUrl address(origin.toString(QUrl::FullyEncoded) + QStringLiteral("/ticket/")
+                           + QString::fromLatin1(QUrl::toPercentEncoding(ticket.Ticket)),
+                       QUrl::StrictMode);
+    if (ticket.Host.isEmpty() || ticket.Ticket.isEmpty() || !address.isValid() || address.host().isEmpty()
+        || ticket.Port < 1 || ticket.Port > 65535) {
+        throw ArgumentError(QStringLiteral("The console ticket does not form a console address."));
+    }
+    return address;
+}
+
+QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksTicket ticket,
+                                                                     std::optional<QString> trustedFingerprint,
+                                                                     Async::CancellationToken token)
+{
+    const QUrl address = ConsoleAddress(ticket);
+    QWebSocketHandshakeOptions options;
+    options.setSubprotocols({SubProtocol()});
+    const QString pinned = trustedFingerprint.value_or(QString());
+    const std::optional<OpenFailure> failure = co_await OpenAsync(
+        QNetworkRequest(address), std::move(options), std::move(trustedFingerprint), std::move(token));
+    if (!failure) {
+        StartRelay();
+        co_return EsxiWebMksConnectResult::Ok();
+    }
+    if (failure->ConsoleGone) {
+        co_return EsxiWebMksConnectResult::Failed(ConnectFailed(QStringLiteral("The console was closed"), address));
+    }
+    if (failure->PresentedFingerprint) {
+        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint));
+    }
+    co_return EsxiWebMksConnectResult::Failed(ConnectFailed(failure->Message, address));
+}
+
+QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
+{
+    token.ThrowIfCancellationRequested();
+    if (!IsOpen()) {
+        co_return;
+    }
+    if (Socket()->sendBinaryMessage(bytes) != bytes.size()) {
+        throw InvalidOperationError(QStringLiteral("The console connection did not take the message: ")
+                                    + Socket()->errorString());
+    }
+}
+
+} // namespace Tollgard::Core::Esxi

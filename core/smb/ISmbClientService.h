@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/smb/Smb2Session.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace Tollgard::Core::Smb {
+
+struct SmbListResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    std::optional<QList<SmbDirectoryEntry>> Entries;
+
+    bool operator==(const SmbListResult&) const = default;
+};
+
+struct SmbTransferResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    std::optional<QByteArray> Data;
+
+    bool operator==(const SmbTransferResult&) const = default;
+};
+
+// Lists, downloads and uploads files of an SMB share. Every call opens its own
+// connection and session and tears it down before it returns; failures of the
+// connection, the protocol, a time-out or a cancellation come back as results.
+class ISmbClientService {
+public:
+    virtual ~ISmbClientService() = default;
+
+    virtual QCoro::Task<SmbListResult> ListDirectoryAsync(QString host, int port, QString share, QString user,
+                                                          QString password, QString domain, QString path,
+                                                          Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> UploadAsync(QString host, int port, QString share, QString user,
+                                                       QString password, QString domain, QString path, QByteArray data,
+                                                       SmbProgress progress, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> DownloadAsync(QString host, int port, QString share, QString user,
+                                                         QString password, QString domain, QString path,
+                                                         SmbProgress progress, Async::CancellationToken token) = 0;
+
+    // Streaming forms for files of any size: the download goes piece by piece to
+    // the sink, the upload comes piece by piece from the source; `Data` stays absent.
+    virtual QCoro::Task<SmbTransferResult> DownloadToAsync(QString host, int port, QString share, QString user,
+                                                           QString password, QString domain, QString path, SmbSink sink,
+                                                           SmbProgress progress, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(QString host, int port, QString share, QString user,
+                                                           QString password, QString domain, QString path,
+                                                           SmbSource source, SmbProgress progress,
+                                                           Async::CancellationToken token) = 0;
+    // A local file as the sink or source. A failed download leaves an existing
+    // local file as it was.
+    virtual QCoro::Task<SmbTransferResult> DownloadToFileAsync(QString host, int port, QString share, QString user,
+                                                               QString password, QString domain, QString path,
+                                                               QString localPath, SmbProgress progress,
+                                                               Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> UploadFileAsync(QString host, int port, QString share, QString user,
+                                                           QString password, QString domain, QString path,
+                                                           QString localPath, SmbProgress progress,
+                                                           Async::CancellationToken token) = 0;
+};
+
+} // namespace Tollgard::Core::Smb

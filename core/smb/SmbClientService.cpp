@@ -1,0 +1,262 @@
+#include "core/smb/SmbClientService.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <exception>
+#include <functional>
+
+namespace Tollgard::Core::Smb {
+
+using Async::CancellationToken;
+using Async::OperationCanceledError;
+
+namespace {
+
+// The job on an open handle: a listing, a read or a write.
+using FileJob = std::function<QCoro::Task<>(Smb2Session&, const SmbOpenFile&)>;
+
+struct Outcome {
+    std::optional<QString> ErrorMessage;
+    bool JobFailed = false;  // the handle was open and the job itself failed
+};
+
+// The message of a failure of the kinds that become results; any other
+// failure is raised again.
+QString MessageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SmbProtocolException& e) {
+        return e.Message();
+    } catch (const SmbIoError& e) {
+        return e.Message();
+    } catch (const OperationCanceledError& e) {
+        return e.Message();
+    }
+}
+
+} // namespace
+
+SmbClientService::SmbClientService(std::chrono::milliseconds exchangeTimeout) : m_exchangeTimeout(exchangeTimeout) {}
+
+QString SmbClientService::NormalizePath(const QString& path)
+{
+    const auto separator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype begin = 0;
+    qsizetype end = path.size();
+    while (begin < end && separator(path.at(begin)))
+        ++begin;
+    while (end > begin && separator(path.at(end - 1)))
+        --end;
+    return path.sliced(begin, end - begin);
+}
+
+QCoro::Task<std::unique_ptr<Smb2Session>> SmbClientService::ConnectAsync(QString host, int port, QString share,
+                                                                         QString user, QString password, QString domain,
+                                                                         CancellationToken token)
+{
+    auto session = co_await Smb2Session::ConnectAsync(host, port, token, m_exchangeTimeout);
+    std::exception_ptr failure;
+    try {
+        co_await session->LoginAsync(user, password, domain, token);
+        const QString unc = QStringLiteral("\\\\") + host + QLatin1Char('\\') + share;
+        co_await session->TreeConnectAsync(unc, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await session->DisposeAsync();
+        std::rethrow_exception(failure);
+    }
+    co_return session;
+}
+
+SmbClientService::SessionOpener SmbClientService::Opener(QString host, int port, QString share, QString user,
+                                                        QString password, QString domain, CancellationToken token)
+{
+    return [=, this] { return ConnectAsync(host, port, share, user, password, domain, token); };
+}
+
+namespace {
+
+QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString path,
+                               bool directory, bool write, FileJob job, CancellationToken token)
+{
+    Outcome outcome;
+    std::exception_ptr failure;
+    std::unique_ptr<Smb2Session> session;
+    try {
+        session = co_await connect();
+        const QString normalized = SmbClientService::NormalizePath(path);
+        const SmbOpenFile file = co_await session->CreateAsync(normalized, directory, write, token);
+        std::exception_ptr jobFailure;
+        try {
+            co_await job(*session, file);
+        } catch (...) {
+            jobFailure = std::current_exception();
+        }
+        try {
+            co_await session->CloseAsync(file.FileId, token);
+        } catch (...) {
+            // The job's own failure is the one worth reporting; a CLOSE that
+            // fails after it (typically on the same broken connection) is not.
+            if (!jobFailure)
+                failure = std::current_exception();
+        }
+        if (jobFailure) {
+            failure = jobFailure;
+            outcome.JobFailed = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (session)
+        co_await session->DisposeAsync();
+    if (failure)
+        outcome.ErrorMessage = MessageOf(failure);
+    co_return outcome;
+}
+
+SmbTransferResult TransferResult(const Outcome& outcome)
+{
+    SmbTransferResult result;
+    result.Success = !outcome.ErrorMessage.has_value();
+    result.ErrorMessage = outcome.ErrorMessage;
+    return result;
+}
+
+// CREATE has already truncated the remote file when the writing fails, so the
+// old content is gone and the new one is cut short: say so.
+SmbTransferResult UploadResult(const Outcome& outcome)
+{
+    SmbTransferResult result = TransferResult(outcome);
+    if (outcome.JobFailed)
+        result.ErrorMessage = *result.ErrorMessage + QStringLiteral(" The remote file may be incomplete.");
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(QString host, int port, QString share, QString user,
+                                                                QString password, QString domain, QString path,
+                                                                CancellationToken token)
+{
+    QList<SmbDirectoryEntry> entries;
+    FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
+        entries = co_await session.QueryDirectoryAsync(file.FileId, token);
+    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
+    SmbListResult result;
+    result.Success = !outcome.ErrorMessage.has_value();
+    result.ErrorMessage = outcome.ErrorMessage;
+    if (result.Success)
+        result.Entries = entries;
+    co_return result;
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(QString host, int port, QString share, QString user,
+                                                                 QString password, QString domain, QString path,
+                                                                 SmbSink sink, SmbProgress progress,
+                                                                 CancellationToken token)
+{
+    FileJob job = [&sink, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
+        const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
+        Q_UNUSED(read);
+    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const Outcome outcome = co_await RunOnFile(connect, path, false, false, job, token);
+    co_return TransferResult(outcome);
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(QString host, int port, QString share, QString user,
+                                                               QString password, QString domain, QString path,
+                                                               SmbProgress progress, CancellationToken token)
+{
+    QByteArray data;
+    SmbSink sink = [&data](QByteArrayView piece) { data.append(piece); };
+    SmbTransferResult result =
+        co_await DownloadToAsync(host, port, share, user, password, domain, path, sink, progress, token);
+    if (result.Success)
+        result.Data = data;
+    co_return result;
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(QString host, int port, QString share, QString user,
+                                                                 QString password, QString domain, QString path,
+                                                                 SmbSource source, SmbProgress progress,
+                                                                 CancellationToken token)
+{
+    FileJob job = [&source, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
+        const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
+        Q_UNUSED(written);
+    };
+    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const Outcome outcome = co_await RunOnFile(connect, path, false, true, job, token);
+    co_return UploadResult(outcome);
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(QString host, int port, QString share, QString user,
+                                                             QString password, QString domain, QString path,
+                                                             QByteArray data, SmbProgress progress,
+                                                             CancellationToken token)
+{
+    SmbSource source = SmbSource::FromBytes(data);
+    SmbTransferResult result =
+        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
+    co_return result;
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(QString host, int port, QString share,
+                                                                     QString user, QString password, QString domain,
+                                                                     QString path, QString localPath,
+                                                                     SmbProgress progress, CancellationToken token)
+{
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SmbTransferResult failed;
+        failed.ErrorMessage = file.errorString();
+        co_return failed;
+    }
+    SmbSink sink = [&file](QByteArrayView piece) {
+        if (file.write(piece.data(), piece.size()) != piece.size())
+            throw SmbIoError(file.errorString());
+    };
+    SmbTransferResult result =
+        co_await DownloadToAsync(host, port, share, user, password, domain, path, sink, progress, token);
+    if (!result.Success) {
+        file.cancelWriting();
+        co_return result;
+    }
+    if (!file.commit()) {
+        result.Success = false;
+        result.ErrorMessage = file.errorString();
+    }
+    co_return result;
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(QString host, int port, QString share, QString user,
+                                                                 QString password, QString domain, QString path,
+                                                                 QString localPath, SmbProgress progress,
+                                                                 CancellationToken token)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SmbTransferResult failed;
+        failed.ErrorMessage = file.errorString();
+        co_return failed;
+    }
+    SmbSource source{file.size(), [&file](char* dest, qsizetype max) -> qsizetype {
+                         const qint64 n = file.read(dest, max);
+                         if (n < 0)
+                             throw SmbIoError(file.errorString());
+                         return static_cast<qsizetype>(n);
+                     }};
+    SmbTransferResult result =
+        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
+    co_return result;
+}
+
+} // namespace Tollgard::Core::Smb

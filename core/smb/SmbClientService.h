@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/smb/ISmbClientService.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Tollgard::Core::Smb {
+
+class SmbClientService final : public ISmbClientService {
+public:
+    // exchangeTimeout bounds the connect and every exchange of a call, so a
+    // server that stops answering ends the call instead of holding it forever.
+    explicit SmbClientService(std::chrono::milliseconds exchangeTimeout = Smb2Session::DefaultExchangeTimeout);
+
+    QCoro::Task<SmbListResult> ListDirectoryAsync(QString host, int port, QString share, QString user, QString password,
+                                                  QString domain, QString path, Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadAsync(QString host, int port, QString share, QString user, QString password,
+                                               QString domain, QString path, QByteArray data, SmbProgress progress,
+                                               Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> DownloadAsync(QString host, int port, QString share, QString user, QString password,
+                                                 QString domain, QString path, SmbProgress progress,
+                                                 Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> DownloadToAsync(QString host, int port, QString share, QString user,
+                                                   QString password, QString domain, QString path, SmbSink sink,
+                                                   SmbProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadFromAsync(QString host, int port, QString share, QString user,
+                                                   QString password, QString domain, QString path, SmbSource source,
+                                                   SmbProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> DownloadToFileAsync(QString host, int port, QString share, QString user,
+                                                       QString password, QString domain, QString path,
+                                                       QString localPath, SmbProgress progress,
+                                                       Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadFileAsync(QString host, int port, QString share, QString user,
+                                                   QString password, QString domain, QString path, QString localPath,
+                                                   SmbProgress progress, Async::CancellationToken token) override;
+
+    // The path without leading and trailing separators.
+    static QString NormalizePath(const QString& path);
+
+    // Opens the session of one call (connect, login, tree connect).
+    using SessionOpener = std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()>;
+
+private:
+    SessionOpener Opener(QString host, int port, QString share, QString user, QString password, QString domain,
+                         Async::CancellationToken token);
+    QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(QString host, int port, QString share, QString user,
+                                                          QString password, QString domain,
+                                                          Async::CancellationToken token);
+
+    std::chrono::milliseconds m_exchangeTimeout;
+};
+
+} // namespace Tollgard::Core::Smb

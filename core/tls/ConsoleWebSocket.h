@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QWebSocketHandshakeOptions>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace Tollgard::Core::Tls {
+
+class TlsPinCheck;
+
+
+// The WebSocket under a console of a managed system (Proxmox VE terminal and
+// VNC, ESXi WebMKS), opened under the endpoint's certificate pin. Once open
+// it relays every message the peer sends, whole, through DataReceived (text
+// and binary alike), and reports the end of the console once through Closed.
+// The socket and the signals belong to the thread that made the console;
+// connect across threads with queued connections.
+//
+// Messages that arrive while connecting (even in the same packet as the
+// WebSocket handshake's reply) are kept and delivered, in order, once the
+// derived console starts relaying. A close frame from the peer is answered
+// as RFC 6455 requires (Qt does that) and then reported through Closed.
+//
+// The owner may destroy the console at any time, also from a DataReceived or
+// Closed handler and while it is connecting (which then fails).
+class ConsoleWebSocket : public QObject {
+    Q_OBJECT
+public:
+    ~ConsoleWebSocket() override;
+
+    // Ends the console at once, without a close handshake and without Closed.
+    void Dispose();
+
+signals:
+    void DataReceived(QByteArray message);
+    void Closed();
+
+protected:
+    ConsoleWebSocket();
+
+    struct OpenFailure {
+        // The socket's own error text, or the cancellation's message.
+        QString Message;
+        // What the peer presented when the pin refused it (the placeholder
+        // when it presented nothing); none for any other failure.
+        std::optional<QString> PresentedFingerprint;
+        bool Canceled = false;
+        // The owner destroyed the console while it waited: touch nothing.
+        bool ConsoleGone = false;
+    };
+
+    // Opens the socket (once per console); none when it is open. With a pin,
+    // the pinned certificate is met before the upgrade request is written.
+    QCoro::Task<std::optional<OpenFailure>> OpenAsync(QNetworkRequest request, QWebSocketHandshakeOptions options,
+                                                      std::optional<QString> pin, Async::CancellationToken token);
+    // Called with the new socket before it opens, for handlers of its own.
+    virtual void PrepareSocket(QWebSocket* socket);
+    // False keeps a message from being relayed (a login reply).
+    virtual bool ShouldRelay(const QByteArray& message);
+
+    // Starts relaying, first what arrived while connecting, after the caller
+    // of the connect has had its result.
+    void StartRelay();
+    // Drops the socket of a failed connect.
+    void Discard();
+
+    bool IsOpen() const;
+    bool IsDisconnected() const { return m_disconnected; }
+    QWebSocket* Socket() const { return m_socket; }
+
+private:
+    void OnMessage(const QByteArray& message);
+    void OnDisconnected();
+    void FlushPending();
+
+    QWebSocket* m_socket = nullptr;
+    std::unique_ptr<TlsPinCheck> m_pinCheck;
+    QList<QByteArray> m_pending;
+    bool m_relaying = false;
+    bool m_disconnected = false;
+    bool m_closedRaised = false;
+    bool m_disposed = false;
+};
+
+} // namespace Tollgard::Core::Tls

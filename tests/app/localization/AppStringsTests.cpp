@@ -1,0 +1,95 @@
+#include "app/localization/AppStrings.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+using Tollgard::App::Localization::AppStrings;
+using Tollgard::App::Localization::QmlStrings;
+
+namespace {
+
+QJsonObject Table(const QString& language)
+{
+    QFile file(QStringLiteral(":/localization/strings/%1.json").arg(language));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+class AppStringsTest : public ::testing::Test {
+protected:
+    void TearDown() override { AppStrings::Apply(AppStrings::DefaultLanguage); }
+};
+
+} // namespace
+
+// Lookups in the applied language; a regional culture falls back to its
+// language; an unknown culture and a key no table holds fall back to the
+// neutral table and to the key itself.
+TEST_F(AppStringsTest, LooksUpAlongTheFallbackChain)
+{
+    struct Case {
+        const char* culture;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", "tab.settings", "Settings"},
+        {"de", "tab.settings", "Einstellungen"},
+        {"de_CH", "tab.settings", "Einstellungen"},
+        {"de-AT", "tab.tools", "Werkzeuge"},
+        {"xx", "tab.settings", "Settings"},
+        {"", "tab.settings", "Settings"},
+        {"de", "no.such.key", "no.such.key"},
+    };
+    for (const auto& c : cases) {
+        AppStrings::Apply(QString::fromLatin1(c.culture));
+        EXPECT_EQ(AppStrings::Get(QString::fromLatin1(c.key)), QString::fromUtf8(c.expected)) << c.culture << " " << c.key;
+    }
+}
+
+// Every language has a text for every key of the neutral table, and no key
+// the neutral table lacks (a key only one table has is a typo).
+TEST_F(AppStringsTest, EveryLanguageCoversTheNeutralTable)
+{
+    const auto neutral = Table(AppStrings::DefaultLanguage);
+    ASSERT_FALSE(neutral.isEmpty());
+    for (const auto& language : AppStrings::Languages) {
+        const auto table = Table(language);
+        EXPECT_EQ(table.keys(), neutral.keys()) << language.toStdString();
+    }
+}
+
+// Arguments take the applied culture's number format, on the UI thread and on
+// pool threads alike; a missing argument leaves its placeholder; the key
+// itself is formatted when no table has it.
+TEST_F(AppStringsTest, FormatsArgumentsWithTheAppliedCulture)
+{
+    AppStrings::Apply(QStringLiteral("de"));
+    EXPECT_EQ(AppStrings::Format(QStringLiteral("{0} GB"), {1.5}), "1,5 GB");
+    EXPECT_EQ(AppStrings::Format(QStringLiteral("{0} of {1}, {2}"), {1234567, 2}), "1.234.567 of 2, {2}");
+    EXPECT_EQ(AppStrings::Get(QStringLiteral("load {0}"), {0.25}), "load 0,25");
+    const auto onPool = QtConcurrent::run([] { return AppStrings::Format(QStringLiteral("{0}"), {2.5}); }).result();
+    EXPECT_EQ(onPool, "2,5");
+    EXPECT_EQ(QLocale().decimalPoint(), ",");
+
+    AppStrings::Apply(QStringLiteral("en"));
+    EXPECT_EQ(AppStrings::Format(QStringLiteral("{0} GB"), {1.5}), "1.5 GB");
+}
+
+// The QML lookups: an empty key gives an empty text even with an argument;
+// without an argument the text is not formatted.
+TEST_F(AppStringsTest, QmlLookups)
+{
+    AppStrings::Apply(QStringLiteral("en"));
+    QmlStrings strings;
+    EXPECT_EQ(strings.text(QString()), "");
+    EXPECT_EQ(strings.format(QString(), 3), "");
+    EXPECT_EQ(strings.text(QStringLiteral("search.count")), "{0} endpoints");
+    EXPECT_EQ(strings.format(QStringLiteral("search.count"), 3), "3 endpoints");
+}

@@ -1,0 +1,70 @@
+#include "app/localization/AppStrings.h"
+#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/search/SearchViewModel.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/AppShell.h"
+#include "tests/support/InMemorySecureStorage.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Localization::AppStrings;
+using App::Shell::AppShell;
+
+namespace {
+
+struct Composition {
+    QTemporaryDir dir;
+    App::Shell::AppServices services{std::make_shared<Tests::InMemorySecureStorage>(),
+                                     std::make_shared<App::Platform::Preferences>(dir.filePath("prefs.ini"))};
+};
+
+} // namespace
+
+// The three tab pages exist with the shell, in tab order, titled in the
+// language applied at start; their tab bars switch tabs.
+TEST(AppShellTest, BuildsTheTabPagesInOrderInTheAppliedLanguage)
+{
+    Composition app;
+    AppStrings::Apply(QStringLiteral("de"));
+    AppShell shell(app.services);
+    AppStrings::Apply(AppStrings::DefaultLanguage);
+
+    auto& nav = *shell.GetNavigator();
+    ASSERT_EQ(nav.TabCount(), 3);
+    EXPECT_EQ(shell.TabTitles(), (QStringList{"Übersicht", "Werkzeuge", "Einstellungen"}));
+    for (int tab = 0; tab < 3; ++tab) {
+        auto* page = qobject_cast<App::Pages::PlaceholderViewModel*>(nav.Root(tab));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Tab(), tab);
+        EXPECT_EQ(page->Title(), shell.TabTitles().at(tab));
+    }
+    static_cast<App::Pages::PlaceholderViewModel*>(nav.Root(0))->openTab(AppShell::SettingsTab);
+    EXPECT_EQ(nav.CurrentTab(), AppShell::SettingsTab);
+}
+
+// Every search request opens a new search page on the current tab; two
+// shells over one composition share its services but not their pages.
+TEST(AppShellTest, EachSearchIsANewPageAndShellsShareServicesOnly)
+{
+    Composition app;
+    AppShell shell(app.services);
+    AppShell other(app.services);
+    auto& nav = *shell.GetNavigator();
+    nav.SetCurrentTab(AppShell::ToolsTab);
+
+    static_cast<App::Pages::PlaceholderViewModel*>(nav.Root(AppShell::ToolsTab))->openSearch();
+    QPointer<QObject> first = nav.pages(AppShell::ToolsTab).back();
+    ASSERT_NE(qobject_cast<App::Pages::SearchViewModel*>(first.data()), nullptr);
+    nav.goBack();
+    shell.showSearch();
+    auto* second = nav.pages(AppShell::ToolsTab).back();
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(nav.Depth(AppShell::ToolsTab), 2);
+    EXPECT_EQ(other.GetNavigator()->Depth(AppShell::ToolsTab), 1);
+    EXPECT_NE(other.GetNavigator(), shell.GetNavigator());
+    EXPECT_NE(other.Dialogs(), shell.Dialogs());
+}

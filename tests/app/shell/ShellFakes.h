@@ -1,0 +1,261 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/async/EventLatch.h"
+#include "core/credentials/ICredentialMigrationService.h"
+#include "core/endpoints/IEndpointStore.h"
+#include "core/export/ICloudBackupSyncService.h"
+#include "core/security/IBiometricAuthService.h"
+#include "core/settings/IAppSettingsStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace Tollgard::Tests {
+
+// Holds callers until the test lets them through, one at a time, in order.
+class Gate {
+public:
+    bool Closed = false;
+
+    QCoro::Task<> PassAsync(Core::Async::CancellationToken token = {})
+    {
+        if (!Closed) {
+            co_return;
+        }
+        auto latch = std::make_shared<Core::Async::EventLatch>();
+        m_waiting.push_back(latch);
+        const int code = co_await latch->WaitAsync(token);
+        if (code == Core::Async::EventLatch::Canceled) {
+            throw Core::Async::OperationCanceledError();
+        }
+    }
+    int Waiting() const { return static_cast<int>(m_waiting.size()); }
+    void ReleaseOne()
+    {
+        auto latch = m_waiting.front();
+        m_waiting.pop_front();
+        latch->Fire(1);
+    }
+    // Lets the most recent caller through first (to overtake older calls).
+    void ReleaseLast()
+    {
+        auto latch = m_waiting.back();
+        m_waiting.pop_back();
+        latch->Fire(1);
+    }
+    void Open()
+    {
+        Closed = false;
+        while (!m_waiting.empty()) {
+            ReleaseOne();
+        }
+    }
+
+private:
+    std::deque<std::shared_ptr<Core::Async::EventLatch>> m_waiting;
+};
+
+// Runs the event loop until the condition holds (or five seconds pass).
+inline bool Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Lets every queued resumption run.
+inline void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+class FakeSettings final : public Core::Settings::IAppSettingsStore {
+public:
+    bool LockEnabled = false;
+    bool LockReadFails = false;
+    bool CloudSyncEnabled = false;
+    Core::Settings::AppColorTheme Theme = Core::Settings::AppColorTheme::System;
+    std::optional<Core::Settings::CloudSyncStatus> Status;
+    QString Language = QStringLiteral("en");
+
+    QCoro::Task<int32_t> GetDashboardRefreshSecondsAsync() override { co_return 20; }
+    QCoro::Task<> SetDashboardRefreshSecondsAsync(int32_t) override { co_return; }
+    QCoro::Task<bool> GetAppLockEnabledAsync() override
+    {
+        if (LockReadFails) {
+            throw std::runtime_error("preferences unreadable");
+        }
+        co_return LockEnabled;
+    }
+    QCoro::Task<> SetAppLockEnabledAsync(bool enabled) override
+    {
+        LockEnabled = enabled;
+        co_return;
+    }
+    QCoro::Task<bool> GetICloudSyncEnabledAsync() override { co_return CloudSyncEnabled; }
+    QCoro::Task<> SetICloudSyncEnabledAsync(bool enabled) override
+    {
+        CloudSyncEnabled = enabled;
+        co_return;
+    }
+    QCoro::Task<Core::Settings::CloudSyncStatus> GetICloudSyncStatusAsync() override
+    {
+        co_return Status.value_or(Core::Settings::CloudSyncStatus{});
+    }
+    QCoro::Task<> SetICloudSyncStatusAsync(QDateTime time, bool succeeded) override
+    {
+        Status = Core::Settings::CloudSyncStatus{time, succeeded};
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> GetICloudLastAppliedRevisionAsync() override { co_return std::nullopt; }
+    QCoro::Task<> SetICloudLastAppliedRevisionAsync(QString) override { co_return; }
+    QCoro::Task<Core::Settings::AppColorTheme> GetAppColorThemeAsync() override { co_return Theme; }
+    QCoro::Task<> SetAppColorThemeAsync(Core::Settings::AppColorTheme theme) override
+    {
+        Theme = theme;
+        co_return;
+    }
+    QCoro::Task<QString> GetAppLanguageAsync() override { co_return Language; }
+    QCoro::Task<> SetAppLanguageAsync(QString language) override
+    {
+        Language = language;
+        co_return;
+    }
+    QCoro::Task<bool> GetHasSeededDemoEndpointsAsync() override { co_return false; }
+    QCoro::Task<> SetHasSeededDemoEndpointsAsync() override { co_return; }
+    QCoro::Task<bool> GetServerLocationLookupEnabledAsync() override { co_return true; }
+    QCoro::Task<> SetServerLocationLookupEnabledAsync(bool) override { co_return; }
+};
+
+// Records what ran, in order, into a shared journal.
+class FakeMigration final : public Core::Credentials::ICredentialMigrationService {
+public:
+    explicit FakeMigration(QStringList& journal) : m_journal(journal) {}
+    bool Fails = false;
+
+    QCoro::Task<> MigrateAsync() override
+    {
+        m_journal.append(QStringLiteral("migrate"));
+        if (Fails) {
+            throw std::runtime_error("store unreadable");
+        }
+        co_return;
+    }
+
+private:
+    QStringList& m_journal;
+};
+
+class FakeCloudSync final : public Core::Export::ICloudBackupSyncService {
+public:
+    explicit FakeCloudSync(QStringList& journal) : m_journal(journal) {}
+    bool PushSucceeds = true;
+    bool RestoreImports = false;
+    bool PullImports = false;
+    Gate PushGate;
+    Gate PullGate;
+
+    bool IsSupported() const override { return true; }
+    QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
+    {
+        m_journal.append(QStringLiteral("push"));
+        co_await PushGate.PassAsync(token);
+        m_journal.append(QStringLiteral("push done"));
+        co_return PushSucceeds;
+    }
+    QCoro::Task<bool> TryRestoreIfEmptyAsync(Core::Async::CancellationToken) override
+    {
+        m_journal.append(QStringLiteral("restore"));
+        co_return RestoreImports;
+    }
+    QCoro::Task<bool> TryPullIfNewerAsync(Core::Async::CancellationToken) override
+    {
+        m_journal.append(QStringLiteral("pull"));
+        co_await PullGate.PassAsync();
+        m_journal.append(QStringLiteral("pull done"));
+        co_return PullImports;
+    }
+    QCoro::Task<> ClearAsync(Core::Async::CancellationToken) override { co_return; }
+
+private:
+    QStringList& m_journal;
+};
+
+// Answers from a script; counts prompts; can hold them open.
+class FakeAuthenticator final : public Core::Security::IBiometricAuthService {
+public:
+    bool Available = true;
+    bool AvailabilityFails = false;
+    QString AcceptedPassword = QStringLiteral("right");
+    int Prompts = 0;
+    Gate Prompt;
+    Gate Availability;
+
+    QCoro::Task<bool> IsAvailableAsync() override
+    {
+        co_await Availability.PassAsync();
+        if (AvailabilityFails) {
+            throw std::runtime_error("no authentication module");
+        }
+        co_return Available;
+    }
+    QCoro::Task<bool> AuthenticateAsync(QString, QString password, Core::Async::CancellationToken) override
+    {
+        ++Prompts;
+        co_await Prompt.PassAsync();
+        co_return !password.isEmpty() && password == AcceptedPassword;
+    }
+};
+
+// An endpoint store whose reads can be held, to overtake one load with another.
+class GatedEndpointStore final : public Core::Endpoints::IEndpointStore {
+public:
+    QList<Core::Endpoints::EndpointConfig> Endpoints;
+    bool Fails = false;
+    Gate Reads;
+    int ReadCount = 0;
+    void ReleaseLast() { Reads.ReleaseLast(); }
+
+    QCoro::Task<QList<Core::Endpoints::EndpointConfig>> GetAllAsync() override
+    {
+        ++ReadCount;
+        // What was stored when the read began, as a real store answers.
+        auto snapshot = Endpoints;
+        const bool fails = Fails;
+        co_await Reads.PassAsync();
+        if (fails) {
+            throw std::runtime_error("secure store locked");
+        }
+        co_return snapshot;
+    }
+    QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override
+    {
+        Endpoints.append(endpoint);
+        co_return;
+    }
+    QCoro::Task<> UpdateAsync(Core::Endpoints::EndpointConfig) override { co_return; }
+    QCoro::Task<> DeleteAsync(QUuid) override { co_return; }
+    QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Endpoints::EndpointConfig> endpoints) override
+    {
+        Endpoints = endpoints;
+        co_return std::nullopt;
+    }
+    QCoro::Task<> RestoreStoredTextAsync(std::optional<QString>) override { co_return; }
+};
+
+} // namespace Tollgard::Tests

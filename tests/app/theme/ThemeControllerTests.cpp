@@ -1,0 +1,198 @@
+#include "app/theme/PaletteTable.h"
+#include "app/theme/ThemeController.h"
+#include "core/async/WaitFor.h"
+#include "tests/support/DbusSessionFixture.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QPalette>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace Tollgard::App::Theme {
+namespace {
+
+using Core::Settings::AppColorTheme;
+using Mode = ThemeController::Mode;
+
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString SettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The desktop portal's settings interface as desktops serve it: Read answers
+// the value wrapped in one variant more than the signal carries it.
+class FakeSettingsPortal : public QDBusVirtualObject {
+public:
+    explicit FakeSettingsPortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    uint32_t Scheme = 0;
+    int Reads = 0;
+
+    void Announce(uint32_t scheme)
+    {
+        Scheme = scheme;
+        auto signal = QDBusMessage::createSignal(PortalPath, SettingsInterface, QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
+        m_bus.send(signal);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != SettingsInterface || message.member() != QLatin1String("Read")) {
+            return false;
+        }
+        ++Reads;
+        const auto arguments = message.arguments();
+        QVariant value = QString();
+        if (arguments.value(0).toString() == QLatin1String("org.freedesktop.appearance") &&
+            arguments.value(1).toString() == QLatin1String("color-scheme")) {
+            value = QVariant::fromValue(QDBusVariant(QVariant::fromValue(Scheme)));
+        }
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+QPalette PaletteWithWindow(const QColor& window)
+{
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::Window, window);
+    return palette;
+}
+
+class ThemeControllerTests : public ::testing::Test {
+protected:
+    void TearDown() override { QGuiApplication::setPalette(QPalette()); }
+
+    Tests::ThemedEngine m_theme;
+};
+
+TEST_F(ThemeControllerTests, AppliesTheStoredModeAndStoresAChosenOne)
+{
+    struct Case {
+        AppColorTheme Stored;
+        Mode Expected;
+        bool Dark;
+    };
+    // A value without a name follows the system (light here: no portal and a
+    // light application palette).
+    QGuiApplication::setPalette(PaletteWithWindow(Qt::white));
+    const Case cases[] = {{AppColorTheme::Dark, Mode::Dark, true},
+                          {AppColorTheme::Light, Mode::Light, false},
+                          {AppColorTheme::System, Mode::System, false},
+                          {static_cast<AppColorTheme>(9), Mode::System, false}};
+    for (const auto& one : cases) {
+        Tests::ThemedEngine theme;
+        Core::Async::WaitFor(theme.Settings->SetAppColorThemeAsync(one.Stored));
+        auto* controller = theme.Install();
+        SCOPED_TRACE(static_cast<int>(one.Stored));
+        EXPECT_EQ(controller->mode(), one.Expected);
+        EXPECT_EQ(controller->isDark(), one.Dark);
+    }
+
+    auto* controller = m_theme.Install();
+    controller->chooseMode(Mode::Dark);
+    EXPECT_TRUE(controller->isDark());
+    EXPECT_EQ(Core::Async::WaitFor(m_theme.Settings->GetAppColorThemeAsync()), AppColorTheme::Dark);
+}
+
+TEST_F(ThemeControllerTests, WithoutAPortalTheSystemSideFollowsThePalettesWindowLightness)
+{
+    QGuiApplication::setPalette(PaletteWithWindow(QColor(0x20, 0x20, 0x20)));
+    auto* controller = m_theme.Install();
+    int changes = 0;
+    QObject::connect(controller, &ThemeController::appearanceChanged, [&] { ++changes; });
+    EXPECT_TRUE(controller->isDark());
+
+    QGuiApplication::setPalette(PaletteWithWindow(QColor(0xf0, 0xf0, 0xf0)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->isDark());
+    EXPECT_EQ(changes, 1);
+
+    // An explicit mode ignores the desktop.
+    controller->setMode(Mode::Dark);
+    QGuiApplication::setPalette(PaletteWithWindow(Qt::white));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->isDark());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ThemeControllerTests, RoleColoursAndTheCardShadowFollowTheAppearance)
+{
+    auto* controller = m_theme.Install();
+    controller->setMode(Mode::Light);
+    EXPECT_EQ(controller->pageBackground(), PaletteColor(u"PageBackgroundLight"));
+    EXPECT_EQ(controller->textSecondary(), PaletteColor(u"TextSecondaryLight"));
+    EXPECT_EQ(controller->disabled(), PaletteColor(u"Grey3"));
+    ShadowSpec* light = controller->cardShadow();
+    EXPECT_EQ(light, controller->cardShadowLight());
+    controller->setMode(Mode::Dark);
+    EXPECT_EQ(controller->pageBackground(), PaletteColor(u"PageBackgroundDark"));
+    EXPECT_EQ(controller->accent(), PaletteColor(u"AccentDark"));
+    EXPECT_EQ(controller->disabled(), PaletteColor(u"Grey6"));
+    EXPECT_EQ(controller->cardShadow(), controller->cardShadowDark());
+
+    // Both shadows keep their own values whatever the appearance.
+    EXPECT_DOUBLE_EQ(light->opacity(), 0.1F);
+    EXPECT_DOUBLE_EQ(light->blurRadius(), 8);
+    EXPECT_EQ(light->offset(), QPointF(0, 2));
+    EXPECT_EQ(light->color(), QColor(Qt::black));
+    EXPECT_DOUBLE_EQ(controller->cardShadowDark()->opacity(), 0.35F);
+    EXPECT_DOUBLE_EQ(controller->cardShadowDark()->blurRadius(), 10);
+    EXPECT_EQ(controller->cardShadowDark()->offset(), QPointF(0, 3));
+}
+
+TEST_F(ThemeControllerTests, SystemModeReadsTheDesktopPortalAndFollowsItsAnnouncements)
+{
+    if (auto reason = Tests::DbusSessionFixture::UnavailableReason(); reason && qEnvironmentVariableIsEmpty("CI")) {
+        GTEST_SKIP() << reason->toStdString();
+    }
+    auto bus = Tests::DbusSessionFixture::Start();
+    ASSERT_TRUE(bus);
+    auto portalBus = QDBusConnection::connectToBus(bus->Address(), QStringLiteral("tollgard-fake-portal"));
+    auto appBus = QDBusConnection::connectToBus(bus->Address(), QStringLiteral("tollgard-app"));
+    ASSERT_TRUE(portalBus.isConnected());
+    ASSERT_TRUE(appBus.isConnected());
+    FakeSettingsPortal portal(portalBus);
+    portal.Scheme = 1; // prefers dark
+    ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(portalBus.registerVirtualObject(PortalPath, &portal));
+
+    // The desktop says dark although the palette is light.
+    QGuiApplication::setPalette(PaletteWithWindow(Qt::white));
+    {
+        ThemeController controller(nullptr, appBus, {});
+        EXPECT_FALSE(controller.isDark()); // the answer comes asynchronously
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.isDark(); }, 5000));
+        EXPECT_EQ(portal.Reads, 1);
+
+        portal.Announce(2); // prefers light
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isDark(); }, 5000));
+        portal.Announce(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.isDark(); }, 5000));
+        // "No preference" hands the decision back to the palette.
+        portal.Announce(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isDark(); }, 5000));
+        // An explicit mode ignores the desktop.
+        controller.setMode(Mode::Light);
+        portal.Announce(1);
+        QTest::qWait(200);
+        EXPECT_FALSE(controller.isDark());
+        EXPECT_TRUE(controller.systemIsDark());
+    }
+    portalBus.unregisterObject(PortalPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tollgard-fake-portal"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("tollgard-app"));
+}
+
+} // namespace
+} // namespace Tollgard::App::Theme

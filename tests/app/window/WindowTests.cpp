@@ -1,0 +1,121 @@
+#include "core/async/WaitFor.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
+using namespace Tollgard;
+
+namespace {
+
+// QML warnings fail the running test (RunQuickTests installs the check).
+class WindowTest : public ::testing::Test {
+protected:
+    static void Click(QQuickWindow* window, QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        Tests::Settle();
+    }
+};
+
+} // namespace
+
+// The real window on the in-memory stores: the tabs switch, the search page
+// is pushed (with a row for a stored endpoint) and popped again by the back
+// button, and nothing prints a warning on the way.
+TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
+{
+    Tests::WindowHarness app;
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::Ssh,
+                                                            QStringLiteral("<b>lab</b>"), QStringLiteral("10.0.0.2"), {});
+    Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+
+    const std::pair<const char*, int> segments[] = {{"toolsSegment", 1}, {"settingsSegment", 2}, {"dashboardSegment", 0}};
+    for (const auto& [segment, tab] : segments) {
+        Click(app.window, app.Item(segment));
+        EXPECT_EQ(nav.CurrentTab(), tab) << segment;
+        EXPECT_EQ(nav.ShownPage(), nav.Root(tab)) << segment;
+    }
+
+    Click(app.window, app.Item("searchButton"));
+    ASSERT_EQ(nav.Depth(0), 2);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("searchQuery") != nullptr; }));
+    // The endpoint's name is shown as it is, not as markup.
+    ASSERT_TRUE(Tests::Eventually([&] {
+        for (auto* label : app.Items()) {
+            if (label->property("text").toString() == QStringLiteral("<b>lab</b>") && label->isVisible()) {
+                return label->property("textFormat").toInt() == Qt::PlainText;
+            }
+        }
+        return false;
+    }));
+
+    QPointer<QObject> searchPage = nav.ShownPage();
+    Click(app.window, app.Item("backButton"));
+    EXPECT_EQ(nav.Depth(0), 1);
+    EXPECT_EQ(nav.ShownPage(), nav.Root(0));
+    EXPECT_EQ(app.Item("searchQuery"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(searchPage);
+}
+
+// With the lock on, the lock page covers the tabs; Escape leaves it in place;
+// the typed password unlocks it. A question from a page shows in the window's
+// dialog, and the privacy cover is up while the application is inactive.
+TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 1; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
+    // The tabs under the lock page take no clicks.
+    Click(app.window, app.Item("toolsSegment"));
+    EXPECT_EQ(nav.CurrentTab(), 0);
+
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    EXPECT_EQ(nav.ModalDepth(), 1);
+
+    app.Item("lockPassword")->setProperty("text", QStringLiteral("right"));
+    Click(app.window, app.Item("lockUnlock"));
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
+    EXPECT_EQ(app.auth->Prompts, 1);
+
+    auto answer = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
+                                                     QStringLiteral("Delete"), QStringLiteral("Keep"));
+    Tests::Settle();
+    app.shell->Dialogs()->answer(true);
+    EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
+
+    QQuickItem* cover = nullptr;
+    for (auto* item : app.Items()) {
+        if (item->objectName() == QLatin1String("privacyCover")) {
+            cover = item;
+        }
+    }
+    ASSERT_NE(cover, nullptr);
+    EXPECT_FALSE(cover->isVisible());
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive);
+    Tests::Settle();
+    EXPECT_TRUE(cover->isVisible());
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationActive);
+    Tests::Settle();
+    EXPECT_FALSE(cover->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    return Tollgard::Tests::RunQuickTests(argc, argv);
+}

@@ -1,0 +1,332 @@
+#include "FakeSmbServer.h"
+
+#include "core/async/WaitFor.h"
+#include "core/smb/Smb2Session.h"
+#include "core/smb/SmbClientService.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Smb;
+using Tollgard::Tests::FakeSmbServer;
+using Tollgard::Tests::SmbRequest;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.0.1");
+const QString Password = QString::fromLatin1(FakeSmbServer::Password);
+
+QString Message(const std::optional<QString>& message)
+{
+    return message.value_or(QStringLiteral("<none>"));
+}
+
+template<typename T>
+T Get(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<T>(b.constData() + at);
+}
+
+QList<std::uint16_t> Commands(const FakeSmbServer& server)
+{
+    QList<std::uint16_t> commands;
+    for (const SmbRequest& r : server.Requests())
+        commands << r.Command;
+    return commands;
+}
+
+struct Fixture {
+    explicit Fixture(FakeSmbServer::Options options = {}) : Server(std::move(options)) {}
+    SmbListResult List(const QString& password = Password)
+    {
+        return Async::WaitFor(Service.ListDirectoryAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
+                                                         password, QString(), QString(), {}));
+    }
+    SmbTransferResult Download(SmbProgress progress = {})
+    {
+        return Async::WaitFor(Service.DownloadAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
+                                                    Password, QString(), QStringLiteral("f"), progress, {}));
+    }
+    SmbTransferResult Upload(const QByteArray& data, SmbProgress progress = {})
+    {
+        return Async::WaitFor(Service.UploadAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
+                                                  Password, QString(), QStringLiteral("f"), data, progress, {}));
+    }
+    FakeSmbServer Server;
+    SmbClientService Service{std::chrono::seconds(5)};
+};
+
+TEST(Smb2Session, NumbersSignsAndTearsDownEveryRequest)
+{
+    Fixture f({.DirectoryPages = {{QStringLiteral("a")}}});
+    const SmbListResult listed = f.List();
+    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+
+    const QList<SmbRequest>& requests = f.Server.Requests();
+    // NEGOTIATE, two SESSION_SETUPs, TREE_CONNECT, CREATE, two QUERY_DIRECTORY, CLOSE, TREE_DISCONNECT, LOGOFF.
+    ASSERT_EQ(Commands(f.Server), (QList<std::uint16_t>{0, 1, 1, 3, 5, 14, 14, 6, 4, 2}));
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const SmbRequest& r = requests[i];
+        EXPECT_EQ(r.MessageId, std::uint64_t(i));
+        const bool signedRequest = i >= 3;
+        EXPECT_EQ(r.Flags, signedRequest ? 8u : 0u) << i;
+        if (signedRequest) {
+            QByteArray zeroed = r.Message;
+            zeroed.replace(48, 16, QByteArray(16, '\0'));
+            EXPECT_EQ(r.Message.mid(48, 16), FakeSmbServer::HmacSha256(f.Server.SessionKey(), zeroed).left(16)) << i;
+            EXPECT_EQ(r.SessionId, 0x77u);
+        }
+    }
+    EXPECT_EQ(requests[0].SessionId, 0u);
+    EXPECT_EQ(requests[2].SessionId, 0x77u);
+    EXPECT_EQ(requests[4].TreeId, 5u);
+    // The NEGOTIATE body: 2.0.2 and 2.1, signing enabled, a random client GUID.
+    const QByteArray negotiate = requests[0].Body;
+    EXPECT_EQ(negotiate.left(12), QByteArray::fromHex("240002000100000000000000"));
+    EXPECT_EQ(negotiate.mid(28), QByteArray::fromHex("000000000000000002021002"));
+    // The security buffer holds the bare NTLM message, no SPNEGO around it.
+    EXPECT_EQ(requests[1].Message.mid(88, 8), QByteArray("NTLMSSP\0", 8));
+    // Paging: the first QUERY_DIRECTORY restarts the scan, the next continues it.
+    EXPECT_EQ(requests[5].Body[3], 1);
+    EXPECT_EQ(requests[6].Body[3], 0);
+}
+
+TEST(Smb2Session, NegotiateClampsSizesAndRefusesOtherDialects)
+{
+    const struct {
+        std::uint32_t offered;
+        std::uint32_t kept;
+    } sizes[] = {{8388608, 1048576}, {1024, 4096}, {65536, 65536}};
+    for (const auto& c : sizes) {
+        FakeSmbServer server({.MaxReadSize = c.offered, .MaxWriteSize = c.offered});
+        auto session = Async::WaitFor(Smb2Session::ConnectAsync(Host, server.Port(), {}));
+        EXPECT_EQ(session->MaxReadSize(), c.kept);
+        EXPECT_EQ(session->MaxWriteSize(), c.kept);
+        Async::WaitFor(session->DisposeAsync());
+    }
+
+    const struct {
+        FakeSmbServer::Options options;
+        const char* message;
+    } failures[] = {
+        {{.Dialect = 0x0300}, "The server chose SMB dialect 0x0300, but this client speaks only SMB 2.0.2 and 2.1 (0x0202, 0x0210)."},
+        {{.NegotiateStatus = 0xC0000001}, "SMB2 negotiation failed: 0xC0000001"},
+    };
+    for (const auto& c : failures) {
+        Fixture f(c.options);
+        const SmbListResult listed = f.List();
+        EXPECT_EQ(Message(listed.ErrorMessage), QString::fromUtf8(c.message));
+        // Nothing follows the failed NEGOTIATE, and the connection is closed.
+        EXPECT_EQ(f.Server.Requests().size(), 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.Server.ClientClosed());
+    }
+}
+
+// After a rejected login the teardown logs off the half-made session, unsigned,
+// and has no tree to disconnect.
+TEST(Smb2Session, RejectedLoginIsReportedAndLoggedOffUnsigned)
+{
+    Fixture f({.SecondSessionSetupStatus = 0xC000006D});
+    EXPECT_EQ(Message(f.List().ErrorMessage), QStringLiteral("The server rejected the user name or password."));
+    ASSERT_EQ(Commands(f.Server), (QList<std::uint16_t>{0, 1, 1, 2}));
+    EXPECT_EQ(f.Server.Requests().last().Flags, 0u);
+    EXPECT_EQ(f.Server.Requests().last().SessionId, 0x77u);
+
+    Fixture other({.SecondSessionSetupStatus = 0xC0000022});
+    EXPECT_EQ(Message(other.List().ErrorMessage), QStringLiteral("SMB2 authentication failed: 0xC0000022"));
+}
+
+TEST(Smb2Session, InterimRepliesAreSkipped)
+{
+    Fixture f({.InterimBeforeEveryReply = true, .DirectoryPages = {{QStringLiteral("x"), QStringLiteral("d/")}}});
+    const SmbListResult listed = f.List();
+    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+    EXPECT_EQ(*listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("x"), false, 1000}, {QStringLiteral("d"), true, std::nullopt}}));
+}
+
+TEST(Smb2Session, ForgedReplySignaturesAreRefused)
+{
+    Fixture f({.ForgeSignatures = true, .DirectoryPages = {{QStringLiteral("x")}}});
+    EXPECT_EQ(Message(f.List().ErrorMessage), QStringLiteral("The server's reply failed its signature check."));
+}
+
+TEST(Smb2Session, ListingsAreCollectedAcrossPagesWithoutDotEntries)
+{
+    QStringList first{QStringLiteral("."), QStringLiteral("..")};
+    QStringList second;
+    for (int i = 0; i < 300; ++i)
+        (i < 150 ? first : second) << QStringLiteral("name-%1").arg(i);
+    Fixture f({.DirectoryPages = {first, second, {QStringLiteral("last")}}});
+    const SmbListResult listed = f.List();
+    ASSERT_TRUE(listed.Success);
+    ASSERT_EQ(listed.Entries->size(), 301);
+    EXPECT_EQ(listed.Entries->first().Name, QStringLiteral("name-0"));
+    EXPECT_EQ(listed.Entries->last().Name, QStringLiteral("last"));
+
+    Fixture onlyDots({.DirectoryPages = {{QStringLiteral("."), QStringLiteral("..")}}});
+    EXPECT_EQ(onlyDots.List().Entries, QList<SmbDirectoryEntry>());
+    Fixture none({});
+    EXPECT_EQ(none.List().Entries, QList<SmbDirectoryEntry>());
+}
+
+TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
+{
+    Fixture f;
+    QList<double> progress;
+    const QByteArray data(150'000, 'w');
+    ASSERT_TRUE(f.Upload(data, [&](double p) { progress << p; }).Success);
+    EXPECT_EQ(f.Server.Writes, (QList<std::pair<std::uint64_t, std::uint32_t>>{{0, 65536}, {65536, 65536}, {131072, 18928}}));
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_NEAR(progress[0], 0.437, 0.001);
+    EXPECT_NEAR(progress[1], 0.874, 0.001);
+    EXPECT_EQ(progress[2], 1.0);
+    EXPECT_TRUE(f.Server.Written == data);
+
+    Fixture shortWrites({.WriteShortBy = 1});
+    const SmbTransferResult failed = shortWrites.Upload(data);
+    EXPECT_FALSE(failed.Success);
+    EXPECT_EQ(Message(failed.ErrorMessage),
+              QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0. The remote file may be incomplete."));
+}
+
+// Large transfers are charged one credit per 64 KiB and the message id moves by
+// the charge; a single credit for a 1 MiB READ is refused by real servers.
+TEST(Smb2Session, LargeTransfersChargeOneCreditPer64KiB)
+{
+    Fixture f({.Capabilities = 0x4, .MaxReadSize = 1048576, .MaxWriteSize = 1048576});
+    f.Server.File = QByteArray(2 * 1048576 + 10, 'r');
+    QList<double> progress;
+    const SmbTransferResult down = f.Download([&](double p) { progress << p; });
+    ASSERT_TRUE(down.Success) << Message(down.ErrorMessage).toStdString();
+    EXPECT_TRUE(down.Data == f.Server.File);
+    EXPECT_EQ(f.Server.ReadLengths, (QList<std::uint32_t>{1048576, 1048576, 10}));
+    EXPECT_EQ(progress.last(), 1.0);
+    ASSERT_TRUE(f.Upload(QByteArray(1048576 + 1, 'u')).Success);
+
+    std::uint64_t expectedId = 0;
+    for (const SmbRequest& r : f.Server.Requests()) {
+        if (r.MessageId == 0)
+            expectedId = 0; // the upload's own session
+        EXPECT_EQ(r.MessageId, expectedId);
+        const QByteArray& b = r.Body;
+        const std::uint32_t bytes = r.Command == 8 ? Get<quint32>(b, 4) : r.Command == 9 ? Get<quint32>(b, 4) : 0;
+        const std::uint16_t charge = bytes > 65536 ? static_cast<std::uint16_t>((bytes + 65535) / 65536) : 1;
+        EXPECT_EQ(r.CreditCharge, charge) << "command " << r.Command;
+        EXPECT_GE(r.CreditRequest, r.CreditCharge);
+        expectedId += charge;
+    }
+}
+
+TEST(Smb2Session, DownloadsEndAtTheReportedSizeOrTheServersEnd)
+{
+    Fixture exact;
+    exact.Server.File = QByteArray(131072, 'e');
+    QList<double> progress;
+    ASSERT_TRUE(exact.Download([&](double p) { progress << p; }).Success);
+    EXPECT_EQ(exact.Server.ReadLengths.size(), 2); // no READ past the end
+    EXPECT_EQ(progress, (QList<double>{0.5, 1.0}));
+
+    // Short replies are not the end of a file whose size is known.
+    Fixture shortReads({.ReadAtMost = 50'000});
+    shortReads.Server.File = QByteArray(200'000, 's');
+    const SmbTransferResult pieced = shortReads.Download();
+    ASSERT_TRUE(pieced.Success);
+    EXPECT_TRUE(pieced.Data == shortReads.Server.File);
+
+    Fixture empty;
+    int reports = 0;
+    const SmbTransferResult none = empty.Download([&](double) { ++reports; });
+    EXPECT_TRUE(none.Success);
+    EXPECT_EQ(none.Data, QByteArray(""));
+    EXPECT_EQ(empty.Server.ReadLengths.size(), 1);
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(Smb2Session, BrokenFramesFailWithTheirOwnMessages)
+{
+    const QByteArray validHeaderOnly = [] {
+        QByteArray h(64, '\0');
+        h[0] = '\xfe';
+        h[1] = 'S';
+        h[2] = 'M';
+        h[3] = 'B';
+        return h;
+    }();
+    const struct {
+        QByteArray raw;
+        const char* message;
+    } cases[] = {
+        {QByteArray::fromHex("00000000"), "The server's reply does not have a valid SMB2 header."},
+        {FakeSmbServer::Frame(QByteArray(64, 'x')), "The server's reply does not have a valid SMB2 header."},
+        {FakeSmbServer::Frame(validHeaderOnly).left(30), "The SMB server closed the connection."},
+        {QByteArray::fromHex("0000"), "The SMB server closed the connection."},
+    };
+    for (const auto& c : cases) {
+        Fixture f({.RawAnswer = std::pair{0, c.raw}});
+        EXPECT_EQ(Message(f.List().ErrorMessage), QString::fromUtf8(c.message)) << c.raw.toHex().constData();
+    }
+}
+
+TEST(Smb2Wire, BuffersAndNamesAreLaidOutAsSent)
+{
+    QByteArray body(16, '\0');
+    for (int i = 0; i < 16; ++i)
+        body[i] = static_cast<char>(i);
+    const auto withField = [&body](quint16 offset, quint16 length) {
+        QByteArray b = body;
+        qToLittleEndian<quint16>(offset, b.data() + 4);
+        qToLittleEndian<quint16>(length, b.data() + 6);
+        return b;
+    };
+    EXPECT_EQ(Smb2Session::ExtractOffsetLengthBuffer(withField(64, 0), 4), QByteArray());
+    EXPECT_EQ(Smb2Session::ExtractOffsetLengthBuffer(withField(72, 8), 4), withField(72, 8).mid(8, 8));
+    EXPECT_THROW(Smb2Session::ExtractOffsetLengthBuffer(withField(63, 8), 4), SmbProtocolException);
+    EXPECT_THROW(Smb2Session::ExtractOffsetLengthBuffer(withField(73, 8), 4), SmbProtocolException);
+
+    const QByteArray root = Smb2Session::BuildCreateBody(QString(), true, false);
+    EXPECT_EQ(root.size(), 57);
+    EXPECT_EQ(Get<quint16>(root, 44), 0);
+    EXPECT_EQ(Get<quint16>(root, 46), 0);
+    const struct {
+        const char* path;
+        const char* sent;
+    } names[] = {{"a/b/c.txt", "a\\b\\c.txt"}, {"/a/b", "a\\b"}, {"\\\\x\\", "x\\"}};
+    for (const auto& c : names) {
+        const QByteArray create = Smb2Session::BuildCreateBody(QString::fromUtf8(c.path), false, true);
+        const QString sent = QString::fromUtf16(reinterpret_cast<const char16_t*>(create.constData() + 56), Get<quint16>(create, 46) / 2);
+        EXPECT_EQ(sent, QString::fromUtf8(c.sent));
+        EXPECT_EQ(Get<quint16>(create, 44), 120);
+        EXPECT_EQ(Get<quint32>(create, 36), 5u); // FILE_OVERWRITE_IF
+    }
+}
+
+TEST(Smb2Wire, DirectoryWalkStopsAtANameRunningPastTheReply)
+{
+    QByteArray entries;
+    for (const char* name : {"one", "two"}) {
+        QByteArray e(94, '\0');
+        const QString text = QString::fromLatin1(name);
+        qToLittleEndian<quint32>(static_cast<quint32>(text.size() * 2), e.data() + 60);
+        e += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        e += QByteArray(2, '\0');
+        qToLittleEndian<quint32>(static_cast<quint32>(e.size()), e.data());
+        entries += e;
+    }
+    QByteArray body(8, '\0');
+    qToLittleEndian<quint16>(72, body.data() + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(entries.size()), body.data() + 4);
+    body += entries;
+    EXPECT_EQ(Smb2Session::ParseDirectoryEntries(body).size(), 2);
+    QByteArray cut = body;
+    qToLittleEndian<quint32>(200, cut.data() + 8 + 102 + 60); // the second name claims 200 bytes
+    const auto kept = Smb2Session::ParseDirectoryEntries(cut);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].Name, QStringLiteral("one"));
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "core/async/CancellationToken.h"
+#include "core/async/WaitFor.h"
+#include "core/crypto/Random.h"
+#include "core/smb/SmbClientService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/SambaFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Smb;
+using Tollgard::Tests::SambaFixture;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.0.1");
+const QString User = QString::fromLatin1(SambaFixture::User);
+const QString Password = QString::fromLatin1(SambaFixture::Password);
+const QString Share = QString::fromLatin1(SambaFixture::Share);
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SmbAgainstSamba : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SAMBA();
+        m_samba = SambaFixture::Start(Options());
+        ASSERT_NE(m_samba, nullptr);
+    }
+    virtual SambaFixture::Options Options() const { return {}; }
+
+    QString Local(const QString& name) const { return m_samba->ShareDirectory() + QLatin1Char('/') + name; }
+
+    SmbListResult List(const QString& path, const QString& password = Password, const QString& share = Share)
+    {
+        return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_samba->Port(), share, User, password, QString(), path, {}));
+    }
+    SmbTransferResult Download(const QString& path, SmbProgress progress = {})
+    {
+        return Async::WaitFor(m_service.DownloadAsync(Host, m_samba->Port(), Share, User, Password, QString(), path, progress, {}));
+    }
+    SmbTransferResult Upload(const QString& path, const QByteArray& data, SmbProgress progress = {})
+    {
+        return Async::WaitFor(m_service.UploadAsync(Host, m_samba->Port(), Share, User, Password, QString(), path, data, progress, {}));
+    }
+
+    std::unique_ptr<SambaFixture> m_samba;
+    SmbClientService m_service{std::chrono::seconds(5)};
+};
+
+TEST_F(SmbAgainstSamba, ListsDownloadsAndUploadsByteForByte)
+{
+    const QByteArray original = Crypto::RandomBytes(3'000'000);
+    WriteFile(Local(QStringLiteral("big.bin")), original);
+    QDir(m_samba->ShareDirectory()).mkpath(QStringLiteral("docs/sub"));
+    WriteFile(Local(QStringLiteral("docs/sub/note.txt")), "note");
+
+    const SmbListResult root = List(QString());
+    ASSERT_TRUE(root.Success) << root.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(root.Entries.has_value());
+    QList<SmbDirectoryEntry> sorted = *root.Entries;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    EXPECT_EQ(sorted, (QList<SmbDirectoryEntry>{{QStringLiteral("big.bin"), false, 3'000'000},
+                                               {QStringLiteral("docs"), true, std::nullopt}}));
+
+    QList<double> reports;
+    const SmbTransferResult down = Download(QStringLiteral("/big.bin"), [&](double p) { reports << p; });
+    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(down.Data == original);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), 1.0);
+
+    const QByteArray upload = Crypto::RandomBytes(5 * 1024 * 1024);
+    const SmbTransferResult up = Upload(QStringLiteral("docs\\sub\\up.bin"), upload);
+    ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(up.Data.has_value());
+    EXPECT_TRUE(ReadFile(Local(QStringLiteral("docs/sub/up.bin"))) == upload);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SmbAgainstSamba, ListsEveryEntryOfALargeDirectory)
+{
+    QDir(m_samba->ShareDirectory()).mkpath(QStringLiteral("many"));
+    for (int i = 0; i < 2000; ++i)
+        WriteFile(Local(QStringLiteral("many/file-with-a-longish-name-%1.txt").arg(i, 4, 10, QLatin1Char('0'))), "x");
+    const SmbListResult listed = List(QStringLiteral("many"));
+    ASSERT_TRUE(listed.Success) << listed.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(listed.Entries->size(), 2000);
+    QSet<QString> names;
+    for (const auto& entry : *listed.Entries)
+        names.insert(entry.Name);
+    EXPECT_EQ(names.size(), 2000);
+    EXPECT_TRUE(names.contains(QStringLiteral("file-with-a-longish-name-1999.txt")));
+}
+
+TEST_F(SmbAgainstSamba, PathsAreNormalisedAndEmptyFoldersListEmpty)
+{
+    QDir(m_samba->ShareDirectory()).mkpath(QStringLiteral("docs/sub"));
+    QDir(m_samba->ShareDirectory()).mkpath(QStringLiteral("empty"));
+    WriteFile(Local(QStringLiteral("docs/sub/a.txt")), "abc");
+    const struct {
+        const char* path;
+        const char* firstName;
+    } cases[] = {{"", "docs"}, {"//\\", "docs"}, {"/docs/", "sub"}, {"docs/sub/", "a.txt"}, {"\\docs\\sub", "a.txt"}};
+    for (const auto& c : cases) {
+        const SmbListResult listed = List(QString::fromUtf8(c.path));
+        ASSERT_TRUE(listed.Success) << c.path << ": " << listed.ErrorMessage.value_or(QString()).toStdString();
+        QStringList names;
+        for (const auto& e : *listed.Entries)
+            names << e.Name;
+        EXPECT_TRUE(names.contains(QString::fromUtf8(c.firstName))) << c.path;
+    }
+    const SmbListResult empty = List(QStringLiteral("empty"));
+    EXPECT_TRUE(empty.Success);
+    EXPECT_EQ(empty.Entries, QList<SmbDirectoryEntry>());
+}
+
+TEST_F(SmbAgainstSamba, EmptyFilesTravelBothWays)
+{
+    WriteFile(Local(QStringLiteral("empty.txt")), {});
+    int downloadReports = 0;
+    const SmbTransferResult down = Download(QStringLiteral("empty.txt"), [&](double) { ++downloadReports; });
+    EXPECT_TRUE(down.Success);
+    EXPECT_EQ(down.Data, QByteArray(""));
+    EXPECT_EQ(downloadReports, 0);
+
+    WriteFile(Local(QStringLiteral("old.txt")), "old content");
+    QList<double> reports;
+    const SmbTransferResult up = Upload(QStringLiteral("old.txt"), {}, [&](double p) { reports << p; });
+    EXPECT_TRUE(up.Success);
+    EXPECT_EQ(reports, QList<double>{1.0});
+    EXPECT_EQ(QFileInfo(Local(QStringLiteral("old.txt"))).size(), 0);
+
+    // Replacing content that was longer leaves nothing of it behind.
+    WriteFile(Local(QStringLiteral("old.txt")), QByteArray(300'000, 'o'));
+    EXPECT_TRUE(Upload(QStringLiteral("old.txt"), "new").Success);
+    EXPECT_EQ(ReadFile(Local(QStringLiteral("old.txt"))), QByteArray("new"));
+}
+
+TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
+{
+    const SmbListResult wrongPassword = List(QString(), QStringLiteral("wrong"));
+    EXPECT_FALSE(wrongPassword.Success);
+    EXPECT_EQ(wrongPassword.ErrorMessage, QStringLiteral("The server rejected the user name or password."));
+    EXPECT_FALSE(wrongPassword.Entries.has_value());
+
+    const SmbListResult noShare = List(QString(), Password, QStringLiteral("nosuchshare"));
+    EXPECT_EQ(noShare.ErrorMessage, QStringLiteral("The share was not found on the server."));
+
+    const SmbTransferResult missingFile = Download(QStringLiteral("/nowhere.txt"));
+    EXPECT_FALSE(missingFile.Success);
+    EXPECT_EQ(missingFile.ErrorMessage, QStringLiteral("The path 'nowhere.txt' was not found."));
+    EXPECT_FALSE(missingFile.Data.has_value());
+
+    const SmbTransferResult missingFolder = Upload(QStringLiteral("/no/such/folder/x.txt/"), "x");
+    EXPECT_EQ(missingFolder.ErrorMessage, QStringLiteral("The path 'no/such/folder/x.txt' was not found."));
+
+    Async::CancellationTokenSource canceled;
+    canceled.Cancel();
+    const SmbListResult cancelled = Async::WaitFor(
+        m_service.ListDirectoryAsync(Host, m_samba->Port(), Share, User, Password, QString(), QString(), canceled.Token()));
+    EXPECT_FALSE(cancelled.Success);
+    EXPECT_EQ(cancelled.ErrorMessage, Async::OperationCanceledError().Message());
+}
+
+// The job's failure is what the caller hears about; the old content is gone
+// (the open truncated it), and the message says the remote file may be cut short.
+TEST_F(SmbAgainstSamba, UploadFailingPartwaySaysTheRemoteFileMayBeIncomplete)
+{
+    WriteFile(Local(QStringLiteral("target.bin")), QByteArray(10, 'o'));
+    qint64 handed = 0;
+    SmbSource failing{4 * 1024 * 1024, [&handed](char* dest, qsizetype max) -> qsizetype {
+                          if (handed >= 1024 * 1024)
+                              throw SmbIoError(QStringLiteral("local disk read error"));
+                          std::memset(dest, 'n', static_cast<size_t>(max));
+                          handed += max;
+                          return max;
+                      }};
+    const SmbTransferResult result = Async::WaitFor(m_service.UploadFromAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("target.bin"), failing, {}, {}));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("local disk read error The remote file may be incomplete."));
+}
+
+TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)
+{
+    QTemporaryDir local;
+    const QByteArray content = Crypto::RandomBytes(2 * 1024 * 1024 + 17);
+    WriteFile(local.filePath(QStringLiteral("source.bin")), content);
+    const SmbTransferResult up = Async::WaitFor(m_service.UploadFileAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("copy.bin"), local.filePath(QStringLiteral("source.bin")), {}, {}));
+    ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(ReadFile(Local(QStringLiteral("copy.bin"))) == content);
+
+    const QString target = local.filePath(QStringLiteral("back.bin"));
+    const SmbTransferResult down = Async::WaitFor(m_service.DownloadToFileAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("copy.bin"), target, {}, {}));
+    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(down.Data.has_value());
+    EXPECT_TRUE(ReadFile(target) == content);
+
+    const SmbTransferResult failed = Async::WaitFor(m_service.DownloadToFileAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("missing.bin"), target, {}, {}));
+    EXPECT_FALSE(failed.Success);
+    EXPECT_TRUE(ReadFile(target) == content);
+}
+
+// A cancel while READs are in flight ends the call at once as a failed result;
+// the half-read connection is closed, not asked to tear down politely.
+TEST_F(SmbAgainstSamba, CancellingMidDownloadIsAFailedResult)
+{
+    WriteFile(Local(QStringLiteral("big.bin")), QByteArray(8 * 1024 * 1024, 'b'));
+    Async::CancellationTokenSource cancel;
+    SmbProgress cancelAtFirstPiece = [&cancel](double) { cancel.Cancel(); };
+    const SmbTransferResult result = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_samba->Port(), Share, User, Password, QString(), QStringLiteral("big.bin"), cancelAtFirstPiece, cancel.Token()));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_FALSE(result.Data.has_value());
+    // The server is still fine for the next call.
+    EXPECT_TRUE(List(QString()).Success);
+}
+
+struct ServerVariant {
+    const char* name;
+    QStringList extraGlobal;
+};
+
+class SmbAgainstSambaVariants : public SmbAgainstSamba, public ::testing::WithParamInterface<ServerVariant> {
+protected:
+    SambaFixture::Options Options() const override { return {GetParam().extraGlobal}; }
+};
+
+TEST_P(SmbAgainstSambaVariants, ListsDownloadsAndUploads)
+{
+    const QByteArray content = Crypto::RandomBytes(200'000);
+    WriteFile(Local(QStringLiteral("f.bin")), content);
+    const SmbListResult listed = List(QString());
+    ASSERT_TRUE(listed.Success) << listed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listed.Entries->size(), 1);
+    const SmbTransferResult down = Download(QStringLiteral("f.bin"));
+    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(down.Data == content);
+    ASSERT_TRUE(Upload(QStringLiteral("g.bin"), content).Success);
+    EXPECT_TRUE(ReadFile(Local(QStringLiteral("g.bin"))) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samba, SmbAgainstSambaVariants,
+                         ::testing::Values(ServerVariant{"MandatorySigning", {QStringLiteral("server signing = mandatory")}},
+                                           ServerVariant{"Smb202Only", {QStringLiteral("server max protocol = SMB2_02")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SmbAgainstSmb3OnlySamba : public SmbAgainstSamba {
+protected:
+    SambaFixture::Options Options() const override { return {{QStringLiteral("server min protocol = SMB3")}}; }
+};
+
+TEST_F(SmbAgainstSmb3OnlySamba, FailsWithAnUnsupportedDialectMessage)
+{
+    const SmbListResult listed = List(QString());
+    EXPECT_FALSE(listed.Success);
+    EXPECT_EQ(listed.ErrorMessage,
+              QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."));
+}
+
+TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
+{
+    SmbClientService service(std::chrono::milliseconds(1500));
+    QElapsedTimer timer;
+    timer.start();
+    const SmbListResult refused = Async::WaitFor(service.ListDirectoryAsync(
+        Host, Tollgard::Tests::ClosedLoopbackPort(), Share, User, Password, QString(), QString(), {}));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    Tollgard::Tests::SilentListener silent;
+    timer.restart();
+    const SmbTransferResult stalled = Async::WaitFor(
+        service.DownloadAsync(Host, silent.Port(), Share, User, Password, QString(), QStringLiteral("a"), {}, {}));
+    EXPECT_FALSE(stalled.Success);
+    EXPECT_EQ(stalled.ErrorMessage, QStringLiteral("The SMB server did not answer within 1.5 seconds."));
+    EXPECT_GE(timer.elapsed(), 1400);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+} // namespace

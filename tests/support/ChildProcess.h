@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace Tollgard::Tests {
+
+// Starts a peer server (sshd, smbd) as a child that ends with the test
+// process, its standard output and error appended to a log file, and waits
+// until `ready` says it serves. Returns its pid, or 0 when it exited or did not
+// get ready in time (it is then stopped). With ownProcessGroup the child leads
+// a process group of its own, for servers that signal their whole group.
+qint64 StartPeerProcess(const QString& program, const QStringList& arguments, const QString& logPath,
+                        bool ownProcessGroup, const std::function<bool()>& ready,
+                        std::chrono::milliseconds limit);
+
+// Ends a child started above by its pid (SIGTERM) and reaps it; 0 is ignored.
+void StopPeerProcess(qint64 pid);
+
+} // namespace Tollgard::Tests

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace Tollgard::Tests {
+
+// A throwaway Samba smbd on a free loopback port with one writable share,
+// "share", for tests and benchmarks that need a real SMB2 peer. Each instance
+// has its own folder (config, password database, state, log, share) and its
+// own smbd, stopped by its pid when the instance dies. The one account is
+// root in the instance's own password database, with a fixed password.
+class SambaFixture {
+public:
+    struct Options {
+        // Further [global] lines, e.g. "server signing = mandatory".
+        QStringList ExtraGlobal;
+    };
+
+    static constexpr const char* User = "root";
+    static constexpr const char* Password = "Tg-Smb-pw1";
+    static constexpr const char* Share = "share";
+
+    // Why no smbd can run here (not root, Samba missing), or nothing.
+    static std::optional<QString> UnavailableReason();
+
+    // Starts a server; fails the calling test (and returns null) when it cannot.
+    static std::unique_ptr<SambaFixture> Start(Options options);
+    static std::unique_ptr<SambaFixture> Start() { return Start(Options{}); }
+
+    ~SambaFixture();
+    SambaFixture(const SambaFixture&) = delete;
+    SambaFixture& operator=(const SambaFixture&) = delete;
+
+    int Port() const { return m_port; }
+    // The folder the share serves.
+    QString ShareDirectory() const { return m_dir.path() + QStringLiteral("/share"); }
+    QString Log() const;
+    qint64 Pid() const { return m_pid; }
+
+    void Stop();
+
+private:
+    explicit SambaFixture(Options options);
+    bool Launch();
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    int m_port = 0;
+    qint64 m_pid = 0;
+};
+
+// Skips a test that needs smbd when none can run, except under CI, where the
+// peer must be there and its absence fails the test.
+#define TOLLGARD_REQUIRE_SAMBA()                                                                       \
+    do {                                                                                               \
+        if (auto reason = ::Tollgard::Tests::SambaFixture::UnavailableReason()) {                      \
+            if (qEnvironmentVariableIsSet("CI")) {                                                     \
+                FAIL() << "Samba unavailable under CI: " << reason->toStdString();                    \
+            }                                                                                          \
+            GTEST_SKIP() << "Samba unavailable: " << reason->toStdString();                           \
+        }                                                                                              \
+    } while (false)
+
+} // namespace Tollgard::Tests
