@@ -30,7 +30,7 @@ QByteArray ReadSystemFile(const QString& path)
 std::optional<QList<QString>> ResolvedLinkDnsServers(const std::optional<QString>& busAddress, int interfaceIndex)
 {
     QDBusConnection bus = busAddress
-                              ? QDBusConnection::connectToBus(*busAddress, QStringLiteral("tollgard-resolved"))
+                              ? QDBusConnection::connectToBus(*busAddress, QStringLiteral("tollgard-resolved ") + *busAddress)
                               : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return std::nullopt;

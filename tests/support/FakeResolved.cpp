@@ -1,5 +1,7 @@
 #include "tests/support/FakeResolved.h"
 
+#include "tests/support/DbusSessionFixture.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,10 +9,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QThread>
 
-#include <signal.h>
 
 namespace {
 
@@ -87,30 +87,25 @@ private:
 
 std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QString* whyNot)
 {
+    if (const auto reason = DbusSessionFixture::UnavailableReason()) {
+        *whyNot = *reason;
+        return nullptr;
+    }
     std::unique_ptr<FakeResolved> fake(new FakeResolved());
-    if (!fake->m_dir.isValid()) {
-        *whyNot = QStringLiteral("no temporary folder");
+    fake->m_bus = DbusSessionFixture::Start();
+    if (!fake->m_bus) {
+        *whyNot = QStringLiteral("the private bus did not start");
         return nullptr;
     }
-    const QString address = QStringLiteral("unix:path=%1/bus").arg(fake->m_dir.path());
-    QProcess daemon;
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                         QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")});
-    daemon.setStandardOutputFile(fake->m_dir.filePath(QStringLiteral("address")));
-    qint64 pid = 0;
-    if (!daemon.startDetached(&pid)) {
-        *whyNot = QStringLiteral("dbus-daemon could not be started");
-        return nullptr;
-    }
-    fake->m_daemonPid = pid;
-    fake->m_address = address;
+    const QString address = fake->m_bus->Address();
+    static int instances = 0;
+    const int instance = ++instances;
 
     qDBusRegisterMetaType<ResolvedAddress>();
     qDBusRegisterMetaType<QList<ResolvedAddress>>();
     // The service answers from a thread of its own, so that a client blocking
     // on this thread still gets its replies.
-    fake->m_connectionName = QStringLiteral("fake-resolved-%1").arg(pid);
+    fake->m_connectionName = QStringLiteral("fake-resolved-%1").arg(instance);
     fake->m_thread = std::make_unique<QThread>();
     fake->m_thread->start();
     auto* service = new ResolvedObject(servers);
@@ -121,18 +116,11 @@ std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QStrin
     QMetaObject::invokeMethod(
         service,
         [&registered, service, address, connectionName] {
-            // The daemon needs a moment before it accepts connections.
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                QDBusConnection connection = QDBusConnection::connectToBus(address, connectionName);
-                if (connection.isConnected()) {
-                    service->SetConnection(connection);
-                    registered = connection.registerVirtualObject(ManagerPath, service, QDBusConnection::SubPath)
-                                 && connection.registerService(ServiceName);
-                    return;
-                }
-                QDBusConnection::disconnectFromBus(connectionName);
-                QThread::msleep(20);
-            }
+            QDBusConnection connection = QDBusConnection::connectToBus(address, connectionName);
+            service->SetConnection(connection);
+            registered = connection.isConnected()
+                         && connection.registerVirtualObject(ManagerPath, service, QDBusConnection::SubPath)
+                         && connection.registerService(ServiceName);
         },
         Qt::BlockingQueuedConnection);
     if (!registered) {
@@ -140,6 +128,11 @@ std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QStrin
         return nullptr;
     }
     return fake;
+}
+
+QString FakeResolved::Address() const
+{
+    return m_bus->Address();
 }
 
 FakeResolved::~FakeResolved()
@@ -151,9 +144,6 @@ FakeResolved::~FakeResolved()
         m_thread->quit();
         m_thread->wait();
         delete m_service;
-    }
-    if (m_daemonPid > 0) {
-        ::kill(static_cast<pid_t>(m_daemonPid), SIGTERM);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -14,10 +13,12 @@ class QThread;
 
 namespace Tollgard::Tests {
 
-// A private D-Bus daemon with a stand-in for systemd-resolved on it: the
+class DbusSessionFixture;
+
+// A private D-Bus bus with a stand-in for systemd-resolved on it: the
 // org.freedesktop.resolve1 service answers GetLink for the links it knows and
 // their DNS property (address family and address bytes, as resolved sends
-// them). The daemon is stopped by its pid when the fixture ends.
+// them).
 class FakeResolved {
 public:
     // Name servers per interface index: (AF_INET or AF_INET6, address bytes).
@@ -29,14 +30,12 @@ public:
     FakeResolved& operator=(const FakeResolved&) = delete;
 
     // The bus address clients connect to.
-    QString Address() const { return m_address; }
+    QString Address() const;
 
 private:
     FakeResolved() = default;
 
-    QTemporaryDir m_dir;
-    qint64 m_daemonPid = 0;
-    QString m_address;
+    std::unique_ptr<DbusSessionFixture> m_bus;
     std::unique_ptr<QThread> m_thread;
     QObject* m_service = nullptr;
     QString m_connectionName;
