@@ -28,7 +28,8 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       ProxmoxVe(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
       Pbs(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
       Authentication(std::make_shared<Platform::BiometricAuthService>()),
-      EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust)
+      EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust),
+      Sftp(*Stores.Credentials)
 {
 }
 

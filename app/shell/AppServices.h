@@ -5,6 +5,8 @@
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
+#include "core/ftp/FtpClientService.h"
+#include "core/ftp/SftpService.h"
 #include "core/docker/DockerSshService.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/esxi/EsxiSshService.h"
@@ -92,6 +94,10 @@ public:
     Platform::OrientationLockService OrientationLock;
 
     Core::Esxi::EsxiConsoleTicketService EsxiConsoleTickets;
+
+    // File transfer tools: FTP/FTPS, and SFTP with stored credentials.
+    Core::Ftp::FtpClientService Ftp;
+    Core::Ftp::SftpService Sftp;
 };
 
 } // namespace Tollgard::App::Shell

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslSocket>
+#include <QUrl>
 #include <QWebSocket>
 
 #include <mutex>
@@ -64,6 +65,15 @@ QSslConfiguration TlsPinCheck::Configure(QSslConfiguration base) const
 
 void TlsPinCheck::Apply(QNetworkRequest& request) const
 {
+    // An address without TLS would carry the request past the pin: no
+    // certificate is presented there, which no pin matches. Qt may start a
+    // request on its own thread before the caller gets back control, so the
+    // request is given nowhere to go rather than stopped later.
+    if (m_state->pin && request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        m_state->Check(QSslCertificate());
+        request.setUrl(QUrl());
+        return;
+    }
     request.setSslConfiguration(Configure(request.sslConfiguration()));
 }
 
@@ -98,9 +108,7 @@ void TlsPinCheck::Watch(QNetworkReply* reply) const
     if (!m_state->pin) {
         return;
     }
-    // An address without TLS would carry the request past the pin: no
-    // certificate is presented there, which no pin matches. Qt starts the
-    // request from the event loop, so aborting now sends nothing.
+    // A request Apply gave nowhere to go (or one that skipped Apply) ends here.
     if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
         m_state->Check(QSslCertificate());
         reply->abort();

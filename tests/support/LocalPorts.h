@@ -21,4 +21,8 @@ private:
 // A loopback port with nothing listening on it (connections are refused).
 int ClosedLoopbackPort();
 
+// True when a TCP connection to the loopback port succeeds (a server that
+// has started listening).
+bool LoopbackPortAccepts(int port);
+
 } // namespace Tollgard::Tests

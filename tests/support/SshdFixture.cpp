@@ -1,6 +1,8 @@
 #include "tests/support/SshdFixture.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/RunProcess.h"
 
 #include <QDir>
@@ -12,12 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,35 +65,6 @@ bool EnsureTestAccount(QString& error)
     }
     ::flock(lock, LOCK_UN);
     ::close(lock);
-    return ok;
-}
-
-int FreeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool PortAccepts(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
     return ok;
 }
 
@@ -151,7 +121,7 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
     // A free port can be taken by a parallel test between our probe and the
     // bind of sshd: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fixture->m_port = FreeLoopbackPort();
+        fixture->m_port = static_cast<int>(FreeLoopbackPort());
         if (fixture->Launch()) {
             return fixture;
         }
@@ -295,7 +265,7 @@ bool SshdFixture::Launch()
     m_pid = StartPeerProcess(QString::fromLatin1(SshdPath),
                              {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config}, LogPath(),
                              false,
-                             [this] { return PortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
+                             [this] { return LoopbackPortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
                              std::chrono::seconds(10));
     return m_pid != 0;
 }

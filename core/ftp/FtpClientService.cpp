@@ -1,0 +1,270 @@
+#include "core/ftp/FtpClientService.h"
+
+#include "core/ftp/FtpSession.h"
+#include "core/tls/CertificateFingerprint.h"
+#include "core/tls/TlsTexts.h"
+
+#include <QBuffer>
+
+#include <exception>
+#include <functional>
+
+namespace Tollgard::Core::Ftp {
+
+namespace {
+
+struct Login {
+    QString Host;
+    int Port = 0;
+    FtpSecurityMode Mode = FtpSecurityMode::Plain;
+    std::optional<QString> Pin;
+    QString User;
+    QString Password;
+};
+
+using SessionWork = std::function<QCoro::Task<>(FtpSession& session, Async::CancellationToken token)>;
+
+// What goes into a command line must stay one line: a CR, LF or NUL would
+// end it early and let the rest pass as a command of its own.
+std::optional<QString> RefuseLineBreaks(const Login& login, const QString& path)
+{
+    const auto refuse = [](const QString& what) {
+        return QStringLiteral("The %1 contains a line break or a NUL character, which FTP cannot carry.").arg(what);
+    };
+    if (HasLineBreakOrNul(path)) {
+        return refuse(QStringLiteral("path"));
+    }
+    if (HasLineBreakOrNul(login.User)) {
+        return refuse(QStringLiteral("user name"));
+    }
+    if (HasLineBreakOrNul(login.Password)) {
+        return refuse(QStringLiteral("password"));
+    }
+    return std::nullopt;
+}
+
+// The message of a failure the operations report as a result; any other
+// failure is raised again.
+std::optional<QString> ExpectedFailureMessage(std::exception_ptr failure)
+{
+    if (!failure) {
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FtpProtocolException& e) {
+        return e.Message();
+    } catch (const FtpConnectionError& e) {
+        return e.Message();
+    } catch (const FtpTlsError& e) {
+        return e.Message();
+    } catch (const Async::OperationCanceledError& e) {
+        return e.Message();
+    }
+}
+
+// Logs in, runs the work, and closes the session whatever happened; the
+// session is closed before a failure is turned into its message.
+QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork work, Async::CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        std::unique_ptr<FtpSession> session = co_await FtpSession::ConnectAsync(
+            login.Host, login.Port, login.Mode, login.Pin, login.User, login.Password, token);
+        try {
+            co_await work(*session, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        session->Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return ExpectedFailureMessage(failure);
+}
+
+using DataWork = std::function<QCoro::Task<>(FtpDataConnection& data, Async::CancellationToken token)>;
+
+// One transfer the server must accept with 125 or 150: a passive data
+// connection, the command, the bytes moved by `move`, the data connection
+// closed, then the closing reply.
+QCoro::Task<> TransferAsync(FtpSession& session, QString command, DataWork move, Async::CancellationToken token)
+{
+    std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(token);
+    co_await session.StartTransferExpectAsync(*data, std::move(command), token);
+    co_await move(*data, token);
+    data.reset();
+    co_await session.ReadFinalTransferResponseAsync(token);
+}
+
+// Refuses unsafe text before anything is sent, then runs the work on a session.
+QCoro::Task<std::optional<QString>> RunCheckedAsync(Login login, QString path, SessionWork work,
+                                                    Async::CancellationToken token)
+{
+    if (std::optional<QString> refused = RefuseLineBreaks(login, path)) {
+        co_return refused;
+    }
+    co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
+}
+
+std::optional<int64_t> RemainingLength(const QIODevice& device)
+{
+    if (device.isSequential()) {
+        return std::nullopt;
+    }
+    return device.size() - device.pos();
+}
+
+FtpTransferResult TransferOutcome(const std::optional<QString>& failure)
+{
+    return failure ? FtpTransferResult{false, failure, std::nullopt} : FtpTransferResult{true, std::nullopt, std::nullopt};
+}
+
+} // namespace
+
+QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QString host, int port,
+                                                                           Async::CancellationToken token)
+{
+    auto timeout = Async::CancellationTokenSource::CreateLinked({token});
+    timeout.CancelAfter(TlsProbeTimeout);
+    const Async::CancellationToken limited = timeout.Token();
+
+    FtpControlChannel channel;
+    std::optional<FtpTlsProbeResult> result;
+    std::exception_ptr failure;
+    try {
+        co_await channel.ConnectAsync(host, port, limited);
+        (void)co_await channel.ReadReplyAsync(limited);
+        channel.SendCommand(QStringLiteral("AUTH TLS"));
+        const FtpReply auth = co_await channel.ReadReplyAsync(limited);
+        if (auth.Code != 234) {
+            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line};
+        } else {
+            const QSslCertificate certificate = co_await channel.StartTlsCapturingAsync(host, limited);
+            result = certificate.isNull()
+                         ? FtpTlsProbeResult{false, std::nullopt, Tls::TlsTexts::NoCertificateMessage()}
+                         : FtpTlsProbeResult{true, Tls::CertificateFingerprint::Compute(certificate), std::nullopt};
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The probe never logs in, so there is no QUIT to send.
+    channel.Close();
+    if (result) {
+        co_return *result;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FtpConnectionError& e) {
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message()};
+    } catch (const FtpTlsError& e) {
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message()};
+    } catch (const Async::OperationCanceledError& e) {
+        const QString message = token.IsCancellationRequested()
+                                    ? e.Message()
+                                    : QStringLiteral("The FTP server did not complete the TLS handshake within %1 "
+                                                     "seconds.")
+                                          .arg(TlsProbeTimeout.count() / 1000);
+        co_return FtpTlsProbeResult{false, std::nullopt, message};
+    }
+}
+
+QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, int port, FtpSecurityMode mode,
+                                                                std::optional<QString> pinnedFingerprint, QString user,
+                                                                QString password, QString path,
+                                                                Async::CancellationToken token)
+{
+    const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
+    QList<FtpDirectoryEntry> entries;
+    SessionWork work = [&entries, &path](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
+        std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
+        const FtpReply machineReadable = co_await session.StartTransferAsync(*data, QStringLiteral("MLSD ") + path, t);
+        if (machineReadable.Code == 125 || machineReadable.Code == 150) {
+            const QStringList lines = co_await data->ReadAllLinesAsync(t);
+            data.reset();
+            co_await session.ReadFinalTransferResponseAsync(t);
+            entries = ParseMlsdLines(lines);
+            co_return;
+        }
+        // No MLSD (or not for this path): the long listing of ls instead.
+        data.reset();
+        QStringList lines;
+        DataWork read = [&lines](FtpDataConnection& listing, Async::CancellationToken rt) -> QCoro::Task<> {
+            lines = co_await listing.ReadAllLinesAsync(rt);
+        };
+        co_await TransferAsync(session, QStringLiteral("LIST ") + path, read, t);
+        entries = ParseUnixListLines(lines);
+    };
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, path, work, token);
+    if (failure) {
+        co_return FtpListResult{false, failure, std::nullopt};
+    }
+    co_return FtpListResult{true, std::nullopt, entries};
+}
+
+QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, int port, FtpSecurityMode mode,
+                                                                 std::optional<QString> pinnedFingerprint,
+                                                                 QString user, QString password, QString remotePath,
+                                                                 QIODevice& sink, TransferProgress progress,
+                                                                 Async::CancellationToken token)
+{
+    const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
+    SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
+        const std::optional<int64_t> size = co_await session.TryGetSizeAsync(remotePath, t);
+        DataWork receive = [&sink, size, &progress](FtpDataConnection& data, Async::CancellationToken rt) {
+            return data.ReceiveAsync(sink, size, progress, rt);
+        };
+        co_await TransferAsync(session, QStringLiteral("RETR ") + remotePath, receive, t);
+    };
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
+    co_return TransferOutcome(failure);
+}
+
+QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int port, FtpSecurityMode mode,
+                                                               std::optional<QString> pinnedFingerprint, QString user,
+                                                               QString password, QString remotePath,
+                                                               TransferProgress progress,
+                                                               Async::CancellationToken token)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    FtpTransferResult result = co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint),
+                                                        std::move(user), std::move(password), std::move(remotePath),
+                                                        buffer, std::move(progress), token);
+    if (result.Success) {
+        result.Data = buffer.data();
+    }
+    co_return result;
+}
+
+QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, int port, FtpSecurityMode mode,
+                                                                 std::optional<QString> pinnedFingerprint,
+                                                                 QString user, QString password, QString remotePath,
+                                                                 QIODevice& source, TransferProgress progress,
+                                                                 Async::CancellationToken token)
+{
+    const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
+    const std::optional<int64_t> total = RemainingLength(source);
+    SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
+        DataWork send = [&source, total, &progress](FtpDataConnection& data, Async::CancellationToken st) {
+            return data.SendAsync(source, total, progress, st);
+        };
+        co_await TransferAsync(session, QStringLiteral("STOR ") + remotePath, send, t);
+    };
+    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
+    co_return TransferOutcome(failure);
+}
+
+QCoro::Task<FtpTransferResult> FtpClientService::UploadAsync(QString host, int port, FtpSecurityMode mode,
+                                                             std::optional<QString> pinnedFingerprint, QString user,
+                                                             QString password, QString remotePath, QByteArray data,
+                                                             TransferProgress progress, Async::CancellationToken token)
+{
+    QBuffer source(&data);
+    source.open(QIODevice::ReadOnly);
+    co_return co_await UploadFromAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
+                                       std::move(password), std::move(remotePath), source, std::move(progress),
+                                       token);
+}
+
+} // namespace Tollgard::Core::Ftp

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/ftp/IFtpClientService.h"
+
+#include <chrono>
+
+namespace Tollgard::Core::Ftp {
+
+class FtpClientService final : public IFtpClientService {
+public:
+    // The whole budget of one certificate probe.
+    static constexpr std::chrono::milliseconds TlsProbeTimeout{10'000};
+
+    QCoro::Task<FtpTlsProbeResult> ProbeTlsFingerprintAsync(QString host, int port,
+                                                            Async::CancellationToken token) override;
+    QCoro::Task<FtpListResult> ListDirectoryAsync(QString host, int port, FtpSecurityMode mode,
+                                                  std::optional<QString> pinnedFingerprint, QString user,
+                                                  QString password, QString path,
+                                                  Async::CancellationToken token) override;
+    QCoro::Task<FtpTransferResult> DownloadAsync(QString host, int port, FtpSecurityMode mode,
+                                                 std::optional<QString> pinnedFingerprint, QString user,
+                                                 QString password, QString remotePath, TransferProgress progress,
+                                                 Async::CancellationToken token) override;
+    QCoro::Task<FtpTransferResult> DownloadToAsync(QString host, int port, FtpSecurityMode mode,
+                                                   std::optional<QString> pinnedFingerprint, QString user,
+                                                   QString password, QString remotePath, QIODevice& sink,
+                                                   TransferProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<FtpTransferResult> UploadAsync(QString host, int port, FtpSecurityMode mode,
+                                               std::optional<QString> pinnedFingerprint, QString user,
+                                               QString password, QString remotePath, QByteArray data,
+                                               TransferProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<FtpTransferResult> UploadFromAsync(QString host, int port, FtpSecurityMode mode,
+                                                   std::optional<QString> pinnedFingerprint, QString user,
+                                                   QString password, QString remotePath, QIODevice& source,
+                                                   TransferProgress progress, Async::CancellationToken token) override;
+
+    // The message of a refused AUTH TLS in the probe, before the reply line.
+    static QString TlsRefusedText() { return QStringLiteral("The server does not offer TLS: "); }
+};
+
+} // namespace Tollgard::Core::Ftp

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/common/Errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace Tollgard::Core::Ftp {
+
+// How the control and data connections are protected. Any other value is
+// treated as Plain. There is no implicit-TLS mode.
+enum class FtpSecurityMode : int32_t {
+    Plain = 0,
+    // AUTH TLS on the control connection before login, then TLS on every
+    // data connection.
+    ExplicitTls = 1,
+};
+
+// One entry of a directory listing, as the server wrote it.
+struct FtpDirectoryEntry {
+    QString Name;
+    bool IsDirectory = false;
+    std::optional<int64_t> Size;
+
+    bool operator==(const FtpDirectoryEntry&) const = default;
+};
+
+// One complete server reply: its three-digit code and its last line as
+// received (code and separator included).
+struct FtpReply {
+    int32_t Code = 0;
+    QString Line;
+
+    bool operator==(const FtpReply&) const = default;
+};
+
+// Every protocol failure: a refused command, a malformed or oversized reply,
+// a connection that ended in the middle of a reply.
+class FtpProtocolException : public Error {
+public:
+    using Error::Error;
+};
+
+// The connection could not be made or broke (refused, reset, name not
+// resolved, no answer within the idle time-out).
+class FtpConnectionError : public Error {
+public:
+    using Error::Error;
+};
+
+// The TLS handshake failed or the certificate was refused.
+class FtpTlsError : public Error {
+public:
+    using Error::Error;
+};
+
+struct FtpTlsProbeResult {
+    bool Success = false;
+    std::optional<QString> FingerprintSha256;
+    std::optional<QString> ErrorMessage;
+
+    bool operator==(const FtpTlsProbeResult&) const = default;
+};
+
+struct FtpTransferResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    // The downloaded file, for the whole-bytes download only.
+    std::optional<QByteArray> Data;
+
+    bool operator==(const FtpTransferResult&) const = default;
+};
+
+struct FtpListResult {
+    bool Success = false;
+    std::optional<QString> ErrorMessage;
+    std::optional<QList<FtpDirectoryEntry>> Entries;
+
+    bool operator==(const FtpListResult&) const = default;
+};
+
+// Takes the fraction done (1 is complete; a download that gets more than the
+// announced size reports more than 1).
+using TransferProgress = std::function<void(double)>;
+
+} // namespace Tollgard::Core::Ftp

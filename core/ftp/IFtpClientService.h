@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/ftp/FtpTypes.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace Tollgard::Core::Ftp {
+
+// FTP and FTPS (explicit TLS) for the file-transfer tool: probe the server's
+// certificate so the user can confirm it, then list, download and upload
+// with that certificate pinned. Each operation opens and closes its own
+// connections. Failures (including the caller's cancellation) come back as
+// results; only the probe lets a protocol failure out as FtpProtocolException.
+class IFtpClientService {
+public:
+    virtual ~IFtpClientService() = default;
+
+    virtual QCoro::Task<FtpTlsProbeResult> ProbeTlsFingerprintAsync(QString host, int port,
+                                                                    Async::CancellationToken token) = 0;
+
+    virtual QCoro::Task<FtpListResult> ListDirectoryAsync(QString host, int port, FtpSecurityMode mode,
+                                                          std::optional<QString> pinnedFingerprint, QString user,
+                                                          QString password, QString path,
+                                                          Async::CancellationToken token) = 0;
+
+    // The whole file in memory (for text previews and small files).
+    virtual QCoro::Task<FtpTransferResult> DownloadAsync(QString host, int port, FtpSecurityMode mode,
+                                                         std::optional<QString> pinnedFingerprint, QString user,
+                                                         QString password, QString remotePath,
+                                                         TransferProgress progress,
+                                                         Async::CancellationToken token) = 0;
+
+    // Streams the file into the sink (a file opened for writing, say), so
+    // memory stays bounded whatever the file's size. Data stays empty.
+    virtual QCoro::Task<FtpTransferResult> DownloadToAsync(QString host, int port, FtpSecurityMode mode,
+                                                           std::optional<QString> pinnedFingerprint, QString user,
+                                                           QString password, QString remotePath, QIODevice& sink,
+                                                           TransferProgress progress,
+                                                           Async::CancellationToken token) = 0;
+
+    virtual QCoro::Task<FtpTransferResult> UploadAsync(QString host, int port, FtpSecurityMode mode,
+                                                       std::optional<QString> pinnedFingerprint, QString user,
+                                                       QString password, QString remotePath, QByteArray data,
+                                                       TransferProgress progress, Async::CancellationToken token) = 0;
+
+    // Streams the source from its current position to its end; the caller
+    // keeps it open. Progress needs a source that knows its size.
+    virtual QCoro::Task<FtpTransferResult> UploadFromAsync(QString host, int port, FtpSecurityMode mode,
+                                                           std::optional<QString> pinnedFingerprint, QString user,
+                                                           QString password, QString remotePath, QIODevice& source,
+                                                           TransferProgress progress,
+                                                           Async::CancellationToken token) = 0;
+};
+
+} // namespace Tollgard::Core::Ftp

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace Tollgard::Core::Ftp {
+
+struct SftpDirectoryEntry {
+    QString Name;
+    bool IsDirectory = false;
+    int64_t Size = 0;
+
+    bool operator==(const SftpDirectoryEntry&) const = default;
+};
+
+struct SftpUploadResult {
+    bool Success = false;
+    // The server's host key was not the expected one; nothing was sent.
+    bool HostKeyMismatch = false;
+    std::optional<QString> ErrorMessage;
+
+    bool operator==(const SftpUploadResult&) const = default;
+};
+
+struct SftpDownloadResult {
+    bool Success = false;
+    bool HostKeyMismatch = false;
+    std::optional<QString> ErrorMessage;
+    // The whole file, for the in-memory download only.
+    std::optional<QByteArray> Data;
+
+    bool operator==(const SftpDownloadResult&) const = default;
+};
+
+struct SftpListResult {
+    bool Success = false;
+    bool HostKeyMismatch = false;
+    std::optional<QString> ErrorMessage;
+    // Directories first, then by name; "." left out, ".." kept.
+    std::optional<QList<SftpDirectoryEntry>> Entries;
+
+    bool operator==(const SftpListResult&) const = default;
+};
+
+// Takes the fraction done; called on the transfer's pool thread.
+using SftpProgress = std::function<void(double)>;
+
+// Where to connect and how to log in. The host key must have exactly the
+// expected fingerprint (unpadded Base64 of SHA-256, as the host-key probe
+// reports it); no fingerprint, or an empty one, is never accepted.
+struct SftpTarget {
+    QString Host;
+    int Port = 22;
+    QString Username;
+    Endpoints::AuthMethod Auth = Endpoints::AuthMethod::None;
+    QUuid CredentialId;
+    QString ExpectedHostKeyFingerprint;
+};
+
+// SFTP listing, upload and download for the file-transfer tool, each over a
+// connection of its own that is closed again whatever the outcome. Failures
+// are results; an unusable credential or target (InvalidOperationError,
+// ArgumentError) and the caller's cancellation are raised.
+class ISftpService {
+public:
+    virtual ~ISftpService() = default;
+
+    virtual QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
+                                                           Async::CancellationToken token) = 0;
+
+    // Sends the content from its current position to its end, creating or
+    // replacing the remote file. The caller keeps the device open.
+    virtual QCoro::Task<SftpUploadResult> UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
+                                                      SftpProgress progress, Async::CancellationToken token) = 0;
+
+    // The whole file in memory (for text previews and small files).
+    virtual QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath,
+                                                          SftpProgress progress, Async::CancellationToken token) = 0;
+
+    // Streams the file into the sink, so memory stays bounded. Data stays empty.
+    virtual QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                            SftpProgress progress,
+                                                            Async::CancellationToken token) = 0;
+};
+
+} // namespace Tollgard::Core::Ftp

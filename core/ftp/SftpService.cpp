@@ -1,0 +1,460 @@
+#include "core/ftp/SftpService.h"
+
+#include "core/async/BlockingPool.h"
+#include "core/common/Errors.h"
+#include "core/common/PinMismatchMessage.h"
+#include "core/ssh/SshClient.h"
+#include "core/ssh/SshConnector.h"
+
+#include <QBuffer>
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace Tollgard::Core::Ftp {
+
+namespace {
+
+using Ssh::SshClient;
+
+// A failed SFTP step; its message is shown as it is.
+class SftpStepError : public Error {
+public:
+    using Error::Error;
+};
+
+QString StatusText(int code)
+{
+    switch (code) {
+    case SSH_FX_EOF:
+        return QStringLiteral("End of file");
+    case SSH_FX_NO_SUCH_FILE:
+    case SSH_FX_NO_SUCH_PATH:
+        return QStringLiteral("No such file or directory");
+    case SSH_FX_PERMISSION_DENIED:
+        return QStringLiteral("Permission denied");
+    case SSH_FX_FILE_ALREADY_EXISTS:
+        return QStringLiteral("The file already exists");
+    case SSH_FX_WRITE_PROTECT:
+        return QStringLiteral("The file system is write-protected");
+    case SSH_FX_OP_UNSUPPORTED:
+        return QStringLiteral("The server does not support this operation");
+    case SSH_FX_NO_CONNECTION:
+    case SSH_FX_CONNECTION_LOST:
+        return QStringLiteral("The connection was lost");
+    default:
+        return QStringLiteral("The server reported a failure");
+    }
+}
+
+// The SFTP channel of one connected client. Every method blocks and runs on
+// the SSH pool, one at a time.
+class SftpChannel {
+public:
+    explicit SftpChannel(std::shared_ptr<SshClient> client) : m_client(std::move(client)) {}
+    ~SftpChannel() { Close(); }
+    SftpChannel(const SftpChannel&) = delete;
+    SftpChannel& operator=(const SftpChannel&) = delete;
+
+    void Open()
+    {
+        m_sftp = sftp_new(m_client->NativeSession());
+        if (m_sftp == nullptr || sftp_init(m_sftp) != SSH_OK) {
+            throw SftpStepError(QStringLiteral("The server refused the SFTP subsystem: ") + SessionError());
+        }
+    }
+
+    // Ends the SFTP channel and the connection.
+    void Close()
+    {
+        if (m_sftp != nullptr) {
+            sftp_free(m_sftp);
+            m_sftp = nullptr;
+        }
+        if (m_client) {
+            try {
+                m_client->Disconnect();
+            } catch (...) {
+            }
+        }
+    }
+
+    [[noreturn]] void Fail(const QString& what, const QString& path) const
+    {
+        const int code = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_FAILURE;
+        QString message = what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code);
+        if (code == SSH_FX_FAILURE || code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION || code == 0) {
+            const QString detail = SessionError();
+            if (!detail.isEmpty()) {
+                message += QStringLiteral(" (") + detail + QLatin1Char(')');
+            }
+        }
+        throw SftpStepError(message + QLatin1Char('.'));
+    }
+
+    QList<SftpDirectoryEntry> List(const QString& path, const Async::CancellationToken& token)
+    {
+        const QByteArray encoded = path.toUtf8();
+        sftp_dir dir = sftp_opendir(m_sftp, encoded.constData());
+        if (dir == nullptr) {
+            Fail(QStringLiteral("Cannot list"), path);
+        }
+        QList<SftpDirectoryEntry> entries;
+        bool failed = false;
+        bool tooMany = false;
+        while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
+            const QString name = QString::fromUtf8(attributes->name);
+            if (name != QLatin1String(".")) {
+                entries.append({name, attributes->type == SSH_FILEXFER_TYPE_DIRECTORY,
+                                static_cast<int64_t>(attributes->size)});
+            }
+            sftp_attributes_free(attributes);
+            if (entries.size() > SftpService::MaxListingEntries) {
+                tooMany = true;
+                break;
+            }
+            if (token.IsCancellationRequested()) {
+                break;
+            }
+        }
+        if (!tooMany && !token.IsCancellationRequested() && !sftp_dir_eof(dir)) {
+            failed = true;
+        }
+        sftp_closedir(dir);
+        token.ThrowIfCancellationRequested();
+        if (tooMany) {
+            throw SftpStepError(QStringLiteral("The directory \"%1\" has more than %2 entries.")
+                                    .arg(path)
+                                    .arg(SftpService::MaxListingEntries));
+        }
+        if (failed) {
+            Fail(QStringLiteral("Cannot list"), path);
+        }
+        // Directories first, then by name; stable, so equal names keep the
+        // server's order.
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            if (a.IsDirectory != b.IsDirectory) {
+                return a.IsDirectory;
+            }
+            return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+        });
+        return entries;
+    }
+
+    int64_t Size(const QString& path)
+    {
+        const QByteArray encoded = path.toUtf8();
+        sftp_attributes attributes = sftp_stat(m_sftp, encoded.constData());
+        if (attributes == nullptr) {
+            Fail(QStringLiteral("Cannot read"), path);
+        }
+        const auto size = static_cast<int64_t>(attributes->size);
+        sftp_attributes_free(attributes);
+        return size;
+    }
+
+    void Upload(QIODevice& content, const QString& path, const SftpProgress& progress,
+                const Async::CancellationToken& token)
+    {
+        const std::optional<int64_t> total =
+            content.isSequential() ? std::nullopt : std::optional<int64_t>(content.size() - content.pos());
+        const QByteArray encoded = path.toUtf8();
+        sftp_file file = sftp_open(m_sftp, encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file == nullptr) {
+            Fail(QStringLiteral("Cannot write"), path);
+        }
+        std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
+        QByteArray block(SftpService::WriteBlock, Qt::Uninitialized);
+        int64_t written = 0;
+        while (true) {
+            token.ThrowIfCancellationRequested();
+            const qint64 count = content.read(block.data(), block.size());
+            if (count < 0) {
+                throw SftpStepError(QStringLiteral("The data to upload cannot be read: ") + content.errorString());
+            }
+            if (count == 0) {
+                break;
+            }
+            qint64 offset = 0;
+            while (offset < count) {
+                const ssize_t sent = sftp_write(file, block.constData() + offset, static_cast<size_t>(count - offset));
+                if (sent <= 0) {
+                    Fail(QStringLiteral("Cannot write"), path);
+                }
+                offset += sent;
+            }
+            written += count;
+            if (progress && total && *total > 0) {
+                progress(static_cast<double>(written) / static_cast<double>(*total));
+            }
+        }
+        if (sftp_close(handle.release()) != SSH_NO_ERROR) {
+            Fail(QStringLiteral("Cannot finish writing"), path);
+        }
+    }
+
+    // Keeps several reads in flight, each at its own offset, and hands the
+    // blocks to the sink in file order.
+    void Download(const QString& path, QIODevice& sink, int64_t size, const SftpProgress& progress,
+                  const Async::CancellationToken& token)
+    {
+        const QByteArray encoded = path.toUtf8();
+        sftp_file file = sftp_open(m_sftp, encoded.constData(), O_RDONLY, 0);
+        if (file == nullptr) {
+            Fail(QStringLiteral("Cannot read"), path);
+        }
+        std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
+
+        struct Request {
+            uint32_t Id;
+            uint64_t Offset;
+        };
+        std::deque<Request> inFlight;
+        uint64_t nextOffset = 0;
+        bool endSeen = false;
+        auto issue = [&] {
+            sftp_seek64(file, nextOffset);
+            const int id = sftp_async_read_begin(file, static_cast<uint32_t>(SftpService::ReadBlock));
+            if (id < 0) {
+                Fail(QStringLiteral("Cannot read"), path);
+            }
+            inFlight.push_back({static_cast<uint32_t>(id), nextOffset});
+            nextOffset += SftpService::ReadBlock;
+        };
+        QByteArray block(SftpService::ReadBlock, Qt::Uninitialized);
+        int64_t received = 0;
+        auto deliver = [&](qsizetype count) {
+            if (sink.write(block.constData(), count) != count) {
+                throw SftpStepError(QStringLiteral("The downloaded data cannot be written: ") + sink.errorString());
+            }
+            received += count;
+            if (progress && size > 0) {
+                progress(static_cast<double>(received) / static_cast<double>(size));
+            }
+        };
+
+        while (true) {
+            while (!endSeen && inFlight.size() < static_cast<size_t>(SftpService::ReadsInFlight)) {
+                issue();
+            }
+            if (inFlight.empty()) {
+                break;
+            }
+            const Request request = inFlight.front();
+            inFlight.pop_front();
+            const int count = sftp_async_read(file, block.data(), static_cast<uint32_t>(block.size()), request.Id);
+            if (count < 0) {
+                Fail(QStringLiteral("Cannot read"), path);
+            }
+            if (endSeen) {
+                continue; // answers to reads past the end: nothing to keep
+            }
+            if (count == 0) {
+                endSeen = true;
+                continue;
+            }
+            deliver(count);
+            if (count < SftpService::ReadBlock) {
+                // A short answer: the rest of this block comes by plain
+                // reads (the reads in flight are already at their offsets),
+                // or the file ends here.
+                sftp_seek64(file, request.Offset + static_cast<uint64_t>(count));
+                qsizetype missing = SftpService::ReadBlock - count;
+                while (missing > 0) {
+                    const ssize_t more = sftp_read(file, block.data(), static_cast<size_t>(missing));
+                    if (more < 0) {
+                        Fail(QStringLiteral("Cannot read"), path);
+                    }
+                    if (more == 0) {
+                        endSeen = true;
+                        break;
+                    }
+                    deliver(static_cast<qsizetype>(more));
+                    missing -= more;
+                }
+            }
+            if (token.IsCancellationRequested()) {
+                break;
+            }
+        }
+        token.ThrowIfCancellationRequested();
+    }
+
+private:
+    QString SessionError() const
+    {
+        const char* text = ssh_get_error(m_client->NativeSession());
+        return text ? QString::fromUtf8(text) : QString();
+    }
+
+    std::shared_ptr<SshClient> m_client;
+    sftp_session m_sftp = nullptr;
+};
+
+struct HostKeyObservation {
+    std::optional<QString> Presented;
+    bool Mismatch = false;
+};
+
+// What a failed connect leaves for the result.
+struct ConnectFailure {
+    bool HostKeyMismatch = false;
+    QString Message;
+};
+
+struct Connected {
+    std::shared_ptr<SftpChannel> Channel;
+    std::optional<ConnectFailure> Failure;
+};
+
+// The message of a failure of a step, for the result; cancellation and
+// unexpected errors are raised again.
+QString StepFailureMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Async::OperationCanceledError&) {
+        throw;
+    } catch (const Error& e) {
+        return e.Message();
+    }
+}
+
+QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialStore& credentials,
+                                    Async::CancellationToken token)
+{
+    Ssh::SshLogin login = co_await Ssh::SshConnector::BuildAuthMethodsAsync(
+        target.Auth, target.CredentialId, target.Username, credentials, SftpService::EndpointLabel());
+    if (target.Host.trimmed().isEmpty() || login.Username.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("An SFTP connection needs a host name and a user name."));
+    }
+    if (target.Port < 1 || target.Port > 65535) {
+        throw ArgumentOutOfRangeError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
+    }
+    auto client = std::make_shared<SshClient>(Ssh::SshConnectionSettings{
+        target.Host, target.Port, login.Username, std::move(login.AuthMethods), SftpService::ConnectTimeout});
+    auto observation = std::make_shared<HostKeyObservation>();
+    const QString expected = target.ExpectedHostKeyFingerprint;
+    // Exact comparison: an empty or missing pin matches no key, so a
+    // connection is never made to an unconfirmed host.
+    client->SetHostKeyCheck([expected, observation](const QString& presented) {
+        observation->Presented = presented;
+        if (presented != expected) {
+            observation->Mismatch = true;
+            return false;
+        }
+        return true;
+    });
+
+    auto channel = std::make_shared<SftpChannel>(client);
+    auto open = [client, channel] {
+        client->Connect();
+        channel->Open();
+    };
+    std::exception_ptr failure;
+    try {
+        co_await Async::RunBlocking(Async::SshThreadPool(), open, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return Connected{channel, std::nullopt};
+    }
+    auto close = [channel] { channel->Close(); };
+    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    if (observation->Mismatch) {
+        co_return Connected{nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString()))}};
+    }
+    co_return Connected{nullptr, ConnectFailure{false, StepFailureMessage(failure)}};
+}
+
+// Runs the step on the pool over a fresh connection and always closes it.
+// Gives the failure for the result, or none.
+template<typename Step>
+QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Credentials::ICredentialStore& credentials,
+                                                        Step& step, Async::CancellationToken token)
+{
+    Connected connected = co_await ConnectAsync(std::move(target), credentials, token);
+    if (!connected.Channel) {
+        co_return connected.Failure;
+    }
+    std::shared_ptr<SftpChannel> channel = connected.Channel;
+    auto run = [channel, &step] { step(*channel); };
+    std::exception_ptr failure;
+    try {
+        co_await Async::RunBlocking(Async::SshThreadPool(), run, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto close = [channel] { channel->Close(); };
+    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    if (!failure) {
+        co_return std::nullopt;
+    }
+    co_return ConnectFailure{false, StepFailureMessage(failure)};
+}
+
+} // namespace
+
+SftpService::SftpService(Credentials::ICredentialStore& credentials) : m_credentials(credentials) {}
+
+QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, QString path,
+                                                           Async::CancellationToken token)
+{
+    QList<SftpDirectoryEntry> entries;
+    auto step = [&entries, &path, token](SftpChannel& channel) { entries = channel.List(path, token); };
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    if (failure) {
+        co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+    }
+    co_return SftpListResult{true, false, std::nullopt, entries};
+}
+
+QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
+                                                       SftpProgress progress, Async::CancellationToken token)
+{
+    auto step = [&content, &remotePath, &progress, token](SftpChannel& channel) {
+        channel.Upload(content, remotePath, progress, token);
+    };
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    if (failure) {
+        co_return SftpUploadResult{false, failure->HostKeyMismatch, failure->Message};
+    }
+    co_return SftpUploadResult{true, false, std::nullopt};
+}
+
+QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                             SftpProgress progress, Async::CancellationToken token)
+{
+    auto step = [&sink, &remotePath, &progress, token](SftpChannel& channel) {
+        const int64_t size = channel.Size(remotePath);
+        token.ThrowIfCancellationRequested();
+        channel.Download(remotePath, sink, size, progress, token);
+    };
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    if (failure) {
+        co_return SftpDownloadResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+    }
+    co_return SftpDownloadResult{true, false, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QString remotePath,
+                                                           SftpProgress progress, Async::CancellationToken token)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SftpDownloadResult result =
+        co_await DownloadToAsync(std::move(target), std::move(remotePath), buffer, std::move(progress), token);
+    if (result.Success) {
+        result.Data = buffer.data();
+    }
+    co_return result;
+}
+
+} // namespace Tollgard::Core::Ftp

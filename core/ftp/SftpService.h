@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/credentials/ICredentialStore.h"
+#include "core/ftp/ISftpService.h"
+
+#include <chrono>
+
+namespace Tollgard::Core::Ftp {
+
+class SftpService final : public ISftpService {
+public:
+    static constexpr std::chrono::milliseconds ConnectTimeout{10'000};
+    // Bytes of one read request; several are kept in flight.
+    static constexpr qsizetype ReadBlock = 64 * 1024;
+    static constexpr int ReadsInFlight = 16;
+    // Bytes of one write request (libssh 0.10 sends one at a time).
+    static constexpr qsizetype WriteBlock = 64 * 1024;
+    // A listing longer than this is refused rather than held in memory.
+    static constexpr int MaxListingEntries = 200'000;
+
+    // The store must outlive the service.
+    explicit SftpService(Credentials::ICredentialStore& credentials);
+
+    QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
+                                                   Async::CancellationToken token) override;
+    QCoro::Task<SftpUploadResult> UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
+                                              SftpProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
+                                                  Async::CancellationToken token) override;
+    QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                    SftpProgress progress, Async::CancellationToken token) override;
+
+    // The label that names this tool in credential errors.
+    static QString EndpointLabel() { return QStringLiteral("SFTP tool"); }
+
+private:
+    Credentials::ICredentialStore& m_credentials;
+};
+
+} // namespace Tollgard::Core::Ftp

@@ -1,0 +1,101 @@
+// The FTP client against pyftpdlib: MLSD listings and TLS 1.3.
+#include "core/async/WaitFor.h"
+#include "core/ftp/FtpClientService.h"
+
+#include "tests/support/FtpServers.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestPki.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Tests;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.0.1");
+
+class FtpClientPyFtpdTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_PEER(PyFtpdFixture);
+        m_server = PyFtpdFixture::Start();
+        ASSERT_TRUE(m_server);
+    }
+
+    QString User() const { return QString::fromLatin1(PyFtpdFixture::User); }
+    QString Password() const { return QString::fromLatin1(PyFtpdFixture::Password); }
+
+    FtpClientService m_service;
+    std::unique_ptr<PyFtpdFixture> m_server;
+};
+
+TEST_F(FtpClientPyFtpdTests, ListsWithMlsdOverTls13)
+{
+    m_server->WriteFile(QStringLiteral("hello.txt"), "hello\n");
+    m_server->WriteFile(QStringLiteral("docs/a.txt"), "a");
+
+    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(probe.FingerprintSha256, m_server->OpenSslFingerprint());
+
+    const FtpListResult listing = Async::WaitFor(
+        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
+                                     User(), Password(), QStringLiteral("/"), {}));
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    QList<FtpDirectoryEntry> entries = *listing.Entries;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].Name, QStringLiteral("docs"));
+    EXPECT_TRUE(entries[0].IsDirectory);
+    // MLSD gives directories a size too; LIST would not.
+    EXPECT_TRUE(entries[0].Size.has_value());
+    EXPECT_EQ(entries[1], (FtpDirectoryEntry{QStringLiteral("hello.txt"), false, 6}));
+    EXPECT_EQ(entries[2].Name, QStringLiteral("upload"));
+
+    const QString log = m_server->Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("MLSD /"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("LIST /")));
+    // The peer speaks TLS 1.3, which our default settings offer, so the
+    // listing above went over it.
+    const QByteArray session = RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"),
+                                           QStringLiteral("ftp"), QStringLiteral("-connect"),
+                                           QStringLiteral("127.0.0.1:%1").arg(m_server->Port())});
+    EXPECT_TRUE(session.contains("TLSv1.3")) << session.toStdString();
+}
+
+TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
+{
+    QByteArray content(3 * 1024 * 1024 + 1, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    ASSERT_TRUE(probe.Success);
+
+    const FtpTransferResult uploaded = Async::WaitFor(
+        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(),
+                              Password(), QStringLiteral("/upload/big.bin"), content, {}, {}));
+    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == content);
+
+    const FtpTransferResult downloaded = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(),
+                                Password(), QStringLiteral("/upload/big.bin"), {}, {}));
+    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(downloaded.Data == content);
+
+    // A wrong password: the login text with the server's 530 line.
+    const FtpListResult refused = Async::WaitFor(
+        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
+                                     User(), QStringLiteral("wrong"), QStringLiteral("/"), {}));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("530")));
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The FTP client against a real vsftpd: explicit TLS capped at 1.2, session
+// reuse demanded on data connections, no MLSD.
+#include "core/async/WaitFor.h"
+#include "core/ftp/FtpClientService.h"
+
+#include "tests/support/FtpServers.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestPki.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Tests;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.0.1");
+const QString Anonymous = QStringLiteral("anonymous");
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+class FtpClientVsftpdTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+        m_server = VsftpdFixture::Start();
+        ASSERT_TRUE(m_server);
+    }
+
+    QString Pin() { return m_server->OpenSslFingerprint(); }
+
+    FtpListResult List(const QString& path, std::optional<QString> pin,
+                       FtpSecurityMode mode = FtpSecurityMode::ExplicitTls, Async::CancellationToken token = {})
+    {
+        return Async::WaitFor(
+            m_service.ListDirectoryAsync(Host, m_server->Port(), mode, std::move(pin), Anonymous, QString(), path, token));
+    }
+
+    FtpClientService m_service;
+    std::unique_ptr<VsftpdFixture> m_server;
+};
+
+TEST_F(FtpClientVsftpdTests, ProbeGivesTheCertificateFingerprintThatOpenSslComputes)
+{
+    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(probe.FingerprintSha256, Pin());
+    EXPECT_EQ(probe.ErrorMessage, std::nullopt);
+    // The probe stops at the handshake: it never logs in.
+    EXPECT_EQ(m_server->Commands(), QStringList{QStringLiteral("AUTH TLS")});
+}
+
+TEST_F(FtpClientVsftpdTests, ListsWithTheLongListingWhenMlsdIsRefused)
+{
+    m_server->WriteFile(QStringLiteral("hello.txt"), "hello\n");
+    m_server->WriteFile(QStringLiteral("docs/a.txt"), "a");
+
+    for (const FtpSecurityMode mode : {FtpSecurityMode::ExplicitTls, FtpSecurityMode::Plain}) {
+        const FtpListResult listing = List(QStringLiteral("/"), Pin(), mode);
+        ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_TRUE(listing.Entries);
+        QList<FtpDirectoryEntry> entries = *listing.Entries;
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+        const QList<FtpDirectoryEntry> expected{
+            {QStringLiteral("docs"), true, std::nullopt},
+            {QStringLiteral("hello.txt"), false, 6},
+            {QStringLiteral("upload"), true, std::nullopt},
+        };
+        EXPECT_EQ(entries, expected);
+    }
+    const QStringList commands = m_server->Commands();
+    EXPECT_TRUE(commands.contains(QStringLiteral("MLSD /")));
+    EXPECT_TRUE(commands.contains(QStringLiteral("LIST /")));
+    // Plain mode never asks for TLS: one AUTH TLS, from the first listing.
+    EXPECT_EQ(commands.count(QStringLiteral("AUTH TLS")), 1);
+    EXPECT_EQ(commands.count(QStringLiteral("PROT P")), 1);
+}
+
+TEST_F(FtpClientVsftpdTests, EmptyDirectoryListsAsAnEmptyList)
+{
+    const FtpListResult listing = List(QStringLiteral("/upload"), Pin());
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Entries, QList<FtpDirectoryEntry>{});
+}
+
+TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
+{
+    const QByteArray content = RandomBytes(5 * 1024 * 1024 + 7);
+    QTemporaryDir local;
+    QFile source(local.filePath(QStringLiteral("source.bin")));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    source.write(content);
+    source.seek(0);
+
+    QList<double> upProgress;
+    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/big.bin"), source, [&](double f) { upProgress << f; }, {}));
+    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(source.isOpen());
+    QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == content);
+    ASSERT_EQ(upProgress.size(), (content.size() + 65535) / 65536);
+    EXPECT_DOUBLE_EQ(upProgress.first(), 65536.0 / content.size());
+    EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
+
+    QList<double> downProgress;
+    const FtpTransferResult downloaded = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, {}));
+    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_FALSE(downProgress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(downProgress.begin(), downProgress.end()));
+    EXPECT_DOUBLE_EQ(downProgress.last(), 1.0);
+
+    // Streamed into a file, the same bytes.
+    QFile sink(local.filePath(QStringLiteral("sink.bin")));
+    ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
+    const FtpTransferResult streamed = Async::WaitFor(
+        m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                  QStringLiteral("/upload/big.bin"), sink, {}, {}));
+    ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(streamed.Data, std::nullopt);
+    sink.close();
+    ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sink.readAll() == content);
+}
+
+TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
+{
+    struct Case {
+        qsizetype size;
+        QList<double> progress;
+    };
+    const QList<Case> cases{
+        {0, {}},
+        {65536, {1.0}},
+        {65537, {65536.0 / 65537.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray content = RandomBytes(c.size);
+        QList<double> progress;
+        const QString path = QStringLiteral("/upload/edge-%1.bin").arg(c.size);
+        const FtpTransferResult result = Async::WaitFor(
+            m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                  path, content, [&](double f) { progress << f; }, {}));
+        ASSERT_TRUE(result.Success) << c.size << ": " << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(progress, c.progress) << c.size;
+        QFile stored(m_server->Root() + path);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stored.readAll() == content) << c.size;
+    }
+    // An empty download succeeds with empty data and no progress.
+    QList<double> progress;
+    const FtpTransferResult empty = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                QStringLiteral("/upload/edge-0.bin"), [&](double f) { progress << f; }, {}));
+    ASSERT_TRUE(empty.Success) << empty.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(empty.Data, QByteArray());
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(FtpClientVsftpdTests, AStalePinFailsBeforeTheUserNameIsSent)
+{
+    const QString stale = QStringLiteral("SHA256:") + QString(43, QLatin1Char('A')) + QLatin1Char('=');
+    QString lowerCase = Pin();
+    lowerCase.replace(7, lowerCase.size() - 7, lowerCase.mid(7).toLower());
+    for (const QString& pin : {stale, QString(), lowerCase}) {
+        const FtpListResult listing = List(QStringLiteral("/"), pin);
+        EXPECT_FALSE(listing.Success) << pin.toStdString();
+        EXPECT_EQ(listing.Entries, std::nullopt);
+        EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(pin)) << pin.toStdString();
+    }
+    const QStringList commands = m_server->Commands();
+    EXPECT_EQ(commands.count(QStringLiteral("AUTH TLS")), 3);
+    EXPECT_TRUE(commands.filter(QStringLiteral("USER")).isEmpty()) << commands.join('|').toStdString();
+}
+
+TEST_F(FtpClientVsftpdTests, WithoutAPinASelfSignedCertificateIsRefused)
+{
+    const FtpListResult listing = List(QStringLiteral("/"), std::nullopt);
+    EXPECT_FALSE(listing.Success);
+    EXPECT_TRUE(m_server->Commands().filter(QStringLiteral("USER")).isEmpty());
+}
+
+TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnythingIsSent)
+{
+    m_server->WriteFile(QStringLiteral("upload/keep.txt"), "keep");
+    const QString injected = QStringLiteral("/upload/x\r\nDELE /upload/keep.txt");
+    const FtpListResult listing = List(injected, Pin());
+    EXPECT_FALSE(listing.Success);
+    const FtpTransferResult download = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), injected, {}, {}));
+    EXPECT_FALSE(download.Success);
+    const FtpTransferResult user = Async::WaitFor(
+        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                              QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(),
+                              QStringLiteral("/upload/y"), "y", {}, {}));
+    EXPECT_FALSE(user.Success);
+    const FtpTransferResult password = Async::WaitFor(
+        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
+                              QString::fromLatin1("pw\0DELE", 7), QStringLiteral("/upload/y"), "y", {}, {}));
+    EXPECT_FALSE(password.Success);
+    EXPECT_EQ(m_server->Commands(), QStringList());
+    EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
+}
+
+TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
+{
+    // A missing file: the server's reply line.
+    const FtpTransferResult missing = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                QStringLiteral("/nope.bin"), {}, {}));
+    EXPECT_FALSE(missing.Success);
+    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->startsWith(QStringLiteral("550")))
+        << missing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(missing.Data, std::nullopt);
+
+    // A refused login: the login text and the reply line.
+    const FtpListResult login = Async::WaitFor(m_service.ListDirectoryAsync(
+        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("nobody"), QStringLiteral("x"),
+        QStringLiteral("/"), {}));
+    EXPECT_FALSE(login.Success);
+    EXPECT_TRUE(login.ErrorMessage && login.ErrorMessage->contains(QStringLiteral("530")))
+        << login.ErrorMessage.value_or(QString()).toStdString();
+
+    // The caller's cancellation is a failed result too.
+    Async::CancellationTokenSource cancel;
+    cancel.Cancel();
+    const FtpListResult canceled = List(QStringLiteral("/"), Pin(), FtpSecurityMode::ExplicitTls, cancel.Token());
+    EXPECT_FALSE(canceled.Success);
+    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+}
+
+// vsftpd refuses (522) a data connection that does not resume the control
+// connection's TLS session; over TLS 1.3 the session comes in a ticket after
+// the handshake.
+TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    auto server = VsftpdFixture::Start({.AllowTls13 = true});
+    ASSERT_TRUE(server);
+    const QByteArray content(300'000, 'q');
+    server->WriteFile(QStringLiteral("file.bin"), content);
+    const QByteArray session = RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"),
+                                           QStringLiteral("ftp"), QStringLiteral("-connect"),
+                                           QStringLiteral("127.0.0.1:%1").arg(server->Port())});
+    ASSERT_TRUE(session.contains("TLSv1.3")) << session.toStdString();
+
+    FtpClientService service;
+    const QString pin = server->OpenSslFingerprint();
+    const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
+        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/"), {}));
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    const FtpTransferResult downloaded = Async::WaitFor(service.DownloadAsync(
+        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/file.bin"), {}, {}));
+    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(downloaded.Data == content);
+}
+
+TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
+{
+    FtpClientService service;
+    const int closed = ClosedLoopbackPort();
+    const FtpTlsProbeResult probe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, {}));
+    EXPECT_FALSE(probe.Success);
+    EXPECT_TRUE(probe.ErrorMessage && !probe.ErrorMessage->isEmpty());
+    const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
+        Host, closed, FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), QStringLiteral("/"), {}));
+    EXPECT_FALSE(listing.Success);
+    EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << listing.ErrorMessage.value_or(QString()).toStdString();
+
+    // A server that never greets: the probe gives up after its time budget.
+    SilentListener silent;
+    const FtpTlsProbeResult silentProbe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, silent.Port(), {}));
+    EXPECT_FALSE(silentProbe.Success);
+    EXPECT_TRUE(silentProbe.ErrorMessage && silentProbe.ErrorMessage->contains(QStringLiteral("10 seconds")));
+}
+
+} // namespace

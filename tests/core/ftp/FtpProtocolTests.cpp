@@ -1,0 +1,224 @@
+// Protocol corners against a scripted peer: replies real servers do not send.
+#include "core/async/WaitFor.h"
+#include "core/ftp/FtpClientService.h"
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedFtpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Tests;
+using Answer = ScriptedFtpServer::Answer;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.0.1");
+
+// A well-behaved login, then whatever `rest` answers.
+ScriptedFtpServer::Script LoginThen(std::function<Answer(const QByteArray&)> rest)
+{
+    return [rest](const QByteArray& command) -> Answer {
+        if (command.startsWith("USER")) {
+            return {{"331 Password please"}};
+        }
+        if (command.startsWith("PASS")) {
+            return {{"230 Welcome"}};
+        }
+        if (command == "TYPE I") {
+            return {{"200 Binary"}};
+        }
+        if (command == "QUIT") {
+            return {{"221 Bye"}, std::nullopt, false, {}, true};
+        }
+        return rest(command);
+    };
+}
+
+FtpListResult List(ScriptedFtpServer& server, const QString& user = QStringLiteral("u"))
+{
+    FtpClientService service;
+    return Async::WaitFor(service.ListDirectoryAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, user,
+                                                     QStringLiteral("p"), QStringLiteral("/"), {}));
+}
+
+TEST(FtpProtocolTests, LoginWithoutPasswordMultiLineGreetingAndMlsd125)
+{
+    ScriptedFtpServer* self = nullptr;
+    ScriptedFtpServer server({"220-Welcome", "second line", "220 Ready"}, [&self](const QByteArray& command) -> Answer {
+        if (command.startsWith("USER")) {
+            return {{"230 No password needed"}};
+        }
+        if (command == "TYPE I") {
+            return {{"200 Binary"}};
+        }
+        if (command == "PASV") {
+            // Names another address (on loopback, where nothing listens on that
+            // port): the client must still connect to the control peer.
+            return {{self->PassiveReply("127,0,0,2")}};
+        }
+        if (command == "MLSD /") {
+            return {{"125 Here it comes"}, QByteArray("type=dir;size=0; sub\r\n\r\ntype=file;size=3; a.txt\r\n"), false,
+                    {"226 Done"}};
+        }
+        return {{"221 Bye"}, std::nullopt, false, {}, true};
+    });
+    self = &server;
+
+    const FtpListResult listing = List(server);
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    const QList<FtpDirectoryEntry> expected{{QStringLiteral("sub"), true, 0}, {QStringLiteral("a.txt"), false, 3}};
+    EXPECT_EQ(listing.Entries, expected);
+    EXPECT_EQ(server.DataConnections(), 1);
+    // The QUIT left before the client returned; the server reads it now.
+    QDeadlineTimer deadline(2000);
+    while (!server.Commands().contains("QUIT") && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QList<QByteArray> commands{"USER u", "TYPE I", "PASV", "MLSD /", "QUIT"};
+    EXPECT_EQ(server.Commands(), commands);
+}
+
+TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> greeting;
+        bool closeAfterGreeting;
+        ScriptedFtpServer::Script script;
+        QString expectedInMessage;
+    };
+    const auto pasvAnswers = [](QByteArray reply) {
+        return LoginThen([reply](const QByteArray& c) -> Answer {
+            return c == "PASV" ? Answer{{reply}} : Answer{{"500 ?"}};
+        });
+    };
+    const ScriptedFtpServer::Script silent = [](const QByteArray&) -> Answer { return {}; };
+    const QList<Case> cases{
+        {"reply code not numeric", {"HTTP/1.0 400 Bad Request"}, false, silent, QStringLiteral("HTTP/1.0 400")},
+        {"line too long", {"220 " + QByteArray(20000, 'x')}, false, silent, QStringLiteral("longer than")},
+        {"closed during the greeting", {}, true, silent, QStringLiteral("last line received: \"\"")},
+        {"closed inside a multi-line reply", {"220-Welcome"}, true, silent, QStringLiteral("\"220-Welcome\"")},
+        {"passive numbers out of range", {"220 Ready"}, false,
+         pasvAnswers("227 Entering Passive Mode (127,0,0,1,300,1)"), QStringLiteral("300,1")},
+        {"passive reply without numbers", {"220 Ready"}, false, pasvAnswers("227 Sure"), QStringLiteral("227 Sure")},
+        {"passive mode refused", {"220 Ready"}, false, pasvAnswers("502 No passive"), QStringLiteral("502 No passive")},
+        {"password refused", {"220 Ready"}, false,
+         [](const QByteArray& c) -> Answer { return c.startsWith("USER") ? Answer{{"331 pw"}} : Answer{{"530 Nope"}}; },
+         QStringLiteral("530 Nope")},
+        {"binary type refused", {"220 Ready"}, false,
+         [](const QByteArray& c) -> Answer { return c.startsWith("USER") ? Answer{{"230 ok"}} : Answer{{"504 No"}}; },
+         QStringLiteral("504 No")},
+        {"MLSD and LIST refused", {"220 Ready"}, false, nullptr, QStringLiteral("550 No listing")},
+        // The goodbye then meets a closed connection, which is no error of its own.
+        {"closed after the login", {"220 Ready"}, false,
+         LoginThen([](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; }),
+         QStringLiteral("before its reply was complete")},
+    };
+    for (const Case& c : cases) {
+        ScriptedFtpServer* self = nullptr;
+        ScriptedFtpServer::Script script = c.script;
+        if (!script) {
+            script = LoginThen([&self](const QByteArray& command) -> Answer {
+                if (command == "PASV") {
+                    return {{self->PassiveReply()}};
+                }
+                return command.startsWith("MLSD") ? Answer{{"500 Unknown command"}} : Answer{{"550 No listing"}};
+            });
+        }
+        ScriptedFtpServer server(c.greeting, script, c.closeAfterGreeting);
+        self = &server;
+        const FtpListResult listing = List(server);
+        EXPECT_FALSE(listing.Success) << c.name;
+        EXPECT_EQ(listing.Entries, std::nullopt) << c.name;
+        EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(c.expectedInMessage))
+            << c.name << ": " << listing.ErrorMessage.value_or(QString()).toStdString();
+    }
+}
+
+TEST(FtpProtocolTests, DownloadProgressFollowsTheAnnouncedSize)
+{
+    struct Case {
+        const char* name;
+        QByteArray sizeReply;
+        bool expectProgress;
+        double lastProgress;
+    };
+    const QByteArray content(100'000, 'z');
+    const QList<Case> cases{
+        {"no size", "550 No SIZE here", false, 0},
+        {"size zero", "213 0", false, 0},
+        {"size smaller than the data", "213 50000", true, 2.0},
+        {"exact size", "213 100000", true, 1.0},
+    };
+    for (const Case& c : cases) {
+        ScriptedFtpServer* self = nullptr;
+        ScriptedFtpServer server({"220 Ready"}, LoginThen([&](const QByteArray& command) -> Answer {
+                                     if (command.startsWith("SIZE")) {
+                                         return {{c.sizeReply}};
+                                     }
+                                     if (command == "PASV") {
+                                         return {{self->PassiveReply()}};
+                                     }
+                                     if (command.startsWith("RETR")) {
+                                         return {{"150 Sending"}, content, false, {"226 Done"}};
+                                     }
+                                     return {{"500 ?"}};
+                                 }));
+        self = &server;
+        FtpClientService service;
+        QList<double> progress;
+        const FtpTransferResult result = Async::WaitFor(
+            service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
+                                  QStringLiteral("p"), QStringLiteral("/f"), [&](double f) { progress << f; }, {}));
+        ASSERT_TRUE(result.Success) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_TRUE(result.Data == content) << c.name;
+        EXPECT_EQ(!progress.isEmpty(), c.expectProgress) << c.name;
+        if (c.expectProgress && !progress.isEmpty()) {
+            EXPECT_DOUBLE_EQ(progress.last(), c.lastProgress) << c.name;
+        }
+    }
+}
+
+TEST(FtpProtocolTests, ProbeOutcomes)
+{
+    FtpClientService service;
+    // AUTH TLS refused: the fixed text and the reply line.
+    ScriptedFtpServer refusing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{"502 No TLS here"}}; });
+    const FtpTlsProbeResult refused = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, refusing.Port(), {}));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.ErrorMessage, FtpClientService::TlsRefusedText() + QStringLiteral("502 No TLS here"));
+    EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
+
+    // The server closing before it replies is a protocol error, which the
+    // probe (alone among the operations) lets out.
+    ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; });
+    EXPECT_THROW(Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), {})), FtpProtocolException);
+}
+
+TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)
+{
+    ScriptedFtpServer* self = nullptr;
+    // RETR is accepted, and then nothing more ever comes.
+    ScriptedFtpServer server({"220 Ready"}, LoginThen([&self](const QByteArray& command) -> Answer {
+                                 if (command == "PASV") {
+                                     return {{self->PassiveReply()}};
+                                 }
+                                 return command.startsWith("RETR") ? Answer{{"150 Sending"}} : Answer{{"550 ?"}};
+                             }));
+    self = &server;
+    FtpClientService service;
+    Async::CancellationTokenSource cancel(std::chrono::milliseconds(300));
+    const FtpTransferResult result = Async::WaitFor(
+        service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
+                              QStringLiteral("p"), QStringLiteral("/f"), {}, cancel.Token()));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(result.Data, std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The SFTP service against the loopback sshd (internal-sftp).
+#include "core/async/WaitFor.h"
+#include "core/common/PinMismatchMessage.h"
+#include "core/ftp/SftpService.h"
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QDir>
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Tests;
+
+namespace {
+
+#define REQUIRE_SSHD_OR_FAIL_UNDER_CI()                                                                \
+    do {                                                                                               \
+        if (auto reason = SshdFixture::UnavailableReason()) {                                          \
+            if (qEnvironmentVariableIsSet("CI")) {                                                     \
+                FAIL() << "sshd unavailable under CI: " << reason->toStdString();                      \
+            }                                                                                          \
+            GTEST_SKIP() << "sshd unavailable: " << reason->toStdString();                             \
+        }                                                                                              \
+    } while (false)
+
+class SftpServiceTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SSHD_OR_FAIL_UNDER_CI();
+        m_sshd = SshdFixture::Start();
+        ASSERT_TRUE(m_sshd);
+        // A folder the test account owns, inside the fixture's.
+        m_folder = m_sshd->Directory() + QStringLiteral("/files");
+        QDir().mkpath(m_folder);
+        const struct passwd* account = ::getpwnam(SshdFixture::User);
+        ASSERT_NE(account, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(m_folder).constData(), account->pw_uid, account->pw_gid), 0);
+    }
+
+    SftpTarget PasswordTarget(const QString& fingerprint)
+    {
+        const Endpoints::EndpointConfig endpoint = m_bed.PasswordEndpoint(*m_sshd);
+        return {QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(), Endpoints::AuthMethod::Identity,
+                *endpoint.Auth.CredentialId, fingerprint};
+    }
+    SftpTarget Target() { return PasswordTarget(m_sshd->HostKeyFingerprint()); }
+
+    // Connections to the server that are still established.
+    int OpenConnections()
+    {
+        const ProcessOutput listed = RunProcess(
+            QStringLiteral("/usr/bin/ss"),
+            {QStringLiteral("-Htn"), QStringLiteral("state"), QStringLiteral("established"),
+             QStringLiteral("( dport = :%1 )").arg(m_sshd->Port())});
+        return static_cast<int>(listed.StdOut.count('\n'));
+    }
+
+    SshTestBed m_bed;
+    std::unique_ptr<SshdFixture> m_sshd;
+    SftpService m_service{m_bed.Stores.Credentials};
+    QString m_folder;
+};
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(static_cast<quint32>(size));
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
+{
+    for (const char* name : {"b_dir", "A_dir"}) {
+        QDir(m_folder).mkpath(QString::fromLatin1(name));
+    }
+    for (const char* name : {"z.txt", "a.txt"}) {
+        QFile file(m_folder + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+    }
+    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {}));
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(listing.Entries);
+    QStringList names;
+    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+        names << entry.Name;
+    }
+    EXPECT_EQ(names, (QStringList{"..", "A_dir", "b_dir", "a.txt", "z.txt"}));
+    EXPECT_TRUE(listing.Entries->at(0).IsDirectory);
+    EXPECT_FALSE(listing.Entries->at(3).IsDirectory);
+    EXPECT_EQ(listing.Entries->at(3).Size, 5);
+
+    const SftpListResult missing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder + QStringLiteral("/nope"), {}));
+    EXPECT_FALSE(missing.Success);
+    EXPECT_FALSE(missing.HostKeyMismatch);
+    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("No such file")))
+        << missing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
+{
+    const QByteArray content = RandomBytes(20 * 1024 * 1024 + 13);
+    QTemporaryDir local;
+    QFile source(local.filePath(QStringLiteral("source.bin")));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    source.write(content);
+    source.seek(0);
+    const QString remote = m_folder + QStringLiteral("/big.bin");
+
+    QList<double> upProgress;
+    const SftpUploadResult uploaded = Async::WaitFor(
+        m_service.UploadAsync(Target(), source, remote, [&](double f) { upProgress << f; }, {}));
+    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(source.isOpen());
+    QFile stored(remote);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == content);
+    ASSERT_FALSE(upProgress.isEmpty());
+    EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
+
+    QList<double> downProgress;
+    const SftpDownloadResult downloaded = Async::WaitFor(
+        m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
+    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_FALSE(downProgress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(downProgress.begin(), downProgress.end()));
+    EXPECT_DOUBLE_EQ(downProgress.last(), 1.0);
+
+    QFile sink(local.filePath(QStringLiteral("sink.bin")));
+    ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
+    const SftpDownloadResult streamed = Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, {}, {}));
+    ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(streamed.Data, std::nullopt);
+    sink.close();
+    ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sink.readAll() == content);
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
+{
+    // Sizes around the read block, and a file that is not a whole number of blocks.
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), SftpService::ReadBlock, SftpService::ReadBlock + 1,
+                                 SftpService::ReadBlock * SftpService::ReadsInFlight * 2 + 5}) {
+        const QByteArray content = RandomBytes(size);
+        const QString remote = m_folder + QStringLiteral("/sized.bin");
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        QList<double> progress;
+        const SftpUploadResult uploaded =
+            Async::WaitFor(m_service.UploadAsync(Target(), source, remote, [&](double f) { progress << f; }, {}));
+        ASSERT_TRUE(uploaded.Success) << size;
+        EXPECT_EQ(progress.isEmpty(), size == 0) << size;
+        QList<double> downProgress;
+        const SftpDownloadResult downloaded =
+            Async::WaitFor(m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
+        ASSERT_TRUE(downloaded.Success) << size;
+        EXPECT_TRUE(downloaded.Data == content) << size;
+        EXPECT_EQ(downProgress.isEmpty(), size == 0) << size;
+    }
+}
+
+TEST_F(SftpServiceTests, CancelingStopsARunningTransferAndClosesTheConnection)
+{
+    const QString remote = m_folder + QStringLiteral("/big.bin");
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RandomBytes(8 * 1024 * 1024));
+    }
+    Async::CancellationTokenSource cancel;
+    int reports = 0;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    // Progress runs on the transfer's thread; the first report cancels.
+    const SftpProgress progress = [&](double) {
+        if (++reports == 1) {
+            cancel.Cancel();
+        }
+    };
+    EXPECT_THROW(Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, progress, cancel.Token())),
+                 Async::OperationCanceledError);
+    EXPECT_LT(sink.size(), 8 * 1024 * 1024);
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
+{
+    const QString real = m_sshd->HostKeyFingerprint();
+    QString caseFlipped = real;
+    for (QChar& c : caseFlipped) {
+        if (c.isLetter()) {
+            c = c.isUpper() ? c.toLower() : c.toUpper();
+            break;
+        }
+    }
+    for (const QString& pin : {caseFlipped, QString(), real + QLatin1Char('=')}) {
+        SCOPED_TRACE(pin.toStdString());
+        QBuffer content;
+        content.setData("never sent");
+        content.open(QIODevice::ReadOnly);
+        const SftpUploadResult result = Async::WaitFor(
+            m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), {}, {}));
+        EXPECT_FALSE(result.Success);
+        EXPECT_TRUE(result.HostKeyMismatch);
+        EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
+    }
+    EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("/x")));
+    ASSERT_TRUE(m_sshd->WaitForLog(QStringLiteral("[preauth]")));
+    // Not even the user name reached the server.
+    EXPECT_FALSE(m_sshd->Log().contains(QString::fromLatin1(SshdFixture::User))) << m_sshd->Log().toStdString();
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+TEST_F(SftpServiceTests, LoginOutcomes)
+{
+    // The identity's own user name logs in, whatever the target names.
+    SftpTarget target = Target();
+    target.Username = QStringLiteral("someone-else");
+    const SftpListResult identity = Async::WaitFor(m_service.ListDirectoryAsync(target, m_folder, {}));
+    EXPECT_TRUE(identity.Success) << identity.ErrorMessage.value_or(QString()).toStdString();
+
+    // A key, with the user name from the target.
+    const Endpoints::EndpointConfig keyEndpoint = m_bed.KeyEndpoint(*m_sshd);
+    SftpTarget keyTarget{QStringLiteral("127.0.0.1"), m_sshd->Port(), QString::fromLatin1(SshdFixture::User),
+                         Endpoints::AuthMethod::SshKey, *keyEndpoint.Auth.CredentialId, m_sshd->HostKeyFingerprint()};
+    const SftpListResult key = Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, {}));
+    EXPECT_TRUE(key.Success) << key.ErrorMessage.value_or(QString()).toStdString();
+
+    // A rejected password is a failed result, not a mismatch.
+    const Endpoints::EndpointConfig wrong = m_bed.PasswordEndpoint(*m_sshd, QStringLiteral("wrong"));
+    const SftpListResult rejected = Async::WaitFor(m_service.ListDirectoryAsync(
+        {QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(), Endpoints::AuthMethod::Identity,
+         *wrong.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
+        m_folder, {}));
+    EXPECT_FALSE(rejected.Success);
+    EXPECT_FALSE(rejected.HostKeyMismatch);
+    EXPECT_TRUE(rejected.ErrorMessage && !rejected.ErrorMessage->isEmpty());
+
+    // Unusable credentials and targets are raised before anything is sent.
+    keyTarget.Username = QStringLiteral("  ");
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, {})), InvalidOperationError);
+    SftpTarget unknown = Target();
+    unknown.CredentialId = QUuid::createUuid();
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(unknown, m_folder, {})), InvalidOperationError);
+    SftpTarget badPort = Target();
+    badPort.Port = 70000;
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(badPort, m_folder, {})), ArgumentError);
+
+    // The caller's cancellation is raised, and leaves no connection behind.
+    Async::CancellationTokenSource cancel;
+    cancel.Cancel();
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, cancel.Token())),
+                 Async::OperationCanceledError);
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+} // namespace
