@@ -5,6 +5,7 @@
 #include "core/rdp/CredSspClient.h"
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/rdp/RdpCleanPathCodec.h"
+#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/rdp/Der.h"
@@ -179,15 +180,15 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             co_return fail(RdpHandshakeResult::CertMismatch(
                 PinMismatchMessage(in.pinnedFingerprint.value_or(QString()), observed), observed));
         }
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const IoError& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const Async::OperationCanceledError& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
             co_return fail(RdpHandshakeResult::Failed(
@@ -198,7 +199,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         }
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const std::exception& error) {
-        log(QStringLiteral("RDP start-up failed: ") + DescribeError(error));
+        log(QStringLiteral("RDP start-up failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         const auto* own = dynamic_cast<const Error*>(&error);
         co_return fail(RdpHandshakeResult::Failed(own ? own->Message() : QString::fromUtf8(error.what())));
     }
@@ -225,7 +226,7 @@ QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection, QP
             if (token.IsCancellationRequested() || !session) {
                 co_return;
             }
-            write(QStringLiteral("RDP relay: read failed: ") + DescribeError(error));
+            write(QStringLiteral("RDP relay: read failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
             emit session->Closed();
             co_return;
         }
@@ -241,7 +242,7 @@ QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection, QP
         try {
             emit session->DataReceived(chunk);
         } catch (const std::exception& error) {
-            write(QStringLiteral("RDP relay: a receiver failed: ") + DescribeError(error));
+            write(QStringLiteral("RDP relay: a receiver failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
             if (session && !token.IsCancellationRequested()) {
                 emit session->Closed();
             }
@@ -308,10 +309,10 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     try {
         parsed = RdpCleanPathCodec::ParseRequest(request);
     } catch (const FormatError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + DescribeError(error));
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
     } catch (const DerContentError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + DescribeError(error));
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
     }
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
@@ -369,7 +370,7 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
             co_return;
         }
         if (log) {
-            log(QStringLiteral("RDP: write failed: ") + DescribeError(error));
+            log(QStringLiteral("RDP: write failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         }
         throw;
     }

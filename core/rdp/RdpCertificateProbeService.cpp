@@ -1,5 +1,6 @@
 #include "core/rdp/RdpCertificateProbeService.h"
 
+#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/tls/CertificateFingerprint.h"
@@ -73,7 +74,7 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     // Network failures, the bound and cancellation are results; anything
     // else is a fault of ours and propagates.
     auto fail = [this, &connection](const std::exception& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         m_log(QStringLiteral("RDP probe failed: ") + description);
         if (connection) {
             connection->Dispose();
