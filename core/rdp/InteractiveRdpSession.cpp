@@ -205,56 +205,10 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
     }
 }
 
-// Reads from the server until the stream ends, the read fails or the token
-// fires. Holds the connection itself, so a session destroyed meanwhile
-// leaves nothing dangling; events go out only while the session is there.
-QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection, QPointer<InteractiveRdpSession> session,
-                                  Async::CancellationToken token, InteractiveRdpSession::Log log)
-{
-    auto write = [&log](const QString& line) {
-        if (log) {
-            log(line);
-        }
-    };
-    while (!token.IsCancellationRequested()) {
-        QByteArray chunk;
-        try {
-            chunk = co_await connection->Stream().ReadSomeAsync(RelayBufferSize, token);
-        } catch (const Async::OperationCanceledError&) {
-            co_return;
-        } catch (const std::exception& error) {
-            if (token.IsCancellationRequested() || !session) {
-                co_return;
-            }
-            write(QStringLiteral("RDP relay: read failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
-            emit session->Closed();
-            co_return;
-        }
-        if (token.IsCancellationRequested() || !session) {
-            co_return;
-        }
-        write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
-        if (chunk.isEmpty()) {
-            write(QStringLiteral("RDP relay: the server closed the connection"));
-            emit session->Closed();
-            co_return;
-        }
-        try {
-            emit session->DataReceived(chunk);
-        } catch (const std::exception& error) {
-            write(QStringLiteral("RDP relay: a receiver failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
-            if (session && !token.IsCancellationRequested()) {
-                emit session->Closed();
-            }
-            co_return;
-        }
-    }
-}
-
 } // namespace
 
 InteractiveRdpSession::InteractiveRdpSession(std::shared_ptr<IRdpConnectionFactory> factory, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory))
+    : Console::ConsoleSession(parent), m_factory(std::move(factory))
 {
 }
 
@@ -294,6 +248,12 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session has already been started."));
     }
     m_started = true;
+    const QPointer<InteractiveRdpSession> alive(this);
+    // Handlers of the state change may dispose or even destroy the session.
+    SetState(State::Connecting);
+    if (!alive || m_disposed) {
+        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+    }
     if (log) {
         m_log = [open = m_logOpen, log](const QString& line) {
             if (*open) {
@@ -310,20 +270,28 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         parsed = RdpCleanPathCodec::ParseRequest(request);
     } catch (const FormatError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        SetState(State::Closed);
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
     } catch (const DerContentError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        SetState(State::Closed);
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
     }
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
                  .arg(parsed.Destination)
                  .arg(parsed.X224ConnectionRequest.size())
                  .arg(Hex(parsed.X224ConnectionRequest)));
-    const auto [host, port] = ParseDestination(parsed.Destination);
+    std::pair<QString, int32_t> hostPort;
+    try {
+        hostPort = ParseDestination(parsed.Destination);
+    } catch (const FormatError&) {
+        SetState(State::Closed);
+        throw;
+    }
+    const auto& [host, port] = hostPort;
 
     StartUpInputs inputs{m_factory, parsed, host, port, pinnedFingerprint, preconnectionBlob, userName, password, log};
     const bool preconnection = preconnectionBlob && !preconnectionBlob->isEmpty();
-    const QPointer<InteractiveRdpSession> alive(this);
     const Async::CancellationToken lifetime = m_lifetime.Token();
     StartUpOutcome outcome = co_await RunStartUpAsync(std::move(inputs), token, lifetime);
     if (!alive || m_disposed) {
@@ -333,12 +301,18 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
     }
     if (!outcome.connection) {
+        SetState(State::Closed);
         co_return outcome.result;
     }
     m_preconnectionMode = preconnection;
     m_firstMessagePatchPending = preconnection;
     m_connection = outcome.connection;
     m_relayCancellation.emplace();
+    SetState(State::Open);
+    if (!alive || m_disposed) {
+        outcome.connection->Dispose();
+        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+    }
     // The relay runs on its own; its task is not kept, it ends by itself.
     RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log);
     co_return outcome.result;
@@ -379,12 +353,65 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
     }
 }
 
+QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
+                                                         QPointer<InteractiveRdpSession> session,
+                                                         Async::CancellationToken token, Log log)
+{
+    auto write = [&log](const QString& line) {
+        if (log) {
+            log(line);
+        }
+    };
+    while (!token.IsCancellationRequested()) {
+        QByteArray chunk;
+        try {
+            chunk = co_await connection->Stream().ReadSomeAsync(RelayBufferSize, token);
+        } catch (const Async::OperationCanceledError&) {
+            co_return;
+        } catch (const std::exception& error) {
+            if (token.IsCancellationRequested() || !session) {
+                co_return;
+            }
+            write(QStringLiteral("RDP relay: read failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            session->SetState(State::Closed);
+            co_return;
+        }
+        if (token.IsCancellationRequested() || !session) {
+            co_return;
+        }
+        write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
+        if (chunk.isEmpty()) {
+            write(QStringLiteral("RDP relay: the server closed the connection"));
+            session->SetState(State::Closed);
+            co_return;
+        }
+        try {
+            emit session->dataReceived(chunk);
+        } catch (const std::exception& error) {
+            write(QStringLiteral("RDP relay: a receiver failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            if (session && !token.IsCancellationRequested()) {
+                session->SetState(State::Closed);
+            }
+            co_return;
+        }
+    }
+}
+
+void InteractiveRdpSession::Write(const QByteArray& data)
+{
+    // Queued at once inside SendAsync, so writes keep their order.
+    SendAsync(data);
+}
+
+void InteractiveRdpSession::Resize(int, int) {}
+
 void InteractiveRdpSession::Dispose()
 {
     if (m_disposed) {
         return;
     }
     m_disposed = true;
+    CloseSilently();
     *m_logOpen = false;
     m_lifetime.Cancel();
     if (m_relayCancellation) {

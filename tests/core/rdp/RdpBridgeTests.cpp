@@ -33,15 +33,20 @@ constexpr auto VmId = "3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03";
 struct Harness {
     std::unique_ptr<InteractiveRdpSession> Session =
         std::make_unique<InteractiveRdpSession>(std::make_shared<DefaultRdpConnectionFactory>());
+    using State = Console::ConsoleSession::State;
     QByteArray Received;
+    QList<State> States;
     int ClosedCount = 0;
     QStringList Log;
 
     Harness()
     {
-        QObject::connect(Session.get(), &InteractiveRdpSession::DataReceived,
+        QObject::connect(Session.get(), &InteractiveRdpSession::dataReceived,
                          [this](const QByteArray& data) { Received += data; });
-        QObject::connect(Session.get(), &InteractiveRdpSession::Closed, [this] { ++ClosedCount; });
+        QObject::connect(Session.get(), &InteractiveRdpSession::stateChanged, [this](State state) {
+            States.append(state);
+            ClosedCount += state == State::Closed ? 1 : 0;
+        });
     }
 
     QCoro::Task<RdpHandshakeResult> Start(int port, std::optional<QString> pin, std::optional<QString> blob,
@@ -209,13 +214,18 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
     Harness harness;
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
-    // Sent the way the page sends them: without awaiting, one after another.
+    // Sent the way a page sends them: without awaiting, one after another,
+    // through the console's Write and SendAsync alike.
     std::vector<QCoro::Task<>> sends;
     QByteArray expected;
     for (int i = 0; i < 200; ++i) {
         const QByteArray message = QByteArray::number(i).rightJustified(5, '0') + QByteArray(i * 37 % 3000, 'x');
         expected += message;
-        sends.push_back(harness.Session->SendAsync(message));
+        if (i % 2 == 0) {
+            sends.push_back(harness.Session->SendAsync(message));
+        } else {
+            harness.Session->Write(message);
+        }
     }
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() >= expected.size(); }));
     EXPECT_EQ(fake.Received, expected);
@@ -231,7 +241,9 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
     Async::WaitFor(Async::Delay(100ms));
-    EXPECT_EQ(harness.ClosedCount, 1);
+    using State = Harness::State;
+    EXPECT_EQ(harness.States, (QList<State>{State::Connecting, State::Open, State::Closed}));
+    EXPECT_EQ(harness.Session->CurrentState(), State::Closed);
 }
 
 TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
@@ -242,7 +254,9 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
                     .Success);
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
+    EXPECT_EQ(harness.Session->CurrentState(), Harness::State::Closed);
     EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late")));
+    harness.Session->Write("later");
     fake.Send("too late");
     Async::WaitFor(Async::Delay(200ms));
     EXPECT_EQ(harness.ClosedCount, 0);
@@ -261,7 +275,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
     // destroying the session from inside DataReceived.
     auto pending = session->SendAsync(QByteArray(1 << 20, 'p'));
     bool destroyed = false;
-    QObject::connect(session.get(), &InteractiveRdpSession::DataReceived, [&] {
+    QObject::connect(session.get(), &InteractiveRdpSession::dataReceived, [&] {
         session.reset();
         destroyed = true;
     });
