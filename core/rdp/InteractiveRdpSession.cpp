@@ -1,5 +1,6 @@
 #include "core/rdp/InteractiveRdpSession.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
 #include "core/rdp/CredSspClient.h"
@@ -134,7 +135,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
                 co_return fail(RdpHandshakeResult::Failed(
-                    QStringLiteral("A user name and password are required for this console.")));
+                    RdpTexts::CredentialsRequired()));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);
@@ -143,7 +144,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
                 connection->Stream(), publicKey, QString(), *in.userName, *in.password, token, in.log);
             if (!credSspResult.Success) {
                 const QString message =
-                    credSspResult.ErrorMessage.value_or(QStringLiteral("CredSSP authentication failed."));
+                    credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
                 co_return fail(RdpHandshakeResult::Failed(message));
             }
@@ -192,10 +193,9 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
             co_return fail(RdpHandshakeResult::Failed(
-                QStringLiteral("The RDP connection start-up did not finish within %1 seconds. ")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout)
-                             .count())
-                + description));
+                RdpTexts::StartUpTimedOut(
+                std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
+                description)));
         }
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const std::exception& error) {
@@ -230,7 +230,7 @@ std::pair<QString, int32_t> InteractiveRdpSession::ParseDestination(const QStrin
     bool ok = false;
     const int32_t port = colon < 0 ? 0 : destination.mid(colon + 1).toInt(&ok, 10);
     if (colon < 0 || !ok) {
-        throw FormatError(QStringLiteral("The RDP destination \"%1\" is not of the form host:port.").arg(destination));
+        throw FormatError(RdpTexts::InvalidDestination(destination));
     }
     return {destination.left(colon), port};
 }
@@ -245,14 +245,14 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (log) {
             log(QStringLiteral("RDP: start-up already requested; message ignored"));
         }
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session has already been started."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted());
     }
     m_started = true;
     const QPointer<InteractiveRdpSession> alive(this);
     // Handlers of the state change may dispose or even destroy the session.
     SetState(State::Connecting);
     if (!alive || m_disposed) {
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     if (log) {
         m_log = [open = m_logOpen, log](const QString& line) {
@@ -271,11 +271,11 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     } catch (const FormatError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     } catch (const DerContentError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     }
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
                  .arg(parsed.Destination)
@@ -298,7 +298,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (outcome.connection) {
             outcome.connection->Dispose();
         }
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     if (!outcome.connection) {
         SetState(State::Closed);
@@ -311,7 +311,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     SetState(State::Open);
     if (!alive || m_disposed) {
         outcome.connection->Dispose();
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     // The relay runs on its own; its task is not kept, it ends by itself.
     RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log);

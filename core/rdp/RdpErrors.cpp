@@ -1,14 +1,16 @@
 #include "core/rdp/RdpErrors.h"
 
+#include "core/rdp/RdpTexts.h"
+
 namespace Tollgard::Core::Rdp {
 
 EndOfStreamError::EndOfStreamError()
-    : IoError(QStringLiteral("The connection ended before the message was complete."))
+    : IoError(RdpTexts::EndOfStream())
 {
 }
 
 RdpTlsCertificateRejectedException::RdpTlsCertificateRejectedException(QSslCertificate certificate)
-    : Error(QStringLiteral("The server's TLS certificate was rejected.")), m_certificate(std::move(certificate))
+    : Error(RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))
 {
 }
 

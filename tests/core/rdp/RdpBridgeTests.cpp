@@ -131,7 +131,8 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         EXPECT_FALSE(result.CertificateMismatch);
         // The server's errorCode is in the message.
         ASSERT_TRUE(result.ErrorMessage);
-        EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String("0xC000006D"))) << result.ErrorMessage->toStdString();
+        EXPECT_EQ(*result.ErrorMessage,
+                  QStringLiteral("The server sent no public-key answer. The server reported error code 0xC000006D."));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
     {
@@ -140,8 +141,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("public-key")))
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server's public-key check failed."));
         Async::WaitFor(Async::Delay(100ms));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
@@ -151,7 +151,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, std::nullopt);
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("password")));
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("A user name and password are required for this console."));
         EXPECT_FALSE(fake.PreconnectionPdu.isEmpty());
         Async::WaitFor(Async::Delay(100ms));
         EXPECT_EQ(fake.TsRequestsRead, 0);
@@ -356,8 +356,10 @@ TEST(RdpBridgeSession, ASilentServerFailsAtTheDeadlineWithTheTimeOutText)
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_GE(timer.elapsed(), 11500);
     EXPECT_FALSE(result.Success);
-    EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("12 seconds")))
-        << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result.ErrorMessage);
+    EXPECT_TRUE(result.ErrorMessage->startsWith(QLatin1String(
+        "The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
+        << result.ErrorMessage->toStdString();
 }
 
 TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)

@@ -125,7 +125,10 @@ TEST(RdpAgainstFreeRdp, CredSspWithAWrongPasswordFailsClearly)
         Async::WaitFor(RunCredSsp(*opened.Connection, opened.Certificate, QStringLiteral("wrong"), &log));
     EXPECT_FALSE(result.Success);
     ASSERT_TRUE(result.ErrorMessage);
-    EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String("password"))) << result.ErrorMessage->toStdString();
+    EXPECT_EQ(*result.ErrorMessage,
+              QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; the user "
+                             "name or password was probably not accepted. The connection ended before the message was "
+                             "complete."));
 }
 
 namespace {
