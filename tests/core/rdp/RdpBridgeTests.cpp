@@ -12,6 +12,7 @@
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -72,6 +73,7 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
 {
     FakeRdpListener fake({});
     Harness harness;
+    Tollgard::Tests::LogCapture everything; // every category at debug level
     const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
     ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString() << "\n"
                                 << harness.Log.join('\n').toStdString() << fake.Failure.toStdString();
@@ -95,8 +97,11 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     EXPECT_EQ(fake.DelegatedUser, QStringLiteral("hvuser"));
     EXPECT_EQ(fake.DelegatedPassword, QStringLiteral("Hv-Test-pw1"));
     EXPECT_EQ(fake.X224Request, Msg::ClientX224Request(0x01));
-    // Neither the password nor the AUTHENTICATE message is logged.
+    // Neither the password nor the AUTHENTICATE message is logged, here or
+    // in any log category.
     EXPECT_FALSE(harness.Log.join('\n').contains(QLatin1String("Hv-Test-pw1")));
+    EXPECT_FALSE(everything.Text().contains(QLatin1String("Hv-Test-pw1")));
+    EXPECT_FALSE(harness.Log.join('\n').contains(QLatin1String("4E544C4D53535000030000")));
 
     // The confirm says PROTOCOL_SSL now; every other byte as the server sent it.
     const auto response = Msg::ReadCleanPathResponse(*result.CleanPathResponse);

@@ -12,6 +12,7 @@
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
 
@@ -193,8 +194,12 @@ TEST(RdpTransport, SubjectPublicKeyIsTheBitStringOfTheCertificatesKey)
 TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
 {
     FakeRdpListener fake({});
-    RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>(), [](const QString&) {});
+    // By default the probe's lines go to its log category.
+    LogCapture log;
+    RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>());
     const auto result = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(), {}, QStringLiteral("vm-1")));
+    EXPECT_TRUE(log.Messages().contains(QStringLiteral("tollgard.rdp: RDP probe: TLS handshake complete")))
+        << log.Text().toStdString();
     EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(fake.PreconnectionPdu, RdpPreconnectionPdu::BuildV2(QStringLiteral("vm-1"), 0));
     Async::WaitFor(Async::Delay(100ms));
