@@ -14,11 +14,6 @@ EsxiConsoleViewModel::EsxiConsoleViewModel(Core::Endpoints::EndpointConfig endpo
     SetTitle(vmName);
 }
 
-void EsxiConsoleViewModel::SendToSession(Core::Tls::ConsoleWebSocket& session, const QByteArray& bytes)
-{
-    [[maybe_unused]] auto sending = static_cast<EsxiWebMksSession&>(session).SendAsync(bytes);
-}
-
 QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
 {
     auto guard = m_connects.Next();

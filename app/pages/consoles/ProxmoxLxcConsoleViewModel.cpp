@@ -72,16 +72,17 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
 
     auto session = std::make_unique<InteractiveTermProxySession>();
     const quint64 serial = NextSessionSerial();
-    connect(session.get(), &InteractiveTermProxySession::DataReceived, this, [this, serial](const QByteArray& data) {
+    connect(session.get(), &Core::Console::ConsoleSession::dataReceived, this, [this, serial](const QByteArray& data) {
         if (IsCurrentSession(serial)) {
             SendOutputToJs(data);
         }
     });
-    connect(session.get(), &InteractiveTermProxySession::Closed, this, [this, serial] {
-        if (IsCurrentSession(serial)) {
-            ShowClosed();
-        }
-    });
+    connect(session.get(), &Core::Console::ConsoleSession::stateChanged, this,
+            [this, serial](Core::Console::ConsoleSession::State state) {
+                if (state == Core::Console::ConsoleSession::State::Closed && IsCurrentSession(serial)) {
+                    ShowClosed();
+                }
+            });
 
     Core::Proxmox::VncConnectResult result;
     std::optional<QString> raised;

@@ -32,7 +32,7 @@ public:
 protected:
     void OnAppearing() override;
     void OnDisappearing() override;
-    void WriteToSession(const QString& text) override { m_session->Write(text); }
+    void WriteToSession(const QString& text) override { m_session->WriteText(text); }
     void ResizeSession(int columns, int rows) override { m_session->Resize(columns, rows); }
 
 private:

@@ -15,11 +15,6 @@ ProxmoxVncConsoleViewModel::ProxmoxVncConsoleViewModel(Core::Endpoints::Endpoint
     SetTitle(title);
 }
 
-void ProxmoxVncConsoleViewModel::SendToSession(Core::Tls::ConsoleWebSocket& session, const QByteArray& bytes)
-{
-    [[maybe_unused]] auto sending = static_cast<InteractiveVncSession&>(session).SendAsync(bytes);
-}
-
 QCoro::Task<> ProxmoxVncConsoleViewModel::ConnectAsync()
 {
     auto guard = m_connects.Next();

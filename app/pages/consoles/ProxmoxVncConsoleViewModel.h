@@ -20,9 +20,6 @@ public:
 
     QCoro::Task<> ConnectAsync() override;
 
-protected:
-    void SendToSession(Core::Tls::ConsoleWebSocket& session, const QByteArray& bytes) override;
-
 private:
     Core::Endpoints::EndpointConfig m_endpoint;
     int32_t m_vmId;

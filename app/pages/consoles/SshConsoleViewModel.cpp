@@ -43,17 +43,18 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
     const quint64 serial = NextSessionSerial();
     // Emitted on the session's I/O thread: queued here one event per chunk,
     // so frames reach the client in the order the host sent them.
-    connect(session.get(), &Core::Ssh::InteractiveSshSession::DataReceived, this,
+    connect(session.get(), &Core::Console::ConsoleSession::dataReceived, this,
             [this, serial](const QByteArray& data) {
                 if (IsCurrentSession(serial)) {
                     SendOutputToJs(data);
                 }
             });
-    connect(session.get(), &Core::Ssh::InteractiveSshSession::Closed, this, [this, serial] {
-        if (IsCurrentSession(serial)) {
-            ShowClosed();
-        }
-    });
+    connect(session.get(), &Core::Console::ConsoleSession::stateChanged, this,
+            [this, serial](Core::Console::ConsoleSession::State state) {
+                if (state == Core::Console::ConsoleSession::State::Closed && IsCurrentSession(serial)) {
+                    ShowClosed();
+                }
+            });
 
     Core::Ssh::SshConnectResult result;
     std::optional<QString> raised;

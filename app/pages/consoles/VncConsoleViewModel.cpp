@@ -39,17 +39,18 @@ void VncConsoleViewModel::DisposeSession()
 quint64 VncConsoleViewModel::Watch(ConsoleWebSocket& session)
 {
     const quint64 serial = NextSessionSerial();
-    connect(&session, &ConsoleWebSocket::DataReceived, this, [this, serial](const QByteArray& data) {
+    connect(&session, &Core::Console::ConsoleSession::dataReceived, this, [this, serial](const QByteArray& data) {
         if (IsCurrentSession(serial)) {
             SendToClient(Bridge::DataFrame(data));
         }
     });
-    connect(&session, &ConsoleWebSocket::Closed, this, [this, serial] {
-        if (IsCurrentSession(serial)) {
-            ShowClosed();
-            SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
-        }
-    });
+    connect(&session, &Core::Console::ConsoleSession::stateChanged, this,
+            [this, serial](Core::Console::ConsoleSession::State state) {
+                if (state == Core::Console::ConsoleSession::State::Closed && IsCurrentSession(serial)) {
+                    ShowClosed();
+                    SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
+                }
+            });
     return serial;
 }
 
@@ -107,7 +108,8 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
     case Bridge::MessageType::Data: {
         const auto bytes = Bridge::DecodeBytes(message->Payload);
         if (bytes && m_session) {
-            SendToSession(*m_session, *bytes);
+            // The session writes each message whole to its socket at once, so sends keep their order.
+            m_session->Write(*bytes);
         }
         break;
     }

@@ -38,9 +38,6 @@ protected:
     void OnAppearing() override;
     void OnDisappearing() override;
     void OnRawMessageReceived(const QString& message) override;
-    // One binary message to the session, not awaited: the session writes it
-    // whole to its socket at once, so sends keep their order.
-    virtual void SendToSession(Core::Tls::ConsoleWebSocket& session, const QByteArray& bytes) = 0;
 
     // A new session's events go to the client while it is the page's; its serial.
     quint64 Watch(Core::Tls::ConsoleWebSocket& session);
