@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(textBytes) / 1e6;
     std::printf("cat of %.0f MB of base64 text through a terminal, one run each\n", mb);
     PrintRow("Tollgard SSH console (xterm.js)", mb, seconds, PeakMemoryMiB());
-    std::printf("%-34s %43s %7.1f MiB\n", "  of which the web renderer", "peak RSS", HelperPeakMiB());
+    std::printf("%-34s %34s peak RSS %7.1f MiB\n", "  plus the web renderer process", "", HelperPeakMiB());
     PrintRow("OpenSSH ssh into a pipe", mb, openssh.Seconds, openssh.PeakMiB);
     std::printf("throughput ratio Tollgard / OpenSSH: %.2f   (target >= 0.50)\n", openssh.Seconds / seconds);
     return 0;

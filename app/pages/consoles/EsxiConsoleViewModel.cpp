@@ -16,58 +16,47 @@ EsxiConsoleViewModel::EsxiConsoleViewModel(Core::Endpoints::EndpointConfig endpo
 
 QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
 {
-    auto guard = m_connects.Next();
-    ShowConnecting();
-
+    const auto guard = BeginAttempt();
     Core::Esxi::EsxiWebMksTicketResult ticket;
     std::optional<QString> pin;
     try {
         Core::Endpoints::EndpointConfig endpoint = m_endpoint;
         const QString vmName = m_vmName;
         ticket = co_await m_tickets.AcquireWebMksTicketAsync(std::move(endpoint), m_vmId, vmName);
-        if (!guard) {
-            co_return;
+        if (guard && ticket.Success && ticket.Ticket) {
+            const QUuid id = m_endpoint.Id;
+            pin = co_await m_trust.GetFingerprintAsync(id);
         }
-        if (!ticket.Success || !ticket.Ticket) {
-            ShowFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
-            co_return;
-        }
-        const QUuid id = m_endpoint.Id;
-        pin = co_await m_trust.GetFingerprintAsync(id);
     } catch (const std::exception& error) {
         // A failing store or service: the failure state, never "connecting" left standing.
-        if (guard) {
-            ShowFailure(QString::fromUtf8(error.what()), false);
-        }
-        co_return;
+        ticket = Core::Esxi::EsxiWebMksTicketResult::Failed(QString::fromUtf8(error.what()));
     }
     if (!guard) {
+        co_return;
+    }
+    if (!ticket.Success || !ticket.Ticket) {
+        ShowFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
         co_return;
     }
 
     auto session = std::make_unique<EsxiWebMksSession>();
     const quint64 serial = Watch(*session);
-    Core::Esxi::EsxiWebMksConnectResult result;
-    std::optional<QString> raised;
+    ConnectOutcome outcome;
     try {
         const Core::Esxi::EsxiWebMksTicket record = *ticket.Ticket;
-        result = co_await session->ConnectAsync(record, pin);
+        const Core::Esxi::EsxiWebMksConnectResult result = co_await session->ConnectAsync(record, pin);
+        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
     } catch (const std::exception& error) {
-        raised = QString::fromUtf8(error.what());
+        outcome = {false, QString::fromUtf8(error.what()), false};
     }
     if (!guard) {
+        // The page went away, or a newer attempt started: this session is
+        // nobody's. Nothing of the page is touched; it may be gone.
         session->Dispose();
         co_return;
     }
-    if (result.Success && !raised) {
-        Adopt(std::move(session), serial, ticket.Ticket->Ticket);
-        co_return;
-    }
-    session->Dispose();
-    if (raised) {
-        ShowFailure(raised, false);
-    } else {
-        ShowFailure(result.ErrorMessage, result.CertificateMismatch);
+    if (Finish(std::move(session), serial, outcome)) {
+        StartWhenReady(ticket.Ticket->Ticket);
     }
 }
 

@@ -17,57 +17,47 @@ ProxmoxVncConsoleViewModel::ProxmoxVncConsoleViewModel(Core::Endpoints::Endpoint
 
 QCoro::Task<> ProxmoxVncConsoleViewModel::ConnectAsync()
 {
-    auto guard = m_connects.Next();
-    ShowConnecting();
-
+    const auto guard = BeginAttempt();
     Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxVncTicket> ticket;
     std::optional<QString> pin;
     try {
         Core::Endpoints::EndpointConfig endpoint = m_endpoint;
         ticket = co_await m_proxmox.GetVncTicketAsync(std::move(endpoint), m_vmId);
-        if (!guard) {
-            co_return;
+        if (guard && ticket.State == Core::Monitoring::ConnectivityState::Reachable) {
+            const QUuid id = m_endpoint.Id;
+            pin = co_await m_trust.GetFingerprintAsync(id);
         }
-        if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-            ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
-            co_return;
-        }
-        const QUuid id = m_endpoint.Id;
-        pin = co_await m_trust.GetFingerprintAsync(id);
     } catch (const std::exception& error) {
         // A failing store or service: the failure state, never "connecting" left standing.
-        if (guard) {
-            ShowFailure(QString::fromUtf8(error.what()), false);
-        }
-        co_return;
+        ticket.State = Core::Monitoring::ConnectivityState::Unreachable;
+        ticket.ErrorMessage = QString::fromUtf8(error.what());
     }
     if (!guard) {
+        co_return;
+    }
+    if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
+        ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
         co_return;
     }
 
     auto session = std::make_unique<InteractiveVncSession>();
     const quint64 serial = Watch(*session);
-    Core::Proxmox::VncConnectResult result;
-    std::optional<QString> raised;
+    ConnectOutcome outcome;
     try {
         const QString url = m_endpoint.Url;
-        result = co_await session->ConnectAsync(url, ticket.Data, pin);
+        const Core::Proxmox::VncConnectResult result = co_await session->ConnectAsync(url, ticket.Data, pin);
+        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
     } catch (const std::exception& error) {
-        raised = QString::fromUtf8(error.what());
+        outcome = {false, QString::fromUtf8(error.what()), false};
     }
     if (!guard) {
+        // The page went away, or a newer attempt started: this session is
+        // nobody's. Nothing of the page is touched; it may be gone.
         session->Dispose();
         co_return;
     }
-    if (result.Success && !raised) {
-        Adopt(std::move(session), serial, ticket.Data.Ticket);
-        co_return;
-    }
-    session->Dispose();
-    if (raised) {
-        ShowFailure(raised, false);
-    } else {
-        ShowFailure(result.ErrorMessage, result.CertificateMismatch);
+    if (Finish(std::move(session), serial, outcome)) {
+        StartWhenReady(ticket.Data.Ticket);
     }
 }
 

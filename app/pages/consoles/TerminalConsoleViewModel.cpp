@@ -23,11 +23,6 @@ void TerminalConsoleViewModel::zoomOut()
     Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomOutScript));
 }
 
-void TerminalConsoleViewModel::SendOutputToJs(const QByteArray& data)
-{
-    SendToClient(Bridge::DataFrame(data));
-}
-
 void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
 {
     const auto message = Bridge::Read(text);
@@ -37,12 +32,12 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
     switch (message->Type) {
     case Bridge::MessageType::Data:
         if (HasSession()) {
-            WriteToSession(message->Payload);
+            Session()->WriteText(message->Payload);
         }
         break;
     case Bridge::MessageType::Resize:
         if (HasSession()) {
-            ResizeSession(message->Columns, message->Rows);
+            Session()->Resize(message->Columns, message->Rows);
         }
         break;
     case Bridge::MessageType::Acknowledge:

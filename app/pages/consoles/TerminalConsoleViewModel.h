@@ -10,7 +10,7 @@ namespace Tollgard::App::Pages {
 
 // What the two terminal pages (SSH, Proxmox container) share: the terminal
 // web client, its messages (typed text, size, font size), the font-size
-// preference, zooming, and the bookkeeping that keeps the page to one session.
+// preference and zooming.
 class TerminalConsoleViewModel : public ConsoleViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -25,18 +25,12 @@ public:
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
 
-    virtual bool HasSession() const = 0;
-
 protected:
     explicit TerminalConsoleViewModel(Platform::Preferences& preferences);
 
     void OnRawMessageReceived(const QString& message) override;
-    virtual void WriteToSession(const QString& text) = 0;
-    virtual void ResizeSession(int columns, int rows) = 0;
     // The client has drawn this many bytes of output.
     virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
-
-    void SendOutputToJs(const QByteArray& data);
 
 private:
     Platform::Preferences& m_preferences;

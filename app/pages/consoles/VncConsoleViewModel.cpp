@@ -6,60 +6,24 @@
 namespace Tollgard::App::Pages {
 
 namespace Bridge = Core::Console::ConsoleBridge;
-using Core::Tls::ConsoleWebSocket;
 
 VncConsoleViewModel::VncConsoleViewModel() : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("vnc"))) {}
 
-VncConsoleViewModel::~VncConsoleViewModel()
-{
-    DisposeSession();
-}
-
-void VncConsoleViewModel::OnAppearing()
-{
-    [[maybe_unused]] auto attempt = ConnectAsync();
-}
-
 void VncConsoleViewModel::OnDisappearing()
 {
-    m_connects.Invalidate();
-    DisposeSession();
+    ConsoleViewModel::OnDisappearing();
     m_startTicket.reset();
     m_clientReady = false;
 }
 
-void VncConsoleViewModel::DisposeSession()
+void VncConsoleViewModel::OnSessionClosed()
 {
-    SetCurrentSession(0);
-    if (auto session = std::move(m_session)) {
-        session->Dispose();
-    }
+    ShowClosed();
+    SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
 }
 
-quint64 VncConsoleViewModel::Watch(ConsoleWebSocket& session)
+void VncConsoleViewModel::StartWhenReady(const QString& ticket)
 {
-    const quint64 serial = NextSessionSerial();
-    connect(&session, &Core::Console::ConsoleSession::dataReceived, this, [this, serial](const QByteArray& data) {
-        if (IsCurrentSession(serial)) {
-            SendToClient(Bridge::DataFrame(data));
-        }
-    });
-    connect(&session, &Core::Console::ConsoleSession::stateChanged, this,
-            [this, serial](Core::Console::ConsoleSession::State state) {
-                if (state == Core::Console::ConsoleSession::State::Closed && IsCurrentSession(serial)) {
-                    ShowClosed();
-                    SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
-                }
-            });
-    return serial;
-}
-
-void VncConsoleViewModel::Adopt(std::unique_ptr<ConsoleWebSocket> session, quint64 serial, const QString& ticket)
-{
-    DisposeSession();
-    m_session = std::move(session);
-    SetCurrentSession(serial);
-    HideStatus();
     m_startTicket = ticket;
     SendStartIfReady();
 }
@@ -107,9 +71,9 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Data: {
         const auto bytes = Bridge::DecodeBytes(message->Payload);
-        if (bytes && m_session) {
+        if (bytes && HasSession()) {
             // The session writes each message whole to its socket at once, so sends keep their order.
-            m_session->Write(*bytes);
+            Session()->Write(*bytes);
         }
         break;
     }
