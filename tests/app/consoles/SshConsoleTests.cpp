@@ -99,6 +99,26 @@ TEST(SshConsolePageTest, RefusedLoginShowsTheFailure)
     EXPECT_NE(page.StatusText(), "Connecting\u2026");
 }
 
+// A connect that raises (a store that fails, a shell that will not open)
+// ends in the failure state, not in "connecting".
+TEST(SshConsolePageTest, RaisedConnectFailureShowsTheFailure)
+{
+    struct ThrowingConnector final : Core::Ssh::ISshConnector {
+        QCoro::Task<Core::Ssh::SshConnectResult> ConnectAsync(Core::Endpoints::EndpointConfig,
+                                                              Core::Async::CancellationToken) override
+        {
+            throw std::runtime_error("The secret store is locked.");
+            co_return Core::Ssh::SshConnectResult{};
+        }
+    } connector;
+    TerminalBed bed;
+    SshConsoleViewModel page(Core::Endpoints::EndpointConfig{}, connector, bed.Preferences);
+    Core::Async::WaitFor(page.ConnectAsync());
+    EXPECT_FALSE(page.HasSession());
+    EXPECT_EQ(page.StatusText(), "The secret store is locked.");
+    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
+}
+
 // The font size is kept as the client reports it and handed back clamped;
 // bad messages change nothing and the next good one is answered.
 TEST(SshConsolePageTest, FontSizePreferenceAndMalformedMessages)
