@@ -3,7 +3,9 @@
 
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
+#include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/shell/LockPageViewModel.h"
+#include "tests/support/SshTestBed.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -13,11 +15,23 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Chromium inside Qt WebEngine (the console pages) frees some of its objects
+// through a base of another size; only that check is off.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+#endif
 
 using namespace Tollgard;
 using Core::Endpoints::EndpointConfig;
@@ -70,6 +84,9 @@ bool Save(Tests::WindowHarness& app, const QString& path)
 int main(int argc, char** argv)
 {
     Tests::UseOffscreenPlatform();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QtWebEngineQuick::initialize();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     if (argc != 2) {
@@ -81,6 +98,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 1;
     }
+
+    // The SSH terminal connected to a throwaway loopback sshd (when one can run here).
+    std::unique_ptr<Tests::SshdFixture> sshd;
+    if (!Tests::SshdFixture::UnavailableReason()) {
+        sshd = Tests::SshdFixture::Start();
+    }
+    Tests::SshTestBed ssh;
+    QTemporaryDir scratch;
+    App::Platform::Preferences terminalPreferences(scratch.filePath(QStringLiteral("prefs.ini")));
 
     const Shot shots[] = {
         {"dashboard", [](auto&) {}},
@@ -108,6 +134,18 @@ int main(int argc, char** argv)
                  QStringLiteral("Delete endpoint?"), QStringLiteral("\"nas\" and its pinned host key will be removed."),
                  QStringLiteral("Delete"), QStringLiteral("Keep"));
              Q_UNUSED(question);
+         }},
+        {"ssh-console", [&](auto& app) {
+             if (!sshd) {
+                 return;
+             }
+             auto endpoint = ssh.PasswordEndpoint(*sshd);
+             endpoint.DisplayName = QStringLiteral("nas");
+             auto* page = static_cast<App::Pages::SshConsoleViewModel*>(app.Navigator().Push(
+                 std::make_unique<App::Pages::SshConsoleViewModel>(endpoint, ssh.Connector, terminalPreferences)));
+             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
+             Tests::Pump(1500);
          }},
         {"privacy-cover", [](auto& app) { app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive); }},
     };

@@ -35,13 +35,15 @@ Page {
                 Layout.fillWidth: true
                 visible: !page.viewModel.statusVisible
             }
-            ToolButton {
+            Button {
                 objectName: "zoomIn"
+                Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.zoomIn")
                 onClicked: page.viewModel.zoomIn()
             }
-            ToolButton {
+            Button {
                 objectName: "zoomOut"
+                Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.zoomOut")
                 onClicked: page.viewModel.zoomOut()
             }

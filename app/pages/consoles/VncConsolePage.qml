@@ -37,18 +37,21 @@ Page {
                 Layout.fillWidth: true
                 visible: !page.viewModel.statusVisible
             }
-            ToolButton {
+            Button {
                 objectName: "ctrlAltDel"
+                Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.ctrlAltDel")
                 onClicked: page.viewModel.sendCtrlAltDel()
             }
-            ToolButton {
+            Button {
                 objectName: "toggleZoom"
+                Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.toggleZoom")
                 onClicked: page.viewModel.toggleZoom()
             }
-            ToolButton {
+            Button {
                 objectName: "moreCommands"
+                Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
                 onClicked: commands.open()
 
