@@ -94,7 +94,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
                                     QUrl::StrictMode);
     request.Headers = {{"Authorization", BasicAuthorization(account.Username, account.Password)},
                        {"User-Agent", m_settings.UserAgent.toUtf8()}};
-    request.Timeout = RequestTimeout;
+    request.Timeout = m_settings.Timeout;
     request.LocalAddress = localAddress;
 
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));

@@ -70,7 +70,7 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     }
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
-    timeout.CancelAfter(InspectionTimeout);
+    timeout.CancelAfter(m_timeout);
 
     Http::LaterPtr<QSslSocket> socket(new QSslSocket());
     // The handshake accepts whatever the server presents: describing it is

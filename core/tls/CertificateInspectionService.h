@@ -62,6 +62,8 @@ public:
     // Name resolution, connect and handshake together.
     static constexpr std::chrono::milliseconds InspectionTimeout{8000};
 
+    explicit CertificateInspectionService(std::chrono::milliseconds timeout = InspectionTimeout) : m_timeout(timeout) {}
+
     // Raises ArgumentError for an empty host and ArgumentOutOfRangeError for
     // a port outside 0 to 65535.
     QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
@@ -71,6 +73,9 @@ public:
     // The subject-alternative-name entries in certificate order, each with its
     // kind as OpenSSL labels it ("DNS:host", "IP Address:10.0.0.1").
     static QList<QString> ExtractSubjectAlternativeNames(const QSslCertificate& certificate);
+
+private:
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace Tollgard::Core::Tls

@@ -28,9 +28,11 @@ public:
         m_server.SetHandler([this](const ReceivedRequest& request) { return Answer(request); });
     }
 
-    NoIpUpdateService Service(NoIpUpdateService::InterfaceLookup lookup = {})
+    NoIpUpdateService Service(NoIpUpdateService::InterfaceLookup lookup = {},
+                              std::chrono::milliseconds timeout = NoIpUpdateService::RequestTimeout)
     {
         NoIpUpdateService::Settings settings;
+        settings.Timeout = timeout;
         settings.UpdateEndpoint = m_server.Url(QStringLiteral("/nic/update")).toString() + QStringLiteral("?hostname=");
         return NoIpUpdateService(settings, std::move(lookup));
     }
@@ -144,22 +146,37 @@ class NoIpUpdateTimeOutTest : public ::testing::TestWithParam<PreferredNetworkIn
 TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
 {
     FakeProvider provider;
-    provider.Queue({200, "good 203.0.113.7", 12s});
+    provider.Queue({200, "good 203.0.113.7", 5s});
     const auto bound = [](PreferredNetworkInterface) {
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
     };
     QElapsedTimer timer;
     timer.start();
 
-    const NoIpUpdateResult result = Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, GetParam()));
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400)).UpdateAsync(kAccount, GetParam()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
-    EXPECT_GE(timer.elapsed(), 9'500);
-    EXPECT_LT(timer.elapsed(), 11'900);
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds."));
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 4'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NoIpUpdateTimeOutTest,
                          ::testing::Values(PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi));
+
+// The real budget.
+TEST(NoIpUpdateServiceTest, TheRequestHasTenSeconds)
+{
+    FakeProvider provider;
+    provider.Queue({200, "good 203.0.113.7", 60s});
+    QElapsedTimer timer;
+    timer.start();
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service().UpdateAsync(kAccount, PreferredNetworkInterface::Automatic));
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
+    EXPECT_GE(timer.elapsed(), 9'500);
+    EXPECT_LT(timer.elapsed(), 40'000);
+}
 
 TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
 {

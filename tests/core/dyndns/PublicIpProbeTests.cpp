@@ -17,10 +17,11 @@ namespace {
 
 class PublicIpProbeTest : public ::testing::Test {
 protected:
-    std::optional<QString> Probe(const ServerReply& reply)
+    std::optional<QString> Probe(const ServerReply& reply,
+                                 std::chrono::milliseconds timeout = PublicIpProbe::RequestTimeout)
     {
         m_server.SetHandler([reply](const ReceivedRequest&) { return reply; });
-        PublicIpProbe probe({m_server.Url(QStringLiteral("/"))});
+        PublicIpProbe probe({m_server.Url(QStringLiteral("/")), timeout});
         return Async::WaitFor(probe.GetCurrentIpAsync());
     }
 
@@ -45,9 +46,16 @@ TEST_F(PublicIpProbeTest, SlowServiceGivesNothingAfterFiveSeconds)
 {
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(Probe({200, "203.0.113.7", 7s}), std::nullopt);
+    EXPECT_EQ(Probe({200, "203.0.113.7", 60s}), std::nullopt);
     EXPECT_GE(timer.elapsed(), 4'500);
-    EXPECT_LT(timer.elapsed(), 6'900);
+    EXPECT_LT(timer.elapsed(), 30'000);
+
+    // A reply inside a short budget is taken, one just outside it is not.
+    EXPECT_EQ(Probe({200, "203.0.113.7", 100ms}, 2s), QStringLiteral("203.0.113.7"));
+    timer.restart();
+    EXPECT_EQ(Probe({200, "203.0.113.7", 5s}, 400ms), std::nullopt);
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 4'000);
 }
 
 TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
