@@ -3,7 +3,7 @@
 #include "core/common/Errors.h"
 #include "core/crypto/CryptographicError.h"
 #include "core/export/BackupEncryption.h"
-#include "core/export/BackupMessages.h"
+#include "core/export/ExportTexts.h"
 
 #include "core/async/BlockingPool.h"
 
@@ -44,7 +44,7 @@ bool CloudBackupSyncService::Report(CloudSyncOutcome outcome, std::optional<QStr
 QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
 {
     if (passphrase.trimmed().isEmpty()) {
-        throw ArgumentError(QStringLiteral("The synchronisation passphrase must not be blank."));
+        throw ArgumentError(ExportTexts::BlankPassphrase());
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
 }
@@ -80,7 +80,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync(Async::Canc
 {
     const auto passphrase = co_await m_keyStore->GetKeyAsync();
     if (!passphrase) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, CloudNoPassphraseMessage};
+        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
     }
     // Last writer wins only among devices that can read each other: a copy
     // this device never applied and cannot open may be the only one the
@@ -94,7 +94,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync(Async::Canc
         if (cloudBlob) {
             const bool opens = co_await OpensWithAsync(*cloudBlob, *passphrase);
             if (!opens) {
-                co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, CloudWrongPassphraseMessage};
+                co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
             }
         }
     }
@@ -115,15 +115,15 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::ImportCloudCopyAsync(Async:
     }
     const auto passphrase = co_await m_keyStore->GetKeyAsync();
     if (!passphrase) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, CloudNoPassphraseMessage};
+        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
     }
     // A refused copy (another passphrase, damaged) is no error: nothing was changed.
     const auto result = co_await m_backup->ImportAsync(*blob, *passphrase, token);
     if (result.Success) {
         co_return CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt};
     }
-    if (result.ErrorMessage == BackupDecryptFailedMessage) {
-        co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, CloudWrongPassphraseMessage};
+    if (result.ErrorMessage == ExportTexts::DecryptFailed()) {
+        co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
     }
     co_return CloudSyncReport{CloudSyncOutcome::Unreadable, result.ErrorMessage};
 }
@@ -138,9 +138,9 @@ QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken tok
         const auto report = co_await PushLockedAsync(token);
         co_return Report(report.Outcome, report.Message);
     } catch (const std::exception& error) {
-        co_return Report(CloudSyncOutcome::Failed, CloudFailedMessage + QString::fromUtf8(error.what()));
+        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what())));
     } catch (...) {
-        co_return Report(CloudSyncOutcome::Failed, CloudFailedMessage);
+        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error")));
     }
 }
 

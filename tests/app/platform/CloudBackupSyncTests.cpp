@@ -3,7 +3,7 @@
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
 #include "core/common/Errors.h"
-#include "core/export/BackupMessages.h"
+#include "core/export/ExportTexts.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -157,7 +157,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     const QByteArray blob = Blob();
 
     SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
-    const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, CloudWrongPassphraseMessage};
+    const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
     EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
     EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync()));
@@ -208,7 +208,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
 
     SyncedDevice fresh(Folder(), std::nullopt);
     EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
-    const CloudSyncReport none{CloudSyncOutcome::NoPassphrase, CloudNoPassphraseMessage};
+    const CloudSyncReport none{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
     EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
     EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync()));
@@ -245,7 +245,7 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
     const auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
     ASSERT_TRUE(report.Message);
-    EXPECT_TRUE(report.Message->startsWith(CloudFailedMessage));
+    EXPECT_TRUE(report.Message->startsWith(ExportTexts::CloudFailed(QString())));
     EXPECT_EQ(CloudRevision(), std::nullopt);
 }
 
