@@ -20,8 +20,9 @@ namespace Tollgard::Core::Tls {
 struct CertificateDetails {
     QString Subject;
     QString Issuer;
-    QDateTime NotBefore; // UTC
-    QDateTime NotAfter;  // UTC
+    // In the device's local time, with its offset at that instant.
+    QDateTime NotBefore;
+    QDateTime NotAfter;
     QString SerialNumber;
     QString SignatureAlgorithm;
     QString FingerprintSha256;

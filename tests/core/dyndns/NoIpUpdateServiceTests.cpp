@@ -1,6 +1,7 @@
 #include "core/async/WaitFor.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
@@ -233,3 +234,21 @@ TEST(NoIpUpdateServiceTest, BasicCredentialsAreUtf8)
 }
 
 } // namespace
+
+// A request bound to an interface's address leaves from that interface, so
+// it never goes through the system's proxy.
+TEST(NoIpUpdateServiceTest, ABoundRequestBypassesTheSystemProxy)
+{
+    LocalHttpServer proxy({std::nullopt, {}}, [](const ReceivedRequest&) { return ServerReply{502, "proxy"}; });
+    ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
+    FakeProvider provider;
+    provider.Queue({200, "good 203.0.113.7"});
+    const auto bound = [](PreferredNetworkInterface) {
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
+    };
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, PreferredNetworkInterface::WiFi));
+    EXPECT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(provider.Requests().size(), 1);
+    EXPECT_TRUE(proxy.Requests().isEmpty());
+}

@@ -2,6 +2,7 @@
 #include "core/dyndns/PublicIpProbe.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/OpenSslServer.h"
+#include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
@@ -76,3 +77,17 @@ TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 }
 
 } // namespace
+
+// Behind a proxy the address-echo request goes through it (the service's
+// name is not even resolvable here, only the proxy can reach it).
+TEST(PublicIpProbeProxyTest, GoesThroughTheSystemProxy)
+{
+    LocalHttpServer proxy({std::nullopt, {}},
+                          [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.9"}; });
+    ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
+
+    PublicIpProbe probe({QUrl(QStringLiteral("http://echo.example.invalid/ip")), 5s});
+    EXPECT_EQ(Async::WaitFor(probe.GetCurrentIpAsync()), QStringLiteral("203.0.113.9"));
+    ASSERT_EQ(proxy.Requests().size(), 1);
+    EXPECT_EQ(proxy.Requests()[0].Target, QByteArray("http://echo.example.invalid/ip"));
+}
