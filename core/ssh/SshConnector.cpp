@@ -123,7 +123,8 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(address.Port)
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
     co_return std::make_shared<SshClient>(
-        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), m_connectTimeout});
+        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods),
+                              m_connectTimeout});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)

@@ -188,6 +188,14 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     EXPECT_EQ(result.Certificate, std::nullopt);
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);
+
+    // A budget of its own is the inspection's whole time.
+    timer.restart();
+    CertificateInspectionService quickService(std::chrono::milliseconds(400));
+    const CertificateInspectionResult quick = Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port()));
+    EXPECT_EQ(quick.Status, CertificateInspectionStatus::Failed);
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 5'000);
 }
 
 TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
