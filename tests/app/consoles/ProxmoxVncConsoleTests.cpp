@@ -2,6 +2,7 @@
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
+#include "tests/support/PeerRequirement.h"
 #include "tests/support/VncServerFixture.h"
 
 #include <QTcpSocket>
@@ -140,12 +141,7 @@ TEST_F(ProxmoxVncPageTest, FailuresLeaveNoSession)
 // completes and the framebuffer is drawn.
 TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
 {
-    if (auto reason = Tests::VncServerFixture::UnavailableReason()) {
-        if (qEnvironmentVariableIsSet("CI")) {
-            FAIL() << reason->toStdString();
-        }
-        GTEST_SKIP() << reason->toStdString();
-    }
+    TOLLGARD_REQUIRE_AVAILABLE("TigerVNC", Tests::VncServerFixture::UnavailableReason());
     auto vnc = Tests::VncServerFixture::Start(QString::fromLatin1(VncTicket));
     ASSERT_TRUE(vnc);
     // The node relays the console WebSocket to the VM's VNC server.
