@@ -15,6 +15,13 @@
 
 namespace Tollgard::App::Pages {
 
+// How a session's connect ended, for the page.
+struct ConsoleConnectOutcome {
+    bool Success = false;
+    std::optional<QString> Message;
+    bool Mismatch = false;
+};
+
 // What every console page shares: the status line, the web client's asset,
 // the web channel with the one bridge object, the script requests the view
 // runs in its web view, and the one session the page owns. Each appearing
@@ -63,11 +70,7 @@ Q_SIGNALS:
     void scriptRequested(const QString& script);
 
 protected:
-    struct ConnectOutcome {
-        bool Success = false;
-        std::optional<QString> Message;
-        bool Mismatch = false;
-    };
+    using ConnectOutcome = ConsoleConnectOutcome;
 
     void OnAppearing() override;
     void OnDisappearing() override;

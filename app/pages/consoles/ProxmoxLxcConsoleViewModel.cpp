@@ -1,5 +1,6 @@
 #include "app/pages/consoles/ProxmoxLxcConsoleViewModel.h"
 
+#include "app/pages/consoles/ProxmoxConsoleStart.h"
 #include "core/proxmox/ProxmoxConsoleSession.h"
 
 namespace Tollgard::App::Pages {
@@ -20,23 +21,15 @@ ProxmoxLxcConsoleViewModel::ProxmoxLxcConsoleViewModel(Core::Endpoints::Endpoint
 QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
 {
     const auto guard = BeginAttempt();
-    Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxTermProxyTicket> ticket;
-    std::optional<QString> pin;
-    try {
-        Core::Endpoints::EndpointConfig endpoint = m_endpoint;
-        ticket = co_await m_proxmox.GetTermProxyTicketAsync(std::move(endpoint), m_vmId);
-        if (guard && ticket.State == Core::Monitoring::ConnectivityState::Reachable) {
-            const QUuid id = m_endpoint.Id;
-            pin = co_await m_trust.GetFingerprintAsync(id);
-        }
-    } catch (const std::exception& error) {
-        // A failing store or service: the failure state, never "connecting" left standing.
-        ticket.State = Core::Monitoring::ConnectivityState::Unreachable;
-        ticket.ErrorMessage = QString::fromUtf8(error.what());
-    }
+    const ProxmoxTicketRequest<Core::Proxmox::ProxmoxTermProxyTicket> request =
+        &Core::Proxmox::IProxmoxVeService::GetTermProxyTicketAsync;
+    Core::Endpoints::EndpointConfig endpoint = m_endpoint;
+    const auto start =
+        co_await FetchProxmoxConsoleStartAsync(m_proxmox, m_trust, std::move(endpoint), m_vmId, request);
     if (!guard) {
         co_return;
     }
+    const auto& ticket = start.TicketResult;
     if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
         ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
         co_return;
@@ -44,14 +37,8 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
 
     auto session = std::make_unique<InteractiveTermProxySession>();
     const quint64 serial = Watch(*session);
-    ConnectOutcome outcome;
-    try {
-        const QString url = m_endpoint.Url;
-        const Core::Proxmox::VncConnectResult result = co_await session->ConnectAsync(url, ticket.Data, pin);
-        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
-    } catch (const std::exception& error) {
-        outcome = {false, QString::fromUtf8(error.what()), false};
-    }
+    const QString url = m_endpoint.Url;
+    const ConnectOutcome outcome = co_await ConnectProxmoxConsoleAsync(*session, url, ticket.Data, start.Pin);
     if (!guard) {
         // The page went away, or a newer attempt started: this session is
         // nobody's. Nothing of the page is touched; it may be gone.
