@@ -9,6 +9,7 @@
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "tests/app/consoles/WebConsole.h"
 #include "tests/support/SshTestBed.h"
+#include "tests/support/WebEngineSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -59,10 +59,8 @@ double HelperPeakMiB()
 
 int main(int argc, char** argv)
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     Tests::UseOffscreenPlatform();
-    QtWebEngineQuick::initialize();
+    Tests::InitializeWebEngine();
     QGuiApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     if (const auto reason = Tests::SshdFixture::UnavailableReason()) {

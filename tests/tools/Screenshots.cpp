@@ -6,6 +6,7 @@
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/shell/LockPageViewModel.h"
 #include "tests/support/SshTestBed.h"
+#include "tests/support/WebEngineSupport.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -15,23 +16,12 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// Chromium inside Qt WebEngine (the console pages) frees some of its objects
-// through a base of another size; only that check is off.
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-#endif
-#endif
 
 using namespace Tollgard;
 using Core::Endpoints::EndpointConfig;
@@ -84,9 +74,7 @@ bool Save(Tests::WindowHarness& app, const QString& path)
 int main(int argc, char** argv)
 {
     Tests::UseOffscreenPlatform();
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QtWebEngineQuick::initialize();
+    Tests::InitializeWebEngine();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     if (argc != 2) {
