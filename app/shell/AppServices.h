@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/dashboard/RdpCertificateProbe.h"
 #include "app/platform/PlatformStubs.h"
 #include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
@@ -86,6 +87,9 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+    // The dashboard's reachability test of RDP-only hosts, until the RDP
+    // layer's certificate probe takes its place.
+    Pages::TlsRdpCertificateProbe RdpProbe;
 
     // Device-owner authentication for the application lock (PAM, the
     // account's own password); tests put a scripted one here.
