@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/pages/dashboard/RdpCertificateProbe.h"
+#include "core/docker/DockerSshService.h"
+#include "core/host/HostStatsSshService.h"
+#include "core/widgets/IHomeScreenWidgetService.h"
+#include "tests/app/shell/ShellFakes.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace Tollgard::Tests {
+
+using Core::Endpoints::EndpointConfig;
+using Core::Monitoring::ConnectivityState;
+using Core::Monitoring::EndpointPollResult;
+
+// Linux host statistics from a script; calls can be held at the gate, and the
+// answer is decided when the call starts (so a held call answers what was
+// scripted then).
+class FakeLinuxStats final : public Core::Host::IHostStatsSshService {
+public:
+    using Result = EndpointPollResult<Core::Host::HostSystemStats>;
+    std::function<Result(const EndpointConfig&)> Answer = [](const EndpointConfig& endpoint) {
+        Core::Host::HostSystemStats stats;
+        stats.CpuCoreCount = 4;
+        stats.CpuUsagePercent = 10;
+        stats.MemoryTotalBytes = 8LL << 30;
+        stats.MemoryUsedBytes = 2LL << 30;
+        return Result::Success(endpoint, stats, QDateTime::currentDateTimeUtc(), std::chrono::milliseconds(3));
+    };
+    bool Throws = false;
+    int Calls = 0;
+    Gate Held;
+
+    Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
+                                                                        Core::Async::CancellationToken) override
+    {
+        ++Calls;
+        auto answer = Answer(endpoint);
+        const bool throws = Throws;
+        co_await Held.PassAsync();
+        if (throws) {
+            throw std::runtime_error("session dropped");
+        }
+        co_return answer;
+    }
+    Core::Monitoring::PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Core::Host::HostPowerAction,
+                                                               Core::Async::CancellationToken) override
+    {
+        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("no"));
+    }
+};
+
+// No container engine anywhere.
+class FakeDocker final : public Core::Docker::IDockerSshService {
+public:
+    using Containers = EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>;
+    QCoro::Task<Containers> GetContainersAsync(EndpointConfig endpoint, Core::Async::CancellationToken) override
+    {
+        co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+    }
+    QCoro::Task<EndpointPollResult<QString>> StartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    {
+        co_return No(e);
+    }
+    QCoro::Task<EndpointPollResult<QString>> StopContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    {
+        co_return No(e);
+    }
+    QCoro::Task<EndpointPollResult<QString>> RestartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    {
+        co_return No(e);
+    }
+    QCoro::Task<EndpointPollResult<QString>> GetContainerLogsAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    {
+        co_return No(e);
+    }
+    QCoro::Task<EndpointPollResult<QString>> InspectContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    {
+        co_return No(e);
+    }
+
+private:
+    static EndpointPollResult<QString> No(const EndpointConfig& e)
+    {
+        return EndpointPollResult<QString>::Failed(e, ConnectivityState::Unreachable, {}, QStringLiteral("no"));
+    }
+};
+
+class FakeRdpProbe final : public App::Pages::IRdpCertificateProbeService {
+public:
+    Core::Tls::TlsProbeResult Answer{QStringLiteral("SHA256:abc"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
+    QList<QPair<QString, int32_t>> Calls;
+
+    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Core::Async::CancellationToken,
+                                                      std::optional<QString>) override
+    {
+        Calls.append({host, port});
+        co_return Answer;
+    }
+};
+
+class RecordingWidget final : public Core::Widgets::IHomeScreenWidgetService {
+public:
+    QList<Core::Widgets::WidgetHostSummary> Last;
+    int Updates = 0;
+    bool IsSupported() const override { return false; }
+    QCoro::Task<> UpdateSnapshotAsync(QList<Core::Widgets::WidgetHostSummary> hosts,
+                                      Core::Async::CancellationToken) override
+    {
+        ++Updates;
+        Last = hosts;
+        co_return;
+    }
+};
+
+} // namespace Tollgard::Tests
