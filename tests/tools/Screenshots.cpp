@@ -3,11 +3,13 @@
 
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
+#include "app/pages/search/SearchViewModel.h"
 #include "app/shell/LockPageViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -53,6 +55,16 @@ struct Shot {
     std::function<void(Tests::WindowHarness&)> arrange;
 };
 
+// Lets polls answer and the gauges finish their animation.
+void Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 bool Save(Tests::WindowHarness& app, const QString& path)
 {
     Tests::Settle();
@@ -83,10 +95,42 @@ int main(int argc, char** argv)
     }
 
     const Shot shots[] = {
-        {"dashboard", [](auto&) {}},
+        {"dashboard", [](auto&) { Wait(900); }},
+        // A host that refuses, an RDP host that refuses, and one still loading.
+        {"dashboard-states", [](auto& app) {
+             for (const auto& [type, name, url] :
+                  {std::tuple{EndpointType::Ssh, "unreachable", "127.0.0.1:1"},
+                   std::tuple{EndpointType::WindowsRdp, "rdp-closed", "127.0.0.1:1"}}) {
+                 Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(
+                     EndpointConfig::Create(type, QString::fromLatin1(name), QString::fromLatin1(url), {})));
+             }
+             app.Navigator().SetCurrentTab(1);
+             app.Navigator().SetCurrentTab(0);
+             Wait(1500);
+             if (auto* list = app.Item("endpointCards")) {
+                 QMetaObject::invokeMethod(list, "positionViewAtEnd");
+             }
+         }},
+        {"dashboard-first-start", [](auto&) { Wait(900); }},
         {"tools", [](auto& app) { app.Navigator().SetCurrentTab(1); }},
         {"settings", [](auto& app) { app.Navigator().SetCurrentTab(2); }},
         {"search", [](auto& app) { app.shell->showSearch(); }},
+        {"search-query", [](auto& app) {
+             app.shell->showSearch();
+             Tests::Settle();
+             const auto pages = app.Navigator().pages(0);
+             if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
+                 search->setQuery(QStringLiteral("e"));
+             }
+         }},
+        {"search-empty", [](auto& app) {
+             app.shell->showSearch();
+             Tests::Settle();
+             const auto pages = app.Navigator().pages(0);
+             if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
+                 search->setQuery(QStringLiteral("nothing like it"));
+             }
+         }},
         {"lock", [](auto& app) {
              Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
              app.application->OnStopped();
@@ -117,7 +161,8 @@ int main(int argc, char** argv)
                                             std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
         for (const auto& shot : shots) {
             Tests::WindowHarness app;
-            for (const auto& endpoint : DemoEndpoints()) {
+            const bool firstStart = QLatin1String(shot.name) == QLatin1String("dashboard-first-start");
+            for (const auto& endpoint : firstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
                 Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
             }
             if (!app.Open(theme)) {

@@ -21,6 +21,7 @@ Page {
             Layout.fillWidth: true
             TitleLabel {
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: page.viewModel.title
             }
             Button {

@@ -168,7 +168,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                         text: card.row.minimalSubtitle
                         textFormat: Text.PlainText
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         color: Theme.textSecondary
                     }
                 }
@@ -237,7 +237,7 @@ Rectangle {
         Label {
             id: captionLabel
             Layout.alignment: Qt.AlignHCenter
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             color: Theme.textSecondary
         }
         CircularGaugeView {
@@ -265,7 +265,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             textFormat: Text.PlainText
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.bold: true
             color: Theme.textSecondary
             elide: parent.wraps ? Text.ElideNone : Text.ElideRight
