@@ -194,7 +194,7 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
 
 TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClosesIt)
 {
-    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(NoIpUpdateCoordinator::NoAccountMessage()));
+    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(QStringLiteral("No dynamic-DNS account is configured.")));
     EXPECT_TRUE(m_updater.Sent.isEmpty());
 
     m_credentials.Account = kAccount;
