@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/pages/dashboard/RdpCertificateProbe.h"
 #include "app/platform/PlatformStubs.h"
 #include "app/platform/DeviceStores.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
@@ -21,6 +20,7 @@
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxTicketAuthService.h"
 #include "core/proxmox/ProxmoxVeService.h"
+#include "core/rdp/RdpCertificateProbeService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
@@ -87,9 +87,9 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
-    // The dashboard's reachability test of RDP-only hosts, until the RDP
-    // layer's certificate probe takes its place.
-    Pages::TlsRdpCertificateProbe RdpProbe;
+    // The certificate an RDP host presents: the dashboard's reachability
+    // test of RDP-only hosts and the editors' trust-on-first-use.
+    Core::Rdp::RdpCertificateProbeService RdpProbe;
 
     // Device-owner authentication for the application lock (PAM, the
     // account's own password); tests put a scripted one here.

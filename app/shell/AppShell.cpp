@@ -31,7 +31,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     roots.push_back(std::make_unique<Pages::DashboardViewModel>(
         Pages::DashboardServices{*m_services.Stores.Endpoints, *m_services.Stores.Settings, m_services.ProxmoxVe,
                                  m_services.Pbs, m_services.Docker, m_services.LinuxHostStats,
-                                 m_services.WindowsHostStats, m_services.Esxi, m_services.RdpProbe,
+                                 m_services.WindowsHostStats, m_services.Esxi, m_services.RdpProbe, *m_services.Stores.CertificateTrust,
                                  m_services.HomeScreenWidget},
         Pages::DashboardActions{[this](int tab) { m_navigator->SetCurrentTab(tab); }, [this] { showSearch(); },
                                 [this](auto endpoint, auto changed) { OpenEndpointEditor(endpoint, changed); },

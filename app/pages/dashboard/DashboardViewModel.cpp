@@ -146,6 +146,13 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
             co_return PollOutcome{std::nullopt, DashboardCards::FallbackFor(ConnectivityState::Unreachable,
                                                                             probe.ErrorMessage)};
         }
+        // A host that answers with another certificate than the one the user
+        // confirmed is not "online": it may not be the host at all.
+        const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
+        if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
+            co_return Failed(ConnectivityState::TrustMismatch,
+                             AppStrings::Get(QStringLiteral("dashboard.rdpCertificateChanged")));
+        }
         co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};
     }
     }

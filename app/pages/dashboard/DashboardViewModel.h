@@ -2,7 +2,6 @@
 
 #include "app/framework/PageViewModel.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
-#include "app/pages/dashboard/RdpCertificateProbe.h"
 #include "core/async/AsyncLock.h"
 #include "core/docker/DockerSshService.h"
 #include "core/endpoints/IEndpointStore.h"
@@ -11,7 +10,9 @@
 #include "core/host/WindowsHostStatsSshService.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxVeService.h"
+#include "core/rdp/RdpCertificateProbeService.h"
 #include "core/settings/IAppSettingsStore.h"
+#include "core/tls/ICertificateTrustStore.h"
 #include "core/widgets/IHomeScreenWidgetService.h"
 
 #include <QAbstractListModel>
@@ -61,7 +62,9 @@ struct DashboardServices {
     Core::Host::IHostStatsSshService& LinuxStats;
     Core::Host::IWindowsHostStatsSshService& WindowsStats;
     Core::Esxi::IEsxiSshService& Esxi;
-    IRdpCertificateProbeService& RdpProbe;
+    Core::Rdp::IRdpCertificateProbeService& RdpProbe;
+    // The RDP certificate pinned in the editor, under the endpoint id.
+    Core::Tls::ICertificateTrustStore& CertificateTrust;
     Core::Widgets::IHomeScreenWidgetService& Widget;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/dashboard/RdpCertificateProbe.h"
+#include "core/rdp/RdpCertificateProbeService.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/widgets/IHomeScreenWidgetService.h"
@@ -88,7 +88,7 @@ private:
     }
 };
 
-class FakeRdpProbe final : public App::Pages::IRdpCertificateProbeService {
+class FakeRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
 public:
     Core::Tls::TlsProbeResult Answer{QStringLiteral("SHA256:abc"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
     QList<QPair<QString, int32_t>> Calls;

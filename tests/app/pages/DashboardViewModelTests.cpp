@@ -32,7 +32,8 @@ struct Bed {
         options.LoadingStep = options.LoadingStep == 450ms ? 10ms : options.LoadingStep;
         auto page = std::make_unique<DashboardViewModel>(
             App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker,
-                                          linux, services.WindowsHostStats, services.Esxi, rdp, widget},
+                                          linux, services.WindowsHostStats, services.Esxi, rdp,
+                                          *services.Stores.CertificateTrust, widget},
             App::Pages::DashboardActions{}, options);
         dashboard = page.get();
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
@@ -240,6 +241,15 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
     EXPECT_EQ(bed.Rows().at(0)->MinimalTitle(), "RDP on port 3390");
     EXPECT_TRUE(bed.Rows().at(0)->ShowMinimalSummary());
     EXPECT_TRUE(bed.Rows().at(0)->LatencyText().endsWith(" ms"));
+
+    // A certificate other than the pinned one is a trust mismatch.
+    Core::Async::WaitFor(bed.services.Stores.CertificateTrust->SaveFingerprintAsync(bed.Rows().at(1)->Endpoint().Id,
+                                                                                    QStringLiteral("SHA256:old")));
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(1)->IsFallbackVisible(); }));
+    EXPECT_EQ(bed.Rows().at(1)->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_TRUE(bed.Rows().at(0)->IsCardVisible());
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 
     bed.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("connection refused")};
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
