@@ -65,6 +65,17 @@ void Wait(int ms)
     }
 }
 
+// Opens the search page and types a query.
+void SearchFor(Tests::WindowHarness& app, const QString& query)
+{
+    app.shell->showSearch();
+    Tests::Settle();
+    const auto pages = app.Navigator().pages(0);
+    if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
+        search->setQuery(query);
+    }
+}
+
 bool Save(Tests::WindowHarness& app, const QString& path)
 {
     Tests::Settle();
@@ -115,22 +126,8 @@ int main(int argc, char** argv)
         {"tools", [](auto& app) { app.Navigator().SetCurrentTab(1); }},
         {"settings", [](auto& app) { app.Navigator().SetCurrentTab(2); }},
         {"search", [](auto& app) { app.shell->showSearch(); }},
-        {"search-query", [](auto& app) {
-             app.shell->showSearch();
-             Tests::Settle();
-             const auto pages = app.Navigator().pages(0);
-             if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
-                 search->setQuery(QStringLiteral("e"));
-             }
-         }},
-        {"search-empty", [](auto& app) {
-             app.shell->showSearch();
-             Tests::Settle();
-             const auto pages = app.Navigator().pages(0);
-             if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
-                 search->setQuery(QStringLiteral("nothing like it"));
-             }
-         }},
+        {"search-query", [](auto& app) { SearchFor(app, QStringLiteral("e")); }},
+        {"search-empty", [](auto& app) { SearchFor(app, QStringLiteral("nothing like it")); }},
         {"lock", [](auto& app) {
              Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
              app.application->OnStopped();

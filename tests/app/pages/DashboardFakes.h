@@ -1,5 +1,12 @@
 #pragma once
 
+#include "app/framework/Navigator.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
+#include "app/shell/AppServices.h"
+#include "tests/support/InMemorySecureStorage.h"
+
+#include <QTemporaryDir>
+
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
@@ -113,6 +120,52 @@ public:
         Last = hosts;
         co_return;
     }
+};
+
+// The dashboard as the root of a navigator, over the composed services (in-
+// memory stores, real preferences in a temporary folder; they answer
+// demonstration endpoints without a network), a holdable endpoint store, and
+// the Linux, container and RDP services the test brings.
+struct DashboardHarness {
+    DashboardHarness(Core::Host::IHostStatsSshService& linux, Core::Docker::IDockerSshService& docker,
+                     Core::Rdp::IRdpCertificateProbeService* rdp, App::Pages::DashboardViewModel::Options options)
+        : services(std::make_shared<InMemorySecureStorage>(),
+                   std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))))
+    {
+        auto page = std::make_unique<App::Pages::DashboardViewModel>(
+            App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker,
+                                          linux, services.WindowsHostStats, services.Esxi,
+                                          rdp ? *rdp : services.RdpProbe, *services.Stores.CertificateTrust, widget},
+            App::Pages::DashboardActions{}, options);
+        dashboard = page.get();
+        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+        roots.push_back(std::move(page));
+        navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
+    }
+
+    void Show() { navigator->SetWindowShown(true); }
+    QList<App::Pages::EndpointRowViewModel*> Rows() const { return dashboard->Rows()->Rows(); }
+    App::Pages::EndpointRowViewModel* Row(const QUuid& id) const
+    {
+        for (auto* row : Rows()) {
+            if (row->Endpoint().Id == id) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    bool AllPolled() const
+    {
+        const auto rows = Rows();
+        return std::all_of(rows.begin(), rows.end(), [](auto* row) { return row->HasPolledOnce(); });
+    }
+
+    QTemporaryDir dir;
+    App::Shell::AppServices services;
+    GatedEndpointStore store;
+    RecordingWidget widget;
+    App::Pages::DashboardViewModel* dashboard = nullptr;
+    std::unique_ptr<App::Framework::Navigator> navigator;
 };
 
 } // namespace Tollgard::Tests

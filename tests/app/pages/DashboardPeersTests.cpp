@@ -1,10 +1,8 @@
 // The dashboard against real peers on loopback: sshd for a Linux host, the
 // fake Proxmox API for a VE node and a Backup Server, FreeRDP's shadow server
 // for an RDP-only host, and a closed port.
-#include "app/framework/Navigator.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
-#include "app/shell/AppServices.h"
 #include "core/async/WaitFor.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
@@ -12,14 +10,12 @@
 #include "tests/app/pages/DashboardFakes.h"
 #include "tests/support/FakeProxmoxServer.h"
 #include "tests/support/FreeRdpShadowServer.h"
-#include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/TestPki.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,35 +28,22 @@ using Core::Endpoints::EndpointType;
 
 namespace {
 
-// The composed services over in-memory stores; the Linux statistics and
-// containers go through the SSH test bed's connector, whose stores hold the
-// fixture's credential and pinned host key.
-struct PeerBed {
-    PeerBed()
-        : services(std::make_shared<Tests::InMemorySecureStorage>(),
-                   std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))))
+// The Linux statistics and containers go through the SSH test bed's
+// connector, whose stores hold the fixture's credential and pinned host key;
+// everything else is the composed services.
+struct PeerSsh {
+    Tests::SshTestBed ssh;
+    Core::Host::HostStatsSshService linux{ssh.Connector};
+    Core::Docker::DockerSshService docker{ssh.Connector};
+};
+
+struct PeerBed : PeerSsh, Tests::DashboardHarness {
+    PeerBed() : Tests::DashboardHarness(linux, docker, nullptr, Options()) {}
+    static DashboardViewModel::Options Options()
     {
         DashboardViewModel::Options options;
         options.PollTimeout = 20s;
-        auto page = std::make_unique<DashboardViewModel>(
-            App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker,
-                                          linux, services.WindowsHostStats, services.Esxi, services.RdpProbe,
-                                          *services.Stores.CertificateTrust, widget},
-            App::Pages::DashboardActions{}, options);
-        dashboard = page.get();
-        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::move(page));
-        navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
-    }
-
-    EndpointRowViewModel* Row(const QUuid& id) const
-    {
-        for (auto* row : dashboard->Rows()->Rows()) {
-            if (row->Endpoint().Id == id) {
-                return row;
-            }
-        }
-        return nullptr;
+        return options;
     }
     bool Polled(const QUuid& id) const
     {
@@ -72,25 +55,11 @@ struct PeerBed {
     {
         Core::Async::WaitFor(dashboard->ReloadAsync());
         ASSERT_TRUE(Tests::Eventually([&] {
-            const auto rows = dashboard->Rows()->Rows();
-            for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i)->PollInFlight || !rows.at(i)->HasPolledOnce()) {
-                    return false;
-                }
-            }
-            return true;
+            const auto rows = Rows();
+            return std::none_of(rows.begin(), rows.end(),
+                                [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
         }));
     }
-
-    QTemporaryDir dir;
-    App::Shell::AppServices services;
-    Tests::SshTestBed ssh;
-    Core::Host::HostStatsSshService linux{ssh.Connector};
-    Core::Docker::DockerSshService docker{ssh.Connector};
-    Tests::GatedEndpointStore store;
-    Tests::RecordingWidget widget;
-    DashboardViewModel* dashboard = nullptr;
-    std::unique_ptr<App::Framework::Navigator> navigator;
 };
 
 QByteArray ProxmoxFixture(const char* name)

@@ -1,13 +1,8 @@
-#include "app/framework/Navigator.h"
 #include "app/controls/SemanticColors.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
-#include "app/shell/AppServices.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DashboardFakes.h"
-#include "tests/support/InMemorySecureStorage.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,28 +16,25 @@ using Core::Monitoring::ConnectivityState;
 
 namespace {
 
-// The dashboard over fakes for the Linux host, containers and RDP probe, the
-// composed services for the other kinds (which answer demonstration
-// endpoints without a network), and real preferences in a temporary folder.
-struct Bed {
-    explicit Bed(DashboardViewModel::Options options = {})
-        : services(std::make_shared<Tests::InMemorySecureStorage>(),
-                   std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))))
-    {
-        options.LoadingStep = options.LoadingStep == 450ms ? 10ms : options.LoadingStep;
-        auto page = std::make_unique<DashboardViewModel>(
-            App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker,
-                                          linux, services.WindowsHostStats, services.Esxi, rdp,
-                                          *services.Stores.CertificateTrust, widget},
-            App::Pages::DashboardActions{}, options);
-        dashboard = page.get();
-        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::move(page));
-        navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
-    }
+// The dashboard over fakes for the Linux host, containers and RDP probe; the
+// loading ring steps every 10 ms.
+struct BedFakes {
+    Tests::FakeLinuxStats linux;
+    Tests::FakeDocker docker;
+    Tests::FakeRdpProbe rdp;
+};
 
-    void Show() { navigator->SetWindowShown(true); }
-    QList<EndpointRowViewModel*> Rows() const { return dashboard->Rows()->Rows(); }
+struct Bed : BedFakes, Tests::DashboardHarness {
+    explicit Bed(DashboardViewModel::Options options = Quick())
+        : Tests::DashboardHarness(linux, docker, &rdp, options)
+    {
+    }
+    static DashboardViewModel::Options Quick()
+    {
+        DashboardViewModel::Options options;
+        options.LoadingStep = 10ms;
+        return options;
+    }
     QStringList Names() const
     {
         QStringList names;
@@ -51,21 +43,6 @@ struct Bed {
         }
         return names;
     }
-    bool AllPolled() const
-    {
-        const auto rows = Rows();
-        return std::all_of(rows.begin(), rows.end(), [](auto* row) { return row->HasPolledOnce(); });
-    }
-
-    QTemporaryDir dir;
-    App::Shell::AppServices services;
-    Tests::GatedEndpointStore store;
-    Tests::FakeLinuxStats linux;
-    Tests::FakeDocker docker;
-    Tests::FakeRdpProbe rdp;
-    Tests::RecordingWidget widget;
-    DashboardViewModel* dashboard = nullptr;
-    std::unique_ptr<App::Framework::Navigator> navigator;
 };
 
 EndpointConfig Host(const char* name, bool enabled = true, EndpointType type = EndpointType::Ssh,
@@ -160,7 +137,7 @@ TEST(DashboardTest, ReloadBringsRowsInLine)
 // failure, and its late result never overwrites the newer poll's.
 TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
 {
-    DashboardViewModel::Options options;
+    auto options = Bed::Quick();
     options.PollTimeout = 300ms;
     Bed bed(options);
     bed.store.Endpoints = {Host("web")};
