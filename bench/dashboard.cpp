@@ -22,6 +22,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
@@ -106,47 +107,59 @@ Window {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
-    bool framed = false;
-    qint64 firstFrame = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (!framed) {
-            framed = true;
-            firstFrame = sinceStart.elapsed();
+    // The window is exposed; rendering it once more gives the first frame's
+    // time (offscreen, the first swap may already have happened).
+    window->grabWindow();
+    const auto firstFrame = sinceStart.elapsed();
+
+    // The UI thread's heartbeat: the longest gap between 1 ms ticks while a
+    // refresh cycle runs (every row polled and its card filled).
+    const auto measureCycle = [&](const char* label, const std::function<void()>& start) {
+        qint64 longestGap = 0;
+        QElapsedTimer beat;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        heart.setInterval(1);
+        QObject::connect(&heart, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+        QList<uint64_t> before;
+        for (auto* row : dashboard->Rows()->Rows()) {
+            before.append(row->PollGeneration);
         }
-    });
-    Tests::PumpUntil([&] { return framed; });
+        QElapsedTimer cycle;
+        cycle.start();
+        beat.start();
+        heart.start();
+        start();
+        const bool done = Tests::PumpUntil(
+            [&] {
+                const auto rows = dashboard->Rows()->Rows();
+                for (int i = 0; i < rows.size(); ++i) {
+                    if (!rows.at(i)->HasPolledOnce() || rows.at(i)->PollInFlight
+                        || (i < before.size() && rows.at(i)->PollGeneration == before.at(i))) {
+                        return false;
+                    }
+                }
+                return rows.size() == 200;
+            },
+            30000);
+        const auto cycleMs = cycle.elapsed();
+        // Let the gauges finish their animation, still watching the heartbeat.
+        Tests::Pump(600);
+        heart.stop();
+        std::printf("%s: cycle %lld ms, longest UI-thread stall %lld ms (target < 16)%s\n", label,
+                    static_cast<long long>(cycleMs), static_cast<long long>(longestGap > 1 ? longestGap - 1 : 0),
+                    done ? "" : " (not all rows answered)");
+        return done;
+    };
 
-    // The UI thread's heartbeat: the longest gap between 1 ms ticks.
-    qint64 longestGap = 0;
-    QElapsedTimer beat;
-    QTimer heart;
-    heart.setTimerType(Qt::PreciseTimer);
-    heart.setInterval(1);
-    QObject::connect(&heart, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, beat.restart());
-    });
-
-    QElapsedTimer cycle;
-    cycle.start();
-    beat.start();
-    heart.start();
-    navigator.SetWindowShown(true); // appearing: reload and poll every row
-    const bool done = Tests::PumpUntil(
-        [&] {
-            const auto rows = dashboard->Rows()->Rows();
-            return rows.size() == 200 && std::all_of(rows.begin(), rows.end(), [](auto* row) { return row->HasPolledOnce(); });
-        },
-        30000);
-    const auto cycleMs = cycle.elapsed();
-    // Let the gauges finish their animation, still watching the heartbeat.
-    Tests::Pump(600);
-    heart.stop();
+    bool done = measureCycle("first appearing, 200 new cards, window drawn by the software rasteriser",
+                             [&] { navigator.SetWindowShown(true); });
+    done = measureCycle("timer refresh, 200 cards, window drawn", [&] { dashboard->refresh(); }) && done;
+    window->hide();
+    done = measureCycle("timer refresh, 200 cards, window hidden (polls and view models only)",
+                        [&] { dashboard->refresh(); }) && done;
     navigator.SetWindowShown(false);
 
-    std::printf("refresh cycle, 200 endpoints: %lld ms%s\n", static_cast<long long>(cycleMs),
-                done ? "" : " (not all rows answered)");
-    std::printf("longest UI-thread stall during the cycle: %lld ms (target < 16)\n",
-                static_cast<long long>(longestGap > 1 ? longestGap - 1 : 0));
     std::printf("peak resident memory: %.1f MB (target < 200)\n", TransferBench::PeakMemoryMiB());
     std::printf("start to first frame: %lld ms (target < 1000)\n", static_cast<long long>(firstFrame));
     std::printf("online %d of %d\n", dashboard->OnlineCount(), dashboard->TotalCount());

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -35,11 +36,14 @@ QVariant EndpointRowListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> EndpointRowListModel::roleNames() const { return {{RowRole, "row"}}; }
 
-void EndpointRowListModel::Append(EndpointRowViewModel* row)
+void EndpointRowListModel::Append(const QList<EndpointRowViewModel*>& rows)
 {
+    if (rows.isEmpty()) {
+        return;
+    }
     const auto at = static_cast<int>(m_rows.size());
-    beginInsertRows({}, at, at);
-    m_rows.append(row);
+    beginInsertRows({}, at, at + static_cast<int>(rows.size()) - 1);
+    m_rows.append(rows);
     endInsertRows();
 }
 
@@ -323,28 +327,29 @@ void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
             m_rows.RemoveAt(i);
         }
     }
+    QHash<QUuid, EndpointRowViewModel*> byId;
+    for (auto* row : m_rows.Rows()) {
+        byId.insert(row->Endpoint().Id, row);
+    }
     QList<QPointer<EndpointRowViewModel>> toPoll;
+    QList<EndpointRowViewModel*> added;
     for (const auto& endpoint : enabled) {
-        EndpointRowViewModel* match = nullptr;
-        for (auto* row : m_rows.Rows()) {
-            if (row->Endpoint().Id == endpoint.Id) {
-                match = row;
-                break;
-            }
-        }
+        auto* match = byId.value(endpoint.Id);
         if (match) {
             if (!(match->Endpoint() == endpoint)) {
                 match->UpdateEndpoint(endpoint);
             }
         } else {
             match = new EndpointRowViewModel(endpoint);
-            m_rows.Append(match);
+            byId.insert(endpoint.Id, match);
+            added.append(match);
         }
         // A duplicated id in the store gets one row, polled once.
         if (!toPoll.contains(match)) {
             toPoll.append(match);
         }
     }
+    m_rows.Append(added);
     UpdateSummaryTiles();
     for (const auto& row : toPoll) {
         PollRowDataAsync(row);

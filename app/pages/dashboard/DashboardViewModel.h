@@ -43,7 +43,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<EndpointRowViewModel*>& Rows() const { return m_rows; }
-    void Append(EndpointRowViewModel* row);
+    // New rows at the end, announced as one insertion.
+    void Append(const QList<EndpointRowViewModel*>& rows);
     // The row is unlisted and deleted once the view has let go of it.
     void RemoveAt(int index);
 
