@@ -40,13 +40,16 @@ double RoundMiBPerSecond(int port, qint64 totalBytes)
     qint64 received = 0;
     bool closed = false;
     QEventLoop loop;
-    QObject::connect(&session, &InteractiveRdpSession::DataReceived, [&](const QByteArray& data) {
+    QObject::connect(&session, &InteractiveRdpSession::dataReceived, [&](const QByteArray& data) {
         received += data.size();
         if (received >= totalBytes) {
             loop.quit();
         }
     });
-    QObject::connect(&session, &InteractiveRdpSession::Closed, [&] {
+    QObject::connect(&session, &InteractiveRdpSession::stateChanged, [&](Console::ConsoleSession::State state) {
+        if (state != Console::ConsoleSession::State::Closed) {
+            return;
+        }
         closed = true;
         loop.quit();
     });

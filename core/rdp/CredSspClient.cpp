@@ -1,10 +1,12 @@
 #include "core/rdp/CredSspClient.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/common/Errors.h"
 #include "core/crypto/Random.h"
 #include "core/ntlm/NtlmAuthenticator.h"
 #include "core/ntlm/NtlmMessageProtection.h"
 #include "core/rdp/CredSspCodec.h"
+#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 
 #include <QCryptographicHash>
@@ -18,17 +20,9 @@ QString Hex(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-// The server's errorCode (an NTSTATUS) as Windows prints it.
 QString WithErrorCode(const QString& text, const std::optional<int32_t>& errorCode)
 {
-    if (!errorCode) {
-        return text;
-    }
-    return text
-        + QStringLiteral(" The server reported error code 0x%1.")
-              .arg(static_cast<uint32_t>(*errorCode), 8, 16, QLatin1Char('0'))
-              .toUpper()
-              .replace(QLatin1String("0X"), QLatin1String("0x"));
+    return errorCode ? RdpTexts::WithErrorCode(text, static_cast<uint32_t>(*errorCode)) : text;
 }
 
 QCoro::Task<> WriteTsRequestAsync(RdpStream& stream, QByteArray bytes, Async::CancellationToken token)
@@ -78,7 +72,7 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
     if (first & 0x80) {
         const int count = first & 0x7F;
         if (count == 0 || count > 4) {
-            throw IoError(QStringLiteral("The server's TSRequest has an unusable length field."));
+            throw IoError(RdpTexts::TsRequestLengthUnusable());
         }
         const QByteArray lengthBytes = co_await stream.ReadExactlyAsync(count, token);
         write(QStringLiteral("CredSSP: length bytes ") + Hex(lengthBytes));
@@ -88,9 +82,7 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
         }
         if (value > static_cast<quint64>(MaxTsRequestLength)) {
             throw IoError(
-                QStringLiteral("The server's TSRequest announces %1 bytes, more than the %2 accepted.")
-                    .arg(value)
-                    .arg(MaxTsRequestLength));
+                RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
         }
         length = static_cast<qsizetype>(value);
         message.append(lengthBytes);
@@ -128,7 +120,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP: server version %1").arg(firstReply.Version));
         if (!firstReply.NegoToken || firstReply.NegoToken->isEmpty()) {
             co_return CredSspResult::Failed(
-                WithErrorCode(QStringLiteral("The server sent no NTLM challenge."), firstReply.ErrorCode));
+                WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode));
         }
         const QByteArray challengeBytes = *firstReply.NegoToken;
         const Ntlm::ChallengeMessage challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
@@ -163,7 +155,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         const CredSspCodec::TsRequest secondReply = CredSspCodec::ParseResponse(secondReplyBytes);
         if (!secondReply.PubKeyAuth || secondReply.PubKeyAuth->isEmpty()) {
             co_return CredSspResult::Failed(
-                WithErrorCode(QStringLiteral("The server sent no public-key answer."), secondReply.ErrorCode));
+                WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode));
         }
         QByteArray serverHash;
         try {
@@ -172,7 +164,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
             throw IoError(error.Message());
         }
         if (serverHash != ComputeHash(ServerClientHashMagic(), nonce, serverPublicKey)) {
-            co_return CredSspResult::Failed(QStringLiteral("The server's public-key check failed."));
+            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed());
         }
         write(QStringLiteral("CredSSP: server public key verified"));
 
@@ -183,21 +175,19 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP: credentials sent"));
         co_return CredSspResult::Ok();
     } catch (const EndOfStreamError& error) {
-        write(QStringLiteral("CredSSP failed: ") + DescribeError(error));
+        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         // Servers answer a failed NTLM logon by hanging up.
         if (authenticateSent) {
             co_return CredSspResult::Failed(
-                QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; "
-                               "the user name or password was probably not accepted. ")
-                + error.Message());
+                RdpTexts::CredentialsProbablyRejected(error.Message()));
         }
-        co_return CredSspResult::Failed(QStringLiteral("CredSSP failed: ") + error.Message());
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     } catch (const IoError& error) {
-        write(QStringLiteral("CredSSP failed: ") + DescribeError(error));
-        co_return CredSspResult::Failed(QStringLiteral("CredSSP failed: ") + error.Message());
+        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     } catch (const FormatError& error) {
-        write(QStringLiteral("CredSSP failed: ") + DescribeError(error));
-        co_return CredSspResult::Failed(QStringLiteral("CredSSP failed: ") + error.Message());
+        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/rdp/Der.h"
 
+#include "core/rdp/RdpTexts.h"
+
 #include <QStringDecoder>
 
 namespace Tollgard::Core::Rdp {
@@ -8,7 +10,7 @@ namespace {
 
 [[noreturn]] void Fail(const char* what)
 {
-    throw DerContentError(QStringLiteral("The DER data is malformed: %1.").arg(QLatin1String(what)));
+    throw DerContentError(RdpTexts::DerMalformed(QLatin1String(what)));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "core/rdp/InteractiveRdpSession.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
 #include "core/rdp/CredSspClient.h"
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/rdp/RdpCleanPathCodec.h"
+#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/rdp/Der.h"
@@ -133,7 +135,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
                 co_return fail(RdpHandshakeResult::Failed(
-                    QStringLiteral("A user name and password are required for this console.")));
+                    RdpTexts::CredentialsRequired()));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);
@@ -142,7 +144,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
                 connection->Stream(), publicKey, QString(), *in.userName, *in.password, token, in.log);
             if (!credSspResult.Success) {
                 const QString message =
-                    credSspResult.ErrorMessage.value_or(QStringLiteral("CredSSP authentication failed."));
+                    credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
                 co_return fail(RdpHandshakeResult::Failed(message));
             }
@@ -179,81 +181,34 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             co_return fail(RdpHandshakeResult::CertMismatch(
                 PinMismatchMessage(in.pinnedFingerprint.value_or(QString()), observed), observed));
         }
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const IoError& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const Async::OperationCanceledError& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
             co_return fail(RdpHandshakeResult::Failed(
-                QStringLiteral("The RDP connection start-up did not finish within %1 seconds. ")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout)
-                             .count())
-                + description));
+                RdpTexts::StartUpTimedOut(
+                std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
+                description)));
         }
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const std::exception& error) {
-        log(QStringLiteral("RDP start-up failed: ") + DescribeError(error));
+        log(QStringLiteral("RDP start-up failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         const auto* own = dynamic_cast<const Error*>(&error);
         co_return fail(RdpHandshakeResult::Failed(own ? own->Message() : QString::fromUtf8(error.what())));
-    }
-}
-
-// Reads from the server until the stream ends, the read fails or the token
-// fires. Holds the connection itself, so a session destroyed meanwhile
-// leaves nothing dangling; events go out only while the session is there.
-QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection, QPointer<InteractiveRdpSession> session,
-                                  Async::CancellationToken token, InteractiveRdpSession::Log log)
-{
-    auto write = [&log](const QString& line) {
-        if (log) {
-            log(line);
-        }
-    };
-    while (!token.IsCancellationRequested()) {
-        QByteArray chunk;
-        try {
-            chunk = co_await connection->Stream().ReadSomeAsync(RelayBufferSize, token);
-        } catch (const Async::OperationCanceledError&) {
-            co_return;
-        } catch (const std::exception& error) {
-            if (token.IsCancellationRequested() || !session) {
-                co_return;
-            }
-            write(QStringLiteral("RDP relay: read failed: ") + DescribeError(error));
-            emit session->Closed();
-            co_return;
-        }
-        if (token.IsCancellationRequested() || !session) {
-            co_return;
-        }
-        write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
-        if (chunk.isEmpty()) {
-            write(QStringLiteral("RDP relay: the server closed the connection"));
-            emit session->Closed();
-            co_return;
-        }
-        try {
-            emit session->DataReceived(chunk);
-        } catch (const std::exception& error) {
-            write(QStringLiteral("RDP relay: a receiver failed: ") + DescribeError(error));
-            if (session && !token.IsCancellationRequested()) {
-                emit session->Closed();
-            }
-            co_return;
-        }
     }
 }
 
 } // namespace
 
 InteractiveRdpSession::InteractiveRdpSession(std::shared_ptr<IRdpConnectionFactory> factory, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory))
+    : Console::ConsoleSession(parent), m_factory(std::move(factory))
 {
 }
 
@@ -275,7 +230,7 @@ std::pair<QString, int32_t> InteractiveRdpSession::ParseDestination(const QStrin
     bool ok = false;
     const int32_t port = colon < 0 ? 0 : destination.mid(colon + 1).toInt(&ok, 10);
     if (colon < 0 || !ok) {
-        throw FormatError(QStringLiteral("The RDP destination \"%1\" is not of the form host:port.").arg(destination));
+        throw FormatError(RdpTexts::InvalidDestination(destination));
     }
     return {destination.left(colon), port};
 }
@@ -290,9 +245,15 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (log) {
             log(QStringLiteral("RDP: start-up already requested; message ignored"));
         }
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session has already been started."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted());
     }
     m_started = true;
+    const QPointer<InteractiveRdpSession> alive(this);
+    // Handlers of the state change may dispose or even destroy the session.
+    SetState(State::Connecting);
+    if (!alive || m_disposed) {
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
+    }
     if (log) {
         m_log = [open = m_logOpen, log](const QString& line) {
             if (*open) {
@@ -308,36 +269,50 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     try {
         parsed = RdpCleanPathCodec::ParseRequest(request);
     } catch (const FormatError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + DescribeError(error));
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        SetState(State::Closed);
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     } catch (const DerContentError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + DescribeError(error));
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDCleanPath request is invalid: ") + error.Message());
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        SetState(State::Closed);
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     }
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
                  .arg(parsed.Destination)
                  .arg(parsed.X224ConnectionRequest.size())
                  .arg(Hex(parsed.X224ConnectionRequest)));
-    const auto [host, port] = ParseDestination(parsed.Destination);
+    std::pair<QString, int32_t> hostPort;
+    try {
+        hostPort = ParseDestination(parsed.Destination);
+    } catch (const FormatError&) {
+        SetState(State::Closed);
+        throw;
+    }
+    const auto& [host, port] = hostPort;
 
     StartUpInputs inputs{m_factory, parsed, host, port, pinnedFingerprint, preconnectionBlob, userName, password, log};
     const bool preconnection = preconnectionBlob && !preconnectionBlob->isEmpty();
-    const QPointer<InteractiveRdpSession> alive(this);
     const Async::CancellationToken lifetime = m_lifetime.Token();
     StartUpOutcome outcome = co_await RunStartUpAsync(std::move(inputs), token, lifetime);
     if (!alive || m_disposed) {
         if (outcome.connection) {
             outcome.connection->Dispose();
         }
-        co_return RdpHandshakeResult::Failed(QStringLiteral("The RDP session was closed."));
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     if (!outcome.connection) {
+        SetState(State::Closed);
         co_return outcome.result;
     }
     m_preconnectionMode = preconnection;
     m_firstMessagePatchPending = preconnection;
     m_connection = outcome.connection;
     m_relayCancellation.emplace();
+    SetState(State::Open);
+    if (!alive || m_disposed) {
+        outcome.connection->Dispose();
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
+    }
     // The relay runs on its own; its task is not kept, it ends by itself.
     RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log);
     co_return outcome.result;
@@ -369,7 +344,7 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
             co_return;
         }
         if (log) {
-            log(QStringLiteral("RDP: write failed: ") + DescribeError(error));
+            log(QStringLiteral("RDP: write failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
         }
         throw;
     }
@@ -378,12 +353,65 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
     }
 }
 
+QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
+                                                         QPointer<InteractiveRdpSession> session,
+                                                         Async::CancellationToken token, Log log)
+{
+    auto write = [&log](const QString& line) {
+        if (log) {
+            log(line);
+        }
+    };
+    while (!token.IsCancellationRequested()) {
+        QByteArray chunk;
+        try {
+            chunk = co_await connection->Stream().ReadSomeAsync(RelayBufferSize, token);
+        } catch (const Async::OperationCanceledError&) {
+            co_return;
+        } catch (const std::exception& error) {
+            if (token.IsCancellationRequested() || !session) {
+                co_return;
+            }
+            write(QStringLiteral("RDP relay: read failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            session->SetState(State::Closed);
+            co_return;
+        }
+        if (token.IsCancellationRequested() || !session) {
+            co_return;
+        }
+        write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
+        if (chunk.isEmpty()) {
+            write(QStringLiteral("RDP relay: the server closed the connection"));
+            session->SetState(State::Closed);
+            co_return;
+        }
+        try {
+            emit session->dataReceived(chunk);
+        } catch (const std::exception& error) {
+            write(QStringLiteral("RDP relay: a receiver failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            if (session && !token.IsCancellationRequested()) {
+                session->SetState(State::Closed);
+            }
+            co_return;
+        }
+    }
+}
+
+void InteractiveRdpSession::Write(const QByteArray& data)
+{
+    // Queued at once inside SendAsync, so writes keep their order.
+    SendAsync(data);
+}
+
+void InteractiveRdpSession::Resize(int, int) {}
+
 void InteractiveRdpSession::Dispose()
 {
     if (m_disposed) {
         return;
     }
     m_disposed = true;
+    CloseSilently();
     *m_logOpen = false;
     m_lifetime.Cancel();
     if (m_relayCancellation) {

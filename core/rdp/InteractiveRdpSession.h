@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/console/ConsoleSession.h"
 #include "core/rdp/RdpConnection.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -48,11 +49,17 @@ struct RdpHandshakeResult {
 // TLS. The confirm tells the client that plain TLS was chosen, and its first
 // message (the MCS Connect Initial) is rewritten once to match.
 //
-// Lives on one thread (the socket's); DataReceived and Closed come on it.
-// The owner may dispose or destroy the session at any time, also during the
-// start-up (which then ends as failed) and from inside its own signals;
-// nothing is raised and nothing is written after that.
-class InteractiveRdpSession : public QObject {
+// As a console: Connecting during the start-up, Open while relaying (every
+// chunk read from the server comes as dataReceived), Closed when the start-up
+// failed, the server ended the stream or reading failed. Write sends a client
+// message without waiting; Resize does nothing (the RDP client negotiates
+// its own desktop size).
+//
+// Lives on one thread (the socket's); its signals come on it. The owner may
+// dispose or destroy the session at any time, also during the start-up (which
+// then ends as failed) and from inside its own signals; nothing is raised and
+// nothing is written after that.
+class InteractiveRdpSession : public Console::ConsoleSession {
     Q_OBJECT
 public:
     using Log = std::function<void(const QString&)>;
@@ -77,20 +84,27 @@ public:
     // Dispose it writes nothing. A write error is logged and raised.
     QCoro::Task<> SendAsync(QByteArray data, Async::CancellationToken token = {});
 
+    // SendAsync without waiting; a failure is logged and ends nowhere else.
+    void Write(const QByteArray& data) override;
+    void Resize(int columns, int rows) override;
+
     // Ends the start-up in progress or the relay and closes the connection.
-    void Dispose();
+    void Dispose() override;
 
     // "host:port" at the last colon; the host keeps IPv6 brackets. Raises
     // FormatError without a colon or with a port that is not a decimal
     // 32-bit integer.
     static std::pair<QString, int32_t> ParseDestination(const QString& destination);
 
-signals:
-    void DataReceived(QByteArray data);
-    void Closed();
-
 private:
     void WriteLog(const QString& line) const;
+    // Reads from the server until the stream ends, the read fails or the
+    // token fires. Holds the connection itself, so a session destroyed
+    // meanwhile leaves nothing dangling; signals go out only while the
+    // session is there.
+    static QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
+                                             QPointer<InteractiveRdpSession> session, Async::CancellationToken token,
+                                             Log log);
 
     std::shared_ptr<IRdpConnectionFactory> m_factory;
     std::shared_ptr<IRdpConnection> m_connection;

@@ -1,20 +1,20 @@
 #include "core/rdp/RdpCertificateProbeService.h"
 
+#include "core/rdp/RdpTexts.h"
+#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
+#include "core/rdp/RdpLog.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/tls/CertificateFingerprint.h"
 
-#include <cstdio>
 
 namespace Tollgard::Core::Rdp {
 
 namespace {
 
-void WriteToStandardOutput(const QString& line)
+void WriteToLog(const QString& line)
 {
-    const QByteArray text = line.toUtf8() + '\n';
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    std::fflush(stdout);
+    qCInfo(rdpLog).noquote() << line;
 }
 
 Tls::TlsProbeResult ProbeFailed(const QString& message)
@@ -29,7 +29,7 @@ QCoro::Task<QByteArray> ReadTpktFrameAsync(RdpStream& stream, Async::Cancellatio
     QByteArray frame = co_await stream.ReadExactlyAsync(4, token);
     const int length = static_cast<quint8>(frame[2]) * 256 + static_cast<quint8>(frame[3]);
     if (length < 4) {
-        throw IoError(QStringLiteral("The TPKT header announces %1 bytes, fewer than its own 4.").arg(length));
+        throw IoError(RdpTexts::TpktTooShort(length));
     }
     if (length > 4) {
         const QByteArray rest = co_await stream.ReadExactlyAsync(length - 4, token);
@@ -40,7 +40,7 @@ QCoro::Task<QByteArray> ReadTpktFrameAsync(RdpStream& stream, Async::Cancellatio
 
 RdpCertificateProbeService::RdpCertificateProbeService(std::shared_ptr<IRdpConnectionFactory> factory,
                                                        std::function<void(const QString&)> log)
-    : m_factory(std::move(factory)), m_log(log ? std::move(log) : WriteToStandardOutput)
+    : m_factory(std::move(factory)), m_log(log ? std::move(log) : WriteToLog)
 {
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     // Network failures, the bound and cancellation are results; anything
     // else is a fault of ours and propagates.
     auto fail = [this, &connection](const std::exception& error) {
-        const QString description = DescribeError(error);
+        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
         m_log(QStringLiteral("RDP probe failed: ") + description);
         if (connection) {
             connection->Dispose();

@@ -35,7 +35,7 @@ public:
     // Bounds the whole probe, name resolution included.
     static constexpr std::chrono::milliseconds ProbeTimeout{8000};
 
-    // One line per step goes to the log (standard output by default).
+    // One line per step goes to the log (the area's log category by default).
     explicit RdpCertificateProbeService(std::shared_ptr<IRdpConnectionFactory> factory,
                                         std::function<void(const QString&)> log = {});
 

@@ -1,5 +1,6 @@
 #include "core/rdp/RdpCleanPathCodec.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/common/Errors.h"
 #include "core/rdp/Der.h"
 
@@ -34,7 +35,7 @@ RdCleanPathRequest RdpCleanPathCodec::ParseRequest(const QByteArray& bytes)
         }
     }
     if (!destination || !x224) {
-        throw FormatError(QStringLiteral("The RDCleanPath request lacks the destination or the X.224 connection PDU."));
+        throw FormatError(RdpTexts::CleanPathFieldsMissing());
     }
     return {*destination, *x224};
 }

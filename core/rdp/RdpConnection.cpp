@@ -1,5 +1,6 @@
 #include "core/rdp/RdpConnection.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/async/EventLatch.h"
 #include "core/http/ReplyAwait.h"
 #include "core/rdp/RdpErrors.h"
@@ -83,10 +84,10 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
                                                                      Async::CancellationToken token)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-        throw SocketError(QStringLiteral("The connection is closed."));
+        throw SocketError(RdpTexts::ConnectionClosed());
     }
     if (m_upgraded) {
-        throw InvalidOperationError(QStringLiteral("The connection is already upgraded to TLS."));
+        throw InvalidOperationError(RdpTexts::AlreadyUpgraded());
     }
     m_upgraded = true;
     QSslSocket* socket = m_socket.get();
@@ -134,7 +135,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     if (code != Done || !m_socket || !m_socket->isEncrypted()) {
         const bool handshakeRefused =
             m_socket && m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
-        const QString message = m_socket ? m_socket->errorString() : QStringLiteral("The connection is closed.");
+        const QString message = m_socket ? m_socket->errorString() : RdpTexts::ConnectionClosed();
         if (m_socket) {
             m_socket->abort();
         }
@@ -156,7 +157,7 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
 {
     token.ThrowIfCancellationRequested();
     if (port < 0 || port > 65535) {
-        throw SocketError(QStringLiteral("The port %1 is outside 0 to 65535.").arg(port));
+        throw SocketError(RdpTexts::PortOutOfRange(port));
     }
     host = WithoutBrackets(host);
     Http::LaterPtr<QSslSocket> socket(new QSslSocket());

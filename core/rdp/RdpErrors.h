@@ -4,7 +4,6 @@
 
 #include <QSslCertificate>
 
-#include <exception>
 
 namespace Tollgard::Core::Rdp {
 
@@ -37,9 +36,5 @@ public:
 private:
     QSslCertificate m_certificate;
 };
-
-// "TypeName: message" of an error and of each error nested in it
-// (std::throw_with_nested), joined by " <- ".
-QString DescribeError(const std::exception& error);
 
 } // namespace Tollgard::Core::Rdp

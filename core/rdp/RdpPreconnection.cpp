@@ -1,5 +1,6 @@
 #include "core/rdp/RdpPreconnection.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/common/Errors.h"
 
 #include <QtEndian>
@@ -45,7 +46,7 @@ constexpr quint16 SupportSkipChannelJoin = 0x0800;
 QByteArray RdpPreconnectionPdu::BuildV2(const QString& blob, uint32_t id)
 {
     if (blob.size() >= 0xFFFF) {
-        throw ArgumentOutOfRangeError(QStringLiteral("The preconnection blob is too long."));
+        throw ArgumentOutOfRangeError(RdpTexts::PreconnectionBlobTooLong());
     }
     QString terminated = blob;
     terminated.append(QChar(0));

@@ -1,5 +1,6 @@
 #include "core/rdp/RdpStream.h"
 
+#include "core/rdp/RdpTexts.h"
 #include "core/async/EventLatch.h"
 #include "core/rdp/RdpErrors.h"
 
@@ -83,7 +84,7 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
 {
     token.ThrowIfCancellationRequested();
     if (!IsOpen(m_socket)) {
-        throw SocketError(QStringLiteral("The connection is closed."));
+        throw SocketError(RdpTexts::ConnectionClosed());
     }
     if (m_socket->write(data) != data.size()) {
         throw SocketError(m_socket->errorString());
@@ -111,7 +112,7 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
         throw SocketError(m_socket->errorString());
     }
     if (!m_socket) {
-        throw SocketError(QStringLiteral("The connection is closed."));
+        throw SocketError(RdpTexts::ConnectionClosed());
     }
 }
 

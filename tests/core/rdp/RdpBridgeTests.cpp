@@ -12,6 +12,7 @@
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -33,15 +34,20 @@ constexpr auto VmId = "3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03";
 struct Harness {
     std::unique_ptr<InteractiveRdpSession> Session =
         std::make_unique<InteractiveRdpSession>(std::make_shared<DefaultRdpConnectionFactory>());
+    using State = Console::ConsoleSession::State;
     QByteArray Received;
+    QList<State> States;
     int ClosedCount = 0;
     QStringList Log;
 
     Harness()
     {
-        QObject::connect(Session.get(), &InteractiveRdpSession::DataReceived,
+        QObject::connect(Session.get(), &InteractiveRdpSession::dataReceived,
                          [this](const QByteArray& data) { Received += data; });
-        QObject::connect(Session.get(), &InteractiveRdpSession::Closed, [this] { ++ClosedCount; });
+        QObject::connect(Session.get(), &InteractiveRdpSession::stateChanged, [this](State state) {
+            States.append(state);
+            ClosedCount += state == State::Closed ? 1 : 0;
+        });
     }
 
     QCoro::Task<RdpHandshakeResult> Start(int port, std::optional<QString> pin, std::optional<QString> blob,
@@ -67,6 +73,7 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
 {
     FakeRdpListener fake({});
     Harness harness;
+    Tollgard::Tests::LogCapture everything; // every category at debug level
     const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
     ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString() << "\n"
                                 << harness.Log.join('\n').toStdString() << fake.Failure.toStdString();
@@ -90,8 +97,11 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     EXPECT_EQ(fake.DelegatedUser, QStringLiteral("hvuser"));
     EXPECT_EQ(fake.DelegatedPassword, QStringLiteral("Hv-Test-pw1"));
     EXPECT_EQ(fake.X224Request, Msg::ClientX224Request(0x01));
-    // Neither the password nor the AUTHENTICATE message is logged.
+    // Neither the password nor the AUTHENTICATE message is logged, here or
+    // in any log category.
     EXPECT_FALSE(harness.Log.join('\n').contains(QLatin1String("Hv-Test-pw1")));
+    EXPECT_FALSE(everything.Text().contains(QLatin1String("Hv-Test-pw1")));
+    EXPECT_FALSE(harness.Log.join('\n').contains(QLatin1String("4E544C4D53535000030000")));
 
     // The confirm says PROTOCOL_SSL now; every other byte as the server sent it.
     const auto response = Msg::ReadCleanPathResponse(*result.CleanPathResponse);
@@ -126,7 +136,8 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         EXPECT_FALSE(result.CertificateMismatch);
         // The server's errorCode is in the message.
         ASSERT_TRUE(result.ErrorMessage);
-        EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String("0xC000006D"))) << result.ErrorMessage->toStdString();
+        EXPECT_EQ(*result.ErrorMessage,
+                  QStringLiteral("The server sent no public-key answer. The server reported error code 0xC000006D."));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
     {
@@ -135,8 +146,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("public-key")))
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server's public-key check failed."));
         Async::WaitFor(Async::Delay(100ms));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
@@ -146,7 +156,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, std::nullopt);
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("password")));
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("A user name and password are required for this console."));
         EXPECT_FALSE(fake.PreconnectionPdu.isEmpty());
         Async::WaitFor(Async::Delay(100ms));
         EXPECT_EQ(fake.TsRequestsRead, 0);
@@ -209,13 +219,18 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
     Harness harness;
     ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
                     .Success);
-    // Sent the way the page sends them: without awaiting, one after another.
+    // Sent the way a page sends them: without awaiting, one after another,
+    // through the console's Write and SendAsync alike.
     std::vector<QCoro::Task<>> sends;
     QByteArray expected;
     for (int i = 0; i < 200; ++i) {
         const QByteArray message = QByteArray::number(i).rightJustified(5, '0') + QByteArray(i * 37 % 3000, 'x');
         expected += message;
-        sends.push_back(harness.Session->SendAsync(message));
+        if (i % 2 == 0) {
+            sends.push_back(harness.Session->SendAsync(message));
+        } else {
+            harness.Session->Write(message);
+        }
     }
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() >= expected.size(); }));
     EXPECT_EQ(fake.Received, expected);
@@ -231,7 +246,9 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
     Async::WaitFor(Async::Delay(100ms));
-    EXPECT_EQ(harness.ClosedCount, 1);
+    using State = Harness::State;
+    EXPECT_EQ(harness.States, (QList<State>{State::Connecting, State::Open, State::Closed}));
+    EXPECT_EQ(harness.Session->CurrentState(), State::Closed);
 }
 
 TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
@@ -242,7 +259,9 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
                     .Success);
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
+    EXPECT_EQ(harness.Session->CurrentState(), Harness::State::Closed);
     EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late")));
+    harness.Session->Write("later");
     fake.Send("too late");
     Async::WaitFor(Async::Delay(200ms));
     EXPECT_EQ(harness.ClosedCount, 0);
@@ -261,7 +280,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
     // destroying the session from inside DataReceived.
     auto pending = session->SendAsync(QByteArray(1 << 20, 'p'));
     bool destroyed = false;
-    QObject::connect(session.get(), &InteractiveRdpSession::DataReceived, [&] {
+    QObject::connect(session.get(), &InteractiveRdpSession::dataReceived, [&] {
         session.reset();
         destroyed = true;
     });
@@ -342,8 +361,10 @@ TEST(RdpBridgeSession, ASilentServerFailsAtTheDeadlineWithTheTimeOutText)
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_GE(timer.elapsed(), 11500);
     EXPECT_FALSE(result.Success);
-    EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("12 seconds")))
-        << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result.ErrorMessage);
+    EXPECT_TRUE(result.ErrorMessage->startsWith(QLatin1String(
+        "The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
+        << result.ErrorMessage->toStdString();
 }
 
 TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)

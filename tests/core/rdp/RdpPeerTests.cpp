@@ -125,7 +125,10 @@ TEST(RdpAgainstFreeRdp, CredSspWithAWrongPasswordFailsClearly)
         Async::WaitFor(RunCredSsp(*opened.Connection, opened.Certificate, QStringLiteral("wrong"), &log));
     EXPECT_FALSE(result.Success);
     ASSERT_TRUE(result.ErrorMessage);
-    EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String("password"))) << result.ErrorMessage->toStdString();
+    EXPECT_EQ(*result.ErrorMessage,
+              QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; the user "
+                             "name or password was probably not accepted. The connection ended before the message was "
+                             "complete."));
 }
 
 namespace {
@@ -193,9 +196,11 @@ std::unique_ptr<Bridged> Bridge(int port, std::optional<QString> pin, QByteArray
     auto bridged = std::make_unique<Bridged>();
     bridged->Session = std::make_unique<InteractiveRdpSession>(std::make_shared<DefaultRdpConnectionFactory>());
     Bridged* raw = bridged.get();
-    QObject::connect(raw->Session.get(), &InteractiveRdpSession::DataReceived,
+    QObject::connect(raw->Session.get(), &InteractiveRdpSession::dataReceived,
                      [raw](const QByteArray& data) { raw->Received.append(data); });
-    QObject::connect(raw->Session.get(), &InteractiveRdpSession::Closed, [raw] { ++raw->ClosedCount; });
+    QObject::connect(raw->Session.get(), &InteractiveRdpSession::stateChanged, [raw](Console::ConsoleSession::State state) {
+        raw->ClosedCount += state == Console::ConsoleSession::State::Closed ? 1 : 0;
+    });
     if (request.isEmpty()) {
         request = Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port),
                                                         Msg::ClientX224Request());
@@ -262,10 +267,11 @@ TEST(RdpAgainstFreeRdp, BridgeRefusesACertificateThatDiffersFromThePinAndRelaysN
         EXPECT_FALSE(bridged->Result.CleanPathResponse);
         ASSERT_TRUE(bridged->Result.ErrorMessage);
         EXPECT_TRUE(bridged->Result.ErrorMessage->contains(observed));
-        // Later client messages go nowhere, and nothing comes back.
+        // The console closed with the start-up, once; later client messages
+        // go nowhere, and nothing comes back.
         Async::WaitFor(bridged->Session->SendAsync(QByteArray("\x30\x03\x02\x01\x06", 5)));
         Async::WaitFor(Async::Delay(300ms));
         EXPECT_TRUE(bridged->Received.isEmpty());
-        EXPECT_EQ(bridged->ClosedCount, 0);
+        EXPECT_EQ(bridged->ClosedCount, 1);
     }
 }

@@ -12,6 +12,7 @@
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
 
@@ -87,7 +88,7 @@ TEST(RdpStreamReads, TpktFramesOfLengthFourAreEmptyAndBelowFourAreErrors)
         Async::WaitFor(ReadTpktFrameAsync(stream, {}));
         FAIL() << "no error";
     } catch (const IoError& error) {
-        EXPECT_TRUE(error.Message().contains(QLatin1String("3"))) << error.Message().toStdString();
+        EXPECT_EQ(error.Message(), QStringLiteral("The TPKT header announces 3 bytes, fewer than its own 4."));
     }
     pair.peer->disconnectFromHost();
     EXPECT_THROW(Async::WaitFor(ReadTpktFrameAsync(stream, {})), EndOfStreamError);
@@ -101,8 +102,9 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
         const char* expected;
     };
     const Case cases[] = {
-        {"server hangs up", {}, "ended"},
-        {"errorCode without a challenge", Hex("30 0D A0 03 02 01 06 A4 06 02 04 C0 00 00 22"), "0xC0000022"},
+        {"server hangs up", {}, "CredSSP failed: The connection ended before the message was complete."},
+        {"errorCode without a challenge", Hex("30 0D A0 03 02 01 06 A4 06 02 04 C0 00 00 22"),
+         "The server sent no NTLM challenge. The server reported error code 0xC0000022."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +123,7 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
             client.AuthenticateAsync(stream, "key", QString(), QStringLiteral("u"), QStringLiteral("p"), {}));
         EXPECT_FALSE(result.Success);
         ASSERT_TRUE(result.ErrorMessage);
-        EXPECT_TRUE(result.ErrorMessage->contains(QLatin1String(c.expected))) << result.ErrorMessage->toStdString();
+        EXPECT_EQ(*result.ErrorMessage, QString::fromLatin1(c.expected));
     }
 }
 
@@ -192,8 +194,12 @@ TEST(RdpTransport, SubjectPublicKeyIsTheBitStringOfTheCertificatesKey)
 TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
 {
     FakeRdpListener fake({});
-    RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>(), [](const QString&) {});
+    // By default the probe's lines go to its log category.
+    LogCapture log;
+    RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>());
     const auto result = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(), {}, QStringLiteral("vm-1")));
+    EXPECT_TRUE(log.Messages().contains(QStringLiteral("tollgard.rdp: RDP probe: TLS handshake complete")))
+        << log.Text().toStdString();
     EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(fake.PreconnectionPdu, RdpPreconnectionPdu::BuildV2(QStringLiteral("vm-1"), 0));
     Async::WaitFor(Async::Delay(100ms));
