@@ -277,16 +277,26 @@ TEST(DashboardTest, RefreshIntervalIsClamped)
     EXPECT_EQ(bed.dashboard->RefreshInterval(), 0ms);
 }
 
-// Polls that end after the page is gone touch nothing.
-TEST(DashboardTest, PollsOutliveThePage)
+// Polls that end after their row or the page is gone touch nothing.
+TEST(DashboardTest, PollsOutliveTheirRowAndThePage)
 {
     Bed bed;
-    bed.store.Endpoints = {Host("web")};
+    auto web = Host("web");
+    bed.store.Endpoints = {web, Host("db")};
     bed.linux.Held.Closed = true;
     bed.Show();
-    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 1; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 2; }));
+    web.IsEnabled = false;
+    bed.store.Endpoints = {web, Host("db")};
+    bed.store.Endpoints[1].Id = bed.Rows().at(1)->Endpoint().Id;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_EQ(bed.Rows().size(), 1);
+    bed.linux.Held.ReleaseOne(); // the removed row's poll
+    Tests::Settle();
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+    EXPECT_TRUE(bed.Rows().at(0)->IsLoading());
+
     bed.navigator.reset();
     bed.linux.Held.Open();
     Tests::Settle();
-    SUCCEED();
 }
