@@ -81,6 +81,25 @@ bool Succeeded(const Core::Monitoring::EndpointPollResult<T>& result)
 const QString MillisecondSuffix = QStringLiteral(" ms");
 constexpr int32_t DefaultRdpPort = 3389;
 
+// The three requests of a hypervisor row, started by the caller and awaited
+// together; the first alone decides between card and failure.
+template<typename A, typename B, typename C>
+QCoro::Task<PollOutcome> ThreeRequestsAsync(
+    QCoro::Task<Core::Monitoring::EndpointPollResult<A>> first,
+    QCoro::Task<Core::Monitoring::EndpointPollResult<B>> second,
+    QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
+    HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&, const Core::Monitoring::EndpointPollResult<B>&,
+                          const Core::Monitoring::EndpointPollResult<C>&))
+{
+    auto primary = co_await std::move(first);
+    auto secondary = co_await std::move(second);
+    auto tertiary = co_await std::move(third);
+    if (!Succeeded(primary)) {
+        co_return Failed(primary.State, primary.ErrorMessage);
+    }
+    co_return PollOutcome{build(primary, secondary, tertiary), {}};
+}
+
 // Free of page state: it may run on after the page has gone, and touches
 // only the services, which live for the whole process.
 QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointConfig endpoint,
@@ -101,16 +120,14 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, containers), {}};
     }
     case EndpointType::ProxmoxVe: {
-        auto statusTask = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
-        auto guestsTask = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
-        auto storageTask = services.ProxmoxVe.GetStorageAsync(endpoint, token);
-        auto status = co_await std::move(statusTask);
-        auto guests = co_await std::move(guestsTask);
-        auto storage = co_await std::move(storageTask);
-        if (!Succeeded(status)) {
-            co_return Failed(status.State, status.ErrorMessage);
-        }
-        co_return PollOutcome{DashboardCards::ProxmoxCard(status, guests, storage), {}};
+        // Started in this order, one after the other.
+        auto status = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
+        auto guests = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
+        auto storage = services.ProxmoxVe.GetStorageAsync(endpoint, token);
+        auto poll = ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage),
+                                       &DashboardCards::ProxmoxCard);
+        auto outcome = co_await std::move(poll);
+        co_return outcome;
     }
     case EndpointType::Pbs: {
         auto statusTask = services.Pbs.GetNodeStatusAsync(endpoint, token);
@@ -123,16 +140,13 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         co_return PollOutcome{DashboardCards::PbsCard(status, datastores), {}};
     }
     case EndpointType::Esxi: {
-        auto statsTask = services.Esxi.GetHostStatsAsync(endpoint, token);
-        auto datastoresTask = services.Esxi.GetDatastoresAsync(endpoint, token);
-        auto guestsTask = services.Esxi.GetGuestsAsync(endpoint, token);
-        auto stats = co_await std::move(statsTask);
-        auto datastores = co_await std::move(datastoresTask);
-        auto guests = co_await std::move(guestsTask);
-        if (!Succeeded(stats)) {
-            co_return Failed(stats.State, stats.ErrorMessage);
-        }
-        co_return PollOutcome{DashboardCards::EsxiCard(stats, datastores, guests), {}};
+        auto stats = services.Esxi.GetHostStatsAsync(endpoint, token);
+        auto datastores = services.Esxi.GetDatastoresAsync(endpoint, token);
+        auto guests = services.Esxi.GetGuestsAsync(endpoint, token);
+        auto poll = ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests),
+                                       &DashboardCards::EsxiCard);
+        auto outcome = co_await std::move(poll);
+        co_return outcome;
     }
     case EndpointType::WindowsRdp: {
         const auto target = Core::Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultRdpPort);
