@@ -121,8 +121,16 @@ int main(int argc, char** argv)
              if (auto* list = app.Item("endpointCards")) {
                  QMetaObject::invokeMethod(list, "positionViewAtEnd");
              }
+             Wait(700); // cards made by the scroll animate their gauges
          }},
         {"dashboard-first-start", [](auto&) { Wait(900); }},
+        {"dashboard-first-start-end", [](auto& app) {
+             Wait(900);
+             if (auto* list = app.Item("endpointCards")) {
+                 QMetaObject::invokeMethod(list, "positionViewAtEnd");
+             }
+             Wait(700); // cards made by the scroll animate their gauges
+         }},
         {"tools", [](auto& app) { app.Navigator().SetCurrentTab(1); }},
         {"settings", [](auto& app) { app.Navigator().SetCurrentTab(2); }},
         {"search", [](auto& app) { app.shell->showSearch(); }},
@@ -158,7 +166,7 @@ int main(int argc, char** argv)
                                             std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
         for (const auto& shot : shots) {
             Tests::WindowHarness app;
-            const bool firstStart = QLatin1String(shot.name) == QLatin1String("dashboard-first-start");
+            const bool firstStart = QLatin1String(shot.name).startsWith(QLatin1String("dashboard-first-start"));
             for (const auto& endpoint : firstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
                 Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
             }
