@@ -2,10 +2,15 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "core/endpoints/EndpointConfig.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QtQmlIntegration>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace Tollgard::App::Shell {
 
@@ -40,6 +45,12 @@ public:
     Q_INVOKABLE void showSearch();
 
 private:
+    // Where the dashboard and the search page open an endpoint's editor (no
+    // endpoint: a new one) and its detail page.
+    void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint,
+                            const std::function<void()>& changed);
+    void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint);
+
     AppServices& m_services;
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;
