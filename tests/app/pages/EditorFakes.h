@@ -137,6 +137,10 @@ struct EditorBed {
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;
     std::unique_ptr<App::Framework::Navigator> Navigator;
+    // Real services for tests against real peers; the fakes otherwise.
+    Core::Ssh::IHostKeyVerificationService* HostKeyService = &HostKeyProbe;
+    Core::Tls::ICertificateProbeService* CertificateService = &CertificateProbe;
+    App::Pages::Editors::IPinnedNodeCheck* ApiCheckService = &ApiCheck;
     QList<App::Pages::Editors::CredentialKind> OpenedEditors;
     std::function<void(App::Pages::Editors::SavedCredential)> LastOnSaved;
 
@@ -154,12 +158,12 @@ struct EditorBed {
     {
         return {*Phone.Endpoints,
                 *Phone.Credentials,
-                HostKeyProbe,
+                *HostKeyService,
                 *Phone.HostKeys,
-                CertificateProbe,
+                *CertificateService,
                 *Phone.Stores.CertificateTrust,
                 RdpProbe,
-                ApiCheck,
+                *ApiCheckService,
                 Tickets,
                 *Phone.Stores.HostSshConfigs,
                 *Navigator,
