@@ -24,13 +24,28 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const Pages::PlaceholderViewModel::Actions actions{[this](int tab) { m_navigator->SetCurrentTab(tab); },
                                                        [this] { showSearch(); }};
     std::vector<std::unique_ptr<Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(DashboardTab, QStringLiteral("tab.dashboard"),
-                                                                   QStringLiteral("placeholder.dashboard"), actions));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
+        DashboardTab, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), actions,
+        Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.addEndpoint"),
+                                                   [this] { showEndpointEditor(); }}));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
                                                                    QStringLiteral("placeholder.tools"), actions));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(SettingsTab, QStringLiteral("tab.settings"),
-                                                                   QStringLiteral("placeholder.settings"), actions));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
+        SettingsTab, QStringLiteral("tab.settings"), QStringLiteral("placeholder.settings"), actions,
+        Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),
+                                                   [this] { showCredentials(); }}));
     m_navigator = new Framework::Navigator(std::move(roots), this);
+    m_editors = std::make_unique<Pages::Editors::EditorPages>(m_services, *m_navigator, *m_dialogs);
+}
+
+void AppShell::showEndpointEditor()
+{
+    m_navigator->Push(m_editors->EndpointEditor());
+}
+
+void AppShell::showCredentials()
+{
+    m_navigator->Push(m_editors->CredentialManager());
 }
 
 void AppShell::showSearch()

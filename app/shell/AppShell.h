@@ -2,6 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/pages/editors/EditorPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -38,12 +39,19 @@ public:
 
     // Opens a new search page on the current tab's stack.
     Q_INVOKABLE void showSearch();
+    // The endpoint editor (new endpoint) and the credential manager.
+    Q_INVOKABLE void showEndpointEditor();
+    Q_INVOKABLE void showCredentials();
+
+    // Makes the endpoint and credential editors; pages that open them use it.
+    Pages::Editors::EditorPages& Editors() { return *m_editors; }
 
 private:
     AppServices& m_services;
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;
     Framework::Navigator* m_navigator;
+    std::unique_ptr<Pages::Editors::EditorPages> m_editors;
 };
 
 } // namespace Tollgard::App::Shell

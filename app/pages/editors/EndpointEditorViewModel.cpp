@@ -32,8 +32,6 @@ using Localization::AppStrings;
 
 namespace {
 
-// Never shown in full; not localised.
-const QString TokenMask = QStringLiteral("••••••••");
 const QString PortNoteSeparator = QStringLiteral(" · ");
 
 QString Text(const char* key)
@@ -252,11 +250,6 @@ QStringList EndpointEditorViewModel::MethodsOffered(EndpointType type)
     default:
         return {MethodName(AuthMethod::SshKey), MethodName(AuthMethod::Identity)};
     }
-}
-
-QString EndpointEditorViewModel::MaskToken(const QString& token)
-{
-    return token.size() <= 4 ? TokenMask : TokenMask + token.right(4);
 }
 
 EndpointType EndpointEditorViewModel::SelectedType() const

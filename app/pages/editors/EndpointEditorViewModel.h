@@ -106,7 +106,6 @@ public:
     // other than 443. A port other than the kind's own is accepted with a
     // warning. Errors go to the certificate status line.
     bool ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning);
-    static QString MaskToken(const QString& token);
 
     // The id every test and the save use: the edited endpoint's, or one made
     // when the page opened.

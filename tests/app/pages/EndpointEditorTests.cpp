@@ -212,16 +212,6 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
     }
 }
 
-TEST(EndpointEditorTest, TokenPreviewShowsOnlyTheLastFourOfLongerTokens)
-{
-    const QString mask = EndpointEditorViewModel::MaskToken(QString());
-    EXPECT_FALSE(mask.isEmpty());
-    EXPECT_EQ(EndpointEditorViewModel::MaskToken(QStringLiteral("a")), mask);
-    EXPECT_EQ(EndpointEditorViewModel::MaskToken(QStringLiteral("abcd")), mask);
-    EXPECT_EQ(EndpointEditorViewModel::MaskToken(QStringLiteral("abcde")), mask + "bcde");
-    EXPECT_EQ(EndpointEditorViewModel::MaskToken(QString(36, 'x') + "WXYZ"), mask + "WXYZ");
-}
-
 // Each save check, in order: the form is completed one step at a time and the
 // next refusal is the next check's text.
 TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
