@@ -1,7 +1,9 @@
 // The endpoint editor's connection tests against real peers on loopback: an
 // OpenSSH server started by the test, and the in-process Proxmox stand-in.
 #include "app/localization/AppStrings.h"
+#include "app/pages/editors/CredentialEditorViewModel.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
+#include "core/proxmox/ProxmoxVeService.h"
 #include "core/async/WaitFor.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/tls/CertificateFingerprint.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Pages::Editors::CredentialEditorViewModel;
 using App::Pages::Editors::EndpointEditorViewModel;
 using App::Pages::Editors::PinnedNodeCheck;
 using App::Pages::Editors::StatusTone;
@@ -53,6 +56,15 @@ QByteArray NodeName()
     return list.mid(open + 1, list.indexOf('"', open + 1) - open - 1);
 }
 
+App::Pages::Editors::CredentialServices CredentialServicesOf(EditorBed& bed, Core::Proxmox::IProxmoxTicketAuthService* tickets = nullptr)
+{
+    auto& stores = bed.Phone.Stores;
+    return {*stores.Credentials,        *stores.Endpoints,
+            tickets ? *tickets : static_cast<Core::Proxmox::IProxmoxTicketAuthService&>(bed.Tickets),
+            *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
+            *stores.HostSshConfigs,     *bed.Navigator,                bed.Dialogs};
+}
+
 } // namespace
 
 // The prompt shows what ssh-keygen prints for the server's key; a key made by
@@ -66,20 +78,21 @@ TEST(EndpointEditorPeerTest, SshTestsAgainstARealServer)
     EditorBed bed;
     Core::Ssh::HostKeyVerificationService probes;
     bed.HostKeyService = &probes;
-    const auto pair = Core::Ssh::SshKeyGenerator::Generate();
-    const Core::Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("app key"), pair.PrivateKeySeed,
-                                                  pair.PublicKeyBytes};
     const Core::Credentials::IdentityCredential wrong{QUuid::createUuid(), QStringLiteral("wrong"), User,
                                                       QStringLiteral("not-the-password")};
-    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
     WaitFor(bed.Phone.Credentials->AddIdentityAsync(wrong));
+    // The key is made by the SSH-key editor; its line goes into authorized_keys.
+    CredentialEditorViewModel generator(CredentialServicesOf(bed), App::Pages::Editors::CredentialKind::SshKey);
+    generator.SetName(QStringLiteral("app key"));
+    sshd->AddAuthorizedKey(generator.PublicKeyLine());
+    WaitFor(generator.SaveAsync());
 
     auto& page = bed.Open();
     page.selectType(static_cast<int>(EndpointType::Ssh));
     page.SetName(QStringLiteral("lab"));
     page.SetUrl(sshd->Address());
     page.SetSshUsername(User);
-    sshd->AddAuthorizedKey(page.PublicKeyLine());
+    ASSERT_EQ(page.SshKeyItems().first(), QStringLiteral("app key"));
 
     auto keyTest = page.TestSshKeyAsync();
     EXPECT_TRUE(bed.Answer(true).contains(sshd->HostKeyFingerprint()));
@@ -200,4 +213,49 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
             EXPECT_FALSE(request.Body.contains("s3cret"));
         }
     }
+}
+
+// After an identity's password is changed in its editor, the next poll of a
+// Proxmox endpoint that logs in with it logs in afresh with the new password
+// instead of riding on the ticket the old one got.
+TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
+{
+    Tests::TestPki pki;
+    const auto identity = pki.SelfSigned({QStringLiteral("pve")});
+    FakeProxmoxServer server(FakeProxmoxServer::Kind::Pve, identity);
+    server.AddUser(QStringLiteral("root@pam"), QStringLiteral("old-pw"));
+    server.SetRoute("GET", "/api2/json/nodes", FakeProxmoxServer::Reply{200, Fixture("pve-nodes.json")});
+    server.SetRoute("GET", "/api2/json/nodes/" + NodeName() + "/status",
+                    FakeProxmoxServer::Reply{200, Fixture("pve-node-status.json")});
+    EditorBed bed;
+    auto& trust = *bed.Phone.Stores.CertificateTrust;
+    auto& credentials = *bed.Phone.Credentials;
+    auto tickets = std::make_shared<Core::Proxmox::ProxmoxTicketAuthService>(trust, credentials);
+    Core::Proxmox::ProxmoxVeService pve(trust, credentials, {}, tickets);
+
+    const Core::Credentials::IdentityCredential root{QUuid::createUuid(), QStringLiteral("root"),
+                                                     QStringLiteral("root@pam"), QStringLiteral("old-pw")};
+    WaitFor(credentials.AddIdentityAsync(root));
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"),
+                                                            server.BaseUrl(), {});
+    endpoint.Auth.Method = AuthMethod::Identity;
+    endpoint.Auth.CredentialId = root.Id;
+    WaitFor(bed.Phone.Endpoints->AddAsync(endpoint));
+    WaitFor(trust.SaveFingerprintAsync(endpoint.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate)));
+
+    for (int poll = 0; poll < 2; ++poll) {
+        EXPECT_EQ(WaitFor(pve.GetNodeStatusAsync(endpoint)).State, Core::Monitoring::ConnectivityState::Reachable);
+    }
+    EXPECT_EQ(server.LoginCount(), 1) << "the ticket is reused between polls";
+
+    server.AddUser(QStringLiteral("root@pam"), QStringLiteral("new-pw"));
+    CredentialEditorViewModel editor(CredentialServicesOf(bed, tickets.get()),
+                                     App::Pages::Editors::CredentialKind::Identity,
+                                     App::Pages::Editors::SavedCredential{root});
+    editor.SetSecret(QStringLiteral("new-pw"));
+    WaitFor(editor.SaveAsync());
+    const auto next = WaitFor(pve.GetNodeStatusAsync(endpoint));
+    EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable) << next.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(server.LoginCount(), 2);
+    EXPECT_TRUE(server.RequestsTo("/api2/json/access/ticket").last().Body.contains("new-pw"));
 }
