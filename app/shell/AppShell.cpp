@@ -35,7 +35,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),
                                                    [this] { showCredentials(); }}));
     m_navigator = new Framework::Navigator(std::move(roots), this);
-    m_editors = std::make_unique<Pages::Editors::EditorPages>(m_services, *m_navigator, *m_dialogs);
+    m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
 }
 
 void AppShell::showEndpointEditor()

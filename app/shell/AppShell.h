@@ -2,7 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
-#include "app/pages/editors/EditorPages.h"
+#include "app/shell/EditorPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -44,14 +44,14 @@ public:
     Q_INVOKABLE void showCredentials();
 
     // Makes the endpoint and credential editors; pages that open them use it.
-    Pages::Editors::EditorPages& Editors() { return *m_editors; }
+    EditorPages& Editors() { return *m_editors; }
 
 private:
     AppServices& m_services;
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;
     Framework::Navigator* m_navigator;
-    std::unique_ptr<Pages::Editors::EditorPages> m_editors;
+    std::unique_ptr<EditorPages> m_editors;
 };
 
 } // namespace Tollgard::App::Shell

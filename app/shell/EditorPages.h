@@ -7,15 +7,13 @@
 #include <memory>
 
 namespace Tollgard::App::Shell {
-class AppServices;
-}
 
-namespace Tollgard::App::Pages::Editors {
+class AppServices;
 
 // Until the RDP certificate probe is part of the application, an RDP test
 // reports that it cannot run, so no RDP certificate is ever confirmed
 // unchecked.
-class UnavailableRdpProbe final : public IRdpCertificateProbe {
+class UnavailableRdpProbe final : public Pages::Editors::IRdpCertificateProbe {
 public:
     QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port,
                                                       Core::Async::CancellationToken token) override;
@@ -27,24 +25,24 @@ public:
 // open the endpoint editor through it and subscribe to EndpointAdded.
 class EditorPages {
 public:
-    EditorPages(Shell::AppServices& services, Framework::Navigator& navigator, Framework::DialogService& dialogs);
+    EditorPages(AppServices& services, Framework::Navigator& navigator, Framework::DialogService& dialogs);
 
-    std::unique_ptr<EndpointEditorViewModel>
+    std::unique_ptr<Pages::Editors::EndpointEditorViewModel>
     EndpointEditor(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt);
-    std::unique_ptr<CredentialManagerViewModel> CredentialManager();
-    std::unique_ptr<CredentialEditorViewModel> CredentialEditor(CredentialKind kind,
-                                                                std::optional<SavedCredential> existing = {},
-                                                                CredentialEditorViewModel::OnSaved onSaved = {});
-    std::unique_ptr<CredentialEditorViewModel> QuickIdentity(CredentialEditorViewModel::OnSaved onSaved);
+    std::unique_ptr<Pages::Editors::CredentialManagerViewModel> CredentialManager();
+    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> CredentialEditor(Pages::Editors::CredentialKind kind,
+                                                                std::optional<Pages::Editors::SavedCredential> existing = {},
+                                                                Pages::Editors::CredentialEditorViewModel::OnSaved onSaved = {});
+    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> QuickIdentity(Pages::Editors::CredentialEditorViewModel::OnSaved onSaved);
 
-    CredentialServices Credentials();
+    Pages::Editors::CredentialServices Credentials();
 
 private:
-    Shell::AppServices& m_services;
+    AppServices& m_services;
     Framework::Navigator& m_navigator;
     Framework::DialogService& m_dialogs;
-    PinnedNodeCheck m_apiCheck;
+    Pages::Editors::PinnedNodeCheck m_apiCheck;
     UnavailableRdpProbe m_rdpProbe;
 };
 
-} // namespace Tollgard::App::Pages::Editors
+} // namespace Tollgard::App::Shell

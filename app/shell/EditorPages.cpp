@@ -1,10 +1,12 @@
-#include "app/pages/editors/EditorPages.h"
+#include "app/shell/EditorPages.h"
 
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/shell/AppServices.h"
 
-namespace Tollgard::App::Pages::Editors {
+namespace Tollgard::App::Shell {
+
+using namespace Pages::Editors;
 
 QCoro::Task<Core::Tls::TlsProbeResult> UnavailableRdpProbe::ProbeAsync(QString, std::int32_t,
                                                                        Core::Async::CancellationToken)
@@ -15,7 +17,7 @@ QCoro::Task<Core::Tls::TlsProbeResult> UnavailableRdpProbe::ProbeAsync(QString, 
     co_return result;
 }
 
-EditorPages::EditorPages(Shell::AppServices& services, Framework::Navigator& navigator,
+EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator,
                          Framework::DialogService& dialogs)
     : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials)
 {
@@ -67,4 +69,4 @@ std::unique_ptr<CredentialEditorViewModel> EditorPages::QuickIdentity(Credential
     return CredentialEditorViewModel::QuickIdentity(Credentials(), std::move(onSaved));
 }
 
-} // namespace Tollgard::App::Pages::Editors
+} // namespace Tollgard::App::Shell
