@@ -132,14 +132,18 @@ int Vnc(const QString& url, const QString& pin, const QString& ticket, const QSt
     Proxmox::InteractiveVncSession session;
     qint64 received = 0;
     QEventLoop loop;
-    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::DataReceived, &loop,
+    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::dataReceived, &loop,
                      [&](const QByteArray& message) {
                          received += message.size();
                          if (received >= bytes) {
                              loop.quit();
                          }
                      });
-    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::Closed, &loop, [&] { loop.quit(); });
+    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::stateChanged, &loop, [&](Tollgard::Core::Console::ConsoleSession::State state) {
+        if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+            loop.quit();
+        }
+    });
     QElapsedTimer timer;
     timer.start();
     const auto connected = Async::WaitFor(

@@ -193,6 +193,20 @@ void CancellationToken::ThrowIfCancellationRequested() const
     }
 }
 
+bool CancellationToken::IsCancellationOf(const std::exception_ptr& failure) const
+{
+    if (!failure || !IsCancellationRequested()) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCanceledError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 CancellationRegistration CancellationToken::Register(std::function<void()> callback) const
 {
     if (!m_state) {

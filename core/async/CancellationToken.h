@@ -3,6 +3,7 @@
 #include "core/common/Errors.h"
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     bool CanBeCanceled() const noexcept { return m_state != nullptr; }
     bool IsCancellationRequested() const noexcept;
     void ThrowIfCancellationRequested() const;
+    // Whether the failure is this token's own cancellation: a cancellation
+    // error while the token has fired. The one rule of the system: such a
+    // failure propagates as it is, where a time-out (a linked source's
+    // deadline, the token not fired) becomes a failed result.
+    bool IsCancellationOf(const std::exception_ptr& failure) const;
 
     // Runs the callback once when the token fires, on the thread that cancels
     // (a timer thread for deadlines). Already fired: runs it now, on this thread.

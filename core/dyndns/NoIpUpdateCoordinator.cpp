@@ -1,5 +1,6 @@
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 
+#include "core/dyndns/DynDnsTexts.h"
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
 
 namespace Tollgard::Core::DynDns {
@@ -63,7 +64,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateCoordinator::ForceUpdateAsync(PreferredN
     auto held = co_await m_lock.LockAsync(token);
     const std::optional<NoIpCredentials> account = co_await m_credentials.GetAsync();
     if (!account) {
-        co_return NoIpUpdateResult::Fail(NoAccountMessage());
+        co_return NoIpUpdateResult::Fail(DynDnsTexts::NoAccount());
     }
     m_lastCheck = m_clock();
     co_return co_await UpdateAndRememberAsync(*account, networkInterface, std::move(token));

@@ -48,8 +48,6 @@ public:
     // Blocks while the interfaces are enumerated; takes no lock.
     bool AreBothInterfacesActive() override;
 
-    static QString NoAccountMessage() { return QStringLiteral("No dynamic-DNS account is configured."); }
-
 private:
     QCoro::Task<> CheckAsync(Async::CancellationToken token);
     QCoro::Task<NoIpUpdateResult> UpdateAndRememberAsync(NoIpCredentials account, PreferredNetworkInterface kind,

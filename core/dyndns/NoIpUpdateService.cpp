@@ -1,5 +1,8 @@
 #include "core/dyndns/NoIpUpdateService.h"
 
+#include "core/dyndns/DynDnsLog.h"
+#include "core/dyndns/DynDnsTexts.h"
+
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
 #include "core/http/HttpGet.h"
 
@@ -38,8 +41,6 @@ constexpr ReplyToken kReplyTokens[] = {
     {"notfqdn", false, "The host name is not a fully qualified domain name."},
 };
 
-const QString kUnrecognisedPrefix = QStringLiteral("Unexpected reply from No-IP: ");
-
 } // namespace
 
 NoIpUpdateService::NoIpUpdateService() : NoIpUpdateService(Settings()) {}
@@ -72,7 +73,7 @@ NoIpUpdateResult NoIpUpdateService::ParseResponse(const QString& reply)
         }
         return NoIpUpdateResult::Ok(QString::fromUtf8(known.Message) + rest.value_or(QString()), rest);
     }
-    return NoIpUpdateResult::Fail(kUnrecognisedPrefix + reply);
+    return NoIpUpdateResult::Fail(DynDnsTexts::UnrecognisedReply(reply));
 }
 
 QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
@@ -83,7 +84,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
         localAddress = m_lookup(kind);
         if (!localAddress) {
             co_return NoIpUpdateResult::Fail(
-                QStringLiteral("There is no active %1 interface with an IPv4 address.").arg(KindName(kind)));
+                DynDnsTexts::NoActiveInterface(KindName(kind)));
         }
     }
 
@@ -97,13 +98,16 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     request.Timeout = RequestTimeout;
     request.LocalAddress = localAddress;
 
+    // The host name and the provider; never the authorization header.
+    qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         co_return NoIpUpdateResult::Fail(response.ErrorMessage);
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();
+    qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {
-        co_return NoIpUpdateResult::Fail(QStringLiteral("HTTP %1: %2").arg(response.Status).arg(body));
+        co_return NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body));
     }
     co_return ParseResponse(body);
 }

@@ -69,4 +69,13 @@ QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::Cancellation
     }
 }
 
+void EsxiWebMksSession::Write(const QByteArray& data)
+{
+    if (IsOpen()) {
+        Socket()->sendBinaryMessage(data);
+    }
+}
+
+void EsxiWebMksSession::Resize(int, int) {}
+
 } // namespace Tollgard::Core::Esxi

@@ -17,7 +17,7 @@ namespace Tollgard::Core::Esxi {
 // The native end of one ESXi virtual-machine console: the host's WebMKS
 // WebSocket for a console ticket, under the endpoint's certificate pin. It
 // relays bytes without reading them (the web console client does the console
-// protocol): every whole message from the host comes out of DataReceived,
+// protocol): every whole message from the host comes out of dataReceived,
 // and every SendAsync goes out as one binary message, in call order.
 class EsxiWebMksSession : public Tls::ConsoleWebSocket {
     Q_OBJECT
@@ -44,6 +44,10 @@ public:
     // Qt writes each message whole into the socket's buffer at once, so
     // overlapping sends leave in call order.
     QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token = {});
+    // One binary message; nothing when the console is not open.
+    void Write(const QByteArray& data) override;
+    // The console protocol carries the screen size itself: nothing to send.
+    void Resize(int columns, int rows) override;
 };
 
 } // namespace Tollgard::Core::Esxi

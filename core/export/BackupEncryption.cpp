@@ -4,7 +4,7 @@
 #include "core/crypto/CryptographicError.h"
 #include "core/crypto/Random.h"
 #include "core/export/BackupEncryptionDetail.h"
-#include "core/export/BackupMessages.h"
+#include "core/export/ExportTexts.h"
 
 #include <QScopeGuard>
 
@@ -105,7 +105,7 @@ QByteArray EncryptBackup(QByteArrayView plaintext, const QString& password, int 
 QByteArray DecryptBackup(QByteArrayView data, const QString& password, int iterations)
 {
     if (data.size() < BackupEncryption::HeaderLength)
-        throw CryptographicError(BackupTooShortMessage);
+        throw CryptographicError(ExportTexts::TooShort());
     const QByteArrayView salt = data.first(BackupEncryption::SaltLength);
     const QByteArrayView nonce = data.sliced(BackupEncryption::SaltLength, BackupEncryption::NonceLength);
     QByteArray tag = data.sliced(BackupEncryption::SaltLength + BackupEncryption::NonceLength,

@@ -26,7 +26,7 @@ public:
     // A fresh salt and nonce for every call.
     static QByteArray Encrypt(QByteArrayView plaintext, const QString& password);
 
-    // Crypto::CryptographicError with BackupTooShortMessage for input under 44
+    // Crypto::CryptographicError with ExportTexts::TooShort() for input under 44
     // bytes (before any key derivation), or when the data does not
     // authenticate (wrong password, any changed or missing byte); no plaintext
     // is released then.

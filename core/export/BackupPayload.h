@@ -2,10 +2,10 @@
 
 #include "core/common/Json.h"
 #include "core/credentials/Credentials.h"
+#include "core/credentials/StoredSshKeyPair.h"
 #include "core/dyndns/NoIpCredentials.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/network/WakeOnLanTarget.h"
-#include "core/credentials/StoredSshKeyPair.h"
 
 #include <QList>
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "core/async/BlockingPool.h"
 #include "core/common/Json.h"
 #include "core/export/BackupEncryption.h"
-#include "core/export/BackupMessages.h"
+#include "core/export/ExportTexts.h"
 
 #include <QThreadPool>
 
@@ -117,7 +117,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt);
     } catch (...) {
-        co_return BackupImportResult::Fail(BackupDecryptFailedMessage);
+        co_return BackupImportResult::Fail(ExportTexts::DecryptFailed());
     }
 
     // The whole backup is read and checked before any store is touched.
@@ -126,7 +126,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
         payload = ReadPayload(plaintext);
     } catch (...) {
         Wipe(plaintext);
-        co_return BackupImportResult::Fail(BackupUnreadableMessage);
+        co_return BackupImportResult::Fail(ExportTexts::Unreadable());
     }
     Wipe(plaintext);
 

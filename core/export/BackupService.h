@@ -2,13 +2,13 @@
 
 #include "core/async/AsyncLock.h"
 #include "core/credentials/ICredentialStore.h"
+#include "core/credentials/ISshKeyStore.h"
 #include "core/dyndns/INoIpCredentialStore.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/export/BackupPayload.h"
 #include "core/export/IBackupService.h"
 #include "core/network/IWakeOnLanTargetStore.h"
 #include "core/ssh/IHostKeyStore.h"
-#include "core/credentials/ISshKeyStore.h"
 
 #include <memory>
 

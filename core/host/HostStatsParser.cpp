@@ -2,6 +2,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
+#include "core/host/HostTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,7 +137,7 @@ std::chrono::milliseconds ParseUptime(QStringView text)
     // 2^63 as a double; anything at or past it cannot be held.
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(ms) || ms >= limit || ms < -limit) {
-        throw FormatError(QStringLiteral("The host reported an uptime that is out of range."));
+        throw FormatError(HostTexts::UptimeOutOfRange());
     }
     return std::chrono::milliseconds{static_cast<std::int64_t>(ms)};
 }

@@ -3,6 +3,7 @@
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
 #include "core/host/HostStatsParser.h"
+#include "core/host/HostTexts.h"
 #include "core/ssh/PosixShell.h"
 
 #include <QStringList>
@@ -56,11 +57,6 @@ const QString& Command()
     return command;
 }
 
-QString WrongSectionCountMessage(qsizetype found)
-{
-    return QStringLiteral("The statistics output had %1 sections instead of the 12 expected.").arg(found);
-}
-
 HostSystemStats Read(QStringView output)
 {
     using namespace HostStatsParser;
@@ -69,7 +65,7 @@ HostSystemStats Read(QStringView output)
 
     const QList<QStringView> s = output.split(QString(SectionMarker));
     if (s.size() != SectionCount) {
-        throw InvalidOperationError(WrongSectionCountMessage(s.size()));
+        throw InvalidOperationError(HostTexts::WrongSectionCount(s.size()));
     }
     const MemoryInfo memory = ParseMemory(s[2]);
     const auto [diskTotal, diskUsed] = ParseDiskUsage(s[3]);

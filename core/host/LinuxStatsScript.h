@@ -31,7 +31,4 @@ const QString& Command();
 // readers' defaults.
 HostSystemStats Read(QStringView output);
 
-// The message of the wrong-section-count failure.
-QString WrongSectionCountMessage(qsizetype found);
-
 } // namespace Tollgard::Core::Host::LinuxStatsScript

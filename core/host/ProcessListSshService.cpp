@@ -1,6 +1,7 @@
 #include "core/host/ProcessListSshService.h"
 
 #include "core/host/HostDemoData.h"
+#include "core/host/HostTexts.h"
 #include "core/host/WindowsHostStats.h"
 #include "core/ssh/PowerShell.h"
 
@@ -24,7 +25,7 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
     }
     return EndpointPollResult<QString>::Failed(
         endpoint, Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-        QStringLiteral("%1 is not a process id; nothing was sent to the host.").arg(pid));
+        HostTexts::NotAProcessId(pid));
 }
 
 } // namespace

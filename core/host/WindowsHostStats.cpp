@@ -2,6 +2,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
+#include "core/host/HostTexts.h"
 #include "core/json/JsonContractReader.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ WindowsHostStatsRaw Parse(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     std::optional<WindowsHostStatsRaw> raw = Json::Wire::Read<WindowsHostStatsRaw>(utf8);
     if (!raw) {
-        throw InvalidOperationError(QStringLiteral("The host printed no statistics."));
+        throw InvalidOperationError(HostTexts::NoStatistics());
     }
     return *raw;
 }

@@ -84,6 +84,15 @@ const char* ConvertScalar(const ScalarEvent& event, double& out)
     }
 }
 
+const char* ConvertScalar(const ScalarEvent& event, bool& out)
+{
+    if (event.EventType != ScalarEvent::Type::Boolean) {
+        return ExpectedBoolean;
+    }
+    out = event.Boolean;
+    return nullptr;
+}
+
 const char* ConvertScalar(const ScalarEvent& event, ParsedJsonValue& out)
 {
     out = ParsedJsonValue{}; // a repeated key replaces what came before

@@ -86,11 +86,13 @@ inline constexpr const char* ExpectedInt64 = "expected a whole number within the
 inline constexpr const char* ExpectedNumber = "expected a number";
 inline constexpr const char* ExpectedObject = "expected an object";
 inline constexpr const char* ExpectedList = "expected a list";
+inline constexpr const char* ExpectedBoolean = "expected true or false";
 
 const char* ConvertScalar(const ScalarEvent& event, QString& out);
 const char* ConvertScalar(const ScalarEvent& event, int32_t& out);
 const char* ConvertScalar(const ScalarEvent& event, int64_t& out);
 const char* ConvertScalar(const ScalarEvent& event, double& out);
+const char* ConvertScalar(const ScalarEvent& event, bool& out);
 const char* ConvertScalar(const ScalarEvent& event, ParsedJsonValue& out);
 
 template<class T>
@@ -106,6 +108,8 @@ constexpr const char* ExpectedFor()
         return ExpectedInt32;
     } else if constexpr (std::is_same_v<T, int64_t>) {
         return ExpectedInt64;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return ExpectedBoolean;
     } else {
         static_assert(std::is_same_v<T, double>, "no reading rule for this member type");
         return ExpectedNumber;

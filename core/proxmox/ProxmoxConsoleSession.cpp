@@ -45,8 +45,7 @@ QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString
 QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleAsync(
     QUrl address, QString authCookie, std::optional<QString> pin, bool judgeFirstFrame, Async::CancellationToken token)
 {
-    m_judgeFirstFrame = judgeFirstFrame;
-    m_skipFirstMessage = judgeFirstFrame;
+    m_loginReply = judgeFirstFrame ? LoginReply::Awaited : LoginReply::NotExpected;
     QNetworkRequest request(address);
     request.setRawHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
                          AuthCookieValue(ProxmoxWire::PveAuthCookie, authCookie));
@@ -69,7 +68,7 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
 
 void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)
 {
-    if (m_judgeFirstFrame) {
+    if (m_loginReply == LoginReply::Awaited) {
         connect(socket, &QWebSocket::binaryFrameReceived, this,
                 [this](const QByteArray& frame, bool) { OnFrame(frame); });
         connect(socket, &QWebSocket::textFrameReceived, this,
@@ -79,8 +78,8 @@ void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)
 
 bool ProxmoxConsoleSession::ShouldRelay(const QByteArray&)
 {
-    if (m_skipFirstMessage) {
-        m_skipFirstMessage = false; // the login reply
+    if (m_loginReply == LoginReply::Awaited || m_loginReply == LoginReply::FrameSeen) {
+        m_loginReply = LoginReply::Consumed; // the login reply
         return false;
     }
     return true;
@@ -88,7 +87,7 @@ bool ProxmoxConsoleSession::ShouldRelay(const QByteArray&)
 
 QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::CancellationToken token)
 {
-    if (m_firstFrameSeen) {
+    if (LoginReplySeen()) {
         co_return true;
     }
     if (IsDisconnected()) {
@@ -111,13 +110,13 @@ QCoro::Task<bool> ProxmoxConsoleSession::WaitForFirstFrameAsync(Async::Cancellat
     if (code == Async::EventLatch::Canceled) {
         throw Async::OperationCanceledError();
     }
-    co_return m_firstFrameSeen;
+    co_return LoginReplySeen();
 }
 
 void ProxmoxConsoleSession::OnFrame(const QByteArray& frame)
 {
-    if (m_judgeFirstFrame && !m_firstFrameSeen) {
-        m_firstFrameSeen = true;
+    if (m_loginReply == LoginReply::Awaited) {
+        m_loginReply = LoginReply::FrameSeen;
         m_firstFrame = frame.left(HandshakeReplyLimit);
     }
 }
@@ -141,34 +140,38 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
     const QPointer<ProxmoxConsoleSession> alive(this);
     bool answered = false;
+    std::optional<VncConnectResult> canceled;
     try {
         answered = co_await WaitForFirstFrameAsync(token);
-    } catch (const Async::OperationCanceledError& canceled) {
-        Discard();
-        co_return VncConnectResult::Failed(canceled.Message());
+    } catch (const Async::OperationCanceledError& error) {
+        canceled = VncConnectResult::Failed(error.Message());
+    }
+    if (canceled) {
+        Fail();
+        co_return *canceled;
     }
     if (!alive) {
         co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {
-        Discard();
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+        VncConnectResult refused = VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+        Fail();
+        co_return refused;
     }
     StartRelay();
     co_return VncConnectResult::Ok();
 }
 
-void InteractiveTermProxySession::Write(const QString& text)
+void InteractiveTermProxySession::Write(const QByteArray& data)
 {
     if (!IsOpen()) {
         return;
     }
-    const QByteArray payload = text.toUtf8();
-    Socket()->sendTextMessage(QStringLiteral("0:%1:").arg(payload.size()) + text);
+    Socket()->sendTextMessage(QStringLiteral("0:%1:").arg(data.size()) + QString::fromUtf8(data));
 }
 
-void InteractiveTermProxySession::Resize(int32_t columns, int32_t rows)
+void InteractiveTermProxySession::Resize(int columns, int rows)
 {
     if (!IsOpen()) {
         return;
@@ -198,10 +201,17 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
 QCoro::Task<> InteractiveVncSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
 {
     token.ThrowIfCancellationRequested();
-    if (IsOpen()) {
-        Socket()->sendBinaryMessage(bytes);
-    }
+    Write(bytes);
     co_return;
 }
+
+void InteractiveVncSession::Write(const QByteArray& data)
+{
+    if (IsOpen()) {
+        Socket()->sendBinaryMessage(data);
+    }
+}
+
+void InteractiveVncSession::Resize(int, int) {}
 
 } // namespace Tollgard::Core::Proxmox

@@ -48,10 +48,14 @@ private:
     bool ShouldRelay(const QByteArray& message) override;
     void OnFrame(const QByteArray& frame);
 
+    // The node's reply to the terminal's login: not expected (VNC), awaited,
+    // its first frame seen, or its whole message taken out of the stream.
+    enum class LoginReply { NotExpected, Awaited, FrameSeen, Consumed };
+
+    bool LoginReplySeen() const { return m_loginReply == LoginReply::FrameSeen || m_loginReply == LoginReply::Consumed; }
+
     QByteArray m_firstFrame;
-    bool m_judgeFirstFrame = false;
-    bool m_firstFrameSeen = false;
-    bool m_skipFirstMessage = false;
+    LoginReply m_loginReply = LoginReply::NotExpected;
 };
 
 // A Proxmox VE container's terminal: the terminal proxy's login line, then
@@ -62,16 +66,16 @@ public:
     InteractiveTermProxySession() = default;
 
     // The token applies to opening and the login only; a cancel comes back as
-    // a failed result. Raises ArgumentError for a base URL that is not
+    // a failed result (as the consoles report it). Raises ArgumentError for a base URL that is not
     // absolute or a ticket without node or ticket.
     QCoro::Task<VncConnectResult> ConnectAsync(QString baseUrl, ProxmoxTermProxyTicket ticket,
                                                std::optional<QString> pinnedFingerprint,
                                                Async::CancellationToken token = {});
-    // Sends typed text as one input frame (0:{UTF-8 byte count}:{bytes});
+    // Sends typed text (UTF-8) as one input frame (0:{byte count}:{bytes});
     // nothing when the console is not open.
-    void Write(const QString& text);
+    void Write(const QByteArray& data) override;
     // Sends 1:{columns}:{rows}:; nothing when the console is not open.
-    void Resize(int32_t columns, int32_t rows);
+    void Resize(int columns, int rows) override;
 };
 
 // A Proxmox VE virtual machine's VNC console: the raw RFB stream both ways;
@@ -87,6 +91,9 @@ public:
     // Sends the bytes as one binary message; completes at once, sending
     // nothing, when the console is not open.
     QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token = {});
+    void Write(const QByteArray& data) override;
+    // The RFB peer sets the screen size: nothing to send.
+    void Resize(int columns, int rows) override;
 };
 
 } // namespace Tollgard::Core::Proxmox

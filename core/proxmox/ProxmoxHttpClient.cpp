@@ -1,5 +1,7 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 
+#include "core/proxmox/ProxmoxLog.h"
+
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -88,8 +90,11 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         m_pinCheck->Watch(reply.get());
     }
 
+    // The path alone: queries, headers and bodies may hold tickets and passwords.
+    qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.host() << url.path();
     const bool aborted = co_await Http::AwaitReply(reply.get(), deadline.Token());
     if (aborted) {
+        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "ended before its reply";
         throw Async::OperationCanceledError();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -98,8 +103,10 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     // status, but what was read is not the reply.
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
+        qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
         throw HttpTransportError(reply->errorString());
     }
+    qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();
     co_return HttpResponse{status.toInt(), reply->readAll(), std::chrono::milliseconds(elapsed.elapsed())};
 }
 

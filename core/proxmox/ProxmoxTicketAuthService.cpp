@@ -2,6 +2,7 @@
 
 #include "core/common/PinMismatchMessage.h"
 #include "core/proxmox/ProxmoxJsonContext.h"
+#include "core/proxmox/ProxmoxLog.h"
 #include "core/proxmox/ProxmoxTexts.h"
 
 namespace Tollgard::Core::Proxmox {
@@ -61,6 +62,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
     const auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
 
+    qCDebug(proxmoxLog).noquote() << QStringLiteral("Signing in to \"%1\" as %2").arg(endpoint.DisplayName, identity.Username);
     HttpResponse response;
     try {
         // Exactly as stored: a realm the user typed stays, none is added.
@@ -87,6 +89,9 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     }
 
     if (response.Status < 200 || response.Status > 299) {
+        qCInfo(proxmoxLog).noquote() << QStringLiteral("The login to \"%1\" was refused with HTTP %2")
+                                            .arg(endpoint.DisplayName)
+                                            .arg(response.Status);
         // The whole body: a login failure is rare and its reason matters.
         co_return ProxmoxTicketResult::Failed(
             ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)));
@@ -107,6 +112,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         m_cache.insert(endpoint.Id, CachedTicket{*data->Ticket, *data->CsrfPreventionToken, Now().addSecs(
                                                      std::chrono::duration_cast<std::chrono::seconds>(TicketLifetime).count())});
     }
+    qCDebug(proxmoxLog).noquote() << QStringLiteral("Signed in to \"%1\"").arg(endpoint.DisplayName);
     co_return ProxmoxTicketResult::Ok(*data->Ticket, *data->CsrfPreventionToken);
 }
 

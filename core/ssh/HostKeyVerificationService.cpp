@@ -57,6 +57,9 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString h
     const std::exception_ptr failure = outcome.Failure;
     const std::optional<QString> fingerprint = client->ServerFingerprint();
     co_await SshEndpointOperations::DisposeClientAsync(std::move(client));
+    if (token.IsCancellationOf(failure)) {
+        std::rethrow_exception(failure);
+    }
 
     SshHostProbeResult result;
     result.FingerprintSha256 = fingerprint;

@@ -1,6 +1,7 @@
 #include "core/ssh/InteractiveSshSession.h"
 
 #include "core/async/Resume.h"
+#include "core/ssh/SshTexts.h"
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Tollgard::Core::Ssh {
@@ -36,7 +38,6 @@ struct InteractiveSshSession::Io {
     std::deque<Operation> Queue;
     std::atomic<bool> Stopping{false};
     std::atomic<bool> ShellOpen{false};
-    std::atomic<bool> ClosedRaised{false};
     bool HostClosed = false; // I/O thread only
     int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::thread Thread;
@@ -58,10 +59,11 @@ struct InteractiveSshSession::Io {
         [[maybe_unused]] auto written = ::write(WakeFd, &one, sizeof(one));
     }
 
-    void RaiseClosed()
+    // The owner is announced to only while it is not being disposed.
+    void Announce(State state)
     {
-        if (!ClosedRaised.exchange(true) && !Stopping) {
-            emit Owner->Closed();
+        if (!Stopping) {
+            Owner->SetState(state);
         }
     }
 };
@@ -94,13 +96,13 @@ namespace {
 QString LibraryError(ssh_session session)
 {
     const char* text = ssh_get_error(session);
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("The shell could not be opened.");
+    return text && *text ? QString::fromUtf8(text) : SshTexts::ShellNotOpened();
 }
 
 } // namespace
 
 InteractiveSshSession::InteractiveSshSession(ISshConnector& connector, QObject* parent)
-    : QObject(parent), m_connector(connector)
+    : Console::ConsoleSession(parent), m_connector(connector)
 {
 }
 
@@ -112,17 +114,30 @@ InteractiveSshSession::~InteractiveSshSession()
 QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::EndpointConfig endpoint, int columns,
                                                                   int rows, Async::CancellationToken token)
 {
-    if (m_connecting || *m_disposed) {
-        throw InvalidOperationError(QStringLiteral("The terminal session is already connected or closed."));
+    if (CurrentState() != State::Idle || *m_disposed) {
+        throw InvalidOperationError(SshTexts::TerminalConnectsOnce());
     }
-    m_connecting = true;
+    SetState(State::Connecting);
     // The owner may dispose and delete the session while the connect runs:
     // only this flag, never `this`, is looked at until it says the session lives.
     const std::shared_ptr<bool> disposed = m_disposed;
-    SshConnectResult result = co_await m_connector.ConnectAsync(std::move(endpoint), token);
-    if (!result.Client) {
-        co_return result;
+    std::optional<SshConnectResult> connected;
+    std::exception_ptr failure;
+    try {
+        connected = co_await m_connector.ConnectAsync(std::move(endpoint), token);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure || !connected->Client) {
+        if (!*disposed) {
+            SetState(State::Closed);
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return *connected;
+    }
+    SshConnectResult result = std::move(*connected);
     if (*disposed) {
         // Disposed while connecting: nothing may be left open.
         co_await SshEndpointOperations::DisposeClientAsync(result.Client);
@@ -153,7 +168,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
                                          void* userdata) -> int {
         auto* state = static_cast<Io*>(userdata);
         if (!state->Stopping) {
-            emit state->Owner->DataReceived(
+            emit state->Owner->dataReceived(
                 QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
         }
         return static_cast<int>(length);
@@ -177,10 +192,12 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
             ssh_channel_free(channel);
         }
         io->Client->Disconnect();
+        io->Announce(State::Closed);
         io->Resumer.Post();
         return;
     }
     io->ShellOpen = true;
+    io->Announce(State::Open);
     io->Resumer.Post();
 
     ssh_event event = ssh_event_new();
@@ -225,7 +242,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
         }
         if (io->HostClosed || ssh_channel_is_closed(channel) || !ssh_is_connected(session)
             || ssh_event_dopoll(event, 1000) == SSH_ERROR) {
-            io->RaiseClosed();
+            io->Announce(State::Closed);
             break;
         }
     }
@@ -256,9 +273,9 @@ void InteractiveSshSession::Enqueue(int kind, QByteArray bytes, int columns, int
     m_io->Wake();
 }
 
-void InteractiveSshSession::Write(const QString& text)
+void InteractiveSshSession::Write(const QByteArray& data)
 {
-    Enqueue(Io::WriteBytes, text.toUtf8(), 0, 0);
+    Enqueue(Io::WriteBytes, data, 0, 0);
 }
 
 void InteractiveSshSession::Resize(int columns, int rows)
@@ -272,6 +289,7 @@ void InteractiveSshSession::Dispose()
         return;
     }
     *m_disposed = true;
+    CloseSilently();
     std::shared_ptr<Io> io = std::move(m_io);
     if (!io) {
         return;

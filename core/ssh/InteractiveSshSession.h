@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/console/ConsoleSession.h"
 #include "core/ssh/SshEndpointOperations.h"
 
 #include <QByteArray>
@@ -17,11 +18,12 @@ namespace Tollgard::Core::Ssh {
 //
 // After the connect, one I/O thread of the session's own makes every libssh
 // call: it opens the shell, waits for data and for queued writes and resizes
-// at once, and raises DataReceived and Closed. Those signals come from that
-// thread; receivers in other threads get them queued. Closed comes exactly
-// once, when the host ends the shell or the connection drops (not when the
-// session is disposed). Call the methods from one thread (the page's).
-class InteractiveSshSession final : public QObject {
+// at once, and raises dataReceived and the change to Open and to Closed.
+// Those signals come from that thread; receivers in other threads get them
+// queued. Closed is announced once: when the connect fails, or when the host
+// ends the shell or the connection drops (not when the session is disposed).
+// Call the methods from one thread (the page's).
+class InteractiveSshSession final : public Console::ConsoleSession {
     Q_OBJECT
 
 public:
@@ -33,7 +35,8 @@ public:
 
     // Connects and opens the shell with the given size. Connection failures
     // (unreachable, authentication, host-key mismatch) come back as the
-    // result; configuration faults and a failure to open the shell are raised.
+    // result; configuration faults, a failure to open the shell and the
+    // caller's cancellation are raised.
     // One connection per session: a second call raises InvalidOperationError.
     // The result's Client belongs to the I/O thread from then on: read its
     // State and ErrorMessage, never call the client.
@@ -41,16 +44,12 @@ public:
                                                Async::CancellationToken token = {});
 
     // Queued to the I/O thread; no effect unless the shell is open.
-    void Write(const QString& text);
-    void Resize(int columns, int rows);
+    void Write(const QByteArray& data) override;
+    void Resize(int columns, int rows) override;
 
     // Closes the shell and the connection and waits for the I/O thread to
     // end; no signal comes after it returns. Calling it again does nothing.
-    void Dispose();
-
-signals:
-    void DataReceived(const QByteArray& data);
-    void Closed();
+    void Dispose() override;
 
 private:
     struct Io;
@@ -61,7 +60,6 @@ private:
 
     ISshConnector& m_connector;
     std::shared_ptr<Io> m_io;
-    bool m_connecting = false;
     // Shared with a pending ConnectAsync, which may outlive the session.
     std::shared_ptr<bool> m_disposed = std::make_shared<bool>(false);
 };

@@ -3,6 +3,7 @@
 #include "core/common/Errors.h"
 #include "core/crypto/Random.h"
 #include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshTexts.h"
 
 #include <QtEndian>
 #include <QtGlobal>
@@ -36,9 +37,9 @@ Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPai
 {
     if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength
         || pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)
-        throw ArgumentError(QStringLiteral("An Ed25519 key pair has a 32-byte seed and a 32-byte public key."));
+        throw ArgumentError(SshTexts::KeyPairSizes());
     if (SshKeyGenerator::DerivePublicKey(pair.PrivateKeySeed) != pair.PublicKeyBytes)
-        throw ArgumentError(QStringLiteral("The stored key pair is damaged: its public key does not belong to its seed."));
+        throw ArgumentError(SshTexts::KeyPairDamaged());
 
     const QByteArray publicBlob = SshKeyGenerator::EncodeOpenSshEd25519Blob(pair.PublicKeyBytes);
     const QByteArrayView keyType(SshKeyGenerator::KeyType.data(), SshKeyGenerator::KeyType.size());

@@ -1,6 +1,7 @@
 #include "core/ssh/SshClient.h"
 
 #include "core/ssh/HostKeyFingerprint.h"
+#include "core/ssh/SshTexts.h"
 
 #include <QStringList>
 
@@ -27,7 +28,7 @@ QString LibraryError(ssh_session session)
 {
     const char* text = ssh_get_error(session);
     QString message = text ? QString::fromUtf8(text) : QString();
-    return message.isEmpty() ? QStringLiteral("The SSH connection failed.") : message;
+    return message.isEmpty() ? SshTexts::ConnectFailed() : message;
 }
 
 void SetOption(ssh_session session, ssh_options_e option, const void* value)
@@ -89,7 +90,7 @@ std::shared_ptr<const SshPrivateKey> SshPrivateKey::FromOpenSshText(QByteArrayVi
     int rc = ssh_pki_import_privkey_base64(terminated.constData(), nullptr, nullptr, nullptr, &key);
     terminated.fill('\0');
     if (rc != SSH_OK || key == nullptr) {
-        throw FormatError(QStringLiteral("The SSH private key cannot be read."));
+        throw FormatError(SshTexts::UnreadablePrivateKey());
     }
     return std::shared_ptr<const SshPrivateKey>(new SshPrivateKey(key));
 }
@@ -135,11 +136,11 @@ void SshClient::Connect()
     // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
     // reach port 22.
     if (m_settings.Port < 1 || m_settings.Port > 65535) {
-        throw SshError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(m_settings.Port));
+        throw SshError(SshTexts::PortOutOfRange(m_settings.Port));
     }
     m_session = ssh_new();
     if (m_session == nullptr) {
-        throw SshError(QStringLiteral("The SSH library could not make a session."));
+        throw SshError(SshTexts::NoSession());
     }
     try {
         int off = 0;
@@ -184,7 +185,7 @@ void SshClient::Connect()
     // refused key must not see the user name, let alone a password.
     if (m_hostKeyCheck && !m_hostKeyCheck(*m_serverFingerprint)) {
         CloseLocked();
-        throw SshHostKeyRejectedError(QStringLiteral("The server's host key was refused."));
+        throw SshHostKeyRejectedError(SshTexts::HostKeyRefused());
     }
 
     Authenticate(methods);
@@ -241,10 +242,7 @@ void SshClient::Authenticate(const QList<SshAuthMethod>& methods)
         }
     }
 
-    QString message = QStringLiteral("Permission denied: the server did not accept the credentials for user \"%1\"")
-                          .arg(m_settings.Username);
-    message += tried.isEmpty() ? QStringLiteral(" (it offers none of the configured login methods).")
-                               : QStringLiteral(" (tried %1).").arg(tried.join(QStringLiteral(", ")));
+    const QString message = SshTexts::PermissionDenied(m_settings.Username, tried);
     CloseLocked();
     throw SshAuthenticationError(message);
 }
@@ -296,7 +294,7 @@ SshCommandResult SshClient::Execute(const QString& command)
 {
     std::lock_guard lock(m_mutex);
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
-        throw SshError(QStringLiteral("The SSH connection is not open."));
+        throw SshError(SshTexts::NotConnected());
     }
     // Callbacks take every byte as it arrives on either stream, so a chatty
     // standard error can never fill the window while we wait for output.
@@ -327,14 +325,14 @@ SshCommandResult SshClient::Execute(const QString& command)
     // longer as if it had finished.
     std::unique_ptr<ssh_event_struct, EventDeleter> event(ssh_event_new(), EventDeleter{m_session});
     if (!event || ssh_event_add_session(event.get(), m_session) != SSH_OK) {
-        throw SshError(QStringLiteral("The SSH library could not wait for the command."));
+        throw SshError(SshTexts::CannotWait());
     }
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
         int rc = ssh_event_dopoll(event.get(), 1000);
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
             QString message = LibraryError(m_session);
             event.reset();
-            throw SshError(QStringLiteral("The SSH connection was lost while the command ran: ") + message);
+            throw SshError(SshTexts::LostDuringCommand(message));
         }
     }
     event.reset();

@@ -4,6 +4,8 @@
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshEndpointOperations.h"
 #include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshLog.h"
+#include "core/ssh/SshTexts.h"
 #include "core/ssh/SshUrlParser.h"
 
 #include <QElapsedTimer>
@@ -17,12 +19,9 @@ using Monitoring::ConnectivityState;
 
 namespace {
 
-// Each credential message is this opening, the endpoint's name and a closing of its own.
-const QString CredentialMessageOpening = QStringLiteral("Cannot sign in to \"");
-
-InvalidOperationError CredentialError(const QString& endpointName, const QString& closing)
+InvalidOperationError CredentialError(const QString& endpointName, const QString& reason)
 {
-    return InvalidOperationError(CredentialMessageOpening + endpointName + closing);
+    return InvalidOperationError(SshTexts::CannotSignIn(endpointName, reason));
 }
 
 // What the host-key check saw; written on the connecting thread, read after
@@ -31,6 +30,29 @@ struct HostKeyObservation {
     std::optional<QString> Presented;
     bool Mismatch = false;
 };
+
+// The kinds of the methods, for the log: never their secrets.
+QString MethodKinds(const QList<SshAuthMethod>& methods)
+{
+    QStringList kinds;
+    for (const SshAuthMethod& method : methods) {
+        kinds << std::visit(
+            [](const auto& m) -> QString {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, PasswordAuthentication>) {
+                    return QStringLiteral("password");
+                } else if constexpr (std::is_same_v<M, KeyboardInteractiveAuthentication>) {
+                    return QStringLiteral("keyboard-interactive");
+                } else if constexpr (std::is_same_v<M, PublicKeyAuthentication>) {
+                    return QStringLiteral("public key");
+                } else {
+                    return QStringLiteral("none");
+                }
+            },
+            method);
+    }
+    return kinds.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -53,14 +75,14 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                                                                     QString username, ICredentialStore& credentials,
                                                                     QString endpointName)
 {
-    const QString noCredential = QStringLiteral("\": no SSH credential is selected for it.");
+    const QString noCredential = SshTexts::NoCredentialSelected();
     if (!credentialId) {
         throw CredentialError(endpointName, noCredential);
     }
     switch (method) {
     case AuthMethod::SshKey: {
         if (username.trimmed().isEmpty()) {
-            throw CredentialError(endpointName, QStringLiteral("\": an SSH key login needs a user name."));
+            throw CredentialError(endpointName, SshTexts::KeyLoginNeedsUser());
         }
         const QList<Credentials::SshKeyCredential> keys = co_await credentials.GetSshKeysAsync();
         for (const auto& key : keys) {
@@ -68,7 +90,7 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                 co_return SshLogin{username, {Ed25519AuthMethod(key.PrivateKeySeed)}};
             }
         }
-        throw CredentialError(endpointName, QStringLiteral("\": its SSH key is no longer stored."));
+        throw CredentialError(endpointName, SshTexts::KeyNoLongerStored());
     }
     case AuthMethod::Identity: {
         const QList<Credentials::IdentityCredential> identities = co_await credentials.GetIdentitiesAsync();
@@ -77,7 +99,7 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
                 co_return SshLogin{identity.Username, BasicAuthMethods(identity.Password)};
             }
         }
-        throw CredentialError(endpointName, QStringLiteral("\": its identity is no longer stored."));
+        throw CredentialError(endpointName, SshTexts::IdentityNoLongerStored());
     }
     default:
         throw CredentialError(endpointName, noCredential);
@@ -96,6 +118,10 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
     QString username = endpoint.Auth.Username.value_or(QString());
     SshLogin login = co_await BuildAuthMethodsAsync(endpoint.Auth.Method, endpoint.Auth.CredentialId,
                                                     std::move(username), m_credentials, endpoint.DisplayName);
+    qCDebug(sshLog).noquote() << QStringLiteral("Connecting to %1 port %2 as %3 (%4)")
+                                     .arg(address.Host)
+                                     .arg(address.Port)
+                                     .arg(login.Username, MethodKinds(login.AuthMethods));
     co_return std::make_shared<SshClient>(
         SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
 }
@@ -138,11 +164,18 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     if (failure) {
         // A failed Connect has closed its session already.
         client.reset();
+        if (token.IsCancellationOf(failure)) {
+            std::rethrow_exception(failure);
+        }
         if (observation->Mismatch) {
+            qCWarning(sshLog).noquote() << QStringLiteral("Host key %1 of \"%2\" differs from its pin %3; nothing was sent")
+                                               .arg(observation->Presented.value_or(QString()), endpoint.DisplayName, *pin);
             co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
                                                PinMismatchMessage(*pin, observation->Presented.value_or(QString())));
         }
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, SshEndpointOperations::MessageOf(failure));
+        const QString message = SshEndpointOperations::MessageOf(failure);
+        qCInfo(sshLog).noquote() << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message);
     }
 
     if (!pin && observation->Presented) {
@@ -156,6 +189,11 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
             std::rethrow_exception(failure);
         }
     }
+    qCDebug(sshLog).noquote() << QStringLiteral("Connected to \"%1\" in %2 ms, host key %3%4")
+                                     .arg(endpoint.DisplayName)
+                                     .arg(latency.count())
+                                     .arg(observation->Presented.value_or(QString()),
+                                          pin ? QString() : QStringLiteral(" (pinned on first use)"));
     co_return SshConnectResult::Success(std::move(client), latency);
 }
 

@@ -57,7 +57,8 @@ public:
     // succeeded, stored as the endpoint's pin (trust on first use), so later
     // connections are held to it. Connection failures come back as the
     // result; configuration faults (no usable credential, a failing store or
-    // hook) are raised before anything is sent.
+    // hook) are raised before anything is sent, and the caller's cancellation
+    // propagates.
     virtual QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
                                                        Async::CancellationToken token) = 0;
 };

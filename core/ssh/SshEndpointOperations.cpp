@@ -1,12 +1,14 @@
 #include "core/ssh/SshEndpointOperations.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/ssh/SshLog.h"
+#include "core/ssh/SshTexts.h"
 
 namespace Tollgard::Core::Ssh {
 
 QString SshEndpointOperations::ConnectFailedMessage()
 {
-    return QStringLiteral("The SSH connection failed.");
+    return SshTexts::ConnectFailed();
 }
 
 QString SshEndpointOperations::MessageOf(std::exception_ptr error)
@@ -61,7 +63,7 @@ QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& res
         return standardError;
     }
     const QString status = result.ExitStatus ? QString::number(*result.ExitStatus) : QString();
-    return QStringLiteral("Command failed (exit ") + status + QStringLiteral(").");
+    return SshTexts::CommandFailed(status);
 }
 
 QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, QString command,
@@ -78,6 +80,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }
+    qCDebug(sshLog) << "A command ended with exit status" << result.ExitStatus.value_or(-1);
     throw SshError(CommandFailureMessage(result));
 }
 

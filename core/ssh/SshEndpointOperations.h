@@ -31,7 +31,9 @@ public:
     using Work = std::function<QCoro::Task<T>(SshClient& client, Async::CancellationToken token)>;
 
     // Connects, runs the work on the client, always disconnects. PolledAt is
-    // taken first; Latency is the connect time alone.
+    // taken first; Latency is the connect time alone. Every failure of the
+    // connection or the work becomes a failed result, except the caller's
+    // cancellation, which propagates (after the disconnect).
     template<typename T>
     static QCoro::Task<Monitoring::EndpointPollResult<T>> RunAsync(ISshConnector& connector,
                                                                    Endpoints::EndpointConfig endpoint, Work<T> work,
@@ -61,7 +63,8 @@ public:
     static QString MessageOf(std::exception_ptr error);
 
     // Connects the client on the SSH pool; the failure, if any, comes back
-    // (a cancelled hand-off is one too) instead of being raised.
+    // (a cancelled hand-off is one too) instead of being raised, for the
+    // caller to judge.
     struct ConnectOutcome {
         std::exception_ptr Failure;
     };
@@ -87,14 +90,22 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(
 
     std::shared_ptr<SshClient> client = std::move(connected.Client);
     std::optional<Result> result;
+    std::exception_ptr cancellation;
     try {
         T data = co_await work(*client, token);
         result = Result::Success(endpoint, std::move(data), polledAt, connected.Latency);
     } catch (...) {
-        result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                MessageOf(std::current_exception()));
+        if (token.IsCancellationOf(std::current_exception())) {
+            cancellation = std::current_exception();
+        } else {
+            result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
+                                    MessageOf(std::current_exception()));
+        }
     }
     co_await DisposeClientAsync(std::move(client));
+    if (cancellation) {
+        std::rethrow_exception(cancellation);
+    }
     co_return std::move(*result);
 }
 

@@ -4,6 +4,7 @@
 #include "core/crypto/CryptographicError.h"
 #include "core/crypto/Random.h"
 #include "core/ssh/HostKeyFingerprint.h"
+#include "core/ssh/SshTexts.h"
 #include "core/tls/CertificateFingerprint.h"
 
 #include <QtEndian>
@@ -35,17 +36,17 @@ Credentials::StoredSshKeyPair SshKeyGenerator::Generate()
 QByteArray SshKeyGenerator::DerivePublicKey(QByteArrayView seed)
 {
     if (seed.size() != SeedLength)
-        throw ArgumentError(QStringLiteral("An Ed25519 private-key seed is 32 bytes long."));
+        throw ArgumentError(SshTexts::SeedSize());
     // OpenSSL keeps the seed in its own secure-cleared storage and wipes it on free.
     const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(EVP_PKEY_new_raw_private_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()), static_cast<size_t>(seed.size())));
     if (!key)
-        throw Crypto::CryptographicError(QStringLiteral("The Ed25519 key could not be created."));
+        throw Crypto::CryptographicError(SshTexts::KeyNotCreated());
     QByteArray publicKey(PublicKeyLength, '\0');
     size_t length = static_cast<size_t>(publicKey.size());
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
         || length != static_cast<size_t>(PublicKeyLength))
-        throw Crypto::CryptographicError(QStringLiteral("The Ed25519 public key could not be derived."));
+        throw Crypto::CryptographicError(SshTexts::PublicKeyNotDerived());
     return publicKey;
 }
 
@@ -70,7 +71,7 @@ QByteArray SshKeyGenerator::EncodeOpenSshEd25519Blob(QByteArrayView publicKey)
 void SshKeyGenerator::WriteSshString(QByteArray& stream, QByteArrayView bytes)
 {
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
-        throw ArgumentError(QStringLiteral("An SSH string holds at most 4 GiB."));
+        throw ArgumentError(SshTexts::SshStringTooLong());
     const quint32 length = qToBigEndian(static_cast<quint32>(bytes.size()));
     stream.append(reinterpret_cast<const char*>(&length), 4);
     stream.append(bytes);

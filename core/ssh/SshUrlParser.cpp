@@ -1,6 +1,7 @@
 #include "core/ssh/SshUrlParser.h"
 
 #include "core/common/Errors.h"
+#include "core/ssh/SshTexts.h"
 
 #include <algorithm>
 #include <optional>
@@ -33,7 +34,7 @@ std::optional<std::int32_t> ParsePort(QStringView text, const QString& input)
     }
     const int value = digits.size() <= 5 ? digits.toInt() : 0;
     if (negative || value < 1 || value > 65535) {
-        throw FormatError(QStringLiteral("The port in \"%1\" is not between 1 and 65535.").arg(input));
+        throw FormatError(SshTexts::PortOutOfRangeIn(input));
     }
     return value;
 }
@@ -42,7 +43,7 @@ HostPort ParseBracketed(QStringView rest, std::int32_t defaultPort, const QStrin
 {
     const auto close = rest.indexOf(u']');
     if (close < 0) {
-        throw FormatError(QStringLiteral("The address \"%1\" has no closing bracket.").arg(input));
+        throw FormatError(SshTexts::NoClosingBracket(input));
     }
     const auto host = rest.mid(1, close - 1).toString();
     const auto after = rest.mid(close + 1);
@@ -54,7 +55,7 @@ HostPort ParseBracketed(QStringView rest, std::int32_t defaultPort, const QStrin
             return {host, *port};
         }
     }
-    throw FormatError(QStringLiteral("The address \"%1\" has no valid port after its closing bracket.").arg(input));
+    throw FormatError(SshTexts::NoPortAfterBracket(input));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/storage/SecureStorageCredentialStore.h"
 
-#include "core/storage/SecureStorageEndpointStore.h"
 #include "core/storage/StorageKeys.h"
+#include "core/storage/StorageTexts.h"
 
 namespace Tollgard::Core::Storage {
 
@@ -25,13 +25,13 @@ QCoro::Task<> SecureStorageCredentialStore::AddAsync(QList<C> Payload::*list, C 
 }
 
 template<typename C>
-QCoro::Task<> SecureStorageCredentialStore::UpdateAsync(QList<C> Payload::*list, C credential, QString leadingText)
+QCoro::Task<> SecureStorageCredentialStore::UpdateAsync(QList<C> Payload::*list, C credential, QString kind)
 {
-    return m_value.MutateAsync([list, credential, leadingText](Payload& payload) {
+    return m_value.MutateAsync([list, credential, kind](Payload& payload) {
         auto& items = payload.*list;
         const auto index = FindFirst(items, [&](const C& c) { return c.Id == credential.Id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(NotStoredMessage(leadingText, credential.Id));
+            throw Core::InvalidOperationError(StorageTexts::NotStored(kind, credential.Id));
         }
         items[index] = credential;
     });
@@ -56,7 +56,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddIdentityAsync(IdentityCredential 
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateIdentityAsync(IdentityCredential credential)
 {
-    return UpdateAsync(&Payload::Identities, std::move(credential), QStringLiteral("Identity: "));
+    return UpdateAsync(&Payload::Identities, std::move(credential), StorageTexts::Identity());
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteIdentityAsync(QUuid id)
@@ -76,7 +76,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddSshKeyAsync(SshKeyCredential cred
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateSshKeyAsync(SshKeyCredential credential)
 {
-    return UpdateAsync(&Payload::SshKeys, std::move(credential), QStringLiteral("SSH key: "));
+    return UpdateAsync(&Payload::SshKeys, std::move(credential), StorageTexts::SshKey());
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteSshKeyAsync(QUuid id)
@@ -96,7 +96,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddApiKeyAsync(ApiKeyCredential cred
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateApiKeyAsync(ApiKeyCredential credential)
 {
-    return UpdateAsync(&Payload::ApiKeys, std::move(credential), QStringLiteral("API key: "));
+    return UpdateAsync(&Payload::ApiKeys, std::move(credential), StorageTexts::ApiKey());
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteApiKeyAsync(QUuid id)

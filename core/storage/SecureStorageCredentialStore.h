@@ -38,7 +38,7 @@ private:
     template<typename C>
     QCoro::Task<> AddAsync(QList<C> Payload::*list, C credential);
     template<typename C>
-    QCoro::Task<> UpdateAsync(QList<C> Payload::*list, C credential, QString leadingText);
+    QCoro::Task<> UpdateAsync(QList<C> Payload::*list, C credential, QString kind);
     template<typename C>
     QCoro::Task<> DeleteAsync(QList<C> Payload::*list, QUuid id);
 

@@ -1,15 +1,11 @@
 #include "core/storage/SecureStorageEndpointStore.h"
 
 #include "core/storage/StorageKeys.h"
+#include "core/storage/StorageTexts.h"
 
 namespace Tollgard::Core::Storage {
 
 using Core::Endpoints::EndpointConfig;
-
-QString NotStoredMessage(const QString& leadingText, const QUuid& id)
-{
-    return leadingText + id.toString(QUuid::WithoutBraces) + QStringLiteral(" is not stored.");
-}
 
 SecureStorageEndpointStore::SecureStorageEndpointStore(std::shared_ptr<Core::ISecureStorage> storage)
     : m_value(std::move(storage), StorageKeys::Endpoints)
@@ -31,7 +27,7 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
     return m_value.MutateAsync([endpoint = std::move(endpoint)](QList<EndpointConfig>& list) {
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == endpoint.Id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(NotStoredMessage(QStringLiteral("Endpoint: "), endpoint.Id));
+            throw Core::InvalidOperationError(StorageTexts::NotStored(StorageTexts::Endpoint(), endpoint.Id));
         }
         list[index] = endpoint;
     });

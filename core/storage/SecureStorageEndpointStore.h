@@ -22,8 +22,5 @@ private:
     SecureJsonValue<QList<Core::Endpoints::EndpointConfig>> m_value;
 };
 
-// The message of an update of an id that is not stored: a leading text of
-// the kind, the id and the trailing text that every such message shares.
-QString NotStoredMessage(const QString& leadingText, const QUuid& id);
 
 } // namespace Tollgard::Core::Storage

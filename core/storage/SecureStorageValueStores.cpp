@@ -1,7 +1,7 @@
 #include "core/storage/SecureStorageValueStores.h"
 
-#include "core/storage/StorageKeys.h"
 #include "core/common/Json.h"
+#include "core/storage/StorageKeys.h"
 
 namespace Tollgard::Core::Storage {
 

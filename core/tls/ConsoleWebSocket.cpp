@@ -31,16 +31,17 @@ bool ConsoleWebSocket::ShouldRelay(const QByteArray&)
 
 bool ConsoleWebSocket::IsOpen() const
 {
-    return m_socket && !m_disposed && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && CurrentState() == State::Open && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::OpenAsync(
     QNetworkRequest request, QWebSocketHandshakeOptions options, std::optional<QString> pin,
     Async::CancellationToken token)
 {
-    if (m_socket) {
+    if (m_socket || CurrentState() != State::Idle) {
         throw InvalidOperationError(QStringLiteral("A console session connects once."));
     }
+    SetState(State::Connecting);
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_pinCheck = std::make_unique<TlsPinCheck>(std::move(pin));
     m_pinCheck->Attach(m_socket);
@@ -76,68 +77,69 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
     if (!alive) {
         co_return OpenFailure{QString(), std::nullopt, false, true};
     }
-    if (code == Opened && !m_disconnected) {
+    if (code == Opened && !m_peerGone) {
         co_return std::nullopt;
     }
 
     OpenFailure failure{m_socket->errorString(), m_pinCheck->ObservedMismatch(), false, false};
-    Discard();
     if (code == Async::EventLatch::Canceled) {
         failure.Message = Async::OperationCanceledError().Message();
         failure.Canceled = true;
     }
+    Fail();
     co_return failure;
 }
 
 void ConsoleWebSocket::OnMessage(const QByteArray& message)
 {
-    if (m_disposed || !ShouldRelay(message)) {
+    if (CurrentState() == State::Closed || !ShouldRelay(message)) {
         return;
     }
-    if (m_relaying) {
-        emit DataReceived(message);
+    if (m_held) {
+        m_held->append(message);
     } else {
-        m_pending.append(message);
+        emit dataReceived(message);
     }
 }
 
 void ConsoleWebSocket::OnDisconnected()
 {
-    if (m_disconnected) {
+    if (m_peerGone) {
         return;
     }
-    m_disconnected = true;
-    if (m_relaying && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
+    m_peerGone = true;
+    if (!m_held) {
+        SetState(State::Closed);
     }
 }
 
 void ConsoleWebSocket::StartRelay()
 {
+    // Queued before the state is announced: a handler may destroy the
+    // console, and then the queued call goes with it.
     QMetaObject::invokeMethod(this, &ConsoleWebSocket::FlushPending, Qt::QueuedConnection);
+    SetState(State::Open);
 }
 
 void ConsoleWebSocket::FlushPending()
 {
-    if (m_disposed) {
+    if (CurrentState() == State::Closed || !m_held) {
         return;
     }
-    m_relaying = true;
-    const QList<QByteArray> pending = std::exchange(m_pending, {});
+    const QList<QByteArray> held = std::move(*m_held);
+    m_held.reset();
     const QPointer<ConsoleWebSocket> alive(this); // a handler may destroy the console
-    for (const QByteArray& message : pending) {
-        if (!alive || m_disposed) {
+    for (const QByteArray& message : held) {
+        if (!alive || CurrentState() == State::Closed) {
             return;
         }
-        emit DataReceived(message);
+        emit dataReceived(message);
     }
     if (!alive) {
         return;
     }
-    if (m_disconnected && !m_disposed && !m_closedRaised) {
-        m_closedRaised = true;
-        emit Closed();
+    if (m_peerGone) {
+        SetState(State::Closed);
     }
 }
 
@@ -154,16 +156,23 @@ void ConsoleWebSocket::Discard()
     socket->abort();
     socket->setParent(nullptr);
     socket->deleteLater();
-    m_pending.clear();
+    if (m_held) {
+        m_held->clear();
+    }
+}
+
+void ConsoleWebSocket::Fail()
+{
+    Discard();
+    SetState(State::Closed);
 }
 
 void ConsoleWebSocket::Dispose()
 {
-    if (m_disposed) {
-        return;
+    CloseSilently();
+    if (m_held) {
+        m_held->clear();
     }
-    m_disposed = true;
-    m_pending.clear();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

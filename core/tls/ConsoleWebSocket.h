@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/console/ConsoleSession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,32 +21,29 @@ namespace Tollgard::Core::Tls {
 
 class TlsPinCheck;
 
-
 // The WebSocket under a console of a managed system (Proxmox VE terminal and
 // VNC, ESXi WebMKS), opened under the endpoint's certificate pin. Once open
-// it relays every message the peer sends, whole, through DataReceived (text
-// and binary alike), and reports the end of the console once through Closed.
-// The socket and the signals belong to the thread that made the console;
-// connect across threads with queued connections.
+// it relays every message the peer sends, whole, through dataReceived (text
+// and binary alike), and reports the end of the console once, as the change
+// to Closed. The socket and the signals belong to the thread that made the
+// console; connect across threads with queued connections.
 //
-// Messages that arrive while connecting (even in the same packet as the
-// WebSocket handshake's reply) are kept and delivered, in order, once the
-// derived console starts relaying. A close frame from the peer is answered
-// as RFC 6455 requires (Qt does that) and then reported through Closed.
+// The state is Connecting while the socket opens and Open from StartRelay on.
+// Messages that arrive until then (even in the same packet as the WebSocket
+// handshake's reply) are kept and delivered, in order, right after the
+// derived console's connect has returned; a peer that ended the console
+// meanwhile is reported as Closed after them. A close frame from the peer is
+// answered as RFC 6455 requires (Qt does that) and then reported as Closed.
 //
-// The owner may destroy the console at any time, also from a DataReceived or
-// Closed handler and while it is connecting (which then fails).
-class ConsoleWebSocket : public QObject {
+// The owner may destroy the console at any time, also from a dataReceived
+// or stateChanged handler and while it is connecting (which then fails).
+class ConsoleWebSocket : public Console::ConsoleSession {
     Q_OBJECT
 public:
     ~ConsoleWebSocket() override;
 
-    // Ends the console at once, without a close handshake and without Closed.
-    void Dispose();
-
-signals:
-    void DataReceived(QByteArray message);
-    void Closed();
+    // Ends the console at once, without a close handshake and without a signal.
+    void Dispose() override;
 
 protected:
     ConsoleWebSocket();
@@ -70,14 +68,16 @@ protected:
     // False keeps a message from being relayed (a login reply).
     virtual bool ShouldRelay(const QByteArray& message);
 
-    // Starts relaying, first what arrived while connecting, after the caller
-    // of the connect has had its result.
+    // The console is open: relaying starts, first what arrived while
+    // connecting, after the caller of the connect has had its result.
     void StartRelay();
     // Drops the socket of a failed connect.
     void Discard();
+    // Discard, then Closed announced (last: a handler may destroy the console).
+    void Fail();
 
     bool IsOpen() const;
-    bool IsDisconnected() const { return m_disconnected; }
+    bool IsDisconnected() const { return m_peerGone; }
     QWebSocket* Socket() const { return m_socket; }
 
 private:
@@ -87,11 +87,10 @@ private:
 
     QWebSocket* m_socket = nullptr;
     std::unique_ptr<TlsPinCheck> m_pinCheck;
-    QList<QByteArray> m_pending;
-    bool m_relaying = false;
-    bool m_disconnected = false;
-    bool m_closedRaised = false;
-    bool m_disposed = false;
+    // Held until relaying starts; relaying has started once this is unset.
+    std::optional<QList<QByteArray>> m_held = QList<QByteArray>();
+    // The peer's side has gone (its close or a dropped connection).
+    bool m_peerGone = false;
 };
 
 } // namespace Tollgard::Core::Tls

@@ -2,6 +2,7 @@
 
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/CertificateTrust.h"
+#include "core/tls/TlsLog.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QNetworkReply>
@@ -30,6 +31,15 @@ struct TlsPinCheck::State {
         observedMismatch =
             presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
         return false;
+    }
+
+    // After the refusal has taken effect: logging takes time, and a request
+    // must not get that time to leave.
+    void LogRefusal()
+    {
+        std::lock_guard guard(mutex);
+        qCWarning(tlsLog).noquote() << QStringLiteral("Certificate %1 differs from the pin %2; the connection is refused")
+                                           .arg(observedMismatch.value_or(QString()), pin.value_or(QString()));
     }
 };
 
@@ -79,11 +89,14 @@ void GuardHandshake(Connection* connection, const std::shared_ptr<TlsPinCheck::S
     QObject::connect(connection, &Connection::sslErrors, connection, [state, connection, peer](const QList<QSslError>&) {
         if (state->Check(peer(connection))) {
             connection->ignoreSslErrors();
+        } else {
+            state->LogRefusal();
         }
     });
     QObject::connect(connection, &Connection::encrypted, connection, [state, connection, peer] {
         if (!state->Check(peer(connection))) {
             connection->abort();
+            state->LogRefusal();
         }
     });
 }
@@ -99,6 +112,7 @@ void TlsPinCheck::Watch(QNetworkReply* reply) const
     if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
         m_state->Check(QSslCertificate());
         reply->abort();
+        m_state->LogRefusal();
         return;
     }
     GuardHandshake(reply, m_state, [](QNetworkReply* r) { return r->sslConfiguration().peerCertificate(); });
@@ -128,6 +142,8 @@ void TlsPinCheck::Attach(QWebSocket* socket) const
         const auto* tls = socket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
         if (state->Check(tls ? tls->peerCertificate() : QSslCertificate())) {
             socket->ignoreSslErrors();
+        } else {
+            state->LogRefusal();
         }
     });
 }

@@ -2,7 +2,6 @@
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
 #include "core/export/BackupEncryption.h"
-#include "core/export/BackupMessages.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -19,6 +18,12 @@ using Tollgard::Tests::Device;
 using Tollgard::Tests::InMemorySecureStorage;
 
 namespace {
+
+// The system's texts for a refused import.
+const QString DecryptFailed = QStringLiteral(
+    "The backup could not be decrypted. Check the password; the file may also be damaged or incomplete.");
+const QString Unreadable =
+    QStringLiteral("The backup was decrypted, but its content is not a backup this application can read.");
 
 const QString Password = QStringLiteral("correct horse battery");
 
@@ -149,25 +154,25 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
         QString password;
         QString message;
     } cases[] = {
-        {"wrong password", sealed, QStringLiteral("correct horse battery "), BackupDecryptFailedMessage},
-        {"tampered header", tamperedHeader, Password, BackupDecryptFailedMessage},
-        {"tampered ciphertext", tamperedBody, Password, BackupDecryptFailedMessage},
-        {"truncated by one byte", sealed.left(sealed.size() - 1), Password, BackupDecryptFailedMessage},
-        {"shorter than a header", sealed.left(43), Password, BackupDecryptFailedMessage},
-        {"empty file", QByteArray(), Password, BackupDecryptFailedMessage},
-        {"JSON null", Seal("null"), Password, BackupUnreadableMessage},
-        {"not JSON", Seal("{\"Version\":3,"), Password, BackupUnreadableMessage},
-        {"an array", Seal("[]"), Password, BackupUnreadableMessage},
-        {"no endpoints", Seal(R"({"Version":3,"HostKeyFingerprints":{}})"), Password, BackupUnreadableMessage},
-        {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, BackupUnreadableMessage},
+        {"wrong password", sealed, QStringLiteral("correct horse battery "), DecryptFailed},
+        {"tampered header", tamperedHeader, Password, DecryptFailed},
+        {"tampered ciphertext", tamperedBody, Password, DecryptFailed},
+        {"truncated by one byte", sealed.left(sealed.size() - 1), Password, DecryptFailed},
+        {"shorter than a header", sealed.left(43), Password, DecryptFailed},
+        {"empty file", QByteArray(), Password, DecryptFailed},
+        {"JSON null", Seal("null"), Password, Unreadable},
+        {"not JSON", Seal("{\"Version\":3,"), Password, Unreadable},
+        {"an array", Seal("[]"), Password, Unreadable},
+        {"no endpoints", Seal(R"({"Version":3,"HostKeyFingerprints":{}})"), Password, Unreadable},
+        {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, Unreadable},
         {"pin key not a GUID", Seal(R"({"Version":3,"Endpoints":[],"HostKeyFingerprints":{"x":"y"}})"), Password,
-         BackupUnreadableMessage},
+         Unreadable},
         // Damage late in the payload, after endpoints that would have applied.
         {"bad credential after good endpoints",
          Seal(R"({"Version":3,"Endpoints":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"n",)"
               R"("Url":"h","Auth":{"Method":0}}],"SshKeys":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"k",)"
               R"("PrivateKeySeed":"not base64!","PublicKeyBytes":""}],"HostKeyFingerprints":{}})"),
-         Password, BackupUnreadableMessage},
+         Password, Unreadable},
     };
 
     Device target;

@@ -6,6 +6,9 @@
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
+#include "core/storage/SecureStorageValueStores.h"
+#include "core/storage/StorageKeys.h"
+#include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestPki.h"
 
@@ -23,27 +26,24 @@ namespace {
 // QCoro 0.8 moves from a non-const lvalue given to co_return: the fakes hand
 // out their members through std::as_const so that they keep them.
 
-class MemoryCredentialStore final : public INoIpCredentialStore {
-public:
-    QCoro::Task<std::optional<NoIpCredentials>> GetAsync() override
-    {
-        ++Reads;
-        if (FailReads) {
-            throw FormatError(QStringLiteral("The stored account is unreadable."));
-        }
-        co_return std::as_const(Account);
-    }
-    QCoro::Task<> SaveAsync(NoIpCredentials credentials) override
-    {
-        Account = std::move(credentials);
-        co_return;
-    }
+// The application's account store over an in-memory secure store.
+struct AccountStore {
+    AccountStore() : Storage(std::make_shared<InMemorySecureStorage>()), Store(Storage) {}
 
-    std::optional<NoIpCredentials> Account;
-    bool FailReads = false;
-    int Reads = 0;
+    void Set(NoIpCredentials account, bool enabled = true)
+    {
+        account.Enabled = enabled;
+        Async::WaitFor(Store.SaveAsync(std::move(account)));
+    }
+    // What is stored does not read as an account.
+    void Damage() { Storage->Put(Storage::StorageKeys::NoIpAccount, QStringLiteral("{")); }
+    int Reads() const { return Storage->GetCount(Storage::StorageKeys::NoIpAccount); }
+
+    std::shared_ptr<InMemorySecureStorage> Storage;
+    Storage::SecureStorageNoIpCredentialStore Store;
 };
 
+// The preference-file state store is a platform layer: kept in memory here.
 class MemoryStateStore final : public INoIpStateStore {
 public:
     QCoro::Task<std::optional<QString>> GetLastKnownIpAsync() override { co_return std::as_const(LastKnownIp); }
@@ -99,17 +99,17 @@ protected:
         return Async::WaitFor(m_coordinator.ForceUpdateAsync(kind, {}));
     }
 
-    MemoryCredentialStore m_credentials;
+    AccountStore m_account;
     MemoryStateStore m_state;
     FakeProbe m_probe;
     FakeUpdater m_updater;
     QDateTime m_now = kStart;
-    NoIpUpdateCoordinator m_coordinator{m_credentials, m_updater, m_probe, m_state, [this] { return m_now; }};
+    NoIpUpdateCoordinator m_coordinator{m_account.Store, m_updater, m_probe, m_state, [this] { return m_now; }};
 };
 
 TEST_F(NoIpUpdateCoordinatorTest, ChecksAtMostOnceEveryFiveMinutes)
 {
-    m_credentials.Account = kAccount;
+    m_account.Set(kAccount);
     Ensure();
     EXPECT_EQ(m_probe.Calls, 1);
     EXPECT_EQ(m_updater.Sent.size(), 1);
@@ -118,7 +118,7 @@ TEST_F(NoIpUpdateCoordinatorTest, ChecksAtMostOnceEveryFiveMinutes)
     // Inside the window nothing is read, let alone sent.
     m_now = kStart.addSecs(4 * 60 + 59);
     Ensure();
-    EXPECT_EQ(m_credentials.Reads, 1);
+    EXPECT_EQ(m_account.Reads(), 1);
     EXPECT_EQ(m_probe.Calls, 1);
 
     // Exactly five minutes is outside; the address has not moved: no update.
@@ -143,21 +143,20 @@ TEST_F(NoIpUpdateCoordinatorTest, ChecksAtMostOnceEveryFiveMinutes)
 TEST_F(NoIpUpdateCoordinatorTest, NoEnabledAccountDoesNothingAndLeavesTheWindowOpen)
 {
     Ensure();
-    m_credentials.Account = kAccount;
-    m_credentials.Account->Enabled = false;
+    m_account.Set(kAccount, false);
     Ensure();
     EXPECT_EQ(m_probe.Calls, 0);
-    EXPECT_EQ(m_credentials.Reads, 2);
+    EXPECT_EQ(m_account.Reads(), 2);
 
     // Enabled a moment later: the very next check runs.
-    m_credentials.Account->Enabled = true;
+    m_account.Set(kAccount);
     Ensure();
     EXPECT_EQ(m_probe.Calls, 1);
 }
 
 TEST_F(NoIpUpdateCoordinatorTest, ProbeFailureOrUnchangedAddressSendsNothingButClosesTheWindow)
 {
-    m_credentials.Account = kAccount;
+    m_account.Set(kAccount);
     m_probe.Address.reset();
     Ensure();
     EXPECT_EQ(m_probe.Calls, 1);
@@ -174,7 +173,7 @@ TEST_F(NoIpUpdateCoordinatorTest, ProbeFailureOrUnchangedAddressSendsNothingButC
 
 TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
 {
-    m_credentials.Account = kAccount;
+    m_account.Set(kAccount);
     m_state.LastKnownIp = QStringLiteral("192.0.2.1");
     const auto checkWith = [this](const NoIpUpdateResult& result) {
         m_updater.Result = result;
@@ -194,18 +193,17 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
 
 TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClosesIt)
 {
-    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(NoIpUpdateCoordinator::NoAccountMessage()));
+    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(QStringLiteral("No dynamic-DNS account is configured.")));
     EXPECT_TRUE(m_updater.Sent.isEmpty());
 
-    m_credentials.Account = kAccount;
-    m_credentials.Account->Enabled = false;
+    m_account.Set(kAccount, false);
     m_updater.Result = NoIpUpdateResult::Fail(QStringLiteral("badauth"));
     EXPECT_EQ(Force(PreferredNetworkInterface::Cellular), m_updater.Result);
     ASSERT_EQ(m_updater.Sent.size(), 1);
     EXPECT_EQ(m_updater.Sent[0].second, PreferredNetworkInterface::Cellular);
 
     // A failed forced update still starts the window.
-    m_credentials.Account->Enabled = true;
+    m_account.Set(kAccount);
     m_now = kStart.addSecs(60);
     Ensure();
     EXPECT_EQ(m_probe.Calls, 0);
@@ -218,12 +216,11 @@ TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClose
 
 TEST_F(NoIpUpdateCoordinatorTest, StoreFailuresEndTheAutomaticCheckQuietlyButReachTheForcedUpdate)
 {
-    m_credentials.FailReads = true;
+    m_account.Damage();
     EXPECT_NO_THROW(Ensure());
     EXPECT_THROW(Force(), FormatError);
 
-    m_credentials.FailReads = false;
-    m_credentials.Account = kAccount;
+    m_account.Set(kAccount);
     m_state.FailSaves = true;
     EXPECT_NO_THROW(Ensure());
     EXPECT_EQ(m_updater.Sent.size(), 1);
@@ -236,7 +233,7 @@ TEST_F(NoIpUpdateCoordinatorTest, StoreFailuresEndTheAutomaticCheckQuietlyButRea
 
 TEST_F(NoIpUpdateCoordinatorTest, CancellationWhileWaitingForTheLockIsRaised)
 {
-    m_credentials.Account = kAccount;
+    m_account.Set(kAccount);
     m_updater.Duration = 500ms;
     auto first = m_coordinator.ForceUpdateAsync(PreferredNetworkInterface::Automatic, {});
     Async::CancellationTokenSource cancel;
@@ -249,7 +246,7 @@ TEST_F(NoIpUpdateCoordinatorTest, CancellationWhileWaitingForTheLockIsRaised)
 
 TEST(NoIpUpdateCoordinatorInterfacesTest, BothKindsMustHaveAnAddress)
 {
-    MemoryCredentialStore credentials;
+    AccountStore account;
     MemoryStateStore state;
     FakeProbe probe;
     FakeUpdater updater;
@@ -261,7 +258,7 @@ TEST(NoIpUpdateCoordinatorInterfacesTest, BothKindsMustHaveAnAddress)
     };
     for (const Case c : {Case{true, true, true, 2}, Case{true, false, false, 2}, Case{false, true, false, 1}}) {
         int lookups = 0;
-        NoIpUpdateCoordinator coordinator(credentials, updater, probe, state, {},
+        NoIpUpdateCoordinator coordinator(account.Store, updater, probe, state, {},
                                           [&](PreferredNetworkInterface kind) -> std::optional<QHostAddress> {
                                               ++lookups;
                                               const bool up = kind == PreferredNetworkInterface::WiFi ? c.wifi
@@ -293,11 +290,11 @@ TEST(NoIpUpdateCoordinatorNetworkTest, TwentyConcurrentChecksProbeOnceAndUpdateO
     NoIpUpdateService::Settings settings;
     settings.UpdateEndpoint = server.Url(QStringLiteral("/nic/update")).toString() + QStringLiteral("?hostname=");
     NoIpUpdateService updater(settings);
-    MemoryCredentialStore credentials;
-    credentials.Account = kAccount;
+    AccountStore account;
+    account.Set(kAccount);
     MemoryStateStore state;
     QDateTime now = kStart;
-    NoIpUpdateCoordinator coordinator(credentials, updater, probe, state, [&now] { return now; });
+    NoIpUpdateCoordinator coordinator(account.Store, updater, probe, state, [&now] { return now; });
 
     const auto targets = [&server] {
         QList<QByteArray> list;

@@ -183,7 +183,7 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         timer.start();
         const NoIpUpdateResult canceled =
             Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, kind, cancel.Token()));
-        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(Async::OperationCanceledError().Message()));
+        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(QStringLiteral("The operation was canceled.")));
         EXPECT_LT(timer.elapsed(), 3'000);
     }
 }

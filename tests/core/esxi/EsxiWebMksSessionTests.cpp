@@ -31,9 +31,14 @@ const QByteArray TicketPath = "/ticket/a%2Bb%2Fc%3D";
 struct Observer {
     explicit Observer(EsxiWebMksSession& session)
     {
-        QObject::connect(&session, &EsxiWebMksSession::DataReceived, &context,
+        QObject::connect(&session, &EsxiWebMksSession::dataReceived, &context,
                          [this](const QByteArray& message) { Messages.append(message); });
-        QObject::connect(&session, &EsxiWebMksSession::Closed, &context, [this] { ++Closes; });
+        QObject::connect(&session, &EsxiWebMksSession::stateChanged, &context,
+                         [this](Tollgard::Core::Console::ConsoleSession::State state) {
+                             if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+                                 ++Closes;
+                             }
+                         });
     }
     QObject context;
     QList<QByteArray> Messages;

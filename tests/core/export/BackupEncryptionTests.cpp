@@ -2,7 +2,6 @@
 #include "core/crypto/Random.h"
 #include "core/export/BackupEncryption.h"
 #include "core/export/BackupEncryptionDetail.h"
-#include "core/export/BackupMessages.h"
 #include "tests/support/RunProcess.h"
 
 #include <QFile>
@@ -17,6 +16,8 @@ using Tollgard::Tests::RunProcess;
 
 namespace {
 
+const QString TooShort = QStringLiteral("The file is too short to be an encrypted backup.");
+
 const QByteArray Payload = QByteArrayLiteral(R"({"Version":3,"Endpoints":[],"DeviceSshKey":null,"HostKeyFingerprints":{}})");
 
 // Decrypt must refuse, with our own error type, and not with the short-input message.
@@ -26,7 +27,7 @@ void ExpectRefused(const QByteArray& data, const QString& password, const char* 
         const QByteArray plaintext = BackupEncryption::Decrypt(data, password);
         ADD_FAILURE() << what << ": decrypted to " << plaintext.size() << " bytes";
     } catch (const CryptographicError& error) {
-        EXPECT_NE(error.Message(), BackupTooShortMessage) << what;
+        EXPECT_NE(error.Message(), TooShort) << what;
     }
 }
 
@@ -57,7 +58,7 @@ TEST(BackupEncryption, RefusesInputShorterThanTheHeader)
             BackupEncryption::Decrypt(QByteArray(size, '\0'), QStringLiteral("pw"));
             ADD_FAILURE() << size << " bytes were accepted";
         } catch (const CryptographicError& error) {
-            EXPECT_EQ(error.Message(), BackupTooShortMessage) << size;
+            EXPECT_EQ(error.Message(), TooShort) << size;
         }
     }
 }

@@ -93,7 +93,7 @@ TEST(LinuxStatsScriptTest, OnlyABrokenStructureFails)
             LinuxStatsScript::Read(c.Output);
             ADD_FAILURE() << "no failure for " << c.Count.toStdString();
         } catch (const InvalidOperationError& e) {
-            EXPECT_EQ(e.Message(), LinuxStatsScript::WrongSectionCountMessage(c.Count.toInt()));
+            EXPECT_EQ(e.Message(), QStringLiteral("The statistics output had %1 sections instead of the 12 expected.").arg(c.Count));
             EXPECT_TRUE(e.Message().contains(c.Count));
             EXPECT_EQ(e.Message().size() - c.Count.size(), 63);
         }

@@ -201,8 +201,8 @@ TEST_F(ProxmoxApiClientTest, LoginFailuresAreResultsWithTheirReason)
     for (const Case& c : {
              Case{Reply{401, longBody}, QStringLiteral("HTTP 401: ") + QString::fromLatin1(longBody)},
              Case{Reply::Data(R"({"ticket":"PVE:root@pam:1::sig","CSRFPreventionToken":""})"),
-                  ProxmoxTexts::NoUsableTicket()},
-             Case{Reply::Data("null"), ProxmoxTexts::NoUsableTicket()},
+                  QStringLiteral("The login reply held no usable ticket.")},
+             Case{Reply::Data("null"), QStringLiteral("The login reply held no usable ticket.")},
          }) {
         Server->SetLoginOverride(c.Login);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
@@ -227,13 +227,12 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     for (const auto& endpoint : {inlineToken, sshKey}) {
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::ForEndpoint(QStringLiteral("Lab node"),
-                                                                 ProxmoxTexts::NoUsableAuthentication()));
+        EXPECT_EQ(result.ErrorMessage, QStringLiteral("'Lab node' has no API key or user name and password to sign in to the API with."));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey));
     EXPECT_FALSE(cookie.first);
-    EXPECT_EQ(cookie.second, ProxmoxTexts::ConsoleNeedsIdentity());
+    EXPECT_EQ(cookie.second, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
 }
 
 // The pin is checked when the handshake completes: no request byte, no cookie,
@@ -356,7 +355,7 @@ TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
     const auto elapsed = timer.elapsed();
-    EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::RequestTimedOut(5s));
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 5 seconds."));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_GE(elapsed, 4900);
     EXPECT_LT(elapsed, 6500);
@@ -384,7 +383,7 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
     for (const Case& c : {
              Case{Reply{500, long500}, QStringLiteral("HTTP 500: ") + QString(200, QLatin1Char('e')) + QStringLiteral("…")},
              Case{Reply{403, exactly200}, QStringLiteral("HTTP 403: ") + QString::fromLatin1(exactly200)},
-             Case{Reply{200, "null"}, ProxmoxTexts::EmptyReply()},
+             Case{Reply{200, "null"}, QStringLiteral("The server sent an empty reply.")},
              Case{Reply{200, ""}, QString()}, // the reader's own message
              // Cut short after a body that would read: a broken reply, Qt's message.
              Case{Reply{200, R"({"data":{"version":"8.2.4"}})", {}, 0, {}, 100}, QString()},
@@ -418,7 +417,7 @@ TEST_F(ProxmoxApiClientTest, LoginHasTenSecondsAndTheCallersCancelEndsIt)
     QElapsedTimer timer;
     timer.start();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
-    EXPECT_EQ(result.ErrorMessage, ProxmoxTexts::LoginTimedOut(10s));
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The login timed out after 10 seconds."));
     EXPECT_GE(timer.elapsed(), 9900);
     EXPECT_LT(timer.elapsed(), 11500);
 

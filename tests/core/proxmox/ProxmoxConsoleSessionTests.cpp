@@ -22,12 +22,19 @@ using Tests::SpinUntil;
 struct Observer {
     explicit Observer(ProxmoxConsoleSession& session)
     {
-        QObject::connect(&session, &ProxmoxConsoleSession::DataReceived, &context,
+        QObject::connect(&session, &ProxmoxConsoleSession::dataReceived, &context,
                          [this](const QByteArray& message) { Messages.append(message); });
-        QObject::connect(&session, &ProxmoxConsoleSession::Closed, &context, [this] { ++Closes; });
+        QObject::connect(&session, &ProxmoxConsoleSession::stateChanged, &context, [this](State state) {
+            States.append(state);
+            if (state == State::Closed) {
+                ++Closes;
+            }
+        });
     }
     QObject context;
+    using State = Tollgard::Core::Console::ConsoleSession::State;
     QList<QByteArray> Messages;
+    QList<State> States;
     int Closes = 0;
 };
 
@@ -76,8 +83,8 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
     EXPECT_EQ(observer.Messages[0], "welcome\r\n");
 
-    session.Write(QStringLiteral("é"));
-    session.Write(QString());
+    session.WriteText(QStringLiteral("é"));
+    session.WriteText(QString());
     session.Resize(80, 24);
     ASSERT_TRUE(SpinUntil([&] { return console->Messages.size() == 4; }));
     EXPECT_EQ(console->Messages[1], QByteArray("0:2:\xC3\xA9"));
@@ -97,11 +104,13 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     console->SendClose();
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes == 1 && console->Disconnected; }));
     EXPECT_EQ(console->ClientCloseFrames, 1) << "Qt answers the close frame as RFC 6455 asks";
-    session.Write(QStringLiteral("late"));
+    session.WriteText(QStringLiteral("late"));
     session.Resize(1, 1);
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(console->Messages.size(), 4);
     EXPECT_EQ(observer.Closes, 1);
+    EXPECT_EQ(observer.States, (QList<Observer::State>{Observer::State::Connecting, Observer::State::Open,
+                                                        Observer::State::Closed}));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame)
@@ -120,7 +129,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
         const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
         EXPECT_EQ(result.Success, c.Success) << c.Reply.left(20).data();
         if (!c.Success) {
-            EXPECT_TRUE(result.ErrorMessage->startsWith(ProxmoxTexts::ConsoleLoginFailed(QString())));
+            EXPECT_TRUE(result.ErrorMessage->startsWith(QStringLiteral("The terminal proxy refused the login: ")));
         }
         session.Dispose();
     }
@@ -133,7 +142,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
     });
     InteractiveTermProxySession closed;
     EXPECT_EQ(WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin())).ErrorMessage,
-              ProxmoxTexts::ConsoleLoginFailed(QString()));
+              QStringLiteral("The terminal proxy refused the login: "));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary)
@@ -188,7 +197,7 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     canceled.Cancel();
     InteractiveTermProxySession cancel;
     EXPECT_EQ(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token())).ErrorMessage,
-              Async::OperationCanceledError().Message());
+              QStringLiteral("The operation was canceled."));
 
     InteractiveVncSession invalid;
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin())), ArgumentError);
@@ -208,13 +217,18 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
         auto* session = new InteractiveVncSession;
         QPointer<InteractiveVncSession> alive(session);
         int messages = 0;
-        QObject::connect(session, &ProxmoxConsoleSession::DataReceived, session, [&](const QByteArray&) {
+        QObject::connect(session, &ProxmoxConsoleSession::dataReceived, session, [&](const QByteArray&) {
             ++messages;
             if (!onClose) {
                 delete session;
             }
         });
-        QObject::connect(session, &ProxmoxConsoleSession::Closed, session, [&] { delete session; });
+        QObject::connect(session, &ProxmoxConsoleSession::stateChanged, session,
+                         [&](Tollgard::Core::Console::ConsoleSession::State state) {
+                             if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+                                 delete session;
+                             }
+                         });
         ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin())).Success);
         if (onClose) {
             ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));

@@ -40,8 +40,8 @@ TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead
 
     Server->SetRoute("GET", "/api2/json/nodes", Reply::Data("[]"));
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, ProxmoxTexts::NoNode());
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, ProxmoxTexts::NoNode());
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
     const auto status = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
     EXPECT_EQ(status.State, ConnectivityState::Unreachable);
     EXPECT_EQ(Targets().size(), before + 3) << "only the node lists";
@@ -87,9 +87,9 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));
     const auto empty = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
     EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(empty.ErrorMessage, ProxmoxTexts::NoGuestStatus());
+    EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest status."));
     Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, R"({"data":null})"});
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, ProxmoxTexts::NoNodeStatus());
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, QStringLiteral("The server sent no node status."));
 }
 
 TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
@@ -107,7 +107,7 @@ TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
         Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply{200, body});
         const auto empty = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
         EXPECT_EQ(empty.State, ConnectivityState::Unreachable) << body.data();
-        EXPECT_EQ(empty.ErrorMessage, ProxmoxTexts::NoGuestConfig()) << body.data();
+        EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest configuration.")) << body.data();
     }
 }
 
@@ -194,12 +194,12 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
         QString Expected;
     };
     for (const Case& c : {
-             Case{R"({"port":"59a0","ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
-             Case{R"({"port":0,"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
-             Case{R"({"port":5900.5,"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
-             Case{R"({"ticket":"T"})", ProxmoxTexts::InvalidVncPort()},
-             Case{R"({"port":5900,"ticket":""})", ProxmoxTexts::NoConsoleTicket()},
-             Case{"null", ProxmoxTexts::NoConsoleTicket()},
+             Case{R"({"port":"59a0","ticket":"T"})", QStringLiteral("The VNC proxy reported an invalid port.")},
+             Case{R"({"port":0,"ticket":"T"})", QStringLiteral("The VNC proxy reported an invalid port.")},
+             Case{R"({"port":5900.5,"ticket":"T"})", QStringLiteral("The VNC proxy reported an invalid port.")},
+             Case{R"({"ticket":"T"})", QStringLiteral("The VNC proxy reported an invalid port.")},
+             Case{R"({"port":5900,"ticket":""})", QStringLiteral("The server sent no console ticket.")},
+             Case{"null", QStringLiteral("The server sent no console ticket.")},
          }) {
         Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply::Data(c.Data));
         const auto result = WaitFor(Pve().GetVncTicketAsync(Node, 100));
@@ -208,13 +208,13 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
     }
     Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy",
                      Reply::Data(R"({"port":5901,"ticket":"T"})"));
-    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage, ProxmoxTexts::NoConsoleTicket());
+    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage, QStringLiteral("The server sent no console ticket."));
 
     // An API-token endpoint gets as far as the proxy, then needs a login ticket.
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage, ProxmoxTexts::ConsoleNeedsIdentity());
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
     EXPECT_EQ(Targets().size(), before + 2);
 }
 
@@ -228,12 +228,12 @@ TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
 
     const qsizetype before = Targets().size();
     for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
-        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage, ProxmoxTexts::NotAUpid());
+        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage, QStringLiteral("The task id is not a Proxmox task id (UPID)."));
     }
     EXPECT_EQ(Targets().size(), before);
 
     Server->SetRoute("GET", "/api2/json/version", Reply::Data("null"));
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).Data, ProxmoxTexts::NoVersion());
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).Data, QStringLiteral("unknown"));
 }
 
 TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
@@ -278,7 +278,7 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
               QString());
     EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo)).Data.size(), 1);
     EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo)).Data, 100);
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage, ProxmoxTexts::NoDemoConsole());
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage, QStringLiteral("Consoles are not available for demonstration endpoints."));
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs)).Data.size(), 1);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }

@@ -82,12 +82,11 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
         << refused.ErrorMessage.value_or(QString()).toStdString();
 
-    // A cancelled probe never starts its connect.
+    // A cancelled probe never starts its connect, and the cancellation propagates.
     Async::CancellationTokenSource cancelled;
     cancelled.Cancel();
-    auto canceled = WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, cancelled.Token()));
-    EXPECT_EQ(canceled, (SshHostProbeResult{std::nullopt, SshAuthProbeStatus::Unreachable,
-                                            QStringLiteral("The operation was canceled.")}));
+    EXPECT_THROW(WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, cancelled.Token())),
+                 Async::OperationCanceledError);
 
     // A host that accepts TCP but never speaks: the probe's time-out ends it.
     SilentListener silent;

@@ -37,16 +37,23 @@ bool WaitUntil(Pred pred, int limitMs = 10'000)
 struct Recorder {
     explicit Recorder(InteractiveSshSession& session)
     {
-        QObject::connect(&session, &InteractiveSshSession::DataReceived, &context, [this](const QByteArray& data) {
+        QObject::connect(&session, &InteractiveSshSession::dataReceived, &context, [this](const QByteArray& data) {
             output += data;
         });
-        QObject::connect(&session, &InteractiveSshSession::Closed, &context, [this] { ++closed; });
+        QObject::connect(&session, &InteractiveSshSession::stateChanged, &context, [this](State state) {
+            states.append(state);
+            if (state == State::Closed) {
+                ++closed;
+            }
+        });
         QObject::connect(
-            &session, &InteractiveSshSession::DataReceived, &context,
+            &session, &InteractiveSshSession::dataReceived, &context,
             [this](const QByteArray&) { raisedOn = QThread::currentThread(); }, Qt::DirectConnection);
     }
     QObject context;
+    using State = Tollgard::Core::Console::ConsoleSession::State;
     QByteArray output;
+    QList<State> states;
     int closed = 0;
     QThread* raisedOn = nullptr;
 };
@@ -67,31 +74,34 @@ TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
     Recorder recorder(session);
 
     // Before a connection, writing and resizing do nothing.
-    session.Write(QStringLiteral("ignored\n"));
+    session.WriteText(QStringLiteral("ignored\n"));
     session.Resize(10, 10);
 
     auto result = WaitFor(session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(result.Latency);
     EXPECT_EQ(bed.BeforeConnect.Checks, 1);
+    EXPECT_EQ(session.CurrentState(), Recorder::State::Open);
 
-    session.Write(QStringLiteral("stty size; echo caf\u00e9-$((40+2))\n"));
+    session.WriteText(QStringLiteral("stty size; echo caf\u00e9-$((40+2))\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.output.contains("café-42"); })) << recorder.output.toStdString();
     EXPECT_TRUE(recorder.output.contains("30 100"));
     EXPECT_NE(recorder.raisedOn, QThread::currentThread());
 
     session.Resize(120, 40);
-    session.Write(QStringLiteral("stty size\n"));
+    session.WriteText(QStringLiteral("stty size\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.output.contains("40 120"); })) << recorder.output.toStdString();
     EXPECT_EQ(recorder.closed, 0);
 
-    session.Write(QStringLiteral("exit\n"));
+    session.WriteText(QStringLiteral("exit\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.closed > 0; }));
-    session.Write(QStringLiteral("after exit\n"));
+    session.WriteText(QStringLiteral("after exit\n"));
     session.Dispose();
     session.Dispose();
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.closed, 1);
+    EXPECT_EQ(recorder.states,
+              (QList<Recorder::State>{Recorder::State::Connecting, Recorder::State::Open, Recorder::State::Closed}));
     EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1")));
 }
 
@@ -105,7 +115,7 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     auto result = WaitFor(session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     // A steady stream of output while the session goes away.
-    session->Write(QStringLiteral("yes\n"));
+    session->WriteText(QStringLiteral("yes\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.output.size() > 10'000; }));
     session.reset();
     QCoreApplication::processEvents();
@@ -135,11 +145,12 @@ TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
     auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24));
     EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
     EXPECT_FALSE(result.Client);
-    session.Write(QStringLiteral("echo nothing\n"));
+    session.WriteText(QStringLiteral("echo nothing\n"));
     session.Dispose();
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.output.isEmpty());
-    EXPECT_EQ(recorder.closed, 0);
+    // The failed connect is announced; the shell was never open.
+    EXPECT_EQ(recorder.states, (QList<Recorder::State>{Recorder::State::Connecting, Recorder::State::Closed}));
     EXPECT_FALSE(sshd->Log().contains(QStringLiteral("tgtest")));
 }
 

@@ -1,7 +1,6 @@
 #include "core/ssh/SshEndpointOperations.h"
 
 #include "core/async/WaitFor.h"
-#include "core/common/PinMismatchMessage.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
@@ -18,6 +17,14 @@ using Monitoring::ConnectivityState;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The system's text for a host key that differs from its pin.
+QString MismatchText(const QString& pinned, const QString& presented)
+{
+    return QStringLiteral("Pinned fingerprint ") + pinned + QStringLiteral(" differs from presented ") + presented
+        + QStringLiteral(". The server's key has changed: it may have been reinstalled, or someone may be "
+                         "intercepting the connection.");
+}
 
 class SshEndpointOperationsTest : public ::testing::Test {
 protected:
@@ -109,7 +116,7 @@ TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThen
         co_return QString();
     });
     EXPECT_EQ(third.State, ConnectivityState::TrustMismatch);
-    EXPECT_EQ(third.ErrorMessage, PinMismatchMessage(pinned, sshd->HostKeyFingerprint()));
+    EXPECT_EQ(third.ErrorMessage, MismatchText(pinned, sshd->HostKeyFingerprint()));
     EXPECT_FALSE(workRan);
     EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pinned);
 }
@@ -134,7 +141,7 @@ TEST_F(SshEndpointOperationsTest, PinMismatchSendsNoCredential)
         bed.Stores.SetHostKeyPin(endpoint.Id, pin);
         auto result = Run<QString>(endpoint, Command(QStringLiteral("true")));
         EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
-        EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
+        EXPECT_EQ(result.ErrorMessage, MismatchText(pin, real));
         EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pin);
     }
     ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("[preauth]")));
@@ -388,16 +395,37 @@ TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
                  Async::OperationCanceledError);
 }
 
-TEST_F(SshEndpointOperationsTest, CancellationAtTheConnectIsAFailedResult)
+// The caller's cancel propagates from every step: the connect's hand-off and
+// the work; the connection is closed before it does.
+TEST_F(SshEndpointOperationsTest, TheCallersCancellationPropagates)
 {
     SilentListener nowhere;
     auto endpoint = LocalEndpoint(nowhere.Port());
 
-    Async::CancellationTokenSource source;
-    bed.BeforeConnect.OnCheck = [&] { source.Cancel(); };
-    auto result = Run<QString>(endpoint, Command(QStringLiteral("true")), source.Token());
-    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
+    Async::CancellationTokenSource atConnect;
+    bed.BeforeConnect.OnCheck = [&] { atConnect.Cancel(); };
+    EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true")), atConnect.Token()),
+                 Async::OperationCanceledError);
+    bed.BeforeConnect.OnCheck = nullptr;
+
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Async::CancellationTokenSource inWork;
+    const auto work = [&](SshClient& client, Async::CancellationToken token) -> QCoro::Task<QString> {
+        inWork.Cancel();
+        co_return co_await SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
+    };
+    EXPECT_THROW(Run<QString>(bed.PasswordEndpoint(*sshd), work, inWork.Token()), Async::OperationCanceledError);
+
+    // A deadline of the work's own is a time-out: a failed result.
+    const auto timedOut = Run<QString>(bed.PasswordEndpoint(*sshd),
+                                       [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
+                                           throw Async::OperationCanceledError();
+                                           co_return QString();
+                                       });
+    EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(timedOut.ErrorMessage, QStringLiteral("The operation was canceled."));
 }
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)

@@ -150,7 +150,7 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     const CertificateInspectionResult result = Inspect(silent.Port());
 
     EXPECT_EQ(result.Status, CertificateInspectionStatus::Failed);
-    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
     EXPECT_EQ(result.Certificate, std::nullopt);
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);
@@ -178,7 +178,7 @@ TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
     timer.start();
     const CertificateInspectionResult canceled = Inspect(silent.Port(), cancel.Token());
     EXPECT_EQ(canceled.Status, CertificateInspectionStatus::Failed);
-    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(canceled.ErrorMessage, QStringLiteral("The operation was canceled."));
     EXPECT_LT(timer.elapsed(), 5'000);
 }
 

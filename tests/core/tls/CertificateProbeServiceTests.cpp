@@ -112,7 +112,7 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     LocalHttpServer plain({std::nullopt, {}});
     const TlsProbeResult noTls =
         Async::WaitFor(probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port())));
-    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()}));
+    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, QStringLiteral("The server presented no TLS certificate.")}));
 
     // The caller's cancel before any handshake: a failed result, not an error.
     SilentTcpServer silent;
@@ -122,7 +122,7 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     timer.start();
     const TlsProbeResult canceled = Async::WaitFor(probe.ProbeAsync(BaseUrl(silent.Port()), cancel.Token()));
     EXPECT_EQ(canceled.Status, TlsProbeStatus::Failed);
-    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(canceled.ErrorMessage, QStringLiteral("The operation was canceled."));
     EXPECT_LT(timer.elapsed(), 5'000);
 }
 

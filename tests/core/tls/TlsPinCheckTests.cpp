@@ -293,7 +293,7 @@ TEST(TlsPinCheckPlainTest, PinnedRequestWithoutTlsSendsNothing)
     Async::WaitFor(Async::Delay(200ms));
     EXPECT_EQ(plain.BytesReceived(), 0);
     EXPECT_EQ(plain.ConnectionsAccepted(), 0);
-    EXPECT_EQ(check.ObservedMismatch(), TlsTexts::Placeholder());
+    EXPECT_EQ(check.ObservedMismatch(), QStringLiteral("unknown"));
 }
 
 // QWebSocket remembers an "ignore all errors" for every later open.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::Core::Diagnostics {
+
+// One active interface with its first IPv4 address.
+struct LocalNetworkInterfaceInfo {
+    QString Name;
+    // One of the four kind texts of DeviceNetworkInfoService.
+    QString Kind;
+    QString IPv4Address;
+    // Only when it lies in 1..32; the mask is present exactly when it is.
+    std::optional<std::int32_t> PrefixLength;
+    std::optional<QString> SubnetMask;
+    std::optional<QString> Gateway;
+    // IPv4 only, in the system's order; empty when none or unreadable.
+    QList<QString> DnsServers;
+
+    bool operator==(const LocalNetworkInterfaceInfo&) const = default;
+};
+
+class IDeviceNetworkInfoService {
+public:
+    virtual ~IDeviceNetworkInfoService() = default;
+
+    // Up, non-loopback interfaces with an IPv4 address, in the system's
+    // order. Never fails; blocks while the system is asked.
+    virtual QList<LocalNetworkInterfaceInfo> GetLocalInterfaces() const = 0;
+};
+
+} // namespace Tollgard::Core::Diagnostics

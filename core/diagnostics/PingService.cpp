@@ -1,0 +1,41 @@
+#include "core/diagnostics/PingService.h"
+
+#include "core/diagnostics/DiagnosticTexts.h"
+#include "core/diagnostics/IcmpEcho.h"
+
+namespace Tollgard::Core::Diagnostics {
+
+QCoro::Task<PingProbeResult> PingService::PingOnceAsync(QString host, int timeoutMs, Async::CancellationToken ct)
+{
+    // Never 0 bytes: some hosts drop empty echo requests.
+    static const QByteArray defaultData = QByteArrayLiteral("0123456789abcdefghijklmnopqrstuv");
+    IcmpEchoSender sender;
+    IcmpEchoReply reply;
+    try {
+        const IcmpEchoOptions options; // default hop limit, fragmentation allowed
+        reply = co_await sender.SendAsync(std::move(host), timeoutMs, defaultData, options, ct);
+    } catch (const IcmpEchoError& error) {
+        co_return PingProbeResult{false, std::nullopt, 0, error.Message()};
+    }
+    if (reply.Status != static_cast<std::int32_t>(IcmpStatus::Success)) {
+        co_return PingProbeResult{false, std::nullopt, 0, DescribeStatus(reply.Status)};
+    }
+    std::optional<QString> address;
+    if (reply.Address) {
+        address = reply.Address->toString();
+    }
+    co_return PingProbeResult{true, address, reply.RoundtripMs, std::nullopt};
+}
+
+QString PingService::DescribeStatus(std::int32_t status)
+{
+    switch (static_cast<IcmpStatus>(status)) {
+    case IcmpStatus::DestinationNetworkUnreachable:
+    case IcmpStatus::DestinationHostUnreachable: return QStringLiteral("Destination unreachable.");
+    case IcmpStatus::DestinationPortUnreachable: return QStringLiteral("Destination port unreachable.");
+    case IcmpStatus::TimedOut: return TimedOutText();
+    default: return IcmpStatusName(status);
+    }
+}
+
+} // namespace Tollgard::Core::Diagnostics

@@ -1,0 +1,96 @@
+#include "core/diagnostics/WhoisService.h"
+
+#include "core/diagnostics/TcpAwait.h"
+
+#include <QTcpSocket>
+
+namespace Tollgard::Core::Diagnostics {
+namespace {
+
+QByteArray EncodeQuery(const QString& query)
+{
+    QByteArray bytes;
+    bytes.reserve(query.size() + 2);
+    // By code point: a character outside the BMP is one question mark too.
+    for (const char32_t c : query.toUcs4()) {
+        bytes.append(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return bytes + "\r\n";
+}
+
+} // namespace
+
+const QRegularExpression& WhoisService::ReferRegex()
+{
+    // (*LF): in multi-line mode ^ matches at the start and after a LF only.
+    static const QRegularExpression regex(QStringLiteral("(*LF)^refer:\\s*(\\S+)"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::MultilineOption
+                                              | QRegularExpression::UseUnicodePropertiesOption);
+    return regex;
+}
+
+std::optional<QString> WhoisService::ParseReferServer(const QString& reply)
+{
+    const QRegularExpressionMatch match = ReferRegex().match(reply);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).trimmed();
+}
+
+QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port, QString query,
+                                                    Async::CancellationToken token)
+{
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    deadline.CancelAfter(QueryTimeout);
+    QTcpSocket socket;
+    socket.connectToHost(server, port);
+    const std::optional<QString> failure = co_await AwaitConnectedAsync(socket, deadline.Token());
+    if (failure) {
+        throw Error(*failure);
+    }
+    socket.write(EncodeQuery(query));
+    co_await AwaitWrittenAsync(socket, deadline.Token());
+    QByteArray reply;
+    while (reply.size() < ReplyLimit) {
+        const QByteArray chunk = co_await ReadSomeAsync(socket, ReadChunkSize, deadline.Token());
+        if (chunk.isEmpty()) {
+            break;
+        }
+        reply += chunk;
+    }
+    socket.abort();
+    co_return QString::fromUtf8(reply);
+}
+
+QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::CancellationToken ct)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) {
+        co_return WhoisResult{false, std::nullopt, QStringLiteral("Enter a domain name or an address to look up.")};
+    }
+    // A line break inside the query would make the server read further
+    // queries from one lookup.
+    if (trimmed.contains(QLatin1Char('\r')) || trimmed.contains(QLatin1Char('\n'))) {
+        co_return WhoisResult{false, std::nullopt, QStringLiteral("A whois query must be a single line.")};
+    }
+    try {
+        const QString root = co_await QueryServerAsync(m_settings.RootWhoisServer, m_settings.Port, trimmed, ct);
+        const std::optional<QString> referral = ParseReferServer(root);
+        if (!referral || referral->compare(m_settings.RootWhoisServer, Qt::CaseInsensitive) == 0) {
+            co_return WhoisResult{true, root, std::nullopt};
+        }
+        const QString referred = co_await QueryServerAsync(*referral, m_settings.Port, trimmed, ct);
+        co_return WhoisResult{true, referred, std::nullopt};
+    } catch (const Async::OperationCanceledError& error) {
+        if (ct.IsCancellationRequested()) {
+            throw;
+        }
+        co_return WhoisResult{false, std::nullopt, error.Message()};
+    } catch (const Error& error) {
+        co_return WhoisResult{false, std::nullopt, error.Message()};
+    }
+}
+
+} // namespace Tollgard::Core::Diagnostics

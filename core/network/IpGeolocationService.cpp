@@ -1,0 +1,185 @@
+#include "core/network/IpGeolocationService.h"
+
+#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/http/HttpGet.h"
+#include "core/json/JsonContractReader.h"
+
+// The providers' own keys.
+namespace Tollgard::Core::Json::Wire {
+
+template<>
+struct Contract<Network::PrimaryGeolocationConnection> {
+    using R = Network::PrimaryGeolocationConnection;
+    static constexpr MemberInfo Members[] = {Member<&R::Org>("org"), Member<&R::Isp>("isp")};
+};
+
+template<>
+struct Contract<Network::PrimaryGeolocationReply> {
+    using R = Network::PrimaryGeolocationReply;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::Ip>("ip"),           Member<&R::Success>("success"),
+        Member<&R::Message>("message"), Member<&R::City>("city"),
+        Member<&R::Region>("region"),   Member<&R::Country>("country"),
+        Member<&R::CountryCode>("country_code"), Member<&R::Connection>("connection"),
+    };
+};
+
+template<>
+struct Contract<Network::FallbackGeolocationReply> {
+    using R = Network::FallbackGeolocationReply;
+    static constexpr MemberInfo Members[] = {
+        Member<&R::Ip>("ip"),         Member<&R::City>("city"),
+        Member<&R::Region>("region"), Member<&R::CountryName>("country_name"),
+        Member<&R::CountryCode>("country_code"), Member<&R::Org>("org"),
+        Member<&R::Error>("error"),   Member<&R::Reason>("reason"),
+    };
+};
+
+} // namespace Tollgard::Core::Json::Wire
+
+namespace Tollgard::Core::Network {
+namespace {
+
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// RFC 3986: everything but the unreserved characters percent-encoded.
+QString Escaped(const QString& ip)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(ip));
+}
+
+QString OrEmpty(const std::optional<QString>& value)
+{
+    return value.value_or(QString(QLatin1String("")));
+}
+
+QString AddressOf(const std::optional<QString>& replied, const QString& asked)
+{
+    if (replied) {
+        return *replied;
+    }
+    // A blank request asked for the caller's own address, not for "  ".
+    return IsBlank(asked) ? QString(QLatin1String("")) : asked;
+}
+
+const QString DefaultReason = QStringLiteral("no reason given");
+
+template<typename Reply>
+std::optional<Reply> ReadReply(const QByteArray& body)
+{
+    return Json::Wire::Read<Reply>(QByteArrayView(body));
+}
+
+// One provider's reply: none, after telling the log why, for a failed
+// request, a status outside 2xx, an unreadable body or the JSON literal null.
+template<typename Reply>
+QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
+                                                  Async::CancellationToken token)
+{
+    Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
+    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
+        log(provider + response.ErrorMessage);
+        co_return std::nullopt;
+    }
+    if (!response.IsSuccessStatus()) {
+        log(provider + QString::number(response.Status));
+        co_return std::nullopt;
+    }
+    std::optional<Reply> reply;
+    try {
+        reply = ReadReply<Reply>(response.Body);
+    } catch (const std::exception& error) {
+        log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        co_return std::nullopt;
+    }
+    if (!reply) {
+        log(provider + DefaultReason);
+    }
+    co_return reply;
+}
+
+} // namespace
+
+QUrl IpGeolocationService::PrimaryUrl(const QString& ip) const
+{
+    if (IsBlank(ip)) {
+        return QUrl(m_settings.PrimaryBaseUrl);
+    }
+    return QUrl(m_settings.PrimaryBaseUrl + Escaped(ip), QUrl::StrictMode);
+}
+
+QUrl IpGeolocationService::FallbackUrl(const QString& ip) const
+{
+    if (IsBlank(ip)) {
+        return QUrl(m_settings.FallbackOwnAddressUrl);
+    }
+    return QUrl(m_settings.FallbackPrefix + Escaped(ip) + m_settings.FallbackSuffix, QUrl::StrictMode);
+}
+
+std::optional<PrimaryGeolocationReply> IpGeolocationService::ReadPrimaryReply(const QByteArray& body)
+{
+    return ReadReply<PrimaryGeolocationReply>(body);
+}
+
+std::optional<FallbackGeolocationReply> IpGeolocationService::ReadFallbackReply(const QByteArray& body)
+{
+    return ReadReply<FallbackGeolocationReply>(body);
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryPrimaryProviderAsync(
+    QString ip, Async::CancellationToken token) const
+{
+    const QString provider = QStringLiteral("primary geolocation provider: ");
+    const QUrl url = PrimaryUrl(ip);
+    const std::optional<PrimaryGeolocationReply> reply =
+        co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    // A missing flag counts as success.
+    if (reply->Success == false) {
+        Log(provider + reply->Message.value_or(DefaultReason));
+        co_return std::nullopt;
+    }
+    QString organization = OrEmpty(std::nullopt);
+    if (reply->Connection) {
+        organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
+    }
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City),    OrEmpty(reply->Region),
+                                OrEmpty(reply->Country),    reply->CountryCode,      organization};
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackProviderAsync(
+    QString ip, Async::CancellationToken token) const
+{
+    const QString provider = QStringLiteral("fallback geolocation provider: ");
+    const QUrl url = FallbackUrl(ip);
+    const std::optional<FallbackGeolocationReply> reply =
+        co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    // A missing flag counts as no error.
+    if (reply->Error == true) {
+        Log(provider + reply->Reason.value_or(DefaultReason));
+        co_return std::nullopt;
+    }
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->CountryName), reply->CountryCode,  OrEmpty(reply->Org)};
+}
+
+QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationAsync(
+    QString ip, Async::CancellationToken cancellationToken)
+{
+    const std::optional<IpGeolocationInfo> primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
+    if (primary) {
+        co_return primary;
+    }
+    co_return co_await TryFallbackProviderAsync(ip, cancellationToken);
+}
+
+} // namespace Tollgard::Core::Network

@@ -1,0 +1,56 @@
+#include "core/network/WakeOnLanService.h"
+
+#include "core/common/Errors.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace Tollgard::Core::Network {
+
+bool WakeOnLanService::IsValidMacAddress(const QString& macAddress) const
+{
+    try {
+        ParseMacAddress(macAddress);
+        return true;
+    } catch (const FormatError&) {
+        return false;
+    }
+}
+
+QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macAddress, QString broadcastAddress,
+                                                                    int port, Async::CancellationToken cancellationToken)
+{
+    QByteArray mac;
+    try {
+        mac = ParseMacAddress(macAddress);
+    } catch (const FormatError& error) {
+        co_return WakeOnLanResult{false, error.Message()};
+    }
+    QHostAddress destination;
+    if (!destination.setAddress(broadcastAddress)) {
+        co_return WakeOnLanResult{
+            false, QStringLiteral("The broadcast address \"%1\" is not an IP address.").arg(broadcastAddress)};
+    }
+    // Qt takes a 16-bit port: 65545 would silently go to port 9.
+    if (port < 1 || port > 65535) {
+        co_return WakeOnLanResult{false, QStringLiteral("The port %1 is outside 1 to 65535.").arg(port)};
+    }
+    if (cancellationToken.IsCancellationRequested()) {
+        co_return WakeOnLanResult{false, Async::OperationCanceledError().Message()};
+    }
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+        co_return WakeOnLanResult{false, socket.errorString()};
+    }
+    // Qt turns on SO_BROADCAST for every UDP socket it opens.
+    const QByteArray packet = BuildMagicPacket(mac);
+    // A datagram leaves at once or not at all: nothing to wait for.
+    if (socket.writeDatagram(packet, destination, static_cast<quint16>(port)) != packet.size()) {
+        co_return WakeOnLanResult{false, socket.errorString()};
+    }
+    co_return WakeOnLanResult{true, std::nullopt};
+}
+
+} // namespace Tollgard::Core::Network

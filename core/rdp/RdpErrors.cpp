@@ -1,0 +1,17 @@
+#include "core/rdp/RdpErrors.h"
+
+#include "core/rdp/RdpTexts.h"
+
+namespace Tollgard::Core::Rdp {
+
+EndOfStreamError::EndOfStreamError()
+    : IoError(RdpTexts::EndOfStream())
+{
+}
+
+RdpTlsCertificateRejectedException::RdpTlsCertificateRejectedException(QSslCertificate certificate)
+    : Error(RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))
+{
+}
+
+} // namespace Tollgard::Core::Rdp

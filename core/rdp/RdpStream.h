@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/async/CancellationToken.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class QAbstractSocket;
+
+namespace Tollgard::Core::Rdp {
+
+// The byte stream of one RDP connection: plain TCP at first, TLS once the
+// connection was upgraded (QSslSocket carries both). One read and one write
+// may be outstanding at the same time. The socket belongs to the thread that
+// made it; so do these calls.
+//
+// A socket that goes away (the connection was disposed) reads as the end of
+// the stream and refuses writes.
+class RdpStream {
+public:
+    explicit RdpStream(QAbstractSocket* socket);
+
+    // Up to `maximum` bytes as soon as any are there; empty at the end of
+    // the stream. A broken connection raises SocketError, the token
+    // OperationCanceledError.
+    QCoro::Task<QByteArray> ReadSomeAsync(qsizetype maximum, Async::CancellationToken token = {});
+    // Exactly `count` bytes; EndOfStreamError when the stream ends first.
+    QCoro::Task<QByteArray> ReadExactlyAsync(qsizetype count, Async::CancellationToken token = {});
+    // Queues the whole message at once, so calls go out in the order they
+    // were made, and completes when the socket has sent it on. Raises
+    // SocketError when the connection is gone or breaks meanwhile.
+    QCoro::Task<> WriteAsync(QByteArray data, Async::CancellationToken token = {});
+
+private:
+    QPointer<QAbstractSocket> m_socket;
+};
+
+} // namespace Tollgard::Core::Rdp

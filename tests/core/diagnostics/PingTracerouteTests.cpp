@@ -1,0 +1,299 @@
+#include "core/async/CancellationToken.h"
+#include "core/async/WaitFor.h"
+#include "core/diagnostics/IcmpEcho.h"
+#include "core/diagnostics/PingService.h"
+#include "core/diagnostics/TracerouteService.h"
+#include "tests/support/DelayedEchoResponder.h"
+#include "tests/support/NetworkLab.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <linux/capability.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Diagnostics;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+class IcmpLabTest : public ::testing::Test {
+protected:
+    void SetUp() override { TOLLGARD_REQUIRE_NETWORK_LAB(m_lab); }
+
+    PingProbeResult Ping(const QString& from, const QString& host, int timeoutMs = 3000)
+    {
+        NetworkLab::Entered inside(*m_lab, from);
+        return Async::WaitFor(m_ping.PingOnceAsync(host, timeoutMs, {}));
+    }
+
+    TracerouteHopResult Probe(const QString& from, const QString& host, int ttl, int timeoutMs = 3000)
+    {
+        NetworkLab::Entered inside(*m_lab, from);
+        return Async::WaitFor(m_trace.ProbeHopAsync(host, ttl, timeoutMs, {}));
+    }
+
+    void Exec(const QString& ns, const QString& command)
+    {
+        QString output;
+        ASSERT_TRUE(m_lab->Exec(ns, command.split(QLatin1Char(' ')), &output)) << output.toStdString();
+    }
+
+    std::unique_ptr<NetworkLab> m_lab;
+    PingService m_ping;
+    TracerouteService m_trace;
+};
+
+// The client uses an unprivileged datagram socket; the target's namespace
+// allows none, so from there the raw socket (root holds CAP_NET_RAW) is used.
+TEST_F(IcmpLabTest, EchoRepliesComeBackOverBothSocketKinds)
+{
+    struct Case {
+        QString From;
+        QString Host;
+    };
+    const Case cases[] = {
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4)},
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV6)},
+        {m_lab->Client(), QStringLiteral("::1")},
+        {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV4)},
+        {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
+        const PingProbeResult result = Ping(c.From, c.Host);
+        EXPECT_EQ(result, (PingProbeResult{true, c.Host, result.RoundtripMs, std::nullopt}));
+        EXPECT_GE(result.RoundtripMs, 0);
+        EXPECT_LT(result.RoundtripMs, 1000);
+    }
+}
+
+TEST_F(IcmpLabTest, RoundTripAgreesWithPingUnderDelay)
+{
+    Exec(m_lab->Target(), QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    DelayedEchoResponder responder(m_lab->Target(), 50ms);
+    ASSERT_TRUE(responder.Ready());
+    // Medians on both sides, so that one echo delayed by a busy machine
+    // does not decide.
+    QString output;
+    ASSERT_TRUE(m_lab->Exec(m_lab->Client(),
+                            {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("7"),
+                             QStringLiteral("-i"), QStringLiteral("0.2"), QString::fromLatin1(NetworkLab::TargetV4)},
+                            &output))
+        << output.toStdString();
+    std::vector<double> theirs;
+    auto times = QRegularExpression(QStringLiteral("time=([0-9.]+) ms")).globalMatch(output);
+    while (times.hasNext()) {
+        theirs.push_back(times.next().captured(1).toDouble());
+    }
+    ASSERT_EQ(theirs.size(), 7u) << output.toStdString();
+    std::sort(theirs.begin(), theirs.end());
+    const double reference = theirs[3];
+
+    std::vector<std::int64_t> ours;
+    for (int i = 0; i < 7; ++i) {
+        const PingProbeResult result = Ping(m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4));
+        ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+        ours.push_back(result.RoundtripMs);
+    }
+    std::sort(ours.begin(), ours.end());
+    EXPECT_NEAR(static_cast<double>(ours[3]), reference, 2.0);
+}
+
+TEST_F(IcmpLabTest, HopsReportTheRouterThenTheDestination)
+{
+    struct Case {
+        QString From;
+        QString Host;
+        QString Router;
+    };
+    const Case cases[] = {
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4), QString::fromLatin1(NetworkLab::RouterClientSideV4)},
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV6), QString::fromLatin1(NetworkLab::RouterClientSideV6)},
+        // Raw socket: the error is read from the quoted request.
+        {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV4), QStringLiteral("10.77.2.1")},
+        {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV6), QStringLiteral("fd77:2::1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
+        const TracerouteHopResult first = Probe(c.From, c.Host, 1);
+        EXPECT_EQ(first, (TracerouteHopResult{1, c.Router, first.RoundtripMs, false, false, std::nullopt}));
+        const TracerouteHopResult second = Probe(c.From, c.Host, 2);
+        EXPECT_EQ(second, (TracerouteHopResult{2, c.Host, second.RoundtripMs, true, false, std::nullopt}));
+    }
+}
+
+TEST_F(IcmpLabTest, RouterErrorsMapToTheirStatus)
+{
+    Exec(m_lab->Router(), QStringLiteral("ip route add unreachable 10.77.3.0/24"));
+    Exec(m_lab->Router(), QStringLiteral("ip route add prohibit 10.77.4.0/24"));
+    Exec(m_lab->Router(), QStringLiteral("ip -6 route add unreachable fd77:3::/64"));
+    Exec(m_lab->Router(), QStringLiteral("ip -6 route add prohibit fd77:4::/64"));
+    struct Case {
+        QString From;
+        QString Host;
+        QString PingText;
+        QString HopText;
+    };
+    const QString unreachable = QStringLiteral("Destination unreachable.");
+    const Case cases[] = {
+        {m_lab->Client(), QStringLiteral("10.77.3.9"), unreachable, QStringLiteral("DestinationHostUnreachable")},
+        {m_lab->Client(), QStringLiteral("10.77.4.9"), QStringLiteral("DestinationProhibited"),
+         QStringLiteral("DestinationProhibited")},
+        {m_lab->Client(), QStringLiteral("fd77:3::9"), unreachable, QStringLiteral("DestinationNetworkUnreachable")},
+        {m_lab->Client(), QStringLiteral("fd77:4::9"), QStringLiteral("DestinationProhibited"),
+         QStringLiteral("DestinationProhibited")},
+        {m_lab->Target(), QStringLiteral("10.77.3.9"), unreachable, QStringLiteral("DestinationHostUnreachable")},
+        {m_lab->Target(), QStringLiteral("10.77.4.9"), QStringLiteral("DestinationProhibited"),
+         QStringLiteral("DestinationProhibited")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
+        EXPECT_EQ(Ping(c.From, c.Host), (PingProbeResult{false, std::nullopt, 0, c.PingText}));
+        EXPECT_EQ(Probe(c.From, c.Host, 5), (TracerouteHopResult{5, std::nullopt, 0, false, true, c.HopText}));
+    }
+}
+
+TEST_F(IcmpLabTest, SilenceTimesOutAndCancellationEndsTheWait)
+{
+    Exec(m_lab->Target(), QStringLiteral("nft add table inet lab"));
+    Exec(m_lab->Target(), QStringLiteral("nft add chain inet lab in { type filter hook input priority 0 ; }"));
+    Exec(m_lab->Target(), QStringLiteral("nft add rule inet lab in icmp type echo-request drop"));
+    const QString target = QString::fromLatin1(NetworkLab::TargetV4);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Ping(m_lab->Client(), target, 400), (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out.")}));
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(Probe(m_lab->Client(), target, 3, 300), (TracerouteHopResult{3, std::nullopt, 0, false, true, std::nullopt}));
+
+    NetworkLab::Entered inside(*m_lab, m_lab->Client());
+    auto source = Async::CancellationTokenSource();
+    source.CancelAfter(100ms);
+    clock.restart();
+    EXPECT_THROW(Async::WaitFor(m_ping.PingOnceAsync(target, 5000, source.Token())), Async::OperationCanceledError);
+    auto second = Async::CancellationTokenSource();
+    second.CancelAfter(100ms);
+    EXPECT_THROW(Async::WaitFor(m_trace.ProbeHopAsync(target, 4, 5000, second.Token())), Async::OperationCanceledError);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
+{
+    NetworkLab::Entered inside(*m_lab, m_lab->Target());
+    ScopedWithoutCapability withoutRaw(CAP_NET_RAW);
+    ASSERT_TRUE(withoutRaw.Dropped());
+    const PingProbeResult ping = Async::WaitFor(m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, {}));
+    EXPECT_FALSE(ping.Success);
+    EXPECT_TRUE(ping.ErrorMessage.value_or(QString()).contains(QStringLiteral("net.ipv4.ping_group_range")))
+        << ping.ErrorMessage.value_or(QString()).toStdString();
+    const TracerouteHopResult hop =
+        Async::WaitFor(m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, {}));
+    EXPECT_EQ(hop, (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage}));
+}
+
+// Errors before anything is sent come back as records carrying the TTL.
+TEST(PingTracerouteArguments, UnsendableRequestsAreFailedResults)
+{
+    PingService ping;
+    TracerouteService trace;
+    const PingProbeResult empty = Async::WaitFor(ping.PingOnceAsync(QString(), 1000, {}));
+    EXPECT_FALSE(empty.Success);
+    EXPECT_FALSE(empty.ErrorMessage.value_or(QString()).isEmpty());
+    EXPECT_EQ(empty.IpAddress, std::nullopt);
+    for (int ttl : {0, 256, -1}) {
+        const TracerouteHopResult hop = Async::WaitFor(trace.ProbeHopAsync(QStringLiteral("127.0.0.1"), ttl, 1000, {}));
+        EXPECT_EQ(hop.Ttl, ttl);
+        EXPECT_TRUE(hop.TimedOut);
+        EXPECT_FALSE(hop.ErrorMessage.value_or(QString()).isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Ipv4Packet(const char* source, const char* destination, const QByteArray& payload)
+{
+    QByteArray header(20, '\0');
+    header[0] = 0x45;
+    header[2] = static_cast<char>((20 + payload.size()) >> 8);
+    header[3] = static_cast<char>((20 + payload.size()) & 0xff);
+    header[8] = 64;
+    header[9] = 1; // ICMP
+    const quint32 from = QHostAddress(QString::fromLatin1(source)).toIPv4Address();
+    const quint32 to = QHostAddress(QString::fromLatin1(destination)).toIPv4Address();
+    for (int i = 0; i < 4; ++i) {
+        header[12 + i] = static_cast<char>(from >> (24 - 8 * i));
+        header[16 + i] = static_cast<char>(to >> (24 - 8 * i));
+    }
+    return header + payload;
+}
+
+QByteArray Icmp(int type, int code, quint16 id, quint16 sequence, const QByteArray& rest = "data")
+{
+    QByteArray header(8, '\0');
+    header[0] = static_cast<char>(type);
+    header[1] = static_cast<char>(code);
+    header[4] = static_cast<char>(id >> 8);
+    header[5] = static_cast<char>(id & 0xff);
+    header[6] = static_cast<char>(sequence >> 8);
+    header[7] = static_cast<char>(sequence & 0xff);
+    return header + rest;
+}
+
+// What a raw socket reads: replies and errors for our request are told from
+// everybody else's by identifier, sequence and the quoted destination.
+TEST(RawIcmpPackets, MatchOnlyTheirRequest)
+{
+    const IcmpEchoRequestKey key{false, 0x1234, 7, QHostAddress(QStringLiteral("10.0.0.2"))};
+    const QHostAddress target(QStringLiteral("10.0.0.2"));
+    const QHostAddress router(QStringLiteral("10.0.1.1"));
+    const QByteArray ourRequest = Ipv4Packet("10.0.0.1", "10.0.0.2", Icmp(8, 0, 0x1234, 7));
+    const QByteArray othersRequest = Ipv4Packet("10.0.0.1", "10.0.0.9", Icmp(8, 0, 0x1234, 7));
+    struct Case {
+        const char* Name;
+        QByteArray Packet;
+        QHostAddress From;
+        std::optional<std::int32_t> Status;
+    };
+    const Case cases[] = {
+        {"echo reply", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), target, 0},
+        {"reply to another identifier", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1235, 7)), target, std::nullopt},
+        {"reply to another sequence", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 8)), target, std::nullopt},
+        {"reply from elsewhere", Ipv4Packet("10.0.0.3", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), QHostAddress(QStringLiteral("10.0.0.3")), std::nullopt},
+        {"time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest)), router, 11013},
+        {"reassembly time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 1, 0, 0, ourRequest)), router, 11014},
+        {"network unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 0, 0, 0, ourRequest)), router, 11002},
+        {"port unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 3, 0, 0, ourRequest)), router, 11005},
+        {"needs fragmentation", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 4, 0, 0, ourRequest)), router, 11009},
+        {"filtered", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 13, 0, 0, ourRequest)), router, 11004},
+        {"error about another destination", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, othersRequest)), router, std::nullopt},
+        {"error quoting too little", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest.left(24))), router, std::nullopt},
+        {"echo request", Ipv4Packet("10.0.0.1", "10.0.0.2", Icmp(8, 0, 0x1234, 7)), target, std::nullopt},
+        {"truncated header", QByteArray("\x45\x00", 2), target, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto reply = ReadRawIcmpPacket(key, c.Packet, c.From);
+        ASSERT_EQ(reply.has_value(), c.Status.has_value()) << c.Name;
+        if (reply) {
+            EXPECT_EQ(reply->Status, *c.Status) << c.Name;
+            EXPECT_EQ(reply->Address, c.From) << c.Name;
+        }
+    }
+    EXPECT_EQ(IcmpStatusName(11013), QStringLiteral("TtlExpired"));
+    EXPECT_EQ(IcmpStatusName(11099), QStringLiteral("11099"));
+
+    const IcmpEchoRequestKey v6{true, 0x1234, 0x42, QHostAddress(QStringLiteral("fd00::2"))};
+    const auto reply6 = ReadRawIcmpPacket(v6, Icmp(129, 0, 0x1234, 0x42), QHostAddress(QStringLiteral("fd00::2")));
+    ASSERT_TRUE(reply6.has_value());
+    EXPECT_EQ(reply6->Status, 0);
+}
+
+} // namespace

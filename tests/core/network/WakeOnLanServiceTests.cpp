@@ -1,0 +1,129 @@
+#include "core/async/CancellationToken.h"
+#include "core/async/WaitFor.h"
+#include "core/common/Errors.h"
+#include "core/network/WakeOnLanService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RunProcess.h"
+
+#include <QElapsedTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Network;
+using namespace Tollgard::Tests;
+
+namespace {
+
+TEST(WakeOnLanMac, AcceptsSeparatorsAnywhereAndRefusesEverythingElse)
+{
+    const QByteArray bytes = QByteArray::fromHex("0123456789ab");
+    struct Case {
+        const char* Text;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"01:23:45:67:89:ab", true},  {"01-23-45-67-89-AB", true}, {"0123.4567.89aB", true},
+        {"01 23 45 67 89 ab", true},  {"0123456789ab", true},      {"01:23-45.67 89ab", true},
+        {":01::23:45:67:89:ab.", true}, {"01-23-45-67-89", false}, {"01:23:45:67:89:AB:CD", false},
+        {"01:23:45:67:89:AG", false}, {"0x0123456789ab", false},   {"", false},
+        {"01:23:45\t67:89:ab", false}, {"01_23_45_67_89_ab", false}, {"０1:23:45:67:89:ab", false},
+    };
+    WakeOnLanService service;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        EXPECT_EQ(service.IsValidMacAddress(text), c.Valid) << c.Text;
+        if (c.Valid) {
+            EXPECT_EQ(WakeOnLanService::ParseMacAddress(text), bytes) << c.Text;
+        } else {
+            try {
+                WakeOnLanService::ParseMacAddress(text);
+                ADD_FAILURE() << "accepted " << c.Text;
+            } catch (const FormatError& error) {
+                // The message names the text as it was passed.
+                EXPECT_TRUE(error.Message().contains(QLatin1Char('"') + text + QLatin1Char('"'))) << c.Text;
+            }
+        }
+    }
+}
+
+TEST(WakeOnLanPacket, IsSixFfBytesAndSixteenCopies)
+{
+    const QByteArray mac = QByteArray::fromHex("0123456789ab");
+    const QByteArray packet = WakeOnLanService::BuildMagicPacket(mac);
+    ASSERT_EQ(packet.size(), 102);
+    EXPECT_EQ(packet.left(6), QByteArray(6, '\xff'));
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(packet.mid(6 + 6 * k, 6), mac) << k;
+    }
+}
+
+// The datagram arrives as Debian's wakeonlan sends it for the same address.
+TEST(WakeOnLanSend, DatagramMatchesWakeonlanByteForByte)
+{
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString port = QString::number(receiver.localPort());
+    const auto receive = [&receiver] {
+        QByteArray datagram;
+        if (receiver.waitForReadyRead(5000)) {
+            datagram.resize(receiver.pendingDatagramSize());
+            receiver.readDatagram(datagram.data(), datagram.size());
+        }
+        return datagram;
+    };
+
+    const ProcessOutput tool = RunProcess(QStringLiteral("wakeonlan"),
+                                          {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                           port, QStringLiteral("01:23:45:67:89:ab")});
+    ASSERT_EQ(tool.ExitCode, 0) << tool.StdErr.toStdString();
+    const QByteArray reference = receive();
+    ASSERT_EQ(reference.size(), 102);
+
+    WakeOnLanService service;
+    EXPECT_EQ(Async::WaitFor(service.SendMagicPacketAsync(QStringLiteral("01-23-45-67-89-AB"),
+                                                          QStringLiteral("127.0.0.1"), port.toInt(), {})),
+              (WakeOnLanResult{true, std::nullopt}));
+    EXPECT_EQ(receive(), reference);
+}
+
+TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
+{
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const int port = receiver.localPort();
+    auto canceled = Async::CancellationTokenSource();
+    canceled.Cancel();
+    struct Case {
+        const char* Name;
+        QString Mac;
+        QString Broadcast;
+        int Port;
+        Async::CancellationToken Token;
+        QString MessagePart;
+    };
+    const QString mac = QStringLiteral("01:23:45:67:89:ab");
+    const Case cases[] = {
+        {"bad MAC before bad address", QStringLiteral("zz"), QStringLiteral("nope"), port, {}, QStringLiteral("\"zz\"")},
+        {"blank address", mac, QStringLiteral("  "), port, {}, QStringLiteral("\"  \"")},
+        {"null address", mac, QString(), port, {}, QStringLiteral("\"\"")},
+        {"host name", mac, QStringLiteral("localhost"), port, {}, QStringLiteral("\"localhost\"")},
+        // 65536 + port would otherwise reach the receiver.
+        {"port past 16 bits", mac, QStringLiteral("127.0.0.1"), port + 65536, {}, QString::number(port + 65536)},
+        {"port 0", mac, QStringLiteral("127.0.0.1"), 0, {}, QStringLiteral("0")},
+        {"negative port", mac, QStringLiteral("127.0.0.1"), -9, {}, QStringLiteral("-9")},
+        {"canceled", mac, QStringLiteral("127.0.0.1"), port, canceled.Token(), Async::OperationCanceledError().Message()},
+    };
+    WakeOnLanService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const WakeOnLanResult result = Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
+        EXPECT_FALSE(result.Success);
+        EXPECT_TRUE(result.ErrorMessage.value_or(QString()).contains(c.MessagePart))
+            << result.ErrorMessage.value_or(QString()).toStdString();
+    }
+    EXPECT_FALSE(receiver.waitForReadyRead(200));
+}
+
+} // namespace
