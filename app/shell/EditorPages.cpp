@@ -1,25 +1,16 @@
 #include "app/shell/EditorPages.h"
 
 #include "app/framework/Navigator.h"
-#include "app/localization/AppStrings.h"
 #include "app/shell/AppServices.h"
 
 namespace Tollgard::App::Shell {
 
 using namespace Pages::Editors;
 
-QCoro::Task<Core::Tls::TlsProbeResult> UnavailableRdpProbe::ProbeAsync(QString, std::int32_t,
-                                                                       Core::Async::CancellationToken)
-{
-    Core::Tls::TlsProbeResult result;
-    result.Status = Core::Tls::TlsProbeStatus::Failed;
-    result.ErrorMessage = Localization::AppStrings::Get(QStringLiteral("editor.test.rdpUnavailable"));
-    co_return result;
-}
-
 EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator,
                          Framework::DialogService& dialogs)
-    : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials)
+    : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials),
+      m_rdpProbe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>())
 {
 }
 

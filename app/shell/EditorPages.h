@@ -10,15 +10,6 @@ namespace Tollgard::App::Shell {
 
 class AppServices;
 
-// Until the RDP certificate probe is part of the application, an RDP test
-// reports that it cannot run, so no RDP certificate is ever confirmed
-// unchecked.
-class UnavailableRdpProbe final : public Pages::Editors::IRdpCertificateProbe {
-public:
-    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port,
-                                                      Core::Async::CancellationToken token) override;
-};
-
 // Makes the endpoint editor, the credential manager, the credential editors
 // and the quick identity form with their services from the application's
 // composition. The shell owns one; the dashboard, search and detail pages
@@ -42,7 +33,7 @@ private:
     Framework::Navigator& m_navigator;
     Framework::DialogService& m_dialogs;
     Pages::Editors::PinnedNodeCheck m_apiCheck;
-    UnavailableRdpProbe m_rdpProbe;
+    Core::Rdp::RdpCertificateProbeService m_rdpProbe;
 };
 
 } // namespace Tollgard::App::Shell

@@ -13,6 +13,7 @@
 #include "core/proxmox/IGuestDockerConfigStore.h"
 #include "core/proxmox/ProxmoxNodeStatus.h"
 #include "core/proxmox/ProxmoxTicketAuthService.h"
+#include "core/rdp/RdpCertificateProbeService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/IHostKeyStore.h"
 #include "core/tls/CertificateProbeService.h"
@@ -28,14 +29,6 @@ class DialogService;
 } // namespace Tollgard::App::Framework
 
 namespace Tollgard::App::Pages::Editors {
-
-// The certificate an RDP server presents, fetched without logging in.
-class IRdpCertificateProbe {
-public:
-    virtual ~IRdpCertificateProbe() = default;
-    virtual QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port,
-                                                              Core::Async::CancellationToken token) = 0;
-};
 
 // The API check of the certificate test: the node status read with the form's
 // credential while held to the certificate the user has just confirmed (and
@@ -81,7 +74,7 @@ struct EndpointEditorServices {
     Core::Ssh::IHostKeyStore& HostKeys;
     Core::Tls::ICertificateProbeService& CertificateProbe;
     Core::Tls::ICertificateTrustStore& CertificateTrust;
-    IRdpCertificateProbe& RdpProbe;
+    Core::Rdp::IRdpCertificateProbeService& RdpProbe;
     IPinnedNodeCheck& ApiCheck;
     Core::Proxmox::IProxmoxTicketAuthService& Tickets;
     Core::Host::IHostSshConfigStore& HostSsh;

@@ -1152,7 +1152,8 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
     });
     SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
     const ConfirmedFingerprint target = RdpTarget();
-    auto probe = co_await m_services.RdpProbe.ProbeAsync(target.Host, target.Port, {});
+    // No preconnection data: the editor tests the endpoint's own RDP server.
+    auto probe = co_await m_services.RdpProbe.ProbeAsync(target.Host, target.Port, {}, std::nullopt);
     if (!guard) {
         co_return;
     }

@@ -80,16 +80,19 @@ public:
     }
 };
 
-class FakeRdpProbe final : public App::Pages::Editors::IRdpCertificateProbe {
+class FakeRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
 public:
     Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success,
                                      std::nullopt};
     QList<std::pair<QString, std::int32_t>> Targets;
 
-    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port,
-                                                      Core::Async::CancellationToken) override
+    std::optional<QString> LastBlob;
+
+    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port, Core::Async::CancellationToken,
+                                                      std::optional<QString> blob) override
     {
         Targets.append({host, port});
+        LastBlob = blob;
         auto result = Result;
         co_return result;
     }
@@ -141,6 +144,7 @@ struct EditorBed {
     Core::Ssh::IHostKeyVerificationService* HostKeyService = &HostKeyProbe;
     Core::Tls::ICertificateProbeService* CertificateService = &CertificateProbe;
     App::Pages::Editors::IPinnedNodeCheck* ApiCheckService = &ApiCheck;
+    Core::Rdp::IRdpCertificateProbeService* RdpService = &RdpProbe;
     QList<App::Pages::Editors::CredentialKind> OpenedEditors;
     std::function<void(App::Pages::Editors::SavedCredential)> LastOnSaved;
 
@@ -162,7 +166,7 @@ struct EditorBed {
                 *Phone.HostKeys,
                 *CertificateService,
                 *Phone.Stores.CertificateTrust,
-                RdpProbe,
+                *RdpService,
                 *ApiCheckService,
                 Tickets,
                 *Phone.Stores.HostSshConfigs,

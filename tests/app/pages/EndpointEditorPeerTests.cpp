@@ -8,12 +8,15 @@
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/pages/EditorFakes.h"
+#include "core/tls/RdpTrustKey.h"
 #include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/SshdFixture.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -258,4 +261,35 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable) << next.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(server.LoginCount(), 2);
     EXPECT_TRUE(server.RequestsTo("/api2/json/access/ticket").last().Body.contains("new-pw"));
+}
+
+// The RDP test against a real RDP server: the prompt names the certificate it
+// presents, and the save pins it where the RDP console looks for it.
+TEST(EndpointEditorPeerTest, RdpTestConfirmsTheServersCertificate)
+{
+    TOLLGARD_REQUIRE_FREERDP();
+    auto rdp = Tests::FreeRdpShadowServer::Start({});
+    ASSERT_TRUE(rdp);
+    const auto certificates = QSslCertificate::fromPath(rdp->CertificatePath());
+    ASSERT_FALSE(certificates.isEmpty());
+    const QString expected = Core::Tls::CertificateFingerprint::Compute(certificates.first());
+    EditorBed bed;
+    Core::Rdp::RdpCertificateProbeService probe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(),
+                                                [](const QString&) {});
+    bed.RdpService = &probe;
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(
+        {QUuid::createUuid(), QStringLiteral("desk"), QString::fromLatin1(Tests::FreeRdpShadowServer::User),
+         QString::fromLatin1(Tests::FreeRdpShadowServer::Password)}));
+    auto& page = bed.Open();
+    page.selectType(static_cast<int>(EndpointType::WindowsRdp));
+    page.SetName(QStringLiteral("desk"));
+    page.SetUrl(QStringLiteral("127.0.0.1:%1").arg(rdp->Port()));
+    auto test = page.TestRdpAsync();
+    EXPECT_TRUE(bed.Answer(true).contains(expected));
+    WaitFor(std::move(test));
+    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), StatusTone::Success) << page.StatusText(Probe::Rdp).toStdString();
+    const QUuid id = page.EndpointId();
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), QString());
+    EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(Core::Tls::RdpTrustKey(id))), expected);
 }
