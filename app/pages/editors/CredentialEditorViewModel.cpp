@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/editors/EditorTexts.h"
 #include "core/ssh/SshKeyGenerator.h"
 
 #include <QClipboard>
@@ -18,16 +19,6 @@ using Core::Endpoints::AuthMethod;
 using Localization::AppStrings;
 
 namespace {
-
-QString Text(const char* key)
-{
-    return AppStrings::Get(QString::fromLatin1(key));
-}
-
-QString Text(const char* key, const QVariantList& arguments)
-{
-    return AppStrings::Get(QString::fromLatin1(key), arguments);
-}
 
 // Joins the labels of the in-use message; fixed, not localised.
 const QString LabelSeparator = QStringLiteral(", ");

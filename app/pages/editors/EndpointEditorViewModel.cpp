@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/editors/EditorTexts.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxVeService.h"
 #include "core/ssh/SshKeyGenerator.h"
@@ -33,16 +34,6 @@ using Localization::AppStrings;
 namespace {
 
 const QString PortNoteSeparator = QStringLiteral(" · ");
-
-QString Text(const char* key)
-{
-    return AppStrings::Get(QString::fromLatin1(key));
-}
-
-QString Text(const char* key, const QVariantList& arguments)
-{
-    return AppStrings::Get(QString::fromLatin1(key), arguments);
-}
 
 bool IsProxmox(EndpointType type)
 {
@@ -457,17 +448,17 @@ QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
     const auto ssh = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 22);
     if (existing.Auth.Method == AuthMethod::SshKey || (IsSshKind(type) && existing.Auth.Method == AuthMethod::Identity)) {
         ConfirmedFingerprint target{{}, type, ssh.Host, ssh.Port};
-        co_await LoadTrustedFingerprintAsync(existing.Id, target);
+        co_await LoadPinAsync(Pin::HostKey, existing.Id, target);
     }
     if (IsProxmox(type)) {
         const QUrl url(existing.Url.trimmed());
         ConfirmedFingerprint target{{}, type, url.host(), url.port(443)};
-        co_await LoadTrustedCertFingerprintAsync(existing.Id, target);
+        co_await LoadPinAsync(Pin::Certificate, existing.Id, target);
     }
     if (type == EndpointType::WindowsRdp) {
         const auto rdp = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 3389);
         ConfirmedFingerprint target{{}, type, rdp.Host, rdp.Port};
-        co_await LoadTrustedRdpFingerprintAsync(existing.Id, target);
+        co_await LoadPinAsync(Pin::Rdp, existing.Id, target);
     }
     if (!guard) {
         co_return;
@@ -527,7 +518,7 @@ QCoro::Task<> EndpointEditorViewModel::LoadCredentialsAsync()
             // The host-SSH pin shares the endpoint's id with its own SSH target.
             const auto host = SshUrlParser::ParseHostPort(address, 22);
             ConfirmedFingerprint target{{}, type, host.Host, config->Port};
-            co_await LoadTrustedHostSshFingerprintAsync(config->EndpointId, target);
+            co_await LoadPinAsync(Pin::HostSshKey, config->EndpointId, target);
         }
     } else {
         RefreshHostSshIdentityPicker(std::nullopt);
@@ -796,66 +787,45 @@ bool EndpointEditorViewModel::HostSshInUse() const
                                                              : m_selectedHostIdentity.has_value();
 }
 
-QCoro::Task<> EndpointEditorViewModel::LoadTrustedFingerprintAsync(QUuid id, ConfirmedFingerprint target)
+QCoro::Task<> EndpointEditorViewModel::LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target)
 {
     auto guard = Alive();
+    std::optional<QString> stored;
     try {
-        auto stored = co_await m_services.HostKeys.GetFingerprintAsync(id);
-        if (!guard || !stored) {
-            co_return;
+        if (pin == Pin::HostKey || pin == Pin::HostSshKey) {
+            stored = co_await m_services.HostKeys.GetFingerprintAsync(id);
+        } else {
+            // The RDP pin is read under the same key the RDP console reads.
+            const QUuid key = pin == Pin::Rdp ? Core::Tls::RdpTrustKey(id) : id;
+            stored = co_await m_services.CertificateTrust.GetFingerprintAsync(key);
         }
-        target.Fingerprint = *stored;
+    } catch (const std::exception&) {
+        // An unreadable pin leaves the field empty: the user tests again.
+        co_return;
+    }
+    if (!guard || !stored) {
+        co_return;
+    }
+    target.Fingerprint = *stored;
+    switch (pin) {
+    case Pin::HostKey: {
         m_trustedSsh = target;
         const Test label = SelectedAuthMethod() == AuthMethod::Identity ? Test::IdentitySsh : Test::SshKey;
         SetStatus(label, StatusTone::Neutral, Text("editor.test.storedHostKey", {*stored}));
-    } catch (const std::exception&) {
+        break;
     }
-}
-
-QCoro::Task<> EndpointEditorViewModel::LoadTrustedCertFingerprintAsync(QUuid id, ConfirmedFingerprint target)
-{
-    auto guard = Alive();
-    try {
-        auto stored = co_await m_services.CertificateTrust.GetFingerprintAsync(id);
-        if (!guard || !stored) {
-            co_return;
-        }
-        target.Fingerprint = *stored;
-        m_trustedCert = target;
-        SetStatus(Test::Cert, StatusTone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
-    } catch (const std::exception&) {
-    }
-}
-
-QCoro::Task<> EndpointEditorViewModel::LoadTrustedHostSshFingerprintAsync(QUuid id, ConfirmedFingerprint target)
-{
-    auto guard = Alive();
-    try {
-        auto stored = co_await m_services.HostKeys.GetFingerprintAsync(id);
-        if (!guard || !stored) {
-            co_return;
-        }
-        target.Fingerprint = *stored;
+    case Pin::HostSshKey:
         m_trustedHostSsh = target;
         SetStatus(Test::HostSsh, StatusTone::Neutral, Text("editor.test.storedHostKey", {*stored}));
-    } catch (const std::exception&) {
-    }
-}
-
-QCoro::Task<> EndpointEditorViewModel::LoadTrustedRdpFingerprintAsync(QUuid id, ConfirmedFingerprint target)
-{
-    auto guard = Alive();
-    try {
-        // The same key the RDP console reads its pin under.
-        const QUuid key = Core::Tls::RdpTrustKey(id);
-        auto stored = co_await m_services.CertificateTrust.GetFingerprintAsync(key);
-        if (!guard || !stored) {
-            co_return;
-        }
-        target.Fingerprint = *stored;
+        break;
+    case Pin::Certificate:
+        m_trustedCert = target;
+        SetStatus(Test::Cert, StatusTone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
+        break;
+    case Pin::Rdp:
         m_trustedRdp = target;
         SetStatus(Test::Rdp, StatusTone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
-    } catch (const std::exception&) {
+        break;
     }
 }
 

@@ -232,10 +232,9 @@ private:
     bool HostSshInUse() const;
 
     QCoro::Task<> LoadAllAsync();
-    QCoro::Task<> LoadTrustedFingerprintAsync(QUuid id, ConfirmedFingerprint target);
-    QCoro::Task<> LoadTrustedCertFingerprintAsync(QUuid id, ConfirmedFingerprint target);
-    QCoro::Task<> LoadTrustedHostSshFingerprintAsync(QUuid id, ConfirmedFingerprint target);
-    QCoro::Task<> LoadTrustedRdpFingerprintAsync(QUuid id, ConfirmedFingerprint target);
+    // The pins already stored for an edited endpoint, one field each.
+    enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
+    QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
     QCoro::Task<bool> ConfirmHostIdentityAsync(std::optional<QString> trusted, QString seen);
     // The SSH test shared by the three SSH buttons: key probe, confirmation,
     // credential probe held to the confirmed key.

@@ -23,27 +23,15 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Tests::EditorBed;
+using Tests::Str;
 
 namespace {
-
-QString Str(const char* key)
-{
-    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
-}
-
-CredentialServices Services(EditorBed& bed)
-{
-    auto& stores = bed.Phone.Stores;
-    return {*stores.Credentials,        *stores.Endpoints,             bed.Tickets,
-            *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
-            *stores.HostSshConfigs,     *bed.Navigator,                bed.Dialogs};
-}
 
 // Opens an editor as the shown page; what it saves lands in `saved`.
 CredentialEditorViewModel& Open(EditorBed& bed, CredentialKind kind, std::optional<SavedCredential> existing,
                                 QList<SavedCredential>* saved = nullptr)
 {
-    auto page = std::make_unique<CredentialEditorViewModel>(Services(bed), kind, std::move(existing),
+    auto page = std::make_unique<CredentialEditorViewModel>(bed.Credentials(), kind, std::move(existing),
                                                             [saved](SavedCredential credential) {
                                                                 if (saved) {
                                                                     saved->append(credential);
@@ -209,7 +197,7 @@ TEST(CredentialEditorTest, CredentialInUseIsNeverDeleted)
     WaitFor(bed.Phone.Stores.HostSshConfigs->SaveAsync(ownHost));
     WaitFor(bed.Phone.Stores.HostSshConfigs->SaveAsync(orphan));
 
-    const auto labels = WaitFor(App::Pages::Editors::FindCredentialReferencesAsync(Services(bed), identity.Id,
+    const auto labels = WaitFor(App::Pages::Editors::FindCredentialReferencesAsync(bed.Credentials(), identity.Id,
                                                                                    AuthMethod::Identity, false));
     const QString guestLabel = App::Localization::AppStrings::Get(QStringLiteral("credentials.guestLabel"), {"101"});
     EXPECT_EQ(labels, (QStringList{"pve-lab", guestLabel, "build-agent", guestLabel, "pve-lab",
@@ -295,7 +283,7 @@ TEST(CredentialEditorTest, ManagerListsPreviewsWithoutSecrets)
     WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
     WaitFor(bed.Phone.Credentials->AddApiKeyAsync(token));
 
-    auto page = std::make_unique<CredentialManagerViewModel>(Services(bed));
+    auto page = std::make_unique<CredentialManagerViewModel>(bed.Credentials());
     auto* manager = page.get();
     bed.Navigator->Push(std::move(page));
     ASSERT_TRUE(Tests::Eventually([&] { return manager->ApiKeys().size() == 1; }));

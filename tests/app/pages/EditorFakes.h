@@ -2,6 +2,8 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/editors/CredentialEditorViewModel.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "app/pages/placeholder/PlaceholderViewModel.h"
@@ -15,6 +17,12 @@
 #include <memory>
 
 namespace Tollgard::Tests {
+
+// A localised text of the editors by its key.
+inline QString Str(const char* key)
+{
+    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
+}
 
 // Scripted host-key probes that record what each was asked.
 class FakeHostKeyProbe final : public Core::Ssh::IHostKeyVerificationService {
@@ -177,6 +185,16 @@ struct EditorBed {
                     OpenedEditors.append(kind);
                     LastOnSaved = std::move(onSaved);
                 }};
+    }
+
+    // The credential editors' services; the fake ticket cache unless given one.
+    App::Pages::Editors::CredentialServices Credentials(Core::Proxmox::IProxmoxTicketAuthService* tickets = nullptr)
+    {
+        auto& stores = Phone.Stores;
+        Core::Proxmox::IProxmoxTicketAuthService& cache = tickets ? *tickets : Tickets;
+        return {*stores.Credentials,        *stores.Endpoints,             cache,
+                *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
+                *stores.HostSshConfigs,     *Navigator,                    Dialogs};
     }
 
     // Opens the editor as the shown page and waits for its loads.

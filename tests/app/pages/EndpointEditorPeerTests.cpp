@@ -31,15 +31,11 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
 using Probe = EndpointEditorViewModel::Test;
 using Tests::EditorBed;
+using Tests::Str;
 using Tests::FakeProxmoxServer;
 using Tests::SshdFixture;
 
 namespace {
-
-QString Str(const char* key)
-{
-    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
-}
 
 const QString User = QString::fromLatin1(SshdFixture::User);
 
@@ -59,33 +55,34 @@ QByteArray NodeName()
     return list.mid(open + 1, list.indexOf('"', open + 1) - open - 1);
 }
 
-App::Pages::Editors::CredentialServices CredentialServicesOf(EditorBed& bed, Core::Proxmox::IProxmoxTicketAuthService* tickets = nullptr)
-{
-    auto& stores = bed.Phone.Stores;
-    return {*stores.Credentials,        *stores.Endpoints,
-            tickets ? *tickets : static_cast<Core::Proxmox::IProxmoxTicketAuthService&>(bed.Tickets),
-            *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
-            *stores.HostSshConfigs,     *bed.Navigator,                bed.Dialogs};
-}
+// An editor whose SSH probes are the application's own, beside a real sshd.
+class EndpointEditorSshdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        sshd = SshdFixture::Start();
+        ASSERT_TRUE(sshd);
+        bed.HostKeyService = &probes;
+    }
+
+    std::unique_ptr<SshdFixture> sshd;
+    EditorBed bed;
+    Core::Ssh::HostKeyVerificationService probes;
+};
 
 } // namespace
 
 // The prompt shows what ssh-keygen prints for the server's key; a key made by
 // the application authenticates once its OpenSSH line is in authorized_keys;
 // a wrong password is a failed test that blocks the save.
-TEST(EndpointEditorPeerTest, SshTestsAgainstARealServer)
+TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
 {
-    TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
-    ASSERT_TRUE(sshd);
-    EditorBed bed;
-    Core::Ssh::HostKeyVerificationService probes;
-    bed.HostKeyService = &probes;
     const Core::Credentials::IdentityCredential wrong{QUuid::createUuid(), QStringLiteral("wrong"), User,
                                                       QStringLiteral("not-the-password")};
     WaitFor(bed.Phone.Credentials->AddIdentityAsync(wrong));
     // The key is made by the SSH-key editor; its line goes into authorized_keys.
-    CredentialEditorViewModel generator(CredentialServicesOf(bed), App::Pages::Editors::CredentialKind::SshKey);
+    CredentialEditorViewModel generator(bed.Credentials(), App::Pages::Editors::CredentialKind::SshKey);
     generator.SetName(QStringLiteral("app key"));
     sshd->AddAuthorizedKey(generator.PublicKeyLine());
     WaitFor(generator.SaveAsync());
@@ -117,14 +114,8 @@ TEST(EndpointEditorPeerTest, SshTestsAgainstARealServer)
 // The server changes its host key after the user confirmed the old one and
 // before the credential probe: the password never reaches it, and the test
 // fails as untrusted.
-TEST(EndpointEditorPeerTest, NoPasswordReachesAServerThatChangedItsKeyAfterTheConfirmation)
+TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterTheConfirmation)
 {
-    TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
-    ASSERT_TRUE(sshd);
-    EditorBed bed;
-    Core::Ssh::HostKeyVerificationService probes;
-    bed.HostKeyService = &probes;
     const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("ops"), User,
                                                          QString::fromLatin1(SshdFixture::Password)};
     WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
@@ -252,7 +243,7 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     EXPECT_EQ(server.LoginCount(), 1) << "the ticket is reused between polls";
 
     server.AddUser(QStringLiteral("root@pam"), QStringLiteral("new-pw"));
-    CredentialEditorViewModel editor(CredentialServicesOf(bed, tickets.get()),
+    CredentialEditorViewModel editor(bed.Credentials(tickets.get()),
                                      App::Pages::Editors::CredentialKind::Identity,
                                      App::Pages::Editors::SavedCredential{root});
     editor.SetSecret(QStringLiteral("new-pw"));

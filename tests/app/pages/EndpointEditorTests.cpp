@@ -24,13 +24,9 @@ using Core::Endpoints::EndpointType;
 using Core::Ssh::SshAuthProbeStatus;
 using Probe = EndpointEditorViewModel::Test;
 using Tests::EditorBed;
+using Tests::Str;
 
 namespace {
-
-QString Str(const char* key)
-{
-    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
-}
 
 IdentityCredential Identity(const char* name)
 {
