@@ -853,31 +853,6 @@ QCoro::Task<bool> EndpointEditorViewModel::ConfirmHostIdentityAsync(std::optiona
 
 namespace {
 
-// Re-enables a test's button however the test ends.
-class TestRun {
-public:
-    TestRun(std::array<bool, 5>& flags, size_t index, Framework::Guard guard, std::function<void()> changed)
-        : m_flags(flags), m_index(index), m_guard(std::move(guard)), m_changed(std::move(changed))
-    {
-        m_flags[m_index] = true;
-    }
-    ~TestRun()
-    {
-        if (m_guard) {
-            m_flags[m_index] = false;
-            m_changed();
-        }
-    }
-    TestRun(const TestRun&) = delete;
-    TestRun& operator=(const TestRun&) = delete;
-
-private:
-    std::array<bool, 5>& m_flags;
-    size_t m_index;
-    Framework::Guard m_guard;
-    std::function<void()> m_changed;
-};
-
 // The trusted value to compare a probe with: only a fingerprint taken from
 // the same peer counts; one from another kind, host or port is a first use.
 std::optional<QString> TrustedFor(const std::optional<ConfirmedFingerprint>& field, const ConfirmedFingerprint& target,
@@ -890,6 +865,21 @@ std::optional<QString> TrustedFor(const std::optional<ConfirmedFingerprint>& fie
 }
 
 } // namespace
+
+std::shared_ptr<void> EndpointEditorViewModel::BeginTest(Test test)
+{
+    const auto index = static_cast<size_t>(test);
+    m_testing[index] = true;
+    SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
+    // Released when the test's coroutine ends, however it ends.
+    QPointer<EndpointEditorViewModel> self(this);
+    return std::shared_ptr<void>(nullptr, [self, guard = Alive(), index](void*) {
+        if (self && guard) {
+            self->m_testing[index] = false;
+            self->Changed();
+        }
+    });
+}
 
 QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
 {
@@ -908,37 +898,19 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
     }
     const QString portNote = warning ? PortNoteSeparator + *warning : QString();
     auto guard = Alive();
-    QPointer<EndpointEditorViewModel> self(this);
-    TestRun run(m_testing, static_cast<size_t>(test), guard, [self] {
-        if (self) {
-            self->Changed();
-        }
-    });
-    SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
+    const auto run = BeginTest(test);
     const QString url = m_url.trimmed();
     const ConfirmedFingerprint target = CertTarget();
     auto probe = co_await m_services.CertificateProbe.ProbeAsync(url, {});
     if (!guard) {
         co_return;
     }
-    if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        SetStatus(test, StatusTone::Failure,
-                  Text("editor.test.certificateProbeFailed", {probe.ErrorMessage.value_or(QString())}));
+    const auto field = &EndpointEditorViewModel::m_trustedCert;
+    const auto confirmed = co_await ConfirmCertificateAsync(test, probe, target, field);
+    if (!guard || !confirmed) {
         co_return;
     }
-    const QString seen = *probe.FingerprintSha256;
-    std::optional<QString> trusted = TrustedFor(m_trustedCert, target, &SameTarget);
-    const bool accepted = co_await ConfirmHostIdentityAsync(trusted, seen);
-    if (!guard) {
-        co_return;
-    }
-    if (!accepted) {
-        SetStatus(test, StatusTone::Failure, Text("editor.test.notTrusted"));
-        co_return;
-    }
-    ConfirmedFingerprint confirmed = target;
-    confirmed.Fingerprint = seen;
-    m_trustedCert = confirmed;
+    const QString seen = *confirmed;
     const EndpointAuth auth = BuildAuth();
     if (!auth.IsValid() || auth.Method == AuthMethod::None) {
         SetStatus(test, StatusTone::Caution, Text("editor.test.certificateTrustedIncomplete", {seen, portNote}));
@@ -1029,13 +1001,7 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
         co_return;
     }
     auto guard = Alive();
-    QPointer<EndpointEditorViewModel> self(this);
-    TestRun run(m_testing, static_cast<size_t>(test), guard, [self] {
-        if (self) {
-            self->Changed();
-        }
-    });
-    SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
+    const auto run = BeginTest(test);
     const ConfirmedFingerprint peer{{}, SelectedType(), target.Host, target.Port};
     auto probe = co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port,
                                                                            target.Username, {});
@@ -1114,38 +1080,47 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
         co_return;
     }
     auto guard = Alive();
-    QPointer<EndpointEditorViewModel> self(this);
-    TestRun run(m_testing, static_cast<size_t>(test), guard, [self] {
-        if (self) {
-            self->Changed();
-        }
-    });
-    SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
+    const auto run = BeginTest(test);
     const ConfirmedFingerprint target = RdpTarget();
     // No preconnection data: the editor tests the endpoint's own RDP server.
     auto probe = co_await m_services.RdpProbe.ProbeAsync(target.Host, target.Port, {}, std::nullopt);
     if (!guard) {
         co_return;
     }
+    const auto field = &EndpointEditorViewModel::m_trustedRdp;
+    const auto confirmed = co_await ConfirmCertificateAsync(test, probe, target, field);
+    if (!guard || !confirmed) {
+        co_return;
+    }
+    SetStatus(test, StatusTone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
+}
+
+QCoro::Task<std::optional<QString>>
+EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeResult probe,
+                                                 ConfirmedFingerprint target,
+                                                 std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
+{
     if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
         SetStatus(test, StatusTone::Failure,
                   Text("editor.test.certificateProbeFailed", {probe.ErrorMessage.value_or(QString())}));
-        co_return;
+        co_return std::nullopt;
     }
     const QString seen = *probe.FingerprintSha256;
-    std::optional<QString> trusted = TrustedFor(m_trustedRdp, target, &SameTarget);
+    auto guard = Alive();
+    std::optional<QString> trusted = TrustedFor(this->*field, target, &SameTarget);
     const bool accepted = co_await ConfirmHostIdentityAsync(trusted, seen);
     if (!guard) {
-        co_return;
+        co_return std::nullopt;
     }
     if (!accepted) {
+        // Declining keeps whatever was confirmed or loaded before.
         SetStatus(test, StatusTone::Failure, Text("editor.test.notTrusted"));
-        co_return;
+        co_return std::nullopt;
     }
-    ConfirmedFingerprint confirmed = target;
-    confirmed.Fingerprint = seen;
-    m_trustedRdp = confirmed;
-    SetStatus(test, StatusTone::Success, Text("editor.test.certificateTrusted", {seen}));
+    target.Fingerprint = seen;
+    this->*field = target;
+    std::optional<QString> confirmed = seen;
+    co_return confirmed;
 }
 
 // ---- Save and delete --------------------------------------------------------

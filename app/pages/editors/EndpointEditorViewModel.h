@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace Tollgard::App::Pages::Editors {
@@ -232,10 +233,17 @@ private:
     bool HostSshInUse() const;
 
     QCoro::Task<> LoadAllAsync();
+    // Marks a test as running (its button disabled) until the handle goes.
+    std::shared_ptr<void> BeginTest(Test test);
     // The pins already stored for an edited endpoint, one field each.
     enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
     QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
     QCoro::Task<bool> ConfirmHostIdentityAsync(std::optional<QString> trusted, QString seen);
+    // A probed certificate, confirmed by the user (or equal to the field's)
+    // and then kept in the field; none after a failed probe or a refusal.
+    QCoro::Task<std::optional<QString>>
+    ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
+                            std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field);
     // The SSH test shared by the three SSH buttons: key probe, confirmation,
     // credential probe held to the confirmed key.
     QCoro::Task<> RunSshTestAsync(Test test, SshTarget target, bool hostSsh);
