@@ -626,29 +626,52 @@ namespace {
 enum Slot { IdentitySlot, SshKeySlot, ApiKeySlot, HostIdentitySlot, HostKeySlot };
 }
 
-void EndpointEditorViewModel::pickIdentity(int index)
+namespace {
+
+// What a picker's selection change means: nothing (a main picker) or no
+// choice (a host-SSH picker) for no position, the add form for the entry
+// after the list, else that credential.
+enum class PickOutcome { Nothing, AddNew, Chosen };
+
+template<class T>
+PickOutcome Pick(Choice& picker, const QList<T>& list, int index, bool clearsOnNone, std::optional<QUuid>& remembered)
 {
     if (index < 0) {
-        return;
+        if (clearsOnNone) {
+            picker.Index = -1;
+            remembered.reset();
+        }
+        return PickOutcome::Nothing;
     }
-    m_identityPicker.Index = index;
-    if (index == m_identities.size()) {
+    picker.Index = index;
+    if (index == list.size()) {
+        return PickOutcome::AddNew;
+    }
+    if (index < list.size()) {
+        remembered = list.at(index).Id;
+        return PickOutcome::Chosen;
+    }
+    return PickOutcome::Nothing;
+}
+
+} // namespace
+
+void EndpointEditorViewModel::pickIdentity(int index)
+{
+    if (Pick(m_identityPicker, m_identities, index, false, m_selectedIdentity) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, IdentitySlot);
-    } else if (index < m_identities.size()) {
-        m_selectedIdentity = m_identities.at(index).Id;
     }
     Changed();
 }
 
 void EndpointEditorViewModel::pickSshKey(int index)
 {
-    if (index < 0) {
-        return;
-    }
-    m_sshKeyPicker.Index = index;
-    if (index == m_sshKeys.size()) {
+    std::optional<QUuid> chosen = m_selectedSshKey;
+    const auto outcome = Pick(m_sshKeyPicker, m_sshKeys, index, false, chosen);
+    if (outcome == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::SshKey, SshKeySlot);
-    } else {
+    } else if (outcome == PickOutcome::Chosen) {
+        // Also shows the chosen key's public line and fingerprint.
         ApplySshKeySelection(index);
     }
     Changed();
@@ -656,40 +679,24 @@ void EndpointEditorViewModel::pickSshKey(int index)
 
 void EndpointEditorViewModel::pickApiKey(int index)
 {
-    if (index < 0) {
-        return;
-    }
-    m_apiKeyPicker.Index = index;
-    if (index == m_apiKeys.size()) {
+    if (Pick(m_apiKeyPicker, m_apiKeys, index, false, m_selectedApiKey) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::ApiKey, ApiKeySlot);
-    } else if (index < m_apiKeys.size()) {
-        m_selectedApiKey = m_apiKeys.at(index).Id;
     }
     Changed();
 }
 
 void EndpointEditorViewModel::pickHostSshIdentity(int index)
 {
-    m_hostIdentityPicker.Index = index;
-    if (index < 0) {
-        m_selectedHostIdentity.reset();
-    } else if (index == m_identities.size()) {
+    if (Pick(m_hostIdentityPicker, m_identities, index, true, m_selectedHostIdentity) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, HostIdentitySlot);
-    } else if (index < m_identities.size()) {
-        m_selectedHostIdentity = m_identities.at(index).Id;
     }
     Changed();
 }
 
 void EndpointEditorViewModel::pickHostSshKey(int index)
 {
-    m_hostKeyPicker.Index = index;
-    if (index < 0) {
-        m_selectedHostKey.reset();
-    } else if (index == m_sshKeys.size()) {
+    if (Pick(m_hostKeyPicker, m_sshKeys, index, true, m_selectedHostKey) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::SshKey, HostKeySlot);
-    } else if (index < m_sshKeys.size()) {
-        m_selectedHostKey = m_sshKeys.at(index).Id;
     }
     Changed();
 }
