@@ -21,7 +21,7 @@ namespace Tollgard::App::Platform {
 // lock shared by backup export and import and credential migration (so no
 // export sees half an import and no migration runs into one).
 struct DeviceStores {
-    // The cloud backup password may live in a secure store of its own; by
+    // The cloud synchronisation passphrase may live in a secure store of its own; by
     // default it is kept with everything else.
     DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Preferences> preferences,
                  std::shared_ptr<Core::ISecureStorage> cloudKeyStorage = nullptr);

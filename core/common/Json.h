@@ -268,6 +268,11 @@ T Decode(const J& json, const Path* path)
         for (auto it = json.begin(); it != json.end(); ++it) {
             auto key = DecodeKey<typename T::key_type>(it.key(), path);
             const Path here{path, it.key()};
+            // GUID keys read in either case: two spellings of one id must
+            // not silently collapse into one entry.
+            if (map.contains(key)) {
+                Fail(&here, "names a key that is already taken");
+            }
             map.insert(std::move(key), Decode<typename T::mapped_type>(it.value(), &here));
         }
         return map;

@@ -95,7 +95,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
                                     QUrl::StrictMode);
     request.Headers = {{"Authorization", BasicAuthorization(account.Username, account.Password)},
                        {"User-Agent", m_settings.UserAgent.toUtf8()}};
-    request.Timeout = RequestTimeout;
+    request.Timeout = m_settings.Timeout;
     request.LocalAddress = localAddress;
 
     // The host name and the provider; never the authorization header.

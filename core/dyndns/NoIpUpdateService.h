@@ -23,6 +23,7 @@ public:
         QString UpdateEndpoint = QStringLiteral("https://dynupdate.no-ip.com/nic/update?hostname=");
         // The provider asks for the updater's name, version and a contact.
         QString UserAgent = QStringLiteral("Tollgard Tollgard-Linux/0.1 (dynamic-DNS updater)");
+        std::chrono::milliseconds Timeout = RequestTimeout;
     };
 
     using InterfaceLookup = std::function<std::optional<QHostAddress>(PreferredNetworkInterface)>;

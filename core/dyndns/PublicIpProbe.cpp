@@ -7,7 +7,7 @@ namespace Tollgard::Core::DynDns {
 QCoro::Task<std::optional<QString>> PublicIpProbe::GetCurrentIpAsync(Async::CancellationToken token)
 {
     // Named: g++ 12 destroys an aggregate temporary inside co_await twice.
-    Http::HttpGetRequest request{m_settings.EchoUrl, {}, RequestTimeout, std::nullopt};
+    Http::HttpGetRequest request{m_settings.EchoUrl, {}, m_settings.Timeout, std::nullopt};
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (!response.IsSuccessStatus()) {
         co_return std::nullopt;

@@ -16,6 +16,7 @@ public:
 
     struct Settings {
         QUrl EchoUrl = QUrl(QStringLiteral("https://api.ipify.org/"));
+        std::chrono::milliseconds Timeout = RequestTimeout;
     };
 
     PublicIpProbe() = default;

@@ -1,10 +1,12 @@
 #include "core/export/BackupService.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/common/Errors.h"
 #include "core/common/Json.h"
 #include "core/export/BackupEncryption.h"
 #include "core/export/ExportTexts.h"
 
+#include <QSet>
 #include <QThreadPool>
 
 #include <exception>
@@ -71,13 +73,41 @@ BackupService::BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoint
 {
 }
 
+namespace {
+
+template<typename Record>
+void RequireDistinctIds(const QList<Record>& records, const char* member, QSet<QUuid>* seen = nullptr)
+{
+    QSet<QUuid> own;
+    QSet<QUuid>& ids = seen ? *seen : own;
+    for (const auto& record : records) {
+        if (ids.contains(record.Id)) {
+            throw FormatError(QStringLiteral("%1 holds an id that is already taken").arg(QLatin1String(member)));
+        }
+        ids.insert(record.Id);
+    }
+}
+
+} // namespace
+
 BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
 {
     const auto document = Json::Parse(plaintext);
     if (!document.is_object()) {
         throw FormatError(QStringLiteral("The backup content is not one JSON object"));
     }
-    return Json::FromJson<BackupPayload>(document);
+    BackupPayload payload = Json::FromJson<BackupPayload>(document);
+    // GUIDs read in either case, so two records may name one id in different
+    // spellings; stored, they would be two records behind one id, and every
+    // lookup would find only the first. Credentials of all three kinds share
+    // one id space: an endpoint names its credential by id alone.
+    RequireDistinctIds(payload.Endpoints, "Endpoints");
+    QSet<QUuid> credentialIds;
+    RequireDistinctIds(payload.Identities, "Identities", &credentialIds);
+    RequireDistinctIds(payload.SshKeys, "SshKeys", &credentialIds);
+    RequireDistinctIds(payload.ApiKeys, "ApiKeys", &credentialIds);
+    RequireDistinctIds(payload.WakeOnLanTargets, "WakeOnLanTargets");
+    return payload;
 }
 
 QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)

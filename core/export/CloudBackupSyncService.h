@@ -28,12 +28,15 @@ public:
     QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) override;
+    QCoro::Task<> SetPassphraseAsync(QString passphrase) override;
+    QCoro::Task<bool> HasPassphraseAsync() override;
+    CloudSyncReport LastReport() const override;
 
 private:
-    QCoro::Task<> PushLockedAsync(Async::CancellationToken token);
-    // Reads the cloud blob and imports it; false when there is none or the
-    // import refused it.
-    QCoro::Task<bool> ImportCloudCopyAsync(Async::CancellationToken token);
+    QCoro::Task<CloudSyncReport> PushLockedAsync(Async::CancellationToken token);
+    // Reads the cloud blob and imports it.
+    QCoro::Task<CloudSyncReport> ImportCloudCopyAsync(Async::CancellationToken token);
+    bool Report(CloudSyncOutcome outcome, std::optional<QString> message = std::nullopt);
 
     std::shared_ptr<IBackupService> m_backup;
     std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;
@@ -41,6 +44,7 @@ private:
     std::shared_ptr<IUbiquitousValueStore> m_cloudStore;
     std::shared_ptr<Settings::IAppSettingsStore> m_settings;
     Async::AsyncLock m_lock;
+    CloudSyncReport m_lastReport;
 };
 
 } // namespace Tollgard::Core::Export

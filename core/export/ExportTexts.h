@@ -18,6 +18,22 @@ struct ExportTexts {
     }
     // Raised by BackupEncryption::Decrypt; an import shows DecryptFailed instead.
     static QString TooShort() { return QStringLiteral("The file is too short to be an encrypted backup."); }
+
+    // Why cloud synchronisation did nothing; kept as the service's last report.
+    static QString CloudNoPassphrase()
+    {
+        return QStringLiteral("Cloud synchronisation needs the synchronisation passphrase. Enter it on this device.");
+    }
+    static QString CloudWrongPassphrase()
+    {
+        return QStringLiteral("The cloud backup cannot be opened with this device's synchronisation passphrase. "
+                              "Enter the passphrase used on your other devices; the cloud backup was left as it is.");
+    }
+    static QString CloudFailed(const QString& reason)
+    {
+        return QStringLiteral("Cloud synchronisation failed: %1").arg(reason);
+    }
+    static QString BlankPassphrase() { return QStringLiteral("The synchronisation passphrase must not be blank."); }
 };
 
 } // namespace Tollgard::Core::Export

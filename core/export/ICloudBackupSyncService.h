@@ -4,10 +4,39 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
 namespace Tollgard::Core::Export {
 
+// What the last push, pull or restore did, and why when it did nothing.
+enum class CloudSyncOutcome : int32_t {
+    None = 0,        // nothing ran yet
+    Pushed = 1,      // this device's data is the cloud copy now
+    Imported = 2,    // the cloud copy replaced this device's data
+    NothingToDo = 3, // no cloud copy, nothing newer, or a device with data was not restored
+    NoPassphrase = 4,
+    // The cloud copy is sealed with another passphrase: it was neither
+    // imported nor overwritten.
+    WrongPassphrase = 5,
+    // The cloud copy opened but is not a backup this application can read.
+    Unreadable = 6,
+    Failed = 7, // a store or the export failed
+};
+
+struct CloudSyncReport {
+    CloudSyncOutcome Outcome = CloudSyncOutcome::None;
+    // Why nothing was done, for the user; none after a success.
+    std::optional<QString> Message;
+
+    bool operator==(const CloudSyncReport&) const = default;
+};
+
 // Keeps an encrypted backup of the device's data in the cloud value store.
-// The last writer wins; there is no merging.
+// The last writer wins; there is no merging, but no device ever replaces a
+// copy written by another device that it cannot open itself.
 class ICloudBackupSyncService {
 public:
     virtual ~ICloudBackupSyncService() = default;
@@ -21,6 +50,13 @@ public:
     virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) = 0;
     // Removes the cloud copy.
     virtual QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) = 0;
+
+    // The passphrase the user gives every one of their devices. A blank one
+    // raises ArgumentError; a store failure raises.
+    virtual QCoro::Task<> SetPassphraseAsync(QString passphrase) = 0;
+    virtual QCoro::Task<bool> HasPassphraseAsync() = 0;
+    // The outcome of the last push, pull or restore of this process.
+    virtual CloudSyncReport LastReport() const = 0;
 };
 
 } // namespace Tollgard::Core::Export

@@ -4,18 +4,22 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Tollgard::Core::Export {
 
-// Carries the cloud backup password across the user's devices. The password
-// is the standard Base64 text of 32 random bytes, made on first use.
+// The passphrase that seals the cloud backup. The user enters the same
+// passphrase on each of their devices; it never travels through the
+// synchronised folder, so whoever can read that folder cannot open the copy.
 class ISynchronizableKeyStore {
 public:
     virtual ~ISynchronizableKeyStore() = default;
 
-    // The stored password, or a new one stored first when none exists. Raises
-    // when the store cannot be read or the new key cannot be stored: a key
-    // that is not kept would seal a cloud copy nobody can open.
-    virtual QCoro::Task<QString> GetOrCreateKeyAsync() = 0;
+    // The stored passphrase, or none when the user has not entered one on
+    // this device. Raises when the store cannot be read.
+    virtual QCoro::Task<std::optional<QString>> GetKeyAsync() = 0;
+    // Replaces the stored passphrase. Raises when it cannot be kept.
+    virtual QCoro::Task<> SetKeyAsync(QString passphrase) = 0;
 };
 
 } // namespace Tollgard::Core::Export

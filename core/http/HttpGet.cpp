@@ -28,13 +28,24 @@ HttpGetResponse Interrupted(bool callerCanceled, std::chrono::milliseconds timeo
     return response;
 }
 
+// The system's proxy settings (on Linux the http_proxy, https_proxy and
+// no_proxy variables), asked per request: behind a proxy the public services
+// are reachable only through it. Set on the one manager, not process-wide.
+class SystemProxyFactory final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        return QNetworkProxyFactory::systemProxyForQuery(query);
+    }
+};
+
 QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::CancellationToken token)
 {
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(request.Timeout);
 
     LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager());
-    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setProxyFactory(new SystemProxyFactory());
     manager->setCookieJar(nullptr);
     QNetworkRequest qtRequest(request.Url);
     qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -125,6 +136,8 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     curl_easy_setopt(e, CURLOPT_INTERFACE, localAddress.constData());
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
     curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    // Bound to the chosen interface's address: through a proxy the request
+    // would leave from the proxy, not from that interface.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);

@@ -17,8 +17,9 @@
 namespace Tollgard::Core::Http {
 
 // One GET to a public service, with the system's ordinary certificate
-// validation (the authorities Qt trusts by default), no redirects, no cookies
-// and no proxy.
+// validation (the authorities Qt trusts by default), no redirects and no
+// cookies. It goes through the system's proxy settings, except a request bound
+// to a local address, which goes straight out of that interface.
 struct HttpGetRequest {
     QUrl Url;
     QList<QPair<QByteArray, QByteArray>> Headers;

@@ -34,8 +34,10 @@ bool IsPbs(const EndpointConfig& endpoint)
 ProxmoxApiClientBase::ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore,
                                            Credentials::ICredentialStore& credentialStore,
                                            HttpHandlerFactory handlerFactory,
-                                           std::shared_ptr<IProxmoxTicketAuthService> ticketService)
+                                           std::shared_ptr<IProxmoxTicketAuthService> ticketService,
+                                           std::chrono::milliseconds requestTimeout)
     : m_trustStore(trustStore), m_credentialStore(credentialStore), m_handlerFactory(std::move(handlerFactory)),
+      m_requestTimeout(requestTimeout),
       m_ticketService(ticketService ? std::move(ticketService)
                                     : std::make_shared<ProxmoxTicketAuthService>(trustStore, credentialStore,
                                                                                  m_handlerFactory))
@@ -119,7 +121,7 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         // connection, the handshake and the whole reply, from when the request
         // gets a connection slot (waiting behind others is not the server's
         // slowness).
-        response = co_await auth.Client->SendAsync(method, path, form, headers, token, RequestTimeout);
+        response = co_await auth.Client->SendAsync(method, path, form, headers, token, m_requestTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (auto refused = mismatch()) {
             co_return *refused;
@@ -128,7 +130,7 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             throw;
         }
         co_return Exchange{{}, std::nullopt,
-                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(RequestTimeout)}};
+                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(m_requestTimeout)}};
     } catch (const HttpTransportError& error) {
         if (auto refused = mismatch()) {
             co_return *refused;

@@ -50,7 +50,8 @@ public:
 
     ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
                          HttpHandlerFactory handlerFactory = {},
-                         std::shared_ptr<IProxmoxTicketAuthService> ticketService = {});
+                         std::shared_ptr<IProxmoxTicketAuthService> ticketService = {},
+                         std::chrono::milliseconds requestTimeout = RequestTimeout);
     ~ProxmoxApiClientBase() override;
 
     PollTask<ProxmoxNodeStatus> GetNodeStatusAsync(Endpoints::EndpointConfig endpoint,
@@ -138,6 +139,7 @@ private:
     Tls::ICertificateTrustStore& m_trustStore;
     Credentials::ICredentialStore& m_credentialStore;
     HttpHandlerFactory m_handlerFactory;
+    std::chrono::milliseconds m_requestTimeout;
     Http::PinnedConnectionPool m_connections;
     std::shared_ptr<IProxmoxTicketAuthService> m_ticketService;
 };

@@ -56,12 +56,14 @@ struct ProxmoxTexts {
     static QString NoUsableTicket() { return QStringLiteral("The login reply held no usable ticket."); }
     static QString LoginTimedOut(std::chrono::milliseconds limit)
     {
-        return QStringLiteral("The login timed out after %1 seconds.").arg(limit.count() / 1000);
+        return QStringLiteral("The login timed out after %1 seconds.")
+            .arg(static_cast<double>(limit.count()) / 1000.0);
     }
     static QString NoAuthenticatedClient() { return QStringLiteral("Could not sign in to the API."); }
     static QString RequestTimedOut(std::chrono::milliseconds limit)
     {
-        return QStringLiteral("The request timed out after %1 seconds.").arg(limit.count() / 1000);
+        return QStringLiteral("The request timed out after %1 seconds.")
+            .arg(static_cast<double>(limit.count()) / 1000.0);
     }
     static QString EmptyReply() { return QStringLiteral("The server sent an empty reply."); }
     // Prefix and separator of an HTTP failure (seven characters together).

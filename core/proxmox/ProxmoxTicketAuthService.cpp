@@ -11,9 +11,10 @@ using Endpoints::AuthMethod;
 
 ProxmoxTicketAuthService::ProxmoxTicketAuthService(Tls::ICertificateTrustStore& trustStore,
                                                    Credentials::ICredentialStore& credentialStore,
-                                                   HttpHandlerFactory handlerFactory, Clock clock)
+                                                   HttpHandlerFactory handlerFactory, Clock clock,
+                                                   std::chrono::milliseconds loginTimeout)
     : m_trustStore(trustStore), m_credentialStore(credentialStore), m_handlerFactory(std::move(handlerFactory)),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)), m_loginTimeout(loginTimeout)
 {
 }
 
@@ -72,7 +73,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         QString path(ProxmoxWire::TicketPath);
         HeaderList noHeaders;
         response = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders), token,
-                                              LoginTimeout);
+                                              m_loginTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
@@ -80,7 +81,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         if (token.IsCancellationRequested()) {
             throw;
         }
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(LoginTimeout));
+        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(m_loginTimeout));
     } catch (const HttpTransportError& error) {
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));

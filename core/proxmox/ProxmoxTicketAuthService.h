@@ -71,7 +71,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     ProxmoxTicketAuthService(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
-                             HttpHandlerFactory handlerFactory = {}, Clock clock = {});
+                             HttpHandlerFactory handlerFactory = {}, Clock clock = {},
+                             std::chrono::milliseconds loginTimeout = LoginTimeout);
 
     QCoro::Task<ProxmoxTicketResult> GetValidTicketAsync(Endpoints::EndpointConfig endpoint,
                                                          Async::CancellationToken token) override;
@@ -96,6 +97,7 @@ private:
     HttpHandlerFactory m_handlerFactory;
     Http::PinnedConnectionPool m_connections;
     Clock m_clock;
+    std::chrono::milliseconds m_loginTimeout;
     // Guards the map alone, so Invalidate never waits for a login.
     mutable std::mutex m_cacheMutex;
     QHash<QUuid, CachedTicket> m_cache;

@@ -44,7 +44,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString h
                                                                        Async::CancellationToken token)
 {
     auto client = std::make_shared<SshClient>(
-        SshConnectionSettings{std::move(host), port, std::move(username), std::move(methods), ProbeTimeout});
+        SshConnectionSettings{std::move(host), port, std::move(username), std::move(methods), m_probeTimeout});
     // Without an expected key any key is accepted: showing it to the user is
     // the point of the probe. With one, the client refuses another key before
     // the first authentication byte.

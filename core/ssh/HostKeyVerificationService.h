@@ -62,6 +62,11 @@ class HostKeyVerificationService final : public IHostKeyVerificationService {
 public:
     static constexpr std::chrono::milliseconds ProbeTimeout{8000};
 
+    explicit HostKeyVerificationService(std::chrono::milliseconds probeTimeout = ProbeTimeout)
+        : m_probeTimeout(probeTimeout)
+    {
+    }
+
     QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port, QString username,
                                                               Async::CancellationToken token) override;
     QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
@@ -73,10 +78,12 @@ public:
                                                          Async::CancellationToken token) override;
 
 private:
-    static QCoro::Task<SshHostProbeResult> ProbeAsync(QString host, std::int32_t port, QString username,
-                                                      QList<SshAuthMethod> methods, bool credentialsOffered,
-                                                      std::optional<QString> expectedFingerprint,
-                                                      Async::CancellationToken token);
+    QCoro::Task<SshHostProbeResult> ProbeAsync(QString host, std::int32_t port, QString username,
+                                               QList<SshAuthMethod> methods, bool credentialsOffered,
+                                               std::optional<QString> expectedFingerprint,
+                                               Async::CancellationToken token);
+
+    std::chrono::milliseconds m_probeTimeout;
 };
 
 } // namespace Tollgard::Core::Ssh

@@ -107,8 +107,8 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
 }
 
 SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                           ISshBeforeConnectHook* beforeConnect)
-    : m_credentials(credentials), m_hostKeys(hostKeys), m_beforeConnect(beforeConnect)
+                           ISshBeforeConnectHook* beforeConnect, std::chrono::milliseconds connectTimeout)
+    : m_credentials(credentials), m_hostKeys(hostKeys), m_beforeConnect(beforeConnect), m_connectTimeout(connectTimeout)
 {
 }
 
@@ -123,7 +123,8 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(address.Port)
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
     co_return std::make_shared<SshClient>(
-        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods), ConnectTimeout});
+        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods),
+                              m_connectTimeout});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)

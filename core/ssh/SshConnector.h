@@ -69,7 +69,8 @@ public:
 
     // The stores and the hook must outlive the connector; the hook may be null.
     SshConnector(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                 ISshBeforeConnectHook* beforeConnect = nullptr);
+                 ISshBeforeConnectHook* beforeConnect = nullptr,
+                 std::chrono::milliseconds connectTimeout = ConnectTimeout);
 
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
                                                Async::CancellationToken token) override;
@@ -94,6 +95,7 @@ private:
     Credentials::ICredentialStore& m_credentials;
     IHostKeyStore& m_hostKeys;
     ISshBeforeConnectHook* m_beforeConnect;
+    std::chrono::milliseconds m_connectTimeout;
 };
 
 } // namespace Tollgard::Core::Ssh

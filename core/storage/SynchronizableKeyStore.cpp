@@ -1,32 +1,27 @@
 #include "core/storage/SynchronizableKeyStore.h"
 
-#include "core/crypto/Random.h"
-
 namespace Tollgard::Core::Storage {
 
-const QString SynchronizableKeyStore::KeyName = QStringLiteral("tollgard.cloud-backup-key");
+const QString SynchronizableKeyStore::KeyName = QStringLiteral("tollgard.cloud-backup-passphrase");
 
 SynchronizableKeyStore::SynchronizableKeyStore(std::shared_ptr<Core::ISecureStorage> storage)
     : m_storage(std::move(storage))
 {
 }
 
-QString SynchronizableKeyStore::GenerateKey()
+QCoro::Task<std::optional<QString>> SynchronizableKeyStore::GetKeyAsync()
 {
-    return QString::fromLatin1(Core::Crypto::RandomBytes(32).toBase64());
+    // No store removes a value: an empty one is how a passphrase is taken away.
+    auto stored = co_await m_storage->GetAsync(KeyName);
+    if (!stored || stored->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return stored;
 }
 
-QCoro::Task<QString> SynchronizableKeyStore::GetOrCreateKeyAsync()
+QCoro::Task<> SynchronizableKeyStore::SetKeyAsync(QString passphrase)
 {
-    auto held = co_await m_lock.LockAsync();
-    // A read error propagates: only a key that is really absent is replaced.
-    const auto stored = co_await m_storage->GetAsync(KeyName);
-    if (stored && !stored->isEmpty()) {
-        co_return *stored;
-    }
-    const QString key = GenerateKey();
-    co_await m_storage->SetAsync(KeyName, key);
-    co_return key;
+    co_await m_storage->SetAsync(KeyName, passphrase);
 }
 
 } // namespace Tollgard::Core::Storage

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/AsyncLock.h"
 #include "core/common/ISecureStorage.h"
 #include "core/export/ISynchronizableKeyStore.h"
 
@@ -8,23 +7,22 @@
 
 namespace Tollgard::Core::Storage {
 
-// The cloud backup password, kept in the secure store. A new password is made
-// only when none is stored; any failure to read or to keep it raises, so no
-// backup is ever sealed with a password that is not stored (the caller, the
-// cloud push, then reports failure). Concurrent first calls share one password.
+// The cloud backup passphrase, kept in the secure store. Nothing is ever made
+// up here: a device without the user's passphrase has none, and so neither
+// pushes nor opens the cloud copy.
 class SynchronizableKeyStore final : public Core::Export::ISynchronizableKeyStore {
 public:
+    // Not the name of the random per-device key that earlier versions made:
+    // that key was never shared, so it must not pass for the user's passphrase.
     static const QString KeyName;
 
     explicit SynchronizableKeyStore(std::shared_ptr<Core::ISecureStorage> storage);
 
-    QCoro::Task<QString> GetOrCreateKeyAsync() override;
+    QCoro::Task<std::optional<QString>> GetKeyAsync() override;
+    QCoro::Task<> SetKeyAsync(QString passphrase) override;
 
 private:
-    static QString GenerateKey();
-
     std::shared_ptr<Core::ISecureStorage> m_storage;
-    Core::Async::AsyncLock m_lock;
 };
 
 } // namespace Tollgard::Core::Storage

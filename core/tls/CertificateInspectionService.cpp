@@ -44,13 +44,24 @@ QList<QString> CertificateInspectionService::ExtractSubjectAlternativeNames(cons
     return names;
 }
 
+namespace {
+
+// The instant as the device's clock shows it, with the offset in force then
+// (not today's: summer and winter dates differ).
+QDateTime InLocalTime(const QDateTime& instant)
+{
+    return instant.toOffsetFromUtc(instant.toLocalTime().offsetFromUtc());
+}
+
+} // namespace
+
 CertificateDetails CertificateInspectionService::ToDetails(const QSslCertificate& certificate)
 {
     return CertificateDetails{
         X509Reader::SubjectName(certificate),
         X509Reader::IssuerName(certificate),
-        certificate.effectiveDate().toUTC(),
-        certificate.expiryDate().toUTC(),
+        InLocalTime(certificate.effectiveDate()),
+        InLocalTime(certificate.expiryDate()),
         X509Reader::SerialNumber(certificate),
         X509Reader::SignatureAlgorithm(certificate).value_or(TlsTexts::Placeholder()),
         CertificateFingerprint::Compute(certificate),
@@ -70,7 +81,7 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     }
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
-    timeout.CancelAfter(InspectionTimeout);
+    timeout.CancelAfter(m_timeout);
 
     Http::LaterPtr<QSslSocket> socket(new QSslSocket());
     // The handshake accepts whatever the server presents: describing it is

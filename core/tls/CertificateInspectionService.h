@@ -20,8 +20,9 @@ namespace Tollgard::Core::Tls {
 struct CertificateDetails {
     QString Subject;
     QString Issuer;
-    QDateTime NotBefore; // UTC
-    QDateTime NotAfter;  // UTC
+    // In the device's local time, with its offset at that instant.
+    QDateTime NotBefore;
+    QDateTime NotAfter;
     QString SerialNumber;
     QString SignatureAlgorithm;
     QString FingerprintSha256;
@@ -62,6 +63,8 @@ public:
     // Name resolution, connect and handshake together.
     static constexpr std::chrono::milliseconds InspectionTimeout{8000};
 
+    explicit CertificateInspectionService(std::chrono::milliseconds timeout = InspectionTimeout) : m_timeout(timeout) {}
+
     // Raises ArgumentError for an empty host and ArgumentOutOfRangeError for
     // a port outside 0 to 65535.
     QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
@@ -71,6 +74,9 @@ public:
     // The subject-alternative-name entries in certificate order, each with its
     // kind as OpenSSL labels it ("DNS:host", "IP Address:10.0.0.1").
     static QList<QString> ExtractSubjectAlternativeNames(const QSslCertificate& certificate);
+
+private:
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace Tollgard::Core::Tls

@@ -11,7 +11,7 @@ namespace Tollgard::Tests {
 
 // One device as the application wires it: every store and data service over
 // an in-memory secure store and a throwaway preference file. The cloud
-// backup password can be kept in a secure store shared with other devices.
+// synchronisation passphrase can be kept in a secure store of its own.
 // (Header only: the application's storage library is linked by the tests and
 // benchmarks that include it, not by this folder's.)
 struct Device {

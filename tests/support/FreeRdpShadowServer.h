@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequirement.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -50,16 +52,7 @@ private:
     int m_port = 0;
 };
 
-// Skips the test when the shadow server cannot run here, unless CI is set:
-// there a missing peer fails the test.
-#define TOLLGARD_REQUIRE_FREERDP()                                                                         \
-    do {                                                                                                   \
-        if (auto reason = ::Tollgard::Tests::FreeRdpShadowServer::UnavailableReason()) {                   \
-            if (qEnvironmentVariableIsSet("CI")) {                                                         \
-                FAIL() << "FreeRDP shadow server unavailable: " << reason->toStdString();                  \
-            }                                                                                              \
-            GTEST_SKIP() << "FreeRDP shadow server unavailable: " << reason->toStdString();                \
-        }                                                                                                  \
-    } while (false)
+// Skips a test that needs the shadow server when none can run; fails it under CI.
+#define TOLLGARD_REQUIRE_FREERDP() TOLLGARD_REQUIRE_PEER(::Tollgard::Tests::FreeRdpShadowServer)
 
 } // namespace Tollgard::Tests

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequirement.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -86,16 +88,5 @@ private:
     qint64 m_pid = 0;
 };
 
-// Skips the test when the peer cannot run here, except under CI (the
-// environment variable CI set), where a missing peer fails it.
-#define TOLLGARD_REQUIRE_PEER(Fixture)                                                                 \
-    do {                                                                                               \
-        if (auto reason = Fixture::UnavailableReason()) {                                              \
-            if (qEnvironmentVariableIsSet("CI")) {                                                     \
-                FAIL() << #Fixture " unavailable under CI: " << reason->toStdString();                 \
-            }                                                                                          \
-            GTEST_SKIP() << #Fixture " unavailable: " << reason->toStdString();                        \
-        }                                                                                              \
-    } while (false)
 
 } // namespace Tollgard::Tests

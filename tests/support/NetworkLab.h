@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequirement.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -76,18 +78,13 @@ private:
     bool m_dropped = false;
 };
 
-// A test that needs the lab skips when namespaces cannot be made, and fails
-// instead under CI, where they must work.
+// A test that needs the lab skips when namespaces cannot be made; fails it
+// under CI.
 #define TOLLGARD_REQUIRE_NETWORK_LAB(lab, ...)                                                             \
     do {                                                                                                   \
         QString whyNot_;                                                                                   \
         lab = ::Tollgard::Tests::NetworkLab::Create(&whyNot_ __VA_OPT__(, ) __VA_ARGS__);                  \
-        if (!lab) {                                                                                        \
-            if (qEnvironmentVariableIsSet("CI")) {                                                         \
-                FAIL() << "network namespaces are required under CI: " << whyNot_.toStdString();           \
-            }                                                                                              \
-            GTEST_SKIP() << "network namespaces unavailable: " << whyNot_.toStdString();                   \
-        }                                                                                                  \
+        TOLLGARD_REQUIRE_AVAILABLE("network namespaces", lab ? std::optional<QString>() : std::optional(whyNot_)); \
     } while (false)
 
 } // namespace Tollgard::Tests

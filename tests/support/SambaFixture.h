@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequirement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -54,16 +56,7 @@ private:
     qint64 m_pid = 0;
 };
 
-// Skips a test that needs smbd when none can run, except under CI, where the
-// peer must be there and its absence fails the test.
-#define TOLLGARD_REQUIRE_SAMBA()                                                                       \
-    do {                                                                                               \
-        if (auto reason = ::Tollgard::Tests::SambaFixture::UnavailableReason()) {                      \
-            if (qEnvironmentVariableIsSet("CI")) {                                                     \
-                FAIL() << "Samba unavailable under CI: " << reason->toStdString();                    \
-            }                                                                                          \
-            GTEST_SKIP() << "Samba unavailable: " << reason->toStdString();                           \
-        }                                                                                              \
-    } while (false)
+// Skips a test that needs smbd when none can run; fails it under CI.
+#define TOLLGARD_REQUIRE_SAMBA() TOLLGARD_REQUIRE_PEER(::Tollgard::Tests::SambaFixture)
 
 } // namespace Tollgard::Tests

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerRequirement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -92,12 +94,7 @@ private:
     QString m_fingerprint;
 };
 
-// Standard skip for tests that need sshd.
-#define TOLLGARD_REQUIRE_SSHD()                                                                        \
-    do {                                                                                               \
-        if (auto reason = ::Tollgard::Tests::SshdFixture::UnavailableReason()) {                       \
-            GTEST_SKIP() << "OpenSSH server unavailable: " << reason->toStdString();                   \
-        }                                                                                              \
-    } while (false)
+// Skips a test that needs sshd when none can run; fails it under CI.
+#define TOLLGARD_REQUIRE_SSHD() TOLLGARD_REQUIRE_PEER(::Tollgard::Tests::SshdFixture)
 
 } // namespace Tollgard::Tests

@@ -148,6 +148,24 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
     QByteArray tamperedBody = sealed;
     tamperedBody[sealed.size() - 1] = static_cast<char>(tamperedBody[sealed.size() - 1] ^ 0x80);
 
+    const QByteArray twiceEndpoint =
+        R"({"Version":3,"Endpoints":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"a",)"
+        R"("Url":"h","Auth":{"Method":0}},{"Id":"0F8FAD5B-D9CB-469F-A165-70867728950E","Type":2,)"
+        R"("DisplayName":"b","Url":"h","Auth":{"Method":0}}],"HostKeyFingerprints":{}})";
+    const QByteArray twiceCredential =
+        R"({"Version":3,"Endpoints":[],"Identities":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"i",)"
+        R"("Username":"u","Password":"p"}],"ApiKeys":[{"Id":"0F8FAD5B-D9CB-469F-A165-70867728950E",)"
+        R"("Name":"k","Token":"t"}],"HostKeyFingerprints":{}})";
+    const QByteArray twicePin =
+        R"({"Version":3,"Endpoints":[],"HostKeyFingerprints":{"0f8fad5b-d9cb-469f-a165-70867728950e":"a",)"
+        R"("0F8FAD5B-D9CB-469F-A165-70867728950E":"b"}})";
+    // With the second id another one, each of them reads.
+    for (const QByteArray& twice : {twiceEndpoint, twiceCredential, twicePin}) {
+        QByteArray distinct = twice;
+        distinct.replace("0F8FAD5B-D9CB-469F-A165-70867728950E", "7c9e6679-7425-40de-944b-e07fc1f90ae7");
+        EXPECT_NO_THROW(BackupService::ReadPayload(distinct)) << twice.constData();
+    }
+
     const struct {
         const char* name;
         QByteArray data;
@@ -167,6 +185,10 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
         {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, Unreadable},
         {"pin key not a GUID", Seal(R"({"Version":3,"Endpoints":[],"HostKeyFingerprints":{"x":"y"}})"), Password,
          Unreadable},
+        // One id twice, spelled in two cases: stored, one id would name two records.
+        {"one endpoint id twice", Seal(twiceEndpoint), Password, Unreadable},
+        {"one credential id in two kinds", Seal(twiceCredential), Password, Unreadable},
+        {"one pin key twice", Seal(twicePin), Password, Unreadable},
         // Damage late in the payload, after endpoints that would have applied.
         {"bad credential after good endpoints",
          Seal(R"({"Version":3,"Endpoints":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"n",)"

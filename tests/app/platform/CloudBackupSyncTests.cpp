@@ -2,6 +2,8 @@
 #include "app/platform/UbiquitousValueStore.h"
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
+#include "core/common/Errors.h"
+#include "core/export/ExportTexts.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -18,17 +20,18 @@ using namespace Tollgard::Core::Export;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Core::Async::WhenAll;
 using Tollgard::Tests::Device;
-using Tollgard::Tests::InMemorySecureStorage;
 
 namespace {
 
-// A device that takes part in cloud synchronisation: the shared cloud folder
-// and the backup password that the user's devices share.
+// A device that takes part in cloud synchronisation: the shared cloud folder,
+// and the passphrase its user entered on it (none: not entered yet).
 struct SyncedDevice : Device {
-    SyncedDevice(const QString& folder, std::shared_ptr<InMemorySecureStorage> keyStorage)
-        : Device(std::move(keyStorage))
+    SyncedDevice(const QString& folder, std::optional<QString> passphrase)
     {
         Stores.CloudStore->SetFolder(folder);
+        if (passphrase) {
+            WaitFor(Sync().SetPassphraseAsync(*passphrase));
+        }
     }
 
     CloudBackupSyncService& Sync() { return *Stores.CloudSync; }
@@ -52,11 +55,15 @@ protected:
     QString Folder() const { return m_cloudDir.filePath(QStringLiteral("cloud")); }
     std::optional<QString> CloudRevision() { return WaitFor(m_a.Stores.CloudStore->GetRevisionAsync()); }
     QString BlobPath() const { return QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName); }
+    QByteArray Blob() const
+    {
+        QFile file(BlobPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QTemporaryDir m_cloudDir;
-    std::shared_ptr<InMemorySecureStorage> m_sharedKey = std::make_shared<InMemorySecureStorage>();
-    SyncedDevice m_a{Folder(), m_sharedKey};
-    SyncedDevice m_b{Folder(), m_sharedKey};
+    SyncedDevice m_a{Folder(), QStringLiteral("the user's passphrase")};
+    SyncedDevice m_b{Folder(), QStringLiteral("the user's passphrase")};
 };
 
 } // namespace
@@ -64,10 +71,11 @@ protected:
 TEST_F(CloudBackupSyncTest, WithNothingInTheCloudPullAndRestoreDoNothing)
 {
     EXPECT_TRUE(m_a.Sync().IsSupported());
+    const int writes = m_a.Storage->TotalSetCount();
     EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
     EXPECT_FALSE(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(m_a.LastApplied(), std::nullopt);
-    EXPECT_EQ(m_a.Storage->TotalSetCount(), 0);
+    EXPECT_EQ(m_a.Storage->TotalSetCount(), writes);
 }
 
 TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
@@ -141,32 +149,104 @@ TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
     EXPECT_EQ(m_b.LastApplied(), m_a.LastApplied());
 }
 
-TEST_F(CloudBackupSyncTest, ACopySealedWithAnotherKeyIsNeverApplied)
+TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplacesTheCopy)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
-    SyncedDevice stranger(Folder(), std::make_shared<InMemorySecureStorage>());
-    EXPECT_FALSE(WaitFor(stranger.Sync().TryRestoreIfEmptyAsync()));
-    EXPECT_FALSE(WaitFor(stranger.Sync().TryPullIfNewerAsync()));
-    EXPECT_EQ(stranger.LastApplied(), std::nullopt);
-    EXPECT_TRUE(stranger.Names().isEmpty());
+    const auto revision = CloudRevision();
+    const QByteArray blob = Blob();
+
+    SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
+    const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+    EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_EQ(other.Sync().LastReport(), wrong);
+    EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(other.Sync().LastReport(), wrong);
+    EXPECT_EQ(other.LastApplied(), std::nullopt);
+    EXPECT_TRUE(other.Names().isEmpty());
+
+    // Its own data does not replace the only copy the user's other devices
+    // can read.
+    other.AddEndpoint(QStringLiteral("other"));
+    EXPECT_FALSE(WaitFor(other.Sync().PushAsync()));
+    EXPECT_EQ(other.Sync().LastReport(), wrong);
+    EXPECT_EQ(CloudRevision(), revision);
+    EXPECT_EQ(Blob(), blob);
+    SyncedDevice third(Folder(), QStringLiteral("the user's passphrase"));
+    EXPECT_TRUE(WaitFor(third.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_EQ(third.Names(), QStringList{"a1"});
+
+    // With the right passphrase it takes the copy and may push again.
+    WaitFor(other.Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
+    EXPECT_TRUE(WaitFor(other.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt}));
+    EXPECT_TRUE(WaitFor(other.Sync().PushAsync()));
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
 }
 
-TEST_F(CloudBackupSyncTest, APushThatCannotExportOrKeepItsKeyReportsFailureAndWritesNothing)
+TEST_F(CloudBackupSyncTest, AnOwnCopyIsResealedWithAChangedPassphrase)
 {
-    m_sharedKey->Put(SynchronizableKeyStore::KeyName, QStringLiteral("the-shared-key"));
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+
+    // A pushed the copy itself, so it may replace it under the new passphrase.
+    WaitFor(m_a.Sync().SetPassphraseAsync(QStringLiteral("changed")));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    // B, still on the old one, can neither apply nor replace it.
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
+    const auto revision = CloudRevision();
+    EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync()));
+    EXPECT_EQ(CloudRevision(), revision);
+}
+
+TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
+{
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+
+    SyncedDevice fresh(Folder(), std::nullopt);
+    EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
+    const CloudSyncReport none{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
+    EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_EQ(fresh.Sync().LastReport(), none);
+    EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync()));
+    EXPECT_EQ(fresh.Sync().LastReport(), none);
+    EXPECT_TRUE(fresh.Names().isEmpty());
+
+    // Nothing is sealed without it, not even into an empty cloud.
+    WaitFor(m_a.Sync().ClearAsync());
+    fresh.AddEndpoint(QStringLiteral("fresh"));
+    EXPECT_FALSE(WaitFor(fresh.Sync().PushAsync()));
+    EXPECT_EQ(fresh.Sync().LastReport(), none);
+    EXPECT_EQ(CloudRevision(), std::nullopt);
+    EXPECT_TRUE(Blob().isEmpty());
+
+    for (const QString& blank : {QString(), QStringLiteral(" \t\n")}) {
+        EXPECT_THROW(WaitFor(fresh.Sync().SetPassphraseAsync(blank)), ArgumentError);
+    }
+    EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
+}
+
+TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailureAndWritesNothing)
+{
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("damaged"));
     EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
+    EXPECT_EQ(m_a.Sync().LastReport().Outcome, CloudSyncOutcome::Failed);
     EXPECT_EQ(CloudRevision(), std::nullopt);
 
-    // The key cannot be read: no new key is made, nothing is sealed.
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("[]"));
-    m_sharedKey->SetFailurePolicy([](auto, const QString&) { return std::optional(QStringLiteral("keyring locked")); });
+    m_a.Storage->SetFailurePolicy([](auto, const QString& key) {
+        return key == SynchronizableKeyStore::KeyName ? std::optional(QStringLiteral("keyring locked"))
+                                                      : std::optional<QString>();
+    });
     EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
+    const auto report = m_a.Sync().LastReport();
+    EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
+    ASSERT_TRUE(report.Message);
+    EXPECT_TRUE(report.Message->startsWith(ExportTexts::CloudFailed(QString())));
     EXPECT_EQ(CloudRevision(), std::nullopt);
-    m_sharedKey->SetFailurePolicy({});
-    EXPECT_EQ(m_sharedKey->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("the-shared-key"));
-    EXPECT_EQ(m_sharedKey->TotalSetCount(), 0);
 }
 
 TEST_F(CloudBackupSyncTest, ARestoreOfADeviceWithEndpointsDoesNotReadTheCloud)

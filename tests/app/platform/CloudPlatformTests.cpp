@@ -77,43 +77,31 @@ TEST_F(UbiquitousValueStoreTest, FollowsTheFolderPreferenceAndReportsWriteFailur
     EXPECT_EQ(m_store.Folder(), UbiquitousValueStore::DefaultFolder());
 }
 
-TEST(SynchronizableKeyStoreTest, MakesOneKeyAndKeepsReturningIt)
+TEST(SynchronizableKeyStoreTest, KeepsThePassphraseItIsGivenAndNeverMakesOne)
 {
     auto storage = std::make_shared<InMemorySecureStorage>();
     SynchronizableKeyStore keys(storage);
-    // Two first calls at once still agree on one key, stored once.
-    std::vector<QCoro::Task<QString>> calls;
-    calls.push_back(keys.GetOrCreateKeyAsync());
-    calls.push_back(keys.GetOrCreateKeyAsync());
-    const auto results = WaitFor(WhenAll(std::move(calls)));
-    EXPECT_EQ(results[0], results[1]);
-    EXPECT_EQ(results[0].size(), 44);
-    EXPECT_EQ(QByteArray::fromBase64(results[0].toLatin1()).size(), 32);
-    EXPECT_EQ(storage->SetCount(SynchronizableKeyStore::KeyName), 1);
-    EXPECT_EQ(WaitFor(keys.GetOrCreateKeyAsync()), results[0]);
+    EXPECT_EQ(WaitFor(keys.GetKeyAsync()), std::nullopt);
+    EXPECT_EQ(storage->TotalSetCount(), 0);
 
-    // A stored key is returned as it is, whatever its length.
-    storage->Put(SynchronizableKeyStore::KeyName, QStringLiteral("short"));
-    EXPECT_EQ(WaitFor(keys.GetOrCreateKeyAsync()), QStringLiteral("short"));
+    WaitFor(keys.SetKeyAsync(QStringLiteral("correct horse")));
+    EXPECT_EQ(WaitFor(keys.GetKeyAsync()), QStringLiteral("correct horse"));
+    EXPECT_EQ(storage->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("correct horse"));
+
+    // The random key of earlier versions is not a passphrase any device shares.
+    auto upgraded = std::make_shared<InMemorySecureStorage>();
+    upgraded->Put(QStringLiteral("tollgard.cloud-backup-key"), QStringLiteral("b2xkIHJhbmRvbSBrZXk="));
+    EXPECT_EQ(WaitFor(SynchronizableKeyStore(upgraded).GetKeyAsync()), std::nullopt);
 }
 
-TEST(SynchronizableKeyStoreTest, AStoreErrorFailsInsteadOfMakingAnUnkeptKey)
+TEST(SynchronizableKeyStoreTest, StoreErrorsReachTheCaller)
 {
     auto storage = std::make_shared<InMemorySecureStorage>();
-    storage->Put(SynchronizableKeyStore::KeyName, QStringLiteral("existing-key"));
+    storage->Put(SynchronizableKeyStore::KeyName, QStringLiteral("existing"));
     SynchronizableKeyStore keys(storage);
-
-    storage->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
-        return operation == InMemorySecureStorage::Operation::Get ? std::optional(QStringLiteral("locked")) : std::nullopt;
-    });
-    EXPECT_THROW(WaitFor(keys.GetOrCreateKeyAsync()), SecureStorageError);
-    EXPECT_EQ(storage->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("existing-key"));
-
-    // No key yet and the new one cannot be kept: fail, hand out nothing.
-    auto empty = std::make_shared<InMemorySecureStorage>();
-    empty->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
-        return operation == InMemorySecureStorage::Operation::Set ? std::optional(QStringLiteral("read-only")) : std::nullopt;
-    });
-    SynchronizableKeyStore fresh(empty);
-    EXPECT_THROW(WaitFor(fresh.GetOrCreateKeyAsync()), SecureStorageError);
+    storage->SetFailurePolicy([](auto, const QString&) { return std::optional(QStringLiteral("locked")); });
+    EXPECT_THROW(WaitFor(keys.GetKeyAsync()), SecureStorageError);
+    EXPECT_THROW(WaitFor(keys.SetKeyAsync(QStringLiteral("new"))), SecureStorageError);
+    storage->SetFailurePolicy({});
+    EXPECT_EQ(storage->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("existing"));
 }

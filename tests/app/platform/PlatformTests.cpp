@@ -26,12 +26,7 @@ namespace {
         } else {                                                                                       \
             reason = Tests::SshdFixture::EnsureTestAccount();                                          \
         }                                                                                              \
-        if (reason) {                                                                                  \
-            if (qEnvironmentVariableIsSet("CI")) {                                                     \
-                FAIL() << reason->toStdString();                                                       \
-            }                                                                                          \
-            GTEST_SKIP() << reason->toStdString();                                                     \
-        }                                                                                              \
+        TOLLGARD_REQUIRE_AVAILABLE("throwaway account", reason);                                       \
     } while (false)
 
 } // namespace

@@ -191,6 +191,9 @@ public:
         co_return PullImports;
     }
     QCoro::Task<> ClearAsync(Core::Async::CancellationToken) override { co_return; }
+    QCoro::Task<> SetPassphraseAsync(QString) override { co_return; }
+    QCoro::Task<bool> HasPassphraseAsync() override { co_return true; }
+    Core::Export::CloudSyncReport LastReport() const override { return {}; }
 
 private:
     QStringList& m_journal;

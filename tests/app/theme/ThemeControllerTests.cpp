@@ -2,6 +2,7 @@
 #include "app/theme/ThemeController.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/DbusSessionFixture.h"
+#include "tests/support/PeerRequirement.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QDBusConnection>
@@ -153,9 +154,7 @@ TEST_F(ThemeControllerTests, RoleColoursAndTheCardShadowFollowTheAppearance)
 
 TEST_F(ThemeControllerTests, SystemModeReadsTheDesktopPortalAndFollowsItsAnnouncements)
 {
-    if (auto reason = Tests::DbusSessionFixture::UnavailableReason(); reason && qEnvironmentVariableIsEmpty("CI")) {
-        GTEST_SKIP() << reason->toStdString();
-    }
+    TOLLGARD_REQUIRE_PEER(Tests::DbusSessionFixture);
     auto bus = Tests::DbusSessionFixture::Start();
     ASSERT_TRUE(bus);
     auto portalBus = QDBusConnection::connectToBus(bus->Address(), QStringLiteral("tollgard-fake-portal"));

@@ -1,6 +1,7 @@
 #include "core/async/WaitFor.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
@@ -28,9 +29,11 @@ public:
         m_server.SetHandler([this](const ReceivedRequest& request) { return Answer(request); });
     }
 
-    NoIpUpdateService Service(NoIpUpdateService::InterfaceLookup lookup = {})
+    NoIpUpdateService Service(NoIpUpdateService::InterfaceLookup lookup = {},
+                              std::chrono::milliseconds timeout = NoIpUpdateService::RequestTimeout)
     {
         NoIpUpdateService::Settings settings;
+        settings.Timeout = timeout;
         settings.UpdateEndpoint = m_server.Url(QStringLiteral("/nic/update")).toString() + QStringLiteral("?hostname=");
         return NoIpUpdateService(settings, std::move(lookup));
     }
@@ -144,22 +147,37 @@ class NoIpUpdateTimeOutTest : public ::testing::TestWithParam<PreferredNetworkIn
 TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
 {
     FakeProvider provider;
-    provider.Queue({200, "good 203.0.113.7", 12s});
+    provider.Queue({200, "good 203.0.113.7", 5s});
     const auto bound = [](PreferredNetworkInterface) {
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
     };
     QElapsedTimer timer;
     timer.start();
 
-    const NoIpUpdateResult result = Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, GetParam()));
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400)).UpdateAsync(kAccount, GetParam()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
-    EXPECT_GE(timer.elapsed(), 9'500);
-    EXPECT_LT(timer.elapsed(), 11'900);
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds."));
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 4'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NoIpUpdateTimeOutTest,
                          ::testing::Values(PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi));
+
+// The real budget.
+TEST(NoIpUpdateServiceTest, TheRequestHasTenSeconds)
+{
+    FakeProvider provider;
+    provider.Queue({200, "good 203.0.113.7", 60s});
+    QElapsedTimer timer;
+    timer.start();
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service().UpdateAsync(kAccount, PreferredNetworkInterface::Automatic));
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
+    EXPECT_GE(timer.elapsed(), 9'500);
+    EXPECT_LT(timer.elapsed(), 40'000);
+}
 
 TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
 {
@@ -216,3 +234,21 @@ TEST(NoIpUpdateServiceTest, BasicCredentialsAreUtf8)
 }
 
 } // namespace
+
+// A request bound to an interface's address leaves from that interface, so
+// it never goes through the system's proxy.
+TEST(NoIpUpdateServiceTest, ABoundRequestBypassesTheSystemProxy)
+{
+    LocalHttpServer proxy({std::nullopt, {}}, [](const ReceivedRequest&) { return ServerReply{502, "proxy"}; });
+    ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
+    FakeProvider provider;
+    provider.Queue({200, "good 203.0.113.7"});
+    const auto bound = [](PreferredNetworkInterface) {
+        return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
+    };
+    const NoIpUpdateResult result =
+        Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, PreferredNetworkInterface::WiFi));
+    EXPECT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(provider.Requests().size(), 1);
+    EXPECT_TRUE(proxy.Requests().isEmpty());
+}

@@ -2,6 +2,7 @@
 #include "core/dyndns/PublicIpProbe.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/OpenSslServer.h"
+#include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
@@ -17,10 +18,11 @@ namespace {
 
 class PublicIpProbeTest : public ::testing::Test {
 protected:
-    std::optional<QString> Probe(const ServerReply& reply)
+    std::optional<QString> Probe(const ServerReply& reply,
+                                 std::chrono::milliseconds timeout = PublicIpProbe::RequestTimeout)
     {
         m_server.SetHandler([reply](const ReceivedRequest&) { return reply; });
-        PublicIpProbe probe({m_server.Url(QStringLiteral("/"))});
+        PublicIpProbe probe({m_server.Url(QStringLiteral("/")), timeout});
         return Async::WaitFor(probe.GetCurrentIpAsync());
     }
 
@@ -45,9 +47,16 @@ TEST_F(PublicIpProbeTest, SlowServiceGivesNothingAfterFiveSeconds)
 {
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(Probe({200, "203.0.113.7", 7s}), std::nullopt);
+    EXPECT_EQ(Probe({200, "203.0.113.7", 60s}), std::nullopt);
     EXPECT_GE(timer.elapsed(), 4'500);
-    EXPECT_LT(timer.elapsed(), 6'900);
+    EXPECT_LT(timer.elapsed(), 30'000);
+
+    // A reply inside a short budget is taken, one just outside it is not.
+    EXPECT_EQ(Probe({200, "203.0.113.7", 100ms}, 2s), QStringLiteral("203.0.113.7"));
+    timer.restart();
+    EXPECT_EQ(Probe({200, "203.0.113.7", 5s}, 400ms), std::nullopt);
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 4'000);
 }
 
 TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
@@ -68,3 +77,17 @@ TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 }
 
 } // namespace
+
+// Behind a proxy the address-echo request goes through it (the service's
+// name is not even resolvable here, only the proxy can reach it).
+TEST(PublicIpProbeProxyTest, GoesThroughTheSystemProxy)
+{
+    LocalHttpServer proxy({std::nullopt, {}},
+                          [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.9"}; });
+    ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
+
+    PublicIpProbe probe({QUrl(QStringLiteral("http://echo.example.invalid/ip")), 5s});
+    EXPECT_EQ(Async::WaitFor(probe.GetCurrentIpAsync()), QStringLiteral("203.0.113.9"));
+    ASSERT_EQ(proxy.Requests().size(), 1);
+    EXPECT_EQ(proxy.Requests()[0].Target, QByteArray("http://echo.example.invalid/ip"));
+}

@@ -24,21 +24,12 @@ using namespace Tollgard::Tests;
 
 namespace {
 
-#define REQUIRE_SSHD_OR_FAIL_UNDER_CI()                                                                \
-    do {                                                                                               \
-        if (auto reason = SshdFixture::UnavailableReason()) {                                          \
-            if (qEnvironmentVariableIsSet("CI")) {                                                     \
-                FAIL() << "sshd unavailable under CI: " << reason->toStdString();                      \
-            }                                                                                          \
-            GTEST_SKIP() << "sshd unavailable: " << reason->toStdString();                             \
-        }                                                                                              \
-    } while (false)
 
 class SftpServiceTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        REQUIRE_SSHD_OR_FAIL_UNDER_CI();
+        TOLLGARD_REQUIRE_SSHD();
         m_sshd = SshdFixture::Start();
         ASSERT_TRUE(m_sshd);
         // A folder the test account owns, inside the fixture's.

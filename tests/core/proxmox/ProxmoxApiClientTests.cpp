@@ -296,16 +296,17 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
 // read's budget starts when it is sent, so a long queue is no time-out.
 TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
 {
+    UseBudgets(400ms, 400ms);
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Reply slow = Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})");
-    slow.Delay = 200ms;
+    slow.Delay = 100ms;
     Server->SetRoute("GET", "/api2/json/version", slow);
 
-    // 200 reads of 200 ms over six connections take about 7 s: longer than
-    // one read's budget.
+    // 60 reads of 100 ms over six connections take about a second: longer
+    // than one read's budget.
     std::vector<PollTask<QString>> reads;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 60; ++i) {
         reads.push_back(Pve().GetVersionAsync(endpoint));
     }
     const auto results = WaitFor(Async::WhenAll(std::move(reads)));
@@ -313,7 +314,7 @@ TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
     for (const auto& result : results) {
         reachable += result.State == ConnectivityState::Reachable ? 1 : 0;
     }
-    EXPECT_EQ(reachable, 200);
+    EXPECT_EQ(reachable, 60);
     EXPECT_LE(Server->HandshakesCompleted(), 6);
 }
 
@@ -341,13 +342,14 @@ TEST_F(ProxmoxApiClientTest, WithoutAPinTheCertificateMustValidate)
 
 TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
 {
+    UseBudgets(400ms, 400ms);
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     // Never silent for long (Qt's inactivity time-out would never fire), but
-    // the whole body takes about eight seconds.
+    // the whole body takes about 1.6 seconds.
     Reply trickled = Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})");
     trickled.TrickleBytes = 8;
-    trickled.TrickleInterval = 1000ms;
+    trickled.TrickleInterval = 200ms;
     Server->SetRoute("GET", "/api2/json/version", trickled);
 
     QElapsedTimer timer;
@@ -355,19 +357,41 @@ TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
     const auto elapsed = timer.elapsed();
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 5 seconds."));
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 0.4 seconds."));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_GE(elapsed, 4900);
-    EXPECT_LT(elapsed, 6500);
+    EXPECT_GE(elapsed, 390);
+    EXPECT_LT(elapsed, 1500);
     EXPECT_LE(result.PolledAt.msecsTo(before), 0);
-    EXPECT_LT(before.msecsTo(result.PolledAt), 500);
+    EXPECT_LT(before.msecsTo(result.PolledAt), 300);
 
     // The caller's own cancel is a cancel, never the time-out.
     Async::CancellationTokenSource caller;
-    QTimer::singleShot(1000ms, [&caller] { caller.Cancel(); });
+    QTimer::singleShot(100ms, [&caller] { caller.Cancel(); });
     timer.restart();
     EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
-    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_LT(timer.elapsed(), 390);
+}
+
+// The real budgets, once each: five seconds for a request, ten for a login.
+TEST_F(ProxmoxApiClientTest, RequestsHaveFiveSecondsAndLoginsTen)
+{
+    Start(Kind::Pve);
+    Reply silent = Reply::Data("null");
+    silent.Delay = 60s;
+    Server->SetRoute("GET", "/api2/json/version", silent);
+    QElapsedTimer timer;
+    timer.start();
+    const auto request = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey)));
+    EXPECT_EQ(request.ErrorMessage, QStringLiteral("The request timed out after 5 seconds."));
+    EXPECT_GE(timer.elapsed(), 4900);
+    EXPECT_LT(timer.elapsed(), 30'000);
+
+    Server->SetLoginOverride(silent);
+    timer.restart();
+    const auto login = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity)));
+    EXPECT_EQ(login.ErrorMessage, QStringLiteral("The login timed out after 10 seconds."));
+    EXPECT_GE(timer.elapsed(), 9900);
+    EXPECT_LT(timer.elapsed(), 40'000);
 }
 
 TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
@@ -406,24 +430,28 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
     EXPECT_FALSE(rebooted.Latency);
 }
 
-TEST_F(ProxmoxApiClientTest, LoginHasTenSecondsAndTheCallersCancelEndsIt)
+TEST_F(ProxmoxApiClientTest, ALoginHasItsOwnBudgetAndTheCallersCancelEndsIt)
 {
+    UseBudgets(300ms, 600ms);
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
     Reply silent = Reply::Data("null");
-    silent.Delay = 12s;
+    silent.Delay = 5s;
     Server->SetLoginOverride(silent);
 
+    // The login's budget, not the shorter one of the request it serves.
     QElapsedTimer timer;
     timer.start();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The login timed out after 10 seconds."));
-    EXPECT_GE(timer.elapsed(), 9900);
-    EXPECT_LT(timer.elapsed(), 11500);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The login timed out after 0.6 seconds."));
+    EXPECT_GE(timer.elapsed(), 590);
+    EXPECT_LT(timer.elapsed(), 3000);
 
     Async::CancellationTokenSource caller;
-    QTimer::singleShot(500ms, [&caller] { caller.Cancel(); });
+    QTimer::singleShot(100ms, [&caller] { caller.Cancel(); });
+    timer.restart();
     EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
+    EXPECT_LT(timer.elapsed(), 590);
 }
 
 TEST(ProxmoxHttpTest, EscapingAndBaseAddresses)

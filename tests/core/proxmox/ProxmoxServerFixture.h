@@ -75,17 +75,29 @@ protected:
         return endpoint;
     }
 
+    // Budgets of a few hundred milliseconds, so a test of what a time-out
+    // does need not wait for the real ones.
+    void UseBudgets(std::chrono::milliseconds request, std::chrono::milliseconds login)
+    {
+        m_pve.reset();
+        m_pbs.reset();
+        m_requestBudget = request;
+        Tickets = std::make_shared<ProxmoxTicketAuthService>(Trust, Credentials, HttpHandlerFactory(),
+                                                             [this] { return Clock; }, login);
+    }
+
     ProxmoxVeService& Pve()
     {
         if (!m_pve) {
-            m_pve = std::make_unique<ProxmoxVeService>(Trust, Credentials, HttpHandlerFactory(), Tickets);
+            m_pve = std::make_unique<ProxmoxVeService>(Trust, Credentials, HttpHandlerFactory(), Tickets,
+                                                       m_requestBudget);
         }
         return *m_pve;
     }
     PbsService& Pbs()
     {
         if (!m_pbs) {
-            m_pbs = std::make_unique<PbsService>(Trust, Credentials, HttpHandlerFactory(), Tickets);
+            m_pbs = std::make_unique<PbsService>(Trust, Credentials, HttpHandlerFactory(), Tickets, m_requestBudget);
         }
         return *m_pbs;
     }
@@ -99,6 +111,7 @@ protected:
     std::unique_ptr<FakeProxmoxServer> Server;
 
 private:
+    std::chrono::milliseconds m_requestBudget = ProxmoxApiClientBase::RequestTimeout;
     std::unique_ptr<ProxmoxVeService> m_pve;
     std::unique_ptr<PbsService> m_pbs;
 };

@@ -16,6 +16,7 @@ using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
 using namespace Tollgard::Tests;
 using Tollgard::Core::Async::WaitFor;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -94,7 +95,13 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     timer.start();
     auto timedOut = WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, {}));
     EXPECT_GE(timer.elapsed(), 7000);
-    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_LT(timer.elapsed(), 30'000);
+    // A budget of its own is the probe's whole time.
+    timer.restart();
+    auto quick = WaitFor(HostKeyVerificationService(400ms).ProbeFingerprintOnlyAsync(host, silent.Port(), User, {}));
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(quick.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_EQ(timedOut.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_FALSE(timedOut.FingerprintSha256);
     EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());

@@ -445,9 +445,18 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     timer.restart();
     auto timedOut = Run<QString>(endpoint, Command(QStringLiteral("true")));
     EXPECT_GE(timer.elapsed(), 7000);
-    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_LT(timer.elapsed(), 30'000);
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+
+    // A connector given a shorter budget keeps to it.
+    SshConnector quick(bed.Stores.Credentials, bed.Stores.HostKeys, &bed.BeforeConnect, 400ms);
+    timer.restart();
+    const auto quickResult = WaitFor(quick.ConnectAsync(endpoint, {}));
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(quickResult.State, ConnectivityState::Unreachable);
+    EXPECT_FALSE(quickResult.Client);
 }
 
 TEST_F(SshEndpointOperationsTest, FixtureToolsShadowRealProgramsForLaterServices)

@@ -8,12 +8,15 @@
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
+
+#include <ctime>
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Tls;
@@ -61,8 +64,39 @@ TEST(CertificateInspectionServiceTest, DescribesASelfSignedCertificateFieldByFie
     EXPECT_EQ(details.RawData, identity.Certificate.toDer());
     EXPECT_EQ(details.NotBefore, identity.Certificate.effectiveDate());
     EXPECT_EQ(details.NotAfter, identity.Certificate.expiryDate());
-    EXPECT_EQ(details.NotAfter.timeSpec(), Qt::UTC);
     EXPECT_EQ(details.NotBefore.secsTo(details.NotAfter), 30 * 24 * 3600);
+}
+
+// Validity is shown in the device's local time with the offset in force on
+// each date, not in UTC.
+TEST(CertificateInspectionServiceTest, ValidityDatesCarryTheLocalOffsetOfTheirDay)
+{
+    const std::optional<QByteArray> savedZone =
+        qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+    const auto restore = qScopeGuard([&savedZone] {
+        if (savedZone) {
+            qputenv("TZ", *savedZone);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    });
+    // Five and a half hours east of UTC, and one more in summer (the rule as
+    // a POSIX zone text, so no zone database is needed).
+    qputenv("TZ", "TGT-5:30TGS,M3.5.0,M10.5.0");
+    tzset();
+
+    TestPki pki;
+    const TestIdentity identity = pki.SelfSigned({QStringLiteral("dates.test")});
+    const CertificateDetails details = CertificateInspectionService::ToDetails(identity.Certificate);
+    for (const QDateTime& date : {details.NotBefore, details.NotAfter}) {
+        EXPECT_EQ(date.timeSpec(), Qt::OffsetFromUTC);
+        const QDateTime local = date.toLocalTime();
+        EXPECT_EQ(date.offsetFromUtc(), local.offsetFromUtc());
+        EXPECT_TRUE(date.offsetFromUtc() == 19'800 || date.offsetFromUtc() == 23'400) << date.offsetFromUtc();
+    }
+    EXPECT_EQ(details.NotBefore, identity.Certificate.effectiveDate());
+    EXPECT_EQ(details.NotAfter, identity.Certificate.expiryDate());
 }
 
 // The certificate with its signature algorithm replaced by the given OID
@@ -154,6 +188,14 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     EXPECT_EQ(result.Certificate, std::nullopt);
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);
+
+    // A budget of its own is the inspection's whole time.
+    timer.restart();
+    CertificateInspectionService quickService(std::chrono::milliseconds(400));
+    const CertificateInspectionResult quick = Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port()));
+    EXPECT_EQ(quick.Status, CertificateInspectionStatus::Failed);
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 5'000);
 }
 
 TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)

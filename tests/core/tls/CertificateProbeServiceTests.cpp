@@ -75,14 +75,16 @@ TEST(CertificateProbeServiceTest, ServerSilentAfterTheHandshakeStillGivesTheFing
 
     QElapsedTimer timer;
     timer.start();
-    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(server.Port())));
+    CertificateProbeService probe(CertificateProbeService::VersionPath(), std::chrono::milliseconds(400));
+    const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port())));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Success);
     EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
-    EXPECT_GE(timer.elapsed(), 7'500);
-    EXPECT_LT(timer.elapsed(), 30'000);
+    EXPECT_GE(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 7'500);
 }
 
+// The real budget.
 TEST(CertificateProbeServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
 {
     SilentTcpServer silent;
