@@ -1214,6 +1214,15 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
         ShowError(Text("editor.save.methodNotOffered"));
         co_return;
     }
+    // The address rules of the certificate test hold for what is stored too:
+    // the Proxmox clients refuse an address without TLS anyway.
+    if (IsProxmox(type)) {
+        std::optional<QString> warning;
+        if (!ValidateProxmoxUrl(type, warning)) {
+            ShowError(StatusText(Test::Cert));
+            co_return;
+        }
+    }
     if (hostSshInUse && HostSshPortValue() > 65535) {
         ShowError(Text("editor.save.portOutOfRange"));
         co_return;

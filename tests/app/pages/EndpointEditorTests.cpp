@@ -442,6 +442,11 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure);
     EXPECT_TRUE(page.TrustedCertFingerprint());
 
+    // The address rules of the test hold at save: no address without TLS.
+    page.SetUrl(QStringLiteral("http://pve.lab:8443"));
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), App::Localization::AppStrings::Get(QStringLiteral("editor.endpoint.invalidAddress"),
+                                                                   {QStringLiteral("8006")}));
     for (const char* moved : {"https://other.lab:8443", "https://pve.lab:8006"}) {
         page.SetUrl(QString::fromLatin1(moved));
         WaitFor(page.SaveAsync());
