@@ -27,6 +27,7 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
                                                                                  *Stores.Credentials)),
       ProxmoxVe(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
       Pbs(*Stores.CertificateTrust, *Stores.Credentials, {}, ProxmoxTickets),
+      RdpProbe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>()),
       Authentication(std::make_shared<Platform::BiometricAuthService>()),
       EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust),
       Sftp(*Stores.Credentials)

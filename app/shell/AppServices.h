@@ -20,6 +20,7 @@
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxTicketAuthService.h"
 #include "core/proxmox/ProxmoxVeService.h"
+#include "core/rdp/RdpCertificateProbeService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
@@ -86,6 +87,9 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+    // The certificate an RDP host presents: the dashboard's reachability
+    // test of RDP-only hosts and the editors' trust-on-first-use.
+    Core::Rdp::RdpCertificateProbeService RdpProbe;
 
     // Device-owner authentication for the application lock (PAM, the
     // account's own password); tests put a scripted one here.

@@ -1,9 +1,12 @@
 #include "app/shell/AppShell.h"
 
 #include "app/localization/AppStrings.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/AppServices.h"
+
+#include <QPointer>
 
 namespace Tollgard::App::Shell {
 namespace {
@@ -14,7 +17,10 @@ const char* const TabKeys[] = {"tab.dashboard", "tab.tools", "tab.settings"};
 } // namespace
 
 AppShell::AppShell(AppServices& services, QObject* parent)
-    : QObject(parent), m_services(services), m_dialogs(new Framework::DialogService(this)), m_navigator(nullptr)
+    : QObject(parent),
+      m_services(services),
+      m_dialogs(new Framework::DialogService(this)),
+      m_navigator(nullptr)
 {
     for (const auto* key : TabKeys) {
         m_tabTitles.append(Localization::AppStrings::Get(QString::fromLatin1(key)));
@@ -24,10 +30,14 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const Pages::PlaceholderViewModel::Actions actions{[this](int tab) { m_navigator->SetCurrentTab(tab); },
                                                        [this] { showSearch(); }};
     std::vector<std::unique_ptr<Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
-        DashboardTab, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), actions,
-        Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.addEndpoint"),
-                                                   [this] { showEndpointEditor(); }}));
+    roots.push_back(std::make_unique<Pages::DashboardViewModel>(
+        Pages::DashboardServices{*m_services.Stores.Endpoints, *m_services.Stores.Settings, m_services.ProxmoxVe,
+                                 m_services.Pbs, m_services.Docker, m_services.LinuxHostStats,
+                                 m_services.WindowsHostStats, m_services.Esxi, m_services.RdpProbe, *m_services.Stores.CertificateTrust,
+                                 m_services.HomeScreenWidget},
+        Pages::DashboardActions{[this](int tab) { m_navigator->SetCurrentTab(tab); }, [this] { showSearch(); },
+                                [this](auto endpoint, auto changed) { OpenEndpointEditor(endpoint, changed); },
+                                [this](auto endpoint) { OpenEndpointDetail(endpoint); }}));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
                                                                    QStringLiteral("placeholder.tools"), actions));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
@@ -40,7 +50,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
 
 void AppShell::showEndpointEditor()
 {
-    m_navigator->Push(m_editors->EndpointEditor());
+    OpenEndpointEditor(std::nullopt, {});
 }
 
 void AppShell::showCredentials()
@@ -50,7 +60,36 @@ void AppShell::showCredentials()
 
 void AppShell::showSearch()
 {
-    m_navigator->Push(std::make_unique<Pages::SearchViewModel>(*m_services.Stores.Endpoints));
+    m_navigator->Push(std::make_unique<Pages::SearchViewModel>(
+        *m_services.Stores.Endpoints,
+        Pages::SearchViewModel::Actions{
+            [this](auto endpoint) { OpenEndpointDetail(endpoint); },
+            [this](auto endpoint, auto changed) { OpenEndpointEditor(endpoint, changed); }}));
+}
+
+void AppShell::OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint,
+                                  const std::function<void()>& changed)
+{
+    // The editor closes itself after a save or a delete; the opener reloads
+    // and the tab returns to its root (an edited or deleted endpoint's detail
+    // page would show what is no longer stored).
+    auto page = m_editors->EndpointEditor(endpoint);
+    QPointer<Framework::Navigator> navigator(m_navigator);
+    QObject::connect(page.get(), &Pages::Editors::EndpointEditorViewModel::EndpointAdded, m_navigator,
+                     [changed, navigator] {
+                         if (changed) {
+                             changed();
+                         }
+                         QMetaObject::invokeMethod(
+                             navigator, [navigator] { navigator->PopToRoot(); }, Qt::QueuedConnection);
+                     });
+    m_navigator->Push(std::move(page));
+}
+
+void AppShell::OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint)
+{
+    // Hook for the endpoint detail page, which pushes its page here.
+    Q_UNUSED(endpoint);
 }
 
 } // namespace Tollgard::App::Shell

@@ -3,10 +3,15 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/shell/EditorPages.h"
+#include "core/endpoints/EndpointConfig.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QtQmlIntegration>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace Tollgard::App::Shell {
 
@@ -47,6 +52,12 @@ public:
     EditorPages& Editors() { return *m_editors; }
 
 private:
+    // Where the dashboard and the search page open an endpoint's editor (no
+    // endpoint: a new one) and its detail page.
+    void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint,
+                            const std::function<void()>& changed);
+    void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint);
+
     AppServices& m_services;
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;

@@ -9,8 +9,7 @@ using namespace Pages::Editors;
 
 EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator,
                          Framework::DialogService& dialogs)
-    : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials),
-      m_rdpProbe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>())
+    : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials)
 {
 }
 
@@ -31,7 +30,7 @@ std::unique_ptr<EndpointEditorViewModel> EditorPages::EndpointEditor(std::option
                                     *stores.HostKeys,
                                     m_services.CertificateProbe,
                                     *stores.CertificateTrust,
-                                    m_rdpProbe,
+                                    m_services.RdpProbe,
                                     m_apiCheck,
                                     *m_services.ProxmoxTickets,
                                     *stores.HostSshConfigs,

@@ -33,7 +33,6 @@ private:
     Framework::Navigator& m_navigator;
     Framework::DialogService& m_dialogs;
     Pages::Editors::PinnedNodeCheck m_apiCheck;
-    Core::Rdp::RdpCertificateProbeService m_rdpProbe;
 };
 
 } // namespace Tollgard::App::Shell

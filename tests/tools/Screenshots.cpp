@@ -5,11 +5,13 @@
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
+#include "app/pages/search/SearchViewModel.h"
 #include "app/shell/LockPageViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -69,6 +71,27 @@ struct Shot {
     std::function<void(Tests::WindowHarness&)> arrange;
 };
 
+// Lets polls answer and the gauges finish their animation.
+void Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// Opens the search page and types a query.
+void SearchFor(Tests::WindowHarness& app, const QString& query)
+{
+    app.shell->showSearch();
+    Tests::Settle();
+    const auto pages = app.Navigator().pages(0);
+    if (auto* search = pages.isEmpty() ? nullptr : qobject_cast<App::Pages::SearchViewModel*>(pages.back())) {
+        search->setQuery(query);
+    }
+}
+
 bool Save(Tests::WindowHarness& app, const QString& path)
 {
     Tests::Settle();
@@ -99,10 +122,36 @@ int main(int argc, char** argv)
     }
 
     const Shot shots[] = {
-        {"dashboard", [](auto&) {}},
+        {"dashboard", [](auto&) { Wait(900); }},
+        // A host that refuses, an RDP host that refuses, and one still loading.
+        {"dashboard-states", [](auto& app) {
+             for (const auto& [type, name, url] :
+                  {std::tuple{EndpointType::Ssh, "unreachable", "127.0.0.1:1"},
+                   std::tuple{EndpointType::WindowsRdp, "rdp-closed", "127.0.0.1:1"}}) {
+                 Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(
+                     EndpointConfig::Create(type, QString::fromLatin1(name), QString::fromLatin1(url), {})));
+             }
+             app.Navigator().SetCurrentTab(1);
+             app.Navigator().SetCurrentTab(0);
+             Wait(1500);
+             if (auto* list = app.Item("endpointCards")) {
+                 QMetaObject::invokeMethod(list, "positionViewAtEnd");
+             }
+             Wait(700); // cards made by the scroll animate their gauges
+         }},
+        {"dashboard-first-start", [](auto&) { Wait(900); }},
+        {"dashboard-first-start-end", [](auto& app) {
+             Wait(900);
+             if (auto* list = app.Item("endpointCards")) {
+                 QMetaObject::invokeMethod(list, "positionViewAtEnd");
+             }
+             Wait(700); // cards made by the scroll animate their gauges
+         }},
         {"tools", [](auto& app) { app.Navigator().SetCurrentTab(1); }},
         {"settings", [](auto& app) { app.Navigator().SetCurrentTab(2); }},
         {"search", [](auto& app) { app.shell->showSearch(); }},
+        {"search-query", [](auto& app) { SearchFor(app, QStringLiteral("e")); }},
+        {"search-empty", [](auto& app) { SearchFor(app, QStringLiteral("nothing like it")); }},
         {"lock", [](auto& app) {
              Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
              app.application->OnStopped();
@@ -172,7 +221,8 @@ int main(int argc, char** argv)
                                             std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
         for (const auto& shot : shots) {
             Tests::WindowHarness app;
-            for (const auto& endpoint : DemoEndpoints()) {
+            const bool firstStart = QLatin1String(shot.name).startsWith(QLatin1String("dashboard-first-start"));
+            for (const auto& endpoint : firstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
                 Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
             }
             if (!app.Open(theme)) {

@@ -9,78 +9,124 @@ Page {
 
     required property SearchViewModel viewModel
 
+    // A tap beside the cards takes the focus (and the keyboard) away.
+    TapHandler {
+        onTapped: page.forceActiveFocus()
+    }
+
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 12
         spacing: 12
 
-        TextField {
-            objectName: "searchQuery"
+        Rectangle {
             Layout.fillWidth: true
-            placeholderText: Strings.text("search.prompt")
-            text: page.viewModel.query
-            onTextEdited: page.viewModel.query = text
-        }
+            implicitHeight: 44
+            radius: 14
+            color: Theme.cardBackground
 
-        RowLayout {
-            spacing: 8
-            BusyIndicator {
-                running: page.viewModel.busy
-                visible: running
-                implicitWidth: 20
-                implicitHeight: 20
-            }
-            Label {
-                text: page.viewModel.status
-                textFormat: Text.PlainText
-                color: Theme.textSecondary
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 8
+                Label {
+                    font.family: Theme.iconFont
+                    font.pixelSize: 16
+                    color: Theme.textSecondary
+                    text: Icons.search
+                }
+                TextField {
+                    id: entry
+                    objectName: "searchQuery"
+                    Layout.fillWidth: true
+                    placeholderText: Strings.text("search.hint")
+                    color: Theme.textPrimary
+                    background: null
+                    text: page.viewModel.query
+                    onTextChanged: page.viewModel.query = text
+                    onAccepted: page.forceActiveFocus()
+                }
             }
         }
 
         ListView {
+            id: results
+            objectName: "searchResults"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             spacing: 8
+            bottomMargin: 16
             model: page.viewModel.results
 
             delegate: Card {
                 required property string name
-                required property string address
-                required property bool demo
+                required property string typeLabel
+                required property bool disabled
+                required property int index
 
                 width: ListView.view.width
-                padding: 12
-                leftPadding: 16
-                rightPadding: 16
+                padding: 14
 
-                ColumnLayout {
+                TapHandler {
+                    onTapped: {
+                        page.forceActiveFocus()
+                        page.viewModel.openRow(index)
+                    }
+                }
+
+                RowLayout {
                     width: parent.width
-                    spacing: 2
+                    spacing: 10
 
-                    RowLayout {
-                        spacing: 8
-                        Label {
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        EmphasisLabel {
+                            Layout.fillWidth: true
                             text: name
                             textFormat: Text.PlainText
-                            font.bold: true
+                            font.pixelSize: 15
                             color: Theme.textPrimary
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                         Label {
-                            visible: demo
-                            text: Strings.text("search.demo")
-                            color: Theme.accent
-                            font.pixelSize: 11
+                            text: typeLabel
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: Theme.textSecondary
                         }
                     }
                     Label {
-                        Layout.fillWidth: true
-                        text: address
-                        textFormat: Text.PlainText
-                        color: Theme.textSecondary
-                        elide: Text.ElideRight
+                        objectName: "disabledBadge"
+                        visible: disabled
+                        Layout.alignment: Qt.AlignVCenter
+                        text: Strings.text("search.disabled")
+                        font.pixelSize: 11
+                        font.bold: true
+                        color: Theme.warning
                     }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "emptyState"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 60
+                visible: page.viewModel.emptyStateVisible
+                spacing: 8
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Strings.text("search.emptyTitle")
+                    font.pixelSize: 18
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Strings.text("search.emptyHint")
+                    color: Theme.textSecondary
                 }
             }
         }

@@ -1,6 +1,9 @@
 #include "app/pages/search/SearchViewModel.h"
 
 #include "app/localization/AppStrings.h"
+#include "app/pages/dashboard/EndpointTypeDisplay.h"
+
+#include <algorithm>
 
 namespace Tollgard::App::Pages {
 
@@ -17,14 +20,14 @@ QVariant EndpointListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size()) {
         return {};
     }
-    const auto& endpoint = m_rows.at(index.row());
+    const auto& row = m_rows.at(index.row());
     switch (role) {
     case NameRole:
-        return endpoint.DisplayName;
-    case AddressRole:
-        return endpoint.Url;
-    case DemoRole:
-        return endpoint.IsDemo;
+        return row.DisplayName;
+    case TypeLabelRole:
+        return row.TypeLabel;
+    case DisabledRole:
+        return row.IsDisabled;
     default:
         return {};
     }
@@ -32,47 +35,46 @@ QVariant EndpointListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> EndpointListModel::roleNames() const
 {
-    return {{NameRole, "name"}, {AddressRole, "address"}, {DemoRole, "demo"}};
+    return {{NameRole, "name"}, {TypeLabelRole, "typeLabel"}, {DisabledRole, "disabled"}};
 }
 
-void EndpointListModel::Replace(const QList<EndpointConfig>& endpoints)
+void EndpointListModel::Replace(const QList<SearchRowViewModel>& rows)
 {
     // Walk both lists by id: keep and update what stays, remove what went,
     // insert what is new, so views keep their delegates and scroll position.
-    int row = 0;
-    for (const auto& next : endpoints) {
+    int at = 0;
+    for (const auto& next : rows) {
         int found = -1;
-        for (int i = row; i < m_rows.size(); ++i) {
-            if (m_rows.at(i).Id == next.Id) {
+        for (int i = at; i < m_rows.size(); ++i) {
+            if (m_rows.at(i).Endpoint.Id == next.Endpoint.Id) {
                 found = i;
                 break;
             }
         }
         if (found < 0) {
-            beginInsertRows({}, row, row);
-            m_rows.insert(row, next);
+            beginInsertRows({}, at, at);
+            m_rows.insert(at, next);
             endInsertRows();
         } else {
-            if (found > row) {
-                beginRemoveRows({}, row, found - 1);
-                m_rows.remove(row, found - row);
+            if (found > at) {
+                beginRemoveRows({}, at, found - 1);
+                m_rows.remove(at, found - at);
                 endRemoveRows();
             }
-            if (!(m_rows.at(row) == next)) {
-                m_rows[row] = next;
-                Q_EMIT dataChanged(index(row), index(row));
-            }
+            m_rows[at] = next;
+            Q_EMIT dataChanged(index(at), index(at));
         }
-        ++row;
+        ++at;
     }
-    if (row < m_rows.size()) {
-        beginRemoveRows({}, row, static_cast<int>(m_rows.size()) - 1);
-        m_rows.resize(row);
+    if (at < m_rows.size()) {
+        beginRemoveRows({}, at, static_cast<int>(m_rows.size()) - 1);
+        m_rows.resize(at);
         endRemoveRows();
     }
 }
 
-SearchViewModel::SearchViewModel(Core::Endpoints::IEndpointStore& endpoints) : m_endpoints(endpoints)
+SearchViewModel::SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Actions actions)
+    : m_endpoints(endpoints), m_actions(std::move(actions))
 {
     SetTitle(AppStrings::Get(QStringLiteral("search.title")));
 }
@@ -84,60 +86,74 @@ void SearchViewModel::setQuery(const QString& query)
     }
     m_query = query;
     Q_EMIT QueryChanged();
-    RefreshAsync();
+    ApplyFilter();
 }
 
-void SearchViewModel::OnAppearing()
+void SearchViewModel::OnAppearing() { ReloadAsync(); }
+
+QList<SearchRowViewModel> SearchViewModel::Filter(const QList<EndpointConfig>& endpoints, const QString& query)
 {
-    RefreshAsync();
+    const auto needle = query.trimmed().toUpper();
+    QList<SearchRowViewModel> rows;
+    for (const auto& endpoint : endpoints) {
+        if (needle.isEmpty() || endpoint.DisplayName.toUpper().contains(needle)) {
+            rows.append({endpoint, endpoint.DisplayName, EndpointTypeDisplay::Label(endpoint.Type), !endpoint.IsEnabled});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const SearchRowViewModel& a, const SearchRowViewModel& b) {
+        return QString::compare(a.DisplayName, b.DisplayName, Qt::CaseInsensitive) < 0;
+    });
+    return rows;
 }
 
-QCoro::Task<> SearchViewModel::RefreshAsync()
+QCoro::Task<> SearchViewModel::ReloadAsync()
 {
     auto guard = m_loads.Next();
-    const auto query = m_query.trimmed();
-    SetBusy(true);
     QList<EndpointConfig> all;
-    QString failure;
     try {
         all = co_await m_endpoints.GetAllAsync();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception&) {
+        // An unreadable store: the list stays as it was.
+        co_return;
     }
-    // The page was closed, or the user typed on while the store answered.
+    // The page was closed, or a newer load is on its way.
     if (!guard) {
         co_return;
     }
-    SetBusy(false);
-    if (!failure.isEmpty()) {
-        SetStatus(AppStrings::Get(QStringLiteral("search.failed"), {failure}));
-        co_return;
+    m_loaded = all;
+    ApplyFilter();
+}
+
+void SearchViewModel::ApplyFilter()
+{
+    const auto rows = Filter(m_loaded, m_query);
+    m_results.Replace(rows);
+    const bool empty = rows.isEmpty();
+    if (empty != m_emptyStateVisible) {
+        m_emptyStateVisible = empty;
+        Q_EMIT EmptyStateVisibleChanged();
     }
-    QList<EndpointConfig> matches;
-    for (const auto& endpoint : all) {
-        if (query.isEmpty() || endpoint.DisplayName.contains(query, Qt::CaseInsensitive)
-            || endpoint.Url.contains(query, Qt::CaseInsensitive)) {
-            matches.append(endpoint);
+}
+
+void SearchViewModel::openRow(int index)
+{
+    if (index < 0 || index >= m_results.Rows().size()) {
+        return;
+    }
+    const auto endpoint = m_results.Rows().at(index).Endpoint;
+    if (endpoint.IsEnabled) {
+        if (m_actions.OpenDetail) {
+            m_actions.OpenDetail(endpoint);
         }
+        return;
     }
-    m_results.Replace(matches);
-    SetStatus(matches.isEmpty() ? AppStrings::Get(QStringLiteral("search.empty"))
-                                : AppStrings::Get(QStringLiteral("search.count"), {matches.size()}));
-}
-
-void SearchViewModel::SetStatus(const QString& status)
-{
-    if (status != m_status) {
-        m_status = status;
-        Q_EMIT StatusChanged();
-    }
-}
-
-void SearchViewModel::SetBusy(bool busy)
-{
-    if (busy != m_busy) {
-        m_busy = busy;
-        Q_EMIT BusyChanged();
+    if (m_actions.OpenEditor) {
+        auto alive = Alive();
+        m_actions.OpenEditor(endpoint, [this, alive] {
+            if (alive) {
+                ReloadAsync();
+            }
+        });
     }
 }
 

@@ -6,17 +6,27 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
+
 namespace Tollgard::App::Pages {
 
-// The endpoints a search shows. Rows are changed in place where an endpoint
-// stays, so delegates survive a refresh.
+// One search result.
+struct SearchRowViewModel {
+    Core::Endpoints::EndpointConfig Endpoint;
+    QString DisplayName;
+    QString TypeLabel;
+    bool IsDisabled = false;
+};
+
+// The results of a search, changed in place where an endpoint stays so that
+// delegates survive a new filter run.
 class EndpointListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by its page")
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, AddressRole, DemoRole };
+    enum Role { NameRole = Qt::UserRole + 1, TypeLabelRole, DisabledRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -24,55 +34,64 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void Replace(const QList<Core::Endpoints::EndpointConfig>& endpoints);
-    const QList<Core::Endpoints::EndpointConfig>& Endpoints() const { return m_rows; }
+    void Replace(const QList<SearchRowViewModel>& rows);
+    const QList<SearchRowViewModel>& Rows() const { return m_rows; }
 
 private:
-    QList<Core::Endpoints::EndpointConfig> m_rows;
+    QList<SearchRowViewModel> m_rows;
 };
 
-// Finds stored endpoints by name or address. The smallest complete page: a
-// service from the composition, a list model, a status text, and a load that
-// survives being overtaken (a newer query) and the page being closed.
+// Finds any stored endpoint, disabled ones included, by its display name,
+// and opens it: the detail page of an enabled endpoint, the editor of a
+// disabled one. Loads when it appears; filters in memory as the user types.
 class SearchViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the shell")
     Q_PROPERTY(QString query READ Query WRITE setQuery NOTIFY QueryChanged)
-    Q_PROPERTY(QString status READ Status NOTIFY StatusChanged)
-    Q_PROPERTY(bool busy READ IsBusy NOTIFY BusyChanged)
+    Q_PROPERTY(bool emptyStateVisible READ EmptyStateVisible NOTIFY EmptyStateVisibleChanged)
     Q_PROPERTY(EndpointListModel* results READ Results CONSTANT)
 
 public:
-    explicit SearchViewModel(Core::Endpoints::IEndpointStore& endpoints);
+    struct Actions {
+        std::function<void(Core::Endpoints::EndpointConfig)> OpenDetail;
+        // The callback runs after the editor saved or deleted.
+        std::function<void(Core::Endpoints::EndpointConfig, std::function<void()> changed)> OpenEditor;
+    };
+
+    explicit SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Actions actions = {});
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/search/SearchPage.qml")); }
 
     QString Query() const { return m_query; }
     void setQuery(const QString& query);
-    QString Status() const { return m_status; }
-    bool IsBusy() const { return m_busy; }
+    bool EmptyStateVisible() const { return m_emptyStateVisible; }
     EndpointListModel* Results() { return &m_results; }
 
-    // Reads the store again and shows what matches the query.
-    QCoro::Task<> RefreshAsync();
+    // The rows for a query: names containing the trimmed text in any letter
+    // case, sorted by name, equal names in store order.
+    static QList<SearchRowViewModel> Filter(const QList<Core::Endpoints::EndpointConfig>& endpoints,
+                                            const QString& query);
+
+    // Reads the store again and applies the query in force.
+    QCoro::Task<> ReloadAsync();
+    Q_INVOKABLE void openRow(int index);
 
 Q_SIGNALS:
     void QueryChanged();
-    void StatusChanged();
-    void BusyChanged();
+    void EmptyStateVisibleChanged();
 
 protected:
     void OnAppearing() override;
 
 private:
-    void SetStatus(const QString& status);
-    void SetBusy(bool busy);
+    void ApplyFilter();
 
     Core::Endpoints::IEndpointStore& m_endpoints;
+    Actions m_actions;
     QString m_query;
-    QString m_status;
-    bool m_busy = false;
+    QList<Core::Endpoints::EndpointConfig> m_loaded;
+    bool m_emptyStateVisible = false;
     EndpointListModel m_results;
     Framework::Generation m_loads{PageLifetime()};
 };

@@ -88,7 +88,7 @@ public:
     }
 };
 
-class FakeRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
+class ScriptedRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
 public:
     Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success,
                                      std::nullopt};
@@ -143,7 +143,7 @@ struct EditorBed {
     Device Phone;
     FakeHostKeyProbe HostKeyProbe;
     FakeCertificateProbe CertificateProbe;
-    FakeRdpProbe RdpProbe;
+    ScriptedRdpProbe RdpProbe;
     FakeApiCheck ApiCheck;
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;

@@ -15,9 +15,11 @@ using Core::Endpoints::EndpointType;
 
 namespace {
 
-EndpointConfig Endpoint(const char* name, const char* url)
+EndpointConfig Endpoint(const char* name, const char* url = "host.lan", bool enabled = true)
 {
-    return EndpointConfig::Create(EndpointType::Ssh, QString::fromLatin1(name), QString::fromLatin1(url), {});
+    auto endpoint = EndpointConfig::Create(EndpointType::Ssh, QString::fromUtf8(name), QString::fromLatin1(url), {});
+    endpoint.IsEnabled = enabled;
+    return endpoint;
 }
 
 QStringList Names(const EndpointListModel& model)
@@ -31,55 +33,100 @@ QStringList Names(const EndpointListModel& model)
 
 } // namespace
 
-// Name or address, either case; the page loads when it appears.
-TEST(SearchPageTest, FindsByNameOrAddress)
+// Names only, any letter case, trimmed, sorted with equal names in store
+// order.
+TEST(SearchPageTest, FiltersByDisplayName)
 {
-    Tests::GatedEndpointStore store;
-    store.Endpoints = {Endpoint("pve-lab", "https://10.0.0.5:8006"), Endpoint("NAS", "nas.home"),
-                       Endpoint("backup", "10.0.0.9")};
-    SearchViewModel page(store);
-    Core::Async::WaitFor(page.RefreshAsync());
-    EXPECT_EQ(Names(*page.Results()), (QStringList{"pve-lab", "NAS", "backup"}));
-
+    auto second = Endpoint("web-01", "b.lan");
+    const QList<EndpointConfig> endpoints{Endpoint("Web-02"), Endpoint("web-01", "a.lan"), Endpoint("db", "web-03.lan"),
+                                          second, Endpoint("ÉMILE"), Endpoint("a  b")};
     struct Case {
         const char* query;
         QStringList expected;
     };
     const Case cases[] = {
-        {"nas", {"NAS"}},
-        {"10.0.0", {"pve-lab", "backup"}},
-        {"  LAB ", {"pve-lab"}},
-        {"nothing", {}},
+        {"  WEB ", {"web-01", "web-01", "Web-02"}},
+        {"web-03", {}},
+        {"émile", {"ÉMILE"}},
+        {"a  b", {"a  b"}},
+        {"a b", {}},
+        {"   ", {"a  b", "db", "web-01", "web-01", "Web-02", "ÉMILE"}},
     };
     for (const auto& c : cases) {
-        page.setQuery(QString::fromLatin1(c.query));
-        ASSERT_TRUE(Tests::Eventually([&] { return !page.IsBusy(); }));
-        EXPECT_EQ(Names(*page.Results()), c.expected) << c.query;
+        QStringList names;
+        const auto rows = SearchViewModel::Filter(endpoints, QString::fromUtf8(c.query));
+        for (const auto& row : rows) {
+            names.append(row.DisplayName);
+        }
+        EXPECT_EQ(names, c.expected) << c.query;
     }
-    EXPECT_EQ(page.Status(), "No endpoint matches.");
+    const auto equal = SearchViewModel::Filter(endpoints, QStringLiteral("web-01"));
+    ASSERT_EQ(equal.size(), 2);
+    EXPECT_EQ(equal.at(0).Endpoint.Url, "a.lan");
+    EXPECT_EQ(equal.at(1).Endpoint.Id, second.Id);
 }
 
-// A slow answer to an older query never overwrites the newer one's, and a
-// page closed while the store answers is left alone.
-TEST(SearchPageTest, DropsStaleAndOrphanedReplies)
+// An enabled endpoint opens its detail page, a disabled one the editor, whose
+// save reloads the list; disabled endpoints carry the badge.
+TEST(SearchPageTest, OpensDetailOrEditor)
 {
     Tests::GatedEndpointStore store;
-    store.Endpoints = {Endpoint("alpha", "a"), Endpoint("beta", "b")};
+    store.Endpoints = {Endpoint("on"), Endpoint("off", "x", false)};
+    QList<EndpointConfig> details;
+    QList<EndpointConfig> edits;
+    std::function<void()> saved;
+    SearchViewModel page(store, {[&](EndpointConfig e) { details.append(e); },
+                                 [&](EndpointConfig e, std::function<void()> changed) {
+                                     edits.append(e);
+                                     saved = changed;
+                                 }});
+    Core::Async::WaitFor(page.ReloadAsync());
+    ASSERT_EQ(Names(*page.Results()), (QStringList{"off", "on"}));
+    EXPECT_TRUE(page.Results()->data(page.Results()->index(0), EndpointListModel::DisabledRole).toBool());
+    EXPECT_FALSE(page.Results()->data(page.Results()->index(1), EndpointListModel::DisabledRole).toBool());
+
+    page.openRow(1);
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_EQ(details.at(0).DisplayName, "on");
+    page.openRow(0);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits.at(0).DisplayName, "off");
+
+    store.Endpoints.append(Endpoint("off-2", "y", false));
+    const int reads = store.ReadCount;
+    saved();
+    ASSERT_TRUE(Tests::Eventually([&] { return page.Results()->rowCount() == 3; }));
+    EXPECT_EQ(store.ReadCount, reads + 1);
+}
+
+// The empty state shows for no match and for typing before the first load;
+// the load then shows the matches of the query in force. A failed load keeps
+// the list; a page closed while the store answers is left alone.
+TEST(SearchPageTest, EmptyStateStaleAndFailedLoads)
+{
+    Tests::GatedEndpointStore store;
+    store.Endpoints = {Endpoint("alpha"), Endpoint("beta")};
     store.Reads.Closed = true;
     SearchViewModel page(store);
-
-    page.setQuery(QStringLiteral("alpha"));
-    store.Endpoints.append(Endpoint("alpha-2", "c"));
+    EXPECT_FALSE(page.EmptyStateVisible());
+    auto first = page.ReloadAsync();
     page.setQuery(QStringLiteral("alp"));
-    ASSERT_EQ(store.Reads.Waiting(), 2);
-    // The newer read answers first; then the older one arrives late.
-    store.ReleaseLast();
-    ASSERT_TRUE(Tests::Eventually([&] { return !page.IsBusy(); }));
-    EXPECT_EQ(Names(*page.Results()), (QStringList{"alpha", "alpha-2"}));
+    EXPECT_TRUE(page.EmptyStateVisible());
     store.Reads.Open();
-    Tests::Settle();
-    EXPECT_EQ(Names(*page.Results()), (QStringList{"alpha", "alpha-2"}));
+    Core::Async::WaitFor(std::move(first));
+    EXPECT_EQ(Names(*page.Results()), (QStringList{"alpha"}));
+    EXPECT_FALSE(page.EmptyStateVisible());
 
+    page.setQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(page.EmptyStateVisible());
+    EXPECT_EQ(page.Results()->rowCount(), 0);
+
+    page.setQuery(QString());
+    store.Fails = true;
+    Core::Async::WaitFor(page.ReloadAsync());
+    EXPECT_EQ(Names(*page.Results()), (QStringList{"alpha", "beta"}));
+
+    store.Fails = false;
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
     roots.push_back(std::make_unique<SearchViewModel>(store));
     App::Framework::Navigator navigator(std::move(roots));
@@ -87,40 +134,9 @@ TEST(SearchPageTest, DropsStaleAndOrphanedReplies)
     store.Reads.Closed = true;
     navigator.SetWindowShown(true); // appearing starts a load
     ASSERT_EQ(store.Reads.Waiting(), 1);
-    QSignalSpy status(pushed, &SearchViewModel::StatusChanged);
+    QSignalSpy empty(pushed, &SearchViewModel::EmptyStateVisibleChanged);
     navigator.Pop();
     store.Reads.Open();
     Tests::Settle();
-    EXPECT_EQ(status.size(), 0);
-}
-
-// Refreshes change rows in place: a row that stays keeps its delegate, only
-// what came or went is inserted or removed. A failed read says so.
-TEST(SearchPageTest, RefreshKeepsRowsAndReportsFailures)
-{
-    Tests::GatedEndpointStore store;
-    auto a = Endpoint("a", "1");
-    auto b = Endpoint("b", "2");
-    auto c = Endpoint("c", "3");
-    store.Endpoints = {a, b, c};
-    SearchViewModel page(store);
-    Core::Async::WaitFor(page.RefreshAsync());
-
-    QSignalSpy inserted(page.Results(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(page.Results(), &QAbstractItemModel::rowsRemoved);
-    QSignalSpy changed(page.Results(), &QAbstractItemModel::dataChanged);
-    auto renamed = b;
-    renamed.DisplayName = QStringLiteral("b2");
-    auto d = Endpoint("d", "4");
-    store.Endpoints = {renamed, c, d};
-    Core::Async::WaitFor(page.RefreshAsync());
-    EXPECT_EQ(Names(*page.Results()), (QStringList{"b2", "c", "d"}));
-    EXPECT_EQ(removed.size(), 1);
-    EXPECT_EQ(inserted.size(), 1);
-    EXPECT_EQ(changed.size(), 1);
-
-    store.Fails = true;
-    Core::Async::WaitFor(page.RefreshAsync());
-    EXPECT_EQ(page.Status(), "Endpoints could not be read: secure store locked");
-    EXPECT_EQ(Names(*page.Results()), (QStringList{"b2", "c", "d"}));
+    EXPECT_EQ(empty.size(), 0);
 }

@@ -1,5 +1,6 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -36,13 +37,16 @@ TEST(AppShellTest, BuildsTheTabPagesInOrderInTheAppliedLanguage)
     auto& nav = *shell.GetNavigator();
     ASSERT_EQ(nav.TabCount(), 3);
     EXPECT_EQ(shell.TabTitles(), (QStringList{"Übersicht", "Werkzeuge", "Einstellungen"}));
-    for (int tab = 0; tab < 3; ++tab) {
+    auto* dashboard = qobject_cast<App::Pages::DashboardViewModel*>(nav.Root(0));
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(dashboard->Title(), shell.TabTitles().at(0));
+    for (int tab = 1; tab < 3; ++tab) {
         auto* page = qobject_cast<App::Pages::PlaceholderViewModel*>(nav.Root(tab));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Tab(), tab);
         EXPECT_EQ(page->Title(), shell.TabTitles().at(tab));
     }
-    static_cast<App::Pages::PlaceholderViewModel*>(nav.Root(0))->openTab(AppShell::SettingsTab);
+    dashboard->openTab(AppShell::SettingsTab);
     EXPECT_EQ(nav.CurrentTab(), AppShell::SettingsTab);
 }
 

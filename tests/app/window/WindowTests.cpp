@@ -128,7 +128,7 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
-    Click(app.window, app.Item("PlaceholderAction"));
+    Click(app.window, app.Item("addEndpoint"));
     ASSERT_EQ(nav.Depth(0), 2);
     auto* editor = qobject_cast<App::Pages::Editors::EndpointEditorViewModel*>(nav.ShownPage());
     ASSERT_NE(editor, nullptr);
@@ -157,7 +157,9 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
     editor->setProperty("url", QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()));
-    Click(app.window, app.Item("TestCertButton"));
+    // Started through the page's action: a click could land while the page
+    // is still sliding in.
+    QMetaObject::invokeMethod(editor, "testCertificate");
     ASSERT_TRUE(Tests::Eventually([&] { return !held.isEmpty(); }))
         << editor->StatusText(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
     EXPECT_FALSE(app.Item("TestCertButton")->isEnabled());

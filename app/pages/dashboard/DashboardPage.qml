@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+import Tollgard.Controls
+
+Page {
+    id: page
+
+    required property DashboardViewModel viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 12
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            TitleLabel {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
+            Button {
+                objectName: "addEndpoint"
+                text: Strings.text("dashboard.add")
+                onClicked: page.viewModel.addEndpoint()
+            }
+        }
+
+        // Total, online, offline. The dots keep their light colours in both
+        // appearances.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Repeater {
+                model: [
+                    { key: "dashboard.total", dot: ThemePalette.accentLight, name: "totalCount" },
+                    { key: "dashboard.online", dot: ThemePalette.successLight, name: "onlineCount" },
+                    { key: "dashboard.offline", dot: ThemePalette.dangerLight, name: "offlineCount" }
+                ]
+                delegate: Card {
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    padding: 14
+                    ColumnLayout {
+                        spacing: 4
+                        Label {
+                            text: Strings.text(modelData.key)
+                            font.pixelSize: 13
+                            color: Theme.textSecondary
+                        }
+                        RowLayout {
+                            spacing: 6
+                            Rectangle {
+                                Layout.alignment: Qt.AlignVCenter
+                                width: 10
+                                height: 10
+                                radius: 5
+                                color: modelData.dot
+                            }
+                            EmphasisLabel {
+                                objectName: modelData.name
+                                font.pixelSize: 22
+                                color: Theme.textPrimary
+                                text: index === 0 ? page.viewModel.totalCount
+                                    : index === 1 ? page.viewModel.onlineCount
+                                    : page.viewModel.offlineCount
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "endpointCards"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.bottomMargin: 16
+            clip: true
+            spacing: 16
+            model: page.viewModel.rows
+            delegate: EndpointCard {
+                width: ListView.view.width
+                onTapped: page.viewModel.openRow(index)
+            }
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: list.count === 0
+                spacing: 8
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Strings.text("dashboard.emptyTitle")
+                    font.pixelSize: 18
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Strings.text("dashboard.emptyHint")
+                    color: Theme.textSecondary
+                }
+            }
+        }
+
+        BottomTabBar {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 16
+            activeTab: BottomTab.Dashboard
+            dashboardTitle: Strings.text("tab.dashboard")
+            toolsTitle: Strings.text("tab.tools")
+            settingsTitle: Strings.text("tab.settings")
+            onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
+            onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
+            onSearchRequested: page.viewModel.openSearch()
+        }
+    }
+}

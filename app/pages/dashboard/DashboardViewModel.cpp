@@ -1,0 +1,491 @@
+#include "app/pages/dashboard/DashboardViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/dashboard/DashboardCards.h"
+#include "core/diagnostics/DiagnosticsDemoData.h"
+#include "core/ssh/SshUrlParser.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Tollgard::App::Pages {
+
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Core::Monitoring::ConnectivityState;
+using Localization::AppStrings;
+
+// ---- row list ----
+
+int EndpointRowListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant EndpointRowListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != RowRole) {
+        return {};
+    }
+    return QVariant::fromValue(static_cast<QObject*>(m_rows.at(index.row())));
+}
+
+QHash<int, QByteArray> EndpointRowListModel::roleNames() const { return {{RowRole, "row"}}; }
+
+void EndpointRowListModel::Append(const QList<EndpointRowViewModel*>& rows)
+{
+    if (rows.isEmpty()) {
+        return;
+    }
+    const auto at = static_cast<int>(m_rows.size());
+    beginInsertRows({}, at, at + static_cast<int>(rows.size()) - 1);
+    m_rows.append(rows);
+    endInsertRows();
+}
+
+void EndpointRowListModel::RemoveAt(int index)
+{
+    beginRemoveRows({}, index, index);
+    auto* row = m_rows.takeAt(index);
+    endRemoveRows();
+    // A poll still running for it finds it stale and leaves it alone.
+    ++row->PollGeneration;
+    row->PollInFlight = false;
+    row->deleteLater();
+}
+
+// ---- polls ----
+
+namespace {
+
+struct PollOutcome {
+    std::optional<HostCardData> Card;
+    DashboardCards::Fallback Failure;
+};
+
+PollOutcome Failed(ConnectivityState state, const std::optional<QString>& message)
+{
+    return {std::nullopt, DashboardCards::FallbackFor(state, message)};
+}
+
+template<typename T>
+bool Succeeded(const Core::Monitoring::EndpointPollResult<T>& result)
+{
+    return result.State == ConnectivityState::Reachable;
+}
+
+const QString MillisecondSuffix = QStringLiteral(" ms");
+constexpr int32_t DefaultRdpPort = 3389;
+
+// The three requests of a hypervisor row, started by the caller and awaited
+// together; the first alone decides between card and failure.
+template<typename A, typename B, typename C>
+QCoro::Task<PollOutcome> ThreeRequestsAsync(
+    QCoro::Task<Core::Monitoring::EndpointPollResult<A>> first,
+    QCoro::Task<Core::Monitoring::EndpointPollResult<B>> second,
+    QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
+    HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&, const Core::Monitoring::EndpointPollResult<B>&,
+                          const Core::Monitoring::EndpointPollResult<C>&))
+{
+    auto primary = co_await std::move(first);
+    auto secondary = co_await std::move(second);
+    auto tertiary = co_await std::move(third);
+    if (!Succeeded(primary)) {
+        co_return Failed(primary.State, primary.ErrorMessage);
+    }
+    co_return PollOutcome{build(primary, secondary, tertiary), {}};
+}
+
+// Free of page state: it may run on after the page has gone, and touches
+// only the services, which live for the whole process.
+QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointConfig endpoint,
+                                           Core::Async::CancellationToken token)
+{
+    switch (endpoint.Type) {
+    case EndpointType::Ssh:
+    case EndpointType::WindowsSsh: {
+        // Both requests run together; the statistics alone decide.
+        auto statsTask = endpoint.Type == EndpointType::Ssh ? services.LinuxStats.GetStatsAsync(endpoint, token)
+                                                            : services.WindowsStats.GetStatsAsync(endpoint, token);
+        auto containersTask = services.Docker.GetContainersAsync(endpoint, token);
+        auto stats = co_await std::move(statsTask);
+        auto containers = co_await std::move(containersTask);
+        if (!Succeeded(stats)) {
+            co_return Failed(stats.State, stats.ErrorMessage);
+        }
+        co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, containers), {}};
+    }
+    case EndpointType::ProxmoxVe: {
+        // Started in this order, one after the other.
+        auto status = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
+        auto guests = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
+        auto storage = services.ProxmoxVe.GetStorageAsync(endpoint, token);
+        auto poll = ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage),
+                                       &DashboardCards::ProxmoxCard);
+        auto outcome = co_await std::move(poll);
+        co_return outcome;
+    }
+    case EndpointType::Pbs: {
+        auto statusTask = services.Pbs.GetNodeStatusAsync(endpoint, token);
+        auto datastoresTask = services.Pbs.GetDatastoresAsync(endpoint, token);
+        auto status = co_await std::move(statusTask);
+        auto datastores = co_await std::move(datastoresTask);
+        if (!Succeeded(status)) {
+            co_return Failed(status.State, status.ErrorMessage);
+        }
+        co_return PollOutcome{DashboardCards::PbsCard(status, datastores), {}};
+    }
+    case EndpointType::Esxi: {
+        auto stats = services.Esxi.GetHostStatsAsync(endpoint, token);
+        auto datastores = services.Esxi.GetDatastoresAsync(endpoint, token);
+        auto guests = services.Esxi.GetGuestsAsync(endpoint, token);
+        auto poll = ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests),
+                                       &DashboardCards::EsxiCard);
+        auto outcome = co_await std::move(poll);
+        co_return outcome;
+    }
+    case EndpointType::WindowsRdp: {
+        const auto target = Core::Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultRdpPort);
+        if (endpoint.IsDemo) {
+            // Never contacted: the demonstration ping stands in for the probe.
+            const auto ping = Core::Diagnostics::DiagnosticsDemoData::WindowsRdpPingResult();
+            co_return PollOutcome{
+                DashboardCards::RdpCard(target.Port, QString::number(ping.RoundtripMs) + MillisecondSuffix), {}};
+        }
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
+        const auto elapsed = stopwatch.elapsed();
+        if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
+            co_return PollOutcome{std::nullopt, DashboardCards::FallbackFor(ConnectivityState::Unreachable,
+                                                                            probe.ErrorMessage)};
+        }
+        // A host that answers with another certificate than the one the user
+        // confirmed is not "online": it may not be the host at all.
+        const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
+        if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
+            co_return Failed(ConnectivityState::TrustMismatch,
+                             AppStrings::Get(QStringLiteral("dashboard.rdpCertificateChanged")));
+        }
+        co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};
+    }
+    }
+    co_return PollOutcome{std::nullopt, DashboardCards::UnknownKind()};
+}
+
+} // namespace
+
+// ---- page ----
+
+DashboardViewModel::DashboardViewModel(DashboardServices services, DashboardActions actions, Options options)
+    : m_services(services), m_actions(std::move(actions)), m_options(options)
+{
+    SetTitle(AppStrings::Get(QStringLiteral("dashboard.title")));
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { ReloadAsync(); });
+    m_loadingTimer.setInterval(m_options.LoadingStep);
+    connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
+}
+
+DashboardViewModel::~DashboardViewModel()
+{
+    // Rows go with the page; their polls' guards see it.
+    for (auto* row : m_rows.Rows()) {
+        ++row->PollGeneration;
+        delete row;
+    }
+}
+
+std::chrono::milliseconds DashboardViewModel::RefreshInterval() const
+{
+    return m_refreshTimer.isActive() ? m_refreshTimer.intervalAsDuration() : std::chrono::milliseconds(0);
+}
+
+std::chrono::seconds DashboardViewModel::ClampRefresh(int32_t stored, const Options& options)
+{
+    if (stored <= 0) {
+        return options.DefaultRefresh;
+    }
+    return std::max(std::chrono::seconds(stored), options.MinimumRefresh);
+}
+
+QList<EndpointConfig> DashboardViewModel::BuildDemoEndpoints()
+{
+    struct Demo {
+        EndpointType Type;
+        const char* NameKey;
+        const char* Url;
+    };
+    static const Demo demos[] = {
+        {EndpointType::Ssh, "dashboard.demo.linux", "demo-linux.example.com:22"},
+        {EndpointType::WindowsSsh, "dashboard.demo.windows", "demo-windows.example.com:22"},
+        {EndpointType::ProxmoxVe, "dashboard.demo.proxmox", "https://demo-pve.example.com:8006"},
+        {EndpointType::Pbs, "dashboard.demo.pbs", "https://demo-pbs.example.com:8007"},
+        {EndpointType::Esxi, "dashboard.demo.esxi", "demo-esxi.example.com"},
+        {EndpointType::WindowsRdp, "dashboard.demo.rdp", "demo-rdp.example.com:3389"},
+    };
+    QList<EndpointConfig> endpoints;
+    for (const auto& demo : demos) {
+        auto endpoint = EndpointConfig::Create(demo.Type, AppStrings::Get(QString::fromLatin1(demo.NameKey)),
+                                               QString::fromLatin1(demo.Url), Core::Endpoints::EndpointAuth::None());
+        endpoint.IsDemo = true;
+        endpoints.append(endpoint);
+    }
+    return endpoints;
+}
+
+void DashboardViewModel::OnAppearing()
+{
+    m_visible = true;
+    ReloadAsync();
+    StartAutoRefreshTimerAsync();
+    m_loadingTimer.start();
+}
+
+void DashboardViewModel::OnDisappearing()
+{
+    m_visible = false;
+    m_refreshes.Invalidate();
+    m_refreshTimer.stop();
+    m_loadingTimer.stop();
+}
+
+QCoro::Task<> DashboardViewModel::StartAutoRefreshTimerAsync()
+{
+    auto guard = m_refreshes.Next();
+    int32_t stored = 0;
+    try {
+        stored = co_await m_services.Settings.GetDashboardRefreshSecondsAsync();
+    } catch (const std::exception&) {
+        // An unreadable preference: the default interval.
+    }
+    // Hidden again, or appeared again, meanwhile: that appearing's timer rules.
+    if (!guard || !m_visible) {
+        co_return;
+    }
+    m_refreshTimer.start(ClampRefresh(stored, m_options));
+}
+
+QCoro::Task<> DashboardViewModel::ReloadAsync()
+{
+    // Reloads run one after the other: two first reloads must not both seed,
+    // and each applies the list it read in full before the next reads.
+    auto lock = m_reloadLock;
+    auto held = co_await lock->LockAsync();
+    auto alive = Alive();
+    if (!alive) {
+        co_return;
+    }
+    try {
+        co_await ReloadSerialisedAsync();
+    } catch (const std::exception&) {
+        // An unreadable store or a failed write: this reload ends, rows stay
+        // as they are, and the next appearing or tick tries again.
+    }
+}
+
+QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
+{
+    auto alive = Alive();
+    auto endpoints = co_await m_services.Endpoints.GetAllAsync();
+    if (!alive || !m_visible) {
+        co_return;
+    }
+    if (endpoints.isEmpty()) {
+        const bool seeded = co_await SeedDemoEndpointsAsync();
+        if (!alive) {
+            co_return;
+        }
+        if (seeded) {
+            endpoints = co_await m_services.Endpoints.GetAllAsync();
+            if (!alive || !m_visible) {
+                co_return;
+            }
+        }
+    }
+    ApplyEndpoints(endpoints);
+}
+
+QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync()
+{
+    auto& settings = m_services.Settings;
+    auto& store = m_services.Endpoints;
+    const bool already = co_await settings.GetHasSeededDemoEndpointsAsync();
+    if (already) {
+        co_return false;
+    }
+    // The flag first: a failure while adding is never retried into doubles.
+    co_await settings.SetHasSeededDemoEndpointsAsync();
+    const auto demos = BuildDemoEndpoints();
+    for (const auto& demo : demos) {
+        co_await store.AddAsync(demo);
+    }
+    co_return true;
+}
+
+void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
+{
+    QList<EndpointConfig> enabled;
+    QSet<QUuid> enabledIds;
+    for (const auto& endpoint : endpoints) {
+        if (endpoint.IsEnabled) {
+            enabled.append(endpoint);
+            enabledIds.insert(endpoint.Id);
+        }
+    }
+    for (auto i = static_cast<int>(m_rows.Rows().size()) - 1; i >= 0; --i) {
+        if (!enabledIds.contains(m_rows.Rows().at(i)->Endpoint().Id)) {
+            m_rows.RemoveAt(i);
+        }
+    }
+    QHash<QUuid, EndpointRowViewModel*> byId;
+    for (auto* row : m_rows.Rows()) {
+        byId.insert(row->Endpoint().Id, row);
+    }
+    QList<QPointer<EndpointRowViewModel>> toPoll;
+    QList<EndpointRowViewModel*> added;
+    for (const auto& endpoint : enabled) {
+        auto* match = byId.value(endpoint.Id);
+        if (match) {
+            if (!(match->Endpoint() == endpoint)) {
+                match->UpdateEndpoint(endpoint);
+            }
+        } else {
+            match = new EndpointRowViewModel(endpoint);
+            byId.insert(endpoint.Id, match);
+            added.append(match);
+        }
+        // A duplicated id in the store gets one row, polled once.
+        if (!toPoll.contains(match)) {
+            toPoll.append(match);
+        }
+    }
+    m_rows.Append(added);
+    UpdateSummaryTiles();
+    for (const auto& row : toPoll) {
+        PollRowDataAsync(row);
+    }
+}
+
+QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
+{
+    QPointer<EndpointRowViewModel> row(target);
+    if (!row || row->PollInFlight) {
+        co_return;
+    }
+    row->PollInFlight = true;
+    const auto generation = ++row->PollGeneration;
+    auto alive = Alive();
+
+    // The services bound their own requests; this bounds the poll as a whole,
+    // so no row stays "loading" (or stuck) behind a request that never ends.
+    const auto timeout = m_options.PollTimeout;
+    QTimer::singleShot(timeout, row.data(), [this, row, generation, alive, timeout] {
+        if (!alive || !row || row->PollGeneration != generation || !row->PollInFlight) {
+            return;
+        }
+        ++row->PollGeneration;
+        row->PollInFlight = false;
+        const auto seconds = QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+        const auto fallback = DashboardCards::FallbackFor(
+            ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
+        row->ShowFallback(fallback.Text, fallback.Color);
+        UpdateSummaryTiles();
+    });
+    auto cancel = Core::Async::CancellationTokenSource();
+    cancel.CancelAfter(timeout);
+
+    PollOutcome outcome;
+    try {
+        auto poll = PollEndpointAsync(m_services, row->Endpoint(), cancel.Token());
+        outcome = co_await std::move(poll);
+    } catch (const std::exception& error) {
+        outcome = Failed(ConnectivityState::Unreachable, QString::fromUtf8(error.what()));
+    }
+    // The page or the row went away, the poll timed out, or a newer poll owns
+    // the row: this result is stale.
+    if (!alive || !row || row->PollGeneration != generation) {
+        co_return;
+    }
+    row->PollInFlight = false;
+    if (outcome.Card) {
+        row->ShowCard(*outcome.Card);
+    } else {
+        row->ShowFallback(outcome.Failure.Text, outcome.Failure.Color);
+    }
+    UpdateSummaryTiles();
+}
+
+void DashboardViewModel::UpdateSummaryTiles()
+{
+    int online = 0;
+    QList<Core::Widgets::WidgetHostSummary> snapshot;
+    for (const auto* row : m_rows.Rows()) {
+        const bool isOnline = row->Card().has_value();
+        online += isOnline ? 1 : 0;
+        snapshot.append({row->Endpoint().DisplayName, isOnline, row->Endpoint().Type});
+    }
+    const auto total = static_cast<int>(m_rows.Rows().size());
+    if (total != m_total || online != m_online) {
+        m_total = total;
+        m_online = online;
+        Q_EMIT TilesChanged();
+    }
+    m_services.Widget.UpdateSnapshotAsync(snapshot);
+}
+
+void DashboardViewModel::OnLoadingTick()
+{
+    if (!m_visible) {
+        return;
+    }
+    for (auto* row : m_rows.Rows()) {
+        if (row->HasPolledOnce()) {
+            continue;
+        }
+        const double p = row->LoadingPercent();
+        row->SetLoadingPercent(std::min(92.0, p + (92.0 - p) * 0.35 + 3.0));
+    }
+}
+
+void DashboardViewModel::refresh() { ReloadAsync(); }
+
+void DashboardViewModel::addEndpoint()
+{
+    if (!m_actions.OpenEditor) {
+        return;
+    }
+    auto alive = Alive();
+    m_actions.OpenEditor(std::nullopt, [this, alive] {
+        if (alive) {
+            ReloadAsync();
+        }
+    });
+}
+
+void DashboardViewModel::openRow(int index)
+{
+    if (index < 0 || index >= m_rows.Rows().size() || !m_actions.OpenDetail) {
+        return;
+    }
+    m_actions.OpenDetail(m_rows.Rows().at(index)->Endpoint());
+}
+
+void DashboardViewModel::openTab(int tab)
+{
+    if (m_actions.OpenTab) {
+        m_actions.OpenTab(tab);
+    }
+}
+
+void DashboardViewModel::openSearch()
+{
+    if (m_actions.OpenSearch) {
+        m_actions.OpenSearch();
+    }
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "app/framework/PageViewModel.h"
+#include "app/pages/dashboard/EndpointRowViewModel.h"
+#include "core/async/AsyncLock.h"
+#include "core/docker/DockerSshService.h"
+#include "core/endpoints/IEndpointStore.h"
+#include "core/esxi/EsxiSshService.h"
+#include "core/host/HostStatsSshService.h"
+#include "core/host/WindowsHostStatsSshService.h"
+#include "core/proxmox/PbsService.h"
+#include "core/proxmox/ProxmoxVeService.h"
+#include "core/rdp/RdpCertificateProbeService.h"
+#include "core/settings/IAppSettingsStore.h"
+#include "core/tls/ICertificateTrustStore.h"
+#include "core/widgets/IHomeScreenWidgetService.h"
+
+#include <QAbstractListModel>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Tollgard::App::Pages {
+
+// The dashboard's cards, one row object per enabled endpoint, in display
+// order. Rows are inserted and removed with real model signals; a row's own
+// changes reach its card through the row's property signals.
+class EndpointRowListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the dashboard")
+
+public:
+    enum Role { RowRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<EndpointRowViewModel*>& Rows() const { return m_rows; }
+    // New rows at the end, announced as one insertion.
+    void Append(const QList<EndpointRowViewModel*>& rows);
+    // The row is unlisted and deleted once the view has let go of it.
+    void RemoveAt(int index);
+
+private:
+    QList<EndpointRowViewModel*> m_rows;
+};
+
+// The services the dashboard polls and reads, all living for the whole
+// process.
+struct DashboardServices {
+    Core::Endpoints::IEndpointStore& Endpoints;
+    Core::Settings::IAppSettingsStore& Settings;
+    Core::Proxmox::IProxmoxVeService& ProxmoxVe;
+    Core::Proxmox::IPbsService& Pbs;
+    Core::Docker::IDockerSshService& Docker;
+    Core::Host::IHostStatsSshService& LinuxStats;
+    Core::Host::IWindowsHostStatsSshService& WindowsStats;
+    Core::Esxi::IEsxiSshService& Esxi;
+    Core::Rdp::IRdpCertificateProbeService& RdpProbe;
+    // The RDP certificate pinned in the editor, under the endpoint id.
+    Core::Tls::ICertificateTrustStore& CertificateTrust;
+    Core::Widgets::IHomeScreenWidgetService& Widget;
+};
+
+// What the dashboard opens; the shell wires them to the pages it has.
+struct DashboardActions {
+    std::function<void(int tab)> OpenTab;
+    std::function<void()> OpenSearch;
+    // No endpoint: add a new one. The callback runs after a save or delete.
+    std::function<void(std::optional<Core::Endpoints::EndpointConfig>, std::function<void()> changed)> OpenEditor;
+    std::function<void(Core::Endpoints::EndpointConfig)> OpenDetail;
+};
+
+// The first page every user sees: one card per enabled endpoint, polled all
+// at once when the page shows and then on the refresh timer while it stays
+// visible, three summary tiles, and the demonstration endpoints on a first
+// start.
+class DashboardViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the shell")
+    Q_PROPERTY(EndpointRowListModel* rows READ Rows CONSTANT)
+    Q_PROPERTY(int totalCount READ TotalCount NOTIFY TilesChanged)
+    Q_PROPERTY(int onlineCount READ OnlineCount NOTIFY TilesChanged)
+    Q_PROPERTY(int offlineCount READ OfflineCount NOTIFY TilesChanged)
+
+public:
+    struct Options {
+        // A poll that has not ended by then shows a time-out failure; its
+        // late result is dropped.
+        std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
+        std::chrono::milliseconds LoadingStep{450};
+        // The refresh interval's floor, and what a stored value that is not
+        // positive means.
+        std::chrono::seconds MinimumRefresh{5};
+        std::chrono::seconds DefaultRefresh{20};
+    };
+
+    DashboardViewModel(DashboardServices services, DashboardActions actions, Options options);
+    DashboardViewModel(DashboardServices services, DashboardActions actions)
+        : DashboardViewModel(services, std::move(actions), Options{})
+    {
+    }
+    ~DashboardViewModel() override;
+
+    QUrl PageUrl() const override
+    {
+        return QUrl(QStringLiteral("qrc:/Tollgard/pages/dashboard/DashboardPage.qml"));
+    }
+
+    EndpointRowListModel* Rows() { return &m_rows; }
+    int TotalCount() const { return m_total; }
+    int OnlineCount() const { return m_online; }
+    int OfflineCount() const { return m_total - m_online; }
+    // The interval the refresh timer runs at; 0 while it is stopped.
+    std::chrono::milliseconds RefreshInterval() const;
+
+    // The six demonstration endpoints, new ids on every call.
+    static QList<Core::Endpoints::EndpointConfig> BuildDemoEndpoints();
+    static std::chrono::seconds ClampRefresh(int32_t stored, const Options& options);
+
+    // Reads the store, brings the rows in line and starts one poll per row.
+    QCoro::Task<> ReloadAsync();
+    // One row's poll; skipped while an earlier poll of the row still runs.
+    QCoro::Task<> PollRowDataAsync(EndpointRowViewModel* row);
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void addEndpoint();
+    Q_INVOKABLE void openRow(int index);
+    Q_INVOKABLE void openTab(int tab);
+    Q_INVOKABLE void openSearch();
+
+Q_SIGNALS:
+    void TilesChanged();
+
+protected:
+    void OnAppearing() override;
+    void OnDisappearing() override;
+
+private:
+    QCoro::Task<> StartAutoRefreshTimerAsync();
+    QCoro::Task<> ReloadSerialisedAsync();
+    QCoro::Task<bool> SeedDemoEndpointsAsync();
+    void ApplyEndpoints(const QList<Core::Endpoints::EndpointConfig>& endpoints);
+    void UpdateSummaryTiles();
+    void OnLoadingTick();
+
+    DashboardServices m_services;
+    DashboardActions m_actions;
+    Options m_options;
+    EndpointRowListModel m_rows;
+    int m_total = 0;
+    int m_online = 0;
+    bool m_visible = false;
+    // Shared with running reloads, which may outlive the page.
+    std::shared_ptr<Core::Async::AsyncLock> m_reloadLock = std::make_shared<Core::Async::AsyncLock>();
+    QTimer m_refreshTimer;
+    QTimer m_loadingTimer;
+    Framework::Generation m_refreshes{PageLifetime()};
+};
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/pages/dashboard/HostCardData.h"
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration>
+
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::App::Pages {
+
+// The state behind one dashboard card: the endpoint, the latest card values
+// or a coloured failure text instead, and the loading ring before the first
+// result. Everything else the card shows is derived on every read. A row
+// never returns to loading once it has shown a result.
+class EndpointRowViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the dashboard")
+    Q_PROPERTY(QString displayName READ DisplayName NOTIFY EndpointChanged)
+    Q_PROPERTY(QString typeLabel READ TypeLabel NOTIFY EndpointChanged)
+    Q_PROPERTY(QString url READ Url NOTIFY EndpointChanged)
+    Q_PROPERTY(QString osIcon READ OsIcon NOTIFY EndpointChanged)
+    Q_PROPERTY(bool showOsIcon READ ShowOsIcon NOTIFY EndpointChanged)
+    Q_PROPERTY(QString badgeGlyph READ BadgeGlyph NOTIFY EndpointChanged)
+    Q_PROPERTY(bool showBadgeGlyph READ ShowBadgeGlyph NOTIFY EndpointChanged)
+    Q_PROPERTY(QColor badgeStart READ BadgeStart NOTIFY EndpointChanged)
+    Q_PROPERTY(QColor badgeEnd READ BadgeEnd NOTIFY EndpointChanged)
+    Q_PROPERTY(bool isCardVisible READ IsCardVisible NOTIFY CardChanged)
+    Q_PROPERTY(bool showGaugeRow READ ShowGaugeRow NOTIFY CardChanged)
+    Q_PROPERTY(bool showMinimalSummary READ ShowMinimalSummary NOTIFY CardChanged)
+    Q_PROPERTY(bool isFallbackVisible READ IsFallbackVisible NOTIFY CardChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY CardChanged)
+    Q_PROPERTY(QColor severityColor READ SeverityColor NOTIFY SeverityChanged)
+    Q_PROPERTY(bool showSeverityStripe READ ShowSeverityStripe NOTIFY SeverityChanged)
+    Q_PROPERTY(QColor dotColor READ DotColor NOTIFY SeverityChanged)
+    Q_PROPERTY(QString fallbackText READ FallbackText NOTIFY FallbackTextChanged)
+    Q_PROPERTY(QColor fallbackColor READ FallbackColor NOTIFY FallbackColorChanged)
+    Q_PROPERTY(double loadingPercent READ LoadingPercent WRITE SetLoadingPercent NOTIFY LoadingPercentChanged)
+    // The card's own fields; empty or zero while there is no card.
+    Q_PROPERTY(QString latencyText READ LatencyText NOTIFY CardChanged)
+    Q_PROPERTY(double cpuPercent READ CpuPercent NOTIFY CardChanged)
+    Q_PROPERTY(double ramPercent READ RamPercent NOTIFY CardChanged)
+    Q_PROPERTY(bool hasLoadGauge READ HasLoadGauge NOTIFY CardChanged)
+    Q_PROPERTY(double loadPercent READ LoadPercentValue NOTIFY CardChanged)
+    Q_PROPERTY(QString minimalTitle READ MinimalTitle NOTIFY CardChanged)
+    Q_PROPERTY(QString minimalSubtitle READ MinimalSubtitle NOTIFY CardChanged)
+    Q_PROPERTY(bool hasThroughput READ HasThroughput NOTIFY CardChanged)
+    Q_PROPERTY(QString networkRateText READ NetworkRateText NOTIFY CardChanged)
+    Q_PROPERTY(QString diskRateText READ DiskRateText NOTIFY CardChanged)
+    Q_PROPERTY(bool hasStorage READ HasStorage NOTIFY CardChanged)
+    Q_PROPERTY(QString storageText READ StorageText NOTIFY CardChanged)
+    Q_PROPERTY(bool showContainers READ ShowContainers NOTIFY CardChanged)
+    Q_PROPERTY(QString containersText READ ContainersText NOTIFY CardChanged)
+    Q_PROPERTY(bool hasSwap READ HasSwap NOTIFY CardChanged)
+    Q_PROPERTY(QString swapText READ SwapText NOTIFY CardChanged)
+
+public:
+    explicit EndpointRowViewModel(Core::Endpoints::EndpointConfig endpoint, QObject* parent = nullptr);
+
+    const Core::Endpoints::EndpointConfig& Endpoint() const { return m_endpoint; }
+    const std::optional<HostCardData>& Card() const { return m_card; }
+    bool HasPolledOnce() const { return m_hasPolledOnce; }
+
+    void UpdateEndpoint(Core::Endpoints::EndpointConfig endpoint);
+    void ShowCard(HostCardData card);
+    void ShowFallback(const QString& text, const QColor& color);
+
+    QString DisplayName() const { return m_endpoint.DisplayName; }
+    QString TypeLabel() const;
+    QString Url() const { return m_endpoint.Url; }
+    // Glyphs of the icon font: an operating-system mark for the hosts, a kind
+    // mark for the hypervisors; exactly one of the two is shown.
+    QString OsIcon() const;
+    bool ShowOsIcon() const { return !OsIcon().isEmpty(); }
+    QString BadgeGlyph() const;
+    bool ShowBadgeGlyph() const { return !BadgeGlyph().isEmpty(); }
+    // The badge's diagonal gradient, by kind.
+    QColor BadgeStart() const;
+    QColor BadgeEnd() const;
+
+    bool IsCardVisible() const { return m_card.has_value(); }
+    bool ShowGaugeRow() const { return m_card && m_card->HasGauges; }
+    bool ShowMinimalSummary() const { return m_card && !m_card->HasGauges; }
+    bool IsFallbackVisible() const { return !m_card && m_hasPolledOnce; }
+    bool IsLoading() const { return !m_hasPolledOnce; }
+    QColor SeverityColor() const;
+    bool ShowSeverityStripe() const;
+    QColor DotColor() const;
+    QString FallbackText() const { return m_fallbackText; }
+    QColor FallbackColor() const { return m_fallbackColor; }
+    double LoadingPercent() const { return m_loadingPercent; }
+    void SetLoadingPercent(double percent);
+
+    QString LatencyText() const { return m_card ? m_card->LatencyText : QString(); }
+    double CpuPercent() const { return m_card ? m_card->CpuPercent : 0; }
+    double RamPercent() const { return m_card ? m_card->RamPercent : 0; }
+    bool HasLoadGauge() const { return m_card && m_card->HasLoadGauge; }
+    double LoadPercentValue() const { return m_card ? m_card->LoadPercent : 0; }
+    QString MinimalTitle() const { return m_card ? m_card->MinimalStatusTitle : QString(); }
+    QString MinimalSubtitle() const { return m_card ? m_card->MinimalStatusSubtitle : QString(); }
+    // The optional lines stay hidden while there is no card.
+    bool HasThroughput() const { return m_card && m_card->HasThroughputData; }
+    QString NetworkRateText() const { return m_card ? m_card->NetworkRateText : QString(); }
+    QString DiskRateText() const { return m_card ? m_card->DiskRateText : QString(); }
+    bool HasStorage() const { return m_card && m_card->HasStorageSummary; }
+    QString StorageText() const { return m_card ? m_card->StorageSummaryText : QString(); }
+    bool ShowContainers() const { return m_card && m_card->ShowContainersSummary; }
+    QString ContainersText() const { return m_card ? m_card->ContainersSummaryText : QString(); }
+    bool HasSwap() const { return m_card && m_card->HasSwapSummary; }
+    QString SwapText() const { return m_card ? m_card->SwapSummaryText : QString(); }
+
+    // The dashboard's bookkeeping of polls of this row: one at a time, and a
+    // counter that makes the result of an abandoned poll stale.
+    bool PollInFlight = false;
+    uint64_t PollGeneration = 0;
+
+Q_SIGNALS:
+    void EndpointChanged();
+    void CardChanged();
+    void SeverityChanged();
+    void FallbackTextChanged();
+    void FallbackColorChanged();
+    void LoadingPercentChanged();
+
+private:
+    void SetCard(std::optional<HostCardData> card);
+
+    Core::Endpoints::EndpointConfig m_endpoint;
+    std::optional<HostCardData> m_card;
+    bool m_hasPolledOnce = false;
+    double m_loadingPercent = 0;
+    QString m_fallbackText;
+    QColor m_fallbackColor;
+};
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,167 @@
+// One refresh cycle of the dashboard with 200 endpoints (the six
+// demonstration endpoints and 194 Linux hosts whose fake services answer
+// after 5 to 50 ms), shown in a window: the cycle's wall time, the longest
+// stall of the UI thread while it runs, the resident memory afterwards, and
+// the time from the start of main to the first frame of the page.
+// Usage: bench_dashboard (run by bench/dashboard.sh).
+
+#include "app/framework/Navigator.h"
+#include "bench/TransferBench.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
+#include "app/shell/AppServices.h"
+#include "core/async/Delay.h"
+#include "tests/app/pages/DashboardFakes.h"
+#include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQmlContext>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
+using namespace Tollgard;
+using namespace std::chrono_literals;
+using Core::Endpoints::EndpointConfig;
+
+namespace {
+
+// Answers after a random 5-50 ms, off nothing but a timer: the dashboard's
+// own work is what the UI thread does.
+class SlowLinuxStats final : public Core::Host::IHostStatsSshService {
+public:
+    Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
+                                                                        Core::Async::CancellationToken token) override
+    {
+        const auto wait = std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 51));
+        co_await Core::Async::Delay(wait, token);
+        Core::Host::HostSystemStats stats;
+        stats.CpuCoreCount = 8;
+        stats.CpuUsagePercent = QRandomGenerator::global()->bounded(100.0);
+        stats.LoadAverage1Min = 1.5;
+        stats.MemoryTotalBytes = 16LL << 30;
+        stats.MemoryUsedBytes = 5LL << 30;
+        stats.DiskTotalBytes = 500LL << 30;
+        stats.NetworkSendBytesPerSecond = 12000;
+        stats.NetworkReceiveBytesPerSecond = 480000;
+        co_return Core::Monitoring::EndpointPollResult<Core::Host::HostSystemStats>::Success(
+            endpoint, stats, QDateTime::currentDateTimeUtc(), wait);
+    }
+    Core::Monitoring::PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Core::Host::HostPowerAction,
+                                                               Core::Async::CancellationToken) override
+    {
+        co_return Core::Monitoring::EndpointPollResult<QString>::Success(endpoint, QString(), {});
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    Tests::UseOffscreenPlatform();
+    QGuiApplication application(argc, argv);
+
+    QTemporaryDir dir;
+    App::Shell::AppServices services(std::make_shared<Tests::InMemorySecureStorage>(),
+                                     std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
+    Tests::GatedEndpointStore store;
+    store.Endpoints = App::Pages::DashboardViewModel::BuildDemoEndpoints();
+    for (int i = 0; i < 194; ++i) {
+        store.Endpoints.append(EndpointConfig::Create(Core::Endpoints::EndpointType::Ssh,
+                                                      QStringLiteral("host-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                                      QStringLiteral("10.0.0.%1").arg(i), {}));
+    }
+    SlowLinuxStats linux;
+    Tests::FakeDocker docker;
+    Tests::RecordingWidget widget;
+    auto page = std::make_unique<App::Pages::DashboardViewModel>(
+        App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker, linux,
+                                      services.WindowsHostStats, services.Esxi, services.RdpProbe,
+                                      *services.Stores.CertificateTrust, widget},
+        App::Pages::DashboardActions{});
+    auto* dashboard = page.get();
+    std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+    roots.push_back(std::move(page));
+    App::Framework::Navigator navigator(std::move(roots));
+
+    Tests::ThemedEngine engine;
+    engine.Install();
+    engine.Engine.rootContext()->setContextProperty(QStringLiteral("dashboardViewModel"), dashboard);
+    auto* window = qobject_cast<QQuickWindow*>(engine.Create(R"(
+import QtQuick
+import Tollgard
+Window {
+    width: 1100; height: 720
+    DashboardPage { anchors.fill: parent; viewModel: dashboardViewModel }
+}
+)"));
+    if (!window) {
+        std::fprintf(stderr, "the page did not load\n");
+        return 1;
+    }
+    // The window is exposed; rendering it once more gives the first frame's
+    // time (offscreen, the first swap may already have happened).
+    window->grabWindow();
+    const auto firstFrame = sinceStart.elapsed();
+
+    // The UI thread's heartbeat: the longest gap between 1 ms ticks while a
+    // refresh cycle runs (every row polled and its card filled).
+    const auto measureCycle = [&](const char* label, const std::function<void()>& start) {
+        qint64 longestGap = 0;
+        QElapsedTimer beat;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        heart.setInterval(1);
+        QObject::connect(&heart, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+        QList<uint64_t> before;
+        for (auto* row : dashboard->Rows()->Rows()) {
+            before.append(row->PollGeneration);
+        }
+        QElapsedTimer cycle;
+        cycle.start();
+        beat.start();
+        heart.start();
+        start();
+        const bool done = Tests::PumpUntil(
+            [&] {
+                const auto rows = dashboard->Rows()->Rows();
+                for (int i = 0; i < rows.size(); ++i) {
+                    if (!rows.at(i)->HasPolledOnce() || rows.at(i)->PollInFlight
+                        || (i < before.size() && rows.at(i)->PollGeneration == before.at(i))) {
+                        return false;
+                    }
+                }
+                return rows.size() == 200;
+            },
+            30000);
+        const auto cycleMs = cycle.elapsed();
+        // Let the gauges finish their animation, still watching the heartbeat.
+        Tests::Pump(600);
+        heart.stop();
+        std::printf("%s: cycle %lld ms, longest UI-thread stall %lld ms (target < 16)%s\n", label,
+                    static_cast<long long>(cycleMs), static_cast<long long>(longestGap > 1 ? longestGap - 1 : 0),
+                    done ? "" : " (not all rows answered)");
+        return done;
+    };
+
+    bool done = measureCycle("first appearing, 200 new cards, window drawn by the software rasteriser",
+                             [&] { navigator.SetWindowShown(true); });
+    done = measureCycle("timer refresh, 200 cards, window drawn", [&] { dashboard->refresh(); }) && done;
+    window->hide();
+    done = measureCycle("timer refresh, 200 cards, window hidden (polls and view models only)",
+                        [&] { dashboard->refresh(); }) && done;
+    navigator.SetWindowShown(false);
+
+    std::printf("peak resident memory: %.1f MB (target < 200)\n", TransferBench::PeakMemoryMiB());
+    std::printf("start to first frame: %lld ms (target < 1000)\n", static_cast<long long>(firstFrame));
+    std::printf("online %d of %d\n", dashboard->OnlineCount(), dashboard->TotalCount());
+    return done ? 0 : 1;
+}

@@ -1,0 +1,194 @@
+// The dashboard against real peers on loopback: sshd for a Linux host, the
+// fake Proxmox API for a VE node and a Backup Server, FreeRDP's shadow server
+// for an RDP-only host, and a closed port.
+#include "app/pages/dashboard/DashboardCards.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
+#include "core/async/WaitFor.h"
+#include "core/docker/DockerSshService.h"
+#include "core/host/HostStatsSshService.h"
+#include "core/tls/CertificateFingerprint.h"
+#include "tests/app/pages/DashboardFakes.h"
+#include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/FreeRdpShadowServer.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/SshTestBed.h"
+#include "tests/support/TestPki.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using namespace std::chrono_literals;
+using App::Pages::DashboardViewModel;
+using App::Pages::EndpointRowViewModel;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+
+namespace {
+
+// The Linux statistics and containers go through the SSH test bed's
+// connector, whose stores hold the fixture's credential and pinned host key;
+// everything else is the composed services.
+struct PeerSsh {
+    Tests::SshTestBed ssh;
+    Core::Host::HostStatsSshService linux{ssh.Connector};
+    Core::Docker::DockerSshService docker{ssh.Connector};
+};
+
+struct PeerBed : PeerSsh, Tests::DashboardHarness {
+    PeerBed() : Tests::DashboardHarness(linux, docker, nullptr, Options()) {}
+    static DashboardViewModel::Options Options()
+    {
+        DashboardViewModel::Options options;
+        options.PollTimeout = 20s;
+        return options;
+    }
+    bool Polled(const QUuid& id) const
+    {
+        auto* row = Row(id);
+        return row && row->HasPolledOnce();
+    }
+    // Reloads and waits until every row has answered this round.
+    void Cycle()
+    {
+        Core::Async::WaitFor(dashboard->ReloadAsync());
+        ASSERT_TRUE(Tests::Eventually([&] {
+            const auto rows = Rows();
+            return std::none_of(rows.begin(), rows.end(),
+                                [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
+        }));
+    }
+};
+
+QByteArray ProxmoxFixture(const char* name)
+{
+    QFile file(QStringLiteral(TOLLGARD_FIXTURES_DIR "/proxmox/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int Nproc()
+{
+    QProcess process;
+    process.start(QStringLiteral("nproc"), {});
+    process.waitForFinished();
+    return process.readAllStandardOutput().trimmed().toInt();
+}
+
+} // namespace
+
+// A Linux host shows its gauges with the machine's core count; once its host
+// key changes the card says so and the online tile drops by one.
+TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
+{
+    // Under CI a missing sshd fails the test instead of skipping it.
+    if (auto reason = Tests::SshdFixture::UnavailableReason()) {
+        if (qEnvironmentVariableIsSet("CI")) {
+            FAIL() << "OpenSSH server unavailable: " << reason->toStdString();
+        }
+        GTEST_SKIP() << "OpenSSH server unavailable: " << reason->toStdString();
+    }
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    PeerBed bed;
+    auto host = bed.ssh.PasswordEndpoint(*sshd);
+    Core::Async::WaitFor(bed.ssh.Stores.HostKeys.SaveFingerprintAsync(host.Id, sshd->HostKeyFingerprint()));
+    auto demo = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
+    demo.IsDemo = true;
+    bed.store.Endpoints = {host, demo};
+    bed.navigator->SetWindowShown(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Polled(host.Id) && bed.Polled(demo.Id); }));
+
+    auto* row = bed.Row(host.Id);
+    ASSERT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
+    EXPECT_TRUE(row->ShowGaugeRow());
+    EXPECT_TRUE(row->HasLoadGauge());
+    EXPECT_EQ(row->Card()->CoresText, QStringLiteral("%1 cores").arg(Nproc()));
+    EXPECT_TRUE(row->LatencyText().endsWith(" ms"));
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 2);
+
+    sshd->RestartWithNewHostKey();
+    bed.Cycle();
+    EXPECT_TRUE(row->IsFallbackVisible());
+    EXPECT_TRUE(row->FallbackText().startsWith("Identity changed")) << row->FallbackText().toStdString();
+    EXPECT_EQ(row->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+}
+
+// A Proxmox VE node and a Backup Server against the fake API.
+TEST(DashboardPeersTest, ProxmoxNodeAndBackupServer)
+{
+    Tests::TestPki pki;
+    const auto identity = pki.SelfSigned({QStringLiteral("pve.test")});
+    PeerBed bed;
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("root"),
+                                                      QStringLiteral("root@pam"), QStringLiteral("s3cret")};
+    Core::Async::WaitFor(bed.services.Stores.Credentials->AddIdentityAsync(login));
+    using Reply = Tests::FakeProxmoxServer::Reply;
+    Tests::FakeProxmoxServer pve(Tests::FakeProxmoxServer::Kind::Pve, identity);
+    Tests::FakeProxmoxServer pbs(Tests::FakeProxmoxServer::Kind::Pbs, identity);
+    for (auto* server : {&pve, &pbs}) {
+        server->AddUser(login.Username, login.Password);
+    }
+    pve.SetRoute("GET", "/api2/json/nodes", Reply{200, ProxmoxFixture("pve-nodes.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, ProxmoxFixture("pve-node-status.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{200, ProxmoxFixture("pve-qemu-list.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{200, ProxmoxFixture("pve-lxc-list.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve1/storage", Reply{200, ProxmoxFixture("pve-storage.json")});
+    pbs.SetRoute("GET", "/api2/json/nodes/localhost/status", Reply{200, ProxmoxFixture("pbs-node-status.json")});
+    pbs.SetRoute("GET", "/api2/json/admin/datastore", Reply{500, "{}"});
+
+    const auto node = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"), pve.BaseUrl(),
+                                             {Core::Endpoints::AuthMethod::Identity, login.Id});
+    const auto backup = EndpointConfig::Create(EndpointType::Pbs, QStringLiteral("pbs"), pbs.BaseUrl(),
+                                               {Core::Endpoints::AuthMethod::Identity, login.Id});
+    for (const auto& endpoint : {node, backup}) {
+        Core::Async::WaitFor(bed.services.Stores.CertificateTrust->SaveFingerprintAsync(
+            endpoint.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate)));
+    }
+    bed.store.Endpoints = {node, backup};
+    bed.navigator->SetWindowShown(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Polled(node.Id) && bed.Polled(backup.Id); }));
+
+    auto* pveRow = bed.Row(node.Id);
+    ASSERT_TRUE(pveRow->IsCardVisible()) << pveRow->FallbackText().toStdString();
+    EXPECT_EQ(pveRow->Card()->CoresText, "16 cores");
+    EXPECT_TRUE(pveRow->HasStorage());
+    EXPECT_TRUE(pveRow->ShowContainers());
+    EXPECT_TRUE(pveRow->ContainersText().startsWith("VMs ")) << pveRow->ContainersText().toStdString();
+
+    // The datastore list fails: the card stands, without a storage line.
+    auto* pbsRow = bed.Row(backup.Id);
+    ASSERT_TRUE(pbsRow->IsCardVisible()) << pbsRow->FallbackText().toStdString();
+    EXPECT_FALSE(pbsRow->HasStorage());
+    EXPECT_FALSE(pbsRow->ShowContainers());
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 2);
+}
+
+// An RDP-only host on a port of its own shows that port and a latency; a
+// closed port shows the failure within the probe's bound.
+TEST(DashboardPeersTest, RdpOnlyHostAndClosedPort)
+{
+    TOLLGARD_REQUIRE_FREERDP();
+    Tests::FreeRdpShadowServer::Options options;
+    options.Nla = false;
+    auto server = Tests::FreeRdpShadowServer::Start(options);
+    ASSERT_TRUE(server);
+    PeerBed bed;
+    const auto desk = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("desk"),
+                                             QStringLiteral("127.0.0.1:%1").arg(server->Port()), {});
+    const auto closed = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("closed"),
+                                               QStringLiteral("127.0.0.1:%1").arg(Tests::ClosedLoopbackPort()), {});
+    bed.store.Endpoints = {desk, closed};
+    bed.navigator->SetWindowShown(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Polled(desk.Id) && bed.Polled(closed.Id); }));
+    auto* row = bed.Row(desk.Id);
+    ASSERT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
+    EXPECT_EQ(row->MinimalTitle(), QStringLiteral("RDP on port %1").arg(server->Port()));
+    EXPECT_TRUE(row->LatencyText().endsWith(" ms"));
+    auto* refused = bed.Row(closed.Id);
+    EXPECT_TRUE(refused->IsFallbackVisible());
+    EXPECT_TRUE(refused->FallbackText().startsWith("Unreachable")) << refused->FallbackText().toStdString();
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+}

@@ -1,0 +1,302 @@
+#include "app/controls/SemanticColors.h"
+#include "app/pages/dashboard/DashboardCards.h"
+#include "app/pages/dashboard/DashboardViewModel.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/pages/DashboardFakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using namespace std::chrono_literals;
+using App::Pages::DashboardViewModel;
+using App::Pages::EndpointRowViewModel;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Core::Monitoring::ConnectivityState;
+
+namespace {
+
+// The dashboard over fakes for the Linux host, containers and RDP probe; the
+// loading ring steps every 10 ms.
+struct BedFakes {
+    Tests::FakeLinuxStats linux;
+    Tests::FakeDocker docker;
+    Tests::FakeRdpProbe rdp;
+};
+
+struct Bed : BedFakes, Tests::DashboardHarness {
+    explicit Bed(DashboardViewModel::Options options = Quick())
+        : Tests::DashboardHarness(linux, docker, &rdp, options)
+    {
+    }
+    static DashboardViewModel::Options Quick()
+    {
+        DashboardViewModel::Options options;
+        options.LoadingStep = 10ms;
+        return options;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const auto* row : Rows()) {
+            names.append(row->DisplayName());
+        }
+        return names;
+    }
+};
+
+EndpointConfig Host(const char* name, bool enabled = true, EndpointType type = EndpointType::Ssh,
+                    const char* url = "host.lan")
+{
+    auto endpoint = EndpointConfig::Create(type, QString::fromLatin1(name), QString::fromLatin1(url), {});
+    endpoint.IsEnabled = enabled;
+    return endpoint;
+}
+
+} // namespace
+
+// First start: six demonstration endpoints in a fixed order, once per
+// installation, also when two reloads start together; all of them fill their
+// cards without a network. Deleting them all later seeds nothing.
+TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
+{
+    Bed bed;
+    bed.store.Reads.Closed = true;
+    bed.Show();
+    bed.dashboard->refresh();
+    bed.store.Reads.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 6 && bed.AllPolled(); }));
+    ASSERT_EQ(bed.store.Endpoints.size(), 6);
+    const EndpointType order[] = {EndpointType::Ssh,  EndpointType::WindowsSsh, EndpointType::ProxmoxVe,
+                                  EndpointType::Pbs,  EndpointType::Esxi,       EndpointType::WindowsRdp};
+    for (int i = 0; i < 6; ++i) {
+        const auto& endpoint = bed.store.Endpoints.at(i);
+        EXPECT_EQ(endpoint.Type, order[i]);
+        EXPECT_TRUE(endpoint.IsDemo && endpoint.IsEnabled);
+        EXPECT_FALSE(endpoint.Auth.CredentialId.has_value());
+        EXPECT_EQ(bed.Rows().at(i)->Endpoint().Id, endpoint.Id);
+        EXPECT_TRUE(bed.Rows().at(i)->IsCardVisible()) << i << " " << bed.Rows().at(i)->FallbackText().toStdString();
+    }
+    EXPECT_TRUE(bed.rdp.Calls.isEmpty());
+    EXPECT_EQ(bed.Rows().at(5)->LatencyText(), "8 ms");
+    EXPECT_EQ(bed.Rows().at(2)->LatencyText(), "25 ms");
+    EXPECT_EQ(bed.dashboard->TotalCount(), 6);
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 6);
+    EXPECT_EQ(bed.widget.Last.size(), 6);
+    EXPECT_TRUE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
+
+    bed.store.Endpoints.clear();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_TRUE(bed.store.Endpoints.isEmpty());
+    EXPECT_TRUE(bed.Rows().isEmpty());
+    EXPECT_EQ(bed.dashboard->TotalCount(), 0);
+    EXPECT_EQ(bed.dashboard->OfflineCount(), 0);
+}
+
+// Removed rows go, changed rows update in place, new and re-enabled ones are
+// appended; disabled endpoints get no row and are not counted. A store with
+// only disabled endpoints is not empty: nothing is seeded.
+TEST(DashboardTest, ReloadBringsRowsInLine)
+{
+    Bed bed;
+    auto a = Host("a");
+    auto b = Host("b");
+    auto c = Host("c");
+    bed.store.Endpoints = {a, b, c, Host("off", false)};
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 3 && bed.AllPolled(); }));
+    auto* rowA = bed.Rows().at(0);
+    auto* rowC = bed.Rows().at(2);
+
+    c.DisplayName = QStringLiteral("c-renamed");
+    auto e = Host("e");
+    bed.store.Endpoints = {c, a, e};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(bed.Names(), (QStringList{"a", "c-renamed", "e"}));
+    EXPECT_EQ(bed.Rows().at(0), rowA);
+    EXPECT_EQ(bed.Rows().at(1), rowC);
+    EXPECT_TRUE(rowC->IsCardVisible()); // keeps its values until its next result
+
+    a.IsEnabled = false;
+    bed.store.Endpoints = {a, c, e};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e"}));
+    a.IsEnabled = true;
+    bed.store.Endpoints = {a, c, e};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e", "a"}));
+    EXPECT_EQ(bed.dashboard->TotalCount(), 3);
+
+    bed.store.Endpoints = {Host("off", false)};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_TRUE(bed.Rows().isEmpty());
+    EXPECT_EQ(bed.store.Endpoints.size(), 1);
+}
+
+// One poll per row in flight; a poll that outlives the time-out shows a
+// failure, and its late result never overwrites the newer poll's.
+TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
+{
+    auto options = Bed::Quick();
+    options.PollTimeout = 300ms;
+    Bed bed(options);
+    bed.store.Endpoints = {Host("web")};
+    bed.linux.Held.Closed = true;
+    auto cpu = std::make_shared<double>(10);
+    const auto script = bed.linux.Answer;
+    bed.linux.Answer = [script, cpu](const EndpointConfig& endpoint) {
+        auto result = script(endpoint);
+        result.Data.CpuUsagePercent = *cpu;
+        return result;
+    };
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 1; }));
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    Tests::Settle();
+    EXPECT_EQ(bed.linux.Calls, 1);
+
+    auto* row = bed.Rows().at(0);
+    ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
+    EXPECT_TRUE(row->FallbackText().contains("no answer"));
+    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+
+    *cpu = 20;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 2; }));
+    bed.linux.Held.ReleaseLast();
+    ASSERT_TRUE(Tests::Eventually([&] { return row->IsCardVisible(); }));
+    EXPECT_EQ(row->CpuPercent(), 20);
+    bed.linux.Held.Open();
+    Tests::Settle();
+    EXPECT_EQ(row->CpuPercent(), 20);
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+}
+
+// A failing service shows the row's failure state with its message (its own
+// colour for a changed host key), and the tiles are recounted.
+TEST(DashboardTest, FailuresShowOnTheCard)
+{
+    Bed bed;
+    bed.store.Endpoints = {Host("web")};
+    bed.linux.Answer = [](const EndpointConfig& endpoint) {
+        return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::TrustMismatch, {},
+                                                     QStringLiteral("host key differs"));
+    };
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 1; }));
+    auto* row = bed.Rows().at(0);
+    EXPECT_TRUE(row->IsFallbackVisible());
+    EXPECT_TRUE(row->FallbackText().contains("host key differs"));
+    EXPECT_EQ(row->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
+
+    bed.linux.Throws = true;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return row->FallbackText().contains("session dropped"); }));
+    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+
+    bed.linux.Throws = false;
+    bed.linux.Answer = Tests::FakeLinuxStats().Answer;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return row->IsCardVisible(); }));
+    EXPECT_EQ(row->ContainersText(), "Docker unavailable");
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+    EXPECT_TRUE(bed.widget.Last.at(0).Online);
+}
+
+// An RDP-only host is probed on the port of its address, 3389 without one; a
+// failed probe is a failure in the danger colour.
+TEST(DashboardTest, RdpRowsProbeTheirPort)
+{
+    Bed bed;
+    bed.store.Endpoints = {Host("desk", true, EndpointType::WindowsRdp, "rdp://desk.lan:3390/"),
+                           Host("plain", true, EndpointType::WindowsRdp, "plain.lan")};
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 2; }));
+    EXPECT_EQ(bed.rdp.Calls, (QList<QPair<QString, int32_t>>{{"desk.lan", 3390}, {"plain.lan", 3389}}));
+    EXPECT_EQ(bed.Rows().at(0)->MinimalTitle(), "RDP on port 3390");
+    EXPECT_TRUE(bed.Rows().at(0)->ShowMinimalSummary());
+    EXPECT_TRUE(bed.Rows().at(0)->LatencyText().endsWith(" ms"));
+
+    // A certificate other than the pinned one is a trust mismatch.
+    Core::Async::WaitFor(bed.services.Stores.CertificateTrust->SaveFingerprintAsync(bed.Rows().at(1)->Endpoint().Id,
+                                                                                    QStringLiteral("SHA256:old")));
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(1)->IsFallbackVisible(); }));
+    EXPECT_EQ(bed.Rows().at(1)->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_TRUE(bed.Rows().at(0)->IsCardVisible());
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+
+    bed.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("connection refused")};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(0)->IsFallbackVisible(); }));
+    EXPECT_TRUE(bed.Rows().at(0)->FallbackText().contains("connection refused"));
+    EXPECT_EQ(bed.Rows().at(0)->FallbackColor(), App::Controls::SemanticColors::Danger());
+}
+
+// The loading ring climbs 35.2, 58.08, ... and stays at 92 until a result.
+TEST(DashboardTest, LoadingRingSteps)
+{
+    Bed bed;
+    bed.store.Endpoints = {Host("web")};
+    bed.linux.Held.Closed = true;
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 1; }));
+    auto* row = bed.Rows().at(0);
+    QList<double> steps;
+    QObject::connect(row, &EndpointRowViewModel::LoadingPercentChanged, [&] { steps.append(row->LoadingPercent()); });
+    ASSERT_TRUE(Tests::Eventually([&] { return row->LoadingPercent() == 92; }));
+    Tests::Settle();
+    const double expected[] = {35.2, 58.08, 72.952, 82.6188, 88.90222, 92};
+    ASSERT_EQ(steps.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(steps.at(i), expected[i], 1e-9);
+    }
+    EXPECT_TRUE(row->IsLoading());
+    bed.linux.Held.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !row->IsLoading(); }));
+}
+
+// A stored 0 or negative interval would reload without pause.
+TEST(DashboardTest, RefreshIntervalIsClamped)
+{
+    const DashboardViewModel::Options options;
+    struct Case {
+        int32_t stored;
+        std::chrono::seconds expected;
+    };
+    for (const Case c : {Case{0, 20s}, Case{-5, 20s}, Case{1, 5s}, Case{5, 5s}, Case{30, 30s}}) {
+        EXPECT_EQ(DashboardViewModel::ClampRefresh(c.stored, options), c.expected) << c.stored;
+    }
+    Bed bed;
+    Core::Async::WaitFor(bed.services.Stores.Settings->SetDashboardRefreshSecondsAsync(0));
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.dashboard->RefreshInterval() == 20s; }));
+    bed.navigator->SetWindowShown(false);
+    EXPECT_EQ(bed.dashboard->RefreshInterval(), 0ms);
+}
+
+// Polls that end after their row or the page is gone touch nothing.
+TEST(DashboardTest, PollsOutliveTheirRowAndThePage)
+{
+    Bed bed;
+    auto web = Host("web");
+    bed.store.Endpoints = {web, Host("db")};
+    bed.linux.Held.Closed = true;
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 2; }));
+    web.IsEnabled = false;
+    bed.store.Endpoints = {web, Host("db")};
+    bed.store.Endpoints[1].Id = bed.Rows().at(1)->Endpoint().Id;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_EQ(bed.Rows().size(), 1);
+    bed.linux.Held.ReleaseOne(); // the removed row's poll
+    Tests::Settle();
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+    EXPECT_TRUE(bed.Rows().at(0)->IsLoading());
+
+    bed.navigator.reset();
+    bed.linux.Held.Open();
+    Tests::Settle();
+}
