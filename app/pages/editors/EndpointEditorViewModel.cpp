@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/dashboard/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxVeService.h"
@@ -30,6 +31,7 @@ using Core::Ssh::SshAuthProbeStatus;
 using Core::Ssh::SshUrlParser;
 using Core::Tls::TlsProbeStatus;
 using Localization::AppStrings;
+using Pages::EndpointTypeDisplay;
 
 namespace {
 
@@ -129,27 +131,6 @@ private:
 
 } // namespace
 
-// ---- Kind labels ----------------------------------------------------------
-
-QStringList EndpointTypeLabels::All()
-{
-    return {QStringLiteral("Proxmox VE"), QStringLiteral("Proxmox Backup Server"), QStringLiteral("Linux (SSH)"),
-            QStringLiteral("Windows (SSH)"), QStringLiteral("VMware ESXi"), QStringLiteral("Windows (RDP)")};
-}
-
-QString EndpointTypeLabels::Label(EndpointType type)
-{
-    const QStringList all = All();
-    const int index = static_cast<int>(type);
-    return index >= 0 && index < all.size() ? all.at(index) : TypeName(type);
-}
-
-EndpointType EndpointTypeLabels::FromLabel(const QString& label)
-{
-    const int index = static_cast<int>(All().indexOf(label));
-    return index < 0 ? EndpointType::ProxmoxVe : static_cast<EndpointType>(index);
-}
-
 // ---- Pinned API check -----------------------------------------------------
 
 PinnedNodeCheck::PinnedNodeCheck(Core::Credentials::ICredentialStore& credentials,
@@ -184,7 +165,7 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
 {
     // One id for the page's life: the tests address it and the save stores it.
     m_endpointId = m_existing ? m_existing->Id : QUuid::createUuid();
-    m_type.Items = EndpointTypeLabels::All();
+    m_type.Items = EndpointTypeDisplay::AllLabels();
     m_method.Items = {MethodName(AuthMethod::None), MethodName(AuthMethod::ApiKey), MethodName(AuthMethod::Identity),
                       MethodName(AuthMethod::SshKey)};
     m_hostMethod.Items = MethodsOffered(EndpointType::Ssh);
@@ -245,7 +226,7 @@ QStringList EndpointEditorViewModel::MethodsOffered(EndpointType type)
 
 EndpointType EndpointEditorViewModel::SelectedType() const
 {
-    return m_type.Index < 0 ? EndpointType::Ssh : EndpointTypeLabels::FromLabel(m_type.Selected());
+    return m_type.Index < 0 ? EndpointType::Ssh : EndpointTypeDisplay::FromLabel(m_type.Selected());
 }
 
 AuthMethod EndpointEditorViewModel::SelectedAuthMethod() const
@@ -283,7 +264,7 @@ void EndpointEditorViewModel::LoadExisting(const EndpointConfig& existing)
 {
     m_name = existing.DisplayName;
     m_url = existing.Url;
-    selectType(static_cast<int>(m_type.Items.indexOf(EndpointTypeLabels::Label(existing.Type))));
+    selectType(static_cast<int>(m_type.Items.indexOf(EndpointTypeDisplay::Label(existing.Type))));
     selectAuthMethod(static_cast<int>(m_method.Items.indexOf(MethodName(existing.Auth.Method))));
     m_sshUsername = existing.Auth.Username.value_or(QString());
 }

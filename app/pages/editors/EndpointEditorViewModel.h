@@ -14,14 +14,6 @@ namespace Tollgard::App::Pages::Editors {
 // The colour role of a test's status line; QML maps it to the palette.
 enum class StatusTone : std::int32_t { None = 0, Neutral = 1, Success = 2, Caution = 3, Failure = 4 };
 
-// The fixed, not localised display label of each endpoint kind, in value order.
-struct EndpointTypeLabels {
-    static QStringList All();
-    static QString Label(Core::Endpoints::EndpointType type);
-    // The first kind whose label matches; Proxmox VE when none does.
-    static Core::Endpoints::EndpointType FromLabel(const QString& label);
-};
-
 // A selection list with the semantics the form relies on: replacing the items
 // keeps the position (clamped, none stays none), selecting a name the list
 // lacks leaves no selection.
