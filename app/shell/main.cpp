@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 
 int main(int argc, char* argv[])
 {
+    // The console pages' web views need this before the application object.
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));

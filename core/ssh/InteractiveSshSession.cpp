@@ -39,6 +39,11 @@ struct InteractiveSshSession::Io {
     std::atomic<bool> Stopping{false};
     std::atomic<bool> ShellOpen{false};
     bool HostClosed = false; // I/O thread only
+    // Flow control: bytes raised and not yet acknowledged; 0 as the high mark is off.
+    std::atomic<int64_t> Unacknowledged{0};
+    int64_t HighWatermark = 0;
+    int64_t LowWatermark = 0;
+    bool ReadingPaused = false; // I/O thread only
     int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::thread Thread;
 
@@ -57,6 +62,21 @@ struct InteractiveSshSession::Io {
     {
         const uint64_t one = 1;
         [[maybe_unused]] auto written = ::write(WakeFd, &one, sizeof(one));
+    }
+
+    // With hysteresis, so a reader that keeps up does not toggle per chunk.
+    bool ShouldPauseReading()
+    {
+        if (HighWatermark <= 0) {
+            return false;
+        }
+        const int64_t unacknowledged = Unacknowledged.load();
+        if (!ReadingPaused && unacknowledged >= HighWatermark) {
+            ReadingPaused = true;
+        } else if (ReadingPaused && unacknowledged <= LowWatermark) {
+            ReadingPaused = false;
+        }
+        return ReadingPaused;
     }
 
     // The owner is announced to only while it is not being disposed.
@@ -148,6 +168,8 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
     io->Client = result.Client;
     io->Columns = columns;
     io->Rows = rows;
+    io->HighWatermark = m_highWatermark;
+    io->LowWatermark = m_lowWatermark;
     io->Owner = this;
     m_io = io;
     // From here on only the I/O thread touches the connection. `this` is not
@@ -168,6 +190,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
                                          void* userdata) -> int {
         auto* state = static_cast<Io*>(userdata);
         if (!state->Stopping) {
+            state->Unacknowledged += length;
             emit state->Owner->dataReceived(
                 QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
         }
@@ -240,8 +263,22 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
             }
             pending.remove(0, written);
         }
-        if (io->HostClosed || ssh_channel_is_closed(channel) || !ssh_is_connected(session)
-            || ssh_event_dopoll(event, 1000) == SSH_ERROR) {
+        if (io->HostClosed || ssh_channel_is_closed(channel) || !ssh_is_connected(session)) {
+            io->Announce(State::Closed);
+            break;
+        }
+        if (io->ShouldPauseReading()) {
+            // Not reading lets the host's window and the socket fill, so the
+            // host stops sending instead of memory growing here. Writes,
+            // resizes and acknowledgements still wake the loop.
+            pollfd wake{io->WakeFd, POLLIN, 0};
+            if (::poll(&wake, 1, 1000) > 0) {
+                uint64_t count = 0;
+                [[maybe_unused]] auto drained = ::read(io->WakeFd, &count, sizeof(count));
+            }
+            continue;
+        }
+        if (ssh_event_dopoll(event, 1000) == SSH_ERROR) {
             io->Announce(State::Closed);
             break;
         }
@@ -281,6 +318,23 @@ void InteractiveSshSession::Write(const QByteArray& data)
 void InteractiveSshSession::Resize(int columns, int rows)
 {
     Enqueue(Io::ResizeTerminal, {}, columns, rows);
+}
+
+void InteractiveSshSession::EnableFlowControl(qint64 high, qint64 low)
+{
+    m_highWatermark = high;
+    m_lowWatermark = std::min(low, high);
+}
+
+void InteractiveSshSession::Acknowledge(qint64 bytes)
+{
+    if (!m_io || bytes <= 0) {
+        return;
+    }
+    const int64_t before = m_io->Unacknowledged.fetch_sub(bytes);
+    if (m_io->HighWatermark > 0 && before - bytes <= m_io->LowWatermark) {
+        m_io->Wake();
+    }
 }
 
 void InteractiveSshSession::Dispose()

@@ -47,6 +47,15 @@ public:
     void Write(const QByteArray& data) override;
     void Resize(int columns, int rows) override;
 
+    // Flow control for a reader that draws the output more slowly than it can
+    // arrive (a terminal in a web view): once `high` bytes were raised and not
+    // yet acknowledged, reading from the host pauses (typed text still goes
+    // out) until acknowledgements bring the count down to `low`. Off unless
+    // enabled; call before ConnectAsync.
+    void EnableFlowControl(qint64 high, qint64 low);
+    // The reader has finished with this many bytes of earlier DataReceived.
+    void Acknowledge(qint64 bytes);
+
     // Closes the shell and the connection and waits for the I/O thread to
     // end; no signal comes after it returns. Calling it again does nothing.
     void Dispose() override;
@@ -60,6 +69,8 @@ private:
 
     ISshConnector& m_connector;
     std::shared_ptr<Io> m_io;
+    qint64 m_highWatermark = 0;
+    qint64 m_lowWatermark = 0;
     // Shared with a pending ConnectAsync, which may outlive the session.
     std::shared_ptr<bool> m_disposed = std::make_shared<bool>(false);
 };

@@ -5,8 +5,11 @@
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
+#include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/LockPageViewModel.h"
+#include "tests/support/SshTestBed.h"
+#include "tests/support/WebEngineSupport.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -22,6 +25,7 @@
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
 
 using namespace Tollgard;
 using Core::Endpoints::EndpointConfig;
@@ -109,6 +113,7 @@ bool Save(Tests::WindowHarness& app, const QString& path)
 int main(int argc, char** argv)
 {
     Tests::UseOffscreenPlatform();
+    Tests::InitializeWebEngine();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     if (argc != 2) {
@@ -120,6 +125,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 1;
     }
+
+    // The SSH terminal connected to a throwaway loopback sshd (when one can run here).
+    std::unique_ptr<Tests::SshdFixture> sshd;
+    if (!Tests::SshdFixture::UnavailableReason()) {
+        sshd = Tests::SshdFixture::Start();
+    }
+    Tests::SshTestBed ssh;
+    QTemporaryDir scratch;
+    App::Platform::Preferences terminalPreferences(scratch.filePath(QStringLiteral("prefs.ini")));
 
     const Shot shots[] = {
         {"dashboard", [](auto&) { Wait(900); }},
@@ -173,6 +187,18 @@ int main(int argc, char** argv)
                  QStringLiteral("Delete endpoint?"), QStringLiteral("\"nas\" and its pinned host key will be removed."),
                  QStringLiteral("Delete"), QStringLiteral("Keep"));
              Q_UNUSED(question);
+         }},
+        {"ssh-console", [&](auto& app) {
+             if (!sshd) {
+                 return;
+             }
+             auto endpoint = ssh.PasswordEndpoint(*sshd);
+             endpoint.DisplayName = QStringLiteral("nas");
+             auto* page = static_cast<App::Pages::SshConsoleViewModel*>(app.Navigator().Push(
+                 std::make_unique<App::Pages::SshConsoleViewModel>(endpoint, ssh.Connector, terminalPreferences)));
+             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
+             Tests::Pump(1500);
          }},
         {"privacy-cover", [](auto& app) { app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive); }},
         {"endpoint-editor", [](auto& app) {

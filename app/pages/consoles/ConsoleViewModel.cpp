@@ -1,0 +1,139 @@
+#include "app/pages/consoles/ConsoleViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "core/console/ConsoleBridge.h"
+
+#include <utility>
+
+namespace Tollgard::App::Pages {
+
+using Core::Console::ConsoleSession;
+using Localization::AppStrings;
+
+ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent) : PageViewModel(parent), m_assetUrl(std::move(assetUrl))
+{
+    m_channel.registerObject(QStringLiteral("bridge"), &m_bridge);
+    connect(&m_bridge, &ConsoleBridgeObject::messageFromClient, this, [this](const QString& message) {
+        if (!m_clientAttached) {
+            m_clientAttached = true;
+            const QStringList waiting = std::exchange(m_beforeAttach, {});
+            for (const QString& earlier : waiting) {
+                Q_EMIT m_bridge.messageToClient(earlier);
+            }
+        }
+        OnRawMessageReceived(message);
+    });
+}
+
+ConsoleViewModel::~ConsoleViewModel()
+{
+    DisposeSession();
+}
+
+void ConsoleViewModel::OnAppearing()
+{
+    [[maybe_unused]] auto attempt = ConnectAsync();
+}
+
+void ConsoleViewModel::OnDisappearing()
+{
+    m_connects.Invalidate();
+    DisposeSession();
+}
+
+void ConsoleViewModel::SendToClient(const QString& message)
+{
+    if (m_clientAttached) {
+        Q_EMIT m_bridge.messageToClient(message);
+    } else {
+        m_beforeAttach.append(message);
+    }
+}
+
+Framework::Guard ConsoleViewModel::BeginAttempt()
+{
+    ShowConnecting();
+    return m_connects.Next();
+}
+
+quint64 ConsoleViewModel::Watch(ConsoleSession& session)
+{
+    const quint64 serial = ++m_sessionSerial;
+    // The SSH terminal emits on its own I/O thread: queued here one event per
+    // chunk, so frames reach the client in the order the peer sent them.
+    connect(&session, &ConsoleSession::dataReceived, this, [this, serial](const QByteArray& data) {
+        if (serial == m_currentSerial) {
+            OnSessionOutput(data);
+        }
+    });
+    connect(&session, &ConsoleSession::stateChanged, this, [this, serial](ConsoleSession::State state) {
+        if (state == ConsoleSession::State::Closed && serial == m_currentSerial) {
+            OnSessionClosed();
+        }
+    });
+    return serial;
+}
+
+bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 serial, const ConnectOutcome& outcome)
+{
+    if (!outcome.Success) {
+        session->Dispose();
+        ShowFailure(outcome.Message, outcome.Mismatch);
+        return false;
+    }
+    DisposeSession();
+    m_session = std::move(session);
+    m_currentSerial = serial;
+    HideStatus();
+    return true;
+}
+
+void ConsoleViewModel::DisposeSession()
+{
+    m_currentSerial = 0;
+    if (auto session = std::move(m_session)) {
+        session->Dispose();
+    }
+}
+
+void ConsoleViewModel::OnSessionOutput(const QByteArray& data)
+{
+    SendToClient(Core::Console::ConsoleBridge::DataFrame(data));
+}
+
+void ConsoleViewModel::ShowStatus(const QString& text, const QColor& color)
+{
+    m_statusText = text;
+    m_statusColor = color;
+    m_statusVisible = true;
+    Q_EMIT StatusChanged();
+}
+
+void ConsoleViewModel::HideStatus()
+{
+    if (m_statusVisible) {
+        m_statusVisible = false;
+        Q_EMIT StatusChanged();
+    }
+}
+
+void ConsoleViewModel::ShowConnecting()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
+}
+
+void ConsoleViewModel::ShowClosed()
+{
+    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
+}
+
+void ConsoleViewModel::ShowFailure(const std::optional<QString>& message, bool mismatch)
+{
+    QString text = message.value_or(QString());
+    if (text.isEmpty()) {
+        text = AppStrings::Get(QStringLiteral("console.failed"));
+    }
+    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/framework/PageViewModel.h"
+#include "app/pages/consoles/ConsoleBridgeObject.h"
+#include "core/console/ConsoleSession.h"
+
+#include <QColor>
+#include <QQmlWebChannel>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace Tollgard::App::Pages {
+
+// How a session's connect ended, for the page.
+struct ConsoleConnectOutcome {
+    bool Success = false;
+    std::optional<QString> Message;
+    bool Mismatch = false;
+};
+
+// What every console page shares: the status line, the web client's asset,
+// the web channel with the one bridge object, the script requests the view
+// runs in its web view, and the one session the page owns. Each appearing
+// starts a connect attempt; each disappearing disposes the session, and an
+// attempt still running then disposes the session it made instead of keeping it.
+class ConsoleViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A console page's base")
+    Q_PROPERTY(QString statusText READ StatusText NOTIFY StatusChanged)
+    Q_PROPERTY(QColor statusColor READ StatusColor NOTIFY StatusChanged)
+    Q_PROPERTY(bool statusVisible READ IsStatusVisible NOTIFY StatusChanged)
+    Q_PROPERTY(QUrl assetUrl READ AssetUrl CONSTANT)
+    Q_PROPERTY(QQmlWebChannel* webChannel READ WebChannel CONSTANT)
+
+public:
+    // Fixed status colours, the same in light and dark.
+    static QColor NeutralColor() { return QColor(0x8e, 0x8e, 0x93); }
+    static QColor FailureColor() { return QColor(0xd6, 0x45, 0x45); }
+    static QColor MismatchColor() { return QColor(0xe0, 0x8a, 0x00); }
+
+    explicit ConsoleViewModel(QUrl assetUrl, QObject* parent = nullptr);
+    ~ConsoleViewModel() override;
+
+    QString StatusText() const { return m_statusText; }
+    QColor StatusColor() const { return m_statusColor; }
+    bool IsStatusVisible() const { return m_statusVisible; }
+    QUrl AssetUrl() const { return m_assetUrl; }
+    QQmlWebChannel* WebChannel() { return &m_channel; }
+    ConsoleBridgeObject* Bridge() { return &m_bridge; }
+
+    // One connect attempt; started by each appearing.
+    virtual QCoro::Task<> ConnectAsync() = 0;
+    bool HasSession() const { return m_session != nullptr; }
+
+    void ShowStatus(const QString& text, const QColor& color);
+    void HideStatus();
+    void ShowConnecting();
+    void ShowClosed();
+    // The failure's own message, or the default text, in the failure or the mismatch colour.
+    void ShowFailure(const std::optional<QString>& message, bool mismatch);
+
+Q_SIGNALS:
+    void StatusChanged();
+    // The view evaluates the script in its web view; the result is not read.
+    void scriptRequested(const QString& script);
+
+protected:
+    using ConnectOutcome = ConsoleConnectOutcome;
+
+    void OnAppearing() override;
+    void OnDisappearing() override;
+
+    // Until the client has said anything, its page may still be loading and
+    // not yet listening on the channel: what is sent meanwhile waits here
+    // (a VNC server speaks first, a shell prints its prompt at once).
+    void SendToClient(const QString& message);
+    virtual void OnRawMessageReceived(const QString& message) = 0;
+
+    // A new attempt: the connecting text, and a guard that fails once the page
+    // disappears or a newer attempt starts.
+    Framework::Guard BeginAttempt();
+    // The new session's output and end reach the page while it is the page's
+    // (queued ones of a disposed session are dropped); its serial for Finish.
+    quint64 Watch(Core::Console::ConsoleSession& session);
+    // Ends a current attempt's connect: a success makes the session the
+    // page's (disposing the one before it), a failure shows its text and
+    // disposes it. True when the session became the page's.
+    bool Finish(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
+                const ConnectOutcome& outcome);
+    Core::Console::ConsoleSession* Session() const { return m_session.get(); }
+    void DisposeSession();
+
+    virtual void OnSessionOutput(const QByteArray& data);
+    virtual void OnSessionClosed() { ShowClosed(); }
+
+private:
+    QUrl m_assetUrl;
+    QString m_statusText;
+    QColor m_statusColor = NeutralColor();
+    bool m_statusVisible = false;
+    ConsoleBridgeObject m_bridge;
+    QQmlWebChannel m_channel;
+    bool m_clientAttached = false;
+    QStringList m_beforeAttach;
+    std::unique_ptr<Core::Console::ConsoleSession> m_session;
+    quint64 m_sessionSerial = 0;
+    quint64 m_currentSerial = 0;
+    Framework::Generation m_connects{PageLifetime()};
+};
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,63 @@
+#include "app/pages/consoles/EsxiConsoleViewModel.h"
+
+#include "core/esxi/EsxiWebMksSession.h"
+
+namespace Tollgard::App::Pages {
+
+using Core::Esxi::EsxiWebMksSession;
+
+EsxiConsoleViewModel::EsxiConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, int32_t vmId,
+                                           const QString& vmName, Core::Esxi::IEsxiConsoleTicketService& tickets,
+                                           Core::Tls::ICertificateTrustStore& trust)
+    : m_endpoint(std::move(endpoint)), m_vmId(vmId), m_vmName(vmName), m_tickets(tickets), m_trust(trust)
+{
+    SetTitle(vmName);
+}
+
+QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
+{
+    const auto guard = BeginAttempt();
+    Core::Esxi::EsxiWebMksTicketResult ticket;
+    std::optional<QString> pin;
+    try {
+        Core::Endpoints::EndpointConfig endpoint = m_endpoint;
+        const QString vmName = m_vmName;
+        ticket = co_await m_tickets.AcquireWebMksTicketAsync(std::move(endpoint), m_vmId, vmName);
+        if (guard && ticket.Success && ticket.Ticket) {
+            const QUuid id = m_endpoint.Id;
+            pin = co_await m_trust.GetFingerprintAsync(id);
+        }
+    } catch (const std::exception& error) {
+        // A failing store or service: the failure state, never "connecting" left standing.
+        ticket = Core::Esxi::EsxiWebMksTicketResult::Failed(QString::fromUtf8(error.what()));
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (!ticket.Success || !ticket.Ticket) {
+        ShowFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
+        co_return;
+    }
+
+    auto session = std::make_unique<EsxiWebMksSession>();
+    const quint64 serial = Watch(*session);
+    ConnectOutcome outcome;
+    try {
+        const Core::Esxi::EsxiWebMksTicket record = *ticket.Ticket;
+        const Core::Esxi::EsxiWebMksConnectResult result = co_await session->ConnectAsync(record, pin);
+        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
+    } catch (const std::exception& error) {
+        outcome = {false, QString::fromUtf8(error.what()), false};
+    }
+    if (!guard) {
+        // The page went away, or a newer attempt started: this session is
+        // nobody's. Nothing of the page is touched; it may be gone.
+        session->Dispose();
+        co_return;
+    }
+    if (Finish(std::move(session), serial, outcome)) {
+        StartWhenReady(ticket.Ticket->Ticket);
+    }
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+
+Page {
+    id: page
+
+    required property TerminalConsoleViewModel viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+
+            Label {
+                objectName: "consoleStatus"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                visible: page.viewModel.statusVisible
+                text: page.viewModel.statusText
+                textFormat: Text.PlainText
+                color: page.viewModel.statusColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Item {
+                Layout.fillWidth: true
+                visible: !page.viewModel.statusVisible
+            }
+            Button {
+                objectName: "zoomIn"
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.zoomIn")
+                onClicked: page.viewModel.zoomIn()
+            }
+            Button {
+                objectName: "zoomOut"
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.zoomOut")
+                onClicked: page.viewModel.zoomOut()
+            }
+        }
+
+        ConsoleWebView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            consoleViewModel: page.viewModel
+        }
+    }
+}

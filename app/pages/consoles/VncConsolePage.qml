@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+
+// The Proxmox VM console (and the ESXi console, which shares the client):
+// the status line, four commands for the VNC client, the client itself.
+Page {
+    id: page
+
+    required property var viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+
+            Label {
+                objectName: "consoleStatus"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                visible: page.viewModel.statusVisible
+                text: page.viewModel.statusText
+                textFormat: Text.PlainText
+                color: page.viewModel.statusColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Item {
+                Layout.fillWidth: true
+                visible: !page.viewModel.statusVisible
+            }
+            Button {
+                objectName: "ctrlAltDel"
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.ctrlAltDel")
+                onClicked: page.viewModel.sendCtrlAltDel()
+            }
+            Button {
+                objectName: "toggleZoom"
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.toggleZoom")
+                onClicked: page.viewModel.toggleZoom()
+            }
+            Button {
+                objectName: "moreCommands"
+                Layout.minimumWidth: implicitWidth
+                text: "\u22ef"
+                onClicked: commands.open()
+
+                Menu {
+                    id: commands
+                    MenuItem {
+                        objectName: "rightClick"
+                        text: Strings.text("console.rightClick")
+                        onTriggered: page.viewModel.rightClick()
+                    }
+                    MenuItem {
+                        objectName: "leftClick"
+                        text: Strings.text("console.leftClick")
+                        onTriggered: page.viewModel.leftClick()
+                    }
+                }
+            }
+        }
+
+        ConsoleWebView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            consoleViewModel: page.viewModel
+        }
+    }
+}

@@ -1,0 +1,63 @@
+// The terminal client of the SSH and Proxmox container consoles: xterm.js
+// fitted to the window, relaying through the console bridge.
+import { Terminal } from '@xterm/xterm';
+import { FitAddon } from '@xterm/addon-fit';
+import '@xterm/xterm/css/xterm.css';
+import { connectBridge, base64ToBytes } from '../bridge.js';
+
+const term = new Terminal({ fontSize: 14, scrollback: 5000, allowProposedApi: false });
+const fit = new FitAddon();
+term.loadAddon(fit);
+term.open(document.getElementById('terminal'));
+// Tests and the zoom scripts reach the terminal through the window.
+window.term = term;
+
+let send = null;
+
+function refit() {
+  try {
+    fit.fit();
+  } catch (e) {
+    // Not laid out yet.
+  }
+}
+
+function reportSize() {
+  if (send) {
+    send({ t: 'resize', c: term.cols, r: term.rows });
+  }
+}
+
+window.tollgardZoom = (delta) => {
+  const size = Math.min(32, Math.max(8, term.options.fontSize + delta));
+  term.options.fontSize = size;
+  refit();
+  if (send) {
+    send({ t: 'font', s: size });
+  }
+};
+
+connectBridge(
+  (message) => {
+    if (message.t === 'o' && typeof message.d === 'string') {
+      const bytes = base64ToBytes(message.d);
+      // The write callback says when xterm has parsed the chunk: the page
+      // pauses reading from the host while too much is still unparsed.
+      term.write(bytes, () => send && send({ t: 'ack', n: bytes.length }));
+    } else if (message.t === 'f' && Number.isInteger(message.s)) {
+      term.options.fontSize = message.s;
+      refit();
+      reportSize();
+    }
+  },
+  (sender) => {
+    send = sender;
+    term.onData((data) => send({ t: 'data', d: data }));
+    term.onResize(() => reportSize());
+    window.addEventListener('resize', refit);
+    refit();
+    send({ t: 'term-ready' });
+    reportSize();
+    term.focus();
+  },
+);

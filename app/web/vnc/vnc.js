@@ -1,0 +1,153 @@
+// The VNC client of the Proxmox VM and ESXi consoles: noVNC drawing into the
+// page, its socket replaced by a channel over the console bridge. The page
+// relays the RFB bytes to the console session and starts us with the ticket,
+// which is also the VNC password.
+import RFB from '@novnc/novnc';
+import { connectBridge, base64ToBytes, bytesToBase64 } from '../bridge.js';
+
+let send = null;
+let rfb = null;
+let password = '';
+
+// What noVNC needs of a WebSocket: frames go through the bridge. Bytes that
+// arrive before Start are kept until noVNC is attached.
+class BridgeChannel {
+  constructor() {
+    this.binaryType = 'arraybuffer';
+    this.protocol = '';
+    this.readyState = 'connecting';
+    this.onopen = null;
+    this.onmessage = null;
+    this.onclose = null;
+    this.onerror = null;
+    this.pending = [];
+  }
+  send(data) {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    if (send && this.readyState === 'open') {
+      send({ t: 'data', d: bytesToBase64(bytes) });
+    }
+  }
+  close() {
+    if (this.readyState === 'closed') {
+      return;
+    }
+    this.readyState = 'closed';
+    if (send) {
+      send({ t: 'close' });
+    }
+    if (this.onclose) {
+      this.onclose({ code: 1000, reason: '', wasClean: true });
+    }
+  }
+  deliver(bytes) {
+    if (this.readyState === 'open' && this.onmessage) {
+      this.onmessage({ data: bytes.buffer });
+    } else if (this.readyState === 'connecting') {
+      this.pending.push(bytes);
+    }
+  }
+  open() {
+    this.readyState = 'open';
+    if (this.onopen) {
+      this.onopen();
+    }
+    const waiting = this.pending;
+    this.pending = [];
+    waiting.forEach((bytes) => this.deliver(bytes));
+  }
+  ended() {
+    if (this.readyState !== 'closed') {
+      this.readyState = 'closed';
+      if (this.onclose) {
+        this.onclose({ code: 1000, reason: '', wasClean: true });
+      }
+    }
+  }
+}
+
+let channel = new BridgeChannel();
+window.vncState = 'waiting';
+
+function status(word, message) {
+  if (send) {
+    send(message === undefined ? { t: 'status', d: word } : { t: 'status', d: word, m: message });
+  }
+}
+
+function start(ticket) {
+  password = ticket;
+  if (rfb) {
+    rfb.disconnect();
+    channel = new BridgeChannel();
+  }
+  const screen = document.getElementById('screen');
+  rfb = new RFB(screen, channel, { credentials: { password } });
+  window.vncChannel = channel;
+  window.rfb = rfb;
+  rfb.scaleViewport = true;
+  rfb.addEventListener('connect', () => {
+    window.vncState = 'connected';
+  });
+  rfb.addEventListener('credentialsrequired', () => rfb.sendCredentials({ password }));
+  rfb.addEventListener('securityfailure', (e) => status('error', (e.detail && e.detail.reason) || undefined));
+  rfb.addEventListener('disconnect', (e) => {
+    window.vncState = 'disconnected';
+    if (e.detail && e.detail.clean) {
+      status('closed');
+    } else {
+      status('error');
+    }
+  });
+  // noVNC has attached to the channel; open it on the next turn so that its
+  // handlers are in place, then hand over what arrived meanwhile.
+  setTimeout(() => channel.open(), 0);
+}
+
+function click(mask) {
+  if (!rfb || !rfb._sock || !rfb._fbWidth) {
+    return;
+  }
+  const x = Math.floor(rfb._fbWidth / 2);
+  const y = Math.floor(rfb._fbHeight / 2);
+  RFB.messages.pointerEvent(rfb._sock, x, y, mask);
+  RFB.messages.pointerEvent(rfb._sock, x, y, 0);
+}
+
+connectBridge(
+  (message) => {
+    switch (message.t) {
+      case 'o':
+        if (typeof message.d === 'string') {
+          channel.deliver(base64ToBytes(message.d));
+        }
+        break;
+      case 'start':
+        if (typeof message.d === 'string') {
+          start(message.d);
+        }
+        break;
+      case 'cad':
+        if (rfb) rfb.sendCtrlAltDel();
+        break;
+      case 'zoom':
+        if (rfb) rfb.scaleViewport = !rfb.scaleViewport;
+        break;
+      case 'rclick':
+        click(4);
+        break;
+      case 'lclick':
+        click(1);
+        break;
+      case 'closed':
+        channel.ended();
+        break;
+      default:
+        break;
+    }
+  },
+  (sender) => {
+    send = sender;
+    send({ t: 'ready' });
+  },
+);

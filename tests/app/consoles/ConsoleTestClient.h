@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/framework/Navigator.h"
+#include "app/pages/consoles/ConsoleViewModel.h"
+#include "core/console/ConsoleBridge.h"
+#include "tests/support/QuickTestSupport.h"
+#include "tests/support/SshdFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Tollgard::Tests {
+
+// Stands in for the web client on a console page's bridge: keeps what the
+// page sent, joins the data frames, and (unless told not to) acknowledges
+// each frame the way the terminal client does once it has drawn it.
+class ConsoleTestClient {
+public:
+    explicit ConsoleTestClient(App::Pages::ConsoleViewModel& page, bool acknowledge = true) : m_page(page)
+    {
+        m_connection = QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageToClient,
+                                        [this, acknowledge](const QString& message) {
+                                            Messages.append(message);
+                                            const QJsonObject object =
+                                                QJsonDocument::fromJson(message.toUtf8()).object();
+                                            if (object.value("t").toString() != "o") {
+                                                return;
+                                            }
+                                            const QByteArray bytes =
+                                                QByteArray::fromBase64(object.value("d").toString().toLatin1());
+                                            Output += bytes;
+                                            ++Frames;
+                                            if (acknowledge) {
+                                                Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(bytes.size()));
+                                            }
+                                        });
+        // A loaded client says something first; the page holds its output until then.
+        Send(QStringLiteral(R"({"t":"hello"})"));
+    }
+    ~ConsoleTestClient() { QObject::disconnect(m_connection); }
+
+    void Send(const QString& message) { m_page.Bridge()->postMessage(message); }
+    void Type(const QString& text)
+    {
+        Send(QString::fromUtf8(QJsonDocument(QJsonObject{{"t", "data"}, {"d", text}}).toJson(QJsonDocument::Compact)));
+    }
+    bool WaitForOutput(const QByteArray& text, int milliseconds = 8000)
+    {
+        return PumpUntil([&] { return Output.contains(text); }, milliseconds);
+    }
+
+    QStringList Messages;
+    QByteArray Output;
+    int Frames = 0;
+
+private:
+    App::Pages::ConsoleViewModel& m_page;
+    QMetaObject::Connection m_connection;
+};
+
+// A navigator with one empty root page, for pushing and popping a console.
+class EmptyRootPage final : public App::Framework::PageViewModel {
+public:
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/root.qml")); }
+};
+
+inline App::Framework::Navigator MakeNavigator()
+{
+    std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+    roots.push_back(std::make_unique<EmptyRootPage>());
+    return App::Framework::Navigator(std::move(roots));
+}
+
+// Session processes the server has forked (one per connection).
+inline int SshdChildren(const SshdFixture& sshd)
+{
+    QFile pidFile(QDir(sshd.Directory()).filePath(QStringLiteral("sshd.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray parent = pidFile.readAll().trimmed();
+    int children = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed() == parent) {
+                ++children;
+            }
+        }
+    }
+    return children;
+}
+
+} // namespace Tollgard::Tests

@@ -1,0 +1,124 @@
+#include "app/pages/consoles/EsxiConsoleViewModel.h"
+#include "core/async/WaitFor.h"
+#include "core/tls/CertificateFingerprint.h"
+#include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/support/FakeWebMksServer.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/TestStores.h"
+
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::ConsoleViewModel;
+using App::Pages::EsxiConsoleViewModel;
+using Core::Esxi::EsxiWebMksTicket;
+using Core::Esxi::EsxiWebMksTicketResult;
+using Tests::ConsoleTestClient;
+
+namespace {
+
+const QString Ticket = QStringLiteral("a+b/c=");
+
+// Answers the ticket request from the test.
+class ScriptedTickets final : public Core::Esxi::IEsxiConsoleTicketService {
+public:
+    QCoro::Task<Core::Tls::TlsProbeResult> ProbeCertificateAsync(QString, Core::Async::CancellationToken) override
+    {
+        co_return Core::Tls::TlsProbeResult{};
+    }
+    QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Core::Endpoints::EndpointConfig, std::int32_t vmId,
+                                                                 QString vmName, Core::Async::CancellationToken) override
+    {
+        Requests.append(QStringLiteral("%1 %2").arg(vmId).arg(vmName));
+        co_return Answer;
+    }
+    EsxiWebMksTicketResult Answer;
+    QStringList Requests;
+};
+
+class EsxiConsolePageTest : public ::testing::Test {
+protected:
+    EsxiConsolePageTest()
+    {
+        Endpoint.Id = QUuid::createUuid();
+        Tickets.Answer = EsxiWebMksTicketResult::Ok({QStringLiteral("127.0.0.1"), Server.Port(), Ticket});
+        Stores.SetCertificatePin(Endpoint.Id, Core::Tls::CertificateFingerprint::Compute(
+                                                  Tests::SharedLocalAuthority().Server.Certificate));
+    }
+
+    std::unique_ptr<EsxiConsoleViewModel> Page()
+    {
+        return std::make_unique<EsxiConsoleViewModel>(Endpoint, 7, QStringLiteral("web01"), Tickets, Stores.Trust);
+    }
+
+    Tests::FakeWebMksServer Server{Tests::SharedLocalAuthority().Server, "/ticket/a%2Bb%2Fc%3D"};
+    Tests::TestStores Stores;
+    ScriptedTickets Tickets;
+    Core::Endpoints::EndpointConfig Endpoint;
+};
+
+} // namespace
+
+// The ticket for the named machine, the host's WebMKS socket under the pin,
+// bytes both ways, Start with the ticket once the client is ready, the
+// host's close.
+TEST_F(EsxiConsolePageTest, RelaysTheWebMksConsole)
+{
+    Server.SetScript([](QWebSocket& console) { console.sendBinaryMessage("RFB 003.008\n"); });
+    auto page = Page();
+    EXPECT_EQ(page->Title(), "web01");
+    ConsoleTestClient client(*page);
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    EXPECT_EQ(Tickets.Requests, QStringList{"7 web01"});
+    EXPECT_TRUE(client.WaitForOutput("RFB 003.008\n"));
+    EXPECT_TRUE(client.Messages.filter("start").isEmpty());
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
+    EXPECT_EQ(client.Messages.filter("start"), QStringList{R"({"t":"start","d":"a+b/c="})"});
+
+    client.Send(QStringLiteral(R"({"t":"data","d":"UkZCIDAwMy4wMDgK"})"));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return Server.Received.size() == 1; }));
+    EXPECT_EQ(Server.Received[0], "RFB 003.008\n");
+
+    Server.Console->close();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Messages.contains(R"({"t":"closed"})"); }));
+    EXPECT_EQ(page->StatusText(), "The session was closed.");
+    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::NeutralColor());
+}
+
+TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
+{
+    struct Case {
+        const char* name;
+        EsxiWebMksTicketResult answer;
+        bool wrongPin;
+        QColor color;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false,
+         ConsoleViewModel::FailureColor(), "No such machine"},
+        {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
+         ConsoleViewModel::MismatchColor(), "Certificate differs"},
+        {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false,
+         ConsoleViewModel::FailureColor(), "The connection failed."},
+        {"socket mismatch", Tickets.Answer, true, ConsoleViewModel::MismatchColor(), nullptr},
+    };
+    for (const auto& c : cases) {
+        Tickets.Answer = c.answer;
+        if (c.wrongPin) {
+            Stores.SetCertificatePin(Endpoint.Id,
+                                     QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+        }
+        auto page = Page();
+        Core::Async::WaitFor(page->ConnectAsync());
+        EXPECT_FALSE(page->HasSession()) << c.name;
+        EXPECT_EQ(page->StatusColor(), c.color) << c.name;
+        if (c.text) {
+            EXPECT_EQ(page->StatusText(), QString::fromLatin1(c.text)) << c.name;
+        }
+    }
+    EXPECT_EQ(Server.ConsolesOpened, 0);
+}

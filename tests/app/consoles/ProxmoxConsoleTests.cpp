@@ -1,0 +1,124 @@
+#include "app/pages/consoles/ProxmoxLxcConsoleViewModel.h"
+#include "app/platform/Preferences.h"
+#include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/core/proxmox/ProxmoxServerFixture.h"
+
+#include <QTemporaryDir>
+
+using namespace Tollgard;
+using App::Pages::ConsoleViewModel;
+using App::Pages::ProxmoxLxcConsoleViewModel;
+using Core::Proxmox::Testing::ProxmoxServerTest;
+using Tests::ConsoleTestClient;
+using Console = Tests::FakeProxmoxServer::Console;
+
+namespace {
+
+constexpr const char* TermTicket = "PVEVNC:6553F200::dGVybXByb3h5";
+
+class ProxmoxConsolePageTest : public ProxmoxServerTest {
+protected:
+    void SetUp() override
+    {
+        Start(Tests::FakeProxmoxServer::Kind::Pve);
+        Node = Endpoint(Core::Endpoints::EndpointType::ProxmoxVe, Core::Endpoints::AuthMethod::Identity);
+        Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy",
+                         Tests::FakeProxmoxServer::Reply{200, Core::Proxmox::Testing::Fixture("pve-termproxy.json")});
+        Server->AllowConsoleTicket(QString::fromLatin1(TermTicket));
+    }
+
+    std::unique_ptr<ProxmoxLxcConsoleViewModel> Page(const QString& title = QStringLiteral("ct200"))
+    {
+        return std::make_unique<ProxmoxLxcConsoleViewModel>(Node, 200, title, Pve(), Trust, Preferences);
+    }
+
+    Core::Endpoints::EndpointConfig Node;
+    QTemporaryDir Folder;
+    App::Platform::Preferences Preferences{Folder.filePath(QStringLiteral("prefs.ini"))};
+};
+
+// A terminal proxy that accepts the login, then echoes typed input back as
+// output and reports size changes in the output too.
+void EchoingTerminal(Console& console, const QByteArray& message, bool opened)
+{
+    if (opened) {
+        return;
+    }
+    if (console.Messages.size() == 1) {
+        console.SendText("OK");
+        console.SendBinary("welcome\r\n");
+        return;
+    }
+    const QList<QByteArray> parts = message.split(':');
+    if (parts.value(0) == "0") {
+        console.SendBinary(message.mid(parts[0].size() + parts[1].size() + 2));
+    } else if (parts.value(0) == "1") {
+        console.SendBinary("size " + parts.value(1) + "x" + parts.value(2) + "\r\n");
+    }
+}
+
+} // namespace
+
+// Ticket, pin and WebSocket: output reaches the client, typed text and size
+// reach the terminal proxy in its framing, and the end shows the closed text.
+TEST_F(ProxmoxConsolePageTest, ContainerTerminalRelaysBothWays)
+{
+    Server->SetConsoleScript(EchoingTerminal);
+    auto page = Page(QString());
+    EXPECT_EQ(page->Title(), QString());
+    ConsoleTestClient client(*page);
+
+    client.Type(QStringLiteral("early"));
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    EXPECT_FALSE(page->IsStatusVisible());
+    EXPECT_TRUE(client.WaitForOutput("welcome\r\n"));
+
+    ASSERT_EQ(Server->Consoles().size(), 1);
+    const auto console = Server->Consoles()[0];
+    EXPECT_TRUE(console->Target().startsWith("/api2/json/nodes/pve1/lxc/200/vncwebsocket?port=5901&vncticket="
+                                             "PVEVNC%3A6553F200%3A%3AdGVybXByb3h5"));
+    client.Type(QStringLiteral("h\u00e9llo"));
+    client.Send(QStringLiteral(R"({"t":"resize","c":100,"r":30})"));
+    EXPECT_TRUE(client.WaitForOutput("h\xc3\xa9llo"));
+    EXPECT_TRUE(client.WaitForOutput("size 100x30"));
+    EXPECT_FALSE(client.Output.contains("early"));
+    EXPECT_EQ(console->Messages.value(1), QByteArray("0:6:h\xc3\xa9llo"));
+
+    console->SendClose();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsStatusVisible(); }));
+    EXPECT_EQ(page->StatusText(), "The session was closed.");
+    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_TRUE(page->HasSession());
+}
+
+// Failures before any session: each shows its text in its colour and leaves
+// the page without a session; font sizes are still kept.
+TEST_F(ProxmoxConsolePageTest, TicketAndCertificateFailures)
+{
+    Server->SetConsoleScript(EchoingTerminal);
+    {
+        // The node's certificate is not the pinned one.
+        Stores.SetCertificatePin(Node.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+        auto page = Page();
+        ConsoleTestClient client(*page);
+        Core::Async::WaitFor(page->ConnectAsync());
+        EXPECT_FALSE(page->HasSession());
+        EXPECT_EQ(page->StatusColor(), ConsoleViewModel::MismatchColor());
+        EXPECT_TRUE(Server->Consoles().isEmpty());
+        client.Send(QStringLiteral(R"({"t":"font","s":40})"));
+        client.Send(QStringLiteral(R"({"t":"term-ready"})"));
+        EXPECT_EQ(client.Messages.value(0), R"({"t":"f","s":32})");
+    }
+    {
+        // A demonstration endpoint is never contacted.
+        Node.IsDemo = true;
+        const int requests = static_cast<int>(Server->Requests().size());
+        auto page = Page();
+        Core::Async::WaitFor(page->ConnectAsync());
+        EXPECT_FALSE(page->HasSession());
+        EXPECT_EQ(page->StatusColor(), ConsoleViewModel::FailureColor());
+        EXPECT_FALSE(page->StatusText().isEmpty());
+        EXPECT_EQ(Server->Requests().size(), requests);
+    }
+}

@@ -1,0 +1,218 @@
+#include "app/pages/consoles/SshConsoleViewModel.h"
+#include "app/platform/Preferences.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::ConsoleViewModel;
+using App::Pages::SshConsoleViewModel;
+using Tests::ConsoleTestClient;
+
+namespace {
+
+struct TerminalBed {
+    Tests::SshTestBed Ssh;
+    QTemporaryDir Folder;
+    App::Platform::Preferences Preferences{Folder.filePath(QStringLiteral("prefs.ini"))};
+};
+
+} // namespace
+
+// The shell's size follows the client's resize; typed text reaches it; its
+// bytes come back unchanged, also a character split across two writes.
+TEST(SshConsolePageTest, RelaysShellInputSizeAndOutput)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    SshConsoleViewModel page(bed.Ssh.PasswordEndpoint(*sshd), bed.Ssh.Connector, bed.Preferences);
+    ConsoleTestClient client(page);
+
+    client.Type(QStringLiteral("echo early\r")); // before the connect: dropped
+    Core::Async::WaitFor(page.ConnectAsync());
+    ASSERT_TRUE(page.HasSession()) << page.StatusText().toStdString();
+    EXPECT_FALSE(page.IsStatusVisible());
+
+    client.Type(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(client.WaitForOutput("24 80"));
+    client.Send(QStringLiteral(R"({"t":"resize","c":100,"r":30})"));
+    client.Type(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(client.WaitForOutput("30 100"));
+    client.Type(QStringLiteral("printf 'h\\303'; sleep 0.3; printf '\\251llo-%s\\n' done\r"));
+    EXPECT_TRUE(client.WaitForOutput("h\xc3\xa9llo-done"));
+    EXPECT_FALSE(client.Output.contains("early"));
+
+    // The host ends the shell: the closed text, and the session stays the page's.
+    client.Type(QStringLiteral("exit\r"));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page.IsStatusVisible(); }));
+    EXPECT_EQ(page.StatusText(), "The session was closed.");
+    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_TRUE(page.HasSession());
+}
+
+// A host key other than the pinned one: the mismatch in its own colour, no
+// login attempted, and nothing typed reaches a session.
+TEST(SshConsolePageTest, PinMismatchShowsTheMismatchAndLogsNoSession)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    const auto endpoint = bed.Ssh.PasswordEndpoint(*sshd);
+    bed.Ssh.Stores.SetHostKeyPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    SshConsoleViewModel page(endpoint, bed.Ssh.Connector, bed.Preferences);
+    ConsoleTestClient client(page);
+
+    Core::Async::WaitFor(page.ConnectAsync());
+    EXPECT_FALSE(page.HasSession());
+    EXPECT_TRUE(page.IsStatusVisible());
+    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::MismatchColor());
+    EXPECT_FALSE(page.StatusText().isEmpty());
+    client.Type(QStringLiteral("echo x\r"));
+    client.Send(QStringLiteral(R"({"t":"font","s":20})"));
+    EXPECT_EQ(bed.Preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0), 20);
+    Tests::Pump(300);
+    EXPECT_EQ(client.Frames, 0);
+    EXPECT_FALSE(sshd->Log().contains(QStringLiteral("Accepted")));
+    EXPECT_FALSE(sshd->Log().contains(QStringLiteral("session opened")));
+}
+
+// A refused login ends in the failure colour with the session's message.
+TEST(SshConsolePageTest, RefusedLoginShowsTheFailure)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    SshConsoleViewModel page(bed.Ssh.PasswordEndpoint(*sshd, QStringLiteral("wrong-password")), bed.Ssh.Connector,
+                             bed.Preferences);
+    Core::Async::WaitFor(page.ConnectAsync());
+    EXPECT_FALSE(page.HasSession());
+    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
+    EXPECT_FALSE(page.StatusText().isEmpty());
+    EXPECT_NE(page.StatusText(), "Connecting\u2026");
+}
+
+// A connect that raises (a store that fails, a shell that will not open)
+// ends in the failure state, not in "connecting".
+TEST(SshConsolePageTest, RaisedConnectFailureShowsTheFailure)
+{
+    struct ThrowingConnector final : Core::Ssh::ISshConnector {
+        QCoro::Task<Core::Ssh::SshConnectResult> ConnectAsync(Core::Endpoints::EndpointConfig,
+                                                              Core::Async::CancellationToken) override
+        {
+            throw std::runtime_error("The secret store is locked.");
+            co_return Core::Ssh::SshConnectResult{};
+        }
+    } connector;
+    TerminalBed bed;
+    SshConsoleViewModel page(Core::Endpoints::EndpointConfig{}, connector, bed.Preferences);
+    Core::Async::WaitFor(page.ConnectAsync());
+    EXPECT_FALSE(page.HasSession());
+    EXPECT_EQ(page.StatusText(), "The secret store is locked.");
+    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
+}
+
+// The font size is kept as the client reports it and handed back clamped;
+// bad messages change nothing and the next good one is answered.
+TEST(SshConsolePageTest, FontSizePreferenceAndMalformedMessages)
+{
+    TerminalBed bed;
+    Core::Endpoints::EndpointConfig endpoint;
+    endpoint.DisplayName = QStringLiteral("lab");
+    SshConsoleViewModel page(endpoint, bed.Ssh.Connector, bed.Preferences);
+    EXPECT_EQ(page.Title(), "lab");
+    ConsoleTestClient client(page);
+
+    struct Case {
+        const char* sent;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {nullptr, R"({"t":"f","s":14})"},
+        {R"({"t":"font","s":40})", R"({"t":"f","s":32})"},
+        {R"({"t":"font","s":3})", R"({"t":"f","s":8})"},
+        {R"({"t":"font","s":21})", R"({"t":"f","s":21})"},
+        {R"({"t":"font","s":"22"})", R"({"t":"f","s":21})"},
+        {"not json", R"({"t":"f","s":21})"},
+        {R"({"t":"font","s":4294967296})", R"({"t":"f","s":21})"},
+    };
+    for (const auto& c : cases) {
+        client.Messages.clear();
+        if (c.sent) {
+            client.Send(QString::fromUtf8(c.sent));
+        }
+        client.Send(QStringLiteral(R"({"t":"term-ready"})"));
+        EXPECT_EQ(client.Messages, QStringList{QString::fromLatin1(c.reply)}) << (c.sent ? c.sent : "(none)");
+    }
+    EXPECT_EQ(bed.Preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0), 21);
+
+    for (const char* ignored : {"", R"({"t":"data","d":"x"})", R"({"t":"resize","c":1,"r":1})", R"({"t":"ready"})",
+                                R"({"t":"ack","n":5})", "[", R"({"t":"data","d":7})"}) {
+        client.Messages.clear();
+        client.Send(QString::fromUtf8(ignored));
+        EXPECT_TRUE(client.Messages.isEmpty()) << ignored;
+    }
+    page.zoomIn();
+    EXPECT_EQ(bed.Preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0), 21);
+}
+
+// Leaving the page while it connects, and coming back many times: every
+// session ends, the stale ones included, and none is left open on the host.
+TEST(SshConsolePageTest, PushAndPopLeavesNoSessionBehind)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    const auto endpoint = bed.Ssh.PasswordEndpoint(*sshd);
+    auto navigator = Tests::MakeNavigator();
+    navigator.SetWindowShown(true);
+
+    for (int round = 0; round < 20; ++round) {
+        QPointer<App::Framework::PageViewModel> page =
+            navigator.Push(std::make_unique<SshConsoleViewModel>(endpoint, bed.Ssh.Connector, bed.Preferences));
+        // Half the rounds leave mid-connect, half once connected.
+        if (round % 2 == 1) {
+            auto* console = static_cast<SshConsoleViewModel*>(page.data());
+            ASSERT_TRUE(Tests::PumpUntil([&] { return console->HasSession(); }, 10000));
+        }
+        navigator.Pop();
+        Tests::Pump(20);
+    }
+    EXPECT_TRUE(Tests::PumpUntil([&] { return Tests::SshdChildren(*sshd) == 0; }, 15000))
+        << Tests::SshdChildren(*sshd);
+}
+
+// A client that falls behind: reading stops near the high mark instead of
+// the output piling up, and goes on once the client catches up.
+TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    SshConsoleViewModel page(bed.Ssh.PasswordEndpoint(*sshd), bed.Ssh.Connector, bed.Preferences);
+    ConsoleTestClient client(page, /*acknowledge=*/false);
+    Core::Async::WaitFor(page.ConnectAsync());
+    ASSERT_TRUE(page.HasSession());
+
+    client.Type(QStringLiteral("yes\r"));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > SshConsoleViewModel::HighWatermark; }, 10000));
+    Tests::Pump(1000);
+    const qsizetype stalled = client.Output.size();
+    Tests::Pump(1000);
+    EXPECT_EQ(client.Output.size(), stalled);
+    // One libssh read can overshoot the mark by a packet or a socket buffer, no more.
+    EXPECT_LT(stalled, SshConsoleViewModel::HighWatermark + 1024 * 1024);
+
+    client.Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(stalled));
+    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > stalled + 1024 * 1024; }));
+    client.Type(QStringLiteral("\x03"));
+}

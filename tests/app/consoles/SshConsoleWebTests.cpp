@@ -1,0 +1,47 @@
+#include "app/pages/consoles/SshConsoleViewModel.h"
+#include "app/platform/Preferences.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/app/consoles/WebConsole.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QJSEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::SshConsoleViewModel;
+
+// The terminal client in Chromium against the loopback sshd: size, resize,
+// UTF-8 split across frames, and typed text reaching the shell.
+TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Tests::SshTestBed ssh;
+    QTemporaryDir folder;
+    App::Platform::Preferences preferences(folder.filePath(QStringLiteral("prefs.ini")));
+    SshConsoleViewModel page(ssh.PasswordEndpoint(*sshd), ssh.Connector, preferences);
+    Tests::WebConsole console(page);
+    ASSERT_TRUE(console.View);
+    ASSERT_TRUE(Tests::PumpUntil([&] { return console.Run(QStringLiteral("!!window.term")).toBool(); }, 20000));
+
+    Core::Async::WaitFor(page.ConnectAsync());
+    ASSERT_TRUE(page.HasSession()) << page.StatusText().toStdString();
+
+    console.Run(QStringLiteral("term.resize(80, 24); 0"));
+    console.Run(QStringLiteral("term.input('stty size\\r', true); 0"));
+    EXPECT_TRUE(console.WaitForScreen(QStringLiteral("24 80")));
+    console.Run(QStringLiteral("term.resize(100, 30); 0"));
+    console.Run(QStringLiteral("term.input('stty size\\r', true); 0"));
+    EXPECT_TRUE(console.WaitForScreen(QStringLiteral("30 100")));
+    console.Run(QStringLiteral("term.input(\"printf 'h\\\\303'; sleep 0.3; printf '\\\\251llo-%s\\\\n' ok\\r\", true); 0"));
+    EXPECT_TRUE(console.WaitForScreen(QStringLiteral("h\u00e9llo-ok"))) << console.Screen().toStdString();
+
+    // Zoom goes to the client, which reports the size it now uses.
+    page.zoomIn();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0) == 15; }));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// For programs that host Qt WebEngine (the console pages' web views) in a
+// test or tool: include in exactly one source file of the program.
+
+#include <QtGlobal>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Chromium inside Qt WebEngine frees some of its objects through a base of
+// another size (its own allocator does not mind); only that check is off.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+#endif
+
+namespace Tollgard::Tests {
+
+// Before the application object: Chromium set up, without its sandbox (tests
+// run as root) and without a GPU.
+inline void InitializeWebEngine()
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    }
+    QtWebEngineQuick::initialize();
+}
+
+} // namespace Tollgard::Tests
