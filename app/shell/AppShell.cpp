@@ -6,6 +6,8 @@
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/AppServices.h"
 
+#include <QPointer>
+
 namespace Tollgard::App::Shell {
 namespace {
 
@@ -38,9 +40,22 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                 [this](auto endpoint) { OpenEndpointDetail(endpoint); }}));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
                                                                    QStringLiteral("placeholder.tools"), actions));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(SettingsTab, QStringLiteral("tab.settings"),
-                                                                   QStringLiteral("placeholder.settings"), actions));
+    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
+        SettingsTab, QStringLiteral("tab.settings"), QStringLiteral("placeholder.settings"), actions,
+        Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),
+                                                   [this] { showCredentials(); }}));
     m_navigator = new Framework::Navigator(std::move(roots), this);
+    m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
+}
+
+void AppShell::showEndpointEditor()
+{
+    OpenEndpointEditor(std::nullopt, {});
+}
+
+void AppShell::showCredentials()
+{
+    m_navigator->Push(m_editors->CredentialManager());
 }
 
 void AppShell::showSearch()
@@ -55,10 +70,20 @@ void AppShell::showSearch()
 void AppShell::OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint,
                                   const std::function<void()>& changed)
 {
-    // Hook for the endpoint editor: it pushes its page here, calls changed()
-    // after a save or delete and then returns to the root page.
-    Q_UNUSED(endpoint);
-    Q_UNUSED(changed);
+    // The editor closes itself after a save or a delete; the opener reloads
+    // and the tab returns to its root (an edited or deleted endpoint's detail
+    // page would show what is no longer stored).
+    auto page = m_editors->EndpointEditor(endpoint);
+    QPointer<Framework::Navigator> navigator(m_navigator);
+    QObject::connect(page.get(), &Pages::Editors::EndpointEditorViewModel::EndpointAdded, m_navigator,
+                     [changed, navigator] {
+                         if (changed) {
+                             changed();
+                         }
+                         QMetaObject::invokeMethod(
+                             navigator, [navigator] { navigator->PopToRoot(); }, Qt::QueuedConnection);
+                     });
+    m_navigator->Push(std::move(page));
 }
 
 void AppShell::OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint)

@@ -2,6 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/shell/EditorPages.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QObject>
@@ -43,6 +44,12 @@ public:
 
     // Opens a new search page on the current tab's stack.
     Q_INVOKABLE void showSearch();
+    // The endpoint editor (new endpoint) and the credential manager.
+    Q_INVOKABLE void showEndpointEditor();
+    Q_INVOKABLE void showCredentials();
+
+    // Makes the endpoint and credential editors; pages that open them use it.
+    EditorPages& Editors() { return *m_editors; }
 
 private:
     // Where the dashboard and the search page open an endpoint's editor (no
@@ -55,6 +62,7 @@ private:
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;
     Framework::Navigator* m_navigator;
+    std::unique_ptr<EditorPages> m_editors;
 };
 
 } // namespace Tollgard::App::Shell

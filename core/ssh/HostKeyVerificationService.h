@@ -44,11 +44,17 @@ public:
     virtual QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port,
                                                                       QString username,
                                                                       Async::CancellationToken token) = 0;
+    // With an expected fingerprint the credential probes stop after the key
+    // exchange when the server shows another key: the credential never
+    // leaves for a host the user has not confirmed. The result then carries
+    // the key that was seen and AuthenticationFailed.
     virtual QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port,
                                                                    QString username, QString password,
+                                                                   std::optional<QString> expectedFingerprint,
                                                                    Async::CancellationToken token) = 0;
     virtual QCoro::Task<SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,
                                                                  Credentials::SshKeyCredential key,
+                                                                 std::optional<QString> expectedFingerprint,
                                                                  Async::CancellationToken token) = 0;
 };
 
@@ -64,14 +70,17 @@ public:
     QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port, QString username,
                                                               Async::CancellationToken token) override;
     QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
-                                                           QString password, Async::CancellationToken token) override;
+                                                           QString password, std::optional<QString> expectedFingerprint,
+                                                           Async::CancellationToken token) override;
     QCoro::Task<SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,
                                                          Credentials::SshKeyCredential key,
+                                                         std::optional<QString> expectedFingerprint,
                                                          Async::CancellationToken token) override;
 
 private:
     QCoro::Task<SshHostProbeResult> ProbeAsync(QString host, std::int32_t port, QString username,
                                                QList<SshAuthMethod> methods, bool credentialsOffered,
+                                               std::optional<QString> expectedFingerprint,
                                                Async::CancellationToken token);
 
     std::chrono::milliseconds m_probeTimeout;

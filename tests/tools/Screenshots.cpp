@@ -1,6 +1,8 @@
 // Renders every page built so far, in light and dark, with demonstration
 // data, to PNG files: screenshots <folder>. Runs without a display.
 
+#include "app/shell/EditorPages.h"
+#include "core/ssh/SshKeyGenerator.h"
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
 #include "app/pages/consoles/SshConsoleViewModel.h"
@@ -30,6 +32,20 @@ using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 
 namespace {
+
+// Credentials to show in the pickers and the credential manager.
+template<class App>
+void AddDemoCredentials(App& app)
+{
+    auto& store = *app.services->Stores.Credentials;
+    Core::Async::WaitFor(store.AddIdentityAsync({QUuid::createUuid(), QStringLiteral("Lab admin"),
+                                                 QStringLiteral("root@pam"), QStringLiteral("demo")}));
+    const auto pair = Core::Ssh::SshKeyGenerator::Generate();
+    Core::Async::WaitFor(store.AddSshKeyAsync({QUuid::createUuid(), QStringLiteral("Deploy key"), pair.PrivateKeySeed,
+                                               pair.PublicKeyBytes}));
+    Core::Async::WaitFor(store.AddApiKeyAsync({QUuid::createUuid(), QStringLiteral("Monitoring token"),
+                                               QStringLiteral("monitor@pve!dash=0000-demo")}));
+}
 
 QList<EndpointConfig> DemoEndpoints()
 {
@@ -185,6 +201,45 @@ int main(int argc, char** argv)
              Tests::Pump(1500);
          }},
         {"privacy-cover", [](auto& app) { app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive); }},
+        {"endpoint-editor", [](auto& app) {
+             AddDemoCredentials(app);
+             app.shell->showEndpointEditor();
+         }},
+        {"endpoint-editor-ssh", [](auto& app) {
+             AddDemoCredentials(app);
+             app.shell->showEndpointEditor();
+             Tests::Settle();
+             if (auto* editor = qobject_cast<App::Pages::Editors::EndpointEditorViewModel*>(app.Navigator().ShownPage())) {
+                 editor->selectType(static_cast<int>(EndpointType::Ssh));
+                 editor->SetName(QStringLiteral("nas"));
+                 editor->SetUrl(QStringLiteral("nas.home.arpa"));
+                 editor->SetSshUsername(QStringLiteral("admin"));
+                 Core::Async::WaitFor(editor->SaveAsync()); // shows the error label
+             }
+         }},
+        {"endpoint-editor-edit", [](auto& app) {
+             AddDemoCredentials(app);
+             const auto endpoints = Core::Async::WaitFor(app.services->Stores.Endpoints->GetAllAsync());
+             app.Navigator().Push(app.shell->Editors().EndpointEditor(endpoints.first()));
+         }},
+        {"credentials", [](auto& app) {
+             AddDemoCredentials(app);
+             app.shell->showCredentials();
+         }},
+        {"credentials-empty", [](auto& app) { app.shell->showCredentials(); }},
+        {"identity-editor", [](auto& app) {
+             app.Navigator().Push(app.shell->Editors().CredentialEditor(
+                 App::Pages::Editors::CredentialKind::Identity,
+                 Core::Credentials::IdentityCredential{QUuid::createUuid(), QStringLiteral("Lab admin"),
+                                                       QStringLiteral("root@pam"), QStringLiteral("demo")}));
+         }},
+        {"ssh-key-editor", [](auto& app) {
+             app.Navigator().Push(app.shell->Editors().CredentialEditor(App::Pages::Editors::CredentialKind::SshKey));
+         }},
+        {"api-key-editor", [](auto& app) {
+             app.Navigator().Push(app.shell->Editors().CredentialEditor(App::Pages::Editors::CredentialKind::ApiKey));
+         }},
+        {"quick-identity", [](auto& app) { app.Navigator().Push(app.shell->Editors().QuickIdentity({})); }},
     };
 
     bool ok = true;

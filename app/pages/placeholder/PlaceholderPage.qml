@@ -24,6 +24,13 @@ Page {
             textFormat: Text.PlainText
             color: Theme.textSecondary
         }
+        Button {
+            objectName: "PlaceholderAction"
+            Layout.alignment: Qt.AlignHCenter
+            visible: page.viewModel.actionText.length > 0
+            text: page.viewModel.actionText
+            onClicked: page.viewModel.runAction()
+        }
     }
 
     BottomTabBar {

@@ -4,9 +4,14 @@
 
 namespace Tollgard::App::Pages {
 
-PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions)
-    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_actions(std::move(actions))
+PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions,
+                                           PrimaryAction primary)
+    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_actions(std::move(actions)),
+      m_action(std::move(primary.Run))
 {
+    if (!primary.TextKey.isEmpty()) {
+        m_actionText = Localization::AppStrings::Get(primary.TextKey);
+    }
     SetTitle(Localization::AppStrings::Get(titleKey));
 }
 
@@ -14,6 +19,13 @@ void PlaceholderViewModel::openTab(int tab)
 {
     if (m_actions.OpenTab) {
         m_actions.OpenTab(tab);
+    }
+}
+
+void PlaceholderViewModel::runAction()
+{
+    if (m_action) {
+        m_action();
     }
 }
 

@@ -14,6 +14,7 @@ class PlaceholderViewModel : public Framework::PageViewModel {
     QML_UNCREATABLE("Made by the shell")
     Q_PROPERTY(QString text READ Text CONSTANT)
     Q_PROPERTY(int tab READ Tab CONSTANT)
+    Q_PROPERTY(QString actionText READ ActionText CONSTANT)
 
 public:
     struct Actions {
@@ -21,19 +22,29 @@ public:
         std::function<void()> OpenSearch;
     };
 
-    PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions);
+    // One button the tab offers until its real page lands (empty: none).
+    struct PrimaryAction {
+        QString TextKey;
+        std::function<void()> Run;
+    };
+
+    PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions, PrimaryAction primary = {});
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/placeholder/PlaceholderPage.qml")); }
     QString Text() const { return m_text; }
     int Tab() const { return m_tab; }
+    QString ActionText() const { return m_actionText; }
 
     Q_INVOKABLE void openTab(int tab);
     Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void runAction();
 
 private:
     int m_tab;
     QString m_text;
     Actions m_actions;
+    QString m_actionText;
+    std::function<void()> m_action;
 };
 
 } // namespace Tollgard::App::Pages

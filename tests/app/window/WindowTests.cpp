@@ -2,7 +2,12 @@
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include "app/localization/AppStrings.h"
+#include "app/pages/editors/EndpointEditorViewModel.h"
+
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -113,6 +118,70 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     app.lifecycle.OnApplicationStateChanged(Qt::ApplicationActive);
     Tests::Settle();
     EXPECT_FALSE(cover->isVisible());
+}
+
+// The endpoint editor in the window: sections follow the kind, the test
+// button stays disabled while its probe is held by a peer that never answers,
+// and a refused save shows its error. The credential manager opens its editors.
+TEST_F(WindowTest, EndpointEditorAndCredentialManager)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    Click(app.window, app.Item("addEndpoint"));
+    ASSERT_EQ(nav.Depth(0), 2);
+    auto* editor = qobject_cast<App::Pages::Editors::EndpointEditorViewModel*>(nav.ShownPage());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("TestCertButton") != nullptr; }));
+    const auto visible = [&](const char* name) {
+        auto* item = app.Item(name);
+        return item != nullptr && item->isVisible();
+    };
+    EXPECT_TRUE(visible("CertSection"));
+    EXPECT_TRUE(visible("ApiKeySection"));
+    EXPECT_FALSE(visible("SshKeySection"));
+    EXPECT_FALSE(visible("IdentitySshTestSection"));
+    EXPECT_FALSE(visible("DeleteButton"));
+    EXPECT_FALSE(visible("ErrorLabel"));
+    editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::Ssh));
+    Tests::Settle();
+    EXPECT_FALSE(visible("CertSection"));
+    EXPECT_FALSE(visible("HostSshSection"));
+    EXPECT_TRUE(visible("SshKeySection"));
+    editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::ProxmoxVe));
+    Tests::Settle();
+
+    // A peer that takes the connection and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+    editor->setProperty("url", QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()));
+    // Started through the page's action: a click could land while the page
+    // is still sliding in.
+    QMetaObject::invokeMethod(editor, "testCertificate");
+    ASSERT_TRUE(Tests::Eventually([&] { return !held.isEmpty(); }))
+        << editor->StatusText(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
+    EXPECT_FALSE(app.Item("TestCertButton")->isEnabled());
+    // The save button may be below the fold of the test window; its click goes to the same action.
+    QMetaObject::invokeMethod(editor, "save");
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("ErrorLabel"); }));
+    EXPECT_EQ(app.Item("ErrorLabel")->property("text").toString(),
+              App::Localization::AppStrings::Get(QStringLiteral("editor.save.nameAndAddressRequired")));
+    for (auto* socket : held) {
+        socket->abort();
+    }
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("TestCertButton")->isEnabled(); }));
+
+    Click(app.window, app.Item("backButton"));
+    ASSERT_EQ(nav.Depth(0), 1);
+    app.shell->showCredentials();
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("AddSshKeyButton"); }));
+    EXPECT_TRUE(visible("IdentitiesEmptyLabel"));
+    Click(app.window, app.Item("AddSshKeyButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("PublicKeyEditor"); }));
+    EXPECT_TRUE(app.Item("PublicKeyEditor")->property("text").toString().startsWith(QStringLiteral("ssh-ed25519 ")));
+    EXPECT_FALSE(visible("PasswordEntry"));
 }
 
 int main(int argc, char** argv)

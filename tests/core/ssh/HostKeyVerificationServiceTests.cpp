@@ -7,6 +7,7 @@
 #include "tests/support/SshdFixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,13 @@ TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsW
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::FingerprintOnly, std::nullopt}));
     EXPECT_EQ(fingerprintOnly.FingerprintSha256->size(), 43);
 
-    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {})),
+    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {}, {})),
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
-    EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {})),
+    EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {}, {})),
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
 
-    for (auto rejected : {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {})),
-                          WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}))}) {
+    for (auto rejected : {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {}, {})),
+                          WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}, {}))}) {
         EXPECT_EQ(rejected.Status, SshAuthProbeStatus::AuthenticationFailed);
         EXPECT_EQ(rejected.FingerprintSha256, sshd->HostKeyFingerprint());
         EXPECT_TRUE(rejected.ErrorMessage && rejected.ErrorMessage->startsWith(QStringLiteral("Permission denied")))
@@ -67,7 +68,7 @@ TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthe
     auto sshd = SshdFixture::Start(options);
     ASSERT_TRUE(sshd);
     HostKeyVerificationService service;
-    auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}));
+    auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}, {}));
     EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated) << result.ErrorMessage.value_or(QString()).toStdString();
 }
 
@@ -76,7 +77,7 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     HostKeyVerificationService service;
     const QString host = QStringLiteral("127.0.0.1");
 
-    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {}));
+    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {}, {}));
     EXPECT_EQ(refused.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_FALSE(refused.FingerprintSha256);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
@@ -119,4 +120,46 @@ TEST(HostKeyVerificationServiceTest, PortsOutsideTheTcpRangeReachNoHost)
         EXPECT_FALSE(result.FingerprintSha256) << port;
         EXPECT_EQ(result.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }
+}
+
+// The credential probes held to a confirmed key: a server that shows another
+// key (here: restarted with a new one after the user confirmed the old) is
+// left after the key exchange, before the user name or a secret goes out.
+TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNothingToAnotherKey)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const StoredSshKeyPair pair = SshKeyGenerator::Generate();
+    sshd->AddAuthorizedKey(SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
+    const Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("k"), pair.PrivateKeySeed,
+                                            pair.PublicKeyBytes};
+    HostKeyVerificationService service;
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString confirmed = sshd->HostKeyFingerprint();
+
+    // Held to the key it shows, the probe logs in as usual.
+    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed, {})).Status,
+              SshAuthProbeStatus::Authenticated);
+
+    sshd->RestartWithNewHostKey();
+    const qsizetype logBefore = sshd->Log().size();
+    ASSERT_NE(sshd->HostKeyFingerprint(), confirmed);
+    for (auto refused : {WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed, {})),
+                         WaitFor(service.ProbeWithSshKeyAsync(host, sshd->Port(), User, key, confirmed, {}))}) {
+        EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
+        EXPECT_EQ(refused.FingerprintSha256, sshd->HostKeyFingerprint());
+    }
+    // Two connections reached the restarted server and neither authenticated
+    // nor even named the user.
+    QElapsedTimer waited;
+    waited.start();
+    while (sshd->Log().mid(logBefore).count(QStringLiteral("[preauth]")) < 2 && waited.elapsed() < 5000) {
+        QThread::msleep(50);
+    }
+    const QString log = sshd->Log().mid(logBefore);
+    EXPECT_GE(log.count(QStringLiteral("[preauth]")), 2) << log.toStdString();
+    EXPECT_FALSE(log.contains(User)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Accepted"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed"))) << log.toStdString();
 }

@@ -1,0 +1,296 @@
+#pragma once
+
+#include "app/framework/PageViewModel.h"
+#include "app/pages/editors/EndpointEditorServices.h"
+
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace Tollgard::App::Pages::Editors {
+
+// The colour role of a test's status line; QML maps it to the palette.
+enum class StatusTone : std::int32_t { None = 0, Neutral = 1, Success = 2, Caution = 3, Failure = 4 };
+
+// A selection list with the semantics the form relies on: replacing the items
+// keeps the position (clamped, none stays none), selecting a name the list
+// lacks leaves no selection.
+struct Choice {
+    QStringList Items;
+    int Index = -1;
+
+    QString Selected() const { return Index >= 0 && Index < Items.size() ? Items.at(Index) : QString(); }
+};
+
+// A fingerprint confirmed by a test (or loaded from a pin) together with the
+// peer it was taken from: a pin is only ever written for that same kind,
+// host and port.
+struct ConfirmedFingerprint {
+    QString Fingerprint;
+    Core::Endpoints::EndpointType Type{};
+    QString Host;
+    std::int32_t Port = 0;
+};
+
+// The endpoint editor: kind, name, address, authentication by stored
+// credential, the optional host SSH access of a Proxmox node, and the
+// connection tests through which the user confirms certificates and host keys
+// before the save pins them under the endpoint's id.
+class EndpointEditorViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the dashboard, the search page and the detail page")
+    Q_PROPERTY(bool editing READ IsEditing CONSTANT)
+    Q_PROPERTY(QString name MEMBER m_name NOTIFY formChanged)
+    Q_PROPERTY(QString url MEMBER m_url NOTIFY formChanged)
+    Q_PROPERTY(bool endpointEnabled MEMBER m_enabled NOTIFY formChanged)
+    Q_PROPERTY(QStringList typeItems READ TypeItems NOTIFY formChanged)
+    Q_PROPERTY(int typeIndex READ TypeIndex WRITE selectType NOTIFY formChanged)
+    Q_PROPERTY(QString urlPlaceholder READ UrlPlaceholder NOTIFY formChanged)
+    Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY formChanged)
+    Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY formChanged)
+    Q_PROPERTY(QString sshUsername MEMBER m_sshUsername NOTIFY formChanged)
+    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY formChanged)
+    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY formChanged)
+    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY formChanged)
+    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE pickSshKey NOTIFY formChanged)
+    Q_PROPERTY(QStringList apiKeyItems READ ApiKeyItems NOTIFY formChanged)
+    Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY formChanged)
+    Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY formChanged)
+    Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY formChanged)
+    Q_PROPERTY(QString hostSshPort MEMBER m_hostSshPort NOTIFY formChanged)
+    Q_PROPERTY(QString hostSshUsername MEMBER m_hostSshUsername NOTIFY formChanged)
+    Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY formChanged)
+    Q_PROPERTY(int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY formChanged)
+    Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY formChanged)
+    Q_PROPERTY(int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY formChanged)
+    Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY formChanged)
+    Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY formChanged)
+    Q_PROPERTY(QVariantMap sections READ Visibility NOTIFY formChanged)
+    Q_PROPERTY(QVariantMap status READ Statuses NOTIFY formChanged)
+    Q_PROPERTY(QVariantMap testing READ Testing NOTIFY formChanged)
+    Q_PROPERTY(QString errorText READ ErrorText NOTIFY formChanged)
+    Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
+
+public:
+    using EndpointType = Core::Endpoints::EndpointType;
+    using AuthMethod = Core::Endpoints::AuthMethod;
+
+    // The five test status lines, by the name QML reads them under.
+    enum class Test { Cert, SshKey, IdentitySsh, HostSsh, Rdp };
+
+    EndpointEditorViewModel(EndpointEditorServices services,
+                            std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt);
+    ~EndpointEditorViewModel() override;
+
+    QUrl PageUrl() const override
+    {
+        return QUrl(QStringLiteral("qrc:/Tollgard/pages/editors/EndpointEditorPage.qml"));
+    }
+
+    // The method pickers show these member names, and read them back.
+    static QString MethodName(AuthMethod method);
+    static std::optional<AuthMethod> ParseMethod(const QString& name);
+    static QStringList MethodsOffered(EndpointType type);
+
+    // Checks a Proxmox address: an absolute https URL with an explicit port
+    // other than 443. A port other than the kind's own is accepted with a
+    // warning. Errors go to the certificate status line.
+    bool ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning);
+
+    // The id every test and the save use: the edited endpoint's, or one made
+    // when the page opened.
+    QUuid EndpointId() const { return m_endpointId; }
+    bool IsEditing() const { return m_existing.has_value(); }
+    EndpointType SelectedType() const;
+    AuthMethod SelectedAuthMethod() const;
+    AuthMethod SelectedHostSshAuthMethod() const;
+    Core::Endpoints::EndpointAuth BuildAuth() const;
+
+    // Form state for tests and QML.
+    QStringList TypeItems() const { return m_type.Items; }
+    int TypeIndex() const { return m_type.Index; }
+    QString UrlPlaceholder() const { return m_urlPlaceholder; }
+    QStringList AuthMethodItems() const { return m_method.Items; }
+    int AuthMethodIndex() const { return m_method.Index; }
+    QStringList IdentityItems() const { return m_identityPicker.Items; }
+    int IdentityIndex() const { return m_identityPicker.Index; }
+    QStringList SshKeyItems() const { return m_sshKeyPicker.Items; }
+    int SshKeyIndex() const { return m_sshKeyPicker.Index; }
+    QStringList ApiKeyItems() const { return m_apiKeyPicker.Items; }
+    int ApiKeyIndex() const { return m_apiKeyPicker.Index; }
+    QStringList HostSshMethodItems() const { return m_hostMethod.Items; }
+    int HostSshMethodIndex() const { return m_hostMethod.Index; }
+    QStringList HostSshIdentityItems() const { return m_hostIdentityPicker.Items; }
+    int HostSshIdentityIndex() const { return m_hostIdentityPicker.Index; }
+    QStringList HostSshKeyItems() const { return m_hostKeyPicker.Items; }
+    int HostSshKeyIndex() const { return m_hostKeyPicker.Index; }
+    QString PublicKeyLine() const { return m_publicKeyLine; }
+    QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
+    QVariantMap Visibility() const;
+    QVariantMap Statuses() const;
+    QVariantMap Testing() const;
+    QString ErrorText() const { return m_error; }
+    bool IsBusy() const { return m_saving || m_deleting; }
+
+    QString StatusText(Test test) const;
+    StatusTone StatusToneOf(Test test) const;
+    bool IsTesting(Test test) const;
+    bool IsSectionVisible(const QString& name) const { return Visibility().value(name).toBool(); }
+
+    std::optional<QUuid> SelectedIdentityId() const { return m_selectedIdentity; }
+    std::optional<QUuid> SelectedSshKeyId() const { return m_selectedSshKey; }
+    std::optional<QUuid> SelectedApiKeyId() const { return m_selectedApiKey; }
+    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_selectedHostIdentity; }
+    std::optional<QUuid> SelectedHostSshKeyId() const { return m_selectedHostKey; }
+    const std::optional<ConfirmedFingerprint>& TrustedFingerprint() const { return m_trustedSsh; }
+    const std::optional<ConfirmedFingerprint>& TrustedCertFingerprint() const { return m_trustedCert; }
+    const std::optional<ConfirmedFingerprint>& TrustedHostSshFingerprint() const { return m_trustedHostSsh; }
+    const std::optional<ConfirmedFingerprint>& TrustedRdpFingerprint() const { return m_trustedRdp; }
+    bool SshProbeFailed() const { return m_sshProbeFailed; }
+    bool HostSshProbeFailed() const { return m_hostSshProbeFailed; }
+
+    // Setters for the text fields (QML writes the properties directly).
+    void SetName(const QString& text) { m_name = text; }
+    void SetUrl(const QString& text) { m_url = text; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    void SetSshUsername(const QString& text) { m_sshUsername = text; }
+    void SetHostSshPort(const QString& text) { m_hostSshPort = text; }
+    void SetHostSshUsername(const QString& text) { m_hostSshUsername = text; }
+
+    // Actions. Each returns the task the QML click starts; tests await it.
+    Q_INVOKABLE void selectType(int index);
+    Q_INVOKABLE void selectAuthMethod(int index);
+    Q_INVOKABLE void selectHostSshMethod(int index);
+    Q_INVOKABLE void pickIdentity(int index);
+    Q_INVOKABLE void pickSshKey(int index);
+    Q_INVOKABLE void pickApiKey(int index);
+    Q_INVOKABLE void pickHostSshIdentity(int index);
+    Q_INVOKABLE void pickHostSshKey(int index);
+    Q_INVOKABLE void testCertificate() { (void)TestCertificateAsync(); }
+    Q_INVOKABLE void testSshKey() { (void)TestSshKeyAsync(); }
+    Q_INVOKABLE void testIdentitySsh() { (void)TestIdentitySshAsync(); }
+    Q_INVOKABLE void testHostSsh() { (void)TestHostSshAsync(); }
+    Q_INVOKABLE void testRdp() { (void)TestRdpAsync(); }
+    Q_INVOKABLE void save() { (void)SaveAsync(); }
+    Q_INVOKABLE void remove() { (void)DeleteAsync(); }
+    Q_INVOKABLE void copyPublicKey();
+
+    QCoro::Task<> LoadCredentialsAsync();
+    QCoro::Task<> TestCertificateAsync();
+    QCoro::Task<> TestSshKeyAsync();
+    QCoro::Task<> TestIdentitySshAsync();
+    QCoro::Task<> TestHostSshAsync();
+    QCoro::Task<> TestRdpAsync();
+    QCoro::Task<> SaveAsync();
+    QCoro::Task<> DeleteAsync();
+    // The credentials and pins the page reads when it opens are still on their way.
+    bool IsLoading() const { return m_loading; }
+
+Q_SIGNALS:
+    void formChanged();
+    // After every save (add or update) and every confirmed delete.
+    void EndpointAdded();
+
+private:
+    struct Status {
+        QString Text;
+        StatusTone Tone = StatusTone::None;
+    };
+    struct SshTarget {
+        QString Host;
+        std::int32_t Port = 0;
+        QString Username;
+        std::optional<Core::Credentials::IdentityCredential> Identity;
+        std::optional<Core::Credentials::SshKeyCredential> Key;
+    };
+
+    void LoadExisting(const Core::Endpoints::EndpointConfig& existing);
+    void ApplyExistingHostSsh(const std::optional<Core::Host::HostSshConfig>& config);
+    void OnTypeChanged();
+    void RefreshIdentityPicker(std::optional<QUuid> select);
+    void RefreshSshKeyPicker(std::optional<QUuid> select);
+    void RefreshApiKeyPicker(std::optional<QUuid> select);
+    void RefreshHostSshIdentityPicker(std::optional<QUuid> select);
+    void RefreshHostSshKeyPicker(std::optional<QUuid> select);
+    void ApplySshKeySelection(int index);
+    void OpenEditor(CredentialKind kind, int pickerSlot);
+    void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
+    void SetStatus(Test test, StatusTone tone, QString text);
+    void ShowError(const QString& message);
+    void Changed() { Q_EMIT formChanged(); }
+    std::int32_t HostSshPortValue() const;
+    bool HostSshInUse() const;
+
+    QCoro::Task<> LoadAllAsync();
+    // Marks a test as running (its button disabled) until the handle goes.
+    std::shared_ptr<void> BeginTest(Test test);
+    // The pins already stored for an edited endpoint, one field each.
+    enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
+    QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
+    QCoro::Task<bool> ConfirmHostIdentityAsync(std::optional<QString> trusted, QString seen);
+    // A probed certificate, confirmed by the user (or equal to the field's)
+    // and then kept in the field; none after a failed probe or a refusal.
+    QCoro::Task<std::optional<QString>>
+    ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
+                            std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field);
+    // The SSH test shared by the three SSH buttons: key probe, confirmation,
+    // credential probe held to the confirmed key.
+    QCoro::Task<> RunSshTestAsync(Test test, SshTarget target, bool hostSsh);
+
+    // Where a Proxmox address leads, for tying a certificate to it.
+    ConfirmedFingerprint CertTarget() const;
+    ConfirmedFingerprint SshTargetOf(EndpointType type) const;
+    ConfirmedFingerprint HostSshTarget() const;
+    ConfirmedFingerprint RdpTarget() const;
+    static bool SameTarget(const ConfirmedFingerprint& a, const ConfirmedFingerprint& b);
+
+    EndpointEditorServices m_services;
+    std::optional<Core::Endpoints::EndpointConfig> m_existing;
+    QUuid m_endpointId;
+
+    QString m_name;
+    QString m_url;
+    bool m_enabled = false;
+    Choice m_type;
+    QString m_urlPlaceholder;
+    Choice m_method;
+    QString m_sshUsername;
+    Choice m_identityPicker;
+    Choice m_sshKeyPicker;
+    Choice m_apiKeyPicker;
+    QString m_publicKeyLine;
+    QString m_publicKeyFingerprint;
+    QString m_hostSshPort = QStringLiteral("22");
+    QString m_hostSshUsername;
+    Choice m_hostMethod;
+    Choice m_hostIdentityPicker;
+    Choice m_hostKeyPicker;
+    QString m_error;
+
+    QList<Core::Credentials::IdentityCredential> m_identities;
+    QList<Core::Credentials::SshKeyCredential> m_sshKeys;
+    QList<Core::Credentials::ApiKeyCredential> m_apiKeys;
+    std::optional<QUuid> m_selectedIdentity;
+    std::optional<QUuid> m_selectedSshKey;
+    std::optional<QUuid> m_selectedApiKey;
+    std::optional<QUuid> m_selectedHostIdentity;
+    std::optional<QUuid> m_selectedHostKey;
+
+    std::optional<ConfirmedFingerprint> m_trustedSsh;
+    std::optional<ConfirmedFingerprint> m_trustedCert;
+    std::optional<ConfirmedFingerprint> m_trustedHostSsh;
+    std::optional<ConfirmedFingerprint> m_trustedRdp;
+    bool m_sshProbeFailed = false;
+    bool m_hostSshProbeFailed = false;
+
+    std::array<Status, 5> m_status;
+    std::array<bool, 5> m_testing{};
+    bool m_saving = false;
+    bool m_deleting = false;
+    bool m_loading = true;
+};
+
+} // namespace Tollgard::App::Pages::Editors

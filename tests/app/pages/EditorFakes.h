@@ -1,0 +1,221 @@
+#pragma once
+
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/editors/CredentialEditorViewModel.h"
+#include "app/pages/editors/EndpointEditorServices.h"
+#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/support/DeviceFixture.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Tollgard::Tests {
+
+// A localised text of the editors by its key.
+inline QString Str(const char* key)
+{
+    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
+}
+
+// Scripted host-key probes that record what each was asked.
+class FakeHostKeyProbe final : public Core::Ssh::IHostKeyVerificationService {
+public:
+    struct Call {
+        QString Kind; // "none", "password", "key"
+        QString Host;
+        std::int32_t Port = 0;
+        QString Username;
+        QString Secret;
+        std::optional<QString> Expected;
+    };
+    Core::Ssh::SshHostProbeResult FingerprintResult{QStringLiteral("KEY-A"),
+                                                    Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
+    Core::Ssh::SshHostProbeResult CredentialResult{QStringLiteral("KEY-A"),
+                                                   Core::Ssh::SshAuthProbeStatus::Authenticated, std::nullopt};
+    QList<Call> Calls;
+    Gate Held;
+
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port,
+                                                                         QString username,
+                                                                         Core::Async::CancellationToken) override
+    {
+        Calls.append({QStringLiteral("none"), host, port, username, {}, std::nullopt});
+        auto result = FingerprintResult;
+        co_await Held.PassAsync();
+        co_return result;
+    }
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port,
+                                                                      QString username, QString password,
+                                                                      std::optional<QString> expected,
+                                                                      Core::Async::CancellationToken) override
+    {
+        Calls.append({QStringLiteral("password"), host, port, username, password, expected});
+        auto result = CredentialResult;
+        co_return result;
+    }
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port,
+                                                                    QString username,
+                                                                    Core::Credentials::SshKeyCredential key,
+                                                                    std::optional<QString> expected,
+                                                                    Core::Async::CancellationToken) override
+    {
+        Calls.append({QStringLiteral("key"), host, port, username, key.Name, expected});
+        auto result = CredentialResult;
+        co_return result;
+    }
+};
+
+class FakeCertificateProbe final : public Core::Tls::ICertificateProbeService {
+public:
+    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:CERT-A"), Core::Tls::TlsProbeStatus::Success,
+                                     std::nullopt};
+    QStringList Addresses;
+    Gate Held;
+
+    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString url, Core::Async::CancellationToken) override
+    {
+        Addresses.append(url);
+        auto result = Result;
+        co_await Held.PassAsync();
+        co_return result;
+    }
+};
+
+class ScriptedRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
+public:
+    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success,
+                                     std::nullopt};
+    QList<std::pair<QString, std::int32_t>> Targets;
+
+    std::optional<QString> LastBlob;
+
+    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port, Core::Async::CancellationToken,
+                                                      std::optional<QString> blob) override
+    {
+        Targets.append({host, port});
+        LastBlob = blob;
+        auto result = Result;
+        co_return result;
+    }
+};
+
+class FakeApiCheck final : public App::Pages::Editors::IPinnedNodeCheck {
+public:
+    Core::Monitoring::ConnectivityState State = Core::Monitoring::ConnectivityState::Reachable;
+    QList<std::pair<Core::Endpoints::EndpointConfig, QString>> Calls;
+
+    Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus>
+    CheckAsync(Core::Endpoints::EndpointConfig endpoint, QString pin, Core::Async::CancellationToken) override
+    {
+        Calls.append({endpoint, pin});
+        Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxNodeStatus> result;
+        result.Endpoint = endpoint;
+        result.State = State;
+        if (State != Core::Monitoring::ConnectivityState::Reachable) {
+            result.ErrorMessage = QStringLiteral("401 authentication failure");
+        }
+        co_return result;
+    }
+};
+
+class FakeTickets final : public Core::Proxmox::IProxmoxTicketAuthService {
+public:
+    QList<QUuid> Invalidated;
+    QCoro::Task<Core::Proxmox::ProxmoxTicketResult> GetValidTicketAsync(Core::Endpoints::EndpointConfig,
+                                                                        Core::Async::CancellationToken) override
+    {
+        co_return Core::Proxmox::ProxmoxTicketResult{};
+    }
+    void Invalidate(QUuid id) override { Invalidated.append(id); }
+    void InvalidateTicket(QUuid, const QString&) override {}
+};
+
+// One editor over a device's real stores and scripted probes, pushed on a
+// navigator whose window is shown; dialogs are answered by the test.
+struct EditorBed {
+    Device Phone;
+    FakeHostKeyProbe HostKeyProbe;
+    FakeCertificateProbe CertificateProbe;
+    ScriptedRdpProbe RdpProbe;
+    FakeApiCheck ApiCheck;
+    FakeTickets Tickets;
+    App::Framework::DialogService Dialogs;
+    std::unique_ptr<App::Framework::Navigator> Navigator;
+    // Real services for tests against real peers; the fakes otherwise.
+    Core::Ssh::IHostKeyVerificationService* HostKeyService = &HostKeyProbe;
+    Core::Tls::ICertificateProbeService* CertificateService = &CertificateProbe;
+    App::Pages::Editors::IPinnedNodeCheck* ApiCheckService = &ApiCheck;
+    Core::Rdp::IRdpCertificateProbeService* RdpService = &RdpProbe;
+    QList<App::Pages::Editors::CredentialKind> OpenedEditors;
+    std::function<void(App::Pages::Editors::SavedCredential)> LastOnSaved;
+
+    EditorBed()
+    {
+        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
+            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"),
+            App::Pages::PlaceholderViewModel::Actions{}));
+        Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
+        Navigator->SetWindowShown(true);
+    }
+
+    App::Pages::Editors::EndpointEditorServices Services()
+    {
+        return {*Phone.Endpoints,
+                *Phone.Credentials,
+                *HostKeyService,
+                *Phone.HostKeys,
+                *CertificateService,
+                *Phone.Stores.CertificateTrust,
+                *RdpService,
+                *ApiCheckService,
+                Tickets,
+                *Phone.Stores.HostSshConfigs,
+                *Navigator,
+                Dialogs,
+                [this](App::Pages::Editors::CredentialKind kind,
+                       std::function<void(App::Pages::Editors::SavedCredential)> onSaved) {
+                    OpenedEditors.append(kind);
+                    LastOnSaved = std::move(onSaved);
+                }};
+    }
+
+    // The credential editors' services; the fake ticket cache unless given one.
+    App::Pages::Editors::CredentialServices Credentials(Core::Proxmox::IProxmoxTicketAuthService* tickets = nullptr)
+    {
+        auto& stores = Phone.Stores;
+        Core::Proxmox::IProxmoxTicketAuthService& cache = tickets ? *tickets : Tickets;
+        return {*stores.Credentials,        *stores.Endpoints,             cache,
+                *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
+                *stores.HostSshConfigs,     *Navigator,                    Dialogs};
+    }
+
+    // Opens the editor as the shown page and waits for its loads.
+    App::Pages::Editors::EndpointEditorViewModel&
+    Open(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt)
+    {
+        auto page = std::make_unique<App::Pages::Editors::EndpointEditorViewModel>(Services(), std::move(existing));
+        auto* raw = page.get();
+        Navigator->Push(std::move(page));
+        EXPECT_TRUE(Eventually([raw] { return !raw->IsLoading(); }));
+        return *raw;
+    }
+
+    // Answers the dialog that is open (waiting for one first) and returns its message.
+    QString Answer(bool accept)
+    {
+        EXPECT_TRUE(Eventually([this] { return Dialogs.IsOpen(); }));
+        const QString message = Dialogs.Message();
+        Dialogs.answer(accept);
+        return message;
+    }
+};
+
+} // namespace Tollgard::Tests

@@ -1,0 +1,560 @@
+#include "app/localization/AppStrings.h"
+#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "core/async/WaitFor.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "core/tls/RdpTrustKey.h"
+#include "tests/app/pages/EditorFakes.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::Editors::CredentialKind;
+using App::Pages::Editors::EndpointEditorViewModel;
+using App::Pages::Editors::StatusTone;
+using Core::Async::WaitFor;
+using Core::Credentials::ApiKeyCredential;
+using Core::Credentials::IdentityCredential;
+using Core::Credentials::SshKeyCredential;
+using Core::Endpoints::AuthMethod;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Core::Ssh::SshAuthProbeStatus;
+using Probe = EndpointEditorViewModel::Test;
+using Tests::EditorBed;
+using Tests::Str;
+
+namespace {
+
+IdentityCredential Identity(const char* name)
+{
+    return {QUuid::createUuid(), QString::fromLatin1(name), QStringLiteral("admin"), QStringLiteral("pw-") + name};
+}
+
+SshKeyCredential Key(const char* name)
+{
+    const auto pair = Core::Ssh::SshKeyGenerator::Generate();
+    return {QUuid::createUuid(), QString::fromLatin1(name), pair.PrivateKeySeed, pair.PublicKeyBytes};
+}
+
+void SelectType(EndpointEditorViewModel& page, EndpointType type)
+{
+    page.selectType(static_cast<int>(type));
+}
+
+void SelectMethod(EndpointEditorViewModel& page, AuthMethod method)
+{
+    page.selectAuthMethod(static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodName(method))));
+}
+
+EndpointConfig Stored(EndpointType type, const char* url, AuthMethod method, std::optional<QUuid> credential = {})
+{
+    EndpointConfig endpoint = EndpointConfig::Create(type, QStringLiteral("lab"), QString::fromLatin1(url), {});
+    endpoint.Auth.Method = method;
+    endpoint.Auth.CredentialId = credential;
+    if (method == AuthMethod::SshKey) {
+        endpoint.Auth.Username = QStringLiteral("root");
+    }
+    return endpoint;
+}
+
+} // namespace
+
+// A new endpoint starts as Proxmox VE with an API key; a kind change keeps
+// the position in the method list (not the name) and forces the kind's
+// default only when nothing is selected; the sections follow.
+TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
+{
+    EditorBed bed;
+    auto& page = bed.Open();
+    EXPECT_EQ(page.SelectedType(), EndpointType::ProxmoxVe);
+    EXPECT_EQ(page.SelectedAuthMethod(), AuthMethod::ApiKey);
+    EXPECT_EQ(page.SelectedHostSshAuthMethod(), AuthMethod::SshKey);
+    EXPECT_TRUE(page.IsSectionVisible("certSection"));
+    EXPECT_TRUE(page.IsSectionVisible("hostSshSection"));
+    EXPECT_TRUE(page.IsSectionVisible("hostSshKeySection"));
+    EXPECT_FALSE(page.IsSectionVisible("hostSshIdentitySection"));
+    EXPECT_FALSE(page.IsSectionVisible("deleteButton"));
+    EXPECT_FALSE(page.IsSectionVisible("errorLabel"));
+    EXPECT_TRUE(page.property("endpointEnabled").toBool());
+
+    struct Case {
+        EndpointType from;
+        AuthMethod fromMethod;
+        EndpointType to;
+        AuthMethod expected;
+    };
+    const Case cases[] = {
+        {EndpointType::ProxmoxVe, AuthMethod::ApiKey, EndpointType::Ssh, AuthMethod::SshKey},
+        {EndpointType::ProxmoxVe, AuthMethod::ApiKey, EndpointType::Pbs, AuthMethod::ApiKey},
+        {EndpointType::ProxmoxVe, AuthMethod::ApiKey, EndpointType::WindowsRdp, AuthMethod::Identity},
+        {EndpointType::ProxmoxVe, AuthMethod::Identity, EndpointType::Pbs, AuthMethod::ApiKey},
+        {EndpointType::ProxmoxVe, AuthMethod::Identity, EndpointType::Ssh, AuthMethod::Identity},
+        {EndpointType::Ssh, AuthMethod::Identity, EndpointType::ProxmoxVe, AuthMethod::Identity},
+        {EndpointType::Ssh, AuthMethod::SshKey, EndpointType::ProxmoxVe, AuthMethod::ApiKey},
+        {EndpointType::WindowsRdp, AuthMethod::Identity, EndpointType::ProxmoxVe, AuthMethod::ApiKey},
+        {EndpointType::Esxi, AuthMethod::Identity, EndpointType::WindowsSsh, AuthMethod::Identity},
+    };
+    for (const auto& c : cases) {
+        SelectType(page, c.from);
+        SelectMethod(page, c.fromMethod);
+        ASSERT_EQ(page.SelectedAuthMethod(), c.fromMethod);
+        SelectType(page, c.to);
+        const auto method = page.SelectedAuthMethod();
+        const auto type = c.to;
+        EXPECT_EQ(method, c.expected) << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
+        const bool proxmox = type == EndpointType::ProxmoxVe || type == EndpointType::Pbs;
+        const bool sshKind = type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
+        EXPECT_EQ(page.IsSectionVisible("certSection"), proxmox);
+        EXPECT_EQ(page.IsSectionVisible("hostSshSection"), proxmox);
+        EXPECT_EQ(page.IsSectionVisible("apiKeySection"), method == AuthMethod::ApiKey);
+        EXPECT_EQ(page.IsSectionVisible("identitySection"), method == AuthMethod::Identity);
+        EXPECT_EQ(page.IsSectionVisible("sshKeySection"), method == AuthMethod::SshKey);
+        EXPECT_EQ(page.IsSectionVisible("identitySshTestSection"), sshKind && method == AuthMethod::Identity);
+        EXPECT_EQ(page.IsSectionVisible("identityRdpTestSection"),
+                  type == EndpointType::WindowsRdp && method == AuthMethod::Identity);
+    }
+}
+
+// Editing keeps the stored method, and one the kind does not offer shows no
+// method at all; the pins stored for the endpoint are loaded by kind.
+TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
+{
+    EditorBed bed;
+    const auto identity = Identity("ops");
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
+
+    auto sshIdentity = Stored(EndpointType::Ssh, "10.0.0.5", AuthMethod::Identity, identity.Id);
+    WaitFor(bed.Phone.HostKeys->SaveFingerprintAsync(sshIdentity.Id, QStringLiteral("HOST-KEY")));
+    auto& ssh = bed.Open(sshIdentity);
+    EXPECT_EQ(ssh.SelectedAuthMethod(), AuthMethod::Identity);
+    EXPECT_TRUE(ssh.IsSectionVisible("deleteButton"));
+    EXPECT_EQ(ssh.Title(), Str("editor.endpoint.editTitle"));
+    ASSERT_TRUE(ssh.TrustedFingerprint());
+    EXPECT_EQ(ssh.TrustedFingerprint()->Fingerprint, "HOST-KEY");
+    EXPECT_EQ(ssh.StatusToneOf(Probe::IdentitySsh), StatusTone::Neutral);
+    EXPECT_EQ(ssh.SelectedIdentityId(), identity.Id);
+
+    auto pveIdentity = Stored(EndpointType::ProxmoxVe, "https://pve:8006", AuthMethod::Identity, identity.Id);
+    WaitFor(bed.Phone.HostKeys->SaveFingerprintAsync(pveIdentity.Id, QStringLiteral("HOST-KEY")));
+    WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(pveIdentity.Id, QStringLiteral("SHA256:C")));
+    auto& pve = bed.Open(pveIdentity);
+    EXPECT_FALSE(pve.TrustedFingerprint());
+    ASSERT_TRUE(pve.TrustedCertFingerprint());
+    EXPECT_EQ(pve.TrustedCertFingerprint()->Fingerprint, "SHA256:C");
+
+    auto rdp = Stored(EndpointType::WindowsRdp, "win:3390", AuthMethod::Identity, identity.Id);
+    WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(Core::Tls::RdpTrustKey(rdp.Id),
+                                                                    QStringLiteral("SHA256:R")));
+    auto& rdpPage = bed.Open(rdp);
+    ASSERT_TRUE(rdpPage.TrustedRdpFingerprint());
+    EXPECT_EQ(rdpPage.TrustedRdpFingerprint()->Port, 3390);
+
+    for (auto method : {AuthMethod::None, AuthMethod::ApiKey}) {
+        auto& odd = bed.Open(Stored(EndpointType::Ssh, "10.0.0.6", method));
+        EXPECT_EQ(odd.SelectedAuthMethod(), AuthMethod::None);
+        EXPECT_FALSE(odd.IsSectionVisible("apiKeySection") || odd.IsSectionVisible("identitySection")
+                     || odd.IsSectionVisible("sshKeySection"));
+        // Refused at save, however complete the rest is.
+        odd.SetName(QStringLiteral("odd"));
+        WaitFor(odd.SaveAsync());
+        EXPECT_EQ(odd.ErrorText(), Str("editor.save.methodNotOffered"));
+    }
+}
+
+TEST(EndpointEditorTest, ProxmoxAddressCheck)
+{
+    EditorBed bed;
+    auto& page = bed.Open();
+    struct Case {
+        EndpointType type;
+        const char* url;
+        bool ok;
+        const char* message; // status key on failure
+        bool warns;
+    };
+    const Case cases[] = {
+        {EndpointType::ProxmoxVe, "https://h:8006", true, nullptr, false},
+        {EndpointType::ProxmoxVe, "  https://h:8006  ", true, nullptr, false},
+        {EndpointType::ProxmoxVe, "https://h", false, "editor.endpoint.missingPort", false},
+        {EndpointType::ProxmoxVe, "https://h:443", false, "editor.endpoint.missingPort", false},
+        {EndpointType::ProxmoxVe, "http://h:8006", false, "editor.endpoint.invalidAddress", false},
+        {EndpointType::ProxmoxVe, "h:8006", false, "editor.endpoint.invalidAddress", false},
+        {EndpointType::ProxmoxVe, "not a url", false, "editor.endpoint.invalidAddress", false},
+        {EndpointType::ProxmoxVe, "https://h:8443", true, nullptr, true},
+        {EndpointType::Pbs, "https://h:8007", true, nullptr, false},
+        {EndpointType::Pbs, "https://h:8006", true, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        page.SetUrl(QString::fromLatin1(c.url));
+        std::optional<QString> warning;
+        EXPECT_EQ(page.ValidateProxmoxUrl(c.type, warning), c.ok) << c.url;
+        EXPECT_EQ(warning.has_value(), c.warns) << c.url;
+        if (c.message) {
+            EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure);
+            const QString expected = c.type == EndpointType::ProxmoxVe ? QStringLiteral("8006") : QStringLiteral("8007");
+            const QString text = QString::fromLatin1(c.message) == "editor.endpoint.missingPort"
+                                     ? App::Localization::AppStrings::Get(QString::fromLatin1(c.message),
+                                                                          {QStringLiteral("h"), expected})
+                                     : App::Localization::AppStrings::Get(QString::fromLatin1(c.message), {expected});
+            EXPECT_EQ(page.StatusText(Probe::Cert), text) << c.url;
+        }
+        if (c.warns) {
+            EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "8006" : "8443")) << warning->toStdString();
+            EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "Pbs" : "ProxmoxVe"));
+        }
+    }
+}
+
+// Each save check, in order: the form is completed one step at a time and the
+// next refusal is the next check's text.
+TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
+{
+    EditorBed bed;
+    const auto identity = Identity("ops");
+    const auto key = Key("deploy");
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
+
+    // SSH key method: checks 1-5.
+    {
+        auto& page = bed.Open();
+        SelectType(page, EndpointType::Ssh);
+        const std::function<void()> steps[] = {
+            [&] {},
+            [&] { page.SetName(QStringLiteral(" web ")); page.SetUrl(QStringLiteral(" 10.0.0.7 ")); },
+            [&] { page.SetSshUsername(QStringLiteral(" root ")); },
+            [&] { bed.LastOnSaved = {}; page.pickSshKey(0); bed.LastOnSaved(key); },
+            [&] { bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+                  auto test = page.TestSshKeyAsync(); bed.Answer(true); WaitFor(std::move(test)); },
+        };
+        const char* expected[] = {"editor.save.nameAndAddressRequired", "editor.save.userRequired",
+                                  "editor.save.sshKeyRequired", "editor.save.notTested",
+                                  "editor.save.lastTestFailed"};
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            steps[i]();
+            WaitFor(page.SaveAsync());
+            EXPECT_EQ(page.ErrorText(), Str(expected[i])) << i;
+            EXPECT_TRUE(page.IsSectionVisible("errorLabel"));
+        }
+        EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Caution);
+        // A later authenticated test clears the failure and the save goes through.
+        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        WaitFor(page.TestSshKeyAsync());
+        EXPECT_FALSE(page.SshProbeFailed());
+        const QUuid id = page.EndpointId();
+        QSignalSpy added(&page, &EndpointEditorViewModel::EndpointAdded);
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(added.count(), 1);
+        const auto stored = WaitFor(bed.Phone.Endpoints->GetAllAsync());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].Id, id);
+        EXPECT_EQ(stored[0].DisplayName, "web");
+        EXPECT_EQ(stored[0].Url, "10.0.0.7");
+        EXPECT_EQ(stored[0].Auth.Username, "root");
+        EXPECT_EQ(stored[0].Auth.CredentialId, key.Id);
+        EXPECT_EQ(WaitFor(bed.Phone.HostKeys->GetFingerprintAsync(id)), QStringLiteral("KEY-A"));
+        EXPECT_EQ(bed.Navigator->Depth(0), 1) << "the page closed itself";
+        EXPECT_TRUE(bed.Tickets.Invalidated.contains(id));
+    }
+    // Identity method on an SSH kind: checks 6-8.
+    {
+        WaitFor(bed.Phone.Credentials->DeleteIdentityAsync(identity.Id));
+        auto& page = bed.Open();
+        SelectType(page, EndpointType::Esxi);
+        SelectMethod(page, AuthMethod::Identity);
+        page.SetName(QStringLiteral("esx"));
+        page.SetUrl(QStringLiteral("esx.lab"));
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.identityRequired"));
+        page.pickIdentity(0);
+        bed.LastOnSaved(identity);
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+        auto test = page.TestIdentitySshAsync();
+        bed.Answer(true);
+        WaitFor(std::move(test));
+        EXPECT_EQ(bed.HostKeyProbe.Calls.last().Secret, identity.Password);
+        EXPECT_EQ(bed.HostKeyProbe.Calls.last().Username, identity.Username);
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.lastTestFailed"));
+        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
+    }
+    // Proxmox: 9, then host SSH 12-13; RDP: 10-11; 14 with no API key.
+    {
+        auto& page = bed.Open();
+        page.SetName(QStringLiteral("pve"));
+        page.SetUrl(QStringLiteral("https://pve:8006"));
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.certificateNotConfirmed"));
+        auto test = page.TestCertificateAsync();
+        bed.Answer(true);
+        WaitFor(std::move(test));
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Caution) << "no API key: no API call";
+        EXPECT_TRUE(bed.ApiCheck.Calls.isEmpty());
+        page.selectHostSshMethod(1);
+        page.pickHostSshIdentity(0);
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+        bed.HostKeyProbe.FingerprintResult.FingerprintSha256 = QStringLiteral("KEY-A");
+        auto hostTest = page.TestHostSshAsync();
+        bed.Answer(true);
+        WaitFor(std::move(hostTest));
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.hostSshTestFailed"));
+        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        WaitFor(page.TestHostSshAsync());
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.authIncomplete"));
+
+        SelectType(page, EndpointType::WindowsRdp);
+        page.pickIdentity(-1);
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.certificateNotConfirmed"));
+    }
+}
+
+// The pickers fall back to the first credential for the main pickers only,
+// restore an edited endpoint's choice, and grow from the add-new flow.
+TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
+{
+    EditorBed bed;
+    const auto first = Identity("first");
+    const auto second = Identity("second");
+    const auto key = Key("k1");
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(first));
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(second));
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+
+    auto& page = bed.Open();
+    const QString addNew = Str("editor.picker.addNew");
+    EXPECT_EQ(page.IdentityItems(), (QStringList{"first", "second", addNew}));
+    EXPECT_EQ(page.SelectedIdentityId(), first.Id);
+    EXPECT_EQ(page.SelectedSshKeyId(), key.Id);
+    EXPECT_EQ(page.PublicKeyLine(),
+              Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh);
+    EXPECT_EQ(page.ApiKeyItems(), (QStringList{addNew}));
+    EXPECT_FALSE(page.SelectedApiKeyId());
+    EXPECT_FALSE(page.SelectedHostSshIdentityId());
+    EXPECT_EQ(page.HostSshIdentityIndex(), -1);
+
+    // Add new from the API-key picker, then from the host identity picker.
+    page.pickApiKey(0);
+    ASSERT_EQ(bed.OpenedEditors, (QList<CredentialKind>{CredentialKind::ApiKey}));
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("t")};
+    bed.LastOnSaved(token);
+    EXPECT_EQ(page.SelectedApiKeyId(), token.Id);
+    EXPECT_EQ(page.ApiKeyItems(), (QStringList{"monitor", addNew}));
+    page.pickHostSshIdentity(2);
+    const auto third = Identity("third");
+    bed.LastOnSaved(third);
+    EXPECT_EQ(page.SelectedHostSshIdentityId(), third.Id);
+    EXPECT_EQ(page.SelectedIdentityId(), first.Id) << "the main picker keeps its choice";
+    EXPECT_EQ(page.IdentityItems(), (QStringList{"first", "second", "third", addNew}));
+
+    // An edited endpoint whose credential is gone falls back to the first.
+    auto gone = Stored(EndpointType::Ssh, "h", AuthMethod::Identity, QUuid::createUuid());
+    auto& edited = bed.Open(gone);
+    EXPECT_EQ(edited.SelectedIdentityId(), first.Id);
+    auto kept = Stored(EndpointType::Ssh, "h", AuthMethod::Identity, second.Id);
+    EXPECT_EQ(bed.Open(kept).SelectedIdentityId(), second.Id);
+}
+
+// First use: the prompt shows the fingerprint, the credential probe is held
+// to it, and a credential probe that met another key fails as untrusted and
+// clears the field. Declining keeps the field empty.
+TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
+{
+    EditorBed bed;
+    const auto key = Key("deploy");
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+    auto& page = bed.Open();
+    SelectType(page, EndpointType::Ssh);
+    page.SetName(QStringLiteral("web"));
+    page.SetUrl(QStringLiteral("web.lab:2222"));
+    page.SetSshUsername(QStringLiteral("deploy"));
+
+    bed.HostKeyProbe.Held.Closed = true;
+    auto declined = page.TestSshKeyAsync();
+    EXPECT_TRUE(Tests::Eventually([&] { return page.IsTesting(Probe::SshKey); }));
+    page.testSshKey(); // a second click while it runs starts nothing
+    bed.HostKeyProbe.Held.Open();
+    EXPECT_TRUE(bed.Answer(false).contains("KEY-A"));
+    WaitFor(std::move(declined));
+    EXPECT_FALSE(page.IsTesting(Probe::SshKey));
+    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_EQ(page.StatusText(Probe::SshKey), Str("editor.test.notTrusted"));
+    ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
+    EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
+
+    bed.HostKeyProbe.CredentialResult.FingerprintSha256 = QStringLiteral("KEY-B");
+    auto swapped = page.TestSshKeyAsync();
+    bed.Answer(true);
+    WaitFor(std::move(swapped));
+    ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 3);
+    EXPECT_EQ(bed.HostKeyProbe.Calls[2].Kind, "key");
+    EXPECT_EQ(bed.HostKeyProbe.Calls[2].Expected, QStringLiteral("KEY-A"));
+    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_TRUE(page.SshProbeFailed());
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Failure);
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+
+    // Unreachable on the credential probe: failure, the field cleared.
+    bed.HostKeyProbe.CredentialResult = {std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("gone")};
+    auto unreachable = page.TestSshKeyAsync();
+    bed.Answer(true);
+    WaitFor(std::move(unreachable));
+    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Failure);
+    EXPECT_TRUE(bed.Phone.Endpoints && WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+}
+
+// The API check runs under the page's own id, held to the certificate just
+// confirmed; save pins it under that same id. A changed address after the
+// test refuses the save instead of pinning one server's certificate for another.
+TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertificate)
+{
+    EditorBed bed;
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("root@pam!m=s")};
+    WaitFor(bed.Phone.Credentials->AddApiKeyAsync(token));
+    auto& page = bed.Open();
+    page.SetName(QStringLiteral("pve"));
+    page.SetUrl(QStringLiteral("https://pve.lab:8443"));
+    auto test = page.TestCertificateAsync();
+    EXPECT_TRUE(bed.Answer(true).contains("SHA256:CERT-A"));
+    WaitFor(std::move(test));
+    ASSERT_EQ(bed.ApiCheck.Calls.size(), 1);
+    EXPECT_EQ(bed.ApiCheck.Calls[0].first.Id, page.EndpointId());
+    EXPECT_EQ(bed.ApiCheck.Calls[0].second, "SHA256:CERT-A");
+    EXPECT_EQ(bed.ApiCheck.Calls[0].first.Auth.CredentialId, token.Id);
+    EXPECT_TRUE(bed.Tickets.Invalidated.contains(page.EndpointId()));
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Success);
+    EXPECT_TRUE(page.StatusText(Probe::Cert).contains("8443")) << "the port note";
+
+    // Same certificate again: no prompt. API failure still leaves it confirmed.
+    bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
+    WaitFor(page.TestCertificateAsync());
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure);
+    EXPECT_TRUE(page.TrustedCertFingerprint());
+
+    // The address rules of the test hold at save: no address without TLS.
+    page.SetUrl(QStringLiteral("http://pve.lab:8443"));
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), App::Localization::AppStrings::Get(QStringLiteral("editor.endpoint.invalidAddress"),
+                                                                   {QStringLiteral("8006")}));
+    for (const char* moved : {"https://other.lab:8443", "https://pve.lab:8006"}) {
+        page.SetUrl(QString::fromLatin1(moved));
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.ErrorText(), Str("editor.save.testAgain")) << moved;
+    }
+    SelectType(page, EndpointType::Pbs);
+    page.SetUrl(QStringLiteral("https://pve.lab:8443"));
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), Str("editor.save.testAgain")) << "kind changed";
+    SelectType(page, EndpointType::ProxmoxVe);
+
+    // Pins go first: a failing pin write leaves no endpoint behind.
+    bed.Phone.Storage->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
+        if (operation == Tests::InMemorySecureStorage::Operation::Set) {
+            return QStringLiteral("keychain locked");
+        }
+        return std::nullopt;
+    });
+    WaitFor(page.SaveAsync());
+    EXPECT_TRUE(page.ErrorText().contains("keychain locked"));
+    bed.Phone.Storage->SetFailurePolicy({});
+    EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+
+    const QUuid id = page.EndpointId();
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(id)), QStringLiteral("SHA256:CERT-A"));
+    const auto stored = WaitFor(bed.Phone.Endpoints->GetAllAsync());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].Id, id);
+    EXPECT_FALSE(WaitFor(bed.Phone.Stores.HostSshConfigs->GetAsync(id))) << "no host SSH credential chosen";
+}
+
+// The RDP pin is written under the key the RDP console reads.
+TEST(EndpointEditorTest, RdpTestPinsUnderTheConsoleTrustKey)
+{
+    EditorBed bed;
+    const auto identity = Identity("win");
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
+    auto& page = bed.Open();
+    SelectType(page, EndpointType::WindowsRdp);
+    page.SetName(QStringLiteral("desk"));
+    page.SetUrl(QStringLiteral("desk.lab:3390"));
+    auto test = page.TestRdpAsync();
+    bed.Answer(true);
+    WaitFor(std::move(test));
+    EXPECT_EQ(bed.RdpProbe.Targets, (QList<std::pair<QString, std::int32_t>>{{"desk.lab", 3390}}));
+    const QUuid id = page.EndpointId();
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), QString());
+    EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(Core::Tls::RdpTrustKey(id))),
+              QStringLiteral("SHA256:RDP-A"));
+}
+
+// Saving a Proxmox endpoint with host SSH stores it under the endpoint's id;
+// deleting the endpoint removes it too, and a double click saves once.
+TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
+{
+    EditorBed bed;
+    const auto key = Key("node");
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("tok")};
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+    WaitFor(bed.Phone.Credentials->AddApiKeyAsync(token));
+    auto& page = bed.Open();
+    page.SetName(QStringLiteral("pve"));
+    page.SetUrl(QStringLiteral("https://pve.lab:8006"));
+    auto cert = page.TestCertificateAsync();
+    bed.Answer(true);
+    WaitFor(std::move(cert));
+    page.pickHostSshKey(0);
+    page.SetHostSshUsername(QStringLiteral("root"));
+    page.SetHostSshPort(QStringLiteral("2222"));
+    auto host = page.TestHostSshAsync();
+    bed.Answer(true);
+    WaitFor(std::move(host));
+    EXPECT_EQ(bed.HostKeyProbe.Calls.last().Port, 2222);
+
+    page.SetHostSshPort(QStringLiteral("70000"));
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.ErrorText(), Str("editor.save.portOutOfRange"));
+    page.SetHostSshPort(QStringLiteral("2222"));
+
+    const QUuid id = page.EndpointId();
+    auto firstSave = page.SaveAsync();
+    auto secondSave = page.SaveAsync();
+    WaitFor(std::move(firstSave));
+    WaitFor(std::move(secondSave));
+    ASSERT_EQ(WaitFor(bed.Phone.Endpoints->GetAllAsync()).size(), 1);
+    const auto config = WaitFor(bed.Phone.Stores.HostSshConfigs->GetAsync(id));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->Port, 2222);
+    EXPECT_EQ(config->CredentialId, key.Id);
+    EXPECT_EQ(config->Username, QStringLiteral("root"));
+    EXPECT_EQ(WaitFor(bed.Phone.HostKeys->GetFingerprintAsync(id)), QStringLiteral("KEY-A"));
+
+    auto& edit = bed.Open(WaitFor(bed.Phone.Endpoints->GetAllAsync()).first());
+    EXPECT_EQ(edit.SelectedHostSshKeyId(), key.Id);
+    EXPECT_TRUE(edit.TrustedHostSshFingerprint());
+    QSignalSpy added(&edit, &EndpointEditorViewModel::EndpointAdded);
+    auto cancelled = edit.DeleteAsync();
+    bed.Answer(false);
+    WaitFor(std::move(cancelled));
+    EXPECT_EQ(added.count(), 0);
+    auto removal = edit.DeleteAsync();
+    EXPECT_TRUE(edit.IsBusy());
+    WaitFor(edit.SaveAsync()); // refused while the delete runs
+    bed.Answer(true);
+    WaitFor(std::move(removal));
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+    EXPECT_FALSE(WaitFor(bed.Phone.Stores.HostSshConfigs->GetAsync(id)));
+}
