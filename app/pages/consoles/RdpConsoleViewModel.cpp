@@ -150,6 +150,9 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_acceptedFingerprint = observed;
 
     auto session = std::make_unique<InteractiveRdpSession>(m_services.Connections);
+    // Its log reaches the client and standard output: the start-up and what
+    // fails, not a line per relayed message.
+    session->SetChunkTracing(false);
     const quint64 serial = Watch(*session);
     // A new session: whatever the client said before belongs to the old one.
     m_exchanges.Invalidate();

@@ -19,7 +19,13 @@ const pendingPastes = [];
 // Tests read how far the client got.
 window.rdpState = 'loading';
 
+// The last lines of the client's own log, for a look from outside.
+window.rdpLog = [];
 function debug(line) {
+  window.rdpLog.push(line);
+  if (window.rdpLog.length > 200) {
+    window.rdpLog.shift();
+  }
   console.log('[rdp] ' + line);
 }
 
@@ -40,6 +46,8 @@ class BridgeSocket extends EventTarget {
     this.binaryType = 'blob';
     this.bufferedAmount = 0;
     this.readyState = BridgeSocket.CONNECTING;
+    this.queue = Promise.resolve();
+    this.waiting = 0;
     socket = this;
     // The bridge is already there; the client expects the open event later.
     setTimeout(() => {
@@ -54,15 +62,37 @@ class BridgeSocket extends EventTarget {
     if (this.readyState !== BridgeSocket.OPEN || !send) {
       return;
     }
+    if (data instanceof Blob) {
+      // The client hands its messages over as blobs: reading one takes a
+      // turn, so later messages wait behind it to keep their order.
+      const reading = data.arrayBuffer();
+      this.waiting++;
+      this.queue = this.queue
+        .then(() => reading)
+        .then((buffer) => this.post(new Uint8Array(buffer)))
+        .finally(() => this.waiting--);
+      return;
+    }
     let bytes;
     if (typeof data === 'string') {
       bytes = new TextEncoder().encode(data);
     } else if (data instanceof ArrayBuffer) {
-      bytes = new Uint8Array(data);
+      bytes = new Uint8Array(data.slice(0));
     } else {
-      bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+      // A view may be into memory the client reuses: copy it now.
+      bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength).slice();
     }
-    send({ t: 'data', d: bytesToBase64(bytes) });
+    if (this.waiting === 0) {
+      this.post(bytes);
+    } else {
+      this.queue = this.queue.then(() => this.post(bytes));
+    }
+  }
+
+  post(bytes) {
+    if (this.readyState === BridgeSocket.OPEN && send) {
+      send({ t: 'data', d: bytesToBase64(bytes) });
+    }
   }
 
   close(code, reason) {
