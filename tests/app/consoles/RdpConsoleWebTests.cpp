@@ -12,7 +12,9 @@
 #include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/TestStores.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSslCertificate>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,37 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
     EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; },
                                  20000))
         << console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt();
+
+    // Fitted, the whole desktop is inside the view.
+    const QString fits = QStringLiteral(R"((function () {
+      const canvas = document.querySelector('iron-remote-desktop').shadowRoot.querySelector('canvas');
+      const box = canvas.getBoundingClientRect();
+      return [box.left, box.top, box.right, box.bottom, window.innerWidth, window.innerHeight].map(Math.round).join(' ');
+    })())");
+    EXPECT_TRUE(Tests::PumpUntil([&] {
+        const QStringList v = console.Run(fits).toString().split(QLatin1Char(' '));
+        return v.size() == 6 && v[0].toInt() >= 0 && v[1].toInt() >= 0 && v[2].toInt() <= v[4].toInt()
+               && v[3].toInt() <= v[5].toInt() && v[2].toInt() - v[0].toInt() > 100;
+    }, 5000)) << console.Run(fits).toString().toStdString();
+
+    // The commands reach the client: actual size shows the desktop's own
+    // pixels; the keys and the click leave the session running.
+    const QString width = QStringLiteral(
+        "Math.round(document.querySelector('iron-remote-desktop').shadowRoot.querySelector('canvas')"
+        ".getBoundingClientRect().width)");
+    const int fitted = console.Run(width).toInt();
+    page->resetZoom();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == 800; }, 5000))
+        << fitted << " -> " << console.Run(width).toInt();
+    page->resetZoom();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == fitted; }, 5000));
+    page->ctrlAltDel();
+    page->rightClick();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
+    page->pasteClipboard();
+    Tests::Pump(300);
+    EXPECT_EQ(console.Run(QStringLiteral("window.rdpState")).toString(), QStringLiteral("connected"));
+    EXPECT_TRUE(page->IsRelaying());
 }
 
 // The page itself: the status line, the commands, and full screen, which
