@@ -153,9 +153,10 @@ async function pasteIntoRemote(text) {
   }
   try {
     await ui.sendClipboardData();
+    debug('clipboard sent to the desktop, ' + text.length + ' characters');
     ui.ctrlV();
   } catch (e) {
-    debug('paste failed: ' + e);
+    debug('paste failed: ' + errorText(e));
   }
 }
 
@@ -292,6 +293,7 @@ async function boot() {
   const ready = new Promise((resolve) => element.addEventListener('ready', (e) => resolve(e.detail.irgUserInteraction)));
   document.getElementById('screen').appendChild(element);
   ui = await ready;
+  window.rdpClient = ui;
   ui.setEnableClipboard(true);
   ui.setEnableAutoClipboard(false);
   ui.onClipboardRemoteUpdateCallback(() => {
