@@ -241,6 +241,10 @@ function onMessage(message) {
       break;
     case 'paste':
       if (typeof message.d === 'string') {
+        if (pasteRequested !== null) {
+          clearTimeout(pasteRequested);
+          pasteRequested = null;
+        }
         pasteIntoRemote(message.d);
       }
       break;
@@ -270,14 +274,22 @@ function onMessage(message) {
 }
 
 // Ctrl+V on the desktop pastes the device clipboard: ask the page for it
-// first; the paste itself is sent when the text arrives.
+// first; the paste itself is sent when the text arrives. With nothing on the
+// device clipboard the page answers nothing, and the keys go on as typed.
+let pasteRequested = null;
 window.addEventListener(
   'keydown',
   (event) => {
     if (window.rdpState === 'connected' && send && event.ctrlKey && !event.altKey && event.code === 'KeyV') {
       event.preventDefault();
       event.stopImmediatePropagation();
-      send({ t: 'paste-req' });
+      if (pasteRequested === null) {
+        pasteRequested = setTimeout(() => {
+          pasteRequested = null;
+          if (ui && window.rdpState === 'connected') ui.ctrlV();
+        }, 500);
+        send({ t: 'paste-req' });
+      }
     }
   },
   true,

@@ -12,7 +12,9 @@
 #include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/TestStores.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSslCertificate>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,16 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
     EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == fitted; }, 5000));
     page->ctrlAltDel();
     page->rightClick();
+    // Ctrl+V asks the page for the device clipboard first; with nothing on
+    // it, the keys go on to the desktop as typed.
+    QGuiApplication::clipboard()->clear();
+    console.Run(QStringLiteral("window.rdpClient.ctrlV = () => window.rdpLog.push('ctrl+v');"
+                               "window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyV', key: 'v', ctrlKey: true}));"
+                               "0"));
+    EXPECT_TRUE(Tests::PumpUntil([&] {
+        return console.Run(QStringLiteral("window.rdpLog[window.rdpLog.length - 1]")).toString()
+               == QStringLiteral("ctrl+v");
+    }));
     Tests::Pump(300);
     EXPECT_EQ(console.Run(QStringLiteral("window.rdpState")).toString(), QStringLiteral("connected"))
         << page->StatusText().toStdString() << "\n"
