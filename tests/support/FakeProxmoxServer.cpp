@@ -215,8 +215,9 @@ void FakeProxmoxServer::OnPendingConnection()
             m_buffers.remove(socket);
             m_closeAfterReply.remove(socket);
             for (const auto& console : std::as_const(m_consoles)) {
-                if (console->m_socket == socket) {
+                if (console->m_socket == socket && !console->Disconnected) {
                     console->Disconnected = true;
+                    Q_EMIT consoleEnded(console.get());
                 }
             }
             socket->deleteLater();

@@ -147,6 +147,10 @@ public:
 
     QString CookieName() const;
 
+Q_SIGNALS:
+    // A console's connection ended (either side closed it).
+    void consoleEnded(const Console* console);
+
 private:
     struct Connection;
     void OnPendingConnection();

@@ -1,6 +1,7 @@
 #include "tests/support/FakeWebMksServer.h"
 
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -43,5 +44,22 @@ FakeWebMksServer::FakeWebMksServer(const TestIdentity& identity, QByteArray expe
 }
 
 FakeWebMksServer::~FakeWebMksServer() = default;
+
+void FakeWebMksServer::RelayTo(quint16 port)
+{
+    SetScript([port](QWebSocket& console) {
+        // Owned by the console's socket, so it goes with it.
+        auto* peer = new QTcpSocket(&console);
+        QObject::connect(peer, &QTcpSocket::readyRead, &console,
+                         [peer, &console] { console.sendBinaryMessage(peer->readAll()); });
+        QObject::connect(peer, &QTcpSocket::disconnected, &console, [&console] { console.close(); });
+        QObject::connect(&console, &QWebSocket::binaryMessageReceived, peer,
+                         [peer](const QByteArray& bytes) { peer->write(bytes); });
+        QObject::connect(&console, &QWebSocket::disconnected, peer, [peer] { peer->abort(); });
+        peer->connectToHost(QStringLiteral("127.0.0.1"), port);
+        // Loopback: the client may speak at once, so be connected first.
+        peer->waitForConnected(5000);
+    });
+}
 
 } // namespace Tollgard::Tests

@@ -31,6 +31,10 @@ public:
 
     quint16 Port() const { return m_server.serverPort(); }
     void SetScript(Script script) { m_script = std::move(script); }
+    // Relays each console to its own TCP connection to the port (a VNC
+    // server, as the host's console carries the machine's screen), bytes
+    // both ways; either side's end ends the other.
+    void RelayTo(quint16 port);
 
     // Messages the client sent, whole (binary and text alike).
     QList<QByteArray> Received;

@@ -2,8 +2,12 @@
 #include "app/platform/Preferences.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
+#include "tests/support/PeerRequirement.h"
+#include "tests/support/ProxmoxConsolePeers.h"
 
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace Tollgard;
 using App::Pages::ConsoleViewModel;
@@ -121,4 +125,42 @@ TEST_F(ProxmoxConsolePageTest, TicketAndCertificateFailures)
         EXPECT_FALSE(page->StatusText().isEmpty());
         EXPECT_EQ(Server->Requests().size(), requests);
     }
+}
+
+// The node's terminal proxy in front of a real shell on a pseudo-terminal:
+// the login line and the framing as the proxy reads them from the stream,
+// the size reaching the terminal, typed UTF-8 counted in bytes, and the
+// shell's exit closing the console. Leaving a page kills its shell.
+TEST_F(ProxmoxConsolePageTest, ContainerTerminalDrivesARealShell)
+{
+    TOLLGARD_REQUIRE_PEER(Tests::PtyShell);
+    Tests::TermProxyShell proxy(*Server, QStringLiteral("root@pam"), QString::fromLatin1(TermTicket));
+    proxy.Attach();
+    auto page = Page();
+    ConsoleTestClient client(*page);
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    ASSERT_EQ(proxy.ShellPids.size(), 1);
+
+    client.Send(QStringLiteral(R"({"t":"resize","c":100,"r":30})"));
+    client.Type(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(client.WaitForOutput("30 100")) << client.Output.toStdString();
+    client.Type(QStringLiteral("echo caf\u00e9-$((6*7))\r"));
+    EXPECT_TRUE(client.WaitForOutput("caf\xc3\xa9-42")) << client.Output.toStdString();
+    EXPECT_EQ(proxy.Resizes, QList<QSize>{QSize(100, 30)});
+    EXPECT_TRUE(proxy.Problems.isEmpty()) << proxy.Problems.join(u'\n').toStdString();
+
+    client.Type(QStringLiteral("exit\r"));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsStatusVisible(); }));
+    EXPECT_EQ(page->StatusText(), "The session was closed.");
+    EXPECT_TRUE(Tests::PumpUntil([&] { return proxy.RunningShells() == 0; }));
+
+    // A page that goes away while its shell runs.
+    auto second = Page();
+    Core::Async::WaitFor(second->ConnectAsync());
+    ASSERT_TRUE(second->HasSession()) << second->StatusText().toStdString();
+    ASSERT_EQ(proxy.ShellPids.size(), 2);
+    second.reset();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return ::kill(static_cast<pid_t>(proxy.ShellPids[1]), 0) != 0; }));
+    EXPECT_TRUE(Tests::PumpUntil([&] { return ::kill(static_cast<pid_t>(proxy.ShellPids[0]), 0) != 0; }));
 }

@@ -3,9 +3,8 @@
 #include "tests/app/consoles/WebConsole.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/ProxmoxConsolePeers.h"
 #include "tests/support/VncServerFixture.h"
-
-#include <QTcpSocket>
 
 using namespace Tollgard;
 using App::Pages::ConsoleViewModel;
@@ -145,25 +144,8 @@ TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
     auto vnc = Tests::VncServerFixture::Start(QString::fromLatin1(VncTicket));
     ASSERT_TRUE(vnc);
     // The node relays the console WebSocket to the VM's VNC server.
-    QList<std::shared_ptr<QTcpSocket>> relays;
-    qint64 relayed = 0;
-    const int port = vnc->Port();
-    Server->SetConsoleScript([&relays, &relayed, port](Console& console, const QByteArray& message, bool opened) {
-        if (opened) {
-            auto socket = std::make_shared<QTcpSocket>();
-            QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(),
-                             [&console, &relayed, raw = socket.get()] {
-                                 const QByteArray bytes = raw->readAll();
-                                 relayed += bytes.size();
-                                 console.SendBinary(bytes);
-                             });
-            socket->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-            socket->waitForConnected(5000);
-            relays.append(socket);
-        } else if (!relays.isEmpty()) {
-            relays.last()->write(message);
-        }
-    });
+    Tests::ConsoleTcpRelay relay(*Server, static_cast<quint16>(vnc->Port()));
+    relay.Attach();
 
     auto page = Page();
     Tests::WebConsole web(*page);
@@ -174,13 +156,10 @@ TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
                                  20000))
         << web.Run(QStringLiteral("JSON.stringify({s: window.vncState, rfb: !!window.rfb,"
                                   " state: window.rfb && window.rfb._rfbConnectionState,"
-                                  " init: window.rfb && window.rfb._rfbInitState, rq: window.rfb && window.rfb._sock._rQlen,"
-                                  " ch: window.vncChannel && window.vncChannel.readyState,"
-                                  " pending: window.vncChannel && window.vncChannel.pending.length})"))
+                                  " init: window.rfb && window.rfb._rfbInitState})"))
                .toString()
                .toStdString()
-        << " " << page->StatusText().toStdString() << " client sent " << Server->Consoles().value(0)->Messages.size() << " relays " << relays.size()
-        << " state " << (relays.isEmpty() ? -1 : int(relays[0]->state())) << " relayed " << relayed;
+        << " " << page->StatusText().toStdString() << " relayed " << relay.BytesRelayed;
     // A drawn framebuffer is opaque; the canvas starts transparent.
     const QString drawn = QStringLiteral(
         "(function () { const c = document.querySelector('#screen canvas'); if (!c || !c.width) return false;"
