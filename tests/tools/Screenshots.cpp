@@ -9,7 +9,15 @@
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/LockPageViewModel.h"
 #include "core/tls/CertificateFingerprint.h"
+#include "core/esxi/EsxiConsoleTicketService.h"
+#include "tests/core/proxmox/ProxmoxTestSupport.h"
+#include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/FakeVim25Server.h"
+#include "tests/support/FakeWebMksServer.h"
 #include "tests/support/FreeRdpShadowServer.h"
+#include "tests/support/ProxmoxConsolePeers.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/VncServerFixture.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/WebEngineSupport.h"
 #include "tests/app/window/WindowHarness.h"
@@ -101,6 +109,135 @@ void SearchFor(Tests::WindowHarness& app, const QString& query)
     }
 }
 
+// Puts a note window on an X display, so that a remote screen shows
+// something besides its empty root window.
+void ShowNote(QProcess& note, const QString& display, const QString& text)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    note.setProcessEnvironment(environment);
+    note.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+140+160"),
+                                            QStringLiteral("-buttons"), QStringLiteral("OK"), text});
+}
+
+void StopNote(QProcess& note)
+{
+    if (note.state() != QProcess::NotRunning) {
+        note.kill();
+        note.waitForFinished();
+    }
+}
+
+// The Proxmox VE node behind the container terminal and the VM console:
+// the fake node with a terminal proxy in front of a shell for container 200
+// and a relay to a TigerVNC server for VM 100.
+struct ProxmoxConsolePeers {
+    static constexpr const char* TermTicket = "PVEVNC:6553F200::dGVybXByb3h5";
+    static constexpr const char* VncTicket = "PVEVNC:6553F100::c2lnbmF0dXJl";
+
+    ProxmoxConsolePeers()
+        : server(Tests::FakeProxmoxServer::Kind::Pve, Tests::SharedLocalAuthority().Server),
+          terminal(server, QStringLiteral("root@pam"), QString::fromLatin1(TermTicket),
+                   {80, 24, QStringLiteral("root@ct200:~# ")})
+    {
+        using Core::Proxmox::Testing::Fixture;
+        using Reply = Tests::FakeProxmoxServer::Reply;
+        server.AddUser(QStringLiteral("root@pam"), QStringLiteral("s3cret"));
+        server.SetRoute("GET", "/api2/json/nodes", Reply{200, Fixture("pve-nodes.json")});
+        server.SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply{200, Fixture("pve-termproxy.json")});
+        server.SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
+        server.AllowConsoleTicket(QString::fromLatin1(TermTicket));
+        server.AllowConsoleTicket(QString::fromLatin1(VncTicket));
+        if (!Tests::VncServerFixture::UnavailableReason()) {
+            vnc = Tests::VncServerFixture::Start(QString::fromLatin1(VncTicket));
+        }
+        if (vnc) {
+            vncRelay = std::make_unique<Tests::ConsoleTcpRelay>(server, static_cast<quint16>(vnc->Port()));
+            ShowNote(vncNote, QStringLiteral(":%1").arg(vnc->Display()),
+                     QStringLiteral("vm100: a virtual machine's screen, shown through the VNC console."));
+        }
+        server.SetConsoleScript([this](auto& console, const QByteArray& message, bool opened) {
+            if (console.Target().contains("/lxc/")) {
+                terminal.Handle(console, message, opened);
+            } else if (vncRelay) {
+                vncRelay->Handle(console, message, opened);
+            }
+        });
+    }
+    ~ProxmoxConsolePeers() { StopNote(vncNote); }
+
+    // The node as an endpoint of the application, logged in with an
+    // identity and pinned to the node's certificate.
+    EndpointConfig Endpoint(Tests::WindowHarness& app)
+    {
+        const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("Lab admin"),
+                                                             QStringLiteral("root@pam"), QStringLiteral("s3cret")};
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
+        auto endpoint = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve-lab"), server.BaseUrl(), {});
+        endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, identity.Id};
+        Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
+            endpoint.Id, Core::Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Server.Certificate)));
+        return endpoint;
+    }
+
+    Tests::FakeProxmoxServer server;
+    Tests::TermProxyShell terminal;
+    std::unique_ptr<Tests::VncServerFixture> vnc;
+    std::unique_ptr<Tests::ConsoleTcpRelay> vncRelay;
+    QProcess vncNote;
+};
+
+// An ESXi host for the console of its VM "web01": the web-services API that
+// hands out the WebMKS ticket, and the WebMKS socket, which carries the
+// machine's screen from a TigerVNC server.
+struct EsxiConsolePeers {
+    static constexpr const char* Ticket = "cst-52a1b7c9-e5d0";
+
+    EsxiConsolePeers()
+        : vim(Tests::SharedLocalAuthority().Server),
+          webMks(Tests::SharedLocalAuthority().Server, QByteArray("/ticket/") + Ticket)
+    {
+        vim.AddUser(QStringLiteral("root"), QStringLiteral("esx-pass"));
+        vim.AddVm(QStringLiteral("7"), QStringLiteral("web01"));
+        vim.SetTicket(QString::fromLatin1(Ticket), QString::number(webMks.Port()));
+        if (!Tests::VncServerFixture::UnavailableReason()) {
+            vnc = Tests::VncServerFixture::Start(QString::fromLatin1(Ticket));
+        }
+        if (vnc) {
+            webMks.RelayTo(static_cast<quint16>(vnc->Port()));
+            ShowNote(note, QStringLiteral(":%1").arg(vnc->Display()),
+                     QStringLiteral("web01: an ESXi virtual machine's screen, shown through its console."));
+        }
+    }
+    ~EsxiConsolePeers() { StopNote(note); }
+
+    // Opens the console page on the host, its certificate pinned as the VM
+    // page pins it before opening the console.
+    App::Pages::EsxiConsoleViewModel* Open(Tests::WindowHarness& app)
+    {
+        const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("ESXi root"),
+                                                             QStringLiteral("root"), QStringLiteral("esx-pass")};
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
+        auto endpoint = EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("esxi-01"),
+                                               QStringLiteral("127.0.0.1:22"), {});
+        endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, identity.Id};
+        Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
+            endpoint.Id, Core::Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Server.Certificate)));
+        // The API's port is the fake's; the application's service asks port 443.
+        tickets = std::make_unique<Core::Esxi::EsxiConsoleTicketService>(
+            *app.services->Stores.Credentials, *app.services->Stores.CertificateTrust, vim.Port());
+        return static_cast<App::Pages::EsxiConsoleViewModel*>(app.Navigator().Push(
+            std::make_unique<App::Pages::EsxiConsoleViewModel>(endpoint, 7, QStringLiteral("web01"), *tickets,
+                                                               *app.services->Stores.CertificateTrust)));
+    }
+
+    Tests::FakeVim25Server vim;
+    Tests::FakeWebMksServer webMks;
+    std::unique_ptr<Tests::VncServerFixture> vnc;
+    std::unique_ptr<Core::Esxi::EsxiConsoleTicketService> tickets;
+    QProcess note;
+};
+
 bool Save(Tests::WindowHarness& app, const QString& path)
 {
     Tests::Settle();
@@ -144,13 +281,15 @@ int main(int argc, char** argv)
     // Something on the shared desktop besides the empty root window.
     QProcess desktopNote;
     if (shadow) {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), shadow->Display());
-        desktopNote.setProcessEnvironment(environment);
-        desktopNote.start(QStringLiteral("xmessage"),
-                          {QStringLiteral("-geometry"), QStringLiteral("+200+240"), QStringLiteral("-buttons"),
-                           QStringLiteral("OK"), QStringLiteral("A remote desktop, shown through the RDP console.")});
+        ShowNote(desktopNote, shadow->Display(), QStringLiteral("A remote desktop, shown through the RDP console."));
     }
+    // The Proxmox consoles through the fake node, and the ESXi console
+    // through the fake host (each to the peers that can run here).
+    std::unique_ptr<ProxmoxConsolePeers> proxmox;
+    if (!Tests::PtyShell::UnavailableReason()) {
+        proxmox = std::make_unique<ProxmoxConsolePeers>();
+    }
+    EsxiConsolePeers esxi;
     // Opens the RDP console on the shadow server; with its certificate pinned
     // first, it connects without asking.
     const auto openRdpConsole = [&](Tests::WindowHarness& app, bool pinned) -> App::Pages::RdpConsoleViewModel* {
@@ -242,6 +381,35 @@ int main(int argc, char** argv)
              page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
              Tests::Pump(1500);
          }},
+        {"proxmox-terminal", [&](auto& app) {
+             if (!proxmox) {
+                 return;
+             }
+             auto* page = static_cast<App::Pages::ProxmoxLxcConsoleViewModel*>(app.Navigator().Push(
+                 app.shell->Consoles().ContainerConsole(proxmox->Endpoint(app), 200, QStringLiteral("ct200"))));
+             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             Tests::Pump(500);
+             page->Bridge()->postMessage(QStringLiteral(
+                 R"({"t":"data","d":"uname -sm; head -n 2 /etc/os-release; ls /usr\r"})"));
+             Tests::Pump(1500);
+         }},
+        {"proxmox-vnc", [&](auto& app) {
+             if (!proxmox || !proxmox->vnc) {
+                 return;
+             }
+             auto* page = static_cast<App::Pages::ProxmoxVncConsoleViewModel*>(app.Navigator().Push(
+                 app.shell->Consoles().VirtualMachineConsole(proxmox->Endpoint(app), 100, QStringLiteral("vm100"))));
+             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             Tests::Pump(2500);
+         }},
+        {"esxi-console", [&](auto& app) {
+             if (!esxi.vnc) {
+                 return;
+             }
+             auto* page = esxi.Open(app);
+             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             Tests::Pump(2500);
+         }},
         {"rdp-console", [&](auto& app) {
              if (auto* page = openRdpConsole(app, true)) {
                  Tests::PumpUntil([page] { return page->IsRelaying(); }, 20000);
@@ -314,8 +482,7 @@ int main(int argc, char** argv)
                  && ok;
         }
     }
-    desktopNote.kill();
-    desktopNote.waitForFinished();
+    StopNote(desktopNote);
     Core::Async::SshThreadPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     return ok ? 0 : 1;

@@ -2,9 +2,12 @@
 #include "core/async/WaitFor.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/app/consoles/WebConsole.h"
 #include "tests/support/FakeWebMksServer.h"
+#include "tests/support/PeerRequirement.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/TestStores.h"
+#include "tests/support/VncServerFixture.h"
 
 #include <QWebSocket>
 
@@ -121,4 +124,32 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         }
     }
     EXPECT_EQ(Server.ConsolesOpened, 0);
+}
+
+// noVNC in Chromium through the page and the host's WebMKS socket, which
+// carries a real VNC server's screen (the ticket is its password): the RFB
+// handshake completes and the framebuffer is drawn.
+TEST_F(EsxiConsolePageTest, NoVncDrawsTheScreenTheConsoleCarries)
+{
+    TOLLGARD_REQUIRE_AVAILABLE("TigerVNC", Tests::VncServerFixture::UnavailableReason());
+    auto vnc = Tests::VncServerFixture::Start(Ticket);
+    ASSERT_TRUE(vnc);
+    Server.RelayTo(static_cast<quint16>(vnc->Port()));
+
+    auto page = Page();
+    {
+        Tests::WebConsole web(*page);
+        ASSERT_TRUE(web.View);
+        Core::Async::WaitFor(page->ConnectAsync());
+        ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+        EXPECT_TRUE(Tests::PumpUntil([&] { return web.Run(QStringLiteral("window.vncState")).toString() == "connected"; },
+                                     20000))
+            << page->StatusText().toStdString();
+        EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000));
+        EXPECT_EQ(web.Run(QStringLiteral("rfb._fbWidth")).toInt(), 640);
+        EXPECT_TRUE(Server.Problems.isEmpty()) << Server.Problems.join(u'\n').toStdString();
+    }
+    // Leaving the page closes the host's socket, and the relay to the VNC server with it.
+    page.reset();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return Server.Console.isNull() || !Server.Console->isValid(); }));
 }

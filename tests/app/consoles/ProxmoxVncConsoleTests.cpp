@@ -160,11 +160,6 @@ TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
                .toString()
                .toStdString()
         << " " << page->StatusText().toStdString() << " relayed " << relay.BytesRelayed;
-    // A drawn framebuffer is opaque; the canvas starts transparent.
-    const QString drawn = QStringLiteral(
-        "(function () { const c = document.querySelector('#screen canvas'); if (!c || !c.width) return false;"
-        " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-        " for (let i = 3; i < d.length; i += 4) if (d[i] !== 0) return true; return false; })()");
-    EXPECT_TRUE(Tests::PumpUntil([&] { return web.Run(drawn).toBool(); }, 20000));
+    EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000));
     EXPECT_EQ(web.Run(QStringLiteral("rfb._fbWidth")).toInt(), 640);
 }

@@ -63,6 +63,17 @@ public:
             .toString();
     }
 
+    // The VNC client has drawn its framebuffer: a drawn one is opaque, and
+    // the canvas starts transparent.
+    bool VncScreenDrawn()
+    {
+        return Run(QStringLiteral(
+                       "(function () { const c = document.querySelector('#screen canvas'); if (!c || !c.width) return false;"
+                       " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                       " for (let i = 3; i < d.length; i += 4) if (d[i] !== 0) return true; return false; })()"))
+            .toBool();
+    }
+
     bool WaitForScreen(const QString& text, int milliseconds = 10000)
     {
         return PumpUntil([&] { return Screen().contains(text); }, milliseconds);
