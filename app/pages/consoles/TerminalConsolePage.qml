@@ -17,13 +17,17 @@ Page {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
+            // The commands keep clear of the title bar and the console
+            // below; with the label's own 4 the status sits 10 in.
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
             spacing: 8
 
             Label {
                 objectName: "consoleStatus"
                 Layout.fillWidth: true
-                Layout.topMargin: 10
-                Layout.bottomMargin: 10
+                Layout.topMargin: 4
+                Layout.bottomMargin: 4
                 visible: page.viewModel.statusVisible
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
