@@ -114,6 +114,7 @@ class BridgeSocket extends EventTarget {
 
   // The session on the page's side has ended.
   ended() {
+    this.endedByPage = true;
     if (this.readyState !== BridgeSocket.CLOSED) {
       this.readyState = BridgeSocket.CLOSED;
       this.dispatchEvent(new CloseEvent('close', { code: 1000, reason: '', wasClean: true }));
@@ -220,8 +221,16 @@ async function start(settings) {
     debug('session ended: ' + (ending && typeof ending.reason === 'function' ? ending.reason() : ''));
     status('closed');
   } catch (e) {
-    window.rdpState = 'error';
     const text = errorText(e);
+    if (window.rdpState === 'connected' && socket && socket.endedByPage) {
+      // The server ended the session; the page says so already, and the
+      // client's complaint about the missing rest of a frame adds nothing.
+      window.rdpState = 'closed';
+      debug('session ended by the server: ' + text);
+      status('closed');
+      return;
+    }
+    window.rdpState = 'error';
     debug('connection failed: ' + text);
     status('error', text);
   }

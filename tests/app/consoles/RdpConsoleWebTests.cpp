@@ -159,6 +159,16 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
         << console.Run(QStringLiteral("window.rdpLog.join('\\n')")).toString().toStdString() << "\n"
         << server->Output().toStdString();
     EXPECT_TRUE(page->IsRelaying());
+
+    // The server going away ends the session calmly: the closed text, not
+    // the client's complaint about a cut-off frame.
+    server.reset();
+    EXPECT_TRUE(Tests::PumpUntil(
+        [&] { return console.Run(QStringLiteral("window.rdpState")).toString() == QStringLiteral("closed"); }, 10000))
+        << console.Run(QStringLiteral("window.rdpState")).toString().toStdString();
+    Tests::Pump(200);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
+    EXPECT_EQ(page->StatusColor(), App::Pages::ConsoleViewModel::NeutralColor());
 }
 
 // The page itself: the status line, the commands, and full screen, which
