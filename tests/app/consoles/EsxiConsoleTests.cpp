@@ -142,9 +142,7 @@ TEST_F(EsxiConsolePageTest, NoVncDrawsTheScreenTheConsoleCarries)
         ASSERT_TRUE(web.View);
         Core::Async::WaitFor(page->ConnectAsync());
         ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
-        EXPECT_TRUE(Tests::PumpUntil([&] { return web.Run(QStringLiteral("window.vncState")).toString() == "connected"; },
-                                     20000))
-            << page->StatusText().toStdString();
+        EXPECT_TRUE(web.WaitForVncConnected()) << page->StatusText().toStdString();
         EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000));
         EXPECT_EQ(web.Run(QStringLiteral("rfb._fbWidth")).toInt(), 640);
         EXPECT_TRUE(Server.Problems.isEmpty()) << Server.Problems.join(u'\n').toStdString();

@@ -152,8 +152,7 @@ TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
     ASSERT_TRUE(web.View);
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
-    EXPECT_TRUE(Tests::PumpUntil([&] { return web.Run(QStringLiteral("window.vncState")).toString() == "connected"; },
-                                 20000))
+    EXPECT_TRUE(web.WaitForVncConnected())
         << web.Run(QStringLiteral("JSON.stringify({s: window.vncState, rfb: !!window.rfb,"
                                   " state: window.rfb && window.rfb._rfbConnectionState,"
                                   " init: window.rfb && window.rfb._rfbInitState})"))

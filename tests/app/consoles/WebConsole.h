@@ -63,6 +63,11 @@ public:
             .toString();
     }
 
+    bool WaitForVncConnected()
+    {
+        return PumpUntil([&] { return Run(QStringLiteral("window.vncState")).toString() == "connected"; }, 20000);
+    }
+
     // The VNC client has drawn its framebuffer: a drawn one is opaque, and
     // the canvas starts transparent.
     bool VncScreenDrawn()
