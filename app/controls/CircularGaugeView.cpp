@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QCache>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -215,10 +216,16 @@ void CircularGaugeView::DrawText(QPainter& painter, float size, double percentag
     QFont font = painter.font();
     font.setBold(true);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 0.28F))));
+    const QString text = QLocale().toString(percentage, 'f', 0) + QLatin1Char('%');
+    // "100%" would touch the ring: the text keeps a margin inside the hole.
+    const float room = size * 0.62F;
+    const auto wide = static_cast<float>(QFontMetricsF(font).horizontalAdvance(text));
+    if (wide > room) {
+        font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * room / wide))));
+    }
     painter.setFont(font);
     painter.setPen(SurfaceTheme::PrimaryText());
     const QRectF square(0, 0, size, size);
-    const QString text = QLocale().toString(percentage, 'f', 0) + QLatin1Char('%');
     painter.setClipRect(square);
     painter.drawText(square, Qt::AlignCenter, text);
     painter.setClipping(false);

@@ -170,7 +170,8 @@ void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const Q
         const float y = height * static_cast<float>(i) / 4.0F;
         painter.setPen(QPen(SurfaceTheme::FaintGridline(), 1));
         painter.drawLine(QPointF(0, y), QPointF(plotWidth, y));
-        const QRectF box(plotWidth + 4, y - 6, 32, 12);
+        // The top and bottom labels stay inside the chart instead of being cut.
+        const QRectF box(plotWidth + 4, std::clamp(y - 6.0F, 0.0F, std::max(0.0F, height - 12.0F)), 32, 12);
         painter.setPen(LabelColour);
         painter.save();
         painter.setClipRect(box);

@@ -56,6 +56,8 @@ public:
     // The secure store behind every data store; the shell asks it at start
     // whether it can be used at all.
     std::shared_ptr<Core::ISecureStorage> SecureStorage;
+    // Small values of this device (the terminal font size, the theme).
+    std::shared_ptr<Platform::Preferences> Preferences;
     Platform::DeviceStores Stores;
 
     // Dynamic DNS: every SSH connection awaits the coordinator's check first.
@@ -87,8 +89,11 @@ public:
 
     Core::Tls::CertificateProbeService CertificateProbe;
     Core::Tls::CertificateInspectionService CertificateInspection;
+    // Every RDP connection: the probe's and the RDP console's.
+    std::shared_ptr<Core::Rdp::IRdpConnectionFactory> RdpConnections;
     // The certificate an RDP host presents: the dashboard's reachability
-    // test of RDP-only hosts and the editors' trust-on-first-use.
+    // test of RDP-only hosts, the editors' trust-on-first-use and the RDP
+    // console's trust step.
     Core::Rdp::RdpCertificateProbeService RdpProbe;
 
     // Device-owner authentication for the application lock (PAM, the

@@ -46,6 +46,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                    [this] { showCredentials(); }}));
     m_navigator = new Framework::Navigator(std::move(roots), this);
     m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
+    m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);
 }
 
 void AppShell::showEndpointEditor()
@@ -88,8 +89,24 @@ void AppShell::OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointC
 
 void AppShell::OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint)
 {
-    // Hook for the endpoint detail page, which pushes its page here.
-    Q_UNUSED(endpoint);
+    // Until the endpoint detail page pushes itself here, a host reached by
+    // SSH or RDP opens its console. Demonstration endpoints are never
+    // contacted, so they open nothing.
+    using Core::Endpoints::EndpointType;
+    if (endpoint.IsDemo) {
+        return;
+    }
+    switch (endpoint.Type) {
+    case EndpointType::Ssh:
+    case EndpointType::WindowsSsh:
+        m_navigator->Push(m_consoles->SshConsole(endpoint));
+        break;
+    case EndpointType::WindowsRdp:
+        m_navigator->Push(m_consoles->RdpConsole(endpoint));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace Tollgard::App::Shell

@@ -2,6 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
 #include "core/endpoints/EndpointConfig.h"
 
@@ -50,6 +51,7 @@ public:
 
     // Makes the endpoint and credential editors; pages that open them use it.
     EditorPages& Editors() { return *m_editors; }
+    ConsolePages& Consoles() { return *m_consoles; }
 
 private:
     // Where the dashboard and the search page open an endpoint's editor (no
@@ -63,6 +65,7 @@ private:
     Framework::DialogService* m_dialogs;
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
+    std::unique_ptr<ConsolePages> m_consoles;
 };
 
 } // namespace Tollgard::App::Shell

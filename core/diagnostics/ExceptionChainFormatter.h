@@ -15,6 +15,9 @@ public:
 
     static QString Describe(std::exception_ptr error);
     static QString Describe(const std::exception& error);
+    // One entry's parts: the class's own name (no namespace) and its message.
+    static QString TypeName(const std::exception& error);
+    static QString Message(const std::exception& error);
 
     // Joins the entries.
     static constexpr const char* ChainSeparator = " <- ";

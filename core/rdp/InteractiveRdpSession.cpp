@@ -314,7 +314,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     // The relay runs on its own; its task is not kept, it ends by itself.
-    RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log);
+    RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log, m_chunkTracing);
     co_return outcome.result;
 }
 
@@ -348,14 +348,15 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
         }
         throw;
     }
-    if (alive && !m_disposed && log) {
+    if (alive && !m_disposed && log && m_chunkTracing) {
         log(QStringLiteral("RDP: %1 bytes written").arg(size));
     }
 }
 
 QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
                                                          QPointer<InteractiveRdpSession> session,
-                                                         Async::CancellationToken token, Log log)
+                                                         Async::CancellationToken token, Log log,
+                                                         bool traceChunks)
 {
     auto write = [&log](const QString& line) {
         if (log) {
@@ -379,7 +380,9 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
         if (token.IsCancellationRequested() || !session) {
             co_return;
         }
-        write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
+        if (traceChunks) {
+            write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
+        }
         if (chunk.isEmpty()) {
             write(QStringLiteral("RDP relay: the server closed the connection"));
             session->SetState(State::Closed);

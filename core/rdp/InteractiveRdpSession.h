@@ -88,6 +88,10 @@ public:
     void Write(const QByteArray& data) override;
     void Resize(int columns, int rows) override;
 
+    // One log line per relayed chunk and per write (on by default). An owner
+    // that shows its log to someone turns it off; failures are still logged.
+    void SetChunkTracing(bool on) { m_chunkTracing = on; }
+
     // Ends the start-up in progress or the relay and closes the connection.
     void Dispose() override;
 
@@ -104,7 +108,7 @@ private:
     // session is there.
     static QCoro::Task<> RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
                                              QPointer<InteractiveRdpSession> session, Async::CancellationToken token,
-                                             Log log);
+                                             Log log, bool traceChunks);
 
     std::shared_ptr<IRdpConnectionFactory> m_factory;
     std::shared_ptr<IRdpConnection> m_connection;
@@ -115,6 +119,7 @@ private:
     Log m_log;
     std::shared_ptr<std::atomic<bool>> m_logOpen = std::make_shared<std::atomic<bool>>(true);
     bool m_started = false;
+    bool m_chunkTracing = true;
     bool m_disposed = false;
     bool m_preconnectionMode = false;
     bool m_firstMessagePatchPending = false;

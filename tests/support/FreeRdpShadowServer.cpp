@@ -85,6 +85,7 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
         if (fixture->m_display != 0) {
             display = candidate;
+            fixture->m_displayNumber = candidate;
         }
     }
     if (display == 0) {

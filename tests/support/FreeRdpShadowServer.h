@@ -38,6 +38,8 @@ public:
     FreeRdpShadowServer& operator=(const FreeRdpShadowServer&) = delete;
 
     int Port() const { return m_port; }
+    // The X display the server shows, for putting something on it.
+    QString Display() const { return QStringLiteral(":%1").arg(m_displayNumber); }
     // The PEM certificate file the server made and presents.
     QString CertificatePath() const;
     // What the server printed so far.
@@ -50,6 +52,7 @@ private:
     qint64 m_display = 0;
     qint64 m_server = 0;
     int m_port = 0;
+    int m_displayNumber = 0;
 };
 
 // Skips a test that needs the shadow server when none can run; fails it under CI.

@@ -8,12 +8,17 @@
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/LockPageViewModel.h"
+#include "core/tls/CertificateFingerprint.h"
+#include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/WebEngineSupport.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -131,6 +136,43 @@ int main(int argc, char** argv)
     if (!Tests::SshdFixture::UnavailableReason()) {
         sshd = Tests::SshdFixture::Start();
     }
+    // The RDP console connected to FreeRDP's shadow server (when it can run here).
+    std::unique_ptr<Tests::FreeRdpShadowServer> shadow;
+    if (!Tests::FreeRdpShadowServer::UnavailableReason()) {
+        shadow = Tests::FreeRdpShadowServer::Start({});
+    }
+    // Something on the shared desktop besides the empty root window.
+    QProcess desktopNote;
+    if (shadow) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), shadow->Display());
+        desktopNote.setProcessEnvironment(environment);
+        desktopNote.start(QStringLiteral("xmessage"),
+                          {QStringLiteral("-geometry"), QStringLiteral("+200+240"), QStringLiteral("-buttons"),
+                           QStringLiteral("OK"), QStringLiteral("A remote desktop, shown through the RDP console.")});
+    }
+    // Opens the RDP console on the shadow server; with its certificate pinned
+    // first, it connects without asking.
+    const auto openRdpConsole = [&](Tests::WindowHarness& app, bool pinned) -> App::Pages::RdpConsoleViewModel* {
+        if (!shadow) {
+            return nullptr;
+        }
+        const Core::Credentials::IdentityCredential identity{
+            QUuid::createUuid(), QStringLiteral("Shadow desktop"), QString::fromLatin1(Tests::FreeRdpShadowServer::User),
+            QString::fromLatin1(Tests::FreeRdpShadowServer::Password)};
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
+        auto endpoint = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("desk01"),
+                                               QStringLiteral("127.0.0.1:%1").arg(shadow->Port()), {});
+        endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, identity.Id};
+        if (pinned) {
+            QFile pem(shadow->CertificatePath());
+            pem.open(QIODevice::ReadOnly);
+            Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
+                endpoint.Id, Core::Tls::CertificateFingerprint::Compute(QSslCertificate(pem.readAll(), QSsl::Pem))));
+        }
+        return static_cast<App::Pages::RdpConsoleViewModel*>(
+            app.Navigator().Push(app.shell->Consoles().RdpConsole(endpoint, {QSize(1280, 800), {}, {}})));
+    };
     Tests::SshTestBed ssh;
     QTemporaryDir scratch;
     App::Platform::Preferences terminalPreferences(scratch.filePath(QStringLiteral("prefs.ini")));
@@ -200,6 +242,17 @@ int main(int argc, char** argv)
              page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
              Tests::Pump(1500);
          }},
+        {"rdp-console", [&](auto& app) {
+             if (auto* page = openRdpConsole(app, true)) {
+                 Tests::PumpUntil([page] { return page->IsRelaying(); }, 20000);
+                 Tests::Pump(2500);
+             }
+         }},
+        {"rdp-console-trust", [&](auto& app) {
+             if (openRdpConsole(app, false)) {
+                 Tests::PumpUntil([&app] { return app.shell->Dialogs()->IsOpen(); }, 10000);
+             }
+         }},
         {"privacy-cover", [](auto& app) { app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive); }},
         {"endpoint-editor", [](auto& app) {
              AddDemoCredentials(app);
@@ -261,6 +314,8 @@ int main(int argc, char** argv)
                  && ok;
         }
     }
+    desktopNote.kill();
+    desktopNote.waitForFinished();
     Core::Async::SshThreadPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     return ok ? 0 : 1;

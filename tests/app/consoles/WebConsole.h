@@ -35,6 +35,7 @@ public:
         auto* item = qobject_cast<QQuickItem*>(object);
         item->setParentItem(window->contentItem());
         item->setSize(window->size());
+        Page = item;
         View = item->findChild<QObject*>(QStringLiteral("consoleWebView"));
         m_holder = m_engine.Engine.newObject();
         m_callback = m_engine.Engine
@@ -67,6 +68,7 @@ public:
         return PumpUntil([&] { return Screen().contains(text); }, milliseconds);
     }
 
+    QQuickItem* Page = nullptr;
     QObject* View = nullptr;
 
 private:

@@ -4,7 +4,9 @@
 #include "app/pages/search/SearchViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
+#include "core/async/WaitFor.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/QuickTestSupport.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -71,4 +73,45 @@ TEST(AppShellTest, EachSearchIsANewPageAndShellsShareServicesOnly)
     EXPECT_EQ(other.GetNavigator()->Depth(AppShell::ToolsTab), 1);
     EXPECT_NE(other.GetNavigator(), shell.GetNavigator());
     EXPECT_NE(other.Dialogs(), shell.Dialogs());
+}
+
+// Until the detail pages exist, choosing a host reached by SSH or RDP opens
+// its console; a demonstration endpoint or another kind opens nothing.
+TEST(AppShellTest, ChoosingAnSshOrRdpHostOpensItsConsole)
+{
+    using Core::Endpoints::EndpointConfig;
+    using Core::Endpoints::EndpointType;
+    Composition app;
+    auto demo = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("c-demo"), QStringLiteral("127.0.0.1:1"), {});
+    demo.IsDemo = true;
+    for (const auto& endpoint :
+         {EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("a-desk"), QStringLiteral("127.0.0.1:1"), {}),
+          EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("b-nas"), QStringLiteral("127.0.0.1:1"), {}), demo,
+          EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("d-pve"), QStringLiteral("127.0.0.1:1"), {})}) {
+        Core::Async::WaitFor(app.services.Stores.Endpoints->AddAsync(endpoint));
+    }
+    AppShell shell(app.services);
+    auto& nav = *shell.GetNavigator();
+    shell.showSearch();
+    auto* search = qobject_cast<App::Pages::SearchViewModel*>(nav.pages(nav.CurrentTab()).back());
+    ASSERT_NE(search, nullptr);
+    Core::Async::WaitFor(search->ReloadAsync());
+    ASSERT_EQ(search->Results()->Rows().size(), 4);
+
+    const char* opened[] = {"Tollgard::App::Pages::RdpConsoleViewModel", "Tollgard::App::Pages::SshConsoleViewModel",
+                            nullptr, nullptr};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const int depth = nav.Depth(nav.CurrentTab());
+        search->openRow(row);
+        if (!opened[row]) {
+            EXPECT_EQ(nav.Depth(nav.CurrentTab()), depth);
+            continue;
+        }
+        ASSERT_EQ(nav.Depth(nav.CurrentTab()), depth + 1);
+        EXPECT_STREQ(nav.pages(nav.CurrentTab()).back()->metaObject()->className(), opened[row]);
+        nav.goBack();
+        // The console's connect ends (no identity; nothing listening) before the stores go.
+        Tests::Pump(300);
+    }
 }

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Tollgard
+import Tollgard.Theme
+
+// The RDP console: the status line and five commands above the remote
+// desktop. Full screen hides the commands, fills the screen with the window
+// and shows one round button to come back.
+Page {
+    id: page
+
+    required property RdpConsoleViewModel viewModel
+    property int windowVisibilityBefore: Window.Windowed
+
+    Connections {
+        target: page.viewModel
+        function onFullScreenChanged() {
+            const window = page.Window.window
+            if (!window)
+                return
+            if (page.viewModel.fullScreen) {
+                page.windowVisibilityBefore = window.visibility
+                window.visibility = Window.FullScreen
+            } else if (window.visibility === Window.FullScreen) {
+                window.visibility = page.windowVisibilityBefore === Window.FullScreen
+                                    ? Window.Windowed : page.windowVisibilityBefore
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+            visible: page.viewModel.statusVisible || !page.viewModel.fullScreen
+
+            Label {
+                objectName: "consoleStatus"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                visible: page.viewModel.statusVisible
+                text: page.viewModel.statusText
+                textFormat: Text.PlainText
+                color: page.viewModel.statusColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Item {
+                Layout.fillWidth: true
+                visible: !page.viewModel.statusVisible
+            }
+            Button {
+                objectName: "resetZoom"
+                visible: !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("rdp.zoom")
+                onClicked: page.viewModel.resetZoom()
+            }
+            Button {
+                objectName: "paste"
+                visible: !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.paste")
+                onClicked: page.viewModel.pasteClipboard()
+            }
+            Button {
+                objectName: "rightClick"
+                visible: !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.rightClick")
+                onClicked: page.viewModel.rightClick()
+            }
+            Button {
+                objectName: "moreCommands"
+                visible: !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: "\u22ef"
+                onClicked: commands.open()
+
+                Menu {
+                    id: commands
+                    MenuItem {
+                        objectName: "ctrlAltDel"
+                        text: Strings.text("rdp.ctrlAltDel")
+                        onTriggered: page.viewModel.ctrlAltDel()
+                    }
+                    MenuItem {
+                        objectName: "fullScreen"
+                        text: Strings.text("rdp.fullScreen")
+                        onTriggered: page.viewModel.enterFullScreen()
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ConsoleWebView {
+                anchors.fill: parent
+                consoleViewModel: page.viewModel
+            }
+
+            // Drawn over the desktop, only in full screen.
+            RoundButton {
+                id: exitFullScreen
+                objectName: "exitFullScreen"
+                visible: page.viewModel.fullScreen
+                anchors.top: parent.top
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 36
+                radius: 18
+                padding: 0
+                text: "\u2715"
+                font.pixelSize: 16
+                Accessible.name: Strings.text("rdp.exitFullScreen")
+                ToolTip.visible: hovered
+                ToolTip.text: Strings.text("rdp.exitFullScreen")
+                contentItem: Text {
+                    text: exitFullScreen.text
+                    font: exitFullScreen.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 18
+                    color: Qt.rgba(0, 0, 0, 179 / 255)
+                }
+                onClicked: page.viewModel.exitFullScreen()
+            }
+        }
+    }
+}

@@ -1,0 +1,448 @@
+#include "app/pages/consoles/RdpConsoleViewModel.h"
+
+#include "app/framework/DialogService.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/consoles/ConsoleWebAssets.h"
+#include "core/console/ConsoleBridge.h"
+#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/ssh/SshUrlParser.h"
+#include "core/tls/RdpTrustKey.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace Tollgard::App::Pages {
+
+namespace Bridge = Core::Console::ConsoleBridge;
+using Core::Diagnostics::ExceptionChainFormatter;
+using Core::Endpoints::AuthMethod;
+using Core::Endpoints::EndpointType;
+using Core::Rdp::InteractiveRdpSession;
+using Localization::AppStrings;
+
+namespace {
+
+QString Text(const char* key)
+{
+    return AppStrings::Get(QString::fromLatin1(key));
+}
+
+// Prefixes of the debug lines for failures, before "Type: message".
+constexpr const char* ExchangeFailurePrefix = "RDCleanPath exchange failed: ";
+constexpr const char* MessageFailurePrefix = "Client message failed: ";
+constexpr const char* EmptyDataNote = "The client sent a data message without bytes; nothing was forwarded.";
+
+} // namespace
+
+RdpConsoleViewModel::RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services,
+                                         RdpConsoleOptions options)
+    : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("rdp"))),
+      m_endpoint(std::move(endpoint)),
+      m_services(std::move(services)),
+      m_options(std::move(options))
+{
+    SetTitle(m_endpoint.DisplayName);
+}
+
+RdpConsoleViewModel::~RdpConsoleViewModel()
+{
+    // Before this page's members go: the session's log and output end here.
+    DisposeSession();
+}
+
+QUuid RdpConsoleViewModel::TrustKey() const
+{
+    return Core::Tls::RdpTrustKey(m_endpoint.Id, m_options.PortOverride);
+}
+
+std::pair<QString, int32_t> RdpConsoleViewModel::Destination(const Core::Endpoints::EndpointConfig& endpoint,
+                                                             std::optional<int32_t> portOverride)
+{
+    // Only an RDP endpoint's URL names the RDP port; any other kind's port
+    // is its SSH or API port.
+    const bool rdp = endpoint.Type == EndpointType::WindowsRdp;
+    const auto parsed = Core::Ssh::SshUrlParser::ParseHostPort(endpoint.Url, rdp ? 3389 : 22);
+    if (portOverride) {
+        return {parsed.Host, *portOverride};
+    }
+    return {parsed.Host, rdp ? parsed.Port : 3389};
+}
+
+QCoro::Task<> RdpConsoleViewModel::ConnectAsync()
+{
+    const auto guard = BeginAttempt();
+    try {
+        co_await ConnectCoreAsync(guard);
+    } catch (const std::exception& error) {
+        // A store that cannot be read or written, or a probe fault.
+        if (guard) {
+            ShowStatus(ExceptionChainFormatter::Message(error), FailureColor());
+        }
+    }
+}
+
+QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
+{
+    const auto& auth = m_endpoint.Auth;
+    if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
+        ShowStatus(Text("rdp.identityRequired"), FailureColor());
+        co_return;
+    }
+    const QUuid credentialId = *auth.CredentialId;
+    const QList<Core::Credentials::IdentityCredential> identities =
+        co_await m_services.Credentials.GetIdentitiesAsync();
+    if (!guard) {
+        co_return;
+    }
+    const auto identity = std::find_if(identities.begin(), identities.end(),
+                                       [&](const auto& candidate) { return candidate.Id == credentialId; });
+    // A stored identity without a user name or password cannot log on; the
+    // client would otherwise wait for a start that never comes.
+    if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
+        ShowStatus(Text("rdp.identityRequired"), FailureColor());
+        co_return;
+    }
+
+    const auto [host, port] = Destination(m_endpoint, m_options.PortOverride);
+    const QString probeHost = host;
+    const std::optional<QString> blob = m_options.PreconnectionBlob;
+    const Core::Tls::TlsProbeResult probe = co_await m_services.Probe.ProbeAsync(probeHost, port, {}, blob);
+    if (!guard) {
+        co_return;
+    }
+    if (probe.Status != Core::Tls::TlsProbeStatus::Success || !probe.FingerprintSha256) {
+        QString message;
+        if (!probe.ErrorMessage) {
+            message = Text("rdp.failed");
+        } else if (probe.ErrorMessage->contains(QLatin1StringView(ProbeTimeoutMarker))) {
+            message = Text("rdp.probeTimedOut");
+        } else {
+            message = *probe.ErrorMessage;
+        }
+        ShowStatus(message, FailureColor());
+        co_return;
+    }
+
+    const QUuid trustKey = TrustKey();
+    const std::optional<QString> stored = co_await m_services.Trust.GetFingerprintAsync(trustKey);
+    if (!guard) {
+        co_return;
+    }
+    const QString observed = *probe.FingerprintSha256;
+    const bool trusted = co_await ConfirmHostIdentityAsync(stored, observed);
+    if (!guard) {
+        co_return;
+    }
+    if (!trusted) {
+        ShowStatus(Text("trust.notTrusted"), NeutralColor());
+        co_return;
+    }
+    if (stored != observed) {
+        co_await m_services.Trust.SaveFingerprintAsync(trustKey, observed);
+        if (!guard) {
+            co_return;
+        }
+    }
+    m_acceptedFingerprint = observed;
+
+    auto session = std::make_unique<InteractiveRdpSession>(m_services.Connections);
+    // Its log reaches the client and standard output: the start-up and what
+    // fails, not a line per relayed message.
+    session->SetChunkTracing(false);
+    const quint64 serial = Watch(*session);
+    // A new session: whatever the client said before belongs to the old one.
+    m_exchanges.Invalidate();
+    m_exchangeRunning = false;
+    m_waitingData.clear();
+    m_cleanPathDone = false;
+    Finish(std::move(session), serial, ConnectOutcome{true, std::nullopt, false});
+
+    m_startDestination = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_startUsername = identity->Username;
+    m_startPassword = identity->Password;
+    if (m_options.PortOverride) {
+        m_credSspUsername = identity->Username;
+        m_credSspPassword = identity->Password;
+    } else {
+        m_credSspUsername.reset();
+        m_credSspPassword.reset();
+    }
+    SendStartIfReady();
+}
+
+QCoro::Task<bool> RdpConsoleViewModel::ConfirmHostIdentityAsync(std::optional<QString> storedFingerprint,
+                                                                QString observedFingerprint)
+{
+    if (!storedFingerprint) {
+        const QString title = Text("trust.firstUseTitle");
+        const QString message = AppStrings::Get(QStringLiteral("trust.firstUseMessage"), {observedFingerprint});
+        const QString accept = Text("trust.accept");
+        const QString cancel = Text("common.cancel");
+        co_return co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
+    }
+    if (*storedFingerprint == observedFingerprint) {
+        co_return true;
+    }
+    const QString title = Text("trust.changedTitle");
+    const QString message =
+        AppStrings::Get(QStringLiteral("trust.changedMessage"), {*storedFingerprint, observedFingerprint});
+    const QString accept = Text("trust.acceptChange");
+    const QString cancel = Text("common.cancel");
+    co_return co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
+}
+
+void RdpConsoleViewModel::OnDisappearing()
+{
+    ConsoleViewModel::OnDisappearing();
+    SetFullScreen(false);
+    m_exchanges.Invalidate();
+    m_exchangeRunning = false;
+    m_waitingData.clear();
+    m_startDestination.reset();
+    m_startUsername.reset();
+    m_startPassword.reset();
+    m_credSspUsername.reset();
+    m_credSspPassword.reset();
+    m_clientReady = false;
+    m_cleanPathDone = false;
+}
+
+void RdpConsoleViewModel::SendStartIfReady()
+{
+    if (!m_clientReady || !m_startDestination || !m_startUsername || !m_startPassword) {
+        return;
+    }
+    Bridge::RdpStart start{*m_startDestination, *m_startUsername, *m_startPassword, std::nullopt, std::nullopt};
+    if (m_options.DesktopSize) {
+        start.Width = m_options.DesktopSize->width();
+        start.Height = m_options.DesktopSize->height();
+    }
+    // Once per payload: a later Ready waits for the next connect.
+    m_startDestination.reset();
+    m_startUsername.reset();
+    m_startPassword.reset();
+    SendToClient(Bridge::StartRdp(start));
+}
+
+void RdpConsoleViewModel::SendDebug(const QString& line)
+{
+    // The RDCleanPath exchange logs from whatever thread its step runs on.
+    std::fprintf(stdout, "%s%s\n", ConsolePrefix, qPrintable(line));
+    std::fflush(stdout);
+    QMetaObject::invokeMethod(
+        this, [this, line] { SendToClient(Bridge::Debug(line)); }, Qt::QueuedConnection);
+}
+
+void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QString& message)
+{
+    SendDebug(QLatin1StringView(MessageFailurePrefix) + type + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
+              + message);
+    ShowStatus(message, FailureColor());
+}
+
+void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    const auto message = Bridge::Read(text);
+    if (!message) {
+        // Say why, when it is not a message at all or a known kind without
+        // its members; an unknown kind is left alone.
+        QJsonParseError parse;
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse);
+        if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+            const QString reason = parse.error != QJsonParseError::NoError
+                                       ? parse.errorString()
+                                       : QStringLiteral("The client message is not a JSON object.");
+            ReportMessageFailure(QStringLiteral("JsonException"), reason);
+            return;
+        }
+        static const QStringList known{QStringLiteral("ready"),  QStringLiteral("data"), QStringLiteral("close"),
+                                       QStringLiteral("status"), QStringLiteral("clip"), QStringLiteral("paste-req")};
+        const QString type = document.object().value(QLatin1StringView("t")).toString();
+        if (known.contains(type)) {
+            ReportMessageFailure(QStringLiteral("FormatError"),
+                                 QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.")
+                                     .arg(type));
+        }
+        return;
+    }
+    switch (message->Type) {
+    case Bridge::MessageType::Ready:
+        m_clientReady = true;
+        SendStartIfReady();
+        break;
+    case Bridge::MessageType::Data:
+        HandleData(message->Payload);
+        break;
+    case Bridge::MessageType::Close:
+        m_exchanges.Invalidate();
+        m_exchangeRunning = false;
+        m_waitingData.clear();
+        DisposeSession();
+        break;
+    case Bridge::MessageType::Status:
+        if (message->Word == Bridge::StatusWord::Error) {
+            const QString text = message->Message.value_or(QString());
+            ShowStatus(text.isEmpty() ? Text("rdp.failed") : text, FailureColor());
+        } else if (message->Word == Bridge::StatusWord::Closed) {
+            ShowStatus(Text("rdp.closed"), NeutralColor());
+        }
+        break;
+    case Bridge::MessageType::RemoteClipboard:
+        if (auto* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(message->Payload);
+        }
+        break;
+    case Bridge::MessageType::PasteRequest:
+        PasteClipboardToRemote();
+        break;
+    default:
+        break;
+    }
+}
+
+void RdpConsoleViewModel::HandleData(const QString& payload)
+{
+    const auto bytes = Bridge::DecodeBytes(payload);
+    if (!bytes) {
+        ReportMessageFailure(QStringLiteral("FormatError"), QStringLiteral("The data is not valid Base64."));
+        return;
+    }
+    if (bytes->isEmpty()) {
+        SendDebug(QLatin1StringView(EmptyDataNote));
+        return;
+    }
+    if (!HasSession()) {
+        // Before the connect made a session, or after the client closed it.
+        return;
+    }
+    if (m_cleanPathDone) {
+        // Written in call order, not awaited: a slow server never holds up
+        // the next client message.
+        RdpSession()->Write(*bytes);
+        return;
+    }
+    if (m_exchangeRunning) {
+        // The client does not wait for the response: keep its order.
+        m_waitingData.append(*bytes);
+        return;
+    }
+    [[maybe_unused]] auto exchange = HandleCleanPathRequestAsync(*bytes);
+}
+
+QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray request)
+{
+    InteractiveRdpSession* session = RdpSession();
+    if (!session) {
+        co_return;
+    }
+    const auto guard = m_exchanges.Next();
+    m_exchangeRunning = true;
+    Core::Rdp::RdpHandshakeResult result;
+    std::optional<QString> thrown;
+    try {
+        const std::optional<QString> pin = m_acceptedFingerprint;
+        const std::optional<QString> blob = m_options.PreconnectionBlob;
+        const std::optional<QString> user = m_credSspUsername;
+        const std::optional<QString> password = m_credSspPassword;
+        // The page may be gone when a late log line comes; the session
+        // silences its log when disposed, which the page does first.
+        InteractiveRdpSession::Log log = [this](const QString& line) { SendDebug(line); };
+        result = co_await session->PerformCleanPathHandshakeAsync(request, pin, {}, std::move(log), blob, user,
+                                                                   password);
+    } catch (const std::exception& error) {
+        if (guard) {
+            SendDebug(QLatin1StringView(ExchangeFailurePrefix) + ExceptionChainFormatter::TypeName(error)
+                      + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
+                      + ExceptionChainFormatter::Message(error));
+            thrown = ExceptionChainFormatter::Message(error);
+        }
+    }
+    if (!guard) {
+        // The page left, the client closed the session, or a new one replaced it.
+        co_return;
+    }
+    m_exchangeRunning = false;
+    const QByteArrayList waiting = std::exchange(m_waitingData, {});
+    if (thrown) {
+        ShowStatus(*thrown, FailureColor());
+        co_return;
+    }
+    if (!result.Success || !result.CleanPathResponse) {
+        const QString message = result.ErrorMessage.value_or(QString());
+        ShowStatus(message.isEmpty() ? Text("rdp.failed") : message,
+                   result.CertificateMismatch ? MismatchColor() : FailureColor());
+        co_return;
+    }
+    m_cleanPathDone = true;
+    OnSessionOutput(*result.CleanPathResponse);
+    for (const QByteArray& bytes : waiting) {
+        RdpSession()->Write(bytes);
+    }
+}
+
+void RdpConsoleViewModel::OnSessionClosed()
+{
+    ShowStatus(Text("rdp.closed"), NeutralColor());
+    SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
+}
+
+void RdpConsoleViewModel::PasteClipboardToRemote()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    if (!text.isEmpty()) {
+        SendToClient(Bridge::Paste(text));
+    }
+}
+
+InteractiveRdpSession* RdpConsoleViewModel::RdpSession() const
+{
+    return static_cast<InteractiveRdpSession*>(Session());
+}
+
+void RdpConsoleViewModel::resetZoom()
+{
+    SendToClient(QString::fromLatin1(Bridge::Commands::ToggleZoom));
+}
+
+void RdpConsoleViewModel::pasteClipboard()
+{
+    PasteClipboardToRemote();
+}
+
+void RdpConsoleViewModel::rightClick()
+{
+    SendToClient(QString::fromLatin1(Bridge::Commands::RightClick));
+}
+
+void RdpConsoleViewModel::ctrlAltDel()
+{
+    SendToClient(QString::fromLatin1(Bridge::Commands::CtrlAltDelRdp));
+}
+
+void RdpConsoleViewModel::enterFullScreen()
+{
+    SetFullScreen(true);
+}
+
+void RdpConsoleViewModel::exitFullScreen()
+{
+    SetFullScreen(false);
+}
+
+void RdpConsoleViewModel::SetFullScreen(bool on)
+{
+    if (m_fullScreen != on) {
+        m_fullScreen = on;
+        Q_EMIT FullScreenChanged();
+    }
+}
+
+} // namespace Tollgard::App::Pages
