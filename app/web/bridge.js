@@ -115,10 +115,12 @@ self.onmessage = (event) => {
   const bytes = decode(event.data);
   self.postMessage(bytes, bytes ? [bytes.buffer] : []);
 };`;
-    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    worker = new Worker(url);
-    URL.revokeObjectURL(url);
+    worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
     worker.onmessage = (event) => {
+      if (!worker) {
+        // Answered before it was given up; those texts were decoded here.
+        return;
+      }
       waiting.shift();
       if (event.data) {
         onBytes(event.data);
