@@ -35,8 +35,8 @@ public:
 
     // The client draws one frame while the next ones are on their way, so
     // that encoding, the channel and drawing overlap; frames stay small
-    // enough that neither side spends long on one (and the renderer keeps
-    // them out of its large-object space).
+    // enough that neither side is busy long with one (a frame of 128 KiB
+    // is a few milliseconds of xterm's parsing).
     static constexpr qsizetype MaxFramesInFlight = 8;
     static constexpr qsizetype MaxFrameBytes = 128 * 1024;
 
