@@ -93,6 +93,8 @@ protected:
     bool Finish(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
                 const ConnectOutcome& outcome);
     Core::Console::ConsoleSession* Session() const { return m_session.get(); }
+    // Watch's serial of the page's session; 0 while it has none.
+    quint64 CurrentSessionSerial() const { return m_currentSerial; }
     void DisposeSession();
 
     virtual void OnSessionOutput(const QByteArray& data);

@@ -4,6 +4,9 @@
 #include "app/platform/Preferences.h"
 #include "core/console/ConsoleBridge.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Tollgard::App::Pages {
 
 namespace Bridge = Core::Console::ConsoleBridge;
@@ -41,9 +44,7 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
         }
         break;
     case Bridge::MessageType::Acknowledge:
-        if (HasSession()) {
-            AcknowledgeOutput(message->Bytes);
-        }
+        OnClientAcknowledged(message->Bytes);
         break;
     case Bridge::MessageType::FontSize:
         try {
@@ -63,6 +64,62 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
     }
     default:
         break;
+    }
+}
+
+void TerminalConsoleViewModel::OnSessionOutput(const QByteArray& data)
+{
+    const quint64 serial = CurrentSessionSerial();
+    if (m_pendingSerial != serial) {
+        // Left over from a session that is gone.
+        m_pendingOutput.clear();
+        m_pendingSerial = serial;
+    }
+    m_pendingOutput += data;
+    SendPendingOutput();
+}
+
+void TerminalConsoleViewModel::OnClientAcknowledged(qint64 bytes)
+{
+    // Acknowledgements come in the order the frames went out; only what
+    // belongs to the current session is handed on to it (an earlier
+    // session's frames may still be drawn after a reconnect).
+    qint64 current = 0;
+    while (bytes > 0 && !m_framesInFlight.empty()) {
+        FrameInFlight& frame = m_framesInFlight.front();
+        const qint64 taken = std::min(bytes, frame.Unacknowledged);
+        frame.Unacknowledged -= taken;
+        bytes -= taken;
+        if (frame.SessionSerial == CurrentSessionSerial()) {
+            current += taken;
+        }
+        if (frame.Unacknowledged == 0) {
+            m_framesInFlight.pop_front();
+        }
+    }
+    if (current > 0 && HasSession()) {
+        AcknowledgeOutput(current);
+    }
+    SendPendingOutput();
+}
+
+void TerminalConsoleViewModel::SendPendingOutput()
+{
+    while (!m_pendingOutput.isEmpty() && std::cmp_less(m_framesInFlight.size(), MaxFramesInFlight)) {
+        if (m_pendingSerial != CurrentSessionSerial()) {
+            m_pendingOutput.clear();
+            return;
+        }
+        QByteArray output;
+        if (m_pendingOutput.size() > MaxFrameBytes) {
+            output = m_pendingOutput.first(MaxFrameBytes);
+            m_pendingOutput.remove(0, MaxFrameBytes);
+        } else {
+            output = std::exchange(m_pendingOutput, {});
+        }
+        // Counted before it is sent: a client may acknowledge from within the send.
+        m_framesInFlight.push_back({m_pendingSerial, output.size()});
+        SendToClient(Bridge::DataFrame(output));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/pages/consoles/ConsoleViewModel.h"
 
+#include <deque>
+
 namespace Tollgard::App::Platform {
 class Preferences;
 }
@@ -11,6 +13,15 @@ namespace Tollgard::App::Pages {
 // What the two terminal pages (SSH, Proxmox container) share: the terminal
 // web client, its messages (typed text, size, font size), the font-size
 // preference and zooming.
+//
+// Output reaches the client in order, but not one frame per chunk of the
+// session: while the client has MaxFramesInFlight frames not yet drawn,
+// further chunks are joined here and go out, up to MaxFrameBytes a frame,
+// as acknowledgements come back. A shell that floods the terminal thus
+// costs hundreds of frames instead of one per SSH packet (each costs the
+// channel, the client and the acknowledgement a message of their own);
+// typed echo, with nothing in flight, still goes out at once. What waits
+// here counts towards the session's flow control like what the client holds.
 class TerminalConsoleViewModel : public ConsoleViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +33,19 @@ public:
         return QUrl(QStringLiteral("qrc:/Tollgard/pages/consoles/TerminalConsolePage.qml"));
     }
 
+    // The client draws one frame while the next ones are on their way, so
+    // that encoding, the channel and drawing overlap; frames stay small
+    // enough that neither side is busy long with one (a frame of 128 KiB
+    // is a few milliseconds of xterm's parsing).
+    static constexpr qsizetype MaxFramesInFlight = 8;
+    static constexpr qsizetype MaxFrameBytes = 128 * 1024;
+
+    // Output of the current session held back while the client is behind.
+    qsizetype PendingOutputBytes() const
+    {
+        return m_pendingSerial == CurrentSessionSerial() ? m_pendingOutput.size() : 0;
+    }
+
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
 
@@ -29,11 +53,24 @@ protected:
     explicit TerminalConsoleViewModel(Platform::Preferences& preferences);
 
     void OnRawMessageReceived(const QString& message) override;
-    // The client has drawn this many bytes of output.
+    void OnSessionOutput(const QByteArray& data) override;
+    // The client has drawn this many bytes of the current session's output.
     virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
 
 private:
+    struct FrameInFlight {
+        quint64 SessionSerial = 0;
+        qint64 Unacknowledged = 0;
+    };
+
+    void OnClientAcknowledged(qint64 bytes);
+    void SendPendingOutput();
+
     Platform::Preferences& m_preferences;
+    QByteArray m_pendingOutput;
+    quint64 m_pendingSerial = 0;
+    // Oldest first, as the client acknowledges them.
+    std::deque<FrameInFlight> m_framesInFlight;
 };
 
 } // namespace Tollgard::App::Pages

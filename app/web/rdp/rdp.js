@@ -240,7 +240,10 @@ function onMessage(message) {
   switch (message.t) {
     case 'o':
       if (typeof message.d === 'string' && socket) {
-        socket.deliver(base64ToBytes(message.d));
+        const bytes = base64ToBytes(message.d);
+        if (bytes) {
+          socket.deliver(bytes);
+        }
       }
       break;
     case 'start':

@@ -3,7 +3,7 @@
 import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
-import { connectBridge, base64ToBytes } from '../bridge.js';
+import { connectBridge, makeOrderedDecoder } from '../bridge.js';
 
 const term = new Terminal({ fontSize: 14, scrollback: 5000, allowProposedApi: false });
 const fit = new FitAddon();
@@ -13,6 +13,13 @@ term.open(document.getElementById('terminal'));
 window.term = term;
 
 let send = null;
+
+// The write callback says when xterm has parsed the frame: the page holds
+// further output, and then stops reading from the host, while too much is
+// still unparsed.
+const decodeOutput = makeOrderedDecoder((bytes) => {
+  term.write(bytes, () => send && send({ t: 'ack', n: bytes.length }));
+});
 
 function refit() {
   try {
@@ -40,10 +47,7 @@ window.tollgardZoom = (delta) => {
 connectBridge(
   (message) => {
     if (message.t === 'o' && typeof message.d === 'string') {
-      const bytes = base64ToBytes(message.d);
-      // The write callback says when xterm has parsed the chunk: the page
-      // pauses reading from the host while too much is still unparsed.
-      term.write(bytes, () => send && send({ t: 'ack', n: bytes.length }));
+      decodeOutput(message.d);
     } else if (message.t === 'f' && Number.isInteger(message.s)) {
       term.options.fontSize = message.s;
       refit();

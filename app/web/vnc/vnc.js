@@ -119,7 +119,10 @@ connectBridge(
     switch (message.t) {
       case 'o':
         if (typeof message.d === 'string') {
-          channel.deliver(base64ToBytes(message.d));
+          const bytes = base64ToBytes(message.d);
+          if (bytes) {
+            channel.deliver(bytes);
+          }
         }
         break;
       case 'start':

@@ -18,10 +18,11 @@ namespace Tollgard::Tests {
 // each frame the way the terminal client does once it has drawn it.
 class ConsoleTestClient {
 public:
-    explicit ConsoleTestClient(App::Pages::ConsoleViewModel& page, bool acknowledge = true) : m_page(page)
+    explicit ConsoleTestClient(App::Pages::ConsoleViewModel& page, bool acknowledge = true)
+        : Acknowledge(acknowledge), m_page(page)
     {
         m_connection = QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageToClient,
-                                        [this, acknowledge](const QString& message) {
+                                        [this](const QString& message) {
                                             Messages.append(message);
                                             const QJsonObject object =
                                                 QJsonDocument::fromJson(message.toUtf8()).object();
@@ -31,9 +32,10 @@ public:
                                             const QByteArray bytes =
                                                 QByteArray::fromBase64(object.value("d").toString().toLatin1());
                                             Output += bytes;
+                                            FrameSizes.append(bytes.size());
                                             ++Frames;
-                                            if (acknowledge) {
-                                                Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(bytes.size()));
+                                            if (Acknowledge) {
+                                                AcknowledgeAll();
                                             }
                                         });
         // A loaded client says something first; the page holds its output until then.
@@ -51,13 +53,28 @@ public:
         return PumpUntil([&] { return Output.contains(text); }, milliseconds);
     }
 
+    // Acknowledges everything received so far that it has not acknowledged
+    // (the page may send more from within).
+    void AcknowledgeAll()
+    {
+        const qsizetype received = Output.size();
+        if (received > m_acknowledged) {
+            const qsizetype drawn = received - m_acknowledged;
+            m_acknowledged = received;
+            Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(drawn));
+        }
+    }
+
+    bool Acknowledge;
     QStringList Messages;
     QByteArray Output;
+    QList<qsizetype> FrameSizes;
     int Frames = 0;
 
 private:
     App::Pages::ConsoleViewModel& m_page;
     QMetaObject::Connection m_connection;
+    qsizetype m_acknowledged = 0;
 };
 
 // A navigator with one empty root page, for pushing and popping a console.

@@ -190,8 +190,9 @@ TEST(SshConsolePageTest, PushAndPopLeavesNoSessionBehind)
         << Tests::SshdChildren(*sshd);
 }
 
-// A client that falls behind: reading stops near the high mark instead of
-// the output piling up, and goes on once the client catches up.
+// A client that falls behind: the page holds its output to a few frames
+// in flight, reading stops near the high mark instead of the output piling
+// up in the page, and everything flows again once the client catches up.
 TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
 {
     TOLLGARD_REQUIRE_SSHD();
@@ -202,17 +203,30 @@ TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
     ConsoleTestClient client(page, /*acknowledge=*/false);
     Core::Async::WaitFor(page.ConnectAsync());
     ASSERT_TRUE(page.HasSession());
+    Tests::Pump(300);
+    client.AcknowledgeAll(); // the prompt
+    const int framesBefore = client.Frames;
 
     client.Type(QStringLiteral("yes\r"));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > SshConsoleViewModel::HighWatermark; }, 10000));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page.PendingOutputBytes() > SshConsoleViewModel::LowWatermark; }, 10000));
     Tests::Pump(1000);
-    const qsizetype stalled = client.Output.size();
+    const qsizetype held = page.PendingOutputBytes();
+    const qsizetype shown = client.Output.size();
     Tests::Pump(1000);
-    EXPECT_EQ(client.Output.size(), stalled);
+    EXPECT_EQ(page.PendingOutputBytes(), held);
+    EXPECT_EQ(client.Output.size(), shown);
+    EXPECT_LE(client.Frames - framesBefore, SshConsoleViewModel::MaxFramesInFlight);
     // One libssh read can overshoot the mark by a packet or a socket buffer, no more.
-    EXPECT_LT(stalled, SshConsoleViewModel::HighWatermark + 1024 * 1024);
+    EXPECT_LT(held + shown, SshConsoleViewModel::HighWatermark + 1024 * 1024);
 
-    client.Send(QStringLiteral(R"({"t":"ack","n":%1})").arg(stalled));
-    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > stalled + 1024 * 1024; }));
+    client.Acknowledge = true;
+    client.AcknowledgeAll();
+    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > shown + 4 * 1024 * 1024; }));
+    const QByteArray received = client.Output;
     client.Type(QStringLiteral("\x03"));
+    // What arrived is the flood unchanged: joined frames neither lose nor repeat a byte.
+    const qsizetype start = received.indexOf("y\r\n");
+    ASSERT_GE(start, 0);
+    const QByteArray flood = received.mid(start, (received.size() - start) / 3 * 3);
+    EXPECT_EQ(flood.count("y\r\n"), flood.size() / 3);
 }

@@ -44,4 +44,15 @@ TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
     // Zoom goes to the client, which reports the size it now uses.
     page.zoomIn();
     EXPECT_TRUE(Tests::PumpUntil([&] { return preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0) == 15; }));
+
+    // A flood through the whole path (joined frames, decoding off the page's
+    // thread, acknowledgements) arrives complete and in order.
+    console.Run(QStringLiteral("term.input('seq 1 100000; echo seq-$((40+2))\\r', true); 0"));
+    ASSERT_TRUE(console.WaitForScreen(QStringLiteral("\nseq-42"), 60000));
+    const QStringList lines = console.Screen().split(QLatin1Char('\n'));
+    const qsizetype done = lines.indexOf(QStringLiteral("seq-42"));
+    ASSERT_GT(done, 4000);
+    for (int back = 1; back <= 4000; ++back) {
+        ASSERT_EQ(lines.at(done - back), QString::number(100001 - back)) << back;
+    }
 }
