@@ -377,7 +377,8 @@ int main(int argc, char** argv)
              endpoint.DisplayName = QStringLiteral("nas");
              auto* page = static_cast<App::Pages::SshConsoleViewModel*>(app.Navigator().Push(
                  std::make_unique<App::Pages::SshConsoleViewModel>(endpoint, ssh.Connector, terminalPreferences)));
-             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
+             // Typed only once the client listens: what the page sends before is held for it.
+             Tests::PumpUntil([page] { return page->HasSession() && page->IsClientAttached(); }, 15000);
              page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
              Tests::Pump(1500);
          }},
@@ -387,8 +388,7 @@ int main(int argc, char** argv)
              }
              auto* page = static_cast<App::Pages::ProxmoxLxcConsoleViewModel*>(app.Navigator().Push(
                  app.shell->Consoles().ContainerConsole(proxmox->Endpoint(app), 200, QStringLiteral("ct200"))));
-             Tests::PumpUntil([page] { return page->HasSession(); }, 15000);
-             Tests::Pump(500);
+             Tests::PumpUntil([page] { return page->HasSession() && page->IsClientAttached(); }, 15000);
              page->Bridge()->postMessage(QStringLiteral(
                  R"({"t":"data","d":"uname -sm; head -n 2 /etc/os-release; ls /usr\r"})"));
              Tests::Pump(1500);

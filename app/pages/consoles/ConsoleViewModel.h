@@ -56,6 +56,8 @@ public:
     // One connect attempt; started by each appearing.
     virtual QCoro::Task<> ConnectAsync() = 0;
     bool HasSession() const { return m_session != nullptr; }
+    // The web client has said something, so it listens on the channel.
+    bool IsClientAttached() const { return m_clientAttached; }
 
     void ShowStatus(const QString& text, const QColor& color);
     void HideStatus();

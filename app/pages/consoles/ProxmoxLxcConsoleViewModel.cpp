@@ -45,7 +45,7 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
         session->Dispose();
         co_return;
     }
-    Finish(std::move(session), serial, outcome);
+    FinishTerminal(std::move(session), serial, outcome);
 }
 
 } // namespace Tollgard::App::Pages

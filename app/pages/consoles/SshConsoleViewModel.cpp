@@ -39,7 +39,7 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
         session->Dispose();
         co_return;
     }
-    Finish(std::move(session), serial, outcome);
+    FinishTerminal(std::move(session), serial, outcome);
 }
 
 } // namespace Tollgard::App::Pages

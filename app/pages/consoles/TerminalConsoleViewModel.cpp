@@ -39,6 +39,7 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
         }
         break;
     case Bridge::MessageType::Resize:
+        m_clientSize = std::pair{message->Columns, message->Rows};
         if (HasSession()) {
             Session()->Resize(message->Columns, message->Rows);
         }
@@ -64,6 +65,14 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
     }
     default:
         break;
+    }
+}
+
+void TerminalConsoleViewModel::FinishTerminal(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
+                                              const ConnectOutcome& outcome)
+{
+    if (Finish(std::move(session), serial, outcome) && m_clientSize) {
+        Session()->Resize(m_clientSize->first, m_clientSize->second);
     }
 }
 

@@ -5,7 +5,9 @@ import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
 import { connectBridge, makeOrderedDecoder } from '../bridge.js';
 
-const term = new Terminal({ fontSize: 14, scrollback: 5000, allowProposedApi: false });
+// A little more than the font's own line height: at 1.0 the DOM renderer cuts off
+// what hangs below the baseline, underscores first.
+const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 5000, allowProposedApi: false });
 const fit = new FitAddon();
 term.loadAddon(fit);
 term.open(document.getElementById('terminal'));

@@ -54,6 +54,16 @@ TEST(SshConsolePageTest, RelaysShellInputSizeAndOutput)
     EXPECT_EQ(page.StatusText(), "The session was closed.");
     EXPECT_EQ(page.StatusColor(), ConsoleViewModel::NeutralColor());
     EXPECT_TRUE(page.HasSession());
+
+    // The client reports its size as it loads, before any session: the new
+    // shell takes that size rather than staying at 80 x 24.
+    SshConsoleViewModel sized(bed.Ssh.PasswordEndpoint(*sshd), bed.Ssh.Connector, bed.Preferences);
+    ConsoleTestClient sizedClient(sized);
+    sizedClient.Send(QStringLiteral(R"({"t":"resize","c":120,"r":40})"));
+    Core::Async::WaitFor(sized.ConnectAsync());
+    ASSERT_TRUE(sized.HasSession()) << sized.StatusText().toStdString();
+    sizedClient.Type(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(sizedClient.WaitForOutput("40 120"));
 }
 
 // A host key other than the pinned one: the mismatch in its own colour, no
