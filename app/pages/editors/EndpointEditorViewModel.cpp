@@ -1113,6 +1113,83 @@ EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeR
 
 // ---- Save and delete --------------------------------------------------------
 
+// A host key is confirmed by the test and pinned for these logins.
+bool EndpointEditorViewModel::SshPinNeeded(EndpointType type) const
+{
+    const AuthMethod method = SelectedAuthMethod();
+    return method == AuthMethod::SshKey || (IsSshKind(type) && method == AuthMethod::Identity);
+}
+
+// The first reason the form cannot be saved yet, as the text to show, in the
+// order the user meets them; nothing when it can be saved.
+std::optional<QString> EndpointEditorViewModel::SaveBlocker(EndpointType type, const EndpointAuth& auth,
+                                                            bool hostSshInUse)
+{
+    const AuthMethod method = SelectedAuthMethod();
+    const bool sshKey = method == AuthMethod::SshKey;
+    const bool sshIdentity = IsSshKind(type) && method == AuthMethod::Identity;
+    const bool sshPinNeeded = SshPinNeeded(type);
+    if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
+        return Text("editor.save.nameAndAddressRequired");
+    }
+    if (sshKey && m_sshUsername.trimmed().isEmpty()) {
+        return Text("editor.save.userRequired");
+    }
+    if (sshKey && !m_selectedSshKey) {
+        return Text("editor.save.sshKeyRequired");
+    }
+    if (sshIdentity && !m_selectedIdentity) {
+        return Text("editor.save.identityRequired");
+    }
+    if (sshPinNeeded && !m_trustedSsh) {
+        return Text("editor.save.notTested");
+    }
+    if (sshPinNeeded && m_sshProbeFailed) {
+        return Text("editor.save.lastTestFailed");
+    }
+    if (IsProxmox(type) && !m_trustedCert) {
+        return Text("editor.save.certificateNotConfirmed");
+    }
+    if (type == EndpointType::WindowsRdp && !m_selectedIdentity) {
+        return Text("editor.save.identityRequired");
+    }
+    if (type == EndpointType::WindowsRdp && !m_trustedRdp) {
+        return Text("editor.save.certificateNotConfirmed");
+    }
+    if (hostSshInUse && !m_trustedHostSsh) {
+        return Text("editor.save.notTested");
+    }
+    if (hostSshInUse && m_hostSshProbeFailed) {
+        return Text("editor.save.hostSshTestFailed");
+    }
+    if (!auth.IsValid()) {
+        return Text("editor.save.authIncomplete");
+    }
+    // A method the kind does not offer (an old record's None, say) would
+    // store an endpoint that nothing can log in to.
+    if (!MethodsOffered(type).contains(MethodName(method))) {
+        return Text("editor.save.methodNotOffered");
+    }
+    // The address rules of the certificate test hold for what is stored too:
+    // the Proxmox clients refuse an address without TLS anyway.
+    std::optional<QString> warning;
+    if (IsProxmox(type) && !ValidateProxmoxUrl(type, warning)) {
+        return StatusText(Test::Cert);
+    }
+    if (hostSshInUse && HostSshPortValue() > 65535) {
+        return Text("editor.save.portOutOfRange");
+    }
+    // A confirmed fingerprint is only pinned for the peer it was taken from.
+    const bool stale = (sshPinNeeded && !SameTarget(*m_trustedSsh, SshTargetOf(type)))
+                       || (IsProxmox(type) && !SameTarget(*m_trustedCert, CertTarget()))
+                       || (type == EndpointType::WindowsRdp && !SameTarget(*m_trustedRdp, RdpTarget()))
+                       || (hostSshInUse && !SameTarget(*m_trustedHostSsh, HostSshTarget()));
+    if (stale) {
+        return Text("editor.save.testAgain");
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> EndpointEditorViewModel::SaveAsync()
 {
     if (m_saving || m_deleting) {
@@ -1121,101 +1198,10 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     m_error.clear();
     Changed();
     const EndpointType type = SelectedType();
-    const AuthMethod method = SelectedAuthMethod();
-    const bool sshKind = IsSshKind(type);
-    if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
-        ShowError(Text("editor.save.nameAndAddressRequired"));
-        co_return;
-    }
-    if (method == AuthMethod::SshKey) {
-        if (m_sshUsername.trimmed().isEmpty()) {
-            ShowError(Text("editor.save.userRequired"));
-            co_return;
-        }
-        if (!m_selectedSshKey) {
-            ShowError(Text("editor.save.sshKeyRequired"));
-            co_return;
-        }
-        if (!m_trustedSsh) {
-            ShowError(Text("editor.save.notTested"));
-            co_return;
-        }
-        if (m_sshProbeFailed) {
-            ShowError(Text("editor.save.lastTestFailed"));
-            co_return;
-        }
-    }
-    if (sshKind && method == AuthMethod::Identity) {
-        if (!m_selectedIdentity) {
-            ShowError(Text("editor.save.identityRequired"));
-            co_return;
-        }
-        if (!m_trustedSsh) {
-            ShowError(Text("editor.save.notTested"));
-            co_return;
-        }
-        if (m_sshProbeFailed) {
-            ShowError(Text("editor.save.lastTestFailed"));
-            co_return;
-        }
-    }
-    if (IsProxmox(type) && !m_trustedCert) {
-        ShowError(Text("editor.save.certificateNotConfirmed"));
-        co_return;
-    }
-    if (type == EndpointType::WindowsRdp) {
-        if (!m_selectedIdentity) {
-            ShowError(Text("editor.save.identityRequired"));
-            co_return;
-        }
-        if (!m_trustedRdp) {
-            ShowError(Text("editor.save.certificateNotConfirmed"));
-            co_return;
-        }
-    }
     const bool hostSshInUse = IsProxmox(type) && HostSshInUse();
-    if (hostSshInUse) {
-        if (!m_trustedHostSsh) {
-            ShowError(Text("editor.save.notTested"));
-            co_return;
-        }
-        if (m_hostSshProbeFailed) {
-            ShowError(Text("editor.save.hostSshTestFailed"));
-            co_return;
-        }
-    }
     const EndpointAuth auth = BuildAuth();
-    if (!auth.IsValid()) {
-        ShowError(Text("editor.save.authIncomplete"));
-        co_return;
-    }
-    // A method the kind does not offer (an old record's None, say) would
-    // store an endpoint that nothing can log in to.
-    if (!MethodsOffered(type).contains(MethodName(method))) {
-        ShowError(Text("editor.save.methodNotOffered"));
-        co_return;
-    }
-    // The address rules of the certificate test hold for what is stored too:
-    // the Proxmox clients refuse an address without TLS anyway.
-    if (IsProxmox(type)) {
-        std::optional<QString> warning;
-        if (!ValidateProxmoxUrl(type, warning)) {
-            ShowError(StatusText(Test::Cert));
-            co_return;
-        }
-    }
-    if (hostSshInUse && HostSshPortValue() > 65535) {
-        ShowError(Text("editor.save.portOutOfRange"));
-        co_return;
-    }
-    // A confirmed fingerprint is only pinned for the peer it was taken from.
-    const bool sshPinNeeded = method == AuthMethod::SshKey || (sshKind && method == AuthMethod::Identity);
-    const bool stale = (sshPinNeeded && !SameTarget(*m_trustedSsh, SshTargetOf(type)))
-                       || (IsProxmox(type) && !SameTarget(*m_trustedCert, CertTarget()))
-                       || (type == EndpointType::WindowsRdp && !SameTarget(*m_trustedRdp, RdpTarget()))
-                       || (hostSshInUse && !SameTarget(*m_trustedHostSsh, HostSshTarget()));
-    if (stale) {
-        ShowError(Text("editor.save.testAgain"));
+    if (const auto reason = SaveBlocker(type, auth, hostSshInUse)) {
+        ShowError(*reason);
         co_return;
     }
 
@@ -1250,7 +1236,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     // Only the pins of the saved kind: the certificate and the host-key store
     // each hold one pin per id, which a leftover of another kind would replace.
     std::optional<QString> sshPin;
-    if (sshPinNeeded) {
+    if (SshPinNeeded(type)) {
         sshPin = m_trustedSsh->Fingerprint;
     }
     std::optional<QString> certPin;

@@ -220,6 +220,8 @@ private:
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
     void SetStatus(Test test, StatusTone tone, QString text);
     void ShowError(const QString& message);
+    bool SshPinNeeded(EndpointType type) const;
+    std::optional<QString> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);
     void Changed() { Q_EMIT formChanged(); }
     std::int32_t HostSshPortValue() const;
     bool HostSshInUse() const;
