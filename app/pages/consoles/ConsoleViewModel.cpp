@@ -85,6 +85,7 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
     m_session = std::move(session);
     m_currentSerial = serial;
     HideStatus();
+    OnSessionStarted();
     return true;
 }
 

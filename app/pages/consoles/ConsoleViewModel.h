@@ -94,6 +94,32 @@ protected:
     // disposes it. True when the session became the page's.
     bool Finish(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
                 const ConnectOutcome& outcome);
+    // A new session for an attempt, connected by `connect` (a callable
+    // returning QCoro::Task<ConnectOutcome> for the session): watched from the
+    // start, so nothing it says while connecting is lost; what the connect
+    // raises (a shell that would not open, a store that failed) is a failure
+    // like any refused connect. If the attempt is still current it ends in
+    // Finish; otherwise the session is nobody's and is disposed without
+    // touching the page, which may be gone. True when it became the page's.
+    template <typename Session, typename Connect>
+    QCoro::Task<bool> ConnectSessionAsync(Framework::Guard guard, std::unique_ptr<Session> session, Connect connect)
+    {
+        const quint64 serial = Watch(*session);
+        ConnectOutcome outcome;
+        try {
+            QCoro::Task<ConnectOutcome> connecting = connect(*session);
+            outcome = co_await std::move(connecting);
+        } catch (const std::exception& error) {
+            outcome = {false, QString::fromUtf8(error.what()), false};
+        }
+        if (!guard) {
+            session->Dispose();
+            co_return false;
+        }
+        co_return Finish(std::move(session), serial, outcome);
+    }
+    // The session Finish made the page's is in place.
+    virtual void OnSessionStarted() {}
     Core::Console::ConsoleSession* Session() const { return m_session.get(); }
     // Watch's serial of the page's session; 0 while it has none.
     quint64 CurrentSessionSerial() const { return m_currentSerial; }

@@ -40,22 +40,13 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
     }
 
     auto session = std::make_unique<EsxiWebMksSession>();
-    const quint64 serial = Watch(*session);
-    ConnectOutcome outcome;
-    try {
-        const Core::Esxi::EsxiWebMksTicket record = *ticket.Ticket;
-        const Core::Esxi::EsxiWebMksConnectResult result = co_await session->ConnectAsync(record, pin);
-        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
-    } catch (const std::exception& error) {
-        outcome = {false, QString::fromUtf8(error.what()), false};
-    }
-    if (!guard) {
-        // The page went away, or a newer attempt started: this session is
-        // nobody's. Nothing of the page is touched; it may be gone.
-        session->Dispose();
-        co_return;
-    }
-    if (Finish(std::move(session), serial, outcome)) {
+    const auto connect = [record = *ticket.Ticket, pin](EsxiWebMksSession& console) -> QCoro::Task<ConnectOutcome> {
+        const Core::Esxi::EsxiWebMksTicket target = record;
+        const std::optional<QString> pinned = pin;
+        const Core::Esxi::EsxiWebMksConnectResult result = co_await console.ConnectAsync(target, pinned);
+        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
+    };
+    if (co_await ConnectSessionAsync(guard, std::move(session), connect)) {
         StartWhenReady(ticket.Ticket->Ticket);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Lifetime.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/proxmox/ProxmoxVeService.h"
@@ -22,15 +23,15 @@ template <typename Ticket>
 using ProxmoxTicketRequest = Core::Monitoring::PollTask<Ticket> (Core::Proxmox::IProxmoxVeService::*)(
     Core::Endpoints::EndpointConfig, int32_t, Core::Async::CancellationToken);
 
-// Asks for the ticket and, when it came, reads the pin. A failing store or
-// service comes back as a failed ticket result, so the page shows a failure
-// instead of keeping "connecting".
+// Asks for the ticket and, when it came, reads the pin. Nothing when the
+// attempt is no longer current (the page is not touched then) or the ticket
+// did not come: that failure, or what the store or service raised, is on the
+// page's status line, so it never keeps "connecting".
 template <typename Ticket>
-QCoro::Task<ProxmoxConsoleStart<Ticket>> FetchProxmoxConsoleStartAsync(Core::Proxmox::IProxmoxVeService& proxmox,
-                                                                        Core::Tls::ICertificateTrustStore& trust,
-                                                                        Core::Endpoints::EndpointConfig endpoint,
-                                                                        int32_t vmId,
-                                                                        ProxmoxTicketRequest<Ticket> request)
+QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStartAsync(
+    ConsoleViewModel& page, Framework::Guard guard, Core::Proxmox::IProxmoxVeService& proxmox,
+    Core::Tls::ICertificateTrustStore& trust, Core::Endpoints::EndpointConfig endpoint, int32_t vmId,
+    ProxmoxTicketRequest<Ticket> request)
 {
     ProxmoxConsoleStart<Ticket> start;
     try {
@@ -44,24 +45,31 @@ QCoro::Task<ProxmoxConsoleStart<Ticket>> FetchProxmoxConsoleStartAsync(Core::Pro
         start.TicketResult.State = Core::Monitoring::ConnectivityState::Unreachable;
         start.TicketResult.ErrorMessage = QString::fromUtf8(error.what());
     }
+    if (!guard) {
+        co_return std::nullopt;
+    }
+    const auto& ticket = start.TicketResult;
+    if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
+        page.ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
+        co_return std::nullopt;
+    }
     co_return start;
 }
 
-// Connects a Proxmox console session with its ticket and pin; what it raised
-// is a failure like any other.
+// The connect step of a Proxmox console session: the node's address, the
+// ticket and the pin, for ConsoleViewModel::ConnectSessionAsync.
 template <typename Session, typename Ticket>
-QCoro::Task<ConsoleConnectOutcome> ConnectProxmoxConsoleAsync(Session& session, QString baseUrl, Ticket ticket,
-                                                             std::optional<QString> pin)
+auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString> pin)
 {
-    ConsoleConnectOutcome outcome;
-    try {
+    return [baseUrl = std::move(baseUrl), ticket = std::move(ticket),
+            pin = std::move(pin)](Session& session) -> QCoro::Task<ConsoleConnectOutcome> {
+        QString url = baseUrl;
+        Ticket data = ticket;
+        std::optional<QString> pinned = pin;
         const Core::Proxmox::VncConnectResult result =
-            co_await session.ConnectAsync(std::move(baseUrl), std::move(ticket), std::move(pin));
-        outcome = {result.Success, result.ErrorMessage, result.CertificateMismatch};
-    } catch (const std::exception& error) {
-        outcome = {false, QString::fromUtf8(error.what()), false};
-    }
-    co_return outcome;
+            co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned));
+        co_return ConsoleConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
+    };
 }
 
 } // namespace Tollgard::App::Pages

@@ -24,28 +24,15 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
     const ProxmoxTicketRequest<Core::Proxmox::ProxmoxTermProxyTicket> request =
         &Core::Proxmox::IProxmoxVeService::GetTermProxyTicketAsync;
     Core::Endpoints::EndpointConfig endpoint = m_endpoint;
-    const auto start =
-        co_await FetchProxmoxConsoleStartAsync(m_proxmox, m_trust, std::move(endpoint), m_vmId, request);
-    if (!guard) {
+    const auto start = co_await FetchProxmoxConsoleStartAsync(*this, guard, m_proxmox, m_trust, std::move(endpoint),
+                                                              m_vmId, request);
+    if (!start) {
         co_return;
     }
-    const auto& ticket = start.TicketResult;
-    if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-        ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
-        co_return;
-    }
-
     auto session = std::make_unique<InteractiveTermProxySession>();
-    const quint64 serial = Watch(*session);
-    const QString url = m_endpoint.Url;
-    const ConnectOutcome outcome = co_await ConnectProxmoxConsoleAsync(*session, url, ticket.Data, start.Pin);
-    if (!guard) {
-        // The page went away, or a newer attempt started: this session is
-        // nobody's. Nothing of the page is touched; it may be gone.
-        session->Dispose();
-        co_return;
-    }
-    FinishTerminal(std::move(session), serial, outcome);
+    const auto connect =
+        ProxmoxConsoleConnect<InteractiveTermProxySession>(m_endpoint.Url, start->TicketResult.Data, start->Pin);
+    co_await ConnectSessionAsync(guard, std::move(session), connect);
 }
 
 } // namespace Tollgard::App::Pages

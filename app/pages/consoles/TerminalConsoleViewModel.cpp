@@ -68,10 +68,9 @@ void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
     }
 }
 
-void TerminalConsoleViewModel::FinishTerminal(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
-                                              const ConnectOutcome& outcome)
+void TerminalConsoleViewModel::OnSessionStarted()
 {
-    if (Finish(std::move(session), serial, outcome) && m_clientSize) {
+    if (m_clientSize) {
         Session()->Resize(m_clientSize->first, m_clientSize->second);
     }
 }

@@ -56,11 +56,10 @@ protected:
     void OnSessionOutput(const QByteArray& data) override;
     // The client has drawn this many bytes of the current session's output.
     virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
-    // Ends a connect: a session that became the page's takes the size the
-    // client last reported (it reports once when it loads, often before any
-    // session exists), instead of keeping the size it was opened with.
-    void FinishTerminal(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
-                        const ConnectOutcome& outcome);
+    // A new session takes the size the client last reported (it reports
+    // once when it loads, often before any session exists), instead of
+    // keeping the size it was opened with.
+    void OnSessionStarted() override;
 
 private:
     struct FrameInFlight {
