@@ -31,6 +31,17 @@ public:
     static QString Format(const QString& text, const QVariantList& arguments);
 };
 
+// Shorthands for C++ pages, whose keys are fixed ASCII texts.
+inline QString Text(const char* key)
+{
+    return AppStrings::Get(QString::fromLatin1(key));
+}
+
+inline QString Text(const char* key, const QVariantList& arguments)
+{
+    return AppStrings::Get(QString::fromLatin1(key), arguments);
+}
+
 // The string table for QML: Strings.text("lock.title"), Strings.format(key, arg).
 class QmlStrings : public QObject {
     Q_OBJECT

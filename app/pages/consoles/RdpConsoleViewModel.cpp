@@ -23,13 +23,9 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
 using Core::Rdp::InteractiveRdpSession;
 using Localization::AppStrings;
+using Localization::Text;
 
 namespace {
-
-QString Text(const char* key)
-{
-    return AppStrings::Get(QString::fromLatin1(key));
-}
 
 // Prefixes of the debug lines for failures, before "Type: message".
 constexpr const char* ExchangeFailurePrefix = "RDCleanPath exchange failed: ";

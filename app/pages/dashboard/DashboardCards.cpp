@@ -13,6 +13,7 @@ using Controls::DisplayFormat::Rate;
 using Controls::DisplayFormat::Uptime;
 using Core::Monitoring::ConnectivityState;
 using Localization::AppStrings;
+using Localization::Text;
 
 namespace {
 
@@ -24,9 +25,6 @@ const QString ContainersLabel = QStringLiteral("Docker");
 const QString PercentJoin = QStringLiteral("% \u00B7 ");
 // The word ESXi reports for a running virtual machine.
 const QString PoweredOn = QStringLiteral("poweredOn");
-
-QString Text(const char* key) { return AppStrings::Get(QString::fromLatin1(key)); }
-QString Text(const char* key, const QVariantList& arguments) { return AppStrings::Get(QString::fromLatin1(key), arguments); }
 
 template<typename T>
 bool HasData(const Core::Monitoring::EndpointPollResult<T>& result)
