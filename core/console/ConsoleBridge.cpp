@@ -76,6 +76,16 @@ QString TypedText(const char* type, const char* member, const QString& text)
 
 } // namespace
 
+std::optional<MessageType> TypeOf(const QString& type)
+{
+    const auto* known = std::find_if(std::begin(KnownTypes), std::end(KnownTypes),
+                                     [&](const KnownType& candidate) { return type == candidate.Text; });
+    if (known == std::end(KnownTypes)) {
+        return std::nullopt;
+    }
+    return known->Type;
+}
+
 std::optional<ClientMessage> Read(const QString& text)
 {
     if (text.isEmpty()) {
@@ -91,15 +101,13 @@ std::optional<ClientMessage> Read(const QString& text)
     if (!typeValue.isString()) {
         return std::nullopt;
     }
-    const QString type = typeValue.toString();
-    const auto* known = std::find_if(std::begin(KnownTypes), std::end(KnownTypes),
-                                     [&](const KnownType& candidate) { return type == candidate.Text; });
-    if (known == std::end(KnownTypes)) {
+    const std::optional<MessageType> known = TypeOf(typeValue.toString());
+    if (!known) {
         return std::nullopt;
     }
 
     ClientMessage message;
-    message.Type = known->Type;
+    message.Type = *known;
     switch (message.Type) {
     case MessageType::Data:
     case MessageType::RemoteClipboard: {

@@ -81,6 +81,8 @@ struct ClientMessage {
 // not a JSON object, an unknown kind, or a member that is missing, of the
 // wrong type or out of range: such a message is dropped and changes nothing.
 std::optional<ClientMessage> Read(const QString& text);
+// The kind a client type text names; nothing for one no client sends.
+std::optional<MessageType> TypeOf(const QString& type);
 
 // The bytes of a Data payload of the binary consoles (VNC, RDP); nothing when
 // it is not strict standard Base64.

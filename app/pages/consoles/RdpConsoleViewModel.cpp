@@ -258,10 +258,13 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
             ReportMessageFailure(QStringLiteral("JsonException"), reason);
             return;
         }
-        static const QStringList known{QStringLiteral("ready"),  QStringLiteral("data"), QStringLiteral("close"),
-                                       QStringLiteral("status"), QStringLiteral("clip"), QStringLiteral("paste-req")};
+        // The kinds this page acts on; a message of one of them lacked its members.
+        using Kind = Bridge::MessageType;
         const QString type = document.object().value(QLatin1StringView("t")).toString();
-        if (known.contains(type)) {
+        const std::optional<Kind> kind = Bridge::TypeOf(type);
+        constexpr Kind handled[] = {Kind::Ready,  Kind::Data,            Kind::Close,
+                                    Kind::Status, Kind::RemoteClipboard, Kind::PasteRequest};
+        if (kind && std::find(std::begin(handled), std::end(handled), *kind) != std::end(handled)) {
             ReportMessageFailure(QStringLiteral("FormatError"),
                                  QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.")
                                      .arg(type));
