@@ -45,6 +45,14 @@ bool Accepts(int port)
     return connected;
 }
 
+// Whether the X server with this pid holds the display (it writes its pid
+// into the display's lock file before it listens).
+bool HoldsDisplay(int display, qint64 pid)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    return lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == pid;
+}
+
 } // namespace
 
 std::optional<QString> FreeRdpShadowServer::UnavailableReason()
@@ -83,6 +91,13 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")},
             dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
+        // Another server may have taken the number between the check and the
+        // start: its socket then answers while ours has given up. The lock
+        // file names the server that holds the display.
+        if (fixture->m_display != 0 && !HoldsDisplay(candidate, fixture->m_display)) {
+            StopPeerProcess(fixture->m_display);
+            fixture->m_display = 0;
+        }
         if (fixture->m_display != 0) {
             display = candidate;
             fixture->m_displayNumber = candidate;
@@ -132,7 +147,10 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
         }
     }
     if (fixture->m_server == 0) {
-        ADD_FAILURE() << "freerdp-shadow-cli never listened: " << fixture->Output().toStdString();
+        QFile xvfbLog(dir + QStringLiteral("/xvfb.log"));
+        xvfbLog.open(QIODevice::ReadOnly);
+        ADD_FAILURE() << "freerdp-shadow-cli never listened: " << fixture->Output().toStdString()
+                      << "\nXvfb said: " << xvfbLog.readAll().toStdString();
         return nullptr;
     }
     return fixture;
