@@ -5,6 +5,10 @@ import Tollgard
 import Tollgard.Theme
 
 // Answers the dialog service's alerts and questions inside the window.
+// Keyboard: the buttons are in the order they are drawn (cancel, then
+// accept), Tab moves between them, Enter or Space presses the focused one,
+// Escape answers cancel. A question starts on its accept button, a
+// destructive one on cancel.
 Dialog {
     id: dialog
 
@@ -44,28 +48,67 @@ Dialog {
         color: Theme.textPrimary
     }
 
-    footer: DialogButtonBox {
-        background: null
-        Button {
-            text: dialog.service.cancelText
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: dialog.service.answer(false)
-        }
-        Button {
-            visible: dialog.service.isQuestion
-            text: dialog.service.acceptText
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            onClicked: dialog.service.answer(true)
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 32
+        implicitWidth: buttons.implicitWidth + 32
+
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            Button {
+                id: cancelButton
+                objectName: "dialogCancelButton"
+                text: dialog.service.cancelText
+                KeyNavigation.tab: acceptButton.visible ? acceptButton : cancelButton
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: dialog.service.answer(false)
+            }
+            Button {
+                id: acceptButton
+                objectName: "dialogAcceptButton"
+                visible: dialog.service.isQuestion
+                text: dialog.service.acceptText
+                KeyNavigation.tab: cancelButton
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: dialog.service.answer(true)
+            }
         }
     }
+
+    // Escape anywhere in the dialog answers cancel; it never reaches the page.
+    Shortcut {
+        sequences: ["Esc"]
+        enabled: dialog.visible
+        onActivated: dialog.service.answer(false)
+    }
+
+    function focusDefaultButton() {
+        if (dialog.service.isQuestion && !dialog.service.destructive)
+            acceptButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            cancelButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    onOpened: focusDefaultButton()
 
     Connections {
         target: dialog.service
         function onChanged() {
-            if (dialog.service.open)
-                dialog.open()
-            else
+            if (dialog.service.open) {
+                // The next queued question replaces the answered one in place.
+                if (dialog.visible)
+                    dialog.focusDefaultButton()
+                else
+                    dialog.open()
+            } else {
                 dialog.close()
+            }
         }
     }
 }

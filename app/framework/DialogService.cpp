@@ -2,14 +2,14 @@
 
 #include "core/async/EventLatch.h"
 
+#include <QPointer>
+
+#include <algorithm>
+
 namespace Tollgard::App::Framework {
 
 struct DialogService::Request {
-    bool IsQuestion = false;
-    QString Title;
-    QString Message;
-    QString AcceptText;
-    QString CancelText;
+    Question Asked;
     // The asking coroutine holds the request too, so the latch outlives the
     // service if the window goes first.
     Core::Async::EventLatch Answered;
@@ -23,36 +23,61 @@ DialogService::~DialogService()
     }
 }
 
-QCoro::Task<> DialogService::AlertAsync(QString title, QString message, QString cancelText)
+QCoro::Task<> DialogService::AlertAsync(QString title, QString message, QString cancelText,
+                                        Core::Async::CancellationToken token)
 {
-    auto request = std::make_shared<Request>();
-    request->Title = std::move(title);
-    request->Message = std::move(message);
-    request->CancelText = std::move(cancelText);
-    co_await AskAsync(std::move(request));
+    Question question;
+    question.Title = std::move(title);
+    question.Message = std::move(message);
+    question.CancelText = std::move(cancelText);
+    co_await AskAsync(std::move(question), std::move(token));
 }
 
 QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QString acceptText,
-                                              QString cancelText)
+                                              QString cancelText, Core::Async::CancellationToken token)
 {
-    auto request = std::make_shared<Request>();
-    request->IsQuestion = true;
-    request->Title = std::move(title);
-    request->Message = std::move(message);
-    request->AcceptText = std::move(acceptText);
-    request->CancelText = std::move(cancelText);
-    const bool accepted = co_await AskAsync(std::move(request));
+    Question question;
+    question.Title = std::move(title);
+    question.Message = std::move(message);
+    question.AcceptText = std::move(acceptText);
+    question.CancelText = std::move(cancelText);
+    const bool accepted = co_await AskAsync(std::move(question), std::move(token));
     co_return accepted;
 }
 
-QCoro::Task<bool> DialogService::AskAsync(std::shared_ptr<Request> request)
+QCoro::Task<bool> DialogService::AskAsync(Question question, Core::Async::CancellationToken token)
 {
+    auto request = std::make_shared<Request>();
+    request->Asked = std::move(question);
+    if (token.IsCancellationRequested()) {
+        co_return false;
+    }
     m_queue.push_back(request);
     if (m_queue.size() == 1) {
         Q_EMIT changed();
     }
-    const int code = co_await request->Answered.WaitAsync();
+    const int code = co_await request->Answered.WaitAsync(token);
+    if (code == Core::Async::EventLatch::Canceled) {
+        // The asker went away: the question goes too, if this service still
+        // exists (it fires every latch when it is destroyed, so a withdrawn
+        // request still queued means the service lives).
+        Withdraw(request);
+        co_return false;
+    }
     co_return code == 1;
+}
+
+void DialogService::Withdraw(const std::shared_ptr<Request>& request)
+{
+    const auto found = std::find(m_queue.begin(), m_queue.end(), request);
+    if (found == m_queue.end()) {
+        return;
+    }
+    const bool wasOpen = found == m_queue.begin();
+    m_queue.erase(found);
+    if (wasOpen) {
+        Q_EMIT changed();
+    }
 }
 
 void DialogService::answer(bool accepted)
@@ -62,38 +87,44 @@ void DialogService::answer(bool accepted)
     }
     auto request = m_queue.front();
     m_queue.pop_front();
-    request->Answered.Fire(accepted && request->IsQuestion ? 1 : 0);
+    request->Answered.Fire(accepted && !request->Asked.AcceptText.isEmpty() ? 1 : 0);
     Q_EMIT changed();
 }
 
 bool DialogService::IsQuestion() const
 {
     const auto* front = Front();
-    return front && front->IsQuestion;
+    return front && !front->Asked.AcceptText.isEmpty();
+}
+
+bool DialogService::IsDestructive() const
+{
+    const auto* front = Front();
+    return front && front->Asked.Destructive;
 }
 
 QString DialogService::Title() const
 {
     const auto* front = Front();
-    return front ? front->Title : QString();
+    return front ? front->Asked.Title : QString();
 }
 
 QString DialogService::Message() const
 {
     const auto* front = Front();
-    return front ? front->Message : QString();
+    return front ? front->Asked.Message : QString();
 }
 
 QString DialogService::AcceptText() const
 {
     const auto* front = Front();
-    return front ? front->AcceptText : QString();
+    return front ? front->Asked.AcceptText : QString();
 }
 
 QString DialogService::CancelText() const
 {
     const auto* front = Front();
-    return front ? front->CancelText : QString();
+    return front ? front->Asked.CancelText : QString();
 }
 
 } // namespace Tollgard::App::Framework

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/CancellationToken.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQmlIntegration>
@@ -17,28 +19,46 @@ namespace Tollgard::App::Framework {
 // answer them by calling answer() when changed() reports one open.
 //
 // Await, then check the page's guard: the page may have closed meanwhile.
+// Pass the page's token so that a question of a closed page is withdrawn.
 class DialogService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the dialog service")
     Q_PROPERTY(bool open READ IsOpen NOTIFY changed)
     Q_PROPERTY(bool isQuestion READ IsQuestion NOTIFY changed)
+    Q_PROPERTY(bool destructive READ IsDestructive NOTIFY changed)
     Q_PROPERTY(QString title READ Title NOTIFY changed)
     Q_PROPERTY(QString message READ Message NOTIFY changed)
     Q_PROPERTY(QString acceptText READ AcceptText NOTIFY changed)
     Q_PROPERTY(QString cancelText READ CancelText NOTIFY changed)
 
 public:
+    struct Question {
+        QString Title;
+        QString Message;
+        // Empty: an alert, answered only by dismissing it.
+        QString AcceptText;
+        QString CancelText;
+        // Accepting destroys or risks something: the accept button takes the
+        // danger tone.
+        bool Destructive = false;
+    };
+
     using QObject::QObject;
     ~DialogService() override;
 
     // Completes when the user dismisses the alert.
-    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText);
+    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText,
+                             Core::Async::CancellationToken token = {});
     // True when the user chose accept.
-    QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText);
+    QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText,
+                                   Core::Async::CancellationToken token = {});
+    // Any question; true when accepted. A fired token withdraws it (false).
+    QCoro::Task<bool> AskAsync(Question question, Core::Async::CancellationToken token = {});
 
     bool IsOpen() const { return !m_queue.empty(); }
     bool IsQuestion() const;
+    bool IsDestructive() const;
     QString Title() const;
     QString Message() const;
     QString AcceptText() const;
@@ -52,7 +72,7 @@ Q_SIGNALS:
 
 private:
     struct Request;
-    QCoro::Task<bool> AskAsync(std::shared_ptr<Request> request);
+    void Withdraw(const std::shared_ptr<Request>& request);
     const Request* Front() const { return m_queue.empty() ? nullptr : m_queue.front().get(); }
 
     std::deque<std::shared_ptr<Request>> m_queue;

@@ -2,6 +2,8 @@
 
 #include "core/common/Errors.h"
 
+#include <algorithm>
+
 namespace Tollgard::App::Framework {
 
 Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObject* parent) : QObject(parent)
@@ -107,6 +109,33 @@ bool Navigator::CanGoBack() const
     return !m_modal.empty() || m_tabs[static_cast<size_t>(m_currentTab)].size() > 1;
 }
 
+bool Navigator::backKey()
+{
+    const auto* shown = ShownPage();
+    if (shown && shown->KeepsKeys()) {
+        return false;
+    }
+    return goBack();
+}
+
+void Navigator::Remove(PageViewModel* page)
+{
+    for (int stack = ModalStack; stack < TabCount(); ++stack) {
+        const auto& pages = StackAt(stack);
+        const auto found = std::find(pages.begin(), pages.end(), page);
+        if (found == pages.end()) {
+            continue;
+        }
+        // A tab's root page is never removed.
+        const auto depth = static_cast<size_t>(found - pages.begin());
+        if (stack != ModalStack && depth == 0) {
+            return;
+        }
+        PopTo(stack, depth);
+        return;
+    }
+}
+
 bool Navigator::goBack()
 {
     const bool modal = !m_modal.empty();
@@ -156,6 +185,7 @@ PageViewModel* Navigator::Adopt(std::unique_ptr<PageViewModel> page, int stack)
     }
     auto* adopted = page.release();
     adopted->setParent(this);
+    adopted->m_navigator = this;
     StackAt(stack).push_back(adopted);
     Q_EMIT pagePushed(stack, adopted);
     Q_EMIT StacksChanged();
@@ -172,15 +202,15 @@ void Navigator::PopTo(int stack, size_t depth)
     std::vector<PageViewModel*> removed(pages.begin() + static_cast<std::ptrdiff_t>(depth), pages.end());
     pages.resize(depth);
     // The QML items go first (they bind to the view models), then the shown
-    // page changes, then the popped pages close; they are deleted from the
-    // event loop, after whatever handler popped them has returned.
+    // page changes, then the popped pages close: their tokens fire and their
+    // guards go stale. Each is deleted from the event loop once none of its
+    // coroutines is left, after whatever handler popped them has returned.
     Q_EMIT pagesPopped(stack, static_cast<int>(depth));
     Q_EMIT StacksChanged();
     UpdateShown();
     for (auto* page : removed) {
         page->SetShown(false);
-        page->Close();
-        page->deleteLater();
+        page->Release();
     }
 }
 

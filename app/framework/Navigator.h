@@ -63,10 +63,16 @@ public:
     // Pops the top modal page, if any.
     void PopModal();
 
-    // A back request from the window: the top page may keep itself
-    // (OnBackRequested); otherwise the top modal page, or the current tab's
-    // top page above its root, is popped. Returns whether a page was popped.
+    // The back button: the top page may keep itself (OnBackRequested);
+    // otherwise the top modal page, or the current tab's top page above its
+    // root, is popped. Returns whether a page was popped.
     Q_INVOKABLE bool goBack();
+    // Escape or the back key, when the focused control did not take it: as
+    // goBack, except that a page whose content keeps every key (a console)
+    // is never left this way.
+    Q_INVOKABLE bool backKey();
+    // Pops the page and every page above it, from whichever stack holds it.
+    void Remove(PageViewModel* page);
     // The pages of a stack, bottom first (the QML stacks start from these).
     Q_INVOKABLE QList<QObject*> pages(int stack) const;
 

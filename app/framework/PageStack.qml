@@ -14,6 +14,17 @@ StackView {
         stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
     }
 
+    // The page on top takes the keyboard focus whenever it becomes the one
+    // shown, so its first field (the item inside it with focus: true), or the
+    // page itself, answers keys without a click.
+    function focusTop() {
+        if (stack.visible && stack.currentItem)
+            stack.currentItem.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    onCurrentItemChanged: focusTop()
+    onVisibleChanged: focusTop()
+
     Component.onCompleted: {
         const pages = navigator.pages(stackIndex)
         for (let i = 0; i < pages.length; ++i)

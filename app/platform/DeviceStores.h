@@ -2,6 +2,7 @@
 
 #include "app/platform/Preferences.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
+#include "app/platform/StoreChanges.h"
 #include "app/platform/UbiquitousValueStore.h"
 #include "core/credentials/CredentialMigrationService.h"
 #include "core/export/BackupService.h"
@@ -26,6 +27,11 @@ struct DeviceStores {
     DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Preferences> preferences,
                  std::shared_ptr<Core::ISecureStorage> cloudKeyStorage = nullptr);
 
+    // Every write of the stores below is reported here.
+    std::shared_ptr<StoreChanges> Changes;
+    // The secure store the data stores below write through: the given one,
+    // reporting each write to Changes.
+    std::shared_ptr<Core::ISecureStorage> Storage;
     std::shared_ptr<Core::Storage::SecureStorageEndpointStore> Endpoints;
     std::shared_ptr<Core::Storage::SecureStorageCredentialStore> Credentials;
     std::shared_ptr<Core::Storage::SecureStorageHostSshConfigStore> HostSshConfigs;

@@ -4,15 +4,13 @@
 #include "app/framework/Navigator.h"
 #include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
-#include "core/endpoints/EndpointConfig.h"
+#include "app/shell/ShellRoutes.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QtQmlIntegration>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace Tollgard::App::Shell {
 
@@ -49,20 +47,17 @@ public:
     Q_INVOKABLE void showEndpointEditor();
     Q_INVOKABLE void showCredentials();
 
-    // Makes the endpoint and credential editors; pages that open them use it.
+    // The routers that make each page family, and the routes every page
+    // opens other pages through.
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
+    Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
-    // Where the dashboard and the search page open an endpoint's editor (no
-    // endpoint: a new one) and its detail page.
-    void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint,
-                            const std::function<void()>& changed);
-    void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint);
-
     AppServices& m_services;
     QStringList m_tabTitles;
     Framework::DialogService* m_dialogs;
+    ShellRoutes m_routes{*this};
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;

@@ -18,7 +18,7 @@ std::unique_ptr<Pages::SshConsoleViewModel> ConsolePages::SshConsole(EndpointCon
 }
 
 std::unique_ptr<Pages::RdpConsoleViewModel> ConsolePages::RdpConsole(EndpointConfig endpoint,
-                                                                     Pages::RdpConsoleOptions options)
+                                                                     Pages::RdpConsoleRequest options)
 {
     return std::make_unique<Pages::RdpConsoleViewModel>(
         std::move(endpoint),

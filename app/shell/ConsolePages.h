@@ -24,7 +24,7 @@ public:
 
     std::unique_ptr<Pages::SshConsoleViewModel> SshConsole(Core::Endpoints::EndpointConfig endpoint);
     std::unique_ptr<Pages::RdpConsoleViewModel> RdpConsole(Core::Endpoints::EndpointConfig endpoint,
-                                                           Pages::RdpConsoleOptions options = {});
+                                                           Pages::RdpConsoleRequest options = {});
     std::unique_ptr<Pages::ProxmoxLxcConsoleViewModel> ContainerConsole(Core::Endpoints::EndpointConfig node,
                                                                         int32_t vmId, const QString& title);
     std::unique_ptr<Pages::ProxmoxVncConsoleViewModel> VirtualMachineConsole(Core::Endpoints::EndpointConfig node,

@@ -14,7 +14,7 @@ LockPageViewModel::LockPageViewModel(Core::Security::IBiometricAuthService& auth
 
 void LockPageViewModel::unlock(const QString& password)
 {
-    TryUnlockAsync(password);
+    Run(TryUnlockAsync(password));
 }
 
 QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)

@@ -22,10 +22,25 @@ ApplicationWindow {
     visible: true
     title: shell.title
 
-    Shortcut {
-        sequences: [StandardKey.Back, "Esc"]
-        onActivated: window.shell.navigator.goBack()
+    // Back by key belongs to the page: Escape and the back key reach the
+    // focused control first (a console's terminal, a text field), and only
+    // what it leaves reaches this scope, which asks the navigator; a page
+    // whose content keeps every key is never left this way.
+    function backKey(event) {
+        if (window.shell.navigator.backKey())
+            event.accepted = true
     }
+
+    FocusScope {
+        id: content
+        anchors.fill: parent
+        focus: true
+        Keys.onEscapePressed: event => window.backKey(event)
+        Keys.onBackPressed: event => window.backKey(event)
+        Keys.onPressed: event => {
+            if (event.matches(StandardKey.Back))
+                window.backKey(event)
+        }
 
     ColumnLayout {
         anchors.fill: parent
@@ -67,6 +82,7 @@ ApplicationWindow {
                     font.family: Theme.iconFont
                     font.pixelSize: 22
                     Accessible.name: Strings.text("common.back")
+                    focusPolicy: Qt.TabFocus
                     onClicked: window.shell.navigator.goBack()
                 }
                 Label {
@@ -113,9 +129,11 @@ ApplicationWindow {
 
         PageStack {
             anchors.fill: parent
+            focus: window.shell.navigator.modalDepth > 0
             navigator: window.shell.navigator
             stackIndex: window.shell.navigator.modalStack
         }
+    }
     }
 
     DialogLayer {

@@ -108,7 +108,13 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     } catch (const RdpTlsCertificateRejectedException& error) {
         co_return fail(error);
     } catch (const Async::OperationCanceledError& error) {
-        co_return fail(error);
+        auto result = fail(error);
+        // The probe's own bound, not the caller's cancel: say so, so that a
+        // page need not read it from the message.
+        if (!token.IsCancellationRequested()) {
+            result.Status = Tls::TlsProbeStatus::TimedOut;
+        }
+        co_return result;
     }
 }
 

@@ -13,8 +13,9 @@
 namespace Tollgard::Core::Tls {
 
 enum class TlsProbeStatus : int32_t {
-    Success = 0, // a certificate was captured
-    Failed = 1,  // none was captured
+    Success = 0,  // a certificate was captured
+    Failed = 1,   // none was captured
+    TimedOut = 2, // none was captured within the probe's own time bound
 };
 
 // The outcome of every certificate probe (HTTPS API, console, RDP).

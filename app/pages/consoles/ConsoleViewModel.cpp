@@ -32,7 +32,7 @@ ConsoleViewModel::~ConsoleViewModel()
 
 void ConsoleViewModel::OnAppearing()
 {
-    [[maybe_unused]] auto attempt = ConnectAsync();
+    Run(ConnectAsync());
 }
 
 void ConsoleViewModel::OnDisappearing()
@@ -78,13 +78,13 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
 {
     if (!outcome.Success) {
         session->Dispose();
-        ShowFailure(outcome.Message, outcome.Mismatch);
+        ShowConnectFailure(outcome.Message, outcome.Mismatch);
         return false;
     }
     DisposeSession();
     m_session = std::move(session);
     m_currentSerial = serial;
-    HideStatus();
+    ClearStatus();
     OnSessionStarted();
     return true;
 }
@@ -102,39 +102,23 @@ void ConsoleViewModel::OnSessionOutput(const QByteArray& data)
     SendToClient(Core::Console::ConsoleBridge::DataFrame(data));
 }
 
-void ConsoleViewModel::ShowStatus(const QString& text, const QColor& color)
-{
-    m_statusText = text;
-    m_statusColor = color;
-    m_statusVisible = true;
-    Q_EMIT StatusChanged();
-}
-
-void ConsoleViewModel::HideStatus()
-{
-    if (m_statusVisible) {
-        m_statusVisible = false;
-        Q_EMIT StatusChanged();
-    }
-}
-
 void ConsoleViewModel::ShowConnecting()
 {
-    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), NeutralColor());
+    ShowStatus(AppStrings::Get(QStringLiteral("console.connecting")), Theme::Tone::Neutral);
 }
 
 void ConsoleViewModel::ShowClosed()
 {
-    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), NeutralColor());
+    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
-void ConsoleViewModel::ShowFailure(const std::optional<QString>& message, bool mismatch)
+void ConsoleViewModel::ShowConnectFailure(const std::optional<QString>& message, bool mismatch)
 {
     QString text = message.value_or(QString());
     if (text.isEmpty()) {
         text = AppStrings::Get(QStringLiteral("console.failed"));
     }
-    ShowStatus(text, mismatch ? MismatchColor() : FailureColor());
+    ShowFailure({mismatch ? Framework::Outcome::TrustMismatch : Framework::Outcome::Failed, text});
 }
 
 } // namespace Tollgard::App::Pages

@@ -4,7 +4,6 @@
 #include "app/pages/consoles/ConsoleBridgeObject.h"
 #include "core/console/ConsoleSession.h"
 
-#include <QColor>
 #include <QQmlWebChannel>
 #include <QUrl>
 
@@ -31,24 +30,13 @@ class ConsoleViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A console page's base")
-    Q_PROPERTY(QString statusText READ StatusText NOTIFY StatusChanged)
-    Q_PROPERTY(QColor statusColor READ StatusColor NOTIFY StatusChanged)
-    Q_PROPERTY(bool statusVisible READ IsStatusVisible NOTIFY StatusChanged)
     Q_PROPERTY(QUrl assetUrl READ AssetUrl CONSTANT)
     Q_PROPERTY(QQmlWebChannel* webChannel READ WebChannel CONSTANT)
 
 public:
-    // Fixed status colours, the same in light and dark.
-    static QColor NeutralColor() { return QColor(0x8e, 0x8e, 0x93); }
-    static QColor FailureColor() { return QColor(0xd6, 0x45, 0x45); }
-    static QColor MismatchColor() { return QColor(0xe0, 0x8a, 0x00); }
-
     explicit ConsoleViewModel(QUrl assetUrl, QObject* parent = nullptr);
     ~ConsoleViewModel() override;
 
-    QString StatusText() const { return m_statusText; }
-    QColor StatusColor() const { return m_statusColor; }
-    bool IsStatusVisible() const { return m_statusVisible; }
     QUrl AssetUrl() const { return m_assetUrl; }
     QQmlWebChannel* WebChannel() { return &m_channel; }
     ConsoleBridgeObject* Bridge() { return &m_bridge; }
@@ -59,15 +47,19 @@ public:
     // The web client has said something, so it listens on the channel.
     bool IsClientAttached() const { return m_clientAttached; }
 
-    void ShowStatus(const QString& text, const QColor& color);
-    void HideStatus();
+    // A console's content keeps every key: Escape belongs to the remote
+    // side, and only the back button leaves the page.
+    bool KeepsKeys() const override { return true; }
+
+    using PageViewModel::ClearStatus;
+    using PageViewModel::ShowStatus;
     void ShowConnecting();
     void ShowClosed();
-    // The failure's own message, or the default text, in the failure or the mismatch colour.
-    void ShowFailure(const std::optional<QString>& message, bool mismatch);
+    // The failure's own message, or the default text, as a failure or, for a
+    // changed certificate or host key, as a mismatch.
+    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch);
 
 Q_SIGNALS:
-    void StatusChanged();
     // The view evaluates the script in its web view; the result is not read.
     void scriptRequested(const QString& script);
 
@@ -130,9 +122,6 @@ protected:
 
 private:
     QUrl m_assetUrl;
-    QString m_statusText;
-    QColor m_statusColor = NeutralColor();
-    bool m_statusVisible = false;
     ConsoleBridgeObject m_bridge;
     QQmlWebChannel m_channel;
     bool m_clientAttached = false;

@@ -35,7 +35,7 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         co_return;
     }
     if (!ticket.Success || !ticket.Ticket) {
-        ShowFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
+        ShowConnectFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
         co_return;
     }
 

@@ -50,7 +50,7 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     }
     const auto& ticket = start.TicketResult;
     if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-        page.ShowFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
+        page.ShowConnectFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
         co_return std::nullopt;
     }
     co_return start;

@@ -43,23 +43,23 @@ Page {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 8
-            visible: page.viewModel.statusVisible || !page.viewModel.fullScreen
+            visible: (page.viewModel.statusText.length > 0) || !page.viewModel.fullScreen
 
             Label {
                 objectName: "consoleStatus"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 Layout.bottomMargin: 4
-                visible: page.viewModel.statusVisible
+                visible: (page.viewModel.statusText.length > 0)
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
-                color: page.viewModel.statusColor
+                color: Theme.toneColor(page.viewModel.statusTone)
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
             Item {
                 Layout.fillWidth: true
-                visible: !page.viewModel.statusVisible
+                visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
                 objectName: "resetZoom"

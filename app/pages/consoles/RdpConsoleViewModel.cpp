@@ -1,6 +1,7 @@
 #include "app/pages/consoles/RdpConsoleViewModel.h"
 
 #include "app/framework/DialogService.h"
+#include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleWebAssets.h"
 #include "core/console/ConsoleBridge.h"
@@ -35,7 +36,7 @@ constexpr const char* EmptyDataNote = "The client sent a data message without by
 } // namespace
 
 RdpConsoleViewModel::RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services,
-                                         RdpConsoleOptions options)
+                                         RdpConsoleRequest options)
     : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("rdp"))),
       m_endpoint(std::move(endpoint)),
       m_services(std::move(services)),
@@ -76,7 +77,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectAsync()
     } catch (const std::exception& error) {
         // A store that cannot be read or written, or a probe fault.
         if (guard) {
-            ShowStatus(ExceptionChainFormatter::Message(error), FailureColor());
+            ShowStatus(ExceptionChainFormatter::Message(error), Theme::Tone::Danger);
         }
     }
 }
@@ -85,7 +86,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 {
     const auto& auth = m_endpoint.Auth;
     if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
-        ShowStatus(Text("rdp.identityRequired"), FailureColor());
+        ShowStatus(Text("rdp.identityRequired"), Theme::Tone::Danger);
         co_return;
     }
     const QUuid credentialId = *auth.CredentialId;
@@ -99,14 +100,14 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     // A stored identity without a user name or password cannot log on; the
     // client would otherwise wait for a start that never comes.
     if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
-        ShowStatus(Text("rdp.identityRequired"), FailureColor());
+        ShowStatus(Text("rdp.identityRequired"), Theme::Tone::Danger);
         co_return;
     }
 
     const auto [host, port] = Destination(m_endpoint, m_options.PortOverride);
     const QString probeHost = host;
     const std::optional<QString> blob = m_options.PreconnectionBlob;
-    const Core::Tls::TlsProbeResult probe = co_await m_services.Probe.ProbeAsync(probeHost, port, {}, blob);
+    const Core::Tls::TlsProbeResult probe = co_await m_services.Probe.ProbeAsync(probeHost, port, guard.Token(), blob);
     if (!guard) {
         co_return;
     }
@@ -114,12 +115,12 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         QString message;
         if (!probe.ErrorMessage) {
             message = Text("rdp.failed");
-        } else if (probe.ErrorMessage->contains(QLatin1StringView(ProbeTimeoutMarker))) {
+        } else if (probe.Status == Core::Tls::TlsProbeStatus::TimedOut) {
             message = Text("rdp.probeTimedOut");
         } else {
             message = *probe.ErrorMessage;
         }
-        ShowStatus(message, FailureColor());
+        ShowStatus(message, Theme::Tone::Danger);
         co_return;
     }
 
@@ -129,12 +130,13 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         co_return;
     }
     const QString observed = *probe.FingerprintSha256;
-    const bool trusted = co_await ConfirmHostIdentityAsync(stored, observed);
+    Framework::TrustPrompt prompt(m_services.Dialogs);
+    const auto answer = co_await prompt.AskAsync({stored, observed}, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (!trusted) {
-        ShowStatus(Text("trust.notTrusted"), NeutralColor());
+    if (answer != Framework::TrustAnswer::Trust) {
+        ShowStatus(Text("trust.notTrusted"), Theme::Tone::Neutral);
         co_return;
     }
     if (stored != observed) {
@@ -168,27 +170,6 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         m_credSspPassword.reset();
     }
     SendStartIfReady();
-}
-
-QCoro::Task<bool> RdpConsoleViewModel::ConfirmHostIdentityAsync(std::optional<QString> storedFingerprint,
-                                                                QString observedFingerprint)
-{
-    if (!storedFingerprint) {
-        const QString title = Text("trust.firstUseTitle");
-        const QString message = AppStrings::Get(QStringLiteral("trust.firstUseMessage"), {observedFingerprint});
-        const QString accept = Text("trust.accept");
-        const QString cancel = Text("common.cancel");
-        co_return co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
-    }
-    if (*storedFingerprint == observedFingerprint) {
-        co_return true;
-    }
-    const QString title = Text("trust.changedTitle");
-    const QString message =
-        AppStrings::Get(QStringLiteral("trust.changedMessage"), {*storedFingerprint, observedFingerprint});
-    const QString accept = Text("trust.acceptChange");
-    const QString cancel = Text("common.cancel");
-    co_return co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
 }
 
 void RdpConsoleViewModel::OnDisappearing()
@@ -237,7 +218,7 @@ void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QStrin
 {
     SendDebug(QLatin1StringView(MessageFailurePrefix) + type + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
               + message);
-    ShowStatus(message, FailureColor());
+    ShowStatus(message, Theme::Tone::Danger);
 }
 
 void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
@@ -288,9 +269,9 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
             const QString text = message->Message.value_or(QString());
-            ShowStatus(text.isEmpty() ? Text("rdp.failed") : text, FailureColor());
+            ShowStatus(text.isEmpty() ? Text("rdp.failed") : text, Theme::Tone::Danger);
         } else if (message->Word == Bridge::StatusWord::Closed) {
-            ShowStatus(Text("rdp.closed"), NeutralColor());
+            ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
         }
         break;
     case Bridge::MessageType::RemoteClipboard:
@@ -332,7 +313,7 @@ void RdpConsoleViewModel::HandleData(const QString& payload)
         m_waitingData.append(*bytes);
         return;
     }
-    [[maybe_unused]] auto exchange = HandleCleanPathRequestAsync(*bytes);
+    Run(HandleCleanPathRequestAsync(*bytes));
 }
 
 QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray request)
@@ -370,13 +351,13 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
     m_exchangeRunning = false;
     const QByteArrayList waiting = std::exchange(m_waitingData, {});
     if (thrown) {
-        ShowStatus(*thrown, FailureColor());
+        ShowStatus(*thrown, Theme::Tone::Danger);
         co_return;
     }
     if (!result.Success || !result.CleanPathResponse) {
         const QString message = result.ErrorMessage.value_or(QString());
         ShowStatus(message.isEmpty() ? Text("rdp.failed") : message,
-                   result.CertificateMismatch ? MismatchColor() : FailureColor());
+                   result.CertificateMismatch ? Theme::Tone::Warning : Theme::Tone::Danger);
         co_return;
     }
     m_cleanPathDone = true;
@@ -388,7 +369,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
 
 void RdpConsoleViewModel::OnSessionClosed()
 {
-    ShowStatus(Text("rdp.closed"), NeutralColor());
+    ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
     SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
 }
 

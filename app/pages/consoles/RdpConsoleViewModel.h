@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/consoles/ConsoleViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/rdp/InteractiveRdpSession.h"
@@ -19,15 +20,6 @@ class DialogService;
 }
 
 namespace Tollgard::App::Pages {
-
-// What an opener may fix about an RDP console: the desktop size (none: the
-// client fits its window), another port than the endpoint's RDP port (the
-// Hyper-V VM console: 2179) and the preconnection blob that names the VM.
-struct RdpConsoleOptions {
-    std::optional<QSize> DesktopSize;
-    std::optional<int32_t> PortOverride;
-    std::optional<QString> PreconnectionBlob;
-};
 
 // The RDP console: IronRDP's web client in the page, and the page as its
 // gateway. Each appearing finds the endpoint's identity, probes the server's
@@ -51,12 +43,10 @@ public:
         Framework::DialogService& Dialogs;
     };
 
-    // A probe error naming this failure is the probe's own time bound.
-    static constexpr const char* ProbeTimeoutMarker = "OperationCanceledError";
     // Prefix of the lines written to standard output.
     static constexpr const char* ConsolePrefix = "[rdp-gateway] ";
 
-    RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services, RdpConsoleOptions options = {});
+    RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services, RdpConsoleRequest options = {});
     ~RdpConsoleViewModel() override;
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/consoles/RdpConsolePage.qml")); }
@@ -69,9 +59,6 @@ public:
                                                    std::optional<int32_t> portOverride);
 
     QCoro::Task<> ConnectAsync() override;
-    // True when the certificate may be used: the pin matches, or the user
-    // accepted it (on first use or as a replacement of a differing pin).
-    QCoro::Task<bool> ConfirmHostIdentityAsync(std::optional<QString> storedFingerprint, QString observedFingerprint);
 
     bool IsFullScreen() const { return m_fullScreen; }
     bool IsRelaying() const { return m_cleanPathDone && HasSession(); }
@@ -105,7 +92,7 @@ private:
 
     Core::Endpoints::EndpointConfig m_endpoint;
     Services m_services;
-    RdpConsoleOptions m_options;
+    RdpConsoleRequest m_options;
 
     std::optional<QString> m_acceptedFingerprint;
     std::optional<QString> m_startDestination;

@@ -30,16 +30,16 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 Layout.bottomMargin: 4
-                visible: page.viewModel.statusVisible
+                visible: (page.viewModel.statusText.length > 0)
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
-                color: page.viewModel.statusColor
+                color: Theme.toneColor(page.viewModel.statusTone)
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
             Item {
                 Layout.fillWidth: true
-                visible: !page.viewModel.statusVisible
+                visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
                 objectName: "ctrlAltDel"

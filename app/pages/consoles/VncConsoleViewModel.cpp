@@ -82,7 +82,7 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            ShowFailure(message->Message, false);
+            ShowConnectFailure(message->Message, false);
         } else if (message->Word == Bridge::StatusWord::Closed) {
             ShowClosed();
         }

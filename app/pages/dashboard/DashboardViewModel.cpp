@@ -181,11 +181,16 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
 
 // ---- page ----
 
-DashboardViewModel::DashboardViewModel(DashboardServices services, DashboardActions actions, Options options)
-    : m_services(services), m_actions(std::move(actions)), m_options(options)
+DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options)
+    : m_services(services), m_routes(routes), m_options(options)
 {
     SetTitle(AppStrings::Get(QStringLiteral("dashboard.title")));
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { ReloadAsync(); });
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Run(ReloadAsync()); });
+    connect(&m_services.Changes, &Platform::StoreChanges::endpointsChanged, this, [this] {
+        if (m_visible) {
+            Run(ReloadAsync());
+        }
+    });
     m_loadingTimer.setInterval(m_options.LoadingStep);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
 }
@@ -240,8 +245,8 @@ QList<EndpointConfig> DashboardViewModel::BuildDemoEndpoints()
 void DashboardViewModel::OnAppearing()
 {
     m_visible = true;
-    ReloadAsync();
-    StartAutoRefreshTimerAsync();
+    Run(ReloadAsync());
+    Run(StartAutoRefreshTimerAsync());
     m_loadingTimer.start();
 }
 
@@ -249,6 +254,7 @@ void DashboardViewModel::OnDisappearing()
 {
     m_visible = false;
     m_refreshes.Invalidate();
+    m_shownPolls.Invalidate();
     m_refreshTimer.stop();
     m_loadingTimer.stop();
 }
@@ -366,7 +372,7 @@ void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
     m_rows.Append(added);
     UpdateSummaryTiles();
     for (const auto& row : toPoll) {
-        PollRowDataAsync(row);
+        Run(PollRowDataAsync(row));
     }
 }
 
@@ -379,6 +385,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     row->PollInFlight = true;
     const auto generation = ++row->PollGeneration;
     auto alive = Alive();
+    auto shown = m_shownPolls.Current();
 
     // The services bound their own requests; this bounds the poll as a whole,
     // so no row stays "loading" (or stuck) behind a request that never ends.
@@ -395,7 +402,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
         row->ShowFallback(fallback.Text, fallback.Color);
         UpdateSummaryTiles();
     });
-    auto cancel = Core::Async::CancellationTokenSource();
+    auto cancel = Core::Async::CancellationTokenSource::CreateLinked({shown.Token()});
     cancel.CancelAfter(timeout);
 
     PollOutcome outcome;
@@ -411,6 +418,10 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
         co_return;
     }
     row->PollInFlight = false;
+    // Hidden meanwhile: the poll was cancelled; the next appearing polls again.
+    if (!shown) {
+        co_return;
+    }
     if (outcome.Card) {
         row->ShowCard(*outcome.Card);
     } else {
@@ -451,41 +462,20 @@ void DashboardViewModel::OnLoadingTick()
     }
 }
 
-void DashboardViewModel::refresh() { ReloadAsync(); }
+void DashboardViewModel::refresh() { Run(ReloadAsync()); }
 
-void DashboardViewModel::addEndpoint()
-{
-    if (!m_actions.OpenEditor) {
-        return;
-    }
-    auto alive = Alive();
-    m_actions.OpenEditor(std::nullopt, [this, alive] {
-        if (alive) {
-            ReloadAsync();
-        }
-    });
-}
+void DashboardViewModel::addEndpoint() { m_routes.OpenEndpointEditor(std::nullopt); }
 
 void DashboardViewModel::openRow(int index)
 {
-    if (index < 0 || index >= m_rows.Rows().size() || !m_actions.OpenDetail) {
+    if (index < 0 || index >= m_rows.Rows().size()) {
         return;
     }
-    m_actions.OpenDetail(m_rows.Rows().at(index)->Endpoint());
+    m_routes.OpenEndpointDetail(m_rows.Rows().at(index)->Endpoint());
 }
 
-void DashboardViewModel::openTab(int tab)
-{
-    if (m_actions.OpenTab) {
-        m_actions.OpenTab(tab);
-    }
-}
+void DashboardViewModel::openTab(int tab) { m_routes.OpenTab(tab); }
 
-void DashboardViewModel::openSearch()
-{
-    if (m_actions.OpenSearch) {
-        m_actions.OpenSearch();
-    }
-}
+void DashboardViewModel::openSearch() { m_routes.OpenSearch(); }
 
 } // namespace Tollgard::App::Pages

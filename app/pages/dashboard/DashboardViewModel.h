@@ -2,6 +2,8 @@
 
 #include "app/framework/PageViewModel.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
+#include "app/platform/StoreChanges.h"
 #include "core/async/AsyncLock.h"
 #include "core/docker/DockerSshService.h"
 #include "core/endpoints/IEndpointStore.h"
@@ -67,21 +69,14 @@ struct DashboardServices {
     // The RDP certificate pinned in the editor, under the endpoint id.
     Core::Tls::ICertificateTrustStore& CertificateTrust;
     Core::Widgets::IHomeScreenWidgetService& Widget;
-};
-
-// What the dashboard opens; the shell wires them to the pages it has.
-struct DashboardActions {
-    std::function<void(int tab)> OpenTab;
-    std::function<void()> OpenSearch;
-    // No endpoint: add a new one. The callback runs after a save or delete.
-    std::function<void(std::optional<Core::Endpoints::EndpointConfig>, std::function<void()> changed)> OpenEditor;
-    std::function<void(Core::Endpoints::EndpointConfig)> OpenDetail;
+    // Saved or deleted endpoints show at once while the page is visible.
+    Platform::StoreChanges& Changes;
 };
 
 // The first page every user sees: one card per enabled endpoint, polled all
 // at once when the page shows and then on the refresh timer while it stays
-// visible, three summary tiles, and the demonstration endpoints on a first
-// start.
+// visible (hiding the page cancels the polls still running), three summary
+// tiles, and the demonstration endpoints on a first start.
 class DashboardViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -103,9 +98,8 @@ public:
         std::chrono::seconds DefaultRefresh{20};
     };
 
-    DashboardViewModel(DashboardServices services, DashboardActions actions, Options options);
-    DashboardViewModel(DashboardServices services, DashboardActions actions)
-        : DashboardViewModel(services, std::move(actions), Options{})
+    DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options);
+    DashboardViewModel(DashboardServices services, PageRoutes& routes) : DashboardViewModel(services, routes, Options{})
     {
     }
     ~DashboardViewModel() override;
@@ -153,7 +147,7 @@ private:
     void OnLoadingTick();
 
     DashboardServices m_services;
-    DashboardActions m_actions;
+    PageRoutes& m_routes;
     Options m_options;
     EndpointRowListModel m_rows;
     int m_total = 0;
@@ -164,6 +158,8 @@ private:
     QTimer m_refreshTimer;
     QTimer m_loadingTimer;
     Framework::Generation m_refreshes{PageLifetime()};
+    // The polls started while the page shows; hiding it cancels them all.
+    Framework::Generation m_shownPolls{PageLifetime()};
 };
 
 } // namespace Tollgard::App::Pages

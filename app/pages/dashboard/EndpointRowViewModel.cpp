@@ -2,7 +2,7 @@
 
 #include "app/controls/SemanticColors.h"
 #include "app/pages/dashboard/DashboardCards.h"
-#include "app/pages/dashboard/EndpointTypeDisplay.h"
+#include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/theme/Icons.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/dashboard/EndpointTypeDisplay.h"
+#include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxVeService.h"
@@ -366,7 +366,7 @@ QString EndpointEditorViewModel::StatusText(Test test) const
     return m_status[static_cast<size_t>(test)].Text;
 }
 
-StatusTone EndpointEditorViewModel::StatusToneOf(Test test) const
+Tone EndpointEditorViewModel::StatusToneOf(Test test) const
 {
     return m_status[static_cast<size_t>(test)].Tone;
 }
@@ -376,7 +376,7 @@ bool EndpointEditorViewModel::IsTesting(Test test) const
     return m_testing[static_cast<size_t>(test)];
 }
 
-void EndpointEditorViewModel::SetStatus(Test test, StatusTone tone, QString text)
+void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
 {
     m_status[static_cast<size_t>(test)] = Status{std::move(text), tone};
     Changed();
@@ -396,11 +396,11 @@ bool EndpointEditorViewModel::ValidateProxmoxUrl(EndpointType type, std::optiona
     const QString expectedText = QString::number(expected);
     const QUrl url(m_url.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme() != QStringLiteral("https") || url.host().isEmpty()) {
-        SetStatus(Test::Cert, StatusTone::Failure, Text("editor.endpoint.invalidAddress", {expectedText}));
+        SetStatus(Test::Cert, Tone::Danger, Text("editor.endpoint.invalidAddress", {expectedText}));
         return false;
     }
     if (url.port(443) == 443) {
-        SetStatus(Test::Cert, StatusTone::Failure, Text("editor.endpoint.missingPort", {url.host(), expectedText}));
+        SetStatus(Test::Cert, Tone::Danger, Text("editor.endpoint.missingPort", {url.host(), expectedText}));
         return false;
     }
     if (url.port() != expected) {
@@ -799,20 +799,20 @@ QCoro::Task<> EndpointEditorViewModel::LoadPinAsync(Pin pin, QUuid id, Confirmed
     case Pin::HostKey: {
         m_trustedSsh = target;
         const Test label = SelectedAuthMethod() == AuthMethod::Identity ? Test::IdentitySsh : Test::SshKey;
-        SetStatus(label, StatusTone::Neutral, Text("editor.test.storedHostKey", {*stored}));
+        SetStatus(label, Tone::Neutral, Text("editor.test.storedHostKey", {*stored}));
         break;
     }
     case Pin::HostSshKey:
         m_trustedHostSsh = target;
-        SetStatus(Test::HostSsh, StatusTone::Neutral, Text("editor.test.storedHostKey", {*stored}));
+        SetStatus(Test::HostSsh, Tone::Neutral, Text("editor.test.storedHostKey", {*stored}));
         break;
     case Pin::Certificate:
         m_trustedCert = target;
-        SetStatus(Test::Cert, StatusTone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
+        SetStatus(Test::Cert, Tone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
         break;
     case Pin::Rdp:
         m_trustedRdp = target;
-        SetStatus(Test::Rdp, StatusTone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
+        SetStatus(Test::Rdp, Tone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
         break;
     }
 }
@@ -858,7 +858,7 @@ std::shared_ptr<void> EndpointEditorViewModel::BeginTest(Test test)
 {
     const auto index = static_cast<size_t>(test);
     m_testing[index] = true;
-    SetStatus(test, StatusTone::Neutral, Text("editor.test.inProgress"));
+    SetStatus(test, Tone::Neutral, Text("editor.test.inProgress"));
     // Released when the test's coroutine ends, however it ends.
     QPointer<EndpointEditorViewModel> self(this);
     return std::shared_ptr<void>(nullptr, [self, guard = Alive(), index](void*) {
@@ -876,7 +876,7 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
         co_return;
     }
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(test, StatusTone::Failure, Text("editor.test.addressRequired"));
+        SetStatus(test, Tone::Danger, Text("editor.test.addressRequired"));
         co_return;
     }
     const EndpointType type = SelectedType();
@@ -901,10 +901,10 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
     const QString seen = *confirmed;
     const EndpointAuth auth = BuildAuth();
     if (!auth.IsValid() || auth.Method == AuthMethod::None) {
-        SetStatus(test, StatusTone::Caution, Text("editor.test.certificateTrustedIncomplete", {seen, portNote}));
+        SetStatus(test, Tone::Warning, Text("editor.test.certificateTrustedIncomplete", {seen, portNote}));
         co_return;
     }
-    SetStatus(test, StatusTone::Neutral, Text("editor.test.apiCheckInProgress"));
+    SetStatus(test, Tone::Neutral, Text("editor.test.apiCheckInProgress"));
     EndpointConfig probeEndpoint;
     probeEndpoint.Id = m_endpointId;
     probeEndpoint.Type = type;
@@ -918,9 +918,9 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
         co_return;
     }
     if (result.State == ConnectivityState::Reachable) {
-        SetStatus(test, StatusTone::Success, Text("editor.test.apiCheckPassed", {seen, portNote}));
+        SetStatus(test, Tone::Success, Text("editor.test.apiCheckPassed", {seen, portNote}));
     } else {
-        SetStatus(test, StatusTone::Failure,
+        SetStatus(test, Tone::Danger,
                   Text("editor.test.apiCheckFailed", {seen, result.ErrorMessage.value_or(QString())}));
     }
 }
@@ -928,12 +928,12 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
 QCoro::Task<> EndpointEditorViewModel::TestSshKeyAsync()
 {
     if (m_url.trimmed().isEmpty() || m_sshUsername.trimmed().isEmpty()) {
-        SetStatus(Test::SshKey, StatusTone::Failure, Text("editor.test.addressAndUserRequired"));
+        SetStatus(Test::SshKey, Tone::Danger, Text("editor.test.addressAndUserRequired"));
         co_return;
     }
     const auto key = FindById(m_sshKeys, m_selectedSshKey);
     if (!key) {
-        SetStatus(Test::SshKey, StatusTone::Failure, Text("editor.test.sshKeyRequired"));
+        SetStatus(Test::SshKey, Tone::Danger, Text("editor.test.sshKeyRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -944,12 +944,12 @@ QCoro::Task<> EndpointEditorViewModel::TestSshKeyAsync()
 QCoro::Task<> EndpointEditorViewModel::TestIdentitySshAsync()
 {
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(Test::IdentitySsh, StatusTone::Failure, Text("editor.test.identityAddressRequired"));
+        SetStatus(Test::IdentitySsh, Tone::Danger, Text("editor.test.identityAddressRequired"));
         co_return;
     }
     const auto identity = FindById(m_identities, m_selectedIdentity);
     if (!identity) {
-        SetStatus(Test::IdentitySsh, StatusTone::Failure, Text("editor.test.identityRequired"));
+        SetStatus(Test::IdentitySsh, Tone::Danger, Text("editor.test.identityRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -960,7 +960,7 @@ QCoro::Task<> EndpointEditorViewModel::TestIdentitySshAsync()
 QCoro::Task<> EndpointEditorViewModel::TestHostSshAsync()
 {
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(Test::HostSsh, StatusTone::Failure, Text("editor.test.addressRequired"));
+        SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.addressRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -968,14 +968,14 @@ QCoro::Task<> EndpointEditorViewModel::TestHostSshAsync()
     if (SelectedHostSshAuthMethod() == AuthMethod::SshKey) {
         target.Key = FindById(m_sshKeys, m_selectedHostKey);
         if (!target.Key || m_hostSshUsername.trimmed().isEmpty()) {
-            SetStatus(Test::HostSsh, StatusTone::Failure, Text("editor.test.sshKeyRequired"));
+            SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.sshKeyRequired"));
             co_return;
         }
         target.Username = m_hostSshUsername.trimmed();
     } else {
         target.Identity = FindById(m_identities, m_selectedHostIdentity);
         if (!target.Identity) {
-            SetStatus(Test::HostSsh, StatusTone::Failure, Text("editor.test.identityRequired"));
+            SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.identityRequired"));
             co_return;
         }
         target.Username = target.Identity->Username;
@@ -997,7 +997,7 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
         co_return;
     }
     if (!probe.FingerprintSha256) {
-        SetStatus(test, StatusTone::Failure, Text("editor.test.sshProbeFailed", {probe.ErrorMessage.value_or(QString())}));
+        SetStatus(test, Tone::Danger, Text("editor.test.sshProbeFailed", {probe.ErrorMessage.value_or(QString())}));
         co_return;
     }
     const QString seen = *probe.FingerprintSha256;
@@ -1007,7 +1007,7 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
         co_return;
     }
     if (!accepted) {
-        SetStatus(test, StatusTone::Failure, Text("editor.test.notTrusted"));
+        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
         co_return;
     }
     // The credential probe is held to the key just confirmed: a server that
@@ -1030,7 +1030,7 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
         field.reset();
         failed = true;
-        SetStatus(test, StatusTone::Failure, Text("editor.test.notTrusted"));
+        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
         co_return;
     }
     if (result.FingerprintSha256) {
@@ -1043,15 +1043,15 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     failed = result.Status != SshAuthProbeStatus::Authenticated;
     switch (result.Status) {
     case SshAuthProbeStatus::Authenticated:
-        SetStatus(test, StatusTone::Success, Text("editor.test.sshAuthenticated", {seen}));
+        SetStatus(test, Tone::Success, Text("editor.test.sshAuthenticated", {seen}));
         break;
     case SshAuthProbeStatus::AuthenticationFailed:
-        SetStatus(test, StatusTone::Caution,
+        SetStatus(test, Tone::Warning,
                   test == Test::IdentitySsh ? Text("editor.test.identityAuthFailed", {seen})
                                             : Text("editor.test.sshAuthFailed", {seen}));
         break;
     default:
-        SetStatus(test, StatusTone::Failure,
+        SetStatus(test, Tone::Danger,
                   Text("editor.test.sshProbeFailed", {result.ErrorMessage.value_or(QString())}));
         break;
     }
@@ -1064,7 +1064,7 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
         co_return;
     }
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(test, StatusTone::Failure, Text("editor.test.addressRequired"));
+        SetStatus(test, Tone::Danger, Text("editor.test.addressRequired"));
         co_return;
     }
     auto guard = Alive();
@@ -1080,7 +1080,7 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
     if (!guard || !confirmed) {
         co_return;
     }
-    SetStatus(test, StatusTone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
+    SetStatus(test, Tone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
 }
 
 QCoro::Task<std::optional<QString>>
@@ -1089,7 +1089,7 @@ EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeR
                                                  std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
 {
     if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        SetStatus(test, StatusTone::Failure,
+        SetStatus(test, Tone::Danger,
                   Text("editor.test.certificateProbeFailed", {probe.ErrorMessage.value_or(QString())}));
         co_return std::nullopt;
     }
@@ -1102,7 +1102,7 @@ EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeR
     }
     if (!accepted) {
         // Declining keeps whatever was confirmed or loaded before.
-        SetStatus(test, StatusTone::Failure, Text("editor.test.notTrusted"));
+        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
         co_return std::nullopt;
     }
     target.Fingerprint = seen;

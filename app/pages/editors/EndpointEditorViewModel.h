@@ -11,8 +11,7 @@
 
 namespace Tollgard::App::Pages::Editors {
 
-// The colour role of a test's status line; QML maps it to the palette.
-enum class StatusTone : std::int32_t { None = 0, Neutral = 1, Success = 2, Caution = 3, Failure = 4 };
+using Theme::Tone;
 
 // A selection list with the semantics the form relies on: replacing the items
 // keeps the position (clamped, none stays none), selecting a name the list
@@ -136,7 +135,7 @@ public:
     bool IsBusy() const { return m_saving || m_deleting; }
 
     QString StatusText(Test test) const;
-    StatusTone StatusToneOf(Test test) const;
+    Tone StatusToneOf(Test test) const;
     bool IsTesting(Test test) const;
     bool IsSectionVisible(const QString& name) const { return Visibility().value(name).toBool(); }
 
@@ -197,7 +196,7 @@ Q_SIGNALS:
 private:
     struct Status {
         QString Text;
-        StatusTone Tone = StatusTone::None;
+        Tone Tone = Tone::None;
     };
     struct SshTarget {
         QString Host;
@@ -218,7 +217,7 @@ private:
     void ApplySshKeySelection(int index);
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
-    void SetStatus(Test test, StatusTone tone, QString text);
+    void SetStatus(Test test, Tone tone, QString text);
     void ShowError(const QString& message);
     bool SshPinNeeded(EndpointType type) const;
     std::optional<QString> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);

@@ -4,9 +4,9 @@
 
 namespace Tollgard::App::Pages {
 
-PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions,
+PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, PageRoutes& routes,
                                            PrimaryAction primary)
-    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_actions(std::move(actions)),
+    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_routes(routes),
       m_action(std::move(primary.Run))
 {
     if (!primary.TextKey.isEmpty()) {
@@ -15,12 +15,7 @@ PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString te
     SetTitle(Localization::AppStrings::Get(titleKey));
 }
 
-void PlaceholderViewModel::openTab(int tab)
-{
-    if (m_actions.OpenTab) {
-        m_actions.OpenTab(tab);
-    }
-}
+void PlaceholderViewModel::openTab(int tab) { m_routes.OpenTab(tab); }
 
 void PlaceholderViewModel::runAction()
 {
@@ -29,11 +24,6 @@ void PlaceholderViewModel::runAction()
     }
 }
 
-void PlaceholderViewModel::openSearch()
-{
-    if (m_actions.OpenSearch) {
-        m_actions.OpenSearch();
-    }
-}
+void PlaceholderViewModel::openSearch() { m_routes.OpenSearch(); }
 
 } // namespace Tollgard::App::Pages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
 
 #include <functional>
 
@@ -17,18 +18,13 @@ class PlaceholderViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString actionText READ ActionText CONSTANT)
 
 public:
-    struct Actions {
-        std::function<void(int)> OpenTab;
-        std::function<void()> OpenSearch;
-    };
-
     // One button the tab offers until its real page lands (empty: none).
     struct PrimaryAction {
         QString TextKey;
         std::function<void()> Run;
     };
 
-    PlaceholderViewModel(int tab, QString titleKey, QString textKey, Actions actions, PrimaryAction primary = {});
+    PlaceholderViewModel(int tab, QString titleKey, QString textKey, PageRoutes& routes, PrimaryAction primary = {});
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/placeholder/PlaceholderPage.qml")); }
     QString Text() const { return m_text; }
@@ -42,7 +38,7 @@ public:
 private:
     int m_tab;
     QString m_text;
-    Actions m_actions;
+    PageRoutes& m_routes;
     QString m_actionText;
     std::function<void()> m_action;
 };

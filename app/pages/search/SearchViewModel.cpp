@@ -1,7 +1,7 @@
 #include "app/pages/search/SearchViewModel.h"
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/dashboard/EndpointTypeDisplay.h"
+#include "app/pages/parts/EndpointTypeDisplay.h"
 
 #include <algorithm>
 
@@ -73,10 +73,19 @@ void EndpointListModel::Replace(const QList<SearchRowViewModel>& rows)
     }
 }
 
-SearchViewModel::SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Actions actions)
-    : m_endpoints(endpoints), m_actions(std::move(actions))
+SearchViewModel::SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Platform::StoreChanges& changes,
+                                 PageRoutes& routes)
+    : m_endpoints(endpoints), m_routes(routes)
 {
     SetTitle(AppStrings::Get(QStringLiteral("search.title")));
+    // An endpoint saved or deleted elsewhere (an editor opened from here, a
+    // backup import) shows at once while the page is shown, else when it is
+    // next shown.
+    connect(&changes, &Platform::StoreChanges::endpointsChanged, this, [this] {
+        if (IsShown()) {
+            Run(ReloadAsync());
+        }
+    });
 }
 
 void SearchViewModel::setQuery(const QString& query)
@@ -89,7 +98,7 @@ void SearchViewModel::setQuery(const QString& query)
     ApplyFilter();
 }
 
-void SearchViewModel::OnAppearing() { ReloadAsync(); }
+void SearchViewModel::OnAppearing() { Run(ReloadAsync()); }
 
 QList<SearchRowViewModel> SearchViewModel::Filter(const QList<EndpointConfig>& endpoints, const QString& query)
 {
@@ -142,18 +151,9 @@ void SearchViewModel::openRow(int index)
     }
     const auto endpoint = m_results.Rows().at(index).Endpoint;
     if (endpoint.IsEnabled) {
-        if (m_actions.OpenDetail) {
-            m_actions.OpenDetail(endpoint);
-        }
-        return;
-    }
-    if (m_actions.OpenEditor) {
-        auto alive = Alive();
-        m_actions.OpenEditor(endpoint, [this, alive] {
-            if (alive) {
-                ReloadAsync();
-            }
-        });
+        m_routes.OpenEndpointDetail(endpoint);
+    } else {
+        m_routes.OpenEndpointEditor(endpoint);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
+#include "app/platform/StoreChanges.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/endpoints/IEndpointStore.h"
 
 #include <QAbstractListModel>
 
-#include <functional>
 
 namespace Tollgard::App::Pages {
 
@@ -43,7 +44,8 @@ private:
 
 // Finds any stored endpoint, disabled ones included, by its display name,
 // and opens it: the detail page of an enabled endpoint, the editor of a
-// disabled one. Loads when it appears; filters in memory as the user types.
+// disabled one. Loads when it appears and when the stored endpoints change;
+// filters in memory as the user types.
 class SearchViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -53,13 +55,7 @@ class SearchViewModel : public Framework::PageViewModel {
     Q_PROPERTY(EndpointListModel* results READ Results CONSTANT)
 
 public:
-    struct Actions {
-        std::function<void(Core::Endpoints::EndpointConfig)> OpenDetail;
-        // The callback runs after the editor saved or deleted.
-        std::function<void(Core::Endpoints::EndpointConfig, std::function<void()> changed)> OpenEditor;
-    };
-
-    explicit SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Actions actions = {});
+    SearchViewModel(Core::Endpoints::IEndpointStore& endpoints, Platform::StoreChanges& changes, PageRoutes& routes);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/search/SearchPage.qml")); }
 
@@ -88,7 +84,7 @@ private:
     void ApplyFilter();
 
     Core::Endpoints::IEndpointStore& m_endpoints;
-    Actions m_actions;
+    PageRoutes& m_routes;
     QString m_query;
     QList<Core::Endpoints::EndpointConfig> m_loaded;
     bool m_emptyStateVisible = false;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::ConsoleViewModel;
 using App::Pages::EsxiConsoleViewModel;
 using Core::Esxi::EsxiWebMksTicket;
@@ -88,7 +89,7 @@ TEST_F(EsxiConsolePageTest, RelaysTheWebMksConsole)
     Server.Console->close();
     ASSERT_TRUE(Tests::PumpUntil([&] { return client.Messages.contains(R"({"t":"closed"})"); }));
     EXPECT_EQ(page->StatusText(), "The session was closed.");
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_EQ(page->StatusTone(), Tone::Neutral);
 }
 
 TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
@@ -97,17 +98,17 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         const char* name;
         EsxiWebMksTicketResult answer;
         bool wrongPin;
-        QColor color;
+        Tone color;
         const char* text;
     };
     const Case cases[] = {
         {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false,
-         ConsoleViewModel::FailureColor(), "No such machine"},
+         Tone::Danger, "No such machine"},
         {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
-         ConsoleViewModel::MismatchColor(), "Certificate differs"},
+         Tone::Warning, "Certificate differs"},
         {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false,
-         ConsoleViewModel::FailureColor(), "The connection failed."},
-        {"socket mismatch", Tickets.Answer, true, ConsoleViewModel::MismatchColor(), nullptr},
+         Tone::Danger, "The connection failed."},
+        {"socket mismatch", Tickets.Answer, true, Tone::Warning, nullptr},
     };
     for (const auto& c : cases) {
         Tickets.Answer = c.answer;
@@ -118,7 +119,7 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         auto page = Page();
         Core::Async::WaitFor(page->ConnectAsync());
         EXPECT_FALSE(page->HasSession()) << c.name;
-        EXPECT_EQ(page->StatusColor(), c.color) << c.name;
+        EXPECT_EQ(page->StatusTone(), c.color) << c.name;
         if (c.text) {
             EXPECT_EQ(page->StatusText(), QString::fromLatin1(c.text)) << c.name;
         }

@@ -11,6 +11,7 @@
 #include <csignal>
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::ConsoleViewModel;
 using App::Pages::ProxmoxLxcConsoleViewModel;
 using Core::Proxmox::Testing::ProxmoxServerTest;
@@ -76,7 +77,7 @@ TEST_F(ProxmoxConsolePageTest, ContainerTerminalRelaysBothWays)
     client.Type(QStringLiteral("early"));
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
-    EXPECT_FALSE(page->IsStatusVisible());
+    EXPECT_FALSE(!page->StatusText().isEmpty());
     EXPECT_TRUE(client.WaitForOutput("welcome\r\n"));
 
     ASSERT_EQ(Server->Consoles().size(), 1);
@@ -91,9 +92,9 @@ TEST_F(ProxmoxConsolePageTest, ContainerTerminalRelaysBothWays)
     EXPECT_EQ(console->Messages.value(1), QByteArray("0:6:h\xc3\xa9llo"));
 
     console->SendClose();
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsStatusVisible(); }));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), "The session was closed.");
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_EQ(page->StatusTone(), Tone::Neutral);
     EXPECT_TRUE(page->HasSession());
 }
 
@@ -109,7 +110,7 @@ TEST_F(ProxmoxConsolePageTest, TicketAndCertificateFailures)
         ConsoleTestClient client(*page);
         Core::Async::WaitFor(page->ConnectAsync());
         EXPECT_FALSE(page->HasSession());
-        EXPECT_EQ(page->StatusColor(), ConsoleViewModel::MismatchColor());
+        EXPECT_EQ(page->StatusTone(), Tone::Warning);
         EXPECT_TRUE(Server->Consoles().isEmpty());
         client.Send(QStringLiteral(R"({"t":"font","s":40})"));
         client.Send(QStringLiteral(R"({"t":"term-ready"})"));
@@ -122,7 +123,7 @@ TEST_F(ProxmoxConsolePageTest, TicketAndCertificateFailures)
         auto page = Page();
         Core::Async::WaitFor(page->ConnectAsync());
         EXPECT_FALSE(page->HasSession());
-        EXPECT_EQ(page->StatusColor(), ConsoleViewModel::FailureColor());
+        EXPECT_EQ(page->StatusTone(), Tone::Danger);
         EXPECT_FALSE(page->StatusText().isEmpty());
         EXPECT_EQ(Server->Requests().size(), requests);
     }
@@ -152,7 +153,7 @@ TEST_F(ProxmoxConsolePageTest, ContainerTerminalDrivesARealShell)
     EXPECT_TRUE(proxy.Problems.isEmpty()) << proxy.Problems.join(u'\n').toStdString();
 
     client.Type(QStringLiteral("exit\r"));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsStatusVisible(); }));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), "The session was closed.");
     EXPECT_TRUE(Tests::PumpUntil([&] { return proxy.RunningShells() == 0; }));
 

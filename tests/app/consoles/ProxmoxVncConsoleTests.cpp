@@ -7,6 +7,7 @@
 #include "tests/support/VncServerFixture.h"
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::ConsoleViewModel;
 using App::Pages::ProxmoxVncConsoleViewModel;
 using Tests::ConsoleTestClient;
@@ -93,19 +94,19 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
     struct Case {
         const char* status;
         const char* text;
-        QColor color;
+        Tone color;
     };
     const Case cases[] = {
         {R"({"t":"status","d":"error","m":"Authentication failed"})", "Authentication failed",
-         ConsoleViewModel::FailureColor()},
-        {R"({"t":"status","d":"closed"})", "The session was closed.", ConsoleViewModel::NeutralColor()},
-        {R"({"t":"status","d":"error","m":null})", "The connection failed.", ConsoleViewModel::FailureColor()},
-        {R"({"t":"status","d":"other","m":"x"})", "The connection failed.", ConsoleViewModel::FailureColor()},
+         Tone::Danger},
+        {R"({"t":"status","d":"closed"})", "The session was closed.", Tone::Neutral},
+        {R"({"t":"status","d":"error","m":null})", "The connection failed.", Tone::Danger},
+        {R"({"t":"status","d":"other","m":"x"})", "The connection failed.", Tone::Danger},
     };
     for (const auto& c : cases) {
         client.Send(QString::fromLatin1(c.status));
         EXPECT_EQ(page->StatusText(), QString::fromLatin1(c.text)) << c.status;
-        EXPECT_EQ(page->StatusColor(), c.color) << c.status;
+        EXPECT_EQ(page->StatusTone(), c.color) << c.status;
     }
 
     // The server ends the console: closed text, and the client is told.
@@ -130,7 +131,7 @@ TEST_F(ProxmoxVncPageTest, FailuresLeaveNoSession)
     client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     EXPECT_FALSE(page->HasSession());
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::MismatchColor());
+    EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_TRUE(Starts(client).isEmpty());
     EXPECT_TRUE(Server->Consoles().isEmpty());
 }

@@ -20,8 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::ConsoleViewModel;
-using App::Pages::RdpConsoleOptions;
+using App::Pages::RdpConsoleRequest;
 using App::Pages::RdpConsoleViewModel;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
@@ -82,7 +83,7 @@ public:
         Endpoint.Auth.CredentialId = Identity.Id;
     }
 
-    std::unique_ptr<RdpConsoleViewModel> Page(RdpConsoleOptions options = {})
+    std::unique_ptr<RdpConsoleViewModel> Page(RdpConsoleRequest options = {})
     {
         return std::make_unique<RdpConsoleViewModel>(
             Endpoint,
@@ -128,42 +129,42 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         const char* Name;
         std::function<void(RdpConsolePageTest&)> Arrange;
         QString Status;
-        QColor Color;
+        Tone Color;
         int Probes;
     };
     const std::vector<Case> cases = {
         {"key authentication", [](auto& t) { t.Endpoint.Auth.Method = AuthMethod::SshKey; }, identityRequired,
-         ConsoleViewModel::FailureColor(), 0},
+         Tone::Danger, 0},
         {"identity without credential", [](auto& t) { t.Endpoint.Auth.CredentialId.reset(); }, identityRequired,
-         ConsoleViewModel::FailureColor(), 0},
+         Tone::Danger, 0},
         {"unknown credential", [](auto& t) { t.Endpoint.Auth.CredentialId = QUuid::createUuid(); },
-         identityRequired, ConsoleViewModel::FailureColor(), 0},
+         identityRequired, Tone::Danger, 0},
         {"identity without password",
          [](auto& t) {
              t.Identity.Password.clear();
              t.Stores.UpdateIdentity(t.Identity);
          },
-         identityRequired, ConsoleViewModel::FailureColor(), 0},
+         identityRequired, Tone::Danger, 0},
         {"probe timed out",
          [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed,
+             t.Probe.Answer = {std::nullopt, TlsProbeStatus::TimedOut,
                                QStringLiteral("OperationCanceledError: The operation was canceled.")};
          },
          QStringLiteral("The RDP server did not present its certificate within 8 seconds."),
-         ConsoleViewModel::FailureColor(), 1},
+         Tone::Danger, 1},
         {"probe refused",
          [](auto& t) {
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("SocketError: Connection refused")};
          },
-         QStringLiteral("SocketError: Connection refused"), ConsoleViewModel::FailureColor(), 1},
+         QStringLiteral("SocketError: Connection refused"), Tone::Danger, 1},
         {"probe without message",
          [](auto& t) { t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt}; },
-         QStringLiteral("The remote desktop connection failed."), ConsoleViewModel::FailureColor(), 1},
+         QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
         {"success without fingerprint",
          [](auto& t) { t.Probe.Answer = {std::nullopt, TlsProbeStatus::Success, std::nullopt}; },
-         QStringLiteral("The remote desktop connection failed."), ConsoleViewModel::FailureColor(), 1},
+         QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
         {"trust declined", [](auto& t) { t.Answers.Accept = false; },
-         QStringLiteral("Not trusted: nothing was sent and nothing is kept."), ConsoleViewModel::NeutralColor(), 1},
+         QStringLiteral("Not trusted: nothing was sent and nothing is kept."), Tone::Neutral, 1},
     };
     const auto endpoint = Endpoint;
     const auto identity = Identity;
@@ -180,8 +181,8 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         client.Send(QStringLiteral(R"({"t":"ready"})"));
         Core::Async::WaitFor(page->ConnectAsync());
         EXPECT_EQ(page->StatusText(), c.Status);
-        EXPECT_EQ(page->StatusColor(), c.Color);
-        EXPECT_TRUE(page->IsStatusVisible());
+        EXPECT_EQ(page->StatusTone(), c.Color);
+        EXPECT_TRUE(!page->StatusText().isEmpty());
         EXPECT_FALSE(page->HasSession());
         EXPECT_EQ(Probe.Calls.size(), c.Probes);
         EXPECT_TRUE(Typed(client, QStringLiteral("start")).isEmpty());
@@ -246,7 +247,7 @@ TEST_F(RdpConsolePageTest, TrustOnFirstUseAndOnAChangedCertificate)
         EXPECT_TRUE(Answers.Asked[0].startsWith(QStringLiteral("Trust this server?|")));
         EXPECT_TRUE(Answers.Asked[0].contains(Observed));
         EXPECT_TRUE(page->HasSession());
-        EXPECT_FALSE(page->IsStatusVisible());
+        EXPECT_FALSE(!page->StatusText().isEmpty());
         EXPECT_EQ(Core::Async::WaitFor(Stores.Trust.GetFingerprintAsync(Endpoint.Id)), Observed);
         EXPECT_EQ(Stores.CertificatePinSaves(), 1);
     }
@@ -322,8 +323,8 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     ASSERT_TRUE(page->HasSession());
 
     client.Send(QStringLiteral("not json"));
-    EXPECT_TRUE(page->IsStatusVisible());
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::FailureColor());
+    EXPECT_TRUE(!page->StatusText().isEmpty());
+    EXPECT_EQ(page->StatusTone(), Tone::Danger);
     EXPECT_FALSE(page->StatusText().isEmpty());
     Tests::Pump(20);
     EXPECT_TRUE(Typed(client, QStringLiteral("debug")).last().contains(QStringLiteral("JsonException: ")));
@@ -349,7 +350,7 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     EXPECT_EQ(page->StatusText(), QStringLiteral("Logon failed"));
     client.Send(QStringLiteral(R"({"t":"status","d":"closed"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_EQ(page->StatusTone(), Tone::Neutral);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
@@ -382,7 +383,7 @@ TEST_F(RdpConsolePageTest, CommandsAndFullScreenEndWithThePage)
     auto* page = static_cast<RdpConsoleViewModel*>(navigator.Push(Page()));
     ConsoleTestClient client(*page);
     // The stores outlive the connect the appearing started.
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusColor() == ConsoleViewModel::FailureColor(); }));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusTone() == Tone::Danger; }));
     page->resetZoom();
     page->rightClick();
     page->ctrlAltDel();
@@ -464,8 +465,8 @@ TEST_F(RdpConsoleRelayTest, AnotherCertificateAtTheExchangeIsAMismatch)
     ConsoleTestClient client(*page);
     Core::Async::WaitFor(page->ConnectAsync());
     client.Send(Data(Request()));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsStatusVisible(); }));
-    EXPECT_EQ(page->StatusColor(), ConsoleViewModel::MismatchColor());
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !page->StatusText().isEmpty(); }));
+    EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_EQ(client.Frames, 0);
     EXPECT_FALSE(page->IsRelaying());
     EXPECT_TRUE(page->HasSession());

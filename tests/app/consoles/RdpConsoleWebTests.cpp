@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::RdpConsoleViewModel;
 using Tests::FreeRdpShadowServer;
 
@@ -57,7 +58,7 @@ struct RdpWebBed {
         });
     }
 
-    std::unique_ptr<RdpConsoleViewModel> Page(App::Pages::RdpConsoleOptions options = {})
+    std::unique_ptr<RdpConsoleViewModel> Page(App::Pages::RdpConsoleRequest options = {})
     {
         return std::make_unique<RdpConsoleViewModel>(
             Endpoint, RdpConsoleViewModel::Services{Stores.Credentials, Stores.Trust, Probe, Connections, Dialogs},
@@ -168,7 +169,7 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
         << console.Run(QStringLiteral("window.rdpState")).toString().toStdString();
     Tests::Pump(200);
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
-    EXPECT_EQ(page->StatusColor(), App::Pages::ConsoleViewModel::NeutralColor());
+    EXPECT_EQ(page->StatusTone(), Tone::Neutral);
 }
 
 // The page itself: the status line, the commands, and full screen, which

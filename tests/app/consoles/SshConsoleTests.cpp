@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Theme::Tone;
 using App::Pages::ConsoleViewModel;
 using App::Pages::SshConsoleViewModel;
 using Tests::ConsoleTestClient;
@@ -37,7 +38,7 @@ TEST(SshConsolePageTest, RelaysShellInputSizeAndOutput)
     client.Type(QStringLiteral("echo early\r")); // before the connect: dropped
     Core::Async::WaitFor(page.ConnectAsync());
     ASSERT_TRUE(page.HasSession()) << page.StatusText().toStdString();
-    EXPECT_FALSE(page.IsStatusVisible());
+    EXPECT_FALSE(!page.StatusText().isEmpty());
 
     client.Type(QStringLiteral("stty size\r"));
     EXPECT_TRUE(client.WaitForOutput("24 80"));
@@ -50,9 +51,9 @@ TEST(SshConsolePageTest, RelaysShellInputSizeAndOutput)
 
     // The host ends the shell: the closed text, and the session stays the page's.
     client.Type(QStringLiteral("exit\r"));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page.IsStatusVisible(); }));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !page.StatusText().isEmpty(); }));
     EXPECT_EQ(page.StatusText(), "The session was closed.");
-    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::NeutralColor());
+    EXPECT_EQ(page.StatusTone(), Tone::Neutral);
     EXPECT_TRUE(page.HasSession());
 
     // The client reports its size as it loads, before any session: the new
@@ -81,8 +82,8 @@ TEST(SshConsolePageTest, PinMismatchShowsTheMismatchAndLogsNoSession)
 
     Core::Async::WaitFor(page.ConnectAsync());
     EXPECT_FALSE(page.HasSession());
-    EXPECT_TRUE(page.IsStatusVisible());
-    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::MismatchColor());
+    EXPECT_TRUE(!page.StatusText().isEmpty());
+    EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.StatusText().isEmpty());
     client.Type(QStringLiteral("echo x\r"));
     client.Send(QStringLiteral(R"({"t":"font","s":20})"));
@@ -104,7 +105,7 @@ TEST(SshConsolePageTest, RefusedLoginShowsTheFailure)
                              bed.Preferences);
     Core::Async::WaitFor(page.ConnectAsync());
     EXPECT_FALSE(page.HasSession());
-    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
     EXPECT_FALSE(page.StatusText().isEmpty());
     EXPECT_NE(page.StatusText(), "Connecting\u2026");
 }
@@ -126,7 +127,7 @@ TEST(SshConsolePageTest, RaisedConnectFailureShowsTheFailure)
     Core::Async::WaitFor(page.ConnectAsync());
     EXPECT_FALSE(page.HasSession());
     EXPECT_EQ(page.StatusText(), "The secret store is locked.");
-    EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
 
 // The font size is kept as the client reports it and handed back clamped;

@@ -1,7 +1,7 @@
 #include "app/controls/SemanticColors.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
-#include "app/pages/dashboard/EndpointTypeDisplay.h"
+#include "app/pages/parts/EndpointTypeDisplay.h"
 
 #include <QSignalSpy>
 

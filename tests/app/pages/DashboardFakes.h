@@ -4,6 +4,7 @@
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/shell/AppServices.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/RecordingRoutes.h"
 
 #include <QTemporaryDir>
 
@@ -41,12 +42,12 @@ public:
     Gate Held;
 
     Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
-                                                                        Core::Async::CancellationToken) override
+                                                                        Core::Async::CancellationToken token) override
     {
         ++Calls;
         auto answer = Answer(endpoint);
         const bool throws = Throws;
-        co_await Held.PassAsync();
+        co_await Held.PassAsync(token);
         if (throws) {
             throw std::runtime_error("session dropped");
         }
@@ -122,6 +123,12 @@ public:
     }
 };
 
+// A page with nothing on it, to cover another.
+class BlankPage final : public App::Framework::PageViewModel {
+public:
+    QUrl PageUrl() const override { return {}; }
+};
+
 // The dashboard as the root of a navigator, over the composed services (in-
 // memory stores, real preferences in a temporary folder; they answer
 // demonstration endpoints without a network), a holdable endpoint store, and
@@ -135,8 +142,9 @@ struct DashboardHarness {
         auto page = std::make_unique<App::Pages::DashboardViewModel>(
             App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker,
                                           linux, services.WindowsHostStats, services.Esxi,
-                                          rdp ? *rdp : services.RdpProbe, *services.Stores.CertificateTrust, widget},
-            App::Pages::DashboardActions{}, options);
+                                          rdp ? *rdp : services.RdpProbe, *services.Stores.CertificateTrust, widget,
+                                          *services.Stores.Changes},
+            routes, options);
         dashboard = page.get();
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::move(page));
@@ -164,6 +172,7 @@ struct DashboardHarness {
     App::Shell::AppServices services;
     GatedEndpointStore store;
     RecordingWidget widget;
+    RecordingRoutes routes;
     App::Pages::DashboardViewModel* dashboard = nullptr;
     std::unique_ptr<App::Framework::Navigator> navigator;
 };

@@ -192,3 +192,56 @@ TEST(DashboardPeersTest, RdpOnlyHostAndClosedPort)
     EXPECT_TRUE(refused->FallbackText().startsWith("Unreachable")) << refused->FallbackText().toStdString();
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 }
+
+// A dashboard hidden while its polls run cancels them and starts no more: the
+// fake node hears nothing after the page hid, however many refresh intervals
+// pass, and the cancelled poll lands nowhere.
+TEST(DashboardPeersTest, HiddenDashboardStopsPolling)
+{
+    Tests::TestPki pki;
+    const auto identity = pki.SelfSigned({QStringLiteral("pve.test")});
+    Tests::SshTestBed ssh;
+    Core::Host::HostStatsSshService linux{ssh.Connector};
+    Core::Docker::DockerSshService docker{ssh.Connector};
+    DashboardViewModel::Options options;
+    options.MinimumRefresh = 1s;
+    Tests::DashboardHarness bed(linux, docker, nullptr, options);
+    Core::Async::WaitFor(bed.services.Stores.Settings->SetDashboardRefreshSecondsAsync(1));
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("root"),
+                                                      QStringLiteral("root@pam"), QStringLiteral("s3cret")};
+    Core::Async::WaitFor(bed.services.Stores.Credentials->AddIdentityAsync(login));
+    using Reply = Tests::FakeProxmoxServer::Reply;
+    Tests::FakeProxmoxServer pve(Tests::FakeProxmoxServer::Kind::Pve, identity);
+    pve.AddUser(login.Username, login.Password);
+    // The node's name comes after a second, when the page has hidden: a poll
+    // that went on would then ask for the node's status, guests and storage.
+    Reply nodes{200, ProxmoxFixture("pve-nodes.json")};
+    nodes.Delay = 1500ms;
+    pve.SetRoute("GET", "/api2/json/nodes", nodes);
+    Reply cluster{200, R"({"data":[{"type":"node","name":"pve1","local":1,"online":1}]})"};
+    cluster.Delay = 1500ms;
+    pve.SetRoute("GET", "/api2/json/cluster/status", cluster);
+    for (const char* path : {"/api2/json/nodes/pve1/status", "/api2/json/nodes/pve1/qemu",
+                             "/api2/json/nodes/pve1/lxc", "/api2/json/nodes/pve1/storage"}) {
+        pve.SetRoute("GET", path, Reply{200, ProxmoxFixture("pve-node-status.json")});
+    }
+    const auto node = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"), pve.BaseUrl(),
+                                             {Core::Endpoints::AuthMethod::Identity, login.Id});
+    Core::Async::WaitFor(bed.services.Stores.CertificateTrust->SaveFingerprintAsync(
+        node.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate)));
+    bed.store.Endpoints = {node};
+    bed.navigator->SetWindowShown(true);
+
+    // The poll asks for the node's name; hide the page while it waits.
+    ASSERT_TRUE(Tests::Eventually([&] { return pve.Requests().size() > pve.LoginCount(); }));
+    bed.navigator->Push(std::make_unique<Tests::BlankPage>());
+    Tests::Wait(200ms);
+    const auto seen = pve.Requests().size();
+    Tests::Wait(3500ms);
+
+    EXPECT_EQ(pve.Requests().size(), seen);
+    auto* row = bed.Row(node.Id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->HasPolledOnce());
+    EXPECT_FALSE(row->PollInFlight);
+}

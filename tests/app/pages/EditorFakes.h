@@ -9,6 +9,7 @@
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/RecordingRoutes.h"
 
 #include <QList>
 
@@ -147,6 +148,7 @@ struct EditorBed {
     FakeApiCheck ApiCheck;
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;
+    RecordingRoutes Routes;
     std::unique_ptr<App::Framework::Navigator> Navigator;
     // Real services for tests against real peers; the fakes otherwise.
     Core::Ssh::IHostKeyVerificationService* HostKeyService = &HostKeyProbe;
@@ -161,7 +163,7 @@ struct EditorBed {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
             0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"),
-            App::Pages::PlaceholderViewModel::Actions{}));
+            Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }

@@ -25,7 +25,7 @@ using namespace Tollgard;
 using App::Pages::Editors::CredentialEditorViewModel;
 using App::Pages::Editors::EndpointEditorViewModel;
 using App::Pages::Editors::PinnedNodeCheck;
-using App::Pages::Editors::StatusTone;
+using App::Pages::Editors::Tone;
 using Core::Async::WaitFor;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
@@ -97,14 +97,14 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
     auto keyTest = page.TestSshKeyAsync();
     EXPECT_TRUE(bed.Answer(true).contains(sshd->HostKeyFingerprint()));
     WaitFor(std::move(keyTest));
-    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Success) << page.StatusText(Probe::SshKey).toStdString();
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success) << page.StatusText(Probe::SshKey).toStdString();
     EXPECT_FALSE(page.SshProbeFailed());
 
     page.selectAuthMethod(1); // Identity
     ASSERT_EQ(page.SelectedAuthMethod(), AuthMethod::Identity);
     WaitFor(page.TestIdentitySshAsync()); // same peer, same key: no prompt
     EXPECT_FALSE(bed.Dialogs.IsOpen());
-    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), StatusTone::Caution);
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
     EXPECT_TRUE(page.SshProbeFailed());
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.ErrorText(), Str("editor.save.lastTestFailed"));
@@ -136,7 +136,7 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     WaitFor(std::move(test));
 
     EXPECT_EQ(page.StatusText(Probe::IdentitySsh), Str("editor.test.notTrusted"));
-    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), StatusTone::Failure);
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
     EXPECT_FALSE(page.TrustedFingerprint());
     QElapsedTimer waited;
     waited.start();
@@ -196,11 +196,11 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
         WaitFor(std::move(test));
         if (!replaced) {
             // The same server as confirmed: the check logs in and passes.
-            EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Success) << page.StatusText(Probe::Cert).toStdString();
+            EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success) << page.StatusText(Probe::Cert).toStdString();
             continue;
         }
 
-        EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure) << page.StatusText(Probe::Cert).toStdString();
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger) << page.StatusText(Probe::Cert).toStdString();
         EXPECT_EQ(server.Requests().size(), requestsBefore) << "not a single request reached the other server";
         for (const auto& request : server.Requests()) {
             EXPECT_FALSE(request.Header("authorization").contains("9f2c-secret"));
@@ -278,7 +278,7 @@ TEST(EndpointEditorPeerTest, RdpTestConfirmsTheServersCertificate)
     auto test = page.TestRdpAsync();
     EXPECT_TRUE(bed.Answer(true).contains(expected));
     WaitFor(std::move(test));
-    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), StatusTone::Success) << page.StatusText(Probe::Rdp).toStdString();
+    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), Tone::Success) << page.StatusText(Probe::Rdp).toStdString();
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.ErrorText(), QString());

@@ -13,7 +13,7 @@
 using namespace Tollgard;
 using App::Pages::Editors::CredentialKind;
 using App::Pages::Editors::EndpointEditorViewModel;
-using App::Pages::Editors::StatusTone;
+using App::Pages::Editors::Tone;
 using Core::Async::WaitFor;
 using Core::Credentials::ApiKeyCredential;
 using Core::Credentials::IdentityCredential;
@@ -134,7 +134,7 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     EXPECT_EQ(ssh.Title(), Str("editor.endpoint.editTitle"));
     ASSERT_TRUE(ssh.TrustedFingerprint());
     EXPECT_EQ(ssh.TrustedFingerprint()->Fingerprint, "HOST-KEY");
-    EXPECT_EQ(ssh.StatusToneOf(Probe::IdentitySsh), StatusTone::Neutral);
+    EXPECT_EQ(ssh.StatusToneOf(Probe::IdentitySsh), Tone::Neutral);
     EXPECT_EQ(ssh.SelectedIdentityId(), identity.Id);
 
     auto pveIdentity = Stored(EndpointType::ProxmoxVe, "https://pve:8006", AuthMethod::Identity, identity.Id);
@@ -193,7 +193,7 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
         EXPECT_EQ(page.ValidateProxmoxUrl(c.type, warning), c.ok) << c.url;
         EXPECT_EQ(warning.has_value(), c.warns) << c.url;
         if (c.message) {
-            EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure);
+            EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
             const QString expected = c.type == EndpointType::ProxmoxVe ? QStringLiteral("8006") : QStringLiteral("8007");
             const QString text = QString::fromLatin1(c.message) == "editor.endpoint.missingPort"
                                      ? App::Localization::AppStrings::Get(QString::fromLatin1(c.message),
@@ -238,7 +238,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
             EXPECT_EQ(page.ErrorText(), Str(expected[i])) << i;
             EXPECT_TRUE(page.IsSectionVisible("errorLabel"));
         }
-        EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Caution);
+        EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
         // A later authenticated test clears the failure and the save goes through.
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
         WaitFor(page.TestSshKeyAsync());
@@ -293,7 +293,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         auto test = page.TestCertificateAsync();
         bed.Answer(true);
         WaitFor(std::move(test));
-        EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Caution) << "no API key: no API call";
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning) << "no API key: no API call";
         EXPECT_TRUE(bed.ApiCheck.Calls.isEmpty());
         page.selectHostSshMethod(1);
         page.pickHostSshIdentity(0);
@@ -400,7 +400,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Expected, QStringLiteral("KEY-A"));
     EXPECT_FALSE(page.TrustedFingerprint());
     EXPECT_TRUE(page.SshProbeFailed());
-    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Failure);
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
 
@@ -410,7 +410,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     bed.Answer(true);
     WaitFor(std::move(unreachable));
     EXPECT_FALSE(page.TrustedFingerprint());
-    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), StatusTone::Failure);
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
     EXPECT_TRUE(bed.Phone.Endpoints && WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
 }
 
@@ -433,13 +433,13 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     EXPECT_EQ(bed.ApiCheck.Calls[0].second, "SHA256:CERT-A");
     EXPECT_EQ(bed.ApiCheck.Calls[0].first.Auth.CredentialId, token.Id);
     EXPECT_TRUE(bed.Tickets.Invalidated.contains(page.EndpointId()));
-    EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Success);
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
     EXPECT_TRUE(page.StatusText(Probe::Cert).contains("8443")) << "the port note";
 
     // Same certificate again: no prompt. API failure still leaves it confirmed.
     bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
     WaitFor(page.TestCertificateAsync());
-    EXPECT_EQ(page.StatusToneOf(Probe::Cert), StatusTone::Failure);
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
     EXPECT_TRUE(page.TrustedCertFingerprint());
 
     // The address rules of the test hold at save: no address without TLS.

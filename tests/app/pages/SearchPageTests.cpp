@@ -1,7 +1,10 @@
 #include "app/framework/Navigator.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/storage/StorageKeys.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/ClosePageMidway.h"
+#include "tests/support/RecordingRoutes.h"
 
 #include <QSignalSpy>
 
@@ -72,29 +75,26 @@ TEST(SearchPageTest, OpensDetailOrEditor)
 {
     Tests::GatedEndpointStore store;
     store.Endpoints = {Endpoint("on"), Endpoint("off", "x", false)};
-    QList<EndpointConfig> details;
-    QList<EndpointConfig> edits;
-    std::function<void()> saved;
-    SearchViewModel page(store, {[&](EndpointConfig e) { details.append(e); },
-                                 [&](EndpointConfig e, std::function<void()> changed) {
-                                     edits.append(e);
-                                     saved = changed;
-                                 }});
-    Core::Async::WaitFor(page.ReloadAsync());
+    Tests::RecordingRoutes routes;
+    App::Platform::StoreChanges changes;
+    std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+    roots.push_back(std::make_unique<SearchViewModel>(store, changes, routes));
+    App::Framework::Navigator navigator(std::move(roots));
+    auto& page = static_cast<SearchViewModel&>(*navigator.Root(0));
+    navigator.SetWindowShown(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return page.Results()->rowCount() == 2; }));
     ASSERT_EQ(Names(*page.Results()), (QStringList{"off", "on"}));
     EXPECT_TRUE(page.Results()->data(page.Results()->index(0), EndpointListModel::DisabledRole).toBool());
     EXPECT_FALSE(page.Results()->data(page.Results()->index(1), EndpointListModel::DisabledRole).toBool());
 
     page.openRow(1);
-    ASSERT_EQ(details.size(), 1);
-    EXPECT_EQ(details.at(0).DisplayName, "on");
     page.openRow(0);
-    ASSERT_EQ(edits.size(), 1);
-    EXPECT_EQ(edits.at(0).DisplayName, "off");
+    EXPECT_EQ(routes.Taken, (QStringList{"detail:on", "editor:off"}));
 
+    // A write anywhere reaches the shown page through the store notifier.
     store.Endpoints.append(Endpoint("off-2", "y", false));
     const int reads = store.ReadCount;
-    saved();
+    changes.Notify(Core::Storage::StorageKeys::Endpoints);
     ASSERT_TRUE(Tests::Eventually([&] { return page.Results()->rowCount() == 3; }));
     EXPECT_EQ(store.ReadCount, reads + 1);
 }
@@ -107,7 +107,9 @@ TEST(SearchPageTest, EmptyStateStaleAndFailedLoads)
     Tests::GatedEndpointStore store;
     store.Endpoints = {Endpoint("alpha"), Endpoint("beta")};
     store.Reads.Closed = true;
-    SearchViewModel page(store);
+    Tests::RecordingRoutes routes;
+    App::Platform::StoreChanges changes;
+    SearchViewModel page(store, changes, routes);
     EXPECT_FALSE(page.EmptyStateVisible());
     auto first = page.ReloadAsync();
     page.setQuery(QStringLiteral("alp"));
@@ -128,15 +130,13 @@ TEST(SearchPageTest, EmptyStateStaleAndFailedLoads)
 
     store.Fails = false;
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<SearchViewModel>(store));
+    roots.push_back(std::make_unique<SearchViewModel>(store, changes, routes));
     App::Framework::Navigator navigator(std::move(roots));
-    auto* pushed = static_cast<SearchViewModel*>(navigator.Push(std::make_unique<SearchViewModel>(store)));
+    auto* pushed = static_cast<SearchViewModel*>(navigator.Push(std::make_unique<SearchViewModel>(store, changes, routes)));
     store.Reads.Closed = true;
     navigator.SetWindowShown(true); // appearing starts a load
     ASSERT_EQ(store.Reads.Waiting(), 1);
     QSignalSpy empty(pushed, &SearchViewModel::EmptyStateVisibleChanged);
-    navigator.Pop();
-    store.Reads.Open();
-    Tests::Settle();
+    EXPECT_TRUE(Tests::ClosePageMidway(navigator, pushed, [&] { store.Reads.Open(); }));
     EXPECT_EQ(empty.size(), 0);
 }

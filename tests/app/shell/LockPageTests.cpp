@@ -3,6 +3,7 @@
 #include "app/shell/LockPageViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/ClosePageMidway.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -86,12 +87,6 @@ TEST(LockPageTest, BackLeavesItAndAClosedPageStaysQuiet)
     QObject::connect(lock, &LockPageViewModel::Unlocked, [&] { ++unlocked; });
     auth.Prompt.Closed = true;
     lock->unlock(QStringLiteral("right"));
-    QPointer<LockPageViewModel> watched(lock);
-    navigator.PopModal();
-    Settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(watched);
-    auth.Prompt.Open();
-    Settle();
+    EXPECT_TRUE(Tests::ClosePageMidway(navigator, lock, [&] { auth.Prompt.Open(); }));
     EXPECT_EQ(unlocked, 0);
 }

@@ -1,8 +1,12 @@
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Navigator.h"
+#include "app/framework/TrustPrompt.h"
+#include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/ClosePageMidway.h"
 
 #include <QPointer>
 
@@ -10,6 +14,12 @@
 
 using namespace Tollgard;
 using App::Framework::DialogService;
+using App::Framework::Failure;
+using App::Framework::Outcome;
+using App::Framework::TrustAnswer;
+using App::Framework::TrustPrompt;
+using App::Framework::TrustQuestion;
+using App::Theme::Tone;
 using App::Framework::Generation;
 using App::Framework::Guard;
 using App::Framework::Lifetime;
@@ -21,13 +31,29 @@ namespace {
 // A page that writes its appearances into a shared journal.
 class JournalPage : public PageViewModel {
 public:
-    JournalPage(QString name, QStringList& journal, bool keepOnBack = false)
-        : m_name(std::move(name)), m_journal(journal), m_keepOnBack(keepOnBack)
+    JournalPage(QString name, QStringList& journal, bool keepOnBack = false, bool keepsKeys = false)
+        : m_name(std::move(name)), m_journal(journal), m_keepOnBack(keepOnBack), m_keepsKeys(keepsKeys)
     {
     }
     QUrl PageUrl() const override { return {}; }
     bool OnBackRequested() override { return m_keepOnBack; }
+    bool KeepsKeys() const override { return m_keepsKeys; }
     Guard TakeGuard() const { return Alive(); }
+    using PageViewModel::CloseSelf;
+    using PageViewModel::Run;
+
+    // An action as pages write them: a guard, an await, then the page.
+    QCoro::Task<> WaitThenWriteAsync(Tests::Gate& gate)
+    {
+        auto guard = Alive();
+        co_await gate.PassAsync(guard.Token());
+        m_journal.append(QStringLiteral("wrote ") + m_name);
+    }
+    QCoro::Task<> FailAsync(std::exception_ptr error)
+    {
+        co_await Core::Async::Delay(std::chrono::milliseconds(1), {});
+        std::rethrow_exception(error);
+    }
 
 protected:
     void OnAppearing() override { m_journal.append(QStringLiteral("+") + m_name); }
@@ -37,6 +63,7 @@ private:
     QString m_name;
     QStringList& m_journal;
     bool m_keepOnBack;
+    bool m_keepsKeys;
 };
 
 struct Shell {
@@ -51,9 +78,9 @@ struct Shell {
         }
         navigator = std::make_unique<Navigator>(std::move(roots));
     }
-    std::unique_ptr<PageViewModel> Page(const char* name, bool keepOnBack = false)
+    std::unique_ptr<PageViewModel> Page(const char* name, bool keepOnBack = false, bool keepsKeys = false)
     {
-        return std::make_unique<JournalPage>(QString::fromLatin1(name), journal, keepOnBack);
+        return std::make_unique<JournalPage>(QString::fromLatin1(name), journal, keepOnBack, keepsKeys);
     }
     QStringList Take() { return std::exchange(journal, {}); }
 };
@@ -210,4 +237,184 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
 
     dialogs.reset();
     EXPECT_FALSE(Core::Async::WaitFor(std::move(third)));
+}
+
+// Escape reaches the navigator only when the focused control left it; a page
+// whose content keeps every key (a console) is left by the back button only.
+// A page closes itself, and whatever is above it, through the navigator.
+TEST(NavigatorTest, BackKeyAndClosingAPageItself)
+{
+    Shell shell;
+    auto& nav = *shell.navigator;
+    nav.SetWindowShown(true);
+    nav.Push(shell.Page("console", false, /*keepsKeys*/ true));
+    EXPECT_FALSE(nav.backKey());
+    EXPECT_EQ(nav.Depth(0), 2);
+    EXPECT_TRUE(nav.goBack());
+    EXPECT_EQ(nav.Depth(0), 1);
+
+    auto* editor = static_cast<JournalPage*>(nav.Push(shell.Page("editor")));
+    nav.Push(shell.Page("picker"));
+    EXPECT_TRUE(nav.backKey());
+    EXPECT_EQ(nav.Depth(0), 2);
+    nav.Push(shell.Page("picker"));
+    editor->CloseSelf();
+    EXPECT_EQ(nav.Depth(0), 1);
+    EXPECT_TRUE(editor->IsClosed());
+    static_cast<JournalPage*>(nav.Root(0))->CloseSelf();
+    EXPECT_EQ(nav.Depth(0), 1) << "a tab's root never closes";
+}
+
+// A closed page's guards go stale and their tokens fire at once, but the page
+// stays allocated until the last guard is gone: a coroutine resuming after
+// the close never touches freed memory.
+TEST(PageLifetimeTest, AClosedPageWaitsForItsGuardsAndCancelsTheirTokens)
+{
+    Shell shell;
+    auto& nav = *shell.navigator;
+    QPointer<JournalPage> page = static_cast<JournalPage*>(nav.Push(shell.Page("detail")));
+    auto guard = std::make_unique<Guard>(page->TakeGuard());
+    const auto token = guard->Token();
+    EXPECT_FALSE(token.IsCancellationRequested());
+
+    nav.Pop();
+    EXPECT_FALSE(*guard);
+    EXPECT_TRUE(token.IsCancellationRequested());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page) << "deleted while a guard was out";
+
+    guard.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+}
+
+// A newer request cancels the token of the one before; requests that share a
+// generation go together; closing the page cancels them all.
+TEST(PageLifetimeTest, GenerationsHandOutTokens)
+{
+    Lifetime lifetime;
+    Generation loads(lifetime);
+    auto first = loads.Next();
+    auto second = loads.Next();
+    EXPECT_TRUE(first.Token().IsCancellationRequested());
+    EXPECT_FALSE(second.Token().IsCancellationRequested());
+
+    auto shared = loads.Current();
+    EXPECT_TRUE(shared);
+    loads.Invalidate();
+    EXPECT_FALSE(shared);
+    EXPECT_TRUE(second.Token().IsCancellationRequested());
+
+    auto later = loads.Current();
+    auto other = loads.Current();
+    EXPECT_TRUE(later && other);
+    lifetime.End();
+    EXPECT_TRUE(later.Token().IsCancellationRequested());
+    EXPECT_TRUE(other.Token().IsCancellationRequested());
+    EXPECT_FALSE(later);
+}
+
+// A page's action closed midway: the page stays until its task has ended,
+// then goes; the task's token was cancelled with the close.
+TEST(PageLifetimeTest, ClosedMidwayWaitsForTheAction)
+{
+    Shell shell;
+    auto& nav = *shell.navigator;
+    nav.SetWindowShown(true);
+    auto* page = static_cast<JournalPage*>(nav.Push(shell.Page("editor")));
+    Tests::Gate gate;
+    gate.Closed = true;
+    page->Run(page->WaitThenWriteAsync(gate));
+    ASSERT_EQ(gate.Waiting(), 1);
+    shell.Take();
+    EXPECT_TRUE(Tests::ClosePageMidway(nav, page, [] {}));
+    // The close cancelled the wait: the action stopped at its gate.
+    EXPECT_EQ(gate.Waiting(), 1);
+    EXPECT_FALSE(shell.journal.contains("wrote editor"));
+}
+
+// What a page's task throws reaches its status line through the one mapper;
+// a cancellation shows nothing.
+TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
+{
+    Shell shell;
+    auto& nav = *shell.navigator;
+    auto* page = static_cast<JournalPage*>(nav.Push(shell.Page("form")));
+    page->Run(page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
+    EXPECT_EQ(page->StatusText(), "Port 70000 is out of range.");
+    EXPECT_EQ(page->StatusTone(), Tone::Danger);
+
+    page->Run(page->FailAsync(std::make_exception_ptr(Core::Async::OperationCanceledError())));
+    page->Run(page->FailAsync(std::make_exception_ptr(std::runtime_error("socket closed"))));
+    ASSERT_TRUE(Tests::Eventually([&] { return page->StatusText() == "socket closed"; }));
+}
+
+// The one mapper: nothing for success and cancellation; the service's own
+// text, else the outcome's general text; a mismatch warns, the rest fail.
+TEST(FailureMapperTest, OutcomesToTextAndTone)
+{
+    struct Case {
+        Failure failure;
+        QString text;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {{Outcome::Ok, "ignored"}, "", Tone::None},
+        {{Outcome::Canceled, "The operation was canceled."}, "", Tone::None},
+        {{Outcome::TrustMismatch, "Pinned fingerprint A differs from presented B."},
+         "Pinned fingerprint A differs from presented B.", Tone::Warning},
+        {{Outcome::TrustMismatch, ""}, "The host's identity differs from the one you confirmed.", Tone::Warning},
+        {{Outcome::Unreachable, "Connection refused"}, "Connection refused", Tone::Danger},
+        {{Outcome::Unreachable, "  "}, "The host could not be reached.", Tone::Danger},
+        {{Outcome::TimedOut, ""}, "The host did not answer in time.", Tone::Danger},
+        {{Outcome::AuthFailed, ""}, "The user name, password or key was refused.", Tone::Danger},
+        {{Outcome::Failed, ""}, "Something went wrong.", Tone::Danger},
+    };
+    for (const auto& c : cases) {
+        const auto view = App::Framework::Failures::Describe(c.failure);
+        EXPECT_EQ(view.Text, c.text) << c.failure.Message.toStdString();
+        EXPECT_EQ(view.Tone, c.tone) << c.failure.Message.toStdString();
+    }
+    using Core::Monitoring::ConnectivityState;
+    EXPECT_EQ(App::Framework::Failures::FromConnectivity(ConnectivityState::TrustMismatch, QStringLiteral("x")),
+              (Failure{Outcome::TrustMismatch, "x"}));
+    EXPECT_EQ(App::Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, std::nullopt),
+              (Failure{Outcome::Unreachable, ""}));
+    EXPECT_EQ(App::Framework::Failures::FromException(
+                  std::make_exception_ptr(Core::Async::OperationCanceledError())).Kind,
+              Outcome::Canceled);
+}
+
+// The one trust question: none when the presented fingerprint is the stored
+// one; first use shows the presented one; a change shows both, old first, as
+// a destructive question; a withdrawn question is a refusal.
+TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
+{
+    DialogService dialogs;
+    TrustPrompt prompt(dialogs);
+    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")})),
+              TrustAnswer::Trust);
+    EXPECT_FALSE(dialogs.IsOpen());
+
+    auto first = prompt.AskAsync({std::nullopt, QStringLiteral("AA")});
+    ASSERT_TRUE(dialogs.IsOpen());
+    EXPECT_TRUE(dialogs.Message().contains("AA"));
+    EXPECT_FALSE(dialogs.IsDestructive());
+    dialogs.answer(true);
+    EXPECT_EQ(Core::Async::WaitFor(std::move(first)), TrustAnswer::Trust);
+
+    auto changed = prompt.AskAsync({QStringLiteral("OLD"), QStringLiteral("NEW")});
+    ASSERT_TRUE(dialogs.IsOpen());
+    EXPECT_LT(dialogs.Message().indexOf("OLD"), dialogs.Message().indexOf("NEW"));
+    EXPECT_TRUE(dialogs.IsDestructive());
+    dialogs.answer(false);
+    EXPECT_EQ(Core::Async::WaitFor(std::move(changed)), TrustAnswer::Decline);
+
+    Core::Async::CancellationTokenSource page;
+    auto withdrawn = prompt.AskAsync({std::nullopt, QStringLiteral("BB")}, page.Token());
+    ASSERT_TRUE(dialogs.IsOpen());
+    page.Cancel();
+    EXPECT_EQ(Core::Async::WaitFor(std::move(withdrawn)), TrustAnswer::Decline);
+    EXPECT_FALSE(dialogs.IsOpen());
 }

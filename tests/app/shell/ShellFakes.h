@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -81,6 +82,16 @@ inline void Settle()
 {
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
+    }
+}
+
+// Runs the event loop for a while (to show that nothing happens meanwhile).
+inline void Wait(std::chrono::milliseconds duration)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < duration.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
 

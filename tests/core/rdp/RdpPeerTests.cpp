@@ -174,7 +174,7 @@ TEST(RdpProbe, AClosedPortFailsFastAndASilentListenerAtTheBound)
     timer.restart();
     const auto stalled = Probe(QStringLiteral("127.0.0.1"), silent.Port());
     const qint64 elapsed = timer.elapsed();
-    EXPECT_EQ(stalled.Status, Tls::TlsProbeStatus::Failed);
+    EXPECT_EQ(stalled.Status, Tls::TlsProbeStatus::TimedOut);
     EXPECT_TRUE(stalled.ErrorMessage && stalled.ErrorMessage->contains(QLatin1String("canceled")))
         << stalled.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_GE(elapsed, 7500);

@@ -1,4 +1,4 @@
-#include "app/pages/dashboard/EndpointTypeDisplay.h"
+#include "app/pages/parts/EndpointTypeDisplay.h"
 
 namespace Tollgard::App::Pages {
 

@@ -1,0 +1,93 @@
+#include "app/framework/PageViewModel.h"
+
+#include "app/framework/Navigator.h"
+
+namespace Tollgard::App::Framework {
+
+namespace {
+
+// Drives a page's task to its end while holding the page, and shows what it
+// throws. A free coroutine: it must not live in the page it outlasts.
+QCoro::Task<> RunHeld(QCoro::Task<> task, std::shared_ptr<void> hold, QPointer<PageViewModel> page,
+                      std::function<void(const Failure&)> show)
+{
+    std::exception_ptr failure;
+    try {
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && page && !page->IsClosed()) {
+        show(Failures::FromException(failure));
+    }
+    hold.reset();
+}
+
+} // namespace
+
+PageViewModel::~PageViewModel() = default;
+
+void PageViewModel::Run(QCoro::Task<> task)
+{
+    QPointer<PageViewModel> self(this);
+    RunHeld(std::move(task), m_lifetime.Hold(), self, [self](const Failure& failure) {
+        if (self) {
+            self->ShowFailure(failure);
+        }
+    });
+}
+
+void PageViewModel::ShowStatus(const QString& text, Theme::Tone tone)
+{
+    if (text != m_statusText) {
+        m_statusText = text;
+        Q_EMIT statusTextChanged();
+    }
+    if (tone != m_statusTone) {
+        m_statusTone = tone;
+        Q_EMIT statusToneChanged();
+    }
+}
+
+void PageViewModel::ShowFailure(const Failure& failure)
+{
+    if (failure.Kind == Outcome::Canceled) {
+        return;
+    }
+    const auto view = Failures::Describe(failure);
+    ShowStatus(view.Text, view.Tone);
+}
+
+void PageViewModel::CloseSelf()
+{
+    if (m_navigator) {
+        m_navigator->Remove(this);
+    }
+}
+
+void PageViewModel::SetShown(bool shown)
+{
+    if (shown == m_shown) {
+        return;
+    }
+    m_shown = shown;
+    Q_EMIT ShownChanged();
+    if (shown) {
+        OnAppearing();
+    } else {
+        OnDisappearing();
+    }
+}
+
+void PageViewModel::Release()
+{
+    Close();
+    QPointer<PageViewModel> self(this);
+    m_lifetime.DisposeWhenIdle([self] {
+        if (self) {
+            self->deleteLater();
+        }
+    });
+}
+
+} // namespace Tollgard::App::Framework

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/endpoints/EndpointConfig.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Tollgard::App::Pages {
+
+// How an RDP console is opened: the endpoint's own address, or a Hyper-V
+// virtual machine's console through its host (a port override and the VM's
+// preconnection blob). No size: the client asks for its window's size.
+struct RdpConsoleRequest {
+    std::optional<QSize> DesktopSize;
+    std::optional<int32_t> PortOverride;
+    std::optional<QString> PreconnectionBlob;
+};
+
+// Every page a page can open, in one place. The shell implements it (making
+// each page family through its router, with the services from the process's
+// composition) and hands it to the pages that open others; pages never make
+// each other and never receive callbacks from their opener. Tests pass a
+// recording fake. New pages add their route in their family's section.
+class PageRoutes {
+public:
+    virtual ~PageRoutes() = default;
+
+    // The shell: the three tabs and the search page.
+    virtual void OpenTab(int tab) = 0;
+    virtual void OpenSearch() = 0;
+
+    // Endpoints: the detail page of one endpoint, and its editor (none: a new
+    // endpoint). Pages that show endpoints hear of saves and deletions
+    // through the store notifier, not from the editor.
+    virtual void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) = 0;
+    virtual void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) = 0;
+    virtual void OpenCredentialManager() = 0;
+
+    // Consoles.
+    virtual void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) = 0;
+    virtual void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint, const RdpConsoleRequest& request) = 0;
+    virtual void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                      const QString& title) = 0;
+    virtual void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                           const QString& title) = 0;
+    virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
+                                 const QString& vmName) = 0;
+};
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,81 @@
+#include "app/shell/ShellRoutes.h"
+
+#include "app/framework/Navigator.h"
+#include "app/shell/AppShell.h"
+
+#include <QPointer>
+
+namespace Tollgard::App::Shell {
+
+using Core::Endpoints::EndpointConfig;
+
+void ShellRoutes::OpenTab(int tab) { m_shell.GetNavigator()->SetCurrentTab(tab); }
+
+void ShellRoutes::OpenSearch() { m_shell.showSearch(); }
+
+void ShellRoutes::OpenEndpointDetail(const EndpointConfig& endpoint)
+{
+    // Until the endpoint detail page lands on this route, a host reached by
+    // SSH or RDP opens its console. Demonstration endpoints are never
+    // contacted, so they open nothing.
+    using Core::Endpoints::EndpointType;
+    if (endpoint.IsDemo) {
+        return;
+    }
+    switch (endpoint.Type) {
+    case EndpointType::Ssh:
+    case EndpointType::WindowsSsh:
+        OpenSshConsole(endpoint);
+        break;
+    case EndpointType::WindowsRdp:
+        OpenRdpConsole(endpoint, {});
+        break;
+    default:
+        break;
+    }
+}
+
+void ShellRoutes::OpenEndpointEditor(const std::optional<EndpointConfig>& endpoint)
+{
+    // After a save or a delete the tab returns to its root: a detail page of
+    // an edited or deleted endpoint would show what is no longer stored.
+    auto page = m_shell.Editors().EndpointEditor(endpoint);
+    QPointer<Framework::Navigator> navigator(m_shell.GetNavigator());
+    QObject::connect(page.get(), &Pages::Editors::EndpointEditorViewModel::EndpointAdded, navigator, [navigator] {
+        QMetaObject::invokeMethod(
+            navigator,
+            [navigator] {
+                if (navigator) {
+                    navigator->PopToRoot();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    m_shell.GetNavigator()->Push(std::move(page));
+}
+
+void ShellRoutes::OpenCredentialManager() { m_shell.GetNavigator()->Push(m_shell.Editors().CredentialManager()); }
+
+void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
+
+void ShellRoutes::OpenRdpConsole(const EndpointConfig& endpoint, const Pages::RdpConsoleRequest& request)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().RdpConsole(endpoint, request));
+}
+
+void ShellRoutes::OpenContainerConsole(const EndpointConfig& node, int32_t vmId, const QString& title)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().ContainerConsole(node, vmId, title));
+}
+
+void ShellRoutes::OpenVirtualMachineConsole(const EndpointConfig& node, int32_t vmId, const QString& title)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().VirtualMachineConsole(node, vmId, title));
+}
+
+void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, const QString& vmName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
+}
+
+} // namespace Tollgard::App::Shell

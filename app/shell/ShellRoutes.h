@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/pages/parts/PageRoutes.h"
+
+namespace Tollgard::App::Shell {
+
+class AppShell;
+
+// The shell's side of PageRoutes: each route makes its page through the
+// family's router (ConsolePages, EditorPages, ...) and pushes it on the
+// current tab's stack. Made before the tab pages that take it; it reaches the
+// shell's navigator and routers only when a route is taken.
+class ShellRoutes final : public Pages::PageRoutes {
+public:
+    explicit ShellRoutes(AppShell& shell) : m_shell(shell) {}
+
+    void OpenTab(int tab) override;
+    void OpenSearch() override;
+    void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) override;
+    void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) override;
+    void OpenCredentialManager() override;
+    void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override;
+    void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint,
+                        const Pages::RdpConsoleRequest& request) override;
+    void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                              const QString& title) override;
+    void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                   const QString& title) override;
+    void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
+
+private:
+    AppShell& m_shell;
+};
+
+} // namespace Tollgard::App::Shell

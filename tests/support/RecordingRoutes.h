@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/pages/parts/PageRoutes.h"
+
+#include <QStringList>
+
+namespace Tollgard::Tests {
+
+// Records every route a page takes, as "route:argument" lines, and opens
+// nothing.
+class RecordingRoutes final : public App::Pages::PageRoutes {
+public:
+    QStringList Taken;
+    QList<Core::Endpoints::EndpointConfig> Endpoints;
+
+    void OpenTab(int tab) override { Taken.append(QStringLiteral("tab:%1").arg(tab)); }
+    void OpenSearch() override { Taken.append(QStringLiteral("search")); }
+    void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) override
+    {
+        Record(QStringLiteral("detail"), endpoint);
+    }
+    void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) override
+    {
+        if (endpoint) {
+            Record(QStringLiteral("editor"), *endpoint);
+        } else {
+            Taken.append(QStringLiteral("editor:new"));
+        }
+    }
+    void OpenCredentialManager() override { Taken.append(QStringLiteral("credentials")); }
+    void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override
+    {
+        Record(QStringLiteral("ssh"), endpoint);
+    }
+    void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint, const App::Pages::RdpConsoleRequest&) override
+    {
+        Record(QStringLiteral("rdp"), endpoint);
+    }
+    void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId, const QString&) override
+    {
+        Record(QStringLiteral("container/%1").arg(vmId), node);
+    }
+    void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId, const QString&) override
+    {
+        Record(QStringLiteral("vm/%1").arg(vmId), node);
+    }
+    void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString&) override
+    {
+        Record(QStringLiteral("esxi/%1").arg(vmId), host);
+    }
+
+private:
+    void Record(const QString& route, const Core::Endpoints::EndpointConfig& endpoint)
+    {
+        Taken.append(route + QLatin1Char(':') + endpoint.DisplayName);
+        Endpoints.append(endpoint);
+    }
+};
+
+} // namespace Tollgard::Tests
