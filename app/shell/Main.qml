@@ -42,98 +42,98 @@ ApplicationWindow {
                 window.backKey(event)
         }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-        // Under a modal page (the lock screen) nothing takes input or focus.
-        enabled: window.shell.navigator.modalDepth === 0
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            // Under a modal page (the lock screen) nothing takes input or focus.
+            enabled: window.shell.navigator.modalDepth === 0
 
-        Pane {
-            Layout.fillWidth: true
-            visible: window.startupStatus.secureStorageProblem.length > 0
-            padding: 10
-            background: Rectangle { color: Theme.danger }
+            Pane {
+                Layout.fillWidth: true
+                visible: window.startupStatus.secureStorageProblem.length > 0
+                padding: 10
+                background: Rectangle { color: Theme.danger }
 
-            Label {
-                width: parent.width
-                text: window.startupStatus.secureStorageProblem
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: "white"
-            }
-        }
-
-        // The navigation bar of pages above a tab's root: back and title.
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 48
-            visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
-            color: Theme.cardBackground
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 16
-                spacing: 8
-
-                ToolButton {
-                    objectName: "backButton"
-                    text: Icons.back
-                    font.family: Theme.iconFont
-                    font.pixelSize: 22
-                    Accessible.name: Strings.text("common.back")
-                    focusPolicy: Qt.TabFocus
-                    onClicked: window.shell.navigator.goBack()
-                }
                 Label {
-                    Layout.fillWidth: true
-                    text: window.shell.navigator.shownPage ? window.shell.navigator.shownPage.title : ""
+                    width: parent.width
+                    text: window.startupStatus.secureStorageProblem
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 17
-                    font.bold: true
-                    color: Theme.textPrimary
+                    wrapMode: Text.Wrap
+                    color: "white"
+                }
+            }
+
+            // The navigation bar of pages above a tab's root: back and title.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 48
+                visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
+                color: Theme.cardBackground
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 16
+                    spacing: 8
+
+                    ToolButton {
+                        objectName: "backButton"
+                        text: Icons.back
+                        font.family: Theme.iconFont
+                        font.pixelSize: 22
+                        Accessible.name: Strings.text("common.back")
+                        focusPolicy: Qt.TabFocus
+                        onClicked: window.shell.navigator.goBack()
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: window.shell.navigator.shownPage ? window.shell.navigator.shownPage.title : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: window.shell.navigator.currentTab
+
+                Repeater {
+                    model: window.shell.navigator.tabCount
+                    delegate: PageStack {
+                        required property int index
+                        navigator: window.shell.navigator
+                        stackIndex: index
+                    }
                 }
             }
         }
 
-        StackLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            currentIndex: window.shell.navigator.currentTab
+        // Modal pages (the lock screen) cover everything, tabs included, and
+        // keep every click and wheel turn from the pages below.
+        Rectangle {
+            anchors.fill: parent
+            visible: window.shell.navigator.modalDepth > 0
+            color: Theme.pageBackground
 
-            Repeater {
-                model: window.shell.navigator.tabCount
-                delegate: PageStack {
-                    required property int index
-                    navigator: window.shell.navigator
-                    stackIndex: index
-                }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                onWheel: wheel => wheel.accepted = true
+            }
+
+            PageStack {
+                anchors.fill: parent
+                focus: window.shell.navigator.modalDepth > 0
+                navigator: window.shell.navigator
+                stackIndex: window.shell.navigator.modalStack
             }
         }
-    }
-
-    // Modal pages (the lock screen) cover everything, tabs included, and
-    // keep every click and wheel turn from the pages below.
-    Rectangle {
-        anchors.fill: parent
-        visible: window.shell.navigator.modalDepth > 0
-        color: Theme.pageBackground
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            onWheel: wheel => wheel.accepted = true
-        }
-
-        PageStack {
-            anchors.fill: parent
-            focus: window.shell.navigator.modalDepth > 0
-            navigator: window.shell.navigator
-            stackIndex: window.shell.navigator.modalStack
-        }
-    }
     }
 
     DialogLayer {

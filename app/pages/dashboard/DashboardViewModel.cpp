@@ -277,11 +277,11 @@ QCoro::Task<> DashboardViewModel::StartAutoRefreshTimerAsync()
 
 QCoro::Task<> DashboardViewModel::ReloadAsync()
 {
+    auto alive = Alive();
     // Reloads run one after the other: two first reloads must not both seed,
     // and each applies the list it read in full before the next reads.
     auto lock = m_reloadLock;
     auto held = co_await lock->LockAsync();
-    auto alive = Alive();
     if (!alive) {
         co_return;
     }
@@ -301,7 +301,7 @@ QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
         co_return;
     }
     if (endpoints.isEmpty()) {
-        const bool seeded = co_await SeedDemoEndpointsAsync();
+        const bool seeded = co_await SeedDemoEndpointsAsync(alive);
         if (!alive) {
             co_return;
         }
@@ -315,7 +315,7 @@ QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
     ApplyEndpoints(endpoints);
 }
 
-QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync()
+QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync(Framework::Guard)
 {
     auto& settings = m_services.Settings;
     auto& store = m_services.Endpoints;

@@ -141,7 +141,8 @@ protected:
 private:
     QCoro::Task<> StartAutoRefreshTimerAsync();
     QCoro::Task<> ReloadSerialisedAsync();
-    QCoro::Task<bool> SeedDemoEndpointsAsync();
+    // Awaited by a reload, whose guard it holds.
+    QCoro::Task<bool> SeedDemoEndpointsAsync(Framework::Guard held);
     void ApplyEndpoints(const QList<Core::Endpoints::EndpointConfig>& endpoints);
     void UpdateSummaryTiles();
     void OnLoadingTick();

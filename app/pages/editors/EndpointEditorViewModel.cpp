@@ -2,6 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
@@ -817,28 +818,6 @@ QCoro::Task<> EndpointEditorViewModel::LoadPinAsync(Pin pin, QUuid id, Confirmed
     }
 }
 
-QCoro::Task<bool> EndpointEditorViewModel::ConfirmHostIdentityAsync(std::optional<QString> trusted, QString seen)
-{
-    if (trusted && *trusted == seen) {
-        co_return true;
-    }
-    QString title;
-    QString message;
-    QString accept;
-    if (!trusted) {
-        title = Text("editor.trust.firstUseTitle");
-        message = Text("editor.trust.firstUseMessage", {seen});
-        accept = Text("editor.trust.trust");
-    } else {
-        title = Text("editor.trust.changedTitle");
-        message = Text("editor.trust.changedMessage", {*trusted, seen});
-        accept = Text("editor.trust.acceptChange");
-    }
-    QString cancel = Text("common.cancel");
-    const bool accepted = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
-    co_return accepted;
-}
-
 namespace {
 
 // The trusted value to compare a probe with: only a fingerprint taken from
@@ -1002,7 +981,9 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     }
     const QString seen = *probe.FingerprintSha256;
     std::optional<QString> trusted = TrustedFor(hostSsh ? m_trustedHostSsh : m_trustedSsh, peer, &SameTarget);
-    const bool accepted = co_await ConfirmHostIdentityAsync(trusted, seen);
+    Framework::TrustPrompt prompt(m_services.Dialogs);
+    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
+    const bool accepted = answer == Framework::TrustAnswer::Trust;
     if (!guard) {
         co_return;
     }
@@ -1096,7 +1077,9 @@ EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeR
     const QString seen = *probe.FingerprintSha256;
     auto guard = Alive();
     std::optional<QString> trusted = TrustedFor(this->*field, target, &SameTarget);
-    const bool accepted = co_await ConfirmHostIdentityAsync(trusted, seen);
+    Framework::TrustPrompt prompt(m_services.Dialogs);
+    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
+    const bool accepted = answer == Framework::TrustAnswer::Trust;
     if (!guard) {
         co_return std::nullopt;
     }

@@ -231,7 +231,6 @@ private:
     // The pins already stored for an edited endpoint, one field each.
     enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
     QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
-    QCoro::Task<bool> ConfirmHostIdentityAsync(std::optional<QString> trusted, QString seen);
     // A probed certificate, confirmed by the user (or equal to the field's)
     // and then kept in the field; none after a failed probe or a refusal.
     QCoro::Task<std::optional<QString>>

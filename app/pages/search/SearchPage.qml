@@ -41,6 +41,7 @@ Page {
                 TextField {
                     id: entry
                     objectName: "searchQuery"
+                    focus: true
                     Layout.fillWidth: true
                     placeholderText: Strings.text("search.hint")
                     color: Theme.textPrimary

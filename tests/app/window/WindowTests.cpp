@@ -188,3 +188,46 @@ int main(int argc, char** argv)
 {
     return Tollgard::Tests::RunQuickTests(argc, argv);
 }
+
+// Keys: a pushed page takes the focus (the search field answers typing at
+// once); a question's dialog takes Escape (cancel) and Enter (its focused
+// button) before the page does; Escape that nothing else wants goes back.
+TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    Click(app.window, app.Item("searchButton"));
+    ASSERT_EQ(nav.Depth(0), 2);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("searchQuery") != nullptr; }));
+    auto* query = app.Item("searchQuery");
+    ASSERT_TRUE(Tests::Eventually([&] { return query->hasActiveFocus(); }));
+    for (const char key : {'l', 'a', 'b'}) {
+        QTest::keyClick(app.window, key);
+    }
+    EXPECT_EQ(query->property("text").toString(), QStringLiteral("lab"));
+
+    auto refused = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
+                                                      QStringLiteral("Keep"));
+    Tests::Settle();
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_FALSE(Core::Async::WaitFor(std::move(refused)));
+    EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape reached the page";
+
+    auto accepted = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Save?"), QString(), QStringLiteral("Save"),
+                                                       QStringLiteral("Cancel"));
+    Tests::Settle();
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* accept = app.Item("dialogAcceptButton");
+        return accept && accept->hasActiveFocus();
+    }));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(Core::Async::WaitFor(std::move(accepted)));
+    Tests::Settle();
+
+    query->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    EXPECT_EQ(nav.Depth(0), 1);
+}
