@@ -1,6 +1,6 @@
 #include "core/network/IpGeolocationService.h"
 
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
 #include "core/http/HttpGet.h"
 #include "core/json/JsonContractReader.h"
 
@@ -93,7 +93,7 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
     try {
         reply = ReadReply<Reply>(response.Body);
     } catch (const std::exception& error) {
-        log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        log(provider + ExceptionChainFormatter::Describe(error));
         co_return std::nullopt;
     }
     if (!reply) {
