@@ -1,6 +1,7 @@
 #include "core/network/IpGeolocationService.h"
 
 #include "core/common/ExceptionChainFormatter.h"
+#include "core/network/NetworkLog.h"
 #include "core/http/HttpGet.h"
 #include "core/json/JsonContractReader.h"
 
@@ -103,6 +104,11 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
 }
 
 } // namespace
+
+void IpGeolocationService::Log(const QString& line)
+{
+    qCInfo(networkLog).noquote() << line;
+}
 
 QUrl IpGeolocationService::PrimaryUrl(const QString& ip) const
 {
