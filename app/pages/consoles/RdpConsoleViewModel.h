@@ -43,9 +43,6 @@ public:
         Framework::DialogService& Dialogs;
     };
 
-    // Prefix of the lines written to standard output.
-    static constexpr const char* ConsolePrefix = "[rdp-gateway] ";
-
     RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services, RdpConsoleRequest options = {});
     ~RdpConsoleViewModel() override;
 
