@@ -28,8 +28,17 @@ public:
             // Runs on the cancelling thread: hand over to the waiting thread.
             // Finish disposes this registration before the context goes away,
             // which waits for this callback, so the context is alive here.
+            // The handed-over call may run after the timer finished and the
+            // awaiter is gone: it reads only the shared flag then.
             if (!m_done.load()) {
-                QMetaObject::invokeMethod(m_context, [this] { Finish(true); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_context,
+                    [this, finished = m_finished] {
+                        if (!finished->load()) {
+                            Finish(true);
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
         });
     }
@@ -47,6 +56,7 @@ private:
         if (m_done.exchange(true)) {
             return;
         }
+        m_finished->store(true);
         m_canceled = canceled;
         m_registration.Dispose();
         m_context->deleteLater();
@@ -59,6 +69,8 @@ private:
     QObject* m_context = nullptr;
     std::coroutine_handle<> m_handle;
     std::atomic<bool> m_done{false};
+    // Outlives the awaiter in a cancel handed over while the timer finished.
+    std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);
     bool m_canceled = false;
 };
 

@@ -399,7 +399,7 @@ QCoro::Task<> DashboardViewModel::StartPollsAsync(QList<QPointer<EndpointRowView
         // would hold the window still for frames. Between slices the event
         // loop draws and delivers what the first polls answered.
         if (slice.elapsed() >= m_options.PollStartSlice.count()) {
-            co_await Core::Async::Delay(std::chrono::milliseconds(0));
+            co_await Core::Async::Delay(std::chrono::milliseconds(0), alive.Token());
             if (!alive) {
                 co_return;
             }
@@ -427,15 +427,22 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     cancel.CancelAfter(m_options.PollTimeout);
 
     PollOutcome outcome;
+    bool cancelled = false;
     try {
         auto poll = PollEndpointAsync(m_services, row->Endpoint(), cancel.Token());
         outcome = co_await std::move(poll);
+    } catch (const Core::Async::OperationCanceledError&) {
+        cancelled = true;
     } catch (const std::exception& error) {
         outcome = Failed(ConnectivityState::Unreachable, QString::fromUtf8(error.what()));
     }
     // The page or the row went away, the poll timed out, or a newer poll owns
     // the row: this result is stale.
     if (!alive || !row || row->PollGeneration != generation) {
+        co_return;
+    }
+    // Cancelled at the time-out while shown: the deadline says so, in its words.
+    if (cancelled && shown) {
         co_return;
     }
     row->PollInFlight = false;

@@ -151,6 +151,14 @@ struct DashboardHarness {
         navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
     }
 
+    // The page goes first; its token cancels what still runs, and the event
+    // loop lets those coroutines end before the services they use go.
+    ~DashboardHarness()
+    {
+        navigator.reset();
+        Settle();
+    }
+
     void Show() { navigator->SetWindowShown(true); }
     QList<App::Pages::EndpointRowViewModel*> Rows() const { return dashboard->Rows()->Rows(); }
     App::Pages::EndpointRowViewModel* Row(const QUuid& id) const

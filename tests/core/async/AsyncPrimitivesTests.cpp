@@ -142,6 +142,20 @@ TEST(DelayTest, CompletesAndCancelsPromptly)
     CancellationTokenSource already;
     already.Cancel();
     EXPECT_THROW(WaitFor(Delay(10ms, already.Token())), OperationCanceledError);
+
+    // A cancel handed over while the timer was already due: the timer wins,
+    // and the late hand-over must not touch the finished wait (under
+    // AddressSanitizer this was a use-after-free).
+    for (int i = 0; i < 20; ++i) {
+        CancellationTokenSource late;
+        auto wait = Delay(0ms, late.Token());
+        late.Cancel();
+        try {
+            WaitFor(std::move(wait));
+        } catch (const OperationCanceledError&) {
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
 namespace {
