@@ -72,6 +72,7 @@ Dialog {
                 id: acceptButton
                 objectName: "dialogAcceptButton"
                 visible: dialog.service.isQuestion
+                destructive: dialog.service.destructive
                 text: dialog.service.acceptText
                 KeyNavigation.tab: cancelButton
                 Keys.onReturnPressed: clicked()

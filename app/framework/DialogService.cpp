@@ -34,13 +34,15 @@ QCoro::Task<> DialogService::AlertAsync(QString title, QString message, QString 
 }
 
 QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QString acceptText,
-                                              QString cancelText, Core::Async::CancellationToken token)
+                                              QString cancelText, bool destructive,
+                                              Core::Async::CancellationToken token)
 {
     Question question;
     question.Title = std::move(title);
     question.Message = std::move(message);
     question.AcceptText = std::move(acceptText);
     question.CancelText = std::move(cancelText);
+    question.Destructive = destructive;
     const bool accepted = co_await AskAsync(std::move(question), std::move(token));
     co_return accepted;
 }

@@ -31,7 +31,7 @@ Page {
                 visible: (page.viewModel.statusText.length > 0)
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
-                color: Theme.toneColor(page.viewModel.statusTone)
+                color: Theme.toneColor(page.viewModel.statusTone, Theme.isDark)
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
