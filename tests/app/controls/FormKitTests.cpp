@@ -207,8 +207,8 @@ TEST_F(FormKitTests, DestructiveButtonsTakeTheDangerToneAlsoInTheDialog)
         QQuickItem* accept = nullptr;
         ASSERT_TRUE(Tests::PumpUntil([&] {
             for (auto* item : m_window->findChildren<QQuickItem*>()) {
-                if (item->property("text").toString() == QLatin1String("Delete") && item->isVisible() &&
-                    item->objectName().isEmpty() && item->property("destructive").isValid()) {
+                if (item->objectName() == QLatin1String("dialogAcceptButton") && item->isVisible() &&
+                    item->property("text").toString() == QLatin1String("Delete")) {
                     accept = item;
                 }
             }
