@@ -135,14 +135,16 @@ PollTask<QString> ProcessListSshService::KillProcessAsync(EndpointConfig endpoin
 const QString& WindowsProcessListSshService::ProcessListScript()
 {
     // Processor share from two readings of each process's processor time,
-    // spread over all logical processors as Task Manager shows it.
+    // spread over all logical processors as Task Manager shows it. The script
+    // stops at errors, so a process whose times this account may not read
+    // (or that ended meanwhile) is listed with 0 rather than ending the list.
     static const QString script = Ssh::WindowsListingCommand(
         QStringLiteral("$n=[Environment]::ProcessorCount;$a=@{};"
-                       "Get-Process|?{$_.Id}|%{$a[$_.Id]=$_.TotalProcessorTime.TotalMilliseconds};"
+                       "Get-Process|?{$_.Id}|%{try{$a[$_.Id]=$_.TotalProcessorTime.TotalMilliseconds}catch{}};"
                        "$w=[Diagnostics.Stopwatch]::StartNew();Start-Sleep -Milliseconds 1000;"
                        "$e=$w.Elapsed.TotalMilliseconds;"
-                       "$r=Get-Process|?{$_.Id}|%{$c=0;if($a.ContainsKey($_.Id)){"
-                       "$c=100*($_.TotalProcessorTime.TotalMilliseconds-$a[$_.Id])/$e/$n};"
+                       "$r=Get-Process|?{$_.Id}|%{$c=0;if($a.ContainsKey($_.Id)){try{"
+                       "$c=100*($_.TotalProcessorTime.TotalMilliseconds-$a[$_.Id])/$e/$n}catch{}};"
                        "[pscustomobject]@{ProcessId=$_.Id;Name=$_.ProcessName;CpuPercent=[math]::Round($c,1);"
                        "WorkingSetBytes=[int64]$_.WorkingSet64}}|sort CpuPercent,WorkingSetBytes -Descending|"
                        "select -First ")

@@ -34,7 +34,7 @@ const QString WindowsStatsBody = QStringLiteral(
     "function N($s,$k){[double](($s.n|measure $k -Sum).Sum)}\n"
     "$a=S;Start-Sleep 1;$b=S\n"
     "$c=C ($a.p|?{$_.Name -eq '_Total'}) ($b.p|?{$_.Name -eq '_Total'})\n"
-    "$pc=@($b.p|?{$_.Name -ne '_Total'}|sort {[int]$_.Name}|%{$i=$_.Name;(C ($a.p|?{$_.Name -eq $i}) $_)[0]})\n"
+    "$pc=@($b.p|?{$_.Name -ne '_Total'}|sort {$_.Name -as [int]}|%{$i=$_.Name;(C ($a.p|?{$_.Name -eq $i}) $_)[0]})\n"
     "$x=$a.d;$y=$b.d;$f=[double]$y.Frequency_PerfTime;$dt=1;if($f -gt 0){$dt=($y.Timestamp_PerfTime-$x.Timestamp_PerfTime)/$f}"
     ";if($dt -le 0){$dt=1}\n"
     "function D($k){[double]($y.$k-$x.$k)/$dt}\n"
