@@ -84,7 +84,8 @@ QString ProcessListSshService::ProcessListScript()
     // the same columns come from /proc: the processor share from two reads
     // of every /proc/<pid>/stat a second apart, against the host's total
     // from /proc/stat (100 is one processor, as ps counts), then for the
-    // busiest the resident size in KiB, the user and the command line.
+    // busiest the resident size in KiB, the user and the command line (twice
+    // as many candidates as asked for: some end before they are read).
     // When neither serves, ps runs once more to say why, and the status is 1.
     // No single quote and no backslash pair: the script travels
     // single-quoted through any login shell (fish reads those two there).
@@ -98,14 +99,15 @@ printf "%s\n%s\n" "$a" "$b" | awk -v n="$(grep -c ^cpu[0-9] /proc/stat)" "
 {r=\$0;sub(/.*\) /,\"\",r);split(r,f,\" \");m=\$0;sub(/^[0-9]+ \(/,\"\",m);sub(/\) [^)]*\$/,\"\",m)
 if(k<2)u[\$1]=f[12]+f[13];else if(\$1 in u){v[\$1]=f[12]+f[13]-u[\$1];q[\$1]=m}}
 END{d=t[2]-t[1];for(p in v)printf \"%d %.1f %s\n\",p,(d>0?v[p]*100*n/d:0),q[p]}" |
-sort -k2,2nr -k1,1n | head -n @N@ | while read p c m; do
+sort -k2,2nr -k1,1n | head -n @M@ | while read p c m; do
 set -- $(awk "NR==FNR{if(\$1==\"Uid:\")u=\$3;if(\$1==\"VmRSS:\")r=\$2;next}{split(\$0,f,\":\");if(f[3]==u&&n==\"\")n=f[1]}END{if(n==\"\")n=u;print r+0,n}" /proc/$p/status /etc/passwd 2>/dev/null)
 [ $# -eq 2 ] || continue
 l=$(tr "\0" " " </proc/$p/cmdline 2>/dev/null)
 printf "%s %s %s %s %s\n" $p $c $1 $2 "${l:-[$m]}"
-done
+done | head -n @N@
 else $c >/dev/null; exit 1; fi)SH")
-        .replace(QStringLiteral("@N@"), QString::number(MaxProcessCount));
+        .replace(QStringLiteral("@N@"), QString::number(MaxProcessCount))
+        .replace(QStringLiteral("@M@"), QString::number(2 * MaxProcessCount));
 }
 
 QString ProcessListSshService::ProcessListCommand()
