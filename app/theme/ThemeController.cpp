@@ -119,6 +119,31 @@ QColor ThemeController::textSecondary() const { return Pick(u"TextSecondaryLight
 QColor ThemeController::accent() const { return Pick(u"AccentLight", u"AccentDark"); }
 QColor ThemeController::danger() const { return Pick(u"DangerLight", u"DangerDark"); }
 QColor ThemeController::warning() const { return Pick(u"WarningLight", u"WarningDark"); }
+QColor ThemeController::success() const { return Pick(u"SuccessLight", u"SuccessDark"); }
+
+QColor ThemeController::toneColor(int tone) const
+{
+    return ToneColor(static_cast<Tone>(tone));
+}
+
+QColor ThemeController::ToneColor(Tone tone) const
+{
+    switch (tone) {
+    case Tone::Success:
+        return success();
+    case Tone::Warning:
+        return warning();
+    case Tone::Danger:
+        return danger();
+    case Tone::Accent:
+        return accent();
+    case Tone::None:
+    case Tone::Neutral:
+        break;
+    }
+    return textSecondary();
+}
+
 QColor ThemeController::text() const { return Pick(u"Black", u"White"); }
 QColor ThemeController::disabled() const { return Pick(u"Grey3", u"Grey6"); }
 QColor ThemeController::pickerText() const { return Pick(u"Grey7", u"White"); }

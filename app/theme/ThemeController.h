@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/theme/ShadowSpec.h"
+#include "app/theme/Tone.h"
 #include "core/settings/IAppSettingsStore.h"
 
 #include <QColor>
@@ -40,6 +41,7 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
     Q_PROPERTY(QColor danger READ danger NOTIFY appearanceChanged)
     Q_PROPERTY(QColor warning READ warning NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor success READ success NOTIFY appearanceChanged)
     // Black / White: the text of labels, text fields and radio buttons.
     Q_PROPERTY(QColor text READ text NOTIFY appearanceChanged)
     // Grey3 / Grey6: the usual colour of a disabled control's text or mark.
@@ -102,6 +104,12 @@ public:
     QColor accent() const;
     QColor danger() const;
     QColor warning() const;
+    QColor success() const;
+    // The colour of a tone (Tone.Success, ...) in the appearance in force;
+    // None and Neutral give the secondary text colour. Bindings that call it
+    // re-evaluate when the appearance changes because they also read isDark.
+    Q_INVOKABLE QColor toneColor(int tone) const;
+    QColor ToneColor(Tone tone) const;
     QColor text() const;
     QColor disabled() const;
     QColor pickerText() const;

@@ -1,5 +1,7 @@
 #include "core/diagnostics/DeviceNetworkInfoService.h"
 
+#include "core/common/ExceptionChainFormatter.h"
+#include "core/diagnostics/DiagnosticsLog.h"
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
 
 #include <QDBusArgument>
@@ -205,6 +207,8 @@ QList<LocalNetworkInterfaceInfo> DeviceNetworkInfoService::GetLocalInterfaces() 
         }
     } catch (...) {
         // Whatever was gathered stands.
+        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Reading the network interfaces stopped: ")
+                                                + ExceptionChainFormatter::Describe(std::current_exception());
     }
     return result;
 }

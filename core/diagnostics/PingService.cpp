@@ -1,6 +1,7 @@
 #include "core/diagnostics/PingService.h"
 
 #include "core/diagnostics/DiagnosticTexts.h"
+#include "core/diagnostics/DiagnosticsLog.h"
 #include "core/diagnostics/IcmpEcho.h"
 
 namespace Tollgard::Core::Diagnostics {
@@ -13,8 +14,9 @@ QCoro::Task<PingProbeResult> PingService::PingOnceAsync(QString host, int timeou
     IcmpEchoReply reply;
     try {
         const IcmpEchoOptions options; // default hop limit, fragmentation allowed
-        reply = co_await sender.SendAsync(std::move(host), timeoutMs, defaultData, options, ct);
+        reply = co_await sender.SendAsync(host, timeoutMs, defaultData, options, ct);
     } catch (const IcmpEchoError& error) {
+        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Ping of %1 failed: %2").arg(host, error.Message());
         co_return PingProbeResult{false, std::nullopt, 0, error.Message()};
     }
     if (reply.Status != static_cast<std::int32_t>(IcmpStatus::Success)) {

@@ -1,5 +1,6 @@
 #include "core/diagnostics/TracerouteService.h"
 
+#include "core/diagnostics/DiagnosticsLog.h"
 #include "core/diagnostics/IcmpEcho.h"
 
 namespace Tollgard::Core::Diagnostics {
@@ -17,8 +18,10 @@ QCoro::Task<TracerouteHopResult> TracerouteService::ProbeHopAsync(QString host, 
     const IcmpEchoOptions options{ttl, true};
     IcmpEchoReply reply;
     try {
-        reply = co_await sender.SendAsync(std::move(host), timeoutMs, EchoPayload(), options, ct);
+        reply = co_await sender.SendAsync(host, timeoutMs, EchoPayload(), options, ct);
     } catch (const IcmpEchoError& error) {
+        qCInfo(diagnosticsLog).noquote()
+            << QStringLiteral("Route probe to %1 (hop %2) failed: %3").arg(host).arg(ttl).arg(error.Message());
         co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, error.Message()};
     }
     std::optional<QString> address;

@@ -1,5 +1,6 @@
 #include "core/diagnostics/WhoisService.h"
 
+#include "core/diagnostics/DiagnosticsLog.h"
 #include "core/diagnostics/TcpAwait.h"
 
 #include <QTcpSocket>
@@ -45,9 +46,11 @@ QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(QueryTimeout);
     QTcpSocket socket;
+    qCDebug(diagnosticsLog).noquote() << QStringLiteral("Whois: asking %1 port %2").arg(server).arg(port);
     socket.connectToHost(server, port);
     const std::optional<QString> failure = co_await AwaitConnectedAsync(socket, deadline.Token());
     if (failure) {
+        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Whois: %1 port %2 unreachable: %3").arg(server).arg(port).arg(*failure);
         throw Error(*failure);
     }
     socket.write(EncodeQuery(query));
@@ -87,6 +90,7 @@ QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::Cancell
         if (ct.IsCancellationRequested()) {
             throw;
         }
+        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Whois: no answer in time");
         co_return WhoisResult{false, std::nullopt, error.Message()};
     } catch (const Error& error) {
         co_return WhoisResult{false, std::nullopt, error.Message()};

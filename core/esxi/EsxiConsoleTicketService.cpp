@@ -1,5 +1,6 @@
 #include "core/esxi/EsxiConsoleTicketService.h"
 
+#include "core/esxi/EsxiLog.h"
 #include "core/esxi/Vim25Replies.h"
 
 #include "core/common/Errors.h"
@@ -350,6 +351,10 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);
     SoapClient client(SdkUrl(host, m_apiPort), pin);
+    qCDebug(esxiLog).noquote() << QStringLiteral("Requesting a console ticket for VM %1 from %2 port %3")
+                                      .arg(vmId)
+                                      .arg(host)
+                                      .arg(m_apiPort);
 
     std::optional<QString> failure;
     std::optional<EsxiWebMksTicketResult> result;
@@ -384,13 +389,17 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     if (loggedIn) {
         co_await LogoutBestEffortAsync(client, sessionManager);
     }
-    if (const std::optional<QString> presented = client.Pin().ObservedMismatch()) {
-        co_return EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented));
+    const std::optional<QString> presented = client.Pin().ObservedMismatch();
+    EsxiWebMksTicketResult outcome =
+        presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented))
+        : failure ? EsxiWebMksTicketResult::Failed(*failure)
+                  : *result;
+    if (!outcome.Success && !token.IsCancellationRequested()) {
+        qCInfo(esxiLog).noquote() << QStringLiteral("No console ticket for VM %1 from %2: %3")
+                                         .arg(vmId)
+                                         .arg(host, outcome.ErrorMessage.value_or(QString()));
     }
-    if (failure) {
-        co_return EsxiWebMksTicketResult::Failed(*failure);
-    }
-    co_return *result;
+    co_return outcome;
 }
 
 } // namespace Tollgard::Core::Esxi

@@ -2,6 +2,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
+#include "core/esxi/EsxiLog.h"
 
 #include <QWebSocket>
 
@@ -48,13 +49,13 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
         StartRelay();
         co_return EsxiWebMksConnectResult::Ok();
     }
-    if (failure->ConsoleGone) {
-        co_return EsxiWebMksConnectResult::Failed(ConnectFailed(QStringLiteral("The console was closed"), address));
-    }
-    if (failure->PresentedFingerprint) {
+    if (!failure->ConsoleGone && failure->PresentedFingerprint) {
         co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint));
     }
-    co_return EsxiWebMksConnectResult::Failed(ConnectFailed(failure->Message, address));
+    const QString message =
+        ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
+    qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
+    co_return EsxiWebMksConnectResult::Failed(message);
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)

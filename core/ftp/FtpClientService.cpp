@@ -1,5 +1,7 @@
 #include "core/ftp/FtpClientService.h"
 
+#include "core/common/ExceptionChainFormatter.h"
+#include "core/ftp/FtpLog.h"
 #include "core/ftp/FtpSession.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
@@ -80,7 +82,11 @@ QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork w
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return ExpectedFailureMessage(failure);
+    std::optional<QString> message = ExpectedFailureMessage(failure);
+    if (message && !token.IsCancellationRequested()) {
+        qCInfo(ftpLog).noquote() << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(*message);
+    }
+    co_return message;
 }
 
 using DataWork = std::function<QCoro::Task<>(FtpDataConnection& data, Async::CancellationToken token)>;
@@ -151,7 +157,19 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
     // The probe never logs in, so there is no QUIT to send.
     channel.Close();
     if (result) {
+        if (!result->Success) {
+            qCInfo(ftpLog).noquote() << QStringLiteral("TLS probe of %1 port %2 failed: %3")
+                                            .arg(host)
+                                            .arg(port)
+                                            .arg(result->ErrorMessage.value_or(QString()));
+        }
         co_return *result;
+    }
+    if (!token.IsCancellationRequested()) {
+        qCInfo(ftpLog).noquote() << QStringLiteral("TLS probe of %1 port %2 failed: %3")
+                                        .arg(host)
+                                        .arg(port)
+                                        .arg(ExceptionChainFormatter::Describe(failure));
     }
     try {
         std::rethrow_exception(failure);

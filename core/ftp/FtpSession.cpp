@@ -1,6 +1,7 @@
 #include "core/ftp/FtpSession.h"
 
 #include "core/common/PinMismatchMessage.h"
+#include "core/ftp/FtpLog.h"
 
 #include <QBuffer>
 #include <QStringConverter>
@@ -387,6 +388,10 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
                                                                   Async::CancellationToken token)
 {
     auto control = std::make_unique<FtpControlChannel>();
+    qCDebug(ftpLog).noquote() << QStringLiteral("Connecting to %1 port %2%3")
+                                     .arg(host)
+                                     .arg(port)
+                                     .arg(mode == FtpSecurityMode::ExplicitTls ? QStringLiteral(" (explicit TLS)") : QString());
     co_await control->ConnectAsync(host, port, token);
     (void)co_await control->ReadReplyAsync(token);
 
@@ -396,6 +401,7 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         control->SendCommand(QStringLiteral("AUTH TLS"));
         const FtpReply auth = co_await control->ReadReplyAsync(token);
         if (auth.Code != 234) {
+            qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused AUTH TLS: %2").arg(host, auth.Line);
             throw FtpProtocolException(QStringLiteral("The server refused to switch to TLS: ") + auth.Line);
         }
         co_await control->StartTlsAsync(host, pin, token);
@@ -408,9 +414,11 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         control->SendCommand(QStringLiteral("PASS ") + password);
         const FtpReply passReply = co_await control->ReadReplyAsync(token);
         if (passReply.Code != 230) {
+            qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused the login of \"%2\": %3").arg(host, user, passReply.Line);
             throw FtpProtocolException(loginFailed + passReply.Line);
         }
     } else if (userReply.Code != 230) {
+        qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused the user \"%2\": %3").arg(host, user, userReply.Line);
         throw FtpProtocolException(loginFailed + userReply.Line);
     }
 

@@ -3,6 +3,7 @@
 #include "core/async/BlockingPool.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
+#include "core/ftp/FtpLog.h"
 #include "core/ssh/SshClient.h"
 #include "core/ssh/SshConnector.h"
 
@@ -369,9 +370,13 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close);
     if (observation->Mismatch) {
+        qCWarning(ftpLog).noquote() << QStringLiteral("SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
+                                           .arg(observation->Presented.value_or(QString()), target.Host, expected);
         co_return Connected{nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString()))}};
     }
-    co_return Connected{nullptr, ConnectFailure{false, StepFailureMessage(failure)}};
+    const QString message = StepFailureMessage(failure);
+    qCInfo(ftpLog).noquote() << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
+    co_return Connected{nullptr, ConnectFailure{false, message}};
 }
 
 // Runs the step on the pool over a fresh connection and always closes it.
@@ -397,7 +402,9 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     if (!failure) {
         co_return std::nullopt;
     }
-    co_return ConnectFailure{false, StepFailureMessage(failure)};
+    const QString message = StepFailureMessage(failure);
+    qCInfo(ftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
+    co_return ConnectFailure{false, message};
 }
 
 } // namespace

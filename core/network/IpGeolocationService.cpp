@@ -1,6 +1,7 @@
 #include "core/network/IpGeolocationService.h"
 
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
+#include "core/network/NetworkLog.h"
 #include "core/http/HttpGet.h"
 #include "core/json/JsonContractReader.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
     try {
         reply = ReadReply<Reply>(response.Body);
     } catch (const std::exception& error) {
-        log(provider + Diagnostics::ExceptionChainFormatter::Describe(error));
+        log(provider + ExceptionChainFormatter::Describe(error));
         co_return std::nullopt;
     }
     if (!reply) {
@@ -103,6 +104,11 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
 }
 
 } // namespace
+
+void IpGeolocationService::Log(const QString& line)
+{
+    qCInfo(networkLog).noquote() << line;
+}
 
 QUrl IpGeolocationService::PrimaryUrl(const QString& ip) const
 {

@@ -76,8 +76,8 @@ public:
 private:
     QCoro::Task<std::optional<IpGeolocationInfo>> TryPrimaryProviderAsync(QString ip, Async::CancellationToken token) const;
     QCoro::Task<std::optional<IpGeolocationInfo>> TryFallbackProviderAsync(QString ip, Async::CancellationToken token) const;
-    // The diagnostics go nowhere: the system keeps no log.
-    static void Log(const QString&) {}
+    // Why a provider gave no answer, to the network log category.
+    static void Log(const QString& line);
 
     Settings m_settings;
 };

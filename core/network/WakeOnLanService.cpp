@@ -1,6 +1,7 @@
 #include "core/network/WakeOnLanService.h"
 
 #include "core/common/Errors.h"
+#include "core/network/NetworkLog.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
@@ -42,12 +43,17 @@ QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macA
     }
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+        qCInfo(networkLog).noquote() << QStringLiteral("Wake-on-LAN: no UDP socket: ") + socket.errorString();
         co_return WakeOnLanResult{false, socket.errorString()};
     }
     // Qt turns on SO_BROADCAST for every UDP socket it opens.
     const QByteArray packet = BuildMagicPacket(mac);
     // A datagram leaves at once or not at all: nothing to wait for.
     if (socket.writeDatagram(packet, destination, static_cast<quint16>(port)) != packet.size()) {
+        qCInfo(networkLog).noquote() << QStringLiteral("Wake-on-LAN packet to %1 port %2 not sent: %3")
+                                            .arg(broadcastAddress)
+                                            .arg(port)
+                                            .arg(socket.errorString());
         co_return WakeOnLanResult{false, socket.errorString()};
     }
     co_return WakeOnLanResult{true, std::nullopt};

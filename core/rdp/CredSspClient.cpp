@@ -6,7 +6,7 @@
 #include "core/ntlm/NtlmAuthenticator.h"
 #include "core/ntlm/NtlmMessageProtection.h"
 #include "core/rdp/CredSspCodec.h"
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 
 #include <QCryptographicHash>
@@ -175,7 +175,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP: credentials sent"));
         co_return CredSspResult::Ok();
     } catch (const EndOfStreamError& error) {
-        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         // Servers answer a failed NTLM logon by hanging up.
         if (authenticateSent) {
             co_return CredSspResult::Failed(
@@ -183,10 +183,10 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         }
         co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     } catch (const IoError& error) {
-        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     } catch (const FormatError& error) {
-        write(QStringLiteral("CredSSP failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     }
 }

@@ -6,8 +6,9 @@
 #include "core/rdp/CredSspClient.h"
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/rdp/RdpCleanPathCodec.h"
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
+#include "core/rdp/RdpLog.h"
 #include "core/rdp/RdpPreconnection.h"
 #include "core/rdp/Der.h"
 #include "core/tls/CertificateFingerprint.h"
@@ -181,15 +182,15 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             co_return fail(RdpHandshakeResult::CertMismatch(
                 PinMismatchMessage(in.pinnedFingerprint.value_or(QString()), observed), observed));
         }
-        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
+        const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const IoError& error) {
-        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
+        const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const Async::OperationCanceledError& error) {
-        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
+        const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
             co_return fail(RdpHandshakeResult::Failed(
@@ -199,9 +200,8 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         }
         co_return fail(RdpHandshakeResult::Failed(description));
     } catch (const std::exception& error) {
-        log(QStringLiteral("RDP start-up failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
-        const auto* own = dynamic_cast<const Error*>(&error);
-        co_return fail(RdpHandshakeResult::Failed(own ? own->Message() : QString::fromUtf8(error.what())));
+        log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
+        co_return fail(RdpHandshakeResult::Failed(ExceptionChainFormatter::Message(error)));
     }
 }
 
@@ -269,18 +269,18 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     try {
         parsed = RdpCleanPathCodec::ParseRequest(request);
     } catch (const FormatError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
         co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     } catch (const DerContentError& error) {
-        WriteLog(QStringLiteral("RDP: unreadable request: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+        WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
         co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
     }
-    WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes: %3")
+    // Only the length: the request's routing cookie carries the user name.
+    WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes")
                  .arg(parsed.Destination)
-                 .arg(parsed.X224ConnectionRequest.size())
-                 .arg(Hex(parsed.X224ConnectionRequest)));
+                 .arg(parsed.X224ConnectionRequest.size()));
     std::pair<QString, int32_t> hostPort;
     try {
         hostPort = ParseDestination(parsed.Destination);
@@ -301,6 +301,8 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
     }
     if (!outcome.connection) {
+        qCInfo(rdpLog).noquote() << "start-up to" << parsed.Destination
+                                 << "failed:" << outcome.result.ErrorMessage.value_or(QString());
         SetState(State::Closed);
         co_return outcome.result;
     }
@@ -344,7 +346,7 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
             co_return;
         }
         if (log) {
-            log(QStringLiteral("RDP: write failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            log(QStringLiteral("RDP: write failed: ") + ExceptionChainFormatter::Describe(error));
         }
         throw;
     }
@@ -373,7 +375,7 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
             if (token.IsCancellationRequested() || !session) {
                 co_return;
             }
-            write(QStringLiteral("RDP relay: read failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            write(QStringLiteral("RDP relay: read failed: ") + ExceptionChainFormatter::Describe(error));
             session->SetState(State::Closed);
             co_return;
         }
@@ -391,7 +393,7 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
         try {
             emit session->dataReceived(chunk);
         } catch (const std::exception& error) {
-            write(QStringLiteral("RDP relay: a receiver failed: ") + Diagnostics::ExceptionChainFormatter::Describe(error));
+            write(QStringLiteral("RDP relay: a receiver failed: ") + ExceptionChainFormatter::Describe(error));
             if (session && !token.IsCancellationRequested()) {
                 session->SetState(State::Closed);
             }

@@ -1,7 +1,7 @@
 #include "core/rdp/RdpCertificateProbeService.h"
 
 #include "core/rdp/RdpTexts.h"
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpLog.h"
 #include "core/rdp/RdpPreconnection.h"
@@ -73,7 +73,7 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     // Network failures, the bound and cancellation are results; anything
     // else is a fault of ours and propagates.
     auto fail = [this, &connection](const std::exception& error) {
-        const QString description = Diagnostics::ExceptionChainFormatter::Describe(error);
+        const QString description = ExceptionChainFormatter::Describe(error);
         m_log(QStringLiteral("RDP probe failed: ") + description);
         if (connection) {
             connection->Dispose();

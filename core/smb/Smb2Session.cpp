@@ -4,6 +4,7 @@
 #include "core/crypto/Random.h"
 #include "core/ntlm/NtlmAuthenticator.h"
 #include "core/ntlm/NtlmPrimitives.h"
+#include "core/smb/SmbLog.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -167,16 +168,21 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
         auto deadline = CancellationTokenSource::CreateLinked({token});
         deadline.CancelAfter(exchangeTimeout);
         const CancellationToken connectToken = deadline.Token();
+        qCDebug(smbLog).noquote() << QStringLiteral("Connecting to %1 port %2").arg(host).arg(port);
         s->connectToHost(host, static_cast<quint16>(port));
         try {
             while (s->state() != QAbstractSocket::ConnectedState) {
-                if (s->state() == QAbstractSocket::UnconnectedState)
+                if (s->state() == QAbstractSocket::UnconnectedState) {
+                    qCInfo(smbLog).noquote()
+                        << QStringLiteral("Connecting to %1 port %2 failed: %3").arg(host).arg(port).arg(s->errorString());
                     throw SmbIoError(s->errorString());
+                }
                 co_await session->WaitForSocketAsync(connectToken);
             }
         } catch (const OperationCanceledError&) {
             if (token.IsCancellationRequested())
                 throw;
+            qCInfo(smbLog).noquote() << QStringLiteral("Connecting to %1 port %2 timed out").arg(host).arg(port);
             throw SmbIoError(QStringLiteral("Connecting to %1 port %2 timed out.").arg(host).arg(port));
         }
     }
@@ -334,14 +340,18 @@ QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
             // neither signed nor the answer.
             if (response.Header.Status == NtStatus::Pending && (flags & FlagAsync) != 0)
                 continue;
-            if (!m_signingKey.isEmpty() && ((flags & FlagSigned) == 0 || !VerifySignature(m_rx.data(), m_rx.size())))
+            if (!m_signingKey.isEmpty() && ((flags & FlagSigned) == 0 || !VerifySignature(m_rx.data(), m_rx.size()))) {
+                qCWarning(smbLog).noquote() << QStringLiteral("A reply to command %1 failed its signature check")
+                                                   .arg(static_cast<int>(response.Header.Command));
                 throw SmbProtocolException(QStringLiteral("The server's reply failed its signature check."));
+            }
             co_return response;
         }
     } catch (const OperationCanceledError&) {
         m_broken = true;
         if (token.IsCancellationRequested())
             throw;
+        qCInfo(smbLog).noquote() << QStringLiteral("No answer within %1 ms").arg(m_exchangeTimeout.count());
         throw SmbProtocolException(QStringLiteral("The SMB server did not answer within %1 seconds.")
                                        .arg(std::chrono::duration<double>(m_exchangeTimeout).count()));
     } catch (...) {
@@ -412,6 +422,8 @@ QCoro::Task<> Smb2Session::NegotiateAsync(CancellationToken token)
     Write<quint16>(b, 36, Dialect202);
     Write<quint16>(b, 38, Dialect210);
     const auto response = co_await SendAndReceiveAsync(Smb2Command::Negotiate, body, token);
+    if (response.Header.Status != NtStatus::Success)
+        qCInfo(smbLog).noquote() << QStringLiteral("Negotiation refused: ") + FormatStatus(response.Header.Status);
     if (response.Header.Status == 0xC00000BB) { // STATUS_NOT_SUPPORTED: no dialect in common
         throw SmbProtocolException(
             QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."));
@@ -424,6 +436,7 @@ QCoro::Task<> Smb2Session::NegotiateAsync(CancellationToken token)
                                                   "2.0.2 and 2.1 (0x0202, 0x0210).")
                                        .arg(reply.Dialect, 4, 16, QLatin1Char('0')));
     }
+    qCDebug(smbLog).noquote() << QStringLiteral("Dialect 0x%1").arg(reply.Dialect, 4, 16, QLatin1Char('0'));
     m_dialect = reply.Dialect;
     m_largeMtu = reply.Dialect == Dialect210 && (reply.Capabilities & CapLargeMtu) != 0;
     m_maxReadSize = std::clamp<std::uint32_t>(reply.MaxReadSize, 4096, 1048576);
@@ -434,6 +447,7 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
 {
     const QByteArray negotiate = Ntlm::NtlmAuthenticator::BuildNegotiateMessage(Ntlm::SmbNtlmFlags);
     const QByteArray firstBody = BuildSessionSetupBody(negotiate);
+    qCDebug(smbLog).noquote() << QStringLiteral("Signing in as \"%1\" (domain \"%2\")").arg(user, domain);
     const auto first = co_await SendAndReceiveAsync(Smb2Command::SessionSetup, firstBody, token);
     if (first.Header.Status != NtStatus::MoreProcessingRequired) {
         throw SmbProtocolException(QStringLiteral("Session setup failed at the NTLM challenge: ") +
@@ -452,6 +466,8 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
     const QByteArray secondBody = BuildSessionSetupBody(auth.AuthenticateMessage);
     const auto second = co_await SendAndReceiveAsync(Smb2Command::SessionSetup, secondBody, token);
     const std::uint32_t status = second.Header.Status;
+    if (status != NtStatus::Success)
+        qCInfo(smbLog).noquote() << QStringLiteral("Sign-in as \"%1\" refused: %2").arg(user, FormatStatus(status));
     if (status == NtStatus::NoSuchUser || status == NtStatus::WrongPassword || status == NtStatus::LogonFailure)
         throw SmbProtocolException(QStringLiteral("The server rejected the user name or password."));
     if (status != NtStatus::Success)
@@ -469,6 +485,8 @@ QCoro::Task<> Smb2Session::TreeConnectAsync(QString uncPath, CancellationToken t
     body += path;
     const auto response = co_await SendAndReceiveAsync(Smb2Command::TreeConnect, body, token);
     const std::uint32_t status = response.Header.Status;
+    if (status != NtStatus::Success)
+        qCInfo(smbLog).noquote() << QStringLiteral("Share %1 refused: %2").arg(uncPath, FormatStatus(status));
     if (status == NtStatus::AccessDenied)
         throw SmbProtocolException(QStringLiteral("Access to the share was denied."));
     if (status == NtStatus::BadNetworkName)

@@ -1,5 +1,6 @@
 #include "app/pages/consoles/ConsoleViewModel.h"
 
+#include "app/framework/AppLog.h"
 #include "app/localization/AppStrings.h"
 #include "core/console/ConsoleBridge.h"
 
@@ -77,10 +78,13 @@ quint64 ConsoleViewModel::Watch(ConsoleSession& session)
 bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 serial, const ConnectOutcome& outcome)
 {
     if (!outcome.Success) {
+        qCInfo(appLog).noquote() << QStringLiteral("Console \"%1\": connect failed%2")
+                                        .arg(Title(), outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
         session->Dispose();
         ShowFailure(outcome.Message, outcome.Mismatch);
         return false;
     }
+    qCDebug(appLog).noquote() << QStringLiteral("Console \"%1\": connected").arg(Title());
     DisposeSession();
     m_session = std::move(session);
     m_currentSerial = serial;

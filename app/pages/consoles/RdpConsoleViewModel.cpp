@@ -4,7 +4,8 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleWebAssets.h"
 #include "core/console/ConsoleBridge.h"
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
+#include "core/rdp/RdpLog.h"
 #include "core/ssh/SshUrlParser.h"
 #include "core/tls/RdpTrustKey.h"
 
@@ -13,12 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 
 namespace Tollgard::App::Pages {
 
 namespace Bridge = Core::Console::ConsoleBridge;
-using Core::Diagnostics::ExceptionChainFormatter;
+using Core::ExceptionChainFormatter;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
 using Core::Rdp::InteractiveRdpSession;
@@ -146,7 +146,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_acceptedFingerprint = observed;
 
     auto session = std::make_unique<InteractiveRdpSession>(m_services.Connections);
-    // Its log reaches the client and standard output: the start-up and what
+    // Its log reaches the client and the log category: the start-up and what
     // fails, not a line per relayed message.
     session->SetChunkTracing(false);
     const quint64 serial = Watch(*session);
@@ -227,14 +227,14 @@ void RdpConsoleViewModel::SendStartIfReady()
 void RdpConsoleViewModel::SendDebug(const QString& line)
 {
     // The RDCleanPath exchange logs from whatever thread its step runs on.
-    std::fprintf(stdout, "%s%s\n", ConsolePrefix, qPrintable(line));
-    std::fflush(stdout);
+    qCDebug(rdpLog).noquote() << line;
     QMetaObject::invokeMethod(
         this, [this, line] { SendToClient(Bridge::Debug(line)); }, Qt::QueuedConnection);
 }
 
 void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QString& message)
 {
+    qCInfo(rdpLog).noquote() << "client message failed:" << type;
     SendDebug(QLatin1StringView(MessageFailurePrefix) + type + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
               + message);
     ShowStatus(message, FailureColor());
@@ -356,6 +356,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         result = co_await session->PerformCleanPathHandshakeAsync(request, pin, {}, std::move(log), blob, user,
                                                                    password);
     } catch (const std::exception& error) {
+        qCInfo(rdpLog).noquote() << "RDCleanPath exchange failed:" << ExceptionChainFormatter::Describe(error);
         if (guard) {
             SendDebug(QLatin1StringView(ExchangeFailurePrefix) + ExceptionChainFormatter::TypeName(error)
                       + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)

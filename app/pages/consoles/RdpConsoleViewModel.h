@@ -53,8 +53,6 @@ public:
 
     // A probe error naming this failure is the probe's own time bound.
     static constexpr const char* ProbeTimeoutMarker = "OperationCanceledError";
-    // Prefix of the lines written to standard output.
-    static constexpr const char* ConsolePrefix = "[rdp-gateway] ";
 
     RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services, RdpConsoleOptions options = {});
     ~RdpConsoleViewModel() override;

@@ -2,6 +2,7 @@
 #include "app/platform/Preferences.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QTemporaryDir>
@@ -93,13 +94,16 @@ TEST(SshConsolePageTest, PinMismatchShowsTheMismatchAndLogsNoSession)
     EXPECT_FALSE(sshd->Log().contains(QStringLiteral("session opened")));
 }
 
-// A refused login ends in the failure colour with the session's message.
+// A refused login ends in the failure colour with the session's message. The
+// application's log says which page failed, and names neither the user nor
+// the password.
 TEST(SshConsolePageTest, RefusedLoginShowsTheFailure)
 {
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = Tests::SshdFixture::Start();
     ASSERT_TRUE(sshd);
     TerminalBed bed;
+    Tests::LogCapture log;
     SshConsoleViewModel page(bed.Ssh.PasswordEndpoint(*sshd, QStringLiteral("wrong-password")), bed.Ssh.Connector,
                              bed.Preferences);
     Core::Async::WaitFor(page.ConnectAsync());
@@ -107,6 +111,12 @@ TEST(SshConsolePageTest, RefusedLoginShowsTheFailure)
     EXPECT_EQ(page.StatusColor(), ConsoleViewModel::FailureColor());
     EXPECT_FALSE(page.StatusText().isEmpty());
     EXPECT_NE(page.StatusText(), "Connecting\u2026");
+
+    const QStringList app = log.Messages().filter(QStringLiteral("tollgard.app: "));
+    ASSERT_EQ(app.size(), 1) << log.Text().toStdString();
+    EXPECT_TRUE(app.front().contains(QStringLiteral("connect failed"))) << app.front().toStdString();
+    EXPECT_FALSE(app.front().contains(QLatin1String(Tests::SshdFixture::User)));
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("wrong-password")));
 }
 
 // A connect that raises (a store that fails, a shell that will not open)

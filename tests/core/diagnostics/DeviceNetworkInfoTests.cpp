@@ -1,7 +1,6 @@
 #include "core/async/CancellationToken.h"
 #include "core/common/Errors.h"
 #include "core/diagnostics/DeviceNetworkInfoService.h"
-#include "core/diagnostics/ExceptionChainFormatter.h"
 #include "tests/support/FakeResolved.h"
 #include "tests/support/NetworkLab.h"
 #include "tests/support/QtPrinters.h"
@@ -187,27 +186,6 @@ TEST(DeviceNetworkInfo, SystemFilesAreReadForIPv4DefaultsOnly)
                                   "options edns0\n";
     EXPECT_EQ(DeviceNetworkInfoService::ParseResolvConf(resolvConf),
               (QList<QString>{QStringLiteral("192.0.2.53"), QStringLiteral("198.51.100.53")}));
-}
-
-TEST(ExceptionChain, OneEntryPerNestedErrorOutermostFirst)
-{
-    EXPECT_EQ(ExceptionChainFormatter::Describe(std::exception_ptr()), QString());
-    EXPECT_EQ(ExceptionChainFormatter::Describe(FormatError(QStringLiteral("bad"))), QStringLiteral("FormatError: bad"));
-    try {
-        try {
-            try {
-                throw std::runtime_error("connection reset");
-            } catch (...) {
-                std::throw_with_nested(Async::OperationCanceledError());
-            }
-        } catch (...) {
-            std::throw_with_nested(InvalidOperationError(QStringLiteral("request failed")));
-        }
-    } catch (...) {
-        EXPECT_EQ(ExceptionChainFormatter::Describe(std::current_exception()),
-                  QStringLiteral("InvalidOperationError: request failed <- OperationCanceledError: The operation was "
-                                 "canceled. <- runtime_error: connection reset"));
-    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/FakeVim25Server.h"
 #include "tests/support/TestStores.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
@@ -138,6 +139,29 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
             << c.method;
         EXPECT_EQ(host.Methods(), c.calls) << c.method;
         EXPECT_EQ(host.OpenSessions(), 0) << c.method;
+    }
+}
+
+// With every category at debug level, a ticket request and a refused login
+// are logged, and neither the password nor the ticket is.
+TEST_F(EsxiTicketTest, LogsRequestsAndRefusalsButNoPasswordOrTicket)
+{
+    Tests::LogCapture log;
+    server.SetTicket(QStringLiteral("Ticket-secret-5d1"), QStringLiteral("902"));
+    ASSERT_TRUE(Acquire(QStringLiteral("web01"), 3).Success);
+    FakeVim25Server refusing(identity);
+    refusing.AddUser(QStringLiteral("root"), Password);
+    refusing.SetFault(QStringLiteral("Login"), QStringLiteral("Cannot complete login"));
+    EsxiConsoleTicketService other(stores.Credentials, stores.Trust, refusing.Port());
+    EXPECT_FALSE(Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"))).Success);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("tollgard.esxi: Requesting a console ticket for VM 3 from 127.0.0.1")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No console ticket for VM 3 from 127.0.0.1: The host refused the login")))
+        << text.toStdString();
+    for (const QString& secret : {Password, QStringLiteral("Ticket-secret-5d1")}) {
+        EXPECT_FALSE(text.contains(secret)) << "logged: " << secret.toStdString();
     }
 }
 

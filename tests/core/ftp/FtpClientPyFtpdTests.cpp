@@ -3,6 +3,7 @@
 #include "core/ftp/FtpClientService.h"
 
 #include "tests/support/FtpServers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
@@ -96,6 +97,28 @@ TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
                                      User(), QStringLiteral("wrong"), QStringLiteral("/"), {}));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("530")));
+}
+
+// With every category at debug level, a login and a refused password are
+// logged with the server's answer, and neither password is: the PASS command
+// carries it in the clear inside TLS.
+TEST_F(FtpClientPyFtpdTests, LogsLoginsAndRefusalsButNoPassword)
+{
+    LogCapture log;
+    const QString wrong = QStringLiteral("Wrong-ftp-pw-4410");
+    const auto list = [&](const QString& password) {
+        return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                           User(), password, QStringLiteral("/"), {}));
+    };
+    EXPECT_TRUE(list(Password()).Success);
+    EXPECT_FALSE(list(wrong).Success);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("tollgard.ftp: Connecting to 127.0.0.1 port"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("refused the login of \"%1\": 530").arg(User()))) << text.toStdString();
+    for (const QString& secret : {Password(), wrong}) {
+        EXPECT_FALSE(text.contains(secret)) << "logged: " << secret.toStdString();
+    }
 }
 
 } // namespace

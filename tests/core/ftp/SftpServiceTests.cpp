@@ -3,6 +3,7 @@
 #include "core/common/PinMismatchMessage.h"
 #include "core/ftp/SftpService.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/SshTestBed.h"
@@ -218,6 +219,31 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
     // Not even the user name reached the server.
     EXPECT_FALSE(m_sshd->Log().contains(QString::fromLatin1(SshdFixture::User))) << m_sshd->Log().toStdString();
     EXPECT_EQ(OpenConnections(), 0);
+}
+
+// With every category at debug level, a refused password and a host key that
+// differs from the confirmed one are logged, and no password is.
+TEST_F(SftpServiceTests, LogsFailuresButNoPassword)
+{
+    LogCapture log;
+    const QString wrong = QStringLiteral("Wrong-sftp-pw-9913");
+    EXPECT_TRUE(Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {})).Success);
+    const Endpoints::EndpointConfig refused = m_bed.PasswordEndpoint(*m_sshd, wrong);
+    EXPECT_FALSE(Async::WaitFor(m_service.ListDirectoryAsync({QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(),
+                                                              Endpoints::AuthMethod::Identity,
+                                                              *refused.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
+                                                             m_folder, {}))
+                     .Success);
+    const QString stale = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_TRUE(Async::WaitFor(m_service.ListDirectoryAsync(PasswordTarget(stale), m_folder, {})).HostKeyMismatch);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("tollgard.ftp: SFTP to 127.0.0.1 port %1 failed").arg(m_sshd->Port())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("differs from the confirmed ") + stale)) << text.toStdString();
+    for (const QString& secret : {QString::fromLatin1(SshdFixture::Password), wrong}) {
+        EXPECT_FALSE(text.contains(secret)) << "logged: " << secret.toStdString();
+    }
 }
 
 TEST_F(SftpServiceTests, LoginOutcomes)

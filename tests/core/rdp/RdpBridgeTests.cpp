@@ -376,7 +376,9 @@ TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)
     EXPECT_THROW(InteractiveRdpSession::ParseDestination(QStringLiteral("host.lab:")), FormatError);
 }
 
-TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthToken)
+// Neither the session's log nor the log category shows the client's proxy
+// token or the user name in its routing cookie, in text or in hex.
+TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthTokenOrUserName)
 {
     FakeRdpListener fake({.HyperV = false});
     DerWriter writer;
@@ -388,17 +390,22 @@ TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthToken)
     writer.WriteUtf8String(QStringLiteral("gateway-secret-token"));
     writer.PopSequence();
     writer.PushSequence(DerTag::Context(6));
-    writer.WriteOctetString(Msg::ClientX224Request());
+    writer.WriteOctetString(Msg::ClientX224RequestWithCookie("cookie-user"));
     writer.PopSequence();
     writer.PopSequence();
     Harness harness;
+    Tollgard::Tests::LogCapture category;
     const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
         writer.Encode(), std::nullopt, {}, [&harness](const QString& line) { harness.Log.append(line); }));
     ASSERT_TRUE(result.Success);
-    const QString log = harness.Log.join('\n');
-    EXPECT_FALSE(log.contains(QLatin1String("gateway-secret-token")));
-    EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("gateway-secret-token").toHex(' ').toUpper())));
-    EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("secret").toHex().toUpper())));
+    EXPECT_FALSE(harness.Log.isEmpty());
+    for (const QString& log : {harness.Log.join('\n'), category.Text()}) {
+        for (const QByteArray& secret : {QByteArray("gateway-secret-token"), QByteArray("cookie-user")}) {
+            EXPECT_FALSE(log.contains(QLatin1String(secret))) << log.toStdString();
+            EXPECT_FALSE(log.contains(QString::fromLatin1(secret.toHex(' ')), Qt::CaseInsensitive));
+            EXPECT_FALSE(log.contains(QString::fromLatin1(secret.toHex()), Qt::CaseInsensitive));
+        }
+    }
 }
 
 TEST(RdpBridgeSession, AnIpv6DestinationKeepsItsBracketsInTheAnswerAndConnects)

@@ -24,6 +24,19 @@ inline QByteArray ClientX224Request(quint8 protocols = 0x03)
     return request;
 }
 
+// The same request with the routing cookie clients send before the
+// RDP_NEG_REQ, which names the user: "Cookie: mstshash=<user>\r\n".
+inline QByteArray ClientX224RequestWithCookie(const QByteArray& user)
+{
+    const QByteArray body = "\xE0\x00\x00\x00\x00\x00" "Cookie: mstshash=" + user
+                            + "\r\n" + QByteArray("\x01\x00\x08\x00\x03\x00\x00\x00", 8);
+    QByteArray request("\x03\x00", 2);
+    const int total = 4 + 1 + static_cast<int>(body.size());
+    request.append(static_cast<char>(total >> 8)).append(static_cast<char>(total & 0xFF));
+    request.append(static_cast<char>(body.size())).append(body);
+    return request;
+}
+
 inline QByteArray CleanPathRequest(const QString& destination, const QByteArray& x224)
 {
     DerWriter writer;

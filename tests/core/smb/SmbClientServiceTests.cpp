@@ -4,6 +4,7 @@
 #include "core/smb/SmbClientService.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SambaFixture.h"
 
 #include <QDir>
@@ -184,6 +185,26 @@ TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
         m_service.ListDirectoryAsync(Host, m_samba->Port(), Share, User, Password, QString(), QString(), canceled.Token()));
     EXPECT_FALSE(cancelled.Success);
     EXPECT_EQ(cancelled.ErrorMessage, Async::OperationCanceledError().Message());
+}
+
+// With every category at debug level, a sign-in, a refused password and a
+// missing share are logged with their status, and no password is.
+TEST_F(SmbAgainstSamba, LogsSignInsAndRefusalsButNoPassword)
+{
+    Tollgard::Tests::LogCapture log;
+    const QString wrong = QStringLiteral("Wrong-smb-pw-5521");
+    EXPECT_TRUE(List(QString()).Success);
+    EXPECT_FALSE(List(QString(), wrong).Success);
+    EXPECT_FALSE(List(QString(), Password, QStringLiteral("nosuchshare")).Success);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("tollgard.smb: Connecting to 127.0.0.1 port"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("tollgard.smb: Sign-in as \"root\" refused: 0xC000006D")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\nosuchshare refused: 0xC00000CC"))) << text.toStdString();
+    for (const QString& secret : {Password, wrong}) {
+        EXPECT_FALSE(text.contains(secret)) << "logged: " << secret.toStdString();
+    }
 }
 
 // The job's failure is what the caller hears about; the old content is gone

@@ -1,4 +1,4 @@
-#include "core/diagnostics/ExceptionChainFormatter.h"
+#include "core/common/ExceptionChainFormatter.h"
 
 #include "core/common/Errors.h"
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace Tollgard::Core::Diagnostics {
+namespace Tollgard::Core {
 namespace {
 
 std::string Demangled(const std::type_info& type)
@@ -83,4 +83,4 @@ QString ExceptionChainFormatter::Describe(const std::exception& error)
     return entries.join(QLatin1String(ChainSeparator));
 }
 
-} // namespace Tollgard::Core::Diagnostics
+} // namespace Tollgard::Core

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace Tollgard::Core::Diagnostics {
+namespace Tollgard::Core {
 
 // One line for an error and the errors nested inside it (std::nested_exception,
 // as std::throw_with_nested makes them): "Type: message" for each, outermost
@@ -25,4 +25,4 @@ public:
     static constexpr const char* TypeSeparator = ": ";
 };
 
-} // namespace Tollgard::Core::Diagnostics
+} // namespace Tollgard::Core

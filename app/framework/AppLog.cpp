@@ -1,0 +1,3 @@
+#include "app/framework/AppLog.h"
+
+Q_LOGGING_CATEGORY(appLog, "tollgard.app", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "core/diagnostics/DiagnosticsLog.h"
+
+Q_LOGGING_CATEGORY(diagnosticsLog, "tollgard.diagnostics", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "core/ftp/FtpLog.h"
+
+Q_LOGGING_CATEGORY(ftpLog, "tollgard.ftp", QtInfoMsg)

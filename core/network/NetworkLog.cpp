@@ -1,0 +1,3 @@
+#include "core/network/NetworkLog.h"
+
+Q_LOGGING_CATEGORY(networkLog, "tollgard.network", QtInfoMsg)
