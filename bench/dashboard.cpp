@@ -1,13 +1,16 @@
-// One refresh cycle of the dashboard with 200 endpoints (the six
-// demonstration endpoints and 194 Linux hosts whose fake services answer
-// after 5 to 50 ms), shown in a window: the cycle's wall time, the longest
-// stall of the UI thread while it runs, the resident memory afterwards, and
-// the time from the start of main to the first frame of the page.
-// Usage: bench_dashboard (run by bench/dashboard.sh).
+// Refresh cycles of the dashboard with N endpoints (the six demonstration
+// endpoints and Linux hosts whose fake services answer after 5 to 50 ms),
+// shown in a window: the first appearing, then repeated refreshes with the
+// window drawn and hidden, each with its wall time and the longest stall of
+// the UI thread while it runs (median and range over the refreshes); the
+// resident memory afterwards, and the time from the start of main to the
+// first frame of the page.
+// Usage: bench_dashboard [endpoints, 2000] [refreshes, 7] (run by bench/dashboard.sh).
 
 #include "app/framework/Navigator.h"
 #include "bench/TransferBench.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
+#include "app/platform/PlatformStubs.h"
 #include "app/shell/AppServices.h"
 #include "core/async/Delay.h"
 #include "tests/app/pages/DashboardFakes.h"
@@ -22,7 +25,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
@@ -74,14 +80,17 @@ int main(int argc, char** argv)
                                      std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
     Tests::GatedEndpointStore store;
     store.Endpoints = App::Pages::DashboardViewModel::BuildDemoEndpoints();
-    for (int i = 0; i < 194; ++i) {
+    const int endpoints = argc > 1 ? std::max(6, std::atoi(argv[1])) : 2000;
+    const int refreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int hosts = endpoints - 6;
+    for (int i = 0; i < hosts; ++i) {
         store.Endpoints.append(EndpointConfig::Create(Core::Endpoints::EndpointType::Ssh,
                                                       QStringLiteral("host-%1").arg(i, 3, 10, QLatin1Char('0')),
-                                                      QStringLiteral("10.0.0.%1").arg(i), {}));
+                                                      QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250), {}));
     }
     SlowLinuxStats linux;
     Tests::FakeDocker docker;
-    Tests::RecordingWidget widget;
+    App::Platform::HomeScreenWidgetService widget;
     auto page = std::make_unique<App::Pages::DashboardViewModel>(
         App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker, linux,
                                       services.WindowsHostStats, services.Esxi, services.RdpProbe,
@@ -114,7 +123,7 @@ Window {
 
     // The UI thread's heartbeat: the longest gap between 1 ms ticks while a
     // refresh cycle runs (every row polled and its card filled).
-    const auto measureCycle = [&](const char* label, const std::function<void()>& start) {
+    const auto measureCycle = [&](const std::function<void()>& start) -> std::optional<std::pair<double, double>> {
         qint64 longestGap = 0;
         QElapsedTimer beat;
         QTimer heart;
@@ -139,29 +148,58 @@ Window {
                         return false;
                     }
                 }
-                return rows.size() == 200;
+                return rows.size() == endpoints;
             },
             30000);
         const auto cycleMs = cycle.elapsed();
         // Let the gauges finish their animation, still watching the heartbeat.
         Tests::Pump(600);
         heart.stop();
-        std::printf("%s: cycle %lld ms, longest UI-thread stall %lld ms (target < 16)%s\n", label,
-                    static_cast<long long>(cycleMs), static_cast<long long>(longestGap > 1 ? longestGap - 1 : 0),
-                    done ? "" : " (not all rows answered)");
-        return done;
+        if (!done) {
+            std::fprintf(stderr, "not every row answered\n");
+            return std::nullopt;
+        }
+        // A tick is due every millisecond: the stall is what exceeds that.
+        return std::pair{static_cast<double>(cycleMs), static_cast<double>(std::max<qint64>(longestGap - 1, 0))};
+    };
+    const auto report = [](const char* label, const QList<double>& cycles, const QList<double>& stalls) {
+        const auto [cycleLow, cycleHigh] = std::minmax_element(cycles.begin(), cycles.end());
+        const auto [stallLow, stallHigh] = std::minmax_element(stalls.begin(), stalls.end());
+        std::printf("%s, %lld runs: cycle %.0f ms (%.0f-%.0f), longest UI-thread stall %.0f ms (%.0f-%.0f; target < 16)\n",
+                    label, static_cast<long long>(cycles.size()), TransferBench::Median(cycles), *cycleLow,
+                    *cycleHigh, TransferBench::Median(stalls), *stallLow, *stallHigh);
     };
 
-    bool done = measureCycle("first appearing, 200 new cards, window drawn by the software rasteriser",
-                             [&] { navigator.SetWindowShown(true); });
-    done = measureCycle("timer refresh, 200 cards, window drawn", [&] { dashboard->refresh(); }) && done;
-    window->hide();
-    done = measureCycle("timer refresh, 200 cards, window hidden (polls and view models only)",
-                        [&] { dashboard->refresh(); }) && done;
+    std::printf("%d endpoints (6 demonstration, the rest hosts answering after 5-50 ms), window 1100x720, "
+                "offscreen, Qt Quick software renderer\n",
+                endpoints);
+    const auto first = measureCycle([&] { navigator.SetWindowShown(true); });
+    if (!first) {
+        return 1;
+    }
+    std::printf("first appearing, %d new cards, window drawn: cycle %.0f ms, longest UI-thread stall %.0f ms\n",
+                endpoints, first->first, first->second);
+    for (const bool drawn : {true, false}) {
+        if (!drawn) {
+            window->hide();
+        }
+        QList<double> cycles;
+        QList<double> stalls;
+        for (int i = 0; i < refreshes; ++i) {
+            const auto figures = measureCycle([&] { dashboard->refresh(); });
+            if (!figures) {
+                return 1;
+            }
+            cycles.append(figures->first);
+            stalls.append(figures->second);
+        }
+        report(drawn ? "refresh, window drawn" : "refresh, window hidden (polls and view models only)", cycles,
+               stalls);
+    }
     navigator.SetWindowShown(false);
 
     std::printf("peak resident memory: %.1f MB (target < 200)\n", TransferBench::PeakMemoryMiB());
     std::printf("start to first frame: %lld ms (target < 1000)\n", static_cast<long long>(firstFrame));
     std::printf("online %d of %d\n", dashboard->OnlineCount(), dashboard->TotalCount());
-    return done ? 0 : 1;
+    return 0;
 }

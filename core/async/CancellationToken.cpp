@@ -98,8 +98,14 @@ public:
     {
         const quint64 generation = state->NextDeadlineGeneration();
         std::lock_guard lock(m_mutex);
+        // The thread sleeps until the earliest deadline; only a new earliest
+        // one needs to wake it. Waking it for every source costs the
+        // scheduling thread a context switch per operation started.
+        const bool earliest = m_deadlines.empty() || when < m_deadlines.begin()->first;
         m_deadlines.emplace(when, Entry{state, generation});
-        m_wake.notify_one();
+        if (earliest) {
+            m_wake.notify_one();
+        }
     }
 
 private:

@@ -12,6 +12,8 @@ struct WidgetHostSummary {
     // The endpoint's dashboard row currently holds a data card.
     bool Online = false;
     Endpoints::EndpointType Type{};
+    // No answer has come yet: neither online nor offline.
+    bool Loading = false;
 
     bool operator==(const WidgetHostSummary&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/dashboard/DashboardCards.h"
+#include "core/async/Delay.h"
 #include "core/diagnostics/DiagnosticsDemoData.h"
 #include "core/ssh/SshUrlParser.h"
 
@@ -188,6 +189,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, DashboardActi
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { ReloadAsync(); });
     m_loadingTimer.setInterval(m_options.LoadingStep);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
+    m_pollDeadlineTimer.setSingleShot(true);
+    connect(&m_pollDeadlineTimer, &QTimer::timeout, this, &DashboardViewModel::OnPollDeadline);
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -306,7 +309,13 @@ QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
             }
         }
     }
-    ApplyEndpoints(endpoints);
+    // Bringing thousands of rows in line takes milliseconds of its own; the
+    // first slice of poll starts counts them.
+    QElapsedTimer slice;
+    slice.start();
+    auto rows = ApplyEndpoints(endpoints);
+    auto polls = StartPollsAsync(std::move(rows), slice);
+    co_await std::move(polls);
 }
 
 QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync()
@@ -326,7 +335,7 @@ QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync()
     co_return true;
 }
 
-void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
+QList<QPointer<EndpointRowViewModel>> DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
 {
     QList<EndpointConfig> enabled;
     QSet<QUuid> enabledIds;
@@ -336,8 +345,10 @@ void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
             enabledIds.insert(endpoint.Id);
         }
     }
+    const auto rowsBefore = m_rows.Rows().size();
     for (auto i = static_cast<int>(m_rows.Rows().size()) - 1; i >= 0; --i) {
         if (!enabledIds.contains(m_rows.Rows().at(i)->Endpoint().Id)) {
+            --CountOf(StatusOf(*m_rows.Rows().at(i)));
             m_rows.RemoveAt(i);
         }
     }
@@ -346,6 +357,7 @@ void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
         byId.insert(row->Endpoint().Id, row);
     }
     QList<QPointer<EndpointRowViewModel>> toPoll;
+    QSet<QUuid> polled;
     QList<EndpointRowViewModel*> added;
     for (const auto& endpoint : enabled) {
         auto* match = byId.value(endpoint.Id);
@@ -357,15 +369,36 @@ void DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
             match = new EndpointRowViewModel(endpoint);
             byId.insert(endpoint.Id, match);
             added.append(match);
+            ++m_loading;
         }
         // A duplicated id in the store gets one row, polled once.
-        if (!toPoll.contains(match)) {
+        if (!polled.contains(endpoint.Id)) {
+            polled.insert(endpoint.Id);
             toPoll.append(match);
         }
     }
     m_rows.Append(added);
-    UpdateSummaryTiles();
-    for (const auto& row : toPoll) {
+    if (m_rows.Rows().size() != rowsBefore || !added.isEmpty()) {
+        Q_EMIT TilesChanged();
+    }
+    ScheduleSnapshot();
+    return toPoll;
+}
+
+QCoro::Task<> DashboardViewModel::StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows, QElapsedTimer slice)
+{
+    auto alive = Alive();
+    for (const auto& row : rows) {
+        // Starting a poll costs microseconds; thousands of them in one go
+        // would hold the window still for frames. Between slices the event
+        // loop draws and delivers what the first polls answered.
+        if (slice.elapsed() >= m_options.PollStartSlice.count()) {
+            co_await Core::Async::Delay(std::chrono::milliseconds(0));
+            if (!alive) {
+                co_return;
+            }
+            slice.restart();
+        }
         PollRowDataAsync(row);
     }
 }
@@ -382,21 +415,9 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
 
     // The services bound their own requests; this bounds the poll as a whole,
     // so no row stays "loading" (or stuck) behind a request that never ends.
-    const auto timeout = m_options.PollTimeout;
-    QTimer::singleShot(timeout, row.data(), [this, row, generation, alive, timeout] {
-        if (!alive || !row || row->PollGeneration != generation || !row->PollInFlight) {
-            return;
-        }
-        ++row->PollGeneration;
-        row->PollInFlight = false;
-        const auto seconds = QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
-        const auto fallback = DashboardCards::FallbackFor(
-            ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
-        row->ShowFallback(fallback.Text, fallback.Color);
-        UpdateSummaryTiles();
-    });
+    ArmPollDeadline(*row, generation);
     auto cancel = Core::Async::CancellationTokenSource();
-    cancel.CancelAfter(timeout);
+    cancel.CancelAfter(m_options.PollTimeout);
 
     PollOutcome outcome;
     try {
@@ -411,35 +432,106 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
         co_return;
     }
     row->PollInFlight = false;
-    if (outcome.Card) {
-        row->ShowCard(*outcome.Card);
-    } else {
-        row->ShowFallback(outcome.Failure.Text, outcome.Failure.Color);
-    }
-    UpdateSummaryTiles();
+    ShowResult(*row, outcome.Card, outcome.Failure.Text, outcome.Failure.Color);
 }
 
-void DashboardViewModel::UpdateSummaryTiles()
+void DashboardViewModel::ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation)
 {
-    int online = 0;
-    QList<Core::Widgets::WidgetHostSummary> snapshot;
-    for (const auto* row : m_rows.Rows()) {
-        const bool isOnline = row->Card().has_value();
-        online += isOnline ? 1 : 0;
-        snapshot.append({row->Endpoint().DisplayName, isOnline, row->Endpoint().Type});
+    m_pollDeadlines.push_back({std::chrono::steady_clock::now() + m_options.PollTimeout, &row, generation});
+    if (!m_pollDeadlineTimer.isActive()) {
+        m_pollDeadlineTimer.start(m_options.PollTimeout);
     }
-    const auto total = static_cast<int>(m_rows.Rows().size());
-    if (total != m_total || online != m_online) {
-        m_total = total;
-        m_online = online;
-        Q_EMIT TilesChanged();
+}
+
+void DashboardViewModel::OnPollDeadline()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_pollDeadlines.empty() && m_pollDeadlines.front().At <= now) {
+        const auto due = m_pollDeadlines.front();
+        m_pollDeadlines.pop_front();
+        // Rows removed meanwhile are gone or had their generation raised.
+        if (!due.Row || due.Row->PollGeneration != due.Generation || !due.Row->PollInFlight) {
+            continue;
+        }
+        ++due.Row->PollGeneration;
+        due.Row->PollInFlight = false;
+        const auto seconds =
+            QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_options.PollTimeout).count());
+        const auto fallback = DashboardCards::FallbackFor(
+            ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
+        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Color);
+    }
+    if (!m_pollDeadlines.empty()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_pollDeadlines.front().At - now);
+        m_pollDeadlineTimer.start(std::max(wait, std::chrono::milliseconds(0)));
+    }
+}
+
+DashboardViewModel::RowStatus DashboardViewModel::StatusOf(const EndpointRowViewModel& row)
+{
+    if (!row.HasPolledOnce()) {
+        return RowStatus::Loading;
+    }
+    return row.Card() ? RowStatus::Online : RowStatus::Offline;
+}
+
+int& DashboardViewModel::CountOf(RowStatus status)
+{
+    switch (status) {
+    case RowStatus::Loading:
+        return m_loading;
+    case RowStatus::Online:
+        return m_online;
+    case RowStatus::Offline:
+        break;
+    }
+    return m_offline;
+}
+
+void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card,
+                                    const QString& failureText, const QColor& failureColor)
+{
+    const auto before = StatusOf(row);
+    if (card) {
+        row.ShowCard(*card);
+    } else {
+        row.ShowFallback(failureText, failureColor);
+    }
+    const auto after = StatusOf(row);
+    if (after == before) {
+        return;
+    }
+    --CountOf(before);
+    ++CountOf(after);
+    Q_EMIT TilesChanged();
+    ScheduleSnapshot();
+}
+
+void DashboardViewModel::ScheduleSnapshot()
+{
+    if (m_snapshotScheduled) {
+        return;
+    }
+    m_snapshotScheduled = true;
+    QMetaObject::invokeMethod(this, &DashboardViewModel::SendSnapshot, Qt::QueuedConnection);
+}
+
+void DashboardViewModel::SendSnapshot()
+{
+    m_snapshotScheduled = false;
+    QList<Core::Widgets::WidgetHostSummary> snapshot;
+    snapshot.reserve(m_rows.Rows().size());
+    for (const auto* row : m_rows.Rows()) {
+        const auto status = StatusOf(*row);
+        snapshot.append({row->Endpoint().DisplayName, status == RowStatus::Online, row->Endpoint().Type,
+                         status == RowStatus::Loading});
     }
     m_services.Widget.UpdateSnapshotAsync(snapshot);
 }
 
 void DashboardViewModel::OnLoadingTick()
 {
-    if (!m_visible) {
+    if (!m_visible || m_loading == 0) {
         return;
     }
     for (auto* row : m_rows.Rows()) {

@@ -16,9 +16,12 @@
 #include "core/widgets/IHomeScreenWidgetService.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +104,8 @@ public:
         // positive means.
         std::chrono::seconds MinimumRefresh{5};
         std::chrono::seconds DefaultRefresh{20};
+        // How long one event-loop turn may spend starting polls.
+        std::chrono::milliseconds PollStartSlice{2};
     };
 
     DashboardViewModel(DashboardServices services, DashboardActions actions, Options options);
@@ -116,9 +121,11 @@ public:
     }
 
     EndpointRowListModel* Rows() { return &m_rows; }
-    int TotalCount() const { return m_total; }
+    // Rows still waiting for their first answer are neither online nor
+    // offline; they count towards the total only.
+    int TotalCount() const { return static_cast<int>(m_rows.Rows().size()); }
     int OnlineCount() const { return m_online; }
-    int OfflineCount() const { return m_total - m_online; }
+    int OfflineCount() const { return m_offline; }
     // The interval the refresh timer runs at; 0 while it is stopped.
     std::chrono::milliseconds RefreshInterval() const;
 
@@ -148,17 +155,49 @@ private:
     QCoro::Task<> StartAutoRefreshTimerAsync();
     QCoro::Task<> ReloadSerialisedAsync();
     QCoro::Task<bool> SeedDemoEndpointsAsync();
-    void ApplyEndpoints(const QList<Core::Endpoints::EndpointConfig>& endpoints);
-    void UpdateSummaryTiles();
+    // Brings the rows in line with the store; returns the rows to poll.
+    QList<QPointer<EndpointRowViewModel>> ApplyEndpoints(const QList<Core::Endpoints::EndpointConfig>& endpoints);
+    // Starts one poll per row, in order, a slice of them per event-loop turn;
+    // the current turn's slice began when `slice` started.
+    QCoro::Task<> StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows, QElapsedTimer slice);
+    // Shows a poll's outcome (or its time-out) on a listed row and moves the
+    // row between the tiles' counts when its status changes.
+    void ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card, const QString& failureText,
+                    const QColor& failureColor);
+    // Loading: no answer has come yet.
+    enum class RowStatus { Loading, Online, Offline };
+    static RowStatus StatusOf(const EndpointRowViewModel& row);
+    int& CountOf(RowStatus status);
+    // The widget snapshot follows the rows: one per event-loop turn in which
+    // rows were added, removed or changed status, however many polls ended.
+    void ScheduleSnapshot();
+    void SendSnapshot();
+    void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
+    void OnPollDeadline();
     void OnLoadingTick();
 
     DashboardServices m_services;
     DashboardActions m_actions;
     Options m_options;
     EndpointRowListModel m_rows;
-    int m_total = 0;
+    // Kept as rows change, never recounted: a refresh of thousands of rows
+    // ends thousands of polls, and each must cost the same however many
+    // rows there are.
     int m_online = 0;
+    int m_offline = 0;
+    int m_loading = 0;
+    bool m_snapshotScheduled = false;
     bool m_visible = false;
+    // Every poll has the same time-out, so deadlines fall in the order the
+    // polls started: one queue and one timer serve them all (a timer per
+    // poll costs the event loop time in the number of timers).
+    struct PollDeadline {
+        std::chrono::steady_clock::time_point At;
+        QPointer<EndpointRowViewModel> Row;
+        uint64_t Generation = 0;
+    };
+    std::deque<PollDeadline> m_pollDeadlines;
+    QTimer m_pollDeadlineTimer;
     // Shared with running reloads, which may outlive the page.
     std::shared_ptr<Core::Async::AsyncLock> m_reloadLock = std::make_shared<Core::Async::AsyncLock>();
     QTimer m_refreshTimer;

@@ -1,6 +1,7 @@
 #include "app/controls/SemanticColors.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
+#include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DashboardFakes.h"
 
@@ -82,7 +83,7 @@ TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
     EXPECT_EQ(bed.Rows().at(2)->LatencyText(), "25 ms");
     EXPECT_EQ(bed.dashboard->TotalCount(), 6);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 6);
-    EXPECT_EQ(bed.widget.Last.size(), 6);
+    EXPECT_TRUE(Tests::Eventually([&] { return bed.widget.Last.size() == 6; }));
     EXPECT_TRUE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
 
     bed.store.Endpoints.clear();
@@ -160,6 +161,7 @@ TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
     EXPECT_TRUE(row->FallbackText().contains("no answer"));
     EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+    EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
 
     *cpu = 20;
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
@@ -202,7 +204,75 @@ TEST(DashboardTest, FailuresShowOnTheCard)
     ASSERT_TRUE(Tests::Eventually([&] { return row->IsCardVisible(); }));
     EXPECT_EQ(row->ContainersText(), "Docker unavailable");
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
-    EXPECT_TRUE(bed.widget.Last.at(0).Online);
+    EXPECT_TRUE(Tests::Eventually([&] { return bed.widget.Last.size() == 1 && bed.widget.Last.at(0).Online; }));
+}
+
+// A row whose first answer has not come is neither online nor offline, on the
+// tiles and in the widget snapshot; the counts follow each row as it answers,
+// times out (each poll at its own deadline) and goes.
+TEST(DashboardTest, TilesFollowEachRow)
+{
+    auto options = Bed::Quick();
+    options.PollTimeout = 400ms;
+    Bed bed(options);
+    const auto script = bed.linux.Answer;
+    bed.linux.Answer = [script](const EndpointConfig& endpoint) {
+        if (endpoint.DisplayName == QStringLiteral("down")) {
+            return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::Unreachable, {},
+                                                         QStringLiteral("connection refused"));
+        }
+        return script(endpoint);
+    };
+    auto up = Host("up");
+    auto down = Host("down");
+    auto slow = Host("slow");
+    bed.store.Endpoints = {up, down, slow};
+    bed.linux.Held.Closed = true;
+    // Total, online, offline; and the snapshot, one mark per row: + online,
+    // - offline, . loading.
+    const auto tiles = [&] {
+        return QList<int>{bed.dashboard->TotalCount(), bed.dashboard->OnlineCount(), bed.dashboard->OfflineCount()};
+    };
+    const auto snapshot = [&] {
+        QString marks;
+        for (const auto& host : bed.widget.Last) {
+            marks += host.Loading ? (host.Online ? QChar('?') : QChar('.')) : (host.Online ? QChar('+') : QChar('-'));
+        }
+        return marks;
+    };
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls == 3; }));
+    EXPECT_EQ(tiles(), (QList<int>{3, 0, 0}));
+    ASSERT_TRUE(Tests::Eventually([&] { return snapshot() == "..."; }));
+
+    bed.linux.Held.ReleaseOne();
+    bed.linux.Held.ReleaseOne();
+    ASSERT_TRUE(Tests::Eventually([&] { return snapshot() == "+-."; }));
+    EXPECT_EQ(tiles(), (QList<int>{3, 1, 1}));
+
+    // A new endpoint right after a save is loading, not offline. Its poll and
+    // the new polls of the others end at a later deadline than the first
+    // poll of the slow row.
+    Core::Async::WaitFor(Core::Async::Delay(150ms));
+    bed.store.Endpoints = {up, down, slow, Host("new")};
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(tiles(), (QList<int>{4, 1, 1}));
+    ASSERT_TRUE(Tests::Eventually([&] { return snapshot() == "+-.."; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(2)->IsFallbackVisible(); }));
+    EXPECT_TRUE(bed.Rows().at(3)->IsLoading());
+    EXPECT_EQ(tiles(), (QList<int>{4, 1, 2}));
+    ASSERT_TRUE(Tests::Eventually([&] { return snapshot() == "----"; }));
+    EXPECT_EQ(tiles(), (QList<int>{4, 0, 4}));
+
+    // Late answers of timed-out polls change nothing; a removed row leaves
+    // the count it was in.
+    bed.store.Endpoints = {up, slow, Host("off", false)};
+    bed.linux.Held.Open();
+    Tests::Settle();
+    EXPECT_EQ(tiles(), (QList<int>{4, 0, 4}));
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return snapshot() == "++"; }));
+    EXPECT_EQ(tiles(), (QList<int>{2, 2, 0}));
 }
 
 // An RDP-only host is probed on the port of its address, 3389 without one; a
@@ -258,6 +328,28 @@ TEST(DashboardTest, LoadingRingSteps)
     ASSERT_TRUE(Tests::Eventually([&] { return !row->IsLoading(); }));
 }
 
+// Poll starts spread over event-loop turns (here one per turn) still reach
+// every row once, in store order, before the reload ends.
+TEST(DashboardTest, PollsStartedOverSeveralTurnsReachEveryRow)
+{
+    auto options = Bed::Quick();
+    options.PollStartSlice = 0ms;
+    Bed bed(options);
+    QStringList polled;
+    const auto script = bed.linux.Answer;
+    bed.linux.Answer = [&polled, script](const EndpointConfig& endpoint) {
+        polled.append(endpoint.DisplayName);
+        return script(endpoint);
+    };
+    bed.store.Endpoints = {Host("a"), Host("b"), Host("c")};
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 3; }));
+    polled.clear();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(polled, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 3);
+}
+
 // A stored 0 or negative interval would reload without pause.
 TEST(DashboardTest, RefreshIntervalIsClamped)
 {
@@ -294,6 +386,7 @@ TEST(DashboardTest, PollsOutliveTheirRowAndThePage)
     bed.linux.Held.ReleaseOne(); // the removed row's poll
     Tests::Settle();
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+    EXPECT_EQ(bed.dashboard->OfflineCount(), 0);
     EXPECT_TRUE(bed.Rows().at(0)->IsLoading());
 
     bed.navigator.reset();

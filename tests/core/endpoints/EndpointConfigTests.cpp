@@ -195,9 +195,11 @@ TEST(SshTargetEndpoint, CarriesTheUserNameOnlyForTheSshKeyMethod)
 TEST(WidgetHostSummary, DeconstructsInOrder)
 {
     const Widgets::WidgetHostSummary row{QStringLiteral("pve"), true, EndpointType::ProxmoxVe};
-    const auto [name, online, type] = row;
+    const auto [name, online, type, loading] = row;
     EXPECT_EQ(name, QStringLiteral("pve"));
     EXPECT_TRUE(online);
     EXPECT_EQ(type, EndpointType::ProxmoxVe);
+    EXPECT_FALSE(loading);
     EXPECT_NE(row, (Widgets::WidgetHostSummary{QStringLiteral("pve"), false, EndpointType::ProxmoxVe}));
+    EXPECT_NE(row, (Widgets::WidgetHostSummary{QStringLiteral("pve"), true, EndpointType::ProxmoxVe, true}));
 }
