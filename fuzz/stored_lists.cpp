@@ -3,10 +3,9 @@
 #include "RecordRoundTrip.h"
 
 #include "core/dyndns/NoIpCredentials.h"
-#include "core/esxi/EsxiGuestDockerConfig.h"
+#include "core/docker/GuestDockerConfig.h"
 #include "core/hyperv/HyperVGuestSshConfig.h"
 #include "core/network/WakeOnLanTarget.h"
-#include "core/proxmox/GuestDockerConfig.h"
 #include "core/host/HostSshConfig.h"
 #include "core/credentials/StoredSshKeyPair.h"
 
@@ -27,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRecordRoundTrip<std::optional<QList<HyperV::HyperVGuestSshConfig>>>(rest, restSize);
         break;
     case 2:
-        CheckRecordRoundTrip<std::optional<QList<Proxmox::GuestDockerConfig>>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Proxmox>>>>(rest, restSize);
         break;
     case 3:
-        CheckRecordRoundTrip<std::optional<QList<Esxi::EsxiGuestDockerConfig>>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Esxi>>>>(rest, restSize);
         break;
     case 4:
         CheckRecordRoundTrip<std::optional<QList<Network::WakeOnLanTarget>>>(rest, restSize);

@@ -23,12 +23,15 @@ EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const Q
 // What every stored SSH target record (Proxmox and ESXi Docker guests,
 // Hyper-V guests) shares: members IpAddress, Method, CredentialId and
 // Username, in that order at the end of the record. Their JSON members, for
-// the record's JsonFields after its own leading members.
+// the record's JsonFields after its own leading members; C may be a stored
+// form that derives from the record.
 template<typename C>
 auto SshTargetJsonFields()
 {
-    return std::tuple{Json::Required("IpAddress", &C::IpAddress), Json::Required("Method", &C::Method),
-                      Json::Required("CredentialId", &C::CredentialId), Json::Optional("Username", &C::Username)};
+    return std::tuple{Json::Required<C, QString>("IpAddress", &C::IpAddress),
+                      Json::Required<C, AuthMethod>("Method", &C::Method),
+                      Json::Required<C, QUuid>("CredentialId", &C::CredentialId),
+                      Json::Optional<C, std::optional<QString>>("Username", &C::Username)};
 }
 
 // The endpoint of such a record, under the record's own id.

@@ -28,7 +28,11 @@ namespace Tollgard::Core::Storage {
 // so a value written by anything else is seen by the next operation. An absent value, the
 // empty text and JSON null are the empty Value; text that does not read raises
 // (FormatError) from every operation and nothing is written.
-template<typename Value>
+//
+// Stored is the JSON form written and read, when it differs from Value: a
+// list of a record's stored form (which derives from the record and names
+// some members differently) for a list of the record.
+template<typename Value, typename Stored = Value>
 class SecureJsonValue {
 public:
     SecureJsonValue(std::shared_ptr<Core::ISecureStorage> storage, QString key)
@@ -112,12 +116,28 @@ private:
         if (document.is_null()) {
             co_return Value{};
         }
-        co_return Core::Json::FromJson<Value>(document);
+        co_return Converted<Value>(Core::Json::FromJson<Stored>(document));
     }
 
     QCoro::Task<> SaveAsync(const Value& value)
     {
-        co_await m_storage->SetAsync(m_key, QString::fromUtf8(Core::Json::ToJsonText(value)));
+        co_await m_storage->SetAsync(m_key, QString::fromUtf8(Core::Json::ToJsonText(Converted<Stored>(value))));
+    }
+
+    // A list of the record from a list of its stored form and back.
+    template<typename To, typename From>
+    static To Converted(From from)
+    {
+        if constexpr (std::is_same_v<To, From>) {
+            return from;
+        } else {
+            To to;
+            to.reserve(from.size());
+            for (const auto& element : from) {
+                to.append(typename To::value_type{element});
+            }
+            return to;
+        }
     }
 
     std::shared_ptr<Core::ISecureStorage> m_storage;
@@ -153,14 +173,14 @@ qsizetype FindFirst(const List& list, Predicate matches)
 // (They hand the task back rather than await it: g++ 12 destroys a lambda
 // written inside a co_await expression twice.)
 
-template<typename Record>
-QCoro::Task<QList<Record>> GetAllAsync(SecureJsonValue<QList<Record>>& value)
+template<typename Record, typename Stored>
+QCoro::Task<QList<Record>> GetAllAsync(SecureJsonValue<QList<Record>, Stored>& value)
 {
     return value.ReadAsync([](QList<Record>& list) { return list; });
 }
 
-template<typename Record, typename Predicate>
-QCoro::Task<std::optional<Record>> GetFirstAsync(SecureJsonValue<QList<Record>>& value, Predicate matches)
+template<typename Record, typename Stored, typename Predicate>
+QCoro::Task<std::optional<Record>> GetFirstAsync(SecureJsonValue<QList<Record>, Stored>& value, Predicate matches)
 {
     return value.ReadAsync([matches](QList<Record>& list) -> std::optional<Record> {
         const auto index = FindFirst(list, matches);
@@ -168,15 +188,15 @@ QCoro::Task<std::optional<Record>> GetFirstAsync(SecureJsonValue<QList<Record>>&
     });
 }
 
-template<typename Record>
-QCoro::Task<> AppendAsync(SecureJsonValue<QList<Record>>& value, Record record)
+template<typename Record, typename Stored>
+QCoro::Task<> AppendAsync(SecureJsonValue<QList<Record>, Stored>& value, Record record)
 {
     return value.MutateAsync([record = std::move(record)](QList<Record>& list) { list.append(record); });
 }
 
 // Puts the record in the place of the first match, or appends it; saves either way.
-template<typename Record, typename Predicate>
-QCoro::Task<> UpsertAsync(SecureJsonValue<QList<Record>>& value, Record record, Predicate matches)
+template<typename Record, typename Stored, typename Predicate>
+QCoro::Task<> UpsertAsync(SecureJsonValue<QList<Record>, Stored>& value, Record record, Predicate matches)
 {
     return value.MutateAsync([record = std::move(record), matches](QList<Record>& list) {
         const auto index = FindFirst(list, matches);
@@ -189,8 +209,8 @@ QCoro::Task<> UpsertAsync(SecureJsonValue<QList<Record>>& value, Record record, 
 }
 
 // Removes every match; saves also when nothing matched.
-template<typename Record, typename Predicate>
-QCoro::Task<> RemoveAllAsync(SecureJsonValue<QList<Record>>& value, Predicate matches)
+template<typename Record, typename Stored, typename Predicate>
+QCoro::Task<> RemoveAllAsync(SecureJsonValue<QList<Record>, Stored>& value, Predicate matches)
 {
     return value.MutateAsync([matches](QList<Record>& list) { RemoveMatching(list, matches); });
 }

@@ -4,37 +4,36 @@
 
 namespace Tollgard::Core::Storage {
 
-using Core::Esxi::EsxiGuestDockerConfig;
+using Core::Docker::GuestDockerConfig;
+using Core::Docker::GuestHost;
 using Core::HyperV::HyperVGuestSshConfig;
 using Core::Network::WakeOnLanTarget;
-using Core::Proxmox::GuestDockerConfig;
 using Core::Host::HostSshConfig;
 
 SecureStorageHostSshConfigStore::SecureStorageHostSshConfigStore(std::shared_ptr<Core::ISecureStorage> storage)
-    : SecureStorageKeyedListStore(std::move(storage), StorageKeys::HostSshConfigs,
+    : SecureStorageSshTargetStore(std::move(storage), StorageKeys::HostSshConfigs,
                                   [](const HostSshConfig& c) { return std::tuple(c.EndpointId); })
 {
 }
 
 SecureStorageHyperVGuestSshConfigStore::SecureStorageHyperVGuestSshConfigStore(
     std::shared_ptr<Core::ISecureStorage> storage)
-    : SecureStorageKeyedListStore(std::move(storage), StorageKeys::HyperVGuestSshConfigs,
+    : SecureStorageSshTargetStore(std::move(storage), StorageKeys::HyperVGuestSshConfigs,
                                   [](const HyperVGuestSshConfig& c) { return std::tuple(c.HyperVEndpointId, c.VmName); })
 {
 }
 
-SecureStorageGuestDockerConfigStore::SecureStorageGuestDockerConfigStore(std::shared_ptr<Core::ISecureStorage> storage)
-    : SecureStorageKeyedListStore(std::move(storage), StorageKeys::GuestDockerConfigs,
-                                  [](const GuestDockerConfig& c) { return std::tuple(c.ProxmoxEndpointId, c.VmId); })
+template<GuestHost Host>
+SecureStorageGuestDockerConfigs<Host>::SecureStorageGuestDockerConfigs(std::shared_ptr<Core::ISecureStorage> storage)
+    : SecureStorageGuestDockerConfigs::SecureStorageSshTargetStore(
+          std::move(storage),
+          Host == GuestHost::Proxmox ? StorageKeys::GuestDockerConfigs : StorageKeys::EsxiGuestDockerConfigs,
+          [](const GuestDockerConfig& c) { return std::tuple(c.HostEndpointId, c.VmId); })
 {
 }
 
-SecureStorageEsxiGuestDockerConfigStore::SecureStorageEsxiGuestDockerConfigStore(
-    std::shared_ptr<Core::ISecureStorage> storage)
-    : SecureStorageKeyedListStore(std::move(storage), StorageKeys::EsxiGuestDockerConfigs,
-                                  [](const EsxiGuestDockerConfig& c) { return std::tuple(c.EsxiEndpointId, c.VmId); })
-{
-}
+template class SecureStorageGuestDockerConfigs<GuestHost::Proxmox>;
+template class SecureStorageGuestDockerConfigs<GuestHost::Esxi>;
 
 SecureStorageWakeOnLanTargetStore::SecureStorageWakeOnLanTargetStore(std::shared_ptr<Core::ISecureStorage> storage)
     : m_value(std::move(storage), StorageKeys::WakeOnLanTargets)

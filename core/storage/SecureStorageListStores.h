@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/storage/SecureJsonValue.h"
-#include "core/esxi/IEsxiGuestDockerConfigStore.h"
+#include "core/docker/IGuestDockerConfigStore.h"
 #include "core/hyperv/IHyperVGuestSshConfigStore.h"
 #include "core/network/IWakeOnLanTargetStore.h"
-#include "core/proxmox/IGuestDockerConfigStore.h"
 #include "core/host/IHostSshConfigStore.h"
 
 #include <tuple>
@@ -14,16 +13,17 @@
 // load-change-save discipline under a lock of its own.
 namespace Tollgard::Core::Storage {
 
-// A list of records keyed by some of their members (compared exactly: texts
-// by code units, letter case included). Get finds the first record with the
-// key, Save replaces the first one in its place or appends, Delete removes
-// every one.
-template<typename Interface, typename Record, typename... Key>
-class SecureStorageKeyedListStore : public Interface {
+// A list of SSH-target records keyed by some of their members (compared
+// exactly: texts by code units, letter case included). Get finds the first
+// record with the key, Save replaces the first one in its place or appends,
+// Delete removes every one. Stored is the JSON form of the record the list
+// keeps.
+template<typename Record, typename Stored, typename... Key>
+class SecureStorageSshTargetStore : public Endpoints::ISshTargetStore<Record, Key...> {
 public:
     using KeyOf = std::tuple<Key...> (*)(const Record&);
 
-    SecureStorageKeyedListStore(std::shared_ptr<Core::ISecureStorage> storage, QString storageKey, KeyOf keyOf)
+    SecureStorageSshTargetStore(std::shared_ptr<Core::ISecureStorage> storage, QString storageKey, KeyOf keyOf)
         : m_value(std::move(storage), std::move(storageKey)), m_keyOf(keyOf)
     {
     }
@@ -52,36 +52,35 @@ private:
         return [keyOf = m_keyOf, key = std::move(key)](const Record& record) { return keyOf(record) == key; };
     }
 
-    SecureJsonValue<QList<Record>> m_value;
+    SecureJsonValue<QList<Record>, QList<Stored>> m_value;
     KeyOf m_keyOf;
 };
 
 class SecureStorageHostSshConfigStore final
-    : public SecureStorageKeyedListStore<Core::Host::IHostSshConfigStore, Core::Host::HostSshConfig, QUuid> {
+    : public SecureStorageSshTargetStore<Core::Host::HostSshConfig, Core::Host::HostSshConfig, QUuid> {
 public:
     explicit SecureStorageHostSshConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
 };
 
 class SecureStorageHyperVGuestSshConfigStore final
-    : public SecureStorageKeyedListStore<Core::HyperV::IHyperVGuestSshConfigStore, Core::HyperV::HyperVGuestSshConfig,
-                                         QUuid, QString> {
+    : public SecureStorageSshTargetStore<Core::HyperV::HyperVGuestSshConfig, Core::HyperV::HyperVGuestSshConfig, QUuid,
+                                         QString> {
 public:
     explicit SecureStorageHyperVGuestSshConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
 };
 
-class SecureStorageGuestDockerConfigStore final
-    : public SecureStorageKeyedListStore<Core::Proxmox::IGuestDockerConfigStore, Core::Proxmox::GuestDockerConfig,
+// The Docker hosts inside the guests of one kind of host, each kind under its
+// own secure-store key and in its own JSON form.
+template<Core::Docker::GuestHost Host>
+class SecureStorageGuestDockerConfigs final
+    : public SecureStorageSshTargetStore<Core::Docker::GuestDockerConfig, Core::Docker::StoredGuestDockerConfig<Host>,
                                          QUuid, int32_t> {
 public:
-    explicit SecureStorageGuestDockerConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
+    explicit SecureStorageGuestDockerConfigs(std::shared_ptr<Core::ISecureStorage> storage);
 };
 
-class SecureStorageEsxiGuestDockerConfigStore final
-    : public SecureStorageKeyedListStore<Core::Esxi::IEsxiGuestDockerConfigStore, Core::Esxi::EsxiGuestDockerConfig,
-                                         QUuid, int32_t> {
-public:
-    explicit SecureStorageEsxiGuestDockerConfigStore(std::shared_ptr<Core::ISecureStorage> storage);
-};
+using SecureStorageGuestDockerConfigStore = SecureStorageGuestDockerConfigs<Core::Docker::GuestHost::Proxmox>;
+using SecureStorageEsxiGuestDockerConfigStore = SecureStorageGuestDockerConfigs<Core::Docker::GuestHost::Esxi>;
 
 class SecureStorageWakeOnLanTargetStore final : public Core::Network::IWakeOnLanTargetStore {
 public:

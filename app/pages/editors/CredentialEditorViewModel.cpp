@@ -46,6 +46,16 @@ QString NameOf(const SavedCredential& credential)
     return std::visit([](const auto& c) { return c.Name; }, credential);
 }
 
+void AppendDockerGuestLabels(QStringList& labels, const QList<Core::Docker::GuestDockerConfig>& guests,
+                             const QUuid& credentialId, Core::Endpoints::AuthMethod method)
+{
+    for (const auto& guest : guests) {
+        if (guest.Method == method && guest.CredentialId == credentialId) {
+            labels.append(AppStrings::Get(QStringLiteral("credentials.guestLabel"), {QString::number(guest.VmId)}));
+        }
+    }
+}
+
 } // namespace
 
 QString RevealTexts::Masked()
@@ -72,11 +82,7 @@ QCoro::Task<QStringList> FindCredentialReferencesAsync(CredentialServices servic
         co_return labels;
     }
     const auto guests = co_await services.GuestDocker.GetAllAsync();
-    for (const auto& guest : guests) {
-        if (guest.Method == method && guest.CredentialId == credentialId) {
-            labels.append(AppStrings::Get(QStringLiteral("credentials.guestLabel"), {QString::number(guest.VmId)}));
-        }
-    }
+    AppendDockerGuestLabels(labels, guests, credentialId, method);
     const auto hyperV = co_await services.HyperVGuests.GetAllAsync();
     for (const auto& guest : hyperV) {
         if (guest.Method == method && guest.CredentialId == credentialId) {
@@ -84,11 +90,7 @@ QCoro::Task<QStringList> FindCredentialReferencesAsync(CredentialServices servic
         }
     }
     const auto esxi = co_await services.EsxiGuests.GetAllAsync();
-    for (const auto& guest : esxi) {
-        if (guest.Method == method && guest.CredentialId == credentialId) {
-            labels.append(AppStrings::Get(QStringLiteral("credentials.guestLabel"), {QString::number(guest.VmId)}));
-        }
-    }
+    AppendDockerGuestLabels(labels, esxi, credentialId, method);
     const auto hosts = co_await services.HostSsh.GetAllAsync();
     for (const auto& host : hosts) {
         if (host.Method != method || host.CredentialId != credentialId) {

@@ -15,9 +15,10 @@ struct CredentialServices {
     Core::Credentials::ICredentialStore& Credentials;
     Core::Endpoints::IEndpointStore& Endpoints;
     Core::Proxmox::IProxmoxTicketAuthService& Tickets;
-    Core::Proxmox::IGuestDockerConfigStore& GuestDocker;
+    // The Docker hosts inside Proxmox guests and inside ESXi virtual machines.
+    Core::Docker::IGuestDockerConfigStore& GuestDocker;
     Core::HyperV::IHyperVGuestSshConfigStore& HyperVGuests;
-    Core::Esxi::IEsxiGuestDockerConfigStore& EsxiGuests;
+    Core::Docker::IGuestDockerConfigStore& EsxiGuests;
     Core::Host::IHostSshConfigStore& HostSsh;
     Framework::Navigator& Navigator;
     Framework::DialogService& Dialogs;

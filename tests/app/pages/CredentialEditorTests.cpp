@@ -165,14 +165,14 @@ TEST(CredentialEditorTest, CredentialInUseIsNeverDeleted)
     auto pve = Endpoint("pve-lab", AuthMethod::ApiKey, identity.Id); // another method still counts
     WaitFor(bed.Phone.Endpoints->AddAsync(pve));
     WaitFor(bed.Phone.Endpoints->AddAsync(Endpoint("unrelated", AuthMethod::Identity, std::nullopt)));
-    Core::Proxmox::GuestDockerConfig guest;
+    Core::Docker::GuestDockerConfig guest;
     guest.Id = QUuid::createUuid();
-    guest.ProxmoxEndpointId = pve.Id;
+    guest.HostEndpointId = pve.Id;
     guest.VmId = 101;
     guest.Method = AuthMethod::Identity;
     guest.CredentialId = identity.Id;
     WaitFor(bed.Phone.Stores.GuestDockerConfigs->SaveAsync(guest));
-    Core::Proxmox::GuestDockerConfig keyGuest = guest;
+    Core::Docker::GuestDockerConfig keyGuest = guest;
     keyGuest.Id = QUuid::createUuid();
     keyGuest.VmId = 102;
     keyGuest.Method = AuthMethod::SshKey; // same id under the key method: not a use
@@ -184,9 +184,9 @@ TEST(CredentialEditorTest, CredentialInUseIsNeverDeleted)
     hyperV.Method = AuthMethod::Identity;
     hyperV.CredentialId = identity.Id;
     WaitFor(bed.Phone.Stores.HyperVGuestSshConfigs->SaveAsync(hyperV));
-    Core::Esxi::EsxiGuestDockerConfig esxi;
+    Core::Docker::GuestDockerConfig esxi;
     esxi.Id = QUuid::createUuid();
-    esxi.EsxiEndpointId = pve.Id;
+    esxi.HostEndpointId = pve.Id;
     esxi.VmId = 101;
     esxi.Method = AuthMethod::Identity;
     esxi.CredentialId = identity.Id;

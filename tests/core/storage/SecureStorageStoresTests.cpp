@@ -368,49 +368,69 @@ TEST_F(StoresTest, AnUnreadableCredentialPayloadBlocksAllTwelveOperations)
 
 // ---- SSH-target and Wake-on-LAN lists --------------------------------------
 
-TEST_F(StoresTest, DockerConfigsUpsertInPlaceByEndpointAndGuest)
+// The Docker hosts of Proxmox guests and of ESXi virtual machines are one
+// record in two lists: each under its own key and in the JSON form it has
+// always had, so a list written before reads as it was.
+TEST_F(StoresTest, DockerConfigsUpsertInPlaceByEndpointAndGuestInEachHostKindsList)
 {
-    SecureStorageGuestDockerConfigStore store(m_storage);
-    using Proxmox::GuestDockerConfig;
-    EXPECT_EQ(WaitFor(store.GetAsync(IdA, 101)), std::nullopt);
-    EXPECT_EQ(m_storage->TotalSetCount(), 0);
+    using Docker::GuestDockerConfig;
+    SecureStorageGuestDockerConfigStore proxmox(m_storage);
+    SecureStorageEsxiGuestDockerConfigStore esxi(m_storage);
+    struct Kind {
+        Docker::IGuestDockerConfigStore& Store;
+        QString Key;
+        QString HostMember;
+    };
+    for (const Kind& kind : {Kind{proxmox, StorageKeys::GuestDockerConfigs, QStringLiteral("ProxmoxEndpointId")},
+                             Kind{esxi, StorageKeys::EsxiGuestDockerConfigs, QStringLiteral("EsxiEndpointId")}}) {
+        SCOPED_TRACE(kind.Key.toStdString());
+        auto& store = kind.Store;
+        const int writesBefore = m_storage->TotalSetCount();
+        EXPECT_TRUE(WaitFor(store.GetAllAsync()).isEmpty()) << "the other kind's list is its own";
+        EXPECT_EQ(WaitFor(store.GetAsync(IdA, 101)), std::nullopt);
+        EXPECT_EQ(m_storage->TotalSetCount(), writesBefore);
 
-    const GuestDockerConfig first{QUuid::createUuid(), IdA, 101, "10.0.0.1", AuthMethod::Identity, IdB, std::nullopt};
-    const GuestDockerConfig sameGuestOtherEndpoint{QUuid::createUuid(), IdB, 101, "10.0.0.2", AuthMethod::Identity, IdB, std::nullopt};
-    const GuestDockerConfig other{QUuid::createUuid(), IdA, 102, "10.0.0.3", AuthMethod::SshKey, IdB, QStringLiteral("root")};
-    WaitFor(store.SaveAsync(first));
-    WaitFor(store.SaveAsync(sameGuestOtherEndpoint));
-    WaitFor(store.SaveAsync(other));
+        const GuestDockerConfig first{QUuid::createUuid(), IdA, 101, "10.0.0.1", AuthMethod::Identity, IdB, std::nullopt};
+        const GuestDockerConfig sameGuestOtherEndpoint{QUuid::createUuid(), IdB, 101, "10.0.0.2", AuthMethod::Identity, IdB, std::nullopt};
+        const GuestDockerConfig other{QUuid::createUuid(), IdA, 102, "10.0.0.3", AuthMethod::SshKey, IdB, QStringLiteral("root")};
+        WaitFor(store.SaveAsync(first));
+        WaitFor(store.SaveAsync(sameGuestOtherEndpoint));
+        WaitFor(store.SaveAsync(other));
 
-    // Same endpoint and guest, new Id and address: replaced in its place.
-    const GuestDockerConfig replacement{QUuid::createUuid(), IdA, 101, "10.0.0.9", AuthMethod::Identity, IdB, std::nullopt};
-    WaitFor(store.SaveAsync(replacement));
-    EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{replacement, sameGuestOtherEndpoint, other}));
-    EXPECT_EQ(WaitFor(store.GetAsync(IdB, 101)), sameGuestOtherEndpoint);
+        // Same endpoint and guest, new Id and address: replaced in its place.
+        const GuestDockerConfig replacement{QUuid::createUuid(), IdA, 101, "10.0.0.9", AuthMethod::Identity, IdB, std::nullopt};
+        WaitFor(store.SaveAsync(replacement));
+        EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{replacement, sameGuestOtherEndpoint, other}));
+        EXPECT_EQ(WaitFor(store.GetAsync(IdB, 101)), sameGuestOtherEndpoint);
+        EXPECT_TRUE(m_storage->Peek(kind.Key)->contains(
+            QStringLiteral(R"("%1":"7c9e6679-7425-40de-944b-e07fc1f90ae7","VmId":101)").arg(kind.HostMember)));
 
-    WaitFor(store.DeleteAsync(IdA, 101));
-    EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{sameGuestOtherEndpoint, other}));
+        WaitFor(store.DeleteAsync(IdA, 101));
+        EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{sameGuestOtherEndpoint, other}));
 
-    // A stored record without Username reads with none.
-    m_storage->Put(StorageKeys::GuestDockerConfigs,
-                   QStringLiteral(R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","ProxmoxEndpointId":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
-                                  R"("VmId":5,"IpAddress":"h","Method":2,"CredentialId":"0f8fad5b-d9cb-469f-a165-70867728950e"}])"));
-    const auto read = WaitFor(store.GetAsync(IdB, 5));
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->Username, std::nullopt);
+        // A record stored before, without Username, reads with none.
+        m_storage->Put(kind.Key,
+                       QStringLiteral(R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","%1":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
+                                      R"("VmId":5,"IpAddress":"h","Method":2,"CredentialId":"0f8fad5b-d9cb-469f-a165-70867728950e"}])")
+                           .arg(kind.HostMember));
+        const auto read = WaitFor(store.GetAsync(IdB, 5));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->Username, std::nullopt);
+        EXPECT_EQ(read->IpAddress, QStringLiteral("h"));
+    }
 }
 
 TEST_F(StoresTest, TwoSavesOfOneKeyStartedTogetherLeaveTheLastOne)
 {
     SecureStorageEsxiGuestDockerConfigStore store(m_storage);
-    using Esxi::EsxiGuestDockerConfig;
-    const EsxiGuestDockerConfig a{QUuid::createUuid(), IdA, 7, "first", AuthMethod::Identity, IdB, std::nullopt};
-    const EsxiGuestDockerConfig b{QUuid::createUuid(), IdA, 7, "second", AuthMethod::Identity, IdB, std::nullopt};
+    using Docker::GuestDockerConfig;
+    const GuestDockerConfig a{QUuid::createUuid(), IdA, 7, "first", AuthMethod::Identity, IdB, std::nullopt};
+    const GuestDockerConfig b{QUuid::createUuid(), IdA, 7, "second", AuthMethod::Identity, IdB, std::nullopt};
     std::vector<QCoro::Task<>> saves;
     saves.push_back(store.SaveAsync(a));
     saves.push_back(store.SaveAsync(b));
     WaitFor(WhenAll(std::move(saves)));
-    EXPECT_EQ(WaitFor(store.GetAllAsync()), QList<EsxiGuestDockerConfig>{b});
+    EXPECT_EQ(WaitFor(store.GetAllAsync()), QList<GuestDockerConfig>{b});
 }
 
 TEST_F(StoresTest, HyperVNamesMatchExactlyAndHostConfigsByEndpoint)
