@@ -21,8 +21,17 @@ Item {
     signal settingsRequested()
     signal searchRequested()
 
+    // The bar's own geometry: 84 x 48 segments in a pill with a padding of
+    // 6, beside a 60 x 60 search circle, 28 apart.
+    readonly property int segmentWidth: 84
+    readonly property int segmentHeight: 48
+    readonly property int pillPadding: 6
+    readonly property int circleSize: 60
+    readonly property int columnSpacing: 28
+    readonly property int segmentGlyphSize: 18
+
     implicitWidth: row.implicitWidth
-    implicitHeight: row.implicitHeight + 8
+    implicitHeight: row.implicitHeight + Theme.spacingSmall
 
     component Segment: Item {
         id: segment
@@ -34,18 +43,18 @@ Item {
         readonly property color tint: active ? Theme.accent : Theme.textSecondary
         signal tapped()
 
-        width: 84
-        height: 48
+        width: bar.segmentWidth
+        height: bar.segmentHeight
 
         Column {
             anchors.centerIn: parent
-            spacing: 2
+            spacing: Theme.spacingXXSmall
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: segment.glyph
                 font.family: Theme.iconFont
-                font.pixelSize: 18
+                font.pixelSize: bar.segmentGlyphSize
                 color: segment.tint
             }
             Text {
@@ -53,12 +62,12 @@ Item {
                 text: segment.title
                 textFormat: Text.PlainText
                 font.family: Theme.primaryFont
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSizeTiny
                 color: segment.tint
             }
         }
 
-        // The whole 84 x 48 segment is the target, not only its labels.
+        // The whole segment is the target, not only its labels.
         TapHandler {
             onTapped: segment.tapped()
         }
@@ -68,25 +77,25 @@ Item {
         id: row
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        spacing: 28
+        spacing: bar.columnSpacing
 
         Rectangle {
             id: pill
-            implicitWidth: segments.implicitWidth + 12
-            implicitHeight: segments.implicitHeight + 12
-            radius: 30
+            implicitWidth: segments.implicitWidth + 2 * bar.pillPadding
+            implicitHeight: segments.implicitHeight + 2 * bar.pillPadding
+            radius: height / 2
             color: Theme.cardBackground
 
             CardShadow {
                 z: -1
                 shadow: Theme.cardShadow
-                cornerRadius: 30
+                cornerRadius: pill.radius
             }
 
             Row {
                 id: segments
                 anchors.centerIn: parent
-                spacing: 4
+                spacing: Theme.spacingXSmall
 
                 Segment {
                     objectName: "dashboardSegment"
@@ -115,22 +124,22 @@ Item {
         Rectangle {
             id: searchButton
             objectName: "searchButton"
-            implicitWidth: 60
-            implicitHeight: 60
-            radius: 30
+            implicitWidth: bar.circleSize
+            implicitHeight: bar.circleSize
+            radius: bar.circleSize / 2
             color: Theme.cardBackground
 
             CardShadow {
                 z: -1
                 shadow: Theme.cardShadow
-                cornerRadius: 30
+                cornerRadius: searchButton.radius
             }
 
             Text {
                 anchors.centerIn: parent
                 text: Icons.search
                 font.family: Theme.iconFont
-                font.pixelSize: 20
+                font.pixelSize: Theme.iconSizeMedium
                 color: Theme.textSecondary
             }
 

@@ -53,6 +53,7 @@ Dialog {
         }
         Button {
             visible: dialog.service.isQuestion
+            destructive: dialog.service.destructive
             text: dialog.service.acceptText
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: dialog.service.answer(true)

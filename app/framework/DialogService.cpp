@@ -10,6 +10,7 @@ struct DialogService::Request {
     QString Message;
     QString AcceptText;
     QString CancelText;
+    bool Destructive = false;
     // The asking coroutine holds the request too, so the latch outlives the
     // service if the window goes first.
     Core::Async::EventLatch Answered;
@@ -33,7 +34,7 @@ QCoro::Task<> DialogService::AlertAsync(QString title, QString message, QString 
 }
 
 QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QString acceptText,
-                                              QString cancelText)
+                                              QString cancelText, bool destructive)
 {
     auto request = std::make_shared<Request>();
     request->IsQuestion = true;
@@ -41,6 +42,7 @@ QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QS
     request->Message = std::move(message);
     request->AcceptText = std::move(acceptText);
     request->CancelText = std::move(cancelText);
+    request->Destructive = destructive;
     const bool accepted = co_await AskAsync(std::move(request));
     co_return accepted;
 }
@@ -94,6 +96,12 @@ QString DialogService::CancelText() const
 {
     const auto* front = Front();
     return front ? front->CancelText : QString();
+}
+
+bool DialogService::IsDestructive() const
+{
+    const auto* front = Front();
+    return front && front->Destructive;
 }
 
 } // namespace Tollgard::App::Framework

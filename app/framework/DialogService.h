@@ -27,6 +27,8 @@ class DialogService : public QObject {
     Q_PROPERTY(QString message READ Message NOTIFY changed)
     Q_PROPERTY(QString acceptText READ AcceptText NOTIFY changed)
     Q_PROPERTY(QString cancelText READ CancelText NOTIFY changed)
+    // The question's accept destroys something: its button takes the danger tone.
+    Q_PROPERTY(bool destructive READ IsDestructive NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -34,8 +36,10 @@ public:
 
     // Completes when the user dismisses the alert.
     QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText);
-    // True when the user chose accept.
-    QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText);
+    // True when the user chose accept. A destructive question (Delete ...?)
+    // shows its accept button in the danger tone.
+    QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText,
+                                   bool destructive = false);
 
     bool IsOpen() const { return !m_queue.empty(); }
     bool IsQuestion() const;
@@ -43,6 +47,7 @@ public:
     QString Message() const;
     QString AcceptText() const;
     QString CancelText() const;
+    bool IsDestructive() const;
 
     // The user's answer to the open dialog (an alert takes any answer).
     Q_INVOKABLE void answer(bool accepted);

@@ -7,6 +7,6 @@ import Tollgard.Theme
 Label {
     color: Theme.textSecondary
     font.family: Theme.secondaryFont
-    font.pixelSize: 12
+    font.pixelSize: Theme.fontSizeCaption
     font.letterSpacing: 0.5
 }

@@ -12,15 +12,15 @@ T.Pane {
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
-    padding: 16
+    padding: Theme.spacingLarge
 
     background: Item {
         CardShadow {
             shadow: Theme.cardShadow
-            cornerRadius: 12
+            cornerRadius: Theme.radiusLarge
             surfaceColor: Theme.cardBackground
             strokeColor: Theme.cardStroke
-            strokeWidth: 1
+            strokeWidth: Theme.strokeWidth
         }
     }
 }

@@ -65,6 +65,21 @@ QList<PaletteEntry> Build()
     return entries;
 }
 
+// Text tones, light and dark. The dark success and warning and the dark
+// secondary text are the palette's own; the rest are darker (light) or
+// lighter (dark) shades of the palette colour of their role.
+struct ToneTextRow {
+    Tone Role;
+    QRgb Light;
+    QRgb Dark;
+};
+
+constexpr ToneTextRow ToneText[] = {
+    {Tone::Neutral, 0xFF5A6170, 0xFF8A94A6}, {Tone::Success, 0xFF1B7331, 0xFF30D158},
+    {Tone::Warning, 0xFF9A4C00, 0xFFFF9F0A}, {Tone::Danger, 0xFFC4190F, 0xFFFF6961},
+    {Tone::Accent, 0xFF0062CC, 0xFF409CFF},
+};
+
 } // namespace
 
 const QList<PaletteEntry>& PaletteEntries()
@@ -79,6 +94,18 @@ QColor PaletteColor(QStringView key)
         return entry->Value;
     }
     throw Core::ArgumentError(QStringLiteral("No palette colour is named %1").arg(key));
+}
+
+QColor ToneTextColor(Tone tone, bool dark)
+{
+    // A value without a name (from a newer view model) reads as neutral.
+    const ToneTextRow* found = &ToneText[0];
+    for (const auto& row : ToneText) {
+        if (row.Role == tone) {
+            found = &row;
+        }
+    }
+    return QColor::fromRgb(dark ? found->Dark : found->Light);
 }
 
 } // namespace Tollgard::App::Theme

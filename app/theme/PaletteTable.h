@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/Tone.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -26,5 +28,14 @@ const QList<PaletteEntry>& PaletteEntries();
 // ArgumentError: every caller names a fixed key, so a miss is a programming
 // error that must not pass as black.
 QColor PaletteColor(QStringView key);
+
+// The colour of text drawn in a tone (status lines, destructive buttons) in
+// the light or the dark appearance. Each reads at a contrast of at least
+// 4.5:1 on every surface of its appearance (page, card, dialog); the
+// palette's own success, warning, danger and accent colours are too light on
+// the light surfaces (and danger and accent too dark on the dark card) for
+// text, so they stay for fills and marks. None and Neutral give the
+// secondary-text tone.
+QColor ToneTextColor(Tone tone, bool dark);
 
 } // namespace Tollgard::App::Theme

@@ -6,7 +6,7 @@ import Tollgard.Theme
 Label {
     color: Theme.textPrimary
     font.family: Theme.secondaryFont
-    font.pixelSize: 24
+    font.pixelSize: Theme.fontSizeSubtitle
     horizontalAlignment: Text.AlignHCenter
     Layout.alignment: Qt.AlignHCenter
     Layout.fillWidth: false

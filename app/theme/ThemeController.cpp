@@ -121,27 +121,14 @@ QColor ThemeController::danger() const { return Pick(u"DangerLight", u"DangerDar
 QColor ThemeController::warning() const { return Pick(u"WarningLight", u"WarningDark"); }
 QColor ThemeController::success() const { return Pick(u"SuccessLight", u"SuccessDark"); }
 
-QColor ThemeController::toneColor(int tone) const
+QColor ThemeController::toneColor(int tone, bool dark) const
 {
-    return ToneColor(static_cast<Tone>(tone));
+    return ToneTextColor(static_cast<Tone>(tone), dark);
 }
 
 QColor ThemeController::ToneColor(Tone tone) const
 {
-    switch (tone) {
-    case Tone::Success:
-        return success();
-    case Tone::Warning:
-        return warning();
-    case Tone::Danger:
-        return danger();
-    case Tone::Accent:
-        return accent();
-    case Tone::None:
-    case Tone::Neutral:
-        break;
-    }
-    return textSecondary();
+    return ToneTextColor(tone, m_isDark);
 }
 
 QColor ThemeController::text() const { return Pick(u"Black", u"White"); }

@@ -36,6 +36,8 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor cardBackground READ cardBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor cardStroke READ cardStroke NOTIFY appearanceChanged)
+    // The in-window dialog's surface (the card background pair).
+    Q_PROPERTY(QColor dialogBackground READ dialogBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
@@ -52,6 +54,55 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor placeholder READ placeholder NOTIFY appearanceChanged)
     // AccentLight / White: indicators (busy, check box, progress).
     Q_PROPERTY(QColor indicator READ indicator NOTIFY appearanceChanged)
+
+    // Sizes in logical pixels, so that markup names a step of the scale
+    // instead of a number. Spacing (margins, paddings, gaps between items):
+    Q_PROPERTY(int spacingXXSmall READ spacingXXSmall CONSTANT)
+    Q_PROPERTY(int spacingXSmall READ spacingXSmall CONSTANT)
+    Q_PROPERTY(int spacingSmall READ spacingSmall CONSTANT)
+    Q_PROPERTY(int spacingMedium READ spacingMedium CONSTANT)
+    Q_PROPERTY(int spacingLarge READ spacingLarge CONSTANT)
+    Q_PROPERTY(int spacingXLarge READ spacingXLarge CONSTANT)
+    Q_PROPERTY(int spacingXXLarge READ spacingXXLarge CONSTANT)
+    // Corner radii: marks, controls (buttons), cards and dialogs, large cards.
+    Q_PROPERTY(int radiusSmall READ radiusSmall CONSTANT)
+    Q_PROPERTY(int radiusMedium READ radiusMedium CONSTANT)
+    Q_PROPERTY(int radiusLarge READ radiusLarge CONSTANT)
+    Q_PROPERTY(int radiusXLarge READ radiusXLarge CONSTANT)
+    // Font pixel sizes; body is the standard size of every control.
+    Q_PROPERTY(int fontSizeTiny READ fontSizeTiny CONSTANT)
+    Q_PROPERTY(int fontSizeCaption READ fontSizeCaption CONSTANT)
+    Q_PROPERTY(int fontSizeFootnote READ fontSizeFootnote CONSTANT)
+    Q_PROPERTY(int fontSizeBody READ fontSizeBody CONSTANT)
+    Q_PROPERTY(int fontSizeCallout READ fontSizeCallout CONSTANT)
+    Q_PROPERTY(int fontSizeHeadline READ fontSizeHeadline CONSTANT)
+    Q_PROPERTY(int fontSizeLarge READ fontSizeLarge CONSTANT)
+    Q_PROPERTY(int fontSizeXLarge READ fontSizeXLarge CONSTANT)
+    Q_PROPERTY(int fontSizeSubtitle READ fontSizeSubtitle CONSTANT)
+    Q_PROPERTY(int fontSizeTitle READ fontSizeTitle CONSTANT)
+    // Glyph sizes of the icon font.
+    Q_PROPERTY(int iconSizeSmall READ iconSizeSmall CONSTANT)
+    Q_PROPERTY(int iconSizeMedium READ iconSizeMedium CONSTANT)
+    Q_PROPERTY(int iconSizeLarge READ iconSizeLarge CONSTANT)
+    Q_PROPERTY(int iconSizeXLarge READ iconSizeXLarge CONSTANT)
+    // A button's padding: left and right, top and bottom.
+    Q_PROPERTY(int controlPaddingHorizontal READ controlPaddingHorizontal CONSTANT)
+    Q_PROPERTY(int controlPaddingVertical READ controlPaddingVertical CONSTANT)
+    // The smallest target a pointer or a finger is given (44 by 44).
+    Q_PROPERTY(int touchSize READ touchSize CONSTANT)
+    // A field's or a picker's width before a layout stretches it.
+    Q_PROPERTY(int fieldWidth READ fieldWidth CONSTANT)
+    // The check box and radio button mark.
+    Q_PROPERTY(int indicatorSize READ indicatorSize CONSTANT)
+    // Outlines and separators; the keyboard focus mark.
+    Q_PROPERTY(int strokeWidth READ strokeWidth CONSTANT)
+    Q_PROPERTY(int focusWidth READ focusWidth CONSTANT)
+    // The widest a form grows: lines of text and fields stay readable in a
+    // wide window.
+    Q_PROPERTY(int formMaxWidth READ formMaxWidth CONSTANT)
+    // The narrowest a dashboard card becomes before the cards take one
+    // column fewer.
+    Q_PROPERTY(int cardMinWidth READ cardMinWidth CONSTANT)
 
     Q_PROPERTY(QString primaryFont READ primaryFont CONSTANT)
     Q_PROPERTY(QString secondaryFont READ secondaryFont CONSTANT)
@@ -99,22 +150,61 @@ public:
     QColor pageBackground() const;
     QColor cardBackground() const;
     QColor cardStroke() const;
+    QColor dialogBackground() const { return cardBackground(); }
     QColor textPrimary() const;
     QColor textSecondary() const;
     QColor accent() const;
     QColor danger() const;
     QColor warning() const;
     QColor success() const;
-    // The colour of a tone (Tone.Success, ...) in the appearance in force;
-    // None and Neutral give the secondary text colour. Bindings that call it
-    // re-evaluate when the appearance changes because they also read isDark.
-    Q_INVOKABLE QColor toneColor(int tone) const;
+    // The colour of text in a tone (Tone.Success, ...), readable on the page,
+    // card and dialog surfaces (see ToneTextColor); None and Neutral give the
+    // secondary-text tone. Markup passes the appearance, so that the binding
+    // follows it: Theme.toneColor(tone, Theme.isDark) (a binding does not see
+    // what a call reads inside C++).
+    Q_INVOKABLE QColor toneColor(int tone, bool dark) const;
+    // The same for the appearance in force, for C++.
     QColor ToneColor(Tone tone) const;
     QColor text() const;
     QColor disabled() const;
     QColor pickerText() const;
     QColor placeholder() const;
     QColor indicator() const;
+
+    static constexpr int spacingXXSmall() { return 2; }
+    static constexpr int spacingXSmall() { return 4; }
+    static constexpr int spacingSmall() { return 8; }
+    static constexpr int spacingMedium() { return 12; }
+    static constexpr int spacingLarge() { return 16; }
+    static constexpr int spacingXLarge() { return 24; }
+    static constexpr int spacingXXLarge() { return 32; }
+    static constexpr int radiusSmall() { return 4; }
+    static constexpr int radiusMedium() { return 8; }
+    static constexpr int radiusLarge() { return 12; }
+    static constexpr int radiusXLarge() { return 16; }
+    static constexpr int fontSizeTiny() { return 11; }
+    static constexpr int fontSizeCaption() { return 12; }
+    static constexpr int fontSizeFootnote() { return 13; }
+    static constexpr int fontSizeBody() { return 14; }
+    static constexpr int fontSizeCallout() { return 15; }
+    static constexpr int fontSizeHeadline() { return 17; }
+    static constexpr int fontSizeLarge() { return 20; }
+    static constexpr int fontSizeXLarge() { return 22; }
+    static constexpr int fontSizeSubtitle() { return 24; }
+    static constexpr int fontSizeTitle() { return 32; }
+    static constexpr int iconSizeSmall() { return 16; }
+    static constexpr int iconSizeMedium() { return 20; }
+    static constexpr int iconSizeLarge() { return 22; }
+    static constexpr int iconSizeXLarge() { return 30; }
+    static constexpr int controlPaddingHorizontal() { return 14; }
+    static constexpr int controlPaddingVertical() { return 10; }
+    static constexpr int touchSize() { return 44; }
+    static constexpr int fieldWidth() { return 200; }
+    static constexpr int indicatorSize() { return 20; }
+    static constexpr int strokeWidth() { return 1; }
+    static constexpr int focusWidth() { return 2; }
+    static constexpr int formMaxWidth() { return 720; }
+    static constexpr int cardMinWidth() { return 380; }
 
     QString primaryFont() const { return m_fonts.Primary; }
     QString secondaryFont() const { return m_fonts.Secondary; }

@@ -8,6 +8,7 @@
 
 // The QML modules are static libraries: importing their plugins here links
 // them into whatever installs the theme.
+Q_IMPORT_QML_PLUGIN(Tollgard_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Tollgard_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Tollgard_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Tollgard_ControlsPlugin)

@@ -6,7 +6,7 @@ import Tollgard.Theme
 Label {
     color: Theme.textPrimary
     font.family: Theme.secondaryFont
-    font.pixelSize: 32
+    font.pixelSize: Theme.fontSizeTitle
     horizontalAlignment: Text.AlignHCenter
     Layout.alignment: Qt.AlignHCenter
     Layout.fillWidth: false

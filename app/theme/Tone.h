@@ -9,7 +9,8 @@ namespace Tollgard::App::Theme {
 
 // The colour role of a status text, a mark or a button, as a view model says
 // it. View models expose tones, never colours; markup turns a tone into the
-// colour of the appearance in force with Theme.toneColor(tone).
+// colour of the appearance in force with Theme.toneColor(tone, Theme.isDark)
+// (StatusLine does this for a status text).
 namespace ToneRoles {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(Tone)

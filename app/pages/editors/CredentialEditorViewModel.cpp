@@ -313,7 +313,7 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
         QString message = Text("credentials.deleteMessage", {storedName});
         QString accept = Text("editor.delete.accept");
         QString cancel = Text("common.cancel");
-        const bool confirmed = co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel);
+        const bool confirmed = co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel, true);
         if (!self || !guard) {
             co_return;
         }

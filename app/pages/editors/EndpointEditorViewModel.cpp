@@ -1318,7 +1318,7 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     QString message = Text("editor.delete.message", {existing.DisplayName});
     QString accept = Text("editor.delete.accept");
     QString cancel = Text("common.cancel");
-    const bool confirmed = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel);
+    const bool confirmed = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel, true);
     if (!self || !guard) {
         co_return;
     }

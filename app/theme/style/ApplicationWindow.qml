@@ -7,7 +7,7 @@ import Tollgard.Theme
 T.ApplicationWindow {
     color: Theme.pageBackground
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     palette.window: Theme.pageBackground
     palette.windowText: Theme.text

@@ -10,12 +10,12 @@ T.BusyIndicator {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    padding: 6
+    padding: Theme.spacingSmall
 
     contentItem: Item {
         id: spinner
-        implicitWidth: 32
-        implicitHeight: 32
+        implicitWidth: Theme.spacingXXLarge
+        implicitHeight: Theme.spacingXXLarge
         opacity: control.running ? 1 : 0
         visible: opacity > 0
 

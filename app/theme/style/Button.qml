@@ -3,30 +3,37 @@ import QtQuick.Templates as T
 import QtQuick.Controls.impl
 import Tollgard.Theme
 
+// White (AccentDarkText) text on the accent; Grey8 on Grey2 (Grey2 on Grey6)
+// while disabled. Pressed and hovered keep the normal look.
 T.Button {
     id: control
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
+    // A destructive action (Delete, Remove): text and outline in the danger
+    // tone on the surface it stands on, instead of the accent fill, so it
+    // never looks like Save. DangerButton sets it; the in-window dialog sets
+    // it on the accept button of a destructive question.
+    property bool destructive: false
+
+    // Pages may colour the text themselves.
+    property color textColor: !enabled ? (Theme.isDark ? ThemePalette.grey2 : ThemePalette.grey8)
+                              : destructive ? Theme.toneColor(Tone.Danger, Theme.isDark)
+                              : (Theme.isDark ? ThemePalette.accentDarkText : ThemePalette.white)
+
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: 14
-    rightPadding: 14
-    topPadding: 10
-    bottomPadding: 10
-    spacing: 6
+    leftPadding: Theme.controlPaddingHorizontal
+    rightPadding: Theme.controlPaddingHorizontal
+    topPadding: Theme.controlPaddingVertical
+    bottomPadding: Theme.controlPaddingVertical
+    spacing: Theme.spacingSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
-    icon.width: 18
-    icon.height: 18
+    font.pixelSize: Theme.fontSizeBody
+    icon.width: Theme.iconSizeSmall
+    icon.height: Theme.iconSizeSmall
     icon.color: textColor
 
-    // Pages may colour the text themselves (a destructive action, say).
-    property color textColor: enabled
-                              ? (Theme.isDark ? ThemePalette.accentDarkText : ThemePalette.white)
-                              : (Theme.isDark ? ThemePalette.grey2 : ThemePalette.grey8)
-
-    // Pressed and hovered keep the normal look; only disabled changes it.
     contentItem: IconLabel {
         spacing: control.spacing
         mirrored: control.mirrored
@@ -38,10 +45,18 @@ T.Button {
     }
 
     background: Rectangle {
-        implicitWidth: 44
-        implicitHeight: 44
-        radius: 8
-        border.width: 0
-        color: control.enabled ? Theme.accent : (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
+        implicitWidth: Theme.touchSize
+        implicitHeight: Theme.touchSize
+        radius: Theme.radiusMedium
+        color: !control.enabled ? (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
+             : control.destructive ? "transparent"
+             : Theme.accent
+        border.width: control.destructive && control.enabled ? Theme.strokeWidth : 0
+        border.color: control.textColor
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: parent.radius
+        }
     }
 }

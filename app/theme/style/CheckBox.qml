@@ -2,30 +2,31 @@ import QtQuick
 import QtQuick.Templates as T
 import Tollgard.Theme
 
+// The tint is AccentLight / White, Grey3 / Grey6 while disabled.
 T.CheckBox {
     id: control
 
     readonly property color tint: control.enabled ? Theme.indicator : Theme.disabled
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    padding: 6
-    spacing: 8
+    padding: Theme.spacingSmall
+    spacing: Theme.spacingSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     indicator: Rectangle {
-        implicitWidth: 20
-        implicitHeight: 20
+        implicitWidth: Theme.indicatorSize
+        implicitHeight: Theme.indicatorSize
         x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
                         : control.leftPadding + (control.availableWidth - width) / 2
         y: control.topPadding + (control.availableHeight - height) / 2
-        radius: 4
+        radius: Theme.radiusSmall
         color: control.checkState === Qt.Unchecked ? "transparent" : control.tint
-        border.width: 2
+        border.width: Theme.focusWidth
         border.color: control.tint
 
         Text {
@@ -33,8 +34,13 @@ T.CheckBox {
             visible: control.checkState !== Qt.Unchecked
             text: control.checkState === Qt.PartiallyChecked ? Icons.minus : Icons.check
             font.family: Theme.iconFont
-            font.pixelSize: 16
+            font.pixelSize: Theme.iconSizeSmall
             color: Theme.isDark ? ThemePalette.black : ThemePalette.white
+        }
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: parent.radius
         }
     }
 

@@ -2,29 +2,30 @@ import QtQuick
 import QtQuick.Templates as T
 import Tollgard.Theme
 
-// The picker: the chosen item in Grey7 / White, Grey3 / Grey6 while disabled.
+// The picker: the chosen item in Grey7 / White, Grey3 / Grey6 while disabled,
+// on a transparent background.
 T.ComboBox {
     id: control
 
     readonly property color textColor: enabled ? Theme.pickerText : Theme.disabled
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    leftPadding: 8
-    rightPadding: 8 + indicator.width
+    leftPadding: Theme.spacingSmall
+    rightPadding: Theme.spacingSmall + indicator.width
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     delegate: T.ItemDelegate {
         id: item
         required property int index
         required property var model
         width: ListView.view.width
-        implicitHeight: 40
-        padding: 10
+        implicitHeight: Theme.touchSize
+        padding: Theme.spacingMedium
         highlighted: control.highlightedIndex === index
         font: control.font
         contentItem: Text {
@@ -37,16 +38,16 @@ T.ComboBox {
         }
         background: Rectangle {
             color: item.highlighted ? Theme.accent : "transparent"
-            radius: 6
+            radius: Theme.radiusMedium
         }
     }
 
     indicator: Text {
-        x: control.mirrored ? control.leftPadding : control.width - width - 4
+        x: control.mirrored ? control.leftPadding : control.width - width - Theme.spacingXSmall
         y: control.topPadding + (control.availableHeight - height) / 2
         text: Icons.expandMore
         font.family: Theme.iconFont
-        font.pixelSize: 20
+        font.pixelSize: Theme.iconSizeMedium
         color: control.textColor
     }
 
@@ -59,20 +60,28 @@ T.ComboBox {
         textFormat: Text.PlainText
     }
 
+    // The outline turns accent while the picker has focus; from the keyboard
+    // the focus mark surrounds it as well.
     background: Rectangle {
-        implicitWidth: 160
-        implicitHeight: 44
+        implicitWidth: Theme.fieldWidth
+        implicitHeight: Theme.touchSize
         color: "transparent"
-        radius: 6
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? Theme.accent : Theme.cardStroke
+        radius: Theme.radiusMedium
+        border.width: control.activeFocus ? Theme.focusWidth : Theme.strokeWidth
+        border.color: control.activeFocus ? Theme.accent : Theme.cardStroke
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: parent.radius
+        }
     }
 
     popup: T.Popup {
         y: control.height
         width: control.width
-        implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 320)
-        padding: 4
+        implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
+                                 control.Window.height > 0 ? control.Window.height / 2 : Theme.formMaxWidth / 2)
+        padding: Theme.spacingXSmall
 
         contentItem: ListView {
             clip: true
@@ -84,8 +93,8 @@ T.ComboBox {
 
         background: Rectangle {
             color: Theme.cardBackground
-            radius: 8
-            border.width: 1
+            radius: Theme.radiusMedium
+            border.width: Theme.strokeWidth
             border.color: Theme.cardStroke
         }
     }

@@ -8,6 +8,6 @@ T.Label {
     color: enabled ? Theme.text : Theme.disabled
     linkColor: Theme.accent
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
     textFormat: Text.PlainText
 }

@@ -5,22 +5,24 @@ import Tollgard.Theme
 T.ProgressBar {
     id: control
 
+    // Pages may colour a bar themselves; the style's colour is the default.
+    property color progressColor: enabled ? Theme.indicator : Theme.disabled
+
+    readonly property int thickness: Theme.spacingXSmall + Theme.spacingXXSmall
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
-    // Pages may colour a bar themselves; the style's colour is the default.
-    property color progressColor: enabled ? Theme.indicator : Theme.disabled
-
     contentItem: Item {
-        implicitWidth: 200
-        implicitHeight: 6
+        implicitWidth: Theme.fieldWidth
+        implicitHeight: control.thickness
 
         Rectangle {
             width: control.indeterminate ? parent.width * 0.3 : control.visualPosition * parent.width
             height: parent.height
-            radius: 3
+            radius: height / 2
             color: control.progressColor
 
             XAnimator on x {
@@ -34,11 +36,11 @@ T.ProgressBar {
     }
 
     background: Rectangle {
-        implicitWidth: 200
-        implicitHeight: 6
+        implicitWidth: Theme.fieldWidth
+        implicitHeight: control.thickness
         y: (control.height - height) / 2
-        height: 6
-        radius: 3
+        height: control.thickness
+        radius: height / 2
         color: Theme.cardStroke
     }
 }

@@ -2,37 +2,43 @@ import QtQuick
 import QtQuick.Templates as T
 import Tollgard.Theme
 
+// Transparent background, Black / White text (Grey3 / Grey6 while disabled).
 T.RadioButton {
     id: control
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    padding: 6
-    spacing: 8
+    padding: Theme.spacingSmall
+    spacing: Theme.spacingSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     indicator: Rectangle {
-        implicitWidth: 20
-        implicitHeight: 20
+        implicitWidth: Theme.indicatorSize
+        implicitHeight: Theme.indicatorSize
         x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
                         : control.leftPadding + (control.availableWidth - width) / 2
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: width / 2
         color: "transparent"
-        border.width: 2
+        border.width: Theme.focusWidth
         border.color: control.enabled ? Theme.accent : Theme.disabled
 
         Rectangle {
             anchors.centerIn: parent
-            width: 10
-            height: 10
-            radius: 5
+            width: parent.width / 2
+            height: width
+            radius: width / 2
             visible: control.checked
             color: parent.border.color
+        }
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: parent.radius
         }
     }
 

@@ -12,15 +12,17 @@ T.Switch {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
-    padding: 6
-    spacing: 8
+    padding: Theme.spacingSmall
+    spacing: Theme.spacingSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     indicator: Rectangle {
         id: track
-        implicitWidth: 48
-        implicitHeight: 28
+        // The thumb sits in the track with a small inset all round.
+        readonly property int inset: Theme.spacingXXSmall
+        implicitWidth: 2 * implicitHeight - Theme.spacingSmall
+        implicitHeight: Theme.indicatorSize + Theme.spacingSmall
         x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
                         : control.leftPadding + (control.availableWidth - width) / 2
         y: control.topPadding + (control.availableHeight - height) / 2
@@ -32,18 +34,23 @@ T.Switch {
              : (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
 
         Rectangle {
-            width: 22
-            height: 22
-            radius: 11
-            y: 3
-            x: Math.max(3, Math.min(track.width - width - 3,
-                                    control.visualPosition * track.width - width / 2))
+            width: track.height - 2 * track.inset
+            height: width
+            radius: width / 2
+            y: track.inset
+            x: Math.max(track.inset, Math.min(track.width - width - track.inset,
+                                              control.visualPosition * track.width - width / 2))
             color: !control.enabled ? ThemePalette.grey5 : control.checked ? ThemePalette.white : ThemePalette.grey4
 
             Behavior on x {
                 enabled: !control.down
                 NumberAnimation { duration: 120 }
             }
+        }
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: parent.radius
         }
     }
 

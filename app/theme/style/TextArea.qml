@@ -3,18 +3,20 @@ import QtQuick.Templates as T
 import QtQuick.Controls.impl
 import Tollgard.Theme
 
+// An outlined field; the outline turns into a thicker accent line while the
+// editor has focus (its focus mark, also from the keyboard).
 T.TextArea {
     id: control
 
-    implicitWidth: Math.max(44, contentWidth + leftPadding + rightPadding,
+    implicitWidth: Math.max(Theme.touchSize, contentWidth + leftPadding + rightPadding,
                             implicitBackgroundWidth + leftInset + rightInset,
                             placeholder.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, contentHeight + topPadding + bottomPadding,
+    implicitHeight: Math.max(Theme.touchSize, contentHeight + topPadding + bottomPadding,
                              implicitBackgroundHeight + topInset + bottomInset,
                              placeholder.implicitHeight + topPadding + bottomPadding)
-    padding: 8
+    padding: Theme.spacingSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
@@ -38,8 +40,8 @@ T.TextArea {
 
     background: Rectangle {
         color: "transparent"
-        radius: 6
-        border.width: 1
+        radius: Theme.radiusMedium
+        border.width: control.activeFocus ? Theme.focusWidth : Theme.strokeWidth
         border.color: control.activeFocus ? Theme.accent : Theme.cardStroke
     }
 }

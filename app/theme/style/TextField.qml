@@ -4,22 +4,23 @@ import QtQuick.Controls.impl
 import Tollgard.Theme
 
 // Transparent background; the hairline underneath is the field's own edge so
-// an empty field can be found on a card. Disabled changes the typed text
-// only, the hint keeps its colour.
+// an empty field can be found on a card, and turns into a thicker accent line
+// while the field has focus (its focus mark, also from the keyboard).
+// Disabled changes the typed text only, the hint keeps its colour.
 T.TextField {
     id: control
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding,
                             placeholder.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding,
                              placeholder.implicitHeight + topPadding + bottomPadding)
-    padding: 8
-    leftPadding: 4
-    rightPadding: 4
+    padding: Theme.spacingSmall
+    leftPadding: Theme.spacingXSmall
+    rightPadding: Theme.spacingXSmall
     font.family: Theme.primaryFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
@@ -42,14 +43,14 @@ T.TextField {
     }
 
     background: Item {
-        implicitWidth: 200
-        implicitHeight: 44
+        implicitWidth: Theme.fieldWidth
+        implicitHeight: Theme.touchSize
 
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: control.activeFocus ? 2 : 1
+            height: control.activeFocus ? Theme.focusWidth : Theme.strokeWidth
             color: control.activeFocus ? Theme.accent : Theme.cardStroke
         }
     }

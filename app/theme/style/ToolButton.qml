@@ -8,21 +8,21 @@ import Tollgard.Theme
 T.ToolButton {
     id: control
 
-    implicitWidth: Math.max(44, implicitBackgroundWidth + leftInset + rightInset,
-                            implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(44, implicitBackgroundHeight + topInset + bottomInset,
-                             implicitContentHeight + topPadding + bottomPadding)
-    padding: 6
-    spacing: 6
-    opacity: enabled ? 1 : 0.5
-    font.family: Theme.iconFont
-    font.pixelSize: 22
-    icon.width: 22
-    icon.height: 22
-    icon.color: textColor
-
     // Pages may colour the glyph themselves.
     property color textColor: Theme.accent
+
+    implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(Theme.touchSize, implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: Theme.spacingSmall
+    spacing: Theme.spacingSmall
+    opacity: enabled ? 1 : 0.5
+    font.family: Theme.iconFont
+    font.pixelSize: Theme.iconSizeLarge
+    icon.width: Theme.iconSizeLarge
+    icon.height: Theme.iconSizeLarge
+    icon.color: textColor
 
     contentItem: IconLabel {
         spacing: control.spacing
@@ -35,7 +35,13 @@ T.ToolButton {
     }
 
     background: Item {
-        implicitWidth: 44
-        implicitHeight: 44
+        implicitWidth: Theme.touchSize
+        implicitHeight: Theme.touchSize
+
+        FocusRing {
+            shown: control.visualFocus
+            shapeRadius: Theme.radiusMedium
+            anchors.margins: 0
+        }
     }
 }

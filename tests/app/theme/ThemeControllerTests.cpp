@@ -12,6 +12,9 @@
 #include <QPalette>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace Tollgard::App::Theme {
@@ -150,6 +153,53 @@ TEST_F(ThemeControllerTests, RoleColoursAndTheCardShadowFollowTheAppearance)
     EXPECT_DOUBLE_EQ(controller->cardShadowDark()->opacity(), 0.35F);
     EXPECT_DOUBLE_EQ(controller->cardShadowDark()->blurRadius(), 10);
     EXPECT_EQ(controller->cardShadowDark()->offset(), QPointF(0, 3));
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double Luminance(const QColor& colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto [dark, light] = std::minmax(Luminance(a), Luminance(b));
+    return (light + 0.05) / (dark + 0.05);
+}
+
+TEST_F(ThemeControllerTests, EveryToneReadsOnEverySurfaceInBothAppearances)
+{
+    auto* controller = m_theme.Install();
+    const struct {
+        const char* Name;
+        QColor (ThemeController::*Colour)() const;
+    } surfaces[] = {
+        {"page", &ThemeController::pageBackground},
+        {"card", &ThemeController::cardBackground},
+        {"dialog", &ThemeController::dialogBackground},
+    };
+    const Tone tones[] = {Tone::None, Tone::Neutral, Tone::Success, Tone::Warning, Tone::Danger, Tone::Accent};
+    for (const auto mode : {Mode::Light, Mode::Dark}) {
+        controller->setMode(mode);
+        for (const auto& surface : surfaces) {
+            for (const auto tone : tones) {
+                const QColor text = controller->ToneColor(tone);
+                const QColor background = (controller->*surface.Colour)();
+                EXPECT_GE(Contrast(text, background), 4.5)
+                    << surface.Name << (mode == Mode::Dark ? " dark " : " light ") << static_cast<int>(tone) << " "
+                    << text.name().toStdString() << " on " << background.name().toStdString();
+            }
+        }
+    }
+    // The marks keep the palette's own colours; text takes its shade.
+    controller->setMode(Mode::Light);
+    EXPECT_EQ(controller->success(), PaletteColor(u"SuccessLight"));
+    EXPECT_NE(controller->ToneColor(Tone::Success), controller->success());
+    // A tone without a name reads as neutral.
+    EXPECT_EQ(controller->toneColor(42, false), controller->ToneColor(Tone::Neutral));
 }
 
 TEST_F(ThemeControllerTests, SystemModeReadsTheDesktopPortalAndFollowsItsAnnouncements)

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard.Theme
+
+// The scrolling body of a form page. Its column keeps a readable width in a
+// wide window (centred, at most Theme.formMaxWidth) and the page's margins in
+// a narrow one, and the view scrolls a field into sight whenever the focus
+// moves to one outside it (Tab, Backtab, or a page focusing its first field).
+ScrollView {
+    id: view
+
+    default property alias content: column.data
+    property alias columnSpacing: column.spacing
+    property int maximumWidth: Theme.formMaxWidth
+    // The room kept between a field that comes into sight and the edge.
+    property int revealMargin: Theme.spacingXLarge
+
+    contentWidth: availableWidth
+    clip: true
+
+    // Scrolls so that the item (inside this form) is in sight with a margin;
+    // nothing happens while it already is.
+    function reveal(item) {
+        let inside = item
+        while (inside && inside !== column)
+            inside = inside.parent
+        if (!inside)
+            return
+        const flickable = view.contentItem
+        const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height)
+        // Near the start the form shows from its top (the first section's
+        // header with it).
+        const top = area.y < 2 * view.revealMargin + Theme.spacingXXLarge ? 0 : area.y - view.revealMargin
+        const bottom = area.y + area.height + view.revealMargin
+        const lowest = Math.max(0, flickable.contentHeight - flickable.height)
+        if (top < flickable.contentY)
+            flickable.contentY = Math.max(0, top)
+        else if (bottom > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(lowest, bottom - flickable.height)
+    }
+
+    Item {
+        width: view.availableWidth
+        implicitHeight: column.implicitHeight + 2 * Theme.spacingLarge
+
+        ColumnLayout {
+            id: column
+            width: Math.min(parent.width - 2 * Theme.spacingLarge, view.maximumWidth)
+            x: (parent.width - width) / 2
+            y: Theme.spacingLarge
+            spacing: Theme.spacingLarge
+        }
+    }
+
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            view.reveal(view.Window.activeFocusItem)
+        }
+    }
+}

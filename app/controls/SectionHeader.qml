@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard.Theme
+
+// The title of a group of fields, above its card (FormCard shows one).
+Label {
+    font.family: Theme.secondaryFont
+    font.pixelSize: Theme.fontSizeCaption
+    font.weight: Font.DemiBold
+    font.letterSpacing: 0.5
+    color: Theme.toneColor(Tone.Neutral, Theme.isDark)
+    wrapMode: Text.Wrap
+    Layout.fillWidth: true
+    Layout.leftMargin: Theme.spacingXSmall
+    Accessible.role: Accessible.Heading
+}

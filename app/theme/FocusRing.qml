@@ -1,0 +1,25 @@
+import QtQuick
+import Tollgard.Theme
+
+// The keyboard focus mark: an accent outline just outside the control's own
+// shape, shown while the control holds focus that came from the keyboard
+// (Tab, Backtab, a shortcut: the control's visualFocus), never after a click.
+// Place it in the control's background; the control must not clip.
+Rectangle {
+    objectName: "focusRing"
+
+    // The control's visualFocus.
+    property bool shown: false
+    // The corner radius of the shape it surrounds.
+    property real shapeRadius: 0
+
+    readonly property int gap: Theme.focusWidth
+
+    anchors.fill: parent
+    anchors.margins: -(gap + Theme.focusWidth)
+    radius: shapeRadius > 0 ? shapeRadius + gap + Theme.focusWidth : 0
+    color: "transparent"
+    border.width: Theme.focusWidth
+    border.color: Theme.accent
+    visible: shown
+}
