@@ -10,12 +10,23 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace Tollgard::App::Localization {
 namespace {
 
-using Table = QHash<QString, QString>;
+// A text, or the plural forms of one (category to text).
+struct Entry {
+    QString Text;
+    QHash<QString, QString> Forms;
+};
+
+using Table = QHash<QString, Entry>;
+
+const QString OtherForm = QStringLiteral("other");
 
 struct Tables {
     QMutex Mutex;
@@ -41,7 +52,15 @@ std::optional<Table> LoadTable(const QString& name)
     const auto object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().isString()) {
-            table.insert(it.key(), it.value().toString());
+            table.insert(it.key(), Entry{it.value().toString(), {}});
+        } else if (it.value().isObject()) {
+            const auto forms = it.value().toObject();
+            Entry entry;
+            for (auto form = forms.begin(); form != forms.end(); ++form) {
+                entry.Forms.insert(form.key(), form.value().toString());
+            }
+            entry.Text = entry.Forms.value(OtherForm);
+            table.insert(it.key(), entry);
         }
     }
     return table;
@@ -64,6 +83,42 @@ QStringList ChainFor(const QString& culture)
         chain.append(AppStrings::DefaultLanguage);
     }
     return chain;
+}
+
+// The entry for a key along the applied chain, with the name of the table
+// that holds it; none when no table has the key.
+std::optional<std::pair<Entry, QString>> Find(const QString& key)
+{
+    auto& state = State();
+    QMutexLocker lock(&state.Mutex);
+    for (const auto& name : state.Chain) {
+        auto it = state.Loaded.find(name);
+        if (it == state.Loaded.end()) {
+            it = state.Loaded.insert(name, LoadTable(name));
+        }
+        if (it->has_value()) {
+            const auto entry = (*it)->constFind(key);
+            if (entry != (*it)->constEnd()) {
+                return std::pair{*entry, name};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The form of a key's entry for a plural category; a plain text serves every
+// count, and a missing category takes the "other" form.
+QString FormOf(const QString& key, const std::function<QString(const QString& language)>& category)
+{
+    const auto found = Find(key);
+    if (!found) {
+        return key;
+    }
+    const auto& [entry, table] = *found;
+    if (entry.Forms.isEmpty()) {
+        return entry.Text;
+    }
+    return entry.Forms.value(category(table.section(u'_', 0, 0)), entry.Text);
 }
 
 QString Render(const QVariant& value, const QLocale& locale)
@@ -108,26 +163,27 @@ void AppStrings::Apply(const QString& culture)
 
 QString AppStrings::Get(const QString& key)
 {
-    auto& state = State();
-    QMutexLocker lock(&state.Mutex);
-    for (const auto& name : state.Chain) {
-        auto it = state.Loaded.find(name);
-        if (it == state.Loaded.end()) {
-            it = state.Loaded.insert(name, LoadTable(name));
-        }
-        if (it->has_value()) {
-            const auto text = (*it)->constFind(key);
-            if (text != (*it)->constEnd()) {
-                return *text;
-            }
-        }
-    }
-    return key;
+    const auto found = Find(key);
+    return found ? found->first.Text : key;
 }
 
 QString AppStrings::Get(const QString& key, const QVariantList& arguments)
 {
     return Format(Get(key), arguments);
+}
+
+QString AppStrings::Plural(const QString& key, qint64 count, const QVariantList& arguments)
+{
+    const auto text = FormOf(key, [count](const QString& language) { return PluralCategory(language, count); });
+    return Format(text, QVariantList{count} + arguments);
+}
+
+QString AppStrings::PluralCategory(const QString&, qint64 count)
+{
+    // English and German, and the neutral rule for any other language: one
+    // for exactly 1 (with no fraction digits shown), other for the rest. A
+    // language whose rule differs (French takes one for 0 too) gets a case here.
+    return count == 1 ? QStringLiteral("one") : OtherForm;
 }
 
 QString AppStrings::Format(const QString& text, const QVariantList& arguments)
@@ -159,9 +215,40 @@ QString QmlStrings::text(const QString& key) const
     return key.isEmpty() ? QString() : AppStrings::Get(key);
 }
 
-QString QmlStrings::format(const QString& key, const QVariant& argument) const
+namespace {
+
+// The arguments QML gave: an argument it left out arrives invalid.
+QVariantList Given(std::initializer_list<QVariant> arguments)
 {
-    return key.isEmpty() ? QString() : AppStrings::Get(key, {argument});
+    QVariantList list(arguments);
+    while (!list.isEmpty() && !list.last().isValid()) {
+        list.removeLast();
+    }
+    return list;
+}
+
+} // namespace
+
+QString QmlStrings::format(const QString& key, const QVariant& arg0, const QVariant& arg1, const QVariant& arg2,
+                           const QVariant& arg3) const
+{
+    return key.isEmpty() ? QString() : AppStrings::Get(key, Given({arg0, arg1, arg2, arg3}));
+}
+
+QString QmlStrings::plural(const QString& key, double count, const QVariant& arg1, const QVariant& arg2,
+                           const QVariant& arg3) const
+{
+    if (key.isEmpty()) {
+        return QString();
+    }
+    const QVariantList more = Given({arg1, arg2, arg3});
+    const bool whole = std::isfinite(count) && std::trunc(count) == count && std::abs(count) < 9.0e15;
+    if (whole) {
+        return AppStrings::Plural(key, static_cast<qint64>(count), more);
+    }
+    // A count with fraction digits takes the "other" form in both languages.
+    const auto text = FormOf(key, [](const QString&) { return OtherForm; });
+    return AppStrings::Format(text, QVariantList{count} + more);
 }
 
 } // namespace Tollgard::App::Localization

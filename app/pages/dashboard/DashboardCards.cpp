@@ -13,6 +13,7 @@ using Controls::DisplayFormat::Rate;
 using Controls::DisplayFormat::Uptime;
 using Core::Monitoring::ConnectivityState;
 using Localization::AppStrings;
+using Localization::PluralText;
 using Localization::Text;
 
 namespace {
@@ -34,7 +35,7 @@ bool HasData(const Core::Monitoring::EndpointPollResult<T>& result)
 
 QString CoresText(int32_t cores)
 {
-    return cores > 0 ? Text("dashboard.cores", {cores}) : MissingValue();
+    return cores > 0 ? PluralText("dashboard.cores", cores) : MissingValue();
 }
 
 double Percent(int64_t used, int64_t total)
@@ -135,7 +136,7 @@ HostCardData HostCard(const Core::Host::HostSystemStats& stats, Latency latency,
     HostCardData card;
     card.StatusDotColor = Controls::SemanticColors::Success();
     card.LatencyText = FormatLatency(latency);
-    card.CoresText = Text("dashboard.cores", {stats.CpuCoreCount});
+    card.CoresText = PluralText("dashboard.cores", stats.CpuCoreCount);
     card.RamText = BytesAdaptive(stats.MemoryTotalBytes);
     card.DiskText = BytesAdaptive(stats.DiskTotalBytes);
     card.UptimeText = Uptime(stats.Uptime);

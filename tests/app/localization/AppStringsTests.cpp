@@ -83,13 +83,55 @@ TEST_F(AppStringsTest, FormatsArgumentsWithTheAppliedCulture)
 }
 
 // The QML lookups: an empty key gives an empty text even with an argument;
-// without an argument the text is not formatted.
+// without an argument the text is not formatted; arguments left out keep
+// their placeholders.
 TEST_F(AppStringsTest, QmlLookups)
 {
     AppStrings::Apply(QStringLiteral("en"));
     QmlStrings strings;
     EXPECT_EQ(strings.text(QString()), "");
     EXPECT_EQ(strings.format(QString(), 3), "");
-    EXPECT_EQ(strings.text(QStringLiteral("search.count")), "{0} endpoints");
-    EXPECT_EQ(strings.format(QStringLiteral("search.count"), 3), "3 endpoints");
+    EXPECT_EQ(strings.plural(QString(), 3), "");
+    EXPECT_EQ(strings.text(QStringLiteral("dashboard.failed")), "Unreachable: {0}");
+    EXPECT_EQ(strings.format(QStringLiteral("dashboard.failed"), QStringLiteral("refused")), "Unreachable: refused");
+    EXPECT_EQ(strings.format(QStringLiteral("dashboard.diskRate"), QStringLiteral("1 MB/s"), QStringLiteral("2 MB/s")),
+              "R 1 MB/s \u00b7 W 2 MB/s");
+    EXPECT_EQ(strings.format(QStringLiteral("dashboard.diskRate"), QStringLiteral("1 MB/s")), "R 1 MB/s \u00b7 W {1}");
+}
+
+// Plural forms by the rule of the language whose table holds the text, the
+// count as {0} in the applied culture's digits and further arguments after
+// it; in C++ and in QML, where a count with fraction digits takes "other".
+TEST_F(AppStringsTest, PluralFormsFollowTheLanguageAndTheCount)
+{
+    struct Case {
+        const char* culture;
+        qint64 count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", 1, "1 core"},      {"en", 0, "0 cores"},       {"en", 2, "2 cores"},
+        {"en", -1, "-1 cores"},   {"en", 1234, "1,234 cores"}, {"de", 1, "1 Kern"},
+        {"de", 0, "0 Kerne"},     {"de", 1234, "1.234 Kerne"}, {"de_AT", 1, "1 Kern"},
+        {"xx", 1, "1 core"},
+    };
+    QmlStrings strings;
+    for (const auto& c : cases) {
+        AppStrings::Apply(QString::fromLatin1(c.culture));
+        const auto expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(AppStrings::Plural(QStringLiteral("dashboard.cores"), c.count), expected) << c.culture << c.count;
+        EXPECT_EQ(Tollgard::App::Localization::PluralText("dashboard.cores", c.count), expected);
+        EXPECT_EQ(strings.plural(QStringLiteral("dashboard.cores"), static_cast<double>(c.count)), expected);
+    }
+    AppStrings::Apply(QStringLiteral("en"));
+    EXPECT_EQ(strings.plural(QStringLiteral("dashboard.cores"), 1.5), "1.5 cores");
+    // Get gives the "other" form; Plural of a plain text or of no text at all
+    // formats what there is, the count first.
+    EXPECT_EQ(AppStrings::Get(QStringLiteral("dashboard.cores")), "{0} cores");
+    EXPECT_EQ(AppStrings::Plural(QStringLiteral("dashboard.diskRate"), 3, {QStringLiteral("x")}), "R 3 \u00b7 W x");
+    EXPECT_EQ(AppStrings::Plural(QStringLiteral("{1}: {0}"), 7, {QStringLiteral("x")}), "x: 7");
+
+    for (qint64 count : {0, 1, 2, 11, 21, 101}) {
+        EXPECT_EQ(AppStrings::PluralCategory(QStringLiteral("de"), count), count == 1 ? "one" : "other") << count;
+    }
 }

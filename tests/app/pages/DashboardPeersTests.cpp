@@ -104,7 +104,7 @@ TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
     ASSERT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
     EXPECT_TRUE(row->ShowGaugeRow());
     EXPECT_TRUE(row->HasLoadGauge());
-    EXPECT_EQ(row->Card()->CoresText, QStringLiteral("%1 cores").arg(Nproc()));
+    EXPECT_EQ(row->Card()->CoresText, Nproc() == 1 ? QStringLiteral("1 core") : QStringLiteral("%1 cores").arg(Nproc()));
     EXPECT_TRUE(row->LatencyText().endsWith(" ms"));
     EXPECT_EQ(bed.dashboard->OnlineCount(), 2);
 
