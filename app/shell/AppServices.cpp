@@ -32,7 +32,9 @@ AppServices::AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage,
       RdpProbe(RdpConnections),
       Authentication(std::make_shared<Platform::BiometricAuthService>()),
       EsxiConsoleTickets(*Stores.Credentials, *Stores.CertificateTrust),
-      Sftp(*Stores.Credentials)
+      Sftp(*Stores.Credentials),
+      Whois(std::move(publicServices.Whois)),
+      Geolocation(std::move(publicServices.Geolocation))
 {
 }
 

@@ -7,6 +7,11 @@
 #include "core/dyndns/PublicIpProbe.h"
 #include "core/ftp/FtpClientService.h"
 #include "core/ftp/SftpService.h"
+#include "core/diagnostics/DeviceNetworkInfoService.h"
+#include "core/diagnostics/PingService.h"
+#include "core/diagnostics/TcpPortProbeService.h"
+#include "core/diagnostics/TracerouteService.h"
+#include "core/diagnostics/WhoisService.h"
 #include "core/docker/DockerSshService.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/esxi/EsxiSshService.h"
@@ -17,11 +22,14 @@
 #include "core/hyperv/HyperVSshService.h"
 #include "core/iis/IisSshService.h"
 #include "core/mssql/MssqlSshService.h"
+#include "core/network/IpGeolocationService.h"
+#include "core/network/WakeOnLanService.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxTicketAuthService.h"
 #include "core/proxmox/ProxmoxVeService.h"
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/security/IBiometricAuthService.h"
+#include "core/smb/SmbClientService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/ssh/SshConnector.h"
 #include "core/tls/CertificateInspectionService.h"
@@ -42,6 +50,8 @@ public:
     struct PublicServices {
         Core::DynDns::PublicIpProbe::Settings AddressEcho;
         Core::DynDns::NoIpUpdateService::Settings NoIpUpdate;
+        Core::Network::IpGeolocationService::Settings Geolocation;
+        Core::Diagnostics::WhoisService::Settings Whois;
     };
 
     AppServices(std::shared_ptr<Core::ISecureStorage> secureStorage, std::shared_ptr<Platform::Preferences> preferences,
@@ -104,9 +114,22 @@ public:
 
     Core::Esxi::EsxiConsoleTicketService EsxiConsoleTickets;
 
-    // File transfer tools: FTP/FTPS, and SFTP with stored credentials.
+    // File transfer tools: FTP/FTPS, SFTP with stored credentials (the SCP
+    // upload tool's service too), and SMB2.
     Core::Ftp::FtpClientService Ftp;
     Core::Ftp::SftpService Sftp;
+    Core::Smb::SmbClientService Smb;
+
+    // Network tools, which need no stored endpoint; the Wake-on-LAN targets
+    // are a store of Stores. The detail page's server location is looked up
+    // through Geolocation as well.
+    Core::Diagnostics::PingService Ping;
+    Core::Diagnostics::TracerouteService Traceroute;
+    Core::Diagnostics::WhoisService Whois;
+    Core::Diagnostics::TcpPortProbeService PortProbe;
+    Core::Diagnostics::DeviceNetworkInfoService DeviceNetwork;
+    Core::Network::IpGeolocationService Geolocation;
+    Core::Network::WakeOnLanService WakeOnLan;
 };
 
 } // namespace Tollgard::App::Shell

@@ -3,13 +3,16 @@
 #include "core/async/WaitFor.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/FakeWhoisServer.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 #include "tests/support/TestPki.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +24,20 @@ using Tollgard::Tests::ServerReply;
 
 namespace {
 
+App::Shell::AppServices::PublicServices Public(const LocalHttpServer& echo, const LocalHttpServer& provider)
+{
+    return {{echo.Url(QStringLiteral("/"))},
+            {provider.Url(QStringLiteral("/nic/update?hostname=")).toString(), QStringLiteral("Tollgard test")}};
+}
+
 struct ComposedApp {
-    explicit ComposedApp(const LocalHttpServer& echo, const LocalHttpServer& provider)
+    explicit ComposedApp(App::Shell::AppServices::PublicServices publicServices)
         : services(std::make_shared<Tests::InMemorySecureStorage>(),
                    std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))),
-                   App::Shell::AppServices::PublicServices{
-                       {echo.Url(QStringLiteral("/"))},
-                       {provider.Url(QStringLiteral("/nic/update?hostname=")).toString(),
-                        QStringLiteral("Tollgard test")}})
+                   std::move(publicServices))
     {
     }
+    ComposedApp(const LocalHttpServer& echo, const LocalHttpServer& provider) : ComposedApp(Public(echo, provider)) {}
 
     QTemporaryDir dir;
     App::Shell::AppServices services;
@@ -113,4 +120,44 @@ TEST(AppServicesTest, ProxmoxServicesShareOneTicketCache)
         ASSERT_EQ(read().State, Monitoring::ConnectivityState::Reachable);
         EXPECT_EQ(server.LoginCount(), 2);
     }
+}
+
+// The services of the tool pages, made once as part of the composition: each
+// answers over loopback, the public whois and geolocation services at the
+// addresses the composition was given.
+TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
+{
+    LocalHttpServer echo({}, [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.7"}; });
+    LocalHttpServer provider({}, [](const ReceivedRequest&) { return ServerReply{200, "good 203.0.113.7"}; });
+    LocalHttpServer geolocation({}, [](const ReceivedRequest&) {
+        return ServerReply{200, R"({"ip":"198.51.100.7","success":true,"city":"Lyon","country":"France"})"};
+    });
+    Tests::FakeWhoisServer whois(QHostAddress::LocalHost, 0, "domain: example.test\n");
+    auto composition = Public(echo, provider);
+    composition.Geolocation.PrimaryBaseUrl = geolocation.Url(QStringLiteral("/p/")).toString();
+    composition.Whois = {QStringLiteral("127.0.0.1"), whois.Port()};
+    ComposedApp app(std::move(composition));
+    auto& services = app.services;
+
+    const auto location = Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"), {}));
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(location->City, QStringLiteral("Lyon"));
+    ASSERT_EQ(geolocation.Requests().size(), 1);
+    EXPECT_EQ(geolocation.Requests().front().Target, "/p/198.51.100.7");
+
+    const auto answer = Async::WaitFor(services.Whois.LookupAsync(QStringLiteral("example.test"), {}));
+    EXPECT_TRUE(answer.Success) << answer.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(whois.Queries(), QList<QByteArray>{"example.test\r\n"});
+
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const auto port = Async::WaitFor(services.PortProbe.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, {}));
+    EXPECT_TRUE(port.Open) << port.ErrorMessage.value_or(QString()).toStdString();
+
+    QUdpSocket wakeListener;
+    ASSERT_TRUE(wakeListener.bind(QHostAddress::LocalHost, 0));
+    const auto wake = Async::WaitFor(services.WakeOnLan.SendMagicPacketAsync(
+        QStringLiteral("00:11:22:33:44:55"), QStringLiteral("127.0.0.1"), wakeListener.localPort(), {}));
+    EXPECT_TRUE(wake.Success) << wake.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(wakeListener.waitForReadyRead(5000));
 }
