@@ -47,7 +47,9 @@ using Reader = void (*)(QByteArrayView);
 
 // The order is the seed files' first byte (fuzz/corpus/proxmox_replies).
 const Reader Readers[] = {
-    [](QByteArrayView b) { ReadAndMap<ProxmoxNodesResponse>(b, [](const auto&) {}); },
+    [](QByteArrayView b) { ReadAndMap<ProxmoxNodesResponse>(b, [](const auto& r) {
+        PreferredListedNode(r.Data.value_or(QList<ProxmoxNodeRaw>{}));
+    }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxStatusResponse>(b, [](const auto& r) { MapNodeStatus(QStringLiteral("n"), r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxVersionResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxStorageResponse>(b, [](const auto& r) { MapStorages(r); }); },
@@ -72,7 +74,7 @@ const Reader Readers[] = {
     }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxGuestConfigResponse>(b, [](const auto& r) { ExerciseValue(r.Data); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxLxcInterfacesResponse>(b, [](const auto& r) { ExtractLxcIp(r.Data); }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxQemuAgentNetworkResponse>(b, [](const auto& r) { ExtractQemuIp(r.Data); }); },
+    [](QByteArrayView b) { ReadAndMap<ProxmoxQemuAgentNetworkResponse>(b, [](const auto& r) { ReadQemuAgentAddress(r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxNextIdResponse>(b, [](const auto& r) { ParseNextVmId(r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxVncProxyResponse>(b, [](const auto& r) {
         if (r.Data) {
@@ -87,6 +89,9 @@ const Reader Readers[] = {
     [](QByteArrayView b) { ReadAndMap<ProxmoxTicketResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxUpidResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ExerciseValue(ParseJsonValue(b)); },
+    [](QByteArrayView b) { ReadAndMap<ProxmoxClusterStatusResponse>(b, [](const auto& r) {
+        LocalClusterNode(r.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>{}));
+    }); },
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/common/InvariantNumbers.h"
 #include "core/esxi/EsxiDemoData.h"
 #include "core/esxi/EsxiOutputParser.h"
+#include "core/host/HostPowerCommand.h"
 #include "core/monitoring/DemoAnswer.h"
 
 namespace Tollgard::Core::Esxi {
@@ -189,10 +190,10 @@ QCoro::Task<EsxiVmHardwareSummary> ReadVmHardware(SshClient& client, QString id,
 // The host command only once the guests are down (or given up on), and never
 // after a phase that failed.
 QCoro::Task<QString> HostPowerFlowAsync(SshClient& client, EsxiSshService::Clock clock, QString command,
-                                        Async::CancellationToken token)
+                                        Host::HostPowerAction action, Async::CancellationToken token)
 {
     co_await ShutdownRunningGuestsAsync(client, std::move(clock), token);
-    const QString output = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, command, token);
+    const QString output = co_await Host::RunPowerCommandAsync(client, std::move(command), action, false, token);
     co_return output;
 }
 
@@ -294,9 +295,9 @@ Monitoring::PollTask<QString> EsxiSshService::PerformHostActionAsync(Endpoints::
     }
     const QString command =
         action == Host::HostPowerAction::Restart ? QString(HostRebootCommand) : QString(HostPowerOffCommand);
-    SshEndpointOperations::Work<QString> work = [clock = m_clock, command](SshClient& client,
-                                                                          Async::CancellationToken token) {
-        return HostPowerFlowAsync(client, clock, command, std::move(token));
+    SshEndpointOperations::Work<QString> work = [clock = m_clock, command, action](SshClient& client,
+                                                                                  Async::CancellationToken token) {
+        return HostPowerFlowAsync(client, clock, command, action, std::move(token));
     };
     co_return co_await RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }

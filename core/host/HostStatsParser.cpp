@@ -61,6 +61,8 @@ std::int64_t ExtractKb(QStringView line)
 
 constexpr QLatin1StringView AggregateCpuKey{"cpu "};
 constexpr QLatin1StringView ModelNameKey{"model name"};
+constexpr QLatin1StringView FallbackModelKeys[] = {QLatin1StringView("cpu model"), QLatin1StringView("Model"),
+                                                   QLatin1StringView("Hardware")};
 constexpr QLatin1StringView LoopbackInterface{"lo"};
 
 } // namespace
@@ -114,7 +116,9 @@ const QRegularExpression& PerCoreLinePattern()
 
 const QRegularExpression& WholeDiskPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(sd[a-z]+|vd[a-z]+|xvd[a-z]+|nvme\\d+n\\d+)$"));
+    // mmcblk: SD cards and eMMC (every Raspberry Pi); their partitions are mmcblk0p1.
+    static const QRegularExpression pattern(
+        QStringLiteral("^(sd[a-z]+|vd[a-z]+|xvd[a-z]+|nvme\\d+n\\d+|mmcblk\\d+)$"));
     return pattern;
 }
 
@@ -188,6 +192,22 @@ QString ParseCpuModelName(QStringView text)
             continue;
         }
         return line.sliced(colon + 1).trimmed().toString();
+    }
+    // Kernels that print no model name: MIPS names its processor "cpu
+    // model"; 64-bit ARM kernels name at most the board ("Model", as on a
+    // Raspberry Pi) or the system on a chip ("Hardware"). These keys must
+    // stand alone before the colon: "Model" is not "model name".
+    for (const QLatin1StringView key : FallbackModelKeys) {
+        for (const QStringView line : Lines(text)) {
+            const qsizetype colon = line.indexOf(u':');
+            if (colon < 0 || line.first(colon).trimmed() != key) {
+                continue;
+            }
+            const QStringView value = line.sliced(colon + 1).trimmed();
+            if (!value.isEmpty()) {
+                return value.toString();
+            }
+        }
     }
     return QString::fromLatin1(UnknownCpuModel);
 }

@@ -80,7 +80,7 @@ inline constexpr const char* UnknownCpuModel = "Unknown CPU";
 
 // ^cpu\d+  : a per-processor line of /proc/stat.
 const QRegularExpression& PerCoreLinePattern();
-// A whole disk (SCSI/SATA, virtio, Xen or NVMe namespace), never a partition.
+// A whole disk (SCSI/SATA, virtio, Xen, NVMe namespace or MMC/SD card), never a partition.
 const QRegularExpression& WholeDiskPattern();
 
 std::int32_t ParseCpuCoreCount(QStringView text);

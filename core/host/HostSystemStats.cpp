@@ -54,6 +54,7 @@ auto Members()
         Member<double>{"DiskWriteLatencyMs", &S::DiskWriteLatencyMs},
         Member<std::int64_t>{"DiskTotalReadBytes", &S::DiskTotalReadBytes},
         Member<std::int64_t>{"DiskTotalWriteBytes", &S::DiskTotalWriteBytes},
+        Member<QStringList>{"UnavailableReadings", &S::UnavailableReadings},
     };
 }
 
@@ -90,6 +91,8 @@ QString Text(const M& value)
             parts.append(Text(v));
         }
         return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    } else if constexpr (std::is_same_v<M, QStringList>) {
+        return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
     } else if constexpr (std::is_same_v<M, std::chrono::milliseconds>) {
         return QString::number(value.count()) + QStringLiteral(" ms");
     } else {

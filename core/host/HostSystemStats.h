@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,10 @@ struct HostSystemStats {
     double DiskWriteLatencyMs = 0;
     std::int64_t DiskTotalReadBytes = 0;
     std::int64_t DiskTotalWriteBytes = 0;
+    // What the host could not be read from (a Windows host names its
+    // performance and system classes). The figures that come from there
+    // are not-a-number where they are readings, or stay at their defaults.
+    QStringList UnavailableReadings;
 
     // Every member equal; two not-a-number readings count as equal, so a
     // poll that could not compute a rate does not look like a change.

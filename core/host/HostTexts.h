@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/host/HostPowerAction.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace Tollgard::Core::Host {
 
@@ -16,6 +19,37 @@ struct HostTexts {
         return QStringLiteral("%1 is not a process id; nothing was sent to the host.").arg(pid);
     }
     static QString NoStatistics() { return QStringLiteral("The host printed no statistics."); }
+
+    // A power command whose connection closed before its exit status came.
+    static QString HostGoingDown(HostPowerAction action)
+    {
+        return action == HostPowerAction::Restart
+                   ? QStringLiteral("The host is restarting: the connection closed after the restart command was sent.")
+                   : QStringLiteral("The host is shutting down: the connection closed after the shutdown command was sent.");
+    }
+    // A Linux account that is not root and has no password-less sudo; the
+    // host's own words (sudo's message) follow in brackets.
+    static QString PowerNeedsPrivilege(HostPowerAction action, const QString& hostText)
+    {
+        const QString what = action == HostPowerAction::Restart
+                                 ? QStringLiteral("Restarting the host needs root, or sudo without a password for reboot")
+                                 : QStringLiteral("Shutting down the host needs root, or sudo without a password for poweroff");
+        return what + (hostText.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + hostText + QStringLiteral(")."));
+    }
+
+    // The Linux process list when neither ps nor /proc served; the host's
+    // reason follows.
+    static QString ProcessListFailed(const QString& reason)
+    {
+        return QStringLiteral("The process list could not be read: ") + reason;
+    }
+
+    // Readings of a Windows host that its script could not take, named by
+    // what they come from.
+    static QString UnavailableReadings(const QStringList& sources)
+    {
+        return QStringLiteral("Not read from the host: ") + sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
 };
 
 } // namespace Tollgard::Core::Host

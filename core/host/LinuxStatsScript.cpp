@@ -31,7 +31,9 @@ QStringList SubCommands()
         // POSIX form in KiB is scaled by the shell.
         QStringLiteral("df -B1 --output=size,used / 2>/dev/null || { set -- $(df -Pk / | tail -n 1); "
                        "echo size used; echo $(($2*1024)) $(($3*1024)); }"),
-        QStringLiteral("grep -m 1 \"^model name\" /proc/cpuinfo"),
+        // Kernels without a model name line (ARM, MIPS) name the processor,
+        // board or chip on other lines.
+        QStringLiteral("grep -m 1 \"^model name\" /proc/cpuinfo || grep -E \"^(cpu model|Model|Hardware)\" /proc/cpuinfo"),
         cpu,
         net,
         disk,

@@ -1,5 +1,6 @@
 #include "core/host/PbsHostControlSshService.h"
 
+#include "core/host/HostPowerCommand.h"
 #include "core/host/HostStatsSshService.h"
 
 namespace Tollgard::Core::Host {
@@ -13,8 +14,9 @@ PollTask<QString> PbsHostControlSshService::PerformHostActionAsync(EndpointConfi
     if (pbsEndpoint.IsDemo) {
         return Ready(Monitoring::DemoAnswer(pbsEndpoint, QString()));
     }
-    return RunRequiringSuccessAsync(sshConfig.ToEndpointConfig(pbsEndpoint), HostStatsSshService::PowerCommand(action),
-                               std::move(token));
+    // The node is a Debian host: the Linux power command and its reading.
+    return RunAsync<QString>(sshConfig.ToEndpointConfig(pbsEndpoint),
+                             PowerWork(HostStatsSshService::PowerCommand(action), action, true), std::move(token));
 }
 
 } // namespace Tollgard::Core::Host

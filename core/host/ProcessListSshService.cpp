@@ -3,6 +3,7 @@
 #include "core/host/HostDemoData.h"
 #include "core/host/HostTexts.h"
 #include "core/host/WindowsHostStats.h"
+#include "core/ssh/PosixShell.h"
 #include "core/ssh/PowerShell.h"
 
 namespace Tollgard::Core::Host {
@@ -28,10 +29,27 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
         HostTexts::NotAProcessId(pid));
 }
 
+// The list's output when the command exited with 0. Otherwise neither ps
+// nor /proc served: the first line of what the host said (busybox's ps
+// follows its complaint with its whole usage text).
+QCoro::Task<QString> RunLinuxListAsync(SshClient& client, QString command, Async::CancellationToken token)
+{
+    const Ssh::SshCommandResult result =
+        co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
+    if (result.ExitStatus == 0) {
+        co_return QString::fromUtf8(result.StandardOutput);
+    }
+    QString reason = QString::fromUtf8(result.StandardError).trimmed().section(u'\n', 0, 0).trimmed();
+    if (reason.isEmpty()) {
+        reason = SshEndpointOperations::CommandFailureMessage(result);
+    }
+    throw Ssh::SshError(HostTexts::ProcessListFailed(reason));
+}
+
 } // namespace
 
 PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig endpoint, QList<ProcessInfo> (*demo)(),
-                                                           QString command,
+                                                           QString command, RunList run,
                                                            QList<ProcessInfo> (*parse)(const QString&),
                                                            Async::CancellationToken token)
 {
@@ -39,8 +57,8 @@ PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig
         return Ready(Monitoring::DemoAnswer(endpoint, demo()));
     }
     SshEndpointOperations::Work<QList<ProcessInfo>> work =
-        [command, parse](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
-        const QString output = co_await SshEndpointOperations::RunCommandAsync(client, command, std::move(t));
+        [command, run, parse](SshClient& client, Async::CancellationToken t) -> QCoro::Task<QList<ProcessInfo>> {
+        const QString output = co_await run(client, command, std::move(t));
         co_return parse(output);
     };
     return RunAsync<QList<ProcessInfo>>(std::move(endpoint), std::move(work), std::move(token));
@@ -58,10 +76,43 @@ PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, st
     return RunRequiringSuccessAsync(std::move(endpoint), killCommand(pid), std::move(token));
 }
 
+QString ProcessListSshService::ProcessListScript()
+{
+    // procps' ps: headerless columns (pid= and so on), busiest first; its
+    // status is kept (a pipe into head would hide a failure). busybox's ps
+    // (Alpine, OpenWrt, many NAS systems) takes none of these options; there
+    // the same columns come from /proc: the processor share from two reads
+    // of every /proc/<pid>/stat a second apart, against the host's total
+    // from /proc/stat (100 is one processor, as ps counts), then for the
+    // busiest the resident size in KiB, the user and the command line (twice
+    // as many candidates as asked for: some end before they are read).
+    // When neither serves, ps runs once more to say why, and the status is 1.
+    // No single quote and no backslash pair: the script travels
+    // single-quoted through any login shell (fish reads those two there).
+    return QStringLiteral(R"SH(c="ps -eo pid=,pcpu=,rss=,user:32=,args= --sort=-pcpu"
+if o=$($c 2>/dev/null); then printf "%s\n" "$o" | head -n @N@
+elif [ -r /proc/self/stat ] && awk "BEGIN{}" 2>/dev/null; then
+s() { head -n 1 /proc/stat; cat /proc/[0-9]*/stat 2>/dev/null; }
+a=$(s); sleep 1; b=$(s)
+printf "%s\n%s\n" "$a" "$b" | awk -v n="$(grep -c ^cpu[0-9] /proc/stat)" "
+/^cpu /{t[++k]=\$2+\$3+\$4+\$5+\$6+\$7+\$8+\$9;next}
+{r=\$0;sub(/.*\) /,\"\",r);split(r,f,\" \");m=\$0;sub(/^[0-9]+ \(/,\"\",m);sub(/\) [^)]*\$/,\"\",m)
+if(k<2)u[\$1]=f[12]+f[13];else if(\$1 in u){v[\$1]=f[12]+f[13]-u[\$1];q[\$1]=m}}
+END{d=t[2]-t[1];for(p in v)printf \"%d %.1f %s\n\",p,(d>0?v[p]*100*n/d:0),q[p]}" |
+sort -k2,2nr -k1,1n | head -n @M@ | while read p c m; do
+set -- $(awk "NR==FNR{if(\$1==\"Uid:\")u=\$3;if(\$1==\"VmRSS:\")r=\$2;next}{split(\$0,f,\":\");if(f[3]==u&&n==\"\")n=f[1]}END{if(n==\"\")n=u;print r+0,n}" /proc/$p/status /etc/passwd 2>/dev/null)
+[ $# -eq 2 ] || continue
+l=$(tr "\0" " " </proc/$p/cmdline 2>/dev/null)
+printf "%s %s %s %s %s\n" $p $c $1 $2 "${l:-[$m]}"
+done | head -n @N@
+else $c >/dev/null; exit 1; fi)SH")
+        .replace(QStringLiteral("@N@"), QString::number(MaxProcessCount))
+        .replace(QStringLiteral("@M@"), QString::number(2 * MaxProcessCount));
+}
+
 QString ProcessListSshService::ProcessListCommand()
 {
-    // Headerless columns (pid= and so on), busiest first.
-    return QStringLiteral("ps -eo pid=,pcpu=,rss=,user:32=,cmd= --sort=-pcpu|head -") + QString::number(MaxProcessCount);
+    return QStringLiteral("sh -c ") + Ssh::PosixShell::Quote(ProcessListScript());
 }
 
 QString ProcessListSshService::KillCommand(std::int32_t pid)
@@ -72,7 +123,7 @@ QString ProcessListSshService::KillCommand(std::int32_t pid)
 PollTask<QList<ProcessInfo>> ProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
                                                                      Async::CancellationToken token)
 {
-    return ListProcesses(std::move(endpoint), &DemoData::LinuxProcesses, ProcessListCommand(),
+    return ListProcesses(std::move(endpoint), &DemoData::LinuxProcesses, ProcessListCommand(), &RunLinuxListAsync,
                          [](const QString& output) { return ProcessListParser::Parse(output); },
                          std::move(token));
 }
@@ -86,31 +137,35 @@ PollTask<QString> ProcessListSshService::KillProcessAsync(EndpointConfig endpoin
 const QString& WindowsProcessListSshService::ProcessListScript()
 {
     // Processor share from two readings of each process's processor time,
-    // spread over all logical processors as Task Manager shows it.
-    static const QString script = PS::EncodedCommand(PS::Utf8Script(
+    // spread over all logical processors as Task Manager shows it. The script
+    // stops at errors, so a process whose times this account may not read
+    // (or that ended meanwhile) is listed with 0 rather than ending the list.
+    static const QString script = Ssh::WindowsListingCommand(
         QStringLiteral("$n=[Environment]::ProcessorCount;$a=@{};"
-                       "Get-Process|?{$_.Id}|%{$a[$_.Id]=$_.TotalProcessorTime.TotalMilliseconds};"
+                       "Get-Process|?{$_.Id}|%{try{$a[$_.Id]=$_.TotalProcessorTime.TotalMilliseconds}catch{}};"
                        "$w=[Diagnostics.Stopwatch]::StartNew();Start-Sleep -Milliseconds 1000;"
                        "$e=$w.Elapsed.TotalMilliseconds;"
-                       "$r=Get-Process|?{$_.Id}|%{$c=0;if($a.ContainsKey($_.Id)){"
-                       "$c=100*($_.TotalProcessorTime.TotalMilliseconds-$a[$_.Id])/$e/$n};"
+                       "$r=Get-Process|?{$_.Id}|%{$c=0;if($a.ContainsKey($_.Id)){try{"
+                       "$c=100*($_.TotalProcessorTime.TotalMilliseconds-$a[$_.Id])/$e/$n}catch{}};"
                        "[pscustomobject]@{ProcessId=$_.Id;Name=$_.ProcessName;CpuPercent=[math]::Round($c,1);"
                        "WorkingSetBytes=[int64]$_.WorkingSet64}}|sort CpuPercent,WorkingSetBytes -Descending|"
                        "select -First ")
-        + QString::number(MaxProcessCount) + QStringLiteral(";W (ConvertTo-Json -Compress @($r))")));
+        + QString::number(MaxProcessCount) + QStringLiteral(";W (ConvertTo-Json -Compress @($r))"));
     return script;
 }
 
 QString WindowsProcessListSshService::KillCommand(std::int32_t pid)
 {
-    // A plain command: the id is a number we write, nothing from outside.
-    return QStringLiteral("taskkill /F /PID ") + QString::number(pid);
+    // The id is a number we write, nothing from outside. Through PowerShell,
+    // so that taskkill's text (in the console's code page) arrives as UTF-8.
+    return PS::EncodedCommand(PS::NativeToolsScript({QStringLiteral("taskkill.exe /F /PID ") + QString::number(pid)}));
 }
 
 PollTask<QList<ProcessInfo>> WindowsProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
                                                                             Async::CancellationToken token)
 {
     return ListProcesses(std::move(endpoint), &DemoData::WindowsProcesses, ProcessListScript(),
+                         &Ssh::RunWindowsScriptAsync,
                          [](const QString& output) { return WindowsProcessListParser::Parse(output); },
                          std::move(token));
 }

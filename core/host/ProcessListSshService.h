@@ -32,8 +32,12 @@ class ProcessSshServiceBase : protected Ssh::SshServiceBase {
 protected:
     using Ssh::SshServiceBase::SshServiceBase;
 
+    // Runs the list command and gives its output, or fails with the host's reason.
+    using RunList = QCoro::Task<QString> (*)(Ssh::SshClient&, QString, Async::CancellationToken);
+
     PollTask<QList<ProcessInfo>> ListProcesses(Endpoints::EndpointConfig endpoint, QList<ProcessInfo> (*demo)(),
-                                               QString command, QList<ProcessInfo> (*parse)(const QString&),
+                                               QString command, RunList run,
+                                               QList<ProcessInfo> (*parse)(const QString&),
                                                Async::CancellationToken token);
     PollTask<QString> KillProcess(Endpoints::EndpointConfig endpoint, std::int32_t pid,
                                   QString (*killCommand)(std::int32_t), Async::CancellationToken token);
@@ -46,6 +50,8 @@ public:
                                                    Async::CancellationToken token) override;
     PollTask<QString> KillProcessAsync(Endpoints::EndpointConfig endpoint, std::int32_t pid,
                                        Async::CancellationToken token) override;
+    // The list script (POSIX shell) and the command line that runs it in sh.
+    static QString ProcessListScript();
     static QString ProcessListCommand();
     static QString KillCommand(std::int32_t pid);
 };

@@ -6,6 +6,7 @@
 #include "core/json/JsonContractReader.h"
 
 #include <cmath>
+#include <limits>
 
 // The keys the scripts print, which are the members' own names.
 namespace Tollgard::Core::Json::Wire {
@@ -40,6 +41,7 @@ struct Contract<Host::WindowsHostStatsRaw> {
         Member<&R::NetTotalSentBytes>("NetTotalSentBytes"),
         Member<&R::DiskTotalReadBytes>("DiskTotalReadBytes"),
         Member<&R::DiskTotalWriteBytes>("DiskTotalWriteBytes"),
+        Member<&R::Unavailable>("Unavailable"),
     };
 };
 
@@ -123,7 +125,36 @@ HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
     s.DiskWriteLatencyMs = raw.DiskWriteSecPerOp * 1000.0;
     s.DiskTotalReadBytes = raw.DiskTotalReadBytes;
     s.DiskTotalWriteBytes = raw.DiskTotalWriteBytes;
+
+    // Zeros from a class that could not be read are not readings.
+    const QList<QString> unavailable = raw.Unavailable.value_or(QList<QString>{});
+    constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+    for (const QString& source : unavailable) {
+        if (!s.UnavailableReadings.contains(source)) {
+            s.UnavailableReadings.append(source);
+        }
+    }
+    if (unavailable.contains(ProcessorCounters)) {
+        s.CpuUsagePercent = s.CpuUserPercent = s.CpuSystemPercent = missing;
+        s.PerCoreCpuUsagePercent.clear();
+    }
+    if (unavailable.contains(DiskCounters)) {
+        s.DiskReadBytesPerSecond = s.DiskWriteBytesPerSecond = missing;
+        s.DiskReadIops = s.DiskWriteIops = missing;
+        s.DiskReadLatencyMs = s.DiskWriteLatencyMs = missing;
+    }
+    if (unavailable.contains(NetworkCounters)) {
+        s.NetworkReceiveBytesPerSecond = s.NetworkSendBytesPerSecond = missing;
+    }
+    if (!HasProcessorQueue(raw)) {
+        s.LoadAverage1Min = s.LoadAverage5Min = s.LoadAverage15Min = missing;
+    }
     return s;
+}
+
+bool HasProcessorQueue(const WindowsHostStatsRaw& raw)
+{
+    return !raw.Unavailable || !raw.Unavailable->contains(SystemCounters);
 }
 
 } // namespace WindowsHostStatsParser

@@ -42,6 +42,9 @@ struct WindowsHostStatsRaw {
     std::int64_t NetTotalSentBytes = 0;
     std::int64_t DiskTotalReadBytes = 0;
     std::int64_t DiskTotalWriteBytes = 0;
+    // The classes the script could not read (or found empty); the figures
+    // taken from them are zeros that mean nothing.
+    std::optional<QList<QString>> Unavailable;
 
     bool operator==(const WindowsHostStatsRaw&) const = default;
 };
@@ -61,7 +64,18 @@ namespace WindowsHostStatsParser {
 // InvalidOperationError when the output is the JSON null value.
 WindowsHostStatsRaw Parse(const QString& text);
 // The record the dashboard shows, without load averages (they need history).
+// What came from an unavailable class is not-a-number (readings) or stays
+// at its default, and the classes are named in UnavailableReadings.
 HostSystemStats ToStats(const WindowsHostStatsRaw& raw);
+
+// The classes behind the figures, as the script names them when it cannot read one.
+inline constexpr QLatin1StringView ProcessorCounters{"Win32_PerfRawData_PerfOS_Processor"};
+inline constexpr QLatin1StringView DiskCounters{"Win32_PerfRawData_PerfDisk_PhysicalDisk"};
+inline constexpr QLatin1StringView NetworkCounters{"Win32_PerfRawData_Tcpip_NetworkInterface"};
+inline constexpr QLatin1StringView SystemCounters{"Win32_PerfRawData_PerfOS_System"};
+
+// Whether the queue length (and so the load averages) could be read.
+bool HasProcessorQueue(const WindowsHostStatsRaw& raw);
 } // namespace WindowsHostStatsParser
 
 namespace WindowsProcessListParser {

@@ -30,20 +30,19 @@ public:
 
 class WindowsHostStatsSshService final : public IWindowsHostStatsSshService, private Ssh::SshServiceBase {
 public:
-    // The time source and the wait between guest state checks; tests replace
-    // them so the guest shut-down phase runs in milliseconds.
+    // The time source of the load averages; tests replace it.
     struct Clock {
-        // Unset members take the wall clock and Async::Delay.
+        // Unset, it is the wall clock.
         std::function<QDateTime()> Now;
-        std::function<QCoro::Task<>(std::chrono::milliseconds, Async::CancellationToken)> Wait;
     };
 
     explicit WindowsHostStatsSshService(Ssh::ISshConnector& connector);
     WindowsHostStatsSshService(Ssh::ISshConnector& connector, Clock clock);
 
     static constexpr std::chrono::milliseconds DemoLatency{55};
+    // How long the running Hyper-V guests get to shut down before a host
+    // power action goes ahead regardless.
     static constexpr std::chrono::seconds GuestShutdownTimeout{90};
-    static constexpr std::chrono::seconds GuestShutdownPollInterval{5};
 
     PollTask<HostSystemStats> GetStatsAsync(Endpoints::EndpointConfig endpoint,
                                             Async::CancellationToken token) override;
@@ -57,7 +56,7 @@ public:
 private:
     QCoro::Task<HostSystemStats> CollectAsync(Ssh::SshClient& client, QUuid endpointId,
                                               Async::CancellationToken token);
-    QCoro::Task<> ShutdownRunningVmsAsync(Ssh::SshClient& client, Async::CancellationToken token);
+    static QCoro::Task<> ShutdownRunningVmsAsync(Ssh::SshClient& client, Async::CancellationToken token);
 
     Clock m_clock;
     // One accumulator per endpoint for the life of the process; the mutex

@@ -15,7 +15,7 @@ namespace PS = Ssh::PowerShell;
 // so a VM named "web*" would otherwise act on every "web..." machine.
 QString Opening()
 {
-    return QString::fromLatin1(PS::QuietPreamble)
+    return QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction)
            + QStringLiteral("$ErrorActionPreference='Stop';try{"
                             "function V($n){$v=@(Get-VM|?{$_.Name -eq $n});"
                             "if(!$v){throw \"No virtual machine is named '$n'.\"};$v};");
@@ -23,7 +23,7 @@ QString Opening()
 
 QString Closing()
 {
-    return QStringLiteral("}catch{[Console]::Error.WriteLine($_.Exception.Message);exit 1}");
+    return QStringLiteral("}catch{E $_.Exception.Message;exit 1}");
 }
 
 QString StartPrefix() { return Opening() + QStringLiteral("Start-VM -VM (V '"); }
@@ -35,18 +35,15 @@ QString ShutdownSuffix() { return QStringLiteral("') -Force") + Closing(); }
 QString TurnOffSuffix() { return QStringLiteral("') -TurnOff -Confirm:$false") + Closing(); }
 
 // Restart-VM alone resets the machine like its reset button (the guest loses
-// what it had not written). An orderly restart goes through the guest: the
-// module's own reboot where the host has it (-Type Reboot), otherwise a guest
-// shutdown, waited for as the shutdown action waits, and a start. Only when
-// the guest takes neither is the machine reset, and the output says so.
+// what it had not written). An orderly restart goes through the guest: a
+// guest shutdown, waited for as the shutdown action waits, and a start. Only
+// when the guest does not take the shutdown is the machine reset, and the
+// output says so.
 QString RestartSuffix()
 {
-    return QStringLiteral("');$ok=$false;"
-                          "if((Get-Command Restart-VM).Parameters.ContainsKey('Type')){"
-                          "try{Restart-VM -VM $m -Type Reboot -Force;$ok=$true}catch{}};"
-                          "if(!$ok){$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
-                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;[Console]::Out.Write('")
-           + QString::fromLatin1(ResetMarker) + QStringLiteral("')}}") + Closing();
+    return QStringLiteral("');$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
+                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;W '")
+           + QString::fromLatin1(ResetMarker) + QStringLiteral("'}") + Closing();
 }
 
 } // namespace
@@ -75,20 +72,23 @@ QString ActionCommand(const QString& name, HyperVVmAction action)
 
 QString RunningVmListCommand()
 {
-    static const QString command = PS::EncodedCommand(
-        QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction)
-        + QStringLiteral("$r=@(Get-VM|?{$_.State -eq 'Running'}|%{$_.Name});"
-                         "if($r){W (($r -join \"`n\")+\"`n\")}"));
+    // JSON, so that a name keeps the spaces around it.
+    static const QString command = PS::EncodedCommand(PS::StoppingScript(
+        QStringLiteral("W (ConvertTo-Json -InputObject @(Get-VM|?{$_.State -eq 'Running'}|%{[string]$_.Name}) "
+                       "-Compress)")));
     return command;
 }
 
-QString VmStateCommand(const QString& name)
+QString ShutdownRunningVmsCommand(std::chrono::seconds bound)
 {
-    // A name shared by several VMs counts as running while any of them runs.
-    return PS::EncodedCommand(QString::fromLatin1(PS::QuietPreamble)
-                              + QStringLiteral("$s=@(Get-VM|?{$_.Name -eq '") + PS::EscapeSingleQuoted(name)
-                              + QStringLiteral("'}|%{\"$($_.State)\"});"
-                                               "if($s -contains 'Running'){'Running'}elseif($s){$s[0]}"));
+    // One job per machine, so they all shut down at once; the jobs belong to
+    // this PowerShell, which therefore waits for them (at most `bound`). The
+    // machines are picked on the host by their state, not named by us: no
+    // name is trimmed or compared, and any number of them fits the line.
+    return PS::EncodedCommand(PS::StoppingScript(
+        QStringLiteral("$j=@(Get-VM|?{$_.State -eq 'Running'}|%{Stop-VM -VM $_ -Force -AsJob});"
+                       "if($j){$null=Wait-Job -Job $j -Timeout %1}")
+            .arg(bound.count())));
 }
 
 } // namespace Tollgard::Core::HyperV::HyperVCommands

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 #include <cstdint>
 
@@ -42,13 +45,13 @@ QString ActionScript(const QString& name, HyperVVmAction action);
 // ActionScript as the command line to run over SSH.
 QString ActionCommand(const QString& name, HyperVVmAction action);
 
-// Prints the names of the running VMs, one per line, UTF-8; prints nothing on
-// a host without Hyper-V.
+// Prints the names of the running VMs as a JSON array of texts, UTF-8;
+// fails (status 1, reason on standard error) on a host without Hyper-V.
 QString RunningVmListCommand();
 
-// Prints the state word of the VM named `name` (HyperVRunningState while it
-// runs); nothing when no VM has that name.
-QString VmStateCommand(const QString& name);
+// Shuts every running VM down, all at once, and waits until they have
+// stopped or `bound` has passed.
+QString ShutdownRunningVmsCommand(std::chrono::seconds bound);
 
 } // namespace HyperVCommands
 

@@ -1,5 +1,6 @@
 #include "core/hyperv/HyperVOutputParser.h"
 
+#include "core/common/Errors.h"
 #include "core/common/WorkloadJson.h"
 
 namespace Tollgard::Core::HyperV {
@@ -47,6 +48,26 @@ HyperVVmSummary HyperVOutputParser::MapToSummary(const HyperVVmRaw& raw)
             raw.CpuUsagePercent,
             raw.MemoryAssignedBytes,
             raw.UptimeSeconds};
+}
+
+QStringList HyperVOutputParser::ParseNames(QStringView output)
+{
+    const auto json = CutBetween(output, u'[', u']');
+    if (!json) {
+        return {};
+    }
+    try {
+        QStringList names;
+        for (const auto& name : Json::FromJson<std::optional<QList<std::optional<QString>>>>(Json::Parse(json->toUtf8()))
+                                    .value_or(QList<std::optional<QString>>{})) {
+            if (name && !name->isEmpty()) {
+                names.append(*name);
+            }
+        }
+        return names;
+    } catch (const FormatError&) {
+        return {};
+    }
 }
 
 } // namespace Tollgard::Core::HyperV

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -24,6 +25,10 @@ public:
     static std::optional<QStringView> FindJson(QStringView output);
 
     static HyperVVmSummary MapToSummary(const HyperVVmRaw& raw);
+
+    // The names of a JSON array of texts, exactly as written; empty for
+    // anything else (a host without Hyper-V prints nothing).
+    static QStringList ParseNames(QStringView output);
 };
 
 } // namespace Tollgard::Core::HyperV

@@ -2,6 +2,7 @@
 
 #include "core/hyperv/HyperVDemoData.h"
 #include "core/hyperv/HyperVOutputParser.h"
+#include "core/ssh/PowerShell.h"
 
 namespace Tollgard::Core::HyperV {
 
@@ -21,13 +22,19 @@ HyperVSshService::HyperVSshService(Ssh::ISshConnector& connector) : Ssh::SshServ
 QString HyperVSshService::ListCommand()
 {
     // Always an array (also of one or no machine), so that an empty host
-    // prints [] and only a failed script prints no JSON.
-    static const QString command = Ssh::WindowsListingCommand(QStringLiteral(
-        "$v=@(Get-VM|%{[pscustomobject]@{"
-        "Id=[string]$_.Id;Name=[string]$_.Name;State=[string]$_.State;"
-        "CpuUsagePercent=[double]$_.CPUUsage;MemoryAssignedBytes=[int64]$_.MemoryAssigned;"
-        "UptimeSeconds=[int64][math]::Floor($_.Uptime.TotalSeconds)}});"
-        "W (ConvertTo-Json -InputObject $v -Compress)"));
+    // prints [] and only a failed script prints no JSON. Hyper-V shows an
+    // account without the right to manage it no machines rather than an
+    // error: an empty list from such an account fails with what it lacks.
+    static const QString command = Ssh::WindowsListingCommand(
+        QStringLiteral("$v=@(Get-VM|%{[pscustomobject]@{"
+                       "Id=[string]$_.Id;Name=[string]$_.Name;State=[string]$_.State;"
+                       "CpuUsagePercent=[double]$_.CPUUsage;MemoryAssignedBytes=[int64]$_.MemoryAssigned;"
+                       "UptimeSeconds=[int64][math]::Floor($_.Uptime.TotalSeconds)}});"
+                       "if(!$v){$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent();"
+                       "if(!$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator) -and "
+                       "!$p.IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')){throw ")
+        + Ssh::PowerShell::QuoteLiteral(MissingRightMessage())
+        + QStringLiteral("}};W (ConvertTo-Json -InputObject $v -Compress)"));
     return command;
 }
 
@@ -36,6 +43,12 @@ QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(E
 {
     return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
                                                            HyperVDemoData::Vms, std::move(token));
+}
+
+QString HyperVSshService::MissingRightMessage()
+{
+    return QStringLiteral("This account may not manage Hyper-V: it must be an administrator of the host or a member "
+                          "of \"Hyper-V Administrators\".");
 }
 
 QString HyperVSshService::HardResetNotice()

@@ -36,6 +36,9 @@ public:
 
     // The reboot's answer when the machine had to be reset instead.
     static QString HardResetNotice();
+    // Why an account that is neither an administrator nor a Hyper-V
+    // administrator sees no machines.
+    static QString MissingRightMessage();
 
     // The command line of the listing script.
     static QString ListCommand();

@@ -9,15 +9,22 @@ namespace Tollgard::Core::Iis {
 
 std::optional<QStringView> IisOutputParser::FindJson(QStringView output)
 {
-    if (output.trimmed().isEmpty()) {
+    // An array before any object is no listing of ours: read whole, it fails.
+    const qsizetype brace = output.indexOf(u'{');
+    const qsizetype bracket = output.indexOf(u'[');
+    if (brace < 0 || (bracket >= 0 && bracket < brace)) {
         return std::nullopt;
     }
-    return output;
+    return CutBetween(output, u'{', u'}');
 }
 
 QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
 {
-    const auto collection = Json::FromJson<std::optional<IisCollectionRaw>>(Json::Parse(output.toUtf8()));
+    // A module's warning line before the object is not part of it; output
+    // with no object at all is read whole (null, or what the reader refuses).
+    const auto json = FindJson(output);
+    const QStringView text = json ? *json : output;
+    const auto collection = Json::FromJson<std::optional<IisCollectionRaw>>(Json::Parse(text.toUtf8()));
     if (!collection || !collection->Sites) {
         return {};
     }

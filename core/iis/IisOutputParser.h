@@ -9,15 +9,16 @@
 
 namespace Tollgard::Core::Iis {
 
-// Reads the IIS listing script's output: exactly one JSON object with the
-// sites and the application pools, nothing around it.
+// Reads the IIS listing script's output: one JSON object with the sites and
+// the application pools, from its first opening brace to its last closing one
+// (lines a module printed before it are passed over).
 class IisOutputParser {
 public:
     // Sites in output order, each with its pool's state. Output that is not
     // one such object, or two pools of one name, raise FormatError.
     static QList<IisSiteSummary> Parse(QStringView output);
 
-    // The text Parse reads: the output, unless it is blank.
+    // The object Parse reads, or nothing when the output has none.
     static std::optional<QStringView> FindJson(QStringView output);
 };
 

@@ -19,7 +19,6 @@ const QString AppPoolKind = QStringLiteral("apppool");
 const QString StartVerb = QStringLiteral("start");
 const QString StopVerb = QStringLiteral("stop");
 const QString RecycleVerb = QStringLiteral("recycle");
-constexpr QLatin1StringView UnsetStatus{"$LASTEXITCODE=1;"};
 
 } // namespace
 
@@ -30,16 +29,41 @@ IisSshService::IisSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBas
 QString IisSshService::ListCommand()
 {
     // One object with both lists, always arrays; bindings joined as
-    // "protocol information" pairs.
-    static const QString command = Ssh::WindowsListingCommand(QStringLiteral(
-        "Import-Module WebAdministration;"
-        "$s=@(Get-Website|%{[pscustomobject]@{"
-        "Name=[string]$_.name;State=[string]$_.state;PhysicalPath=[string]$_.physicalPath;"
-        "ApplicationPool=[string]$_.applicationPool;"
-        "Bindings=(@($_.bindings.Collection|%{$_.protocol+' '+$_.bindingInformation}) -join ', ')}});"
-        "$p=@(Get-ChildItem IIS:\\AppPools|%{[pscustomobject]@{Name=[string]$_.name;State=[string]$_.state}});"
-        "W (ConvertTo-Json -InputObject ([pscustomobject]@{Sites=$s;Pools=$p}) -Depth 4 -Compress)"));
+    // "protocol information" pairs. The WebAdministration module is often
+    // missing where IIS was installed with its default options; appcmd.exe
+    // always comes with IIS, so without the module the lists come from its
+    // XML (the site's configuration carries its bindings, its root
+    // application's pool and that application's root folder).
+    static const QString command = Ssh::WindowsListingCommand(
+        QStringLiteral(
+            "$m=$true;try{Import-Module WebAdministration -ErrorAction Stop}catch{$m=$false};"
+            "if($m){"
+            "$s=@(Get-Website|%{[pscustomobject]@{"
+            "Name=[string]$_.name;State=[string]$_.state;PhysicalPath=[string]$_.physicalPath;"
+            "ApplicationPool=[string]$_.applicationPool;"
+            "Bindings=(@($_.bindings.Collection|%{$_.protocol+' '+$_.bindingInformation}) -join ', ')}});"
+            "$p=@(Get-ChildItem IIS:\\AppPools|%{[pscustomobject]@{Name=[string]$_.name;State=[string]$_.state}})"
+            "}else{"
+            "$a=\"$env:windir\\system32\\inetsrv\\appcmd.exe\";if(!(Test-Path $a)){throw ")
+        + PowerShell::QuoteLiteral(NotInstalledMessage())
+        + QStringLiteral(
+            "};"
+            "$x=[xml](& $a list site /config /xml|Out-String);"
+            "$s=@($x.appcmd.SITE|?{$_}|%{$c=$_.site;$r=@($c.application|?{$_.path -eq '/'})[0];"
+            "$v=@($r.virtualDirectory|?{$_.path -eq '/'})[0];[pscustomobject]@{"
+            "Name=[string]$_.'SITE.NAME';State=[string]$_.state;PhysicalPath=[string]$v.physicalPath;"
+            "ApplicationPool=[string]$r.applicationPool;"
+            "Bindings=(@($c.bindings.binding|?{$_}|%{$_.protocol+' '+$_.bindingInformation}) -join ', ')}});"
+            "$y=[xml](& $a list apppool /xml|Out-String);"
+            "$p=@($y.appcmd.APPPOOL|?{$_}|%{[pscustomobject]@{Name=[string]$_.'APPPOOL.NAME';State=[string]$_.state}})"
+            "};"
+            "W (ConvertTo-Json -InputObject ([pscustomobject]@{Sites=$s;Pools=$p}) -Depth 4 -Compress)"));
     return command;
+}
+
+QString IisSshService::NotInstalledMessage()
+{
+    return QStringLiteral("IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe.");
 }
 
 QString IisSshService::AppCmd(const QString& verb, const QString& objectKind, const QString& name)
@@ -60,14 +84,14 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartSiteAsy
                                                                                   QString siteName,
                                                                                   Async::CancellationToken token)
 {
-    return RunAsync(std::move(endpoint), AppCmd(StartVerb, SiteKind, siteName), std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(StartVerb, SiteKind, siteName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopSiteAsync(Endpoints::EndpointConfig endpoint,
                                                                                  QString siteName,
                                                                                  Async::CancellationToken token)
 {
-    return RunAsync(std::move(endpoint), AppCmd(StopVerb, SiteKind, siteName), std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(StopVerb, SiteKind, siteName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartSiteAsync(
@@ -75,41 +99,37 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartSiteA
 {
     // Stopping a stopped site fails; only the start decides the outcome.
     return RunAsync(std::move(endpoint),
-                    AppCmd(StopVerb, SiteKind, siteName) + u';' + AppCmd(StartVerb, SiteKind, siteName),
-                    std::move(token));
+                    {AppCmd(StopVerb, SiteKind, siteName), AppCmd(StartVerb, SiteKind, siteName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartAppPoolAsync(
     Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
 {
-    return RunAsync(std::move(endpoint), AppCmd(StartVerb, AppPoolKind, poolName), std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(StartVerb, AppPoolKind, poolName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopAppPoolAsync(
     Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
 {
-    return RunAsync(std::move(endpoint), AppCmd(StopVerb, AppPoolKind, poolName), std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(StopVerb, AppPoolKind, poolName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartAppPoolAsync(
     Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
 {
-    return RunAsync(std::move(endpoint), AppCmd(RecycleVerb, AppPoolKind, poolName), std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(RecycleVerb, AppPoolKind, poolName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(Endpoints::EndpointConfig endpoint,
-                                                                            QString statements,
+                                                                            QStringList invocations,
                                                                             Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
-    // PowerShell itself would exit with 1 for any failing native command;
-    // passing appcmd's own status on keeps it exact. The status starts as a
-    // failure: when appcmd cannot be run at all (no IIS on the host) nothing
-    // sets it, and "exit" of the unset value would report success.
-    QString command = PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble) + UnsetStatus
-                                                 + statements + QStringLiteral(";exit $LASTEXITCODE"));
+    // appcmd's own status, and its text (written in the console's code page)
+    // as UTF-8; a host where appcmd cannot be run at all fails.
+    QString command = PowerShell::EncodedCommand(PowerShell::NativeToolsScript(invocations));
     Ssh::SshEndpointOperations::Work<QString> work = [command = std::move(command)](
                                                          Ssh::SshClient& client,
                                                          Async::CancellationToken workToken) -> QCoro::Task<QString> {

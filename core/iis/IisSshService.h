@@ -51,6 +51,8 @@ public:
 
     // The command line of the listing script.
     static QString ListCommand();
+    // Why a host without IIS cannot list sites.
+    static QString NotInstalledMessage();
 
     // One appcmd call as a PowerShell statement: the tool, the verb, the
     // object kind and one single-quoted selector argument holding the name.
@@ -62,10 +64,10 @@ public:
     static QString ActionFailureMessage(const Ssh::SshCommandResult& result);
 
 private:
-    // The demonstration answer, or the PowerShell statements run on one
-    // connection with appcmd's exit status as the command's.
+    // The demonstration answer, or the appcmd calls run one after the other
+    // on one connection, the last one's exit status the command's.
     QCoro::Task<Monitoring::EndpointPollResult<QString>> RunAsync(Endpoints::EndpointConfig endpoint,
-                                                                  QString statements,
+                                                                  QStringList invocations,
                                                                   Async::CancellationToken token);
 };
 

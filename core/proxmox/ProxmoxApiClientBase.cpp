@@ -149,9 +149,10 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         co_return Exchange{{}, std::nullopt,
                            std::pair{ConnectivityState::Unreachable,
                                      ProxmoxTexts::HttpFailure(response.Status,
-                                                               Truncate(QString::fromUtf8(response.Body)))}};
+                                                               Truncate(QString::fromUtf8(response.Body)))},
+                           true};
     }
-    co_return Exchange{std::move(response.Body), latency, std::nullopt};
+    co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }
 
 PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint, QString path,

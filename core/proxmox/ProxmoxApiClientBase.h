@@ -96,6 +96,14 @@ protected:
     auto PollAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token)
         -> PollTask<std::invoke_result_t<Map&, const TResponse&>>;
 
+    // PollAsync, and whether the server answered at all: a failure with an
+    // answer (an HTTP error status, a reply that does not read) is the
+    // resource's, one without (no connection, time-out, refused certificate,
+    // no credentials) the endpoint's.
+    template<class TResponse, class Map>
+    auto PollAnsweredAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token)
+        -> QCoro::Task<std::pair<Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>, bool>>;
+
     // Sends an action (POST, or the method given) and yields the task's UPID,
     // the empty text when the reply names none.
     PollTask<QString> PostActionAsync(Endpoints::EndpointConfig endpoint, QString path, Async::CancellationToken token,
@@ -128,6 +136,7 @@ private:
         QByteArray Body;
         std::optional<std::chrono::milliseconds> Latency;
         std::optional<std::pair<Monitoring::ConnectivityState, QString>> Failure;
+        bool Answered = false; // an HTTP reply arrived, whatever its status
     };
     QCoro::Task<Exchange> ExchangeAsync(Endpoints::EndpointConfig endpoint, QByteArray method, QString path,
                                         FormFields form, bool write, Async::CancellationToken token);
@@ -174,12 +183,21 @@ auto ProxmoxApiClientBase::PollAsync(Endpoints::EndpointConfig endpoint, QString
                                      Async::CancellationToken token)
     -> PollTask<std::invoke_result_t<Map&, const TResponse&>>
 {
+    auto outcome = co_await PollAnsweredAsync<TResponse>(std::move(endpoint), std::move(path), map, token);
+    co_return std::move(outcome.first);
+}
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::PollAnsweredAsync(Endpoints::EndpointConfig endpoint, QString path, Map map,
+                                             Async::CancellationToken token)
+    -> QCoro::Task<std::pair<Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>, bool>>
+{
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
     QByteArray verb("GET");
     FormFields noForm;
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(noForm), false, token);
-    co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
+    co_return std::pair{Decode<TResponse>(endpoint, polledAt, exchange, map), exchange.Answered};
 }
 
 template<class TResponse, class Map>

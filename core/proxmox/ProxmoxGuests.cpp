@@ -1,6 +1,7 @@
 #include "core/proxmox/ProxmoxGuests.h"
 
 #include "core/proxmox/ProxmoxDurations.h"
+#include "core/proxmox/ProxmoxTexts.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
 #include "core/proxmox/ProxmoxWords.h"
 
@@ -77,9 +78,7 @@ ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vm
     status.DiskUsedBytes = raw.Disk.value_or(0);
     status.DiskTotalBytes = raw.MaxDisk.value_or(0);
     status.IpAddress = ipAddress;
-    if (type == ProxmoxGuestType::Lxc) {
-        status.IpFetchError = addressError;
-    }
+    status.IpFetchError = addressError;
     return status;
 }
 
@@ -121,6 +120,18 @@ std::optional<QString> ExtractQemuIp(const std::optional<ProxmoxQemuAgentNetwork
         }
     }
     return std::nullopt;
+}
+
+GuestAddress ReadQemuAgentAddress(const ProxmoxQemuAgentNetworkResponse& reply)
+{
+    if (reply.Data && reply.Data->Error) {
+        const ProxmoxQemuAgentErrorRaw& error = *reply.Data->Error;
+        const auto said = [](const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); };
+        return GuestAddress{std::nullopt, said(error.Desc)    ? *error.Desc
+                                          : said(error.Class) ? *error.Class
+                                                              : ProxmoxTexts::GuestAgentRefused()};
+    }
+    return GuestAddress{ExtractQemuIp(reply.Data), std::nullopt};
 }
 
 int32_t ParseNextVmId(const ProxmoxNextIdResponse& reply)

@@ -59,7 +59,9 @@ struct ProxmoxGuestStatus {
     int64_t DiskUsedBytes = 0;
     int64_t DiskTotalBytes = 0;
     std::optional<QString> IpAddress;
-    std::optional<QString> IpFetchError; // containers only: why their address could not be read
+    // Why there is no address: a container's failed interface request, or
+    // what a virtual machine's guest agent answered instead of its interfaces.
+    std::optional<QString> IpFetchError;
 
     bool operator==(const ProxmoxGuestStatus&) const = default;
 };
@@ -71,11 +73,19 @@ QList<ProxmoxGuestRaw> MapGuestList(const ProxmoxGuestsResponse& reply);
 
 ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const QList<ProxmoxGuestRaw>& containers);
 
-// A guest's status from its status reply, for the id and kind asked for.
-// `addressError` is the failure of the address request, if it failed; only a
-// container reports it.
+// A guest's status from its status reply, for the id and kind asked for,
+// with its address or why there is none.
 ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vmId, ProxmoxGuestType type,
     const std::optional<QString>& ipAddress, const std::optional<QString>& addressError);
+
+// What an address reply gave: the address, or the reason the guest itself
+// gave for having none.
+struct GuestAddress {
+    std::optional<QString> Address;
+    std::optional<QString> Refusal;
+
+    bool operator==(const GuestAddress&) const = default;
+};
 
 // A container's address: the first IPv4 address of its interfaces, prefix
 // length removed, that is not 127.0.0.1.
@@ -84,6 +94,10 @@ std::optional<QString> ExtractLxcIp(const std::optional<QList<ProxmoxLxcInterfac
 // A virtual machine's address from its guest agent: the first IPv4 address,
 // outside the interface named lo, that is not 127.0.0.1.
 std::optional<QString> ExtractQemuIp(const std::optional<ProxmoxQemuAgentNetworkResult>& result);
+
+// The agent's address, or, when the agent answered with an error (it does not
+// support the command, or it is not running), the agent's own description.
+GuestAddress ReadQemuAgentAddress(const ProxmoxQemuAgentNetworkResponse& reply);
 
 // The next free guest id; 0 when the reply holds no 32-bit integer.
 int32_t ParseNextVmId(const ProxmoxNextIdResponse& reply);

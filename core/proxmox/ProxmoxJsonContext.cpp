@@ -149,6 +149,16 @@ struct Contract<ProxmoxStatusRaw> {
 };
 
 template<>
+struct Contract<ProxmoxClusterStatusEntryRaw> {
+    static constexpr MemberInfo Members[] = {
+        Member<&ProxmoxClusterStatusEntryRaw::Type>("type"),
+        Member<&ProxmoxClusterStatusEntryRaw::Name>("name"),
+        Member<&ProxmoxClusterStatusEntryRaw::Local>("local"),
+        Member<&ProxmoxClusterStatusEntryRaw::Online>("online"),
+    };
+};
+
+template<>
 struct Contract<ProxmoxVersionRaw> {
     static constexpr MemberInfo Members[] = {
         Member<&ProxmoxVersionRaw::Version>("version"),
@@ -313,8 +323,44 @@ struct Contract<ProxmoxQemuAgentInterfaceRaw> {
 };
 
 template<>
+struct Contract<ProxmoxQemuAgentErrorRaw> {
+    static constexpr MemberInfo Members[] = {
+        Member<&ProxmoxQemuAgentErrorRaw::Class>("class"),
+        Member<&ProxmoxQemuAgentErrorRaw::Desc>("desc"),
+    };
+};
+
+// The agent's "result": a list of interfaces, or an object that carries the
+// agent's error instead. The slot is the whole record; a list fills its
+// interfaces, an object is read on with a table that knows only "error".
+struct AgentResultSlot {
+    static constexpr MemberInfo ErrorMembers[] = {Member<&ProxmoxQemuAgentNetworkResult::Error>("error")};
+    static constexpr RecordTable ErrorTable{ErrorMembers, std::size(ErrorMembers)};
+
+    static const char* Scalar(void*, const ScalarEvent& event)
+    {
+        return event.EventType == ScalarEvent::Type::Null ? nullptr : ListOrError;
+    }
+    static const char* BeginObject(void* slot, ContractReader& reader)
+    {
+        reader.PushRecord(slot, ErrorTable);
+        return nullptr;
+    }
+    static const char* BeginArray(void* slot, ContractReader& reader)
+    {
+        auto& record = *static_cast<ProxmoxQemuAgentNetworkResult*>(slot);
+        reader.PushList(&record.Result.emplace(), ListOpsOf<ProxmoxQemuAgentInterfaceRaw>());
+        return nullptr;
+    }
+    static constexpr const char* ListOrError = "expected a list, or an object with the agent's error";
+    static constexpr SlotOps Ops{&Scalar, &BeginObject, &BeginArray};
+};
+
+template<>
 struct Contract<ProxmoxQemuAgentNetworkResult> {
-    static constexpr MemberInfo Members[] = {Member<&ProxmoxQemuAgentNetworkResult::Result>("result")};
+    static constexpr MemberInfo Members[] = {
+        MemberInfo{"result", false, &AgentResultSlot::Ops, [](void* record) { return record; }},
+    };
 };
 
 // ---- Console proxies, login ticket ----

@@ -26,6 +26,7 @@ public:
 
 #define TOLLGARD_PROXMOX_RESPONSES(X)                                                                                 \
     X(ProxmoxNodesResponse)                                                                                            \
+    X(ProxmoxClusterStatusResponse)                                                                                    \
     X(ProxmoxStatusResponse)                                                                                           \
     X(ProxmoxVersionResponse)                                                                                          \
     X(ProxmoxStorageResponse)                                                                                          \

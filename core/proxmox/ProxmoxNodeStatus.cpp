@@ -2,6 +2,7 @@
 
 #include "core/proxmox/ProxmoxDurations.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
+#include "core/proxmox/ProxmoxWords.h"
 
 namespace Tollgard::Core::Proxmox {
 
@@ -27,6 +28,30 @@ ProxmoxNodeStatus MapNodeStatus(const QString& node, const ProxmoxStatusResponse
     status.PveVersion = data.PveVersion;
     status.IoWaitFraction = data.Wait;
     return status;
+}
+
+std::optional<QString> LocalClusterNode(const QList<ProxmoxClusterStatusEntryRaw>& entries)
+{
+    for (const ProxmoxClusterStatusEntryRaw& entry : entries) {
+        if (entry.Type == ClusterNodeEntryType && ExtractOptionalBool(entry.Local).value_or(false) && entry.Name
+            && !entry.Name->isEmpty()) {
+            return entry.Name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PreferredListedNode(const QList<ProxmoxNodeRaw>& nodes)
+{
+    for (const ProxmoxNodeRaw& node : nodes) {
+        if (node.Status == NodeOnlineStatus) {
+            return node.Node;
+        }
+    }
+    if (nodes.isEmpty()) {
+        return std::nullopt;
+    }
+    return nodes.first().Node;
 }
 
 } // namespace Tollgard::Core::Proxmox

@@ -34,4 +34,12 @@ struct ProxmoxNodeStatus {
 // The status of the node asked for; the reply's own idea of its name is not read.
 ProxmoxNodeStatus MapNodeStatus(const QString& node, const ProxmoxStatusResponse& reply);
 
+// The member of the cluster status marked as the one that answered (a
+// standalone server lists itself so); none when no member is marked.
+std::optional<QString> LocalClusterNode(const QList<ProxmoxClusterStatusEntryRaw>& entries);
+
+// Where the cluster status cannot tell: the first node of the node list that
+// is online, else its first entry; none for an empty list.
+std::optional<QString> PreferredListedNode(const QList<ProxmoxNodeRaw>& nodes);
+
 } // namespace Tollgard::Core::Proxmox

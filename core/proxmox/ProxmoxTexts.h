@@ -82,6 +82,7 @@ struct ProxmoxTexts {
     static QString NoVersion() { return QStringLiteral("unknown"); }
     static QString NoNodeStatus() { return QStringLiteral("The server sent no node status."); }
     static QString NoGuestStatus() { return QStringLiteral("The server sent no guest status."); }
+    static QString GuestAgentRefused() { return QStringLiteral("The guest agent answered with an error."); }
     static QString NoGuestConfig() { return QStringLiteral("The server sent no guest configuration."); }
     static QString NoConsoleTicket() { return QStringLiteral("The server sent no console ticket."); }
     static QString NoDemoConsole() { return QStringLiteral("Consoles are not available for demonstration endpoints."); }

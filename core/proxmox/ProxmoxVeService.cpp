@@ -1,9 +1,13 @@
 #include "core/proxmox/ProxmoxVeService.h"
 
+#include "core/async/EventLatch.h"
 #include "core/async/WhenAll.h"
 #include "core/monitoring/DemoAnswer.h"
 #include "core/proxmox/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxLog.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
+
+#include <QThread>
 
 namespace Tollgard::Core::Proxmox {
 
@@ -16,6 +20,7 @@ using Monitoring::DemoAnswer;
 namespace {
 
 const QString NodesPath = QStringLiteral("api2/json/nodes");
+const QString ClusterStatusPath = QStringLiteral("api2/json/cluster/status");
 
 QDateTime Now()
 {
@@ -55,21 +60,116 @@ QString ProxmoxVeService::GuestPath(const QString& node, ProxmoxGuestType type, 
     return NodePath(node) + QLatin1Char('/') + KindSegment(type) + QLatin1Char('/') + QString::number(vmId);
 }
 
+// One resolution under way, and the reads waiting for it. Touched only on
+// the thread that started it.
+struct ProxmoxVeService::NodeResolution {
+    const QThread* Thread = nullptr;
+    EndpointConfig Endpoint;
+    // Set when the resolving read ended with a result (not with its caller's
+    // cancel or an error).
+    std::optional<EndpointPollResult<QString>> Result;
+    QList<Async::EventLatch*> Waiting;
+};
+
 PollTask<QString> ProxmoxVeService::ResolveNodeNameAsync(EndpointConfig endpoint, CancellationToken token)
 {
+    std::shared_ptr<NodeResolution> resolution;
+    bool joined = false;
+    {
+        const QThread* thread = QThread::currentThread();
+        std::lock_guard guard(m_resolutionsMutex);
+        for (const auto& underWay : std::as_const(m_resolutions)) {
+            if (underWay->Thread == thread && underWay->Endpoint == endpoint) {
+                resolution = underWay;
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            resolution = std::make_shared<NodeResolution>();
+            resolution->Thread = thread;
+            resolution->Endpoint = endpoint;
+            m_resolutions.append(resolution);
+        }
+    }
+
+    if (joined) {
+        Async::EventLatch latch;
+        resolution->Waiting.append(&latch);
+        const int woken = co_await latch.WaitAsync(token);
+        resolution->Waiting.removeOne(&latch);
+        if (woken == Async::EventLatch::Canceled) {
+            throw Async::OperationCanceledError();
+        }
+        if (resolution->Result) {
+            EndpointPollResult<QString> shared = *resolution->Result;
+            co_return shared;
+        }
+        // The read that resolved was canceled by its own caller: this one
+        // resolves for itself (and for whoever joins it).
+        co_return co_await ResolveNodeNameAsync(std::move(endpoint), std::move(token));
+    }
+
+    EndpointPollResult<QString> result;
+    try {
+        result = co_await ResolveOwnNodeAsync(endpoint, token);
+    } catch (...) {
+        FinishResolution(resolution, std::nullopt);
+        throw;
+    }
+    FinishResolution(resolution, result);
+    co_return result;
+}
+
+void ProxmoxVeService::FinishResolution(const std::shared_ptr<NodeResolution>& resolution,
+                                        std::optional<EndpointPollResult<QString>> result)
+{
+    {
+        std::lock_guard guard(m_resolutionsMutex);
+        m_resolutions.removeOne(resolution);
+    }
+    resolution->Result = std::move(result);
+    for (Async::EventLatch* waiting : std::as_const(resolution->Waiting)) {
+        waiting->Fire(0);
+    }
+}
+
+PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    const auto entries = [](const ProxmoxClusterStatusResponse& reply) {
+        return reply.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>());
+    };
+    QString clusterPath = ClusterStatusPath;
+    const auto [cluster, answered] =
+        co_await PollAnsweredAsync<ProxmoxClusterStatusResponse>(endpoint, std::move(clusterPath), entries, token);
+    if (cluster.State == ConnectivityState::Reachable) {
+        if (const std::optional<QString> local = LocalClusterNode(cluster.Data)) {
+            qCDebug(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces) << "answers as node" << *local;
+            co_return Result::Success(endpoint, *local, cluster.PolledAt, std::nullopt);
+        }
+    } else if (!answered) {
+        // Not reached at all: the node list would not be either.
+        co_return Result::CarryFailure(cluster);
+    }
+
+    // The cluster status is refused (a token without the right to read it),
+    // unknown (an older server) or marks no member.
+    qCDebug(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces)
+                                  << "names no local node; taking one from the node list";
     const auto nodeList = [](const ProxmoxNodesResponse& reply) {
         return reply.Data.value_or(QList<ProxmoxNodeRaw>());
     };
     const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes =
         co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeList, token);
     if (nodes.State != ConnectivityState::Reachable) {
-        co_return EndpointPollResult<QString>::CarryFailure(nodes);
+        co_return Result::CarryFailure(nodes);
     }
-    if (nodes.Data.isEmpty()) {
-        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt,
-                                                      ProxmoxTexts::NoNode());
+    const std::optional<QString> preferred = PreferredListedNode(nodes.Data);
+    if (!preferred) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt, ProxmoxTexts::NoNode());
     }
-    co_return EndpointPollResult<QString>::Success(endpoint, nodes.Data.first().Node, nodes.PolledAt, std::nullopt);
+    co_return Result::Success(endpoint, *preferred, nodes.PolledAt, std::nullopt);
 }
 
 PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig endpoint, CancellationToken token)
@@ -139,20 +239,26 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
         type == ProxmoxGuestType::Lxc
             ? PollAsync<ProxmoxLxcInterfacesResponse>(
                   endpoint, guest + QStringLiteral("/interfaces"),
-                  [](const ProxmoxLxcInterfacesResponse& reply) { return ExtractLxcIp(reply.Data); }, token)
-            : PollAsync<ProxmoxQemuAgentNetworkResponse>(
-                  endpoint, guest + QStringLiteral("/agent/network-get-interfaces"),
-                  [](const ProxmoxQemuAgentNetworkResponse& reply) { return ExtractQemuIp(reply.Data); }, token);
+                  [](const ProxmoxLxcInterfacesResponse& reply) {
+                      return GuestAddress{ExtractLxcIp(reply.Data), std::nullopt};
+                  },
+                  token)
+            : PollAsync<ProxmoxQemuAgentNetworkResponse>(endpoint,
+                                                         guest + QStringLiteral("/agent/network-get-interfaces"),
+                                                         &ReadQemuAgentAddress, token);
     const auto [status, address] = co_await Async::WhenAll(std::move(statusTask), std::move(addressTask));
     if (status.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(status);
     }
-    const bool addressFailed = address.State != ConnectivityState::Reachable;
-    co_return Result::Success(
-        endpoint,
-        BuildGuestStatus(status.Data, vmId, type, address.Data,
-                         addressFailed ? address.ErrorMessage : std::optional<QString>()),
-        status.PolledAt, status.Latency);
+    // A container says why its interfaces could not be read; a virtual
+    // machine only what its guest agent answered in their place (a failed
+    // agent request is common and says nothing the user can act on).
+    std::optional<QString> addressError = address.Data.Refusal;
+    if (address.State != ConnectivityState::Reachable && type == ProxmoxGuestType::Lxc) {
+        addressError = address.ErrorMessage;
+    }
+    co_return Result::Success(endpoint, BuildGuestStatus(status.Data, vmId, type, address.Data.Address, addressError),
+                              status.PolledAt, status.Latency);
 }
 
 PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,

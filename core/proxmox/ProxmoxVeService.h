@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "core/host/HostPowerAction.h"
 #include "core/proxmox/ProxmoxApiClientBase.h"
@@ -74,7 +76,13 @@ public:
     PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
                                              CancellationToken token = {}) override;
 
-    // The first node of the node list; an empty list is a failure.
+    // The node the endpoint's address belongs to: the member the cluster
+    // status marks as the one answering (a standalone server marks itself).
+    // Where that cannot be read (an older server, a token without the right
+    // to), the first online node of the node list, then its first entry; an
+    // empty list is a failure. Reads of the same endpoint that start while a
+    // resolution is under way (a poll's several reads) share it; the next
+    // poll resolves anew.
     PollTask<QString> ResolveNodeNameAsync(EndpointConfig endpoint, CancellationToken token) override;
 
 protected:
@@ -83,6 +91,11 @@ protected:
     QLatin1StringView AuthCookieName() const override { return ProxmoxWire::PveAuthCookie; }
 
 private:
+    struct NodeResolution;
+    PollTask<QString> ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token);
+    void FinishResolution(const std::shared_ptr<NodeResolution>& resolution,
+                          std::optional<Monitoring::EndpointPollResult<QString>> result);
+
     // The path of one guest: nodes/{node}/{qemu|lxc}/{vmid}.
     static QString GuestPath(const QString& node, ProxmoxGuestType type, int32_t vmId);
     // An action on the endpoint's node: a demonstration endpoint succeeds at
@@ -92,6 +105,9 @@ private:
     template<class TTicket, class TResponse, class Build>
     PollTask<TTicket> ConsoleTicketAsync(EndpointConfig endpoint, int32_t vmId, QString resource, FormFields form,
                                          Build build, CancellationToken token);
+
+    std::mutex m_resolutionsMutex;
+    QList<std::shared_ptr<NodeResolution>> m_resolutions; // under way
 };
 
 } // namespace Tollgard::Core::Proxmox

@@ -85,6 +85,24 @@ struct ProxmoxStatusResponse {
     bool operator==(const ProxmoxStatusResponse&) const = default;
 };
 
+// One entry of a Proxmox VE cluster's status: the cluster itself (type
+// "cluster") or one of its members (type "node"). A standalone server lists
+// itself alone. The server sends its flags as 0 and 1.
+struct ProxmoxClusterStatusEntryRaw {
+    std::optional<QString> Type;
+    std::optional<QString> Name;
+    ParsedJsonValue Local;  // the member that answered this request
+    ParsedJsonValue Online;
+
+    bool operator==(const ProxmoxClusterStatusEntryRaw&) const = default;
+};
+
+struct ProxmoxClusterStatusResponse {
+    std::optional<QList<ProxmoxClusterStatusEntryRaw>> Data;
+
+    bool operator==(const ProxmoxClusterStatusResponse&) const = default;
+};
+
 struct ProxmoxVersionRaw {
     std::optional<QString> Version;
     std::optional<QString> Release;
@@ -307,8 +325,20 @@ struct ProxmoxQemuAgentInterfaceRaw {
     bool operator==(const ProxmoxQemuAgentInterfaceRaw&) const = default;
 };
 
+// What the guest agent answered in place of a result: it does not support
+// the command, or it is not running.
+struct ProxmoxQemuAgentErrorRaw {
+    std::optional<QString> Class;
+    std::optional<QString> Desc;
+
+    bool operator==(const ProxmoxQemuAgentErrorRaw&) const = default;
+};
+
+// The agent's reply: "result" holds either its interfaces or, when the agent
+// refused, an object with its error ({"error":{"class":...,"desc":...}}).
 struct ProxmoxQemuAgentNetworkResult {
     std::optional<QList<ProxmoxQemuAgentInterfaceRaw>> Result;
+    std::optional<ProxmoxQemuAgentErrorRaw> Error;
 
     bool operator==(const ProxmoxQemuAgentNetworkResult&) const = default;
 };

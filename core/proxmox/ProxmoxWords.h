@@ -28,4 +28,11 @@ inline constexpr QLatin1StringView PartitionTypeWord{"partition"};
 // separator of the version text.
 inline constexpr QLatin1StringView NeverFailedMarker{"-"};
 
+// A node of the node list that is up.
+inline constexpr QLatin1StringView NodeOnlineStatus{"online"};
+
+// The type of a cluster-status entry that is one member (the other is the
+// cluster itself).
+inline constexpr QLatin1StringView ClusterNodeEntryType{"node"};
+
 } // namespace Tollgard::Core::Proxmox

@@ -1,6 +1,7 @@
 #include "core/ssh/PowerShell.h"
 
 #include <QByteArray>
+#include <QXmlStreamReader>
 
 namespace Tollgard::Core::Ssh::PowerShell {
 
@@ -71,6 +72,92 @@ std::optional<QString> DecodeEncodedCommand(const QString& commandLine)
 QString Utf8Script(const QString& body)
 {
     return QLatin1StringView(QuietPreamble) + QLatin1StringView(Utf8WriterFunction) + body;
+}
+
+QString StoppingScript(const QString& body)
+{
+    return Utf8Script(QStringLiteral("$ErrorActionPreference='Stop';try{") + body
+                      + QStringLiteral("}catch{E $_.Exception.Message;exit 1}"));
+}
+
+QString NativeToolsScript(const QStringList& invocations)
+{
+    // 2>&1 makes each standard-error line an error record; "$_" is its text.
+    // A tool that cannot be started raises instead, and leaves the status at
+    // the 1 set before it rather than at an old or empty one.
+    QString body = QStringLiteral("$t=@();");
+    for (const QString& invocation : invocations) {
+        body += QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{") + invocation
+                + QStringLiteral(" 2>&1}catch{$_})|%{\"$_\"});");
+    }
+    body += QStringLiteral("$c=$LASTEXITCODE;$s=$t -join [char]10;if($c -eq 0){W $s}elseif($s){E $s};exit $c");
+    return Utf8Script(body);
+}
+
+namespace {
+
+constexpr QLatin1StringView ClixmlMarker{"#< CLIXML"};
+
+// CLIXML writes characters that XML cannot carry as _xHHHH_ (and a literal
+// "_x" as _x005F_x).
+QString UnescapeClixml(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool ok = false;
+            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out.append(QChar(static_cast<char16_t>(code)));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// The error records of one or more CLIXML documents, joined.
+QString ClixmlErrors(const QString& text)
+{
+    QString errors;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = text.indexOf(QLatin1StringView("<Objs"), from);
+        if (start < 0) {
+            break;
+        }
+        const qsizetype end = text.indexOf(QLatin1StringView("</Objs>"), start);
+        const qsizetype stop = end < 0 ? text.size() : end + 7;
+        QXmlStreamReader xml(text.mid(start, stop - start));
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"S"
+                && xml.attributes().value(QLatin1StringView("S")) == u"Error") {
+                errors += UnescapeClixml(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            }
+        }
+        from = stop;
+    }
+    return errors;
+}
+
+} // namespace
+
+QString ErrorText(QByteArrayView standardError)
+{
+    const QString text = QString::fromUtf8(standardError);
+    const qsizetype marker = text.indexOf(ClixmlMarker);
+    if (marker < 0) {
+        return text.trimmed();
+    }
+    // Whatever came before the marker was plain text and stays.
+    QString plain = text.first(marker).trimmed();
+    const QString errors = ClixmlErrors(text.sliced(marker + ClixmlMarker.size()));
+    QString joined = plain.isEmpty() ? errors : plain + u'\n' + errors;
+    joined.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+    return joined.trimmed();
 }
 
 } // namespace Tollgard::Core::Ssh::PowerShell

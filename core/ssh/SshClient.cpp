@@ -332,7 +332,7 @@ SshCommandResult SshClient::Execute(const QString& command)
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
             QString message = LibraryError(m_session);
             event.reset();
-            throw SshError(SshTexts::LostDuringCommand(message));
+            throw SshConnectionLostError(SshTexts::LostDuringCommand(message));
         }
     }
     event.reset();

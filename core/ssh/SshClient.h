@@ -87,6 +87,12 @@ class SshAuthenticationError : public SshError {
 public:
     using SshError::SshError;
 };
+// The connection went away after the command had been sent and before it
+// finished: the host may have run it (a reboot that took sshd down with it).
+class SshConnectionLostError : public SshError {
+public:
+    using SshError::SshError;
+};
 
 // One SSH connection through libssh. Every method here blocks: callers run
 // them on Async::SshThreadPool(). Calls are serialised internally, so the
@@ -127,6 +133,7 @@ public:
     // Runs one command to its end: reads standard output and standard error
     // together until the channel closes, with no time-out (a command may be
     // silent for as long as it likes). Standard input is closed at once.
+    // A connection lost once the command was sent raises SshConnectionLostError.
     SshCommandResult Execute(const QString& command);
 
     // The libssh session, for a caller that takes over all further use of

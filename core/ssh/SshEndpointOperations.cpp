@@ -1,6 +1,7 @@
 #include "core/ssh/SshEndpointOperations.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/ssh/PowerShell.h"
 #include "core/ssh/SshLog.h"
 #include "core/ssh/SshTexts.h"
 
@@ -58,7 +59,8 @@ QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& cli
 
 QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& result)
 {
-    const QString standardError = QString::fromUtf8(result.StandardError).trimmed();
+    // Windows hosts may wrap it in CLIXML; anything else passes unchanged.
+    const QString standardError = PowerShell::ErrorText(result.StandardError);
     if (!standardError.isEmpty()) {
         return standardError;
     }

@@ -28,7 +28,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> SshServiceBase::RunRequirin
 void CheckListingOutcome(const SshCommandResult& result, bool foundJson, bool emptyList)
 {
     const bool exitedWell = result.ExitStatus == 0;
-    const bool wroteErrors = !QString::fromUtf8(result.StandardError).trimmed().isEmpty();
+    const bool wroteErrors = !PowerShell::ErrorText(result.StandardError).isEmpty();
     if ((!foundJson && (!exitedWell || wroteErrors)) || (emptyList && !exitedWell)) {
         throw SshError(SshEndpointOperations::CommandFailureMessage(result));
     }
@@ -36,10 +36,17 @@ void CheckListingOutcome(const SshCommandResult& result, bool foundJson, bool em
 
 QString WindowsListingCommand(const QString& body)
 {
-    return PowerShell::EncodedCommand(QLatin1StringView(PowerShell::QuietPreamble)
-                                      + QLatin1StringView(PowerShell::Utf8WriterFunction)
-                                      + QStringLiteral("$ErrorActionPreference='Stop';try{") + body
-                                      + QStringLiteral("}catch{[Console]::Error.WriteLine($_.Exception.Message);exit 1}"));
+    return PowerShell::EncodedCommand(PowerShell::StoppingScript(body));
+}
+
+QCoro::Task<QString> RunWindowsScriptAsync(SshClient& client, QString command, Async::CancellationToken token)
+{
+    const SshCommandResult result =
+        co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
+    if (result.ExitStatus != 0) {
+        throw SshError(SshEndpointOperations::CommandFailureMessage(result));
+    }
+    co_return QString::fromUtf8(result.StandardOutput);
 }
 
 } // namespace Tollgard::Core::Ssh

@@ -107,8 +107,13 @@ private:
 };
 
 // The command line that runs a listing script on a Windows host: quiet, with
-// W (UTF-8 writer) defined, stopping at the first error, which leaves as one
-// line on standard error with exit status 1.
+// the UTF-8 writers W and E defined, stopping at the first error, which
+// leaves as one line on standard error with exit status 1.
 QString WindowsListingCommand(const QString& body);
+
+// Runs a script made by WindowsListingCommand whose output has no JSON
+// cutting of its own: its standard output when it exited with 0, otherwise
+// a failure with the host's reason (standard error, CLIXML decoded).
+QCoro::Task<QString> RunWindowsScriptAsync(SshClient& client, QString command, Async::CancellationToken token);
 
 } // namespace Tollgard::Core::Ssh

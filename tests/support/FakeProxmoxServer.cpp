@@ -189,6 +189,44 @@ void FakeProxmoxServer::SetRoute(const QByteArray& method, const QByteArray& pat
     m_routes.insert(method + ' ' + path, std::move(route));
 }
 
+void FakeProxmoxServer::SetCluster(const QList<ClusterMember>& members, qsizetype local)
+{
+    QByteArrayList nodes;
+    QByteArrayList status;
+    if (members.size() > 1) {
+        int online = 0;
+        for (const ClusterMember& member : members) {
+            online += member.Online ? 1 : 0;
+        }
+        status.append(QStringLiteral(R"({"type":"cluster","id":"cluster","name":"homelab","nodes":%1,"quorate":%2,)"
+                                     R"("version":%3})")
+                          .arg(members.size())
+                          .arg(online * 2 > members.size() ? 1 : 0)
+                          .arg(members.size() + 2)
+                          .toUtf8());
+    }
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QByteArray name = members[i].Name.toUtf8();
+        const QByteArray on = members[i].Online ? "1" : "0";
+        if (members[i].Online) {
+            nodes.append(R"({"node":")" + name + R"(","status":"online","cpu":0.0213,"level":"","maxcpu":8,)"
+                         R"("mem":6442450944,"maxmem":33554432000,"disk":9663676416,"maxdisk":100861726720,)"
+                         R"("uptime":86400,"id":"node/)" + name + R"(","type":"node",)"
+                         R"("ssl_fingerprint":"5C:1E:7A:22:90:41:AB:3D:6F:08:E2:51:9B:CC:14:73:D0:2A:88:6E:F1:35:47:)"
+                         R"(B9:0C:DE:62:19:A4:7B:53:E0"})");
+        } else {
+            nodes.append(R"({"node":")" + name + R"(","status":"offline","id":"node/)" + name + R"(","type":"node"})");
+        }
+        // A standalone server numbers itself 0.
+        const QByteArray nodeId = QByteArray::number(members.size() > 1 ? i + 1 : 0);
+        status.append(R"({"type":"node","id":"node/)" + name + R"(","name":")" + name + R"(","ip":"192.168.1.)"
+                      + QByteArray::number(11 + i) + R"(","level":"","local":)" + (i == local ? "1" : "0")
+                      + R"(,"nodeid":)" + nodeId + R"(,"online":)" + on + "}");
+    }
+    SetRoute("GET", "/api2/json/nodes", Reply::Data('[' + nodes.join(',') + ']'));
+    SetRoute("GET", "/api2/json/cluster/status", Reply::Data('[' + status.join(',') + ']'));
+}
+
 void FakeProxmoxServer::SetRoute(const QByteArray& method, const QByteArray& path, Reply reply)
 {
     SetRoute(method, path, [reply](const Request&) { return reply; });

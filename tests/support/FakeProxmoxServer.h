@@ -121,6 +121,18 @@ public:
     // Answers METHOD path (no query); a route for "*" answers every method.
     void SetRoute(const QByteArray& method, const QByteArray& path, Route route);
     void SetRoute(const QByteArray& method, const QByteArray& path, Reply reply);
+    // One member of the cluster the server belongs to.
+    struct ClusterMember {
+        QString Name;
+        bool Online = true;
+    };
+    // Answers the node list and the cluster status as member `local` of this
+    // cluster does: every member in the node list, offline ones with their
+    // name and status only; the cluster status with the cluster's own entry
+    // first and the answering member marked local. A single member is a
+    // standalone server, which lists itself alone.
+    void SetCluster(const QList<ClusterMember>& members, qsizetype local);
+
     // Answers the login with this instead (a delay, a broken reply).
     void SetLoginOverride(std::optional<Reply> reply) { m_loginOverride = std::move(reply); }
 

@@ -51,9 +51,12 @@ key=$(printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n')
 [ -f "$state/answers/$key.status" ] || { echo "no answer for $1" >&2; exit 127; }
 cat "$state/answers/$key.out"
 cat "$state/answers/$key.err" >&2
+if [ -f "$state/answers/$key.drop" ]; then
+@DROP@fi
 exit "$(cat "$state/answers/$key.status")"
 )SH")
-                             .replace(QStringLiteral("@STATE@"), m_state));
+                             .replace(QStringLiteral("@STATE@"), m_state)
+                             .replace(QStringLiteral("@DROP@"), SshdFixture::DropConnectionShell()));
 }
 
 void ScriptedTool::SetAnswer(const QString& firstArgument, const Answer& answer)
@@ -72,6 +75,10 @@ void ScriptedTool::WriteAnswer(const QString& key, const Answer& answer)
     WriteFile(base + QStringLiteral(".out"), answer.StandardOutput);
     WriteFile(base + QStringLiteral(".err"), answer.StandardError);
     WriteFile(base + QStringLiteral(".status"), QByteArray::number(answer.ExitStatus));
+    QFile::remove(base + QStringLiteral(".drop"));
+    if (answer.DropConnection) {
+        WriteFile(base + QStringLiteral(".drop"), {});
+    }
 }
 
 QList<QStringList> ScriptedTool::Calls() const

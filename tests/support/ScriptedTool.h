@@ -23,6 +23,9 @@ public:
         QByteArray StandardOutput;
         QByteArray StandardError;
         int ExitStatus = 0;
+        // After writing its output the call ends the SSH connection, as a
+        // host that goes down does, and never exits by itself.
+        bool DropConnection = false;
     };
 
     // The answer to every call whose first argument is firstArgument.

@@ -246,7 +246,9 @@ void SshdFixture::WriteConfig() const
         QStringLiteral("KbdInteractiveAuthentication ") + yesNo(m_options.KeyboardInteractiveAuthentication),
         QStringLiteral("PubkeyAuthentication ") + yesNo(m_options.PublicKeyAuthentication),
     };
-    if (m_options.FakeToolsFirstInPath) {
+    if (m_options.SessionPath) {
+        lines << QStringLiteral("SetEnv PATH=") + *m_options.SessionPath;
+    } else if (m_options.FakeToolsFirstInPath) {
         lines << QStringLiteral("SetEnv PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
     }
     if (m_options.ForceCommand) {
@@ -281,6 +283,14 @@ void SshdFixture::RestartWithNewHostKey()
         QThread::msleep(100);
     }
     ADD_FAILURE() << "sshd did not restart; log:\n" << Log().toStdString();
+}
+
+QString SshdFixture::DropConnectionShell()
+{
+    // Up the parents to the first sshd: the session's own process.
+    return QStringLiteral("p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != sshd ]; do "
+                          "p=$(cut -d' ' -f4 /proc/$p/stat); done\n"
+                          "[ \"$p\" -gt 1 ] && kill -9 \"$p\"; sleep 10\n");
 }
 
 void SshdFixture::Stop()

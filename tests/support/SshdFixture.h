@@ -30,6 +30,9 @@ public:
         // Prepended to PATH of every session, so scripts written with
         // WriteTool() shadow real programs.
         bool FakeToolsFirstInPath = false;
+        // The whole PATH of every session (the busybox tests leave only
+        // busybox's applets on it); wins over FakeToolsFirstInPath.
+        std::optional<QString> SessionPath;
         // Further sshd_config lines, e.g. "MaxStartups 300".
         QStringList ExtraConfig;
     };
@@ -80,6 +83,11 @@ public:
 
     // Stops the server (also done by the destructor).
     void Stop();
+
+    // Shell lines that end the SSH connection of the session they run in,
+    // as a host going down does: they kill the session's sshd process (which
+    // runs as the test account) and wait to be killed with it.
+    static QString DropConnectionShell();
 
 private:
     explicit SshdFixture(Options options);

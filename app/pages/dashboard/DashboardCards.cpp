@@ -131,6 +131,16 @@ QString FormatStorageSummary(int64_t used, int64_t total)
            + BytesAdaptive(total);
 }
 
+namespace {
+
+// A reading the host could not give (not-a-number) shows as missing, not 0.
+QString RateOrMissing(double bytesPerSecond)
+{
+    return std::isnan(bytesPerSecond) ? MissingValue() : Rate(bytesPerSecond);
+}
+
+} // namespace
+
 HostCardData HostCard(const Core::Host::HostSystemStats& stats, Latency latency, const ContainersResult& containers)
 {
     HostCardData card;
@@ -144,9 +154,10 @@ HostCardData HostCard(const Core::Host::HostSystemStats& stats, Latency latency,
     card.RamPercent = Percent(stats.MemoryUsedBytes, stats.MemoryTotalBytes);
     card.HasThroughputData = true;
     card.NetworkRateText =
-        SendMarker + Rate(stats.NetworkSendBytesPerSecond) + ReceiveMarker + Rate(stats.NetworkReceiveBytesPerSecond);
+        SendMarker + RateOrMissing(stats.NetworkSendBytesPerSecond) + ReceiveMarker
+        + RateOrMissing(stats.NetworkReceiveBytesPerSecond);
     card.DiskRateText =
-        Text("dashboard.diskRate", {Rate(stats.DiskReadBytesPerSecond), Rate(stats.DiskWriteBytesPerSecond)});
+        Text("dashboard.diskRate", {RateOrMissing(stats.DiskReadBytesPerSecond), RateOrMissing(stats.DiskWriteBytesPerSecond)});
     card.HasLoadGauge = stats.CpuCoreCount > 0;
     card.LoadPercent = LoadPercent(stats);
     card.ShowContainersSummary = true;

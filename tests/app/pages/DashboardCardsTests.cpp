@@ -202,6 +202,12 @@ TEST(DashboardCardsTest, HostCard)
     EXPECT_EQ(card.ContainersSummaryText, "Docker: identity changed");
     stats.MemoryTotalBytes = 0;
     EXPECT_EQ(Cards::HostCard(stats, std::nullopt, Fail<QList<Core::Docker::DockerContainerSummary>>()).RamPercent, 0);
+
+    // Disk counters the host could not read show as missing, not as 0 B/s.
+    stats.DiskReadBytesPerSecond = stats.DiskWriteBytesPerSecond = std::nan("");
+    const auto missing = Cards::HostCard(stats, std::nullopt, Fail<QList<Core::Docker::DockerContainerSummary>>());
+    EXPECT_TRUE(missing.DiskRateText.contains(Cards::MissingValue())) << missing.DiskRateText.toStdString();
+    EXPECT_FALSE(missing.DiskRateText.contains("nan", Qt::CaseInsensitive));
 }
 
 TEST(DashboardCardsTest, HypervisorCards)

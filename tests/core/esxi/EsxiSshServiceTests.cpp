@@ -298,3 +298,23 @@ exit 0
     EXPECT_EQ(Time.Elapsed(), 90);
     EXPECT_EQ(PowerOff->Calls().size(), 1);
 }
+
+TEST_F(EsxiSshServiceTest, AHostCommandWhoseConnectionDropsReportsTheHostGoingDown)
+{
+    VimCmd().SetAnswer("vmsvc/getallvms", {GetAllVms});
+    VimCmd().SetAnswer("vmsvc/power.getstate", {"Retrieved runtime info\nPowered off\n"});
+    ScriptedTool::Answer goingDown;
+    goingDown.DropConnection = true;
+    Reboot->SetDefaultAnswer(goingDown);
+
+    const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, {}));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    EXPECT_EQ(result.Data,
+              QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
+    EXPECT_EQ(Reboot->Calls().size(), 1);
+
+    // A guest command whose connection drops is still a failure.
+    VimCmd().SetAnswer("vmsvc/power.on", goingDown);
+    EXPECT_EQ(Wait(Service.PerformGuestActionAsync(Endpoint, 3, EsxiGuestAction::Start, {})).State,
+              ConnectivityState::Unreachable);
+}

@@ -5,8 +5,10 @@
 
 #include "core/async/WaitFor.h"
 #include "core/host/HostDemoData.h"
+#include "core/host/HostPowerCommand.h"
 #include "core/hyperv/HyperVCommands.h"
 #include "core/ssh/PowerShell.h"
+#include "tests/support/BusyboxTools.h"
 #include "tests/support/PowerShellLiteral.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/SshTestBed.h"
@@ -15,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +81,17 @@ public:
         WriteFile(base + QStringLiteral(".err"), err);
     }
 
+    // The host goes down under the command: the connection ends before an
+    // exit status is sent (Drop), or the command dies by a signal (Kill).
+    enum class Ending { Drop, Kill };
+    void AnswerByGoingDown(const QString& command, Ending ending)
+    {
+        Answer(command, {});
+        WriteFile(m_dir + QStringLiteral("/answers/") + Hash(command)
+                      + (ending == Ending::Drop ? QStringLiteral(".drop") : QStringLiteral(".kill")),
+                  {});
+    }
+
     SshdFixture& Sshd() { return *m_sshd; }
 
 private:
@@ -95,8 +111,13 @@ private:
                               "h=$(printf '%s' \"$SSH_ORIGINAL_COMMAND\" | sha1sum | cut -c1-40)\n"
                               "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
                               "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
+                              // The session's shell, the child of sshd, dies by a signal.
+                              "if [ -f \"$d/answers/$h.kill\" ]; then c=$$; p=$PPID; "
+                              "while [ \"$(cat /proc/$p/comm)\" != sshd ]; do c=$p; p=$(cut -d' ' -f4 /proc/$p/stat); done; "
+                              "kill -9 $c; fi\n"
+                              "if [ -f \"$d/answers/$h.drop\" ]; then\n%2fi\n"
                               "exit $(cat \"$d/answers/$h.rc\")\n")
-                              .arg(m_dir)
+                              .arg(m_dir, SshdFixture::DropConnectionShell())
                               .toUtf8());
         ::chmod(QFile::encodeName(script).constData(), 0755);
         m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script});
@@ -124,32 +145,13 @@ Endpoints::EndpointConfig DemoEndpoint(Endpoints::EndpointType type)
     return endpoint;
 }
 
-// A clock that moves only when the service waits, so the 90-second guest
-// phase runs at once; `onWait` lets a test change the host between passes.
+// The load averages' time source, moved by hand.
 struct FakeClock {
     QDateTime Now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    QList<std::chrono::milliseconds> Waits;
-    std::function<void()> OnWait;
-    // Time each command "takes" on the host, to model passes that cross the deadline.
-    std::chrono::milliseconds PerCommand{0};
 
     WindowsHostStatsSshService::Clock Make()
     {
-        WindowsHostStatsSshService::Clock clock;
-        clock.Now = [this] {
-            const QDateTime now = Now;
-            Now = Now.addMSecs(PerCommand.count());
-            return now;
-        };
-        clock.Wait = [this](std::chrono::milliseconds delay, Async::CancellationToken) -> QCoro::Task<> {
-            Waits.append(delay);
-            Now = Now.addMSecs(delay.count());
-            if (OnWait) {
-                OnWait();
-            }
-            co_return;
-        };
-        return clock;
+        return {[this] { return Now; }};
     }
 };
 
@@ -212,11 +214,10 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
 
 TEST(HostServicesCommandsTest, CommandTextsKeepTheirShapes)
 {
-    EXPECT_EQ(ProcessListSshService::ProcessListCommand().size(), 56 + 2);
-    EXPECT_TRUE(ProcessListSshService::ProcessListCommand().endsWith(QStringLiteral("15")));
     EXPECT_EQ(ProcessListSshService::KillCommand(1234), QStringLiteral("kill -9 1234"));
-    EXPECT_EQ(WindowsProcessListSshService::KillCommand(1234), QStringLiteral("taskkill /F /PID 1234"));
-    for (const QString& line : {WindowsHostStatsSshService::StatsCommand(), WindowsProcessListSshService::ProcessListScript()}) {
+    for (const QString& line : {WindowsHostStatsSshService::StatsCommand(), WindowsProcessListSshService::ProcessListScript(),
+                                WindowsProcessListSshService::KillCommand(1234),
+                                WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart)}) {
         EXPECT_LT(line.size(), PowerShell::MaxCommandLineLength);
         EXPECT_TRUE(PowerShell::DecodeEncodedCommand(line));
     }
@@ -393,60 +394,40 @@ TEST_F(FakeHostTest, WindowsProcessListAndKill)
     EXPECT_EQ(kill.ErrorMessage, QStringLiteral("ERROR: The process \"3388\" not found."));
 }
 
-TEST_F(FakeHostTest, WindowsPowerActionShutsDownRunningGuestsUntilTheDeadline)
+TEST_F(FakeHostTest, WindowsPowerActionShutsDownTheRunningGuestsAtOnceThenForcesTheRestart)
 {
     using namespace HyperV;
     WindowsHostStatsSshService service(bed.Connector, clock.Make());
-    const QString a = QString::fromUtf8("x\u2019;Remove-Item C:\\t;\u2019");
-    const QString b = QStringLiteral("a&calc");
-    host->Answer(HyperVCommands::RunningVmListCommand(), (a + QStringLiteral("\r\n  ") + b + QStringLiteral(" \r\n\r\n")).toUtf8());
-    host->Answer(HyperVCommands::VmStateCommand(a), " Running \r\n");
-    host->Answer(HyperVCommands::VmStateCommand(b), "Running\r\n");
-    // A stops during the first wait; B never does. Each pass takes 3 s.
-    clock.OnWait = [&] {
-        host->Answer(HyperVCommands::VmStateCommand(a), "running\r\n");
-        clock.Now = clock.Now.addSecs(3);
-    };
-    host->Answer(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart), "ok\r\n");
+    host->Answer(HyperVCommands::RunningVmListCommand(), "[\"  padded vm \",\"b\"]");
+    const QString power = WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart);
+    host->Answer(power, "ok\r\n");
 
     const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("ok\r\n"));
+    // One command stops every running guest at once and waits on the host
+    // within the 90 seconds; nothing is waited for here.
+    EXPECT_EQ(host->Commands(), (QStringList{HyperVCommands::RunningVmListCommand(),
+                                             HyperVCommands::ShutdownRunningVmsCommand(90s), power}));
 
-    // Checks before each wait at 0, 8, ..., 88 s: twelve passes, the last one
-    // ending past the 90 s deadline, then the power command regardless.
-    QStringList expected = {HyperVCommands::RunningVmListCommand(),
-                            HyperVCommands::ActionCommand(a, HyperVVmAction::Shutdown),
-                            HyperVCommands::ActionCommand(b, HyperVVmAction::Shutdown),
-                            HyperVCommands::VmStateCommand(a), HyperVCommands::VmStateCommand(b)};
-    for (int pass = 1; pass < 12; ++pass) {
-        expected << HyperVCommands::VmStateCommand(b);
-    }
-    expected << WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart);
-    EXPECT_EQ(host->Commands(), expected);
-    EXPECT_EQ(clock.Waits, QList<std::chrono::milliseconds>(12, 5000ms));
-
-    // Each hostile name stays one literal in the decoded shut-down script.
-    for (const QString& name : {a, b}) {
-        const QString script = *PowerShell::DecodeEncodedCommand(HyperVCommands::ActionCommand(name, HyperVVmAction::Shutdown));
-        const qsizetype start = script.indexOf(QStringLiteral("(V '")) + 4;
-        qsizetype end = 0;
-        EXPECT_EQ(ReadSingleQuotedLiteral(script, start, end), name);
-        EXPECT_TRUE(script.mid(end).startsWith(QStringLiteral(") -Force}")));
-    }
+    // shutdown.exe, forced (/f), its text captured by PowerShell and written as UTF-8.
+    const QString script = *PowerShell::DecodeEncodedCommand(power);
+    EXPECT_TRUE(script.contains(QStringLiteral("try{shutdown.exe /r /t 0 /f 2>&1}"))) << script.toStdString();
+    EXPECT_TRUE(PowerShell::DecodeEncodedCommand(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown))
+                    ->contains(QStringLiteral("try{shutdown.exe /s /t 0 /f 2>&1}")));
 }
 
 TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
 {
     WindowsHostStatsSshService windows(bed.Connector, clock.Make());
-    host->Answer(HyperV::HyperVCommands::RunningVmListCommand(), "\r\n  \n");
+    // No Hyper-V on this host: the listing fails, and the power command follows at once.
+    host->Answer(HyperV::HyperVCommands::RunningVmListCommand(), {}, 1, "Get-VM : not recognized\n");
     host->Answer(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown), {}, 1, "  Access is denied.\r\n");
     const auto denied = WaitFor(windows.PerformHostActionAsync(endpoint, static_cast<HostPowerAction>(7), {}));
     EXPECT_EQ(denied.State, ConnectivityState::Unreachable);
     EXPECT_EQ(denied.ErrorMessage, QStringLiteral("Access is denied."));
     EXPECT_EQ(host->Commands(), (QStringList{HyperV::HyperVCommands::RunningVmListCommand(),
                                              WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
-    EXPECT_TRUE(clock.Waits.isEmpty());
 
     // Linux and Backup Server nodes: the fake answers the power command itself.
     HostStatsSshService linux(bed.Connector);
@@ -478,4 +459,240 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
                   QStringLiteral("The port in \"127.0.0.1:%1\" is not between 1 and 65535.").arg(port));
     }
     EXPECT_EQ(host->Commands().size(), 4);
+}
+
+TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDown)
+{
+    HostStatsSshService linux(bed.Connector);
+    PbsHostControlSshService pbs(bed.Connector);
+    WindowsHostStatsSshService windows(bed.Connector, clock.Make());
+    using Ending = FakeHost::Ending;
+    host->AnswerByGoingDown(HostStatsSshService::PowerCommand(HostPowerAction::Restart), Ending::Drop);
+    host->AnswerByGoingDown(HostStatsSshService::PowerCommand(HostPowerAction::Shutdown), Ending::Kill);
+    host->AnswerByGoingDown(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart), Ending::Drop);
+
+    auto lin = endpoint;
+    lin.Type = Endpoints::EndpointType::Ssh;
+    const auto restarted = WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, {}));
+    ASSERT_EQ(restarted.State, ConnectivityState::Reachable) << restarted.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(restarted.Data,
+              QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
+
+    // A command that dies by a signal leaves no exit status either.
+    Endpoints::EndpointConfig pbsEndpoint;
+    pbsEndpoint.Id = QUuid::createUuid();
+    pbsEndpoint.Type = Endpoints::EndpointType::Pbs;
+    pbsEndpoint.Url = QStringLiteral("https://127.0.0.1:8007");
+    const HostSshConfig config{pbsEndpoint.Id, host->Sshd().Port(), Endpoints::AuthMethod::Identity,
+                               *endpoint.Auth.CredentialId, std::nullopt};
+    const auto stopped = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, {}));
+    EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << stopped.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(stopped.Data,
+              QStringLiteral("The host is shutting down: the connection closed after the shutdown command was sent."));
+
+    const auto windowsRestart = WaitFor(windows.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    EXPECT_EQ(windowsRestart.State, ConnectivityState::Reachable)
+        << windowsRestart.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(windowsRestart.Data.startsWith(QStringLiteral("The host is restarting")));
+
+    // Only the power command is read this way: a statistics poll whose
+    // connection drops is a failure.
+    host->AnswerByGoingDown(WindowsHostStatsSshService::StatsCommand(), Ending::Drop);
+    const auto poll = WaitFor(windows.GetStatsAsync(endpoint, {}));
+    EXPECT_EQ(poll.State, ConnectivityState::Unreachable);
+}
+
+TEST_F(FakeHostTest, LinuxPowerActionWithoutPrivilegeSaysWhatIsNeeded)
+{
+    HostStatsSshService linux(bed.Connector);
+    endpoint.Type = Endpoints::EndpointType::Ssh;
+    host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Shutdown), {}, PowerNeedsPrivilegeStatus,
+                 "sudo: a password is required\n");
+    const auto result = WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Shutdown, {}));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("Shutting down the host needs root, or sudo without a password for "
+                                                  "poweroff (sudo: a password is required)."));
+    // Any other failure keeps the host's own words.
+    host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Restart), {}, 1, "Failed to talk to init daemon.\n");
+    EXPECT_EQ(WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {})).ErrorMessage,
+              QStringLiteral("Failed to talk to init daemon."));
+}
+
+TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
+{
+    ProcessListSshService service(bed.Connector);
+    endpoint.Type = Endpoints::EndpointType::Ssh;
+    host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1,
+                 "ps: unrecognized option '--sort=-pcpu'\nBusyBox v1.35.0 multi-call binary.\n\nUsage: ps [-o COL1]\n");
+    const auto failed = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(failed.ErrorMessage, QStringLiteral("The process list could not be read: ps: unrecognized option '--sort=-pcpu'"));
+    host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1);
+    EXPECT_EQ(WaitFor(service.GetProcessesAsync(endpoint, {})).ErrorMessage,
+              QStringLiteral("The process list could not be read: Command failed (exit 1)."));
+}
+
+TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
+{
+    WindowsHostStatsSshService stats(bed.Connector, clock.Make());
+    WindowsProcessListSshService processes(bed.Connector);
+    struct Case {
+        const char* Name;
+        QByteArray StandardError;
+        QString Expected;
+    };
+    const Case cases[] = {
+        // Written by the scripts' E as UTF-8.
+        {"UTF-8", "Ung\xC3\xBCltige Klasse \"Win32_OperatingSystem\"\n",
+         QString::fromUtf8("Ung\u00FCltige Klasse \"Win32_OperatingSystem\"")},
+        // PowerShell's own error, before the script ran.
+        {"CLIXML", "#< CLIXML\r\n<Objs Version=\"1.1.0.1\" xmlns=\"http://schemas.microsoft.com/powershell/2004/04\">"
+                   "<S S=\"Error\">Zugriff verweigert_x000D__x000A_</S></Objs>",
+         QStringLiteral("Zugriff verweigert")},
+        {"nothing said", {}, QStringLiteral("Command failed (exit 1).")},
+    };
+    for (const auto& c : cases) {
+        host->Answer(WindowsHostStatsSshService::StatsCommand(), {}, 1, c.StandardError);
+        host->Answer(WindowsProcessListSshService::ProcessListScript(), {}, 1, c.StandardError);
+        const auto poll = WaitFor(stats.GetStatsAsync(endpoint, {}));
+        EXPECT_EQ(poll.State, ConnectivityState::Unreachable) << c.Name;
+        EXPECT_EQ(poll.ErrorMessage, c.Expected) << c.Name;
+        const auto list = WaitFor(processes.GetProcessesAsync(endpoint, {}));
+        EXPECT_EQ(list.ErrorMessage, c.Expected) << c.Name;
+    }
+
+    // taskkill runs inside PowerShell, which reads its console text and
+    // writes it as UTF-8.
+    const QString kill = WindowsProcessListSshService::KillCommand(3388);
+    EXPECT_TRUE(PowerShell::DecodeEncodedCommand(kill)->contains(QStringLiteral("try{taskkill.exe /F /PID 3388 2>&1}")));
+    host->Answer(kill, {}, 128, "FEHLER: Der Prozess \"3388\" wurde nicht gefunden.\n");
+    EXPECT_EQ(WaitFor(processes.KillProcessAsync(endpoint, 3388, {})).ErrorMessage,
+              QStringLiteral("FEHLER: Der Prozess \"3388\" wurde nicht gefunden."));
+}
+
+TEST_F(FakeHostTest, WindowsReadingsThatCouldNotBeTakenAreMissingNotZero)
+{
+    WindowsHostStatsSshService service(bed.Connector, clock.Make());
+    QByteArray json = Fixture(QStringLiteral("windows-stats.json")).trimmed();
+    json.chop(1);
+    json += ",\"Unavailable\":[\"Win32_PerfRawData_PerfDisk_PhysicalDisk\",\"Win32_PerfRawData_PerfOS_System\"]}";
+    host->Answer(WindowsHostStatsSshService::StatsCommand(), json);
+
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    const HostSystemStats& s = result.Data;
+    EXPECT_EQ(s.UnavailableReadings,
+              (QStringList{"Win32_PerfRawData_PerfDisk_PhysicalDisk", "Win32_PerfRawData_PerfOS_System"}));
+    for (const double missing : {s.DiskReadBytesPerSecond, s.DiskWriteBytesPerSecond, s.DiskReadIops, s.DiskWriteIops,
+                                 s.DiskReadLatencyMs, s.DiskWriteLatencyMs, s.LoadAverage1Min, s.LoadAverage15Min}) {
+        EXPECT_TRUE(std::isnan(missing));
+    }
+    // What came from elsewhere is read as before.
+    EXPECT_EQ(s.SwapUsedBytes, 536870912);
+    EXPECT_FALSE(std::isnan(s.CpuUsagePercent));
+
+    // The missing queue length was not taken as 0: the next full poll starts the averages.
+    host->Answer(WindowsHostStatsSshService::StatsCommand(), Fixture(QStringLiteral("windows-stats.json")));
+    clock.Now = clock.Now.addSecs(60);
+    EXPECT_EQ(WaitFor(service.GetStatsAsync(endpoint, {})).Data.LoadAverage1Min, 4);
+}
+
+TEST_F(LinuxHostTest, PowerActionOfAnAccountWithoutRootSaysWhatItNeeds)
+{
+    // The test account is not root and may not use sudo (or there is none):
+    // the real command stops at that and never reaches reboot.
+    HostStatsSshService service(bed.Connector);
+    const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_TRUE(result.ErrorMessage.value_or(QString())
+                    .startsWith(QStringLiteral("Restarting the host needs root, or sudo without a password for reboot (sudo: ")))
+        << result.ErrorMessage.value_or(QString()).toStdString();
+}
+
+namespace {
+
+// A host whose every command meets busybox's applets alone (as on Alpine,
+// OpenWrt or a NAS): the session's PATH holds nothing else.
+class BusyboxHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        TOLLGARD_REQUIRE_AVAILABLE("busybox", BusyboxTools::UnavailableReason());
+        ASSERT_TRUE(tools.isValid());
+        ::chmod(QFile::encodeName(tools.path()).constData(), 0755);
+        ASSERT_TRUE(BusyboxTools::Install(tools.path() + QStringLiteral("/bin")));
+        sshd = SshdFixture::Start(SshdFixture::Options{.SessionPath = tools.path() + QStringLiteral("/bin")});
+        ASSERT_TRUE(sshd);
+        endpoint = bed.PasswordEndpoint(*sshd);
+    }
+
+    QTemporaryDir tools;
+    SshTestBed bed;
+    std::unique_ptr<SshdFixture> sshd;
+    Endpoints::EndpointConfig endpoint;
+};
+
+} // namespace
+
+TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
+{
+    ProcessListSshService service(bed.Connector);
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(list.Data.size(), MaxProcessCount);
+    int compared = 0;
+    int agreed = 0;
+    for (qsizetype i = 0; i < list.Data.size(); ++i) {
+        const ProcessInfo& row = list.Data[i];
+        EXPECT_GT(row.Pid, 0);
+        EXPECT_GE(row.CpuPercent, 0);
+        EXPECT_EQ(row.MemoryBytes % 1024, 0) << row.Name.toStdString();
+        if (i > 0) {
+            EXPECT_LE(row.CpuPercent, list.Data[i - 1].CpuPercent);
+        }
+        // procps on this machine names the same user and command line, for
+        // the processes that still run. Some change both meanwhile (an sshd
+        // session drops its privileges and renames itself), so most must agree.
+        const auto ps = RunProcess(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("user:32=,args="),
+                                                          QStringLiteral("-p"), QString::number(row.Pid)});
+        const QStringList fields = QString::fromUtf8(ps.StdOut).simplified().split(u' ');
+        if (ps.ExitCode != 0 || fields.size() < 2) {
+            continue;
+        }
+        ++compared;
+        agreed += row.User == fields[0] && row.Name == QStringList(fields.mid(1)).join(u' ') ? 1 : 0;
+        EXPECT_FALSE(row.User.isEmpty());
+        EXPECT_FALSE(row.Name.isEmpty());
+    }
+    EXPECT_GE(agreed * 2, compared) << agreed << " of " << compared;
+}
+
+TEST_F(BusyboxHostTest, StatisticsReadThisMachine)
+{
+    HostStatsSshService service(bed.Connector);
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    const auto nproc = RunProcess(QStringLiteral("nproc"), {});
+    EXPECT_EQ(result.Data.CpuCoreCount, QString::fromUtf8(nproc.StdOut).trimmed().toInt());
+    EXPECT_EQ(result.Data.MemoryTotalBytes, MemTotalKb() * 1024);
+    EXPECT_GT(result.Data.DiskTotalBytes, 0);
+    EXPECT_NE(result.Data.CpuModelName, QStringLiteral("Unknown CPU"));
+    EXPECT_EQ(result.Data.PerCoreCpuUsagePercent.size(), result.Data.CpuCoreCount);
+}
+
+TEST(ProcessListScriptTest, WithNeitherPsNorAwkTheScriptFailsWithPsOwnWords)
+{
+    TOLLGARD_REQUIRE_AVAILABLE("busybox", BusyboxTools::UnavailableReason());
+    QTemporaryDir tools;
+    ASSERT_TRUE(BusyboxTools::Install(tools.path(), {QStringLiteral("awk")}));
+    const auto run = RunProcess(QStringLiteral("/usr/bin/env"),
+                                {QStringLiteral("-i"), QStringLiteral("PATH=") + tools.path(), QStringLiteral("sh"),
+                                 QStringLiteral("-c"), ProcessListSshService::ProcessListScript()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.StdOut.isEmpty());
+    EXPECT_TRUE(run.StdErr.startsWith("ps: unrecognized option")) << run.StdErr.toStdString();
+    // The script travels single-quoted through any login shell.
+    EXPECT_FALSE(ProcessListSshService::ProcessListScript().contains(u'\''));
+    EXPECT_FALSE(ProcessListSshService::ProcessListScript().contains(QStringLiteral("\\\\")));
 }

@@ -65,6 +65,24 @@ TEST(HostStatsParserTest, SmallReaders)
               QStringLiteral("Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz"));
     EXPECT_EQ(P::ParseCpuModelName(u"processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n"),
               QLatin1String(P::UnknownCpuModel));
+
+    // Kernels without a model name line: MIPS (cpu model) and ARM boards
+    // (Model, Hardware), in that order of preference; the key stands alone.
+    struct Case {
+        const char16_t* Text;
+        const char* Expected;
+    };
+    for (const auto& c : {
+             Case{u"system type\t\t: MediaTek MT7621 ver:1 eco:3\nprocessor\t\t: 0\ncpu model\t\t: MIPS 1004Kc V2.15\n",
+                  "MIPS 1004Kc V2.15"},
+             Case{u"Hardware\t: BCM2835\nRevision\t: c03114\nModel\t\t: Raspberry Pi 4 Model B Rev 1.4\n",
+                  "Raspberry Pi 4 Model B Rev 1.4"},
+             Case{u"processor\t: 0\nHardware\t: Allwinner sun50i (Device Tree)\n", "Allwinner sun50i (Device Tree)"},
+             Case{u"Model name\t: x\nModels\t: y\nModel\t:\nHardware\t: chip\n", "chip"},
+             Case{u"Hardware\t: chip\nmodel name\t: Cortex-A72\n", "Cortex-A72"},
+         }) {
+        EXPECT_EQ(P::ParseCpuModelName(c.Text), QString::fromUtf8(c.Expected)) << c.Expected;
+    }
 }
 
 TEST(HostStatsParserTest, MemoryFromSeveralKernels)
@@ -175,7 +193,8 @@ TEST(HostStatsParserTest, DiskCountersSumWholeDisksOnly)
     for (const auto& m : {Match{u"sda", true}, Match{u"vdb", true}, Match{u"xvdf", true}, Match{u"nvme0n1", true},
                           Match{u"sdaa", true}, Match{u"sda1", false}, Match{u"nvme0n1p1", false}, Match{u"hda", false},
                           Match{u"dm-0", false}, Match{u"loop0", false}, Match{u"md0", false},
-                          Match{u"mmcblk0", false}, Match{u"sr0", false}, Match{u"SDA", false}}) {
+                          Match{u"mmcblk0", true}, Match{u"mmcblk1", true}, Match{u"mmcblk0p1", false},
+                          Match{u"mmcblk0boot0", false}, Match{u"sr0", false}, Match{u"SDA", false}}) {
         EXPECT_EQ(P::WholeDiskPattern().match(QString::fromUtf16(m.Name)).hasMatch(), m.Disk)
             << QString::fromUtf16(m.Name).toStdString();
     }
@@ -190,10 +209,14 @@ TEST(HostStatsParserTest, DiskCountersSumWholeDisksOnly)
         u" 259       1 nvme0n1p1 1 0 8 1 2 0 16 2 0 3 3 0 0 0 0 4 1\n"
         u" 253       0 dm-0 999 0 999 999 999 0 999 999 0 999 999\n"
         u"   7       0 loop0 999 0 999 999 999 0 999 999 0 999 999 0 0 0 0\n"
-        u"   8      16 sdb x 0 y 1 1 0 1 1 0 1 1\n";
-    // sda, vdb, nvme0n1, and sdb whose unreadable counters add nothing.
-    EXPECT_EQ(P::ParseDiskStats(diskstats), (DiskStatsSample{100 + 10 + 1 + 0, 1000 + 100 + 8 + 0, 50 + 5 + 1 + 1,
-                                                            200 + 20 + 2 + 1, 2000 + 200 + 16 + 1, 70 + 7 + 2 + 1}));
+        u"   8      16 sdb x 0 y 1 1 0 1 1 0 1 1\n"
+        // A Raspberry Pi's SD card and its partition.
+        u" 179       0 mmcblk0 5 0 40 3 6 0 48 4 0 7 7\n"
+        u" 179       1 mmcblk0p1 900 0 900 900 900 0 900 900 0 900 900\n";
+    // sda, vdb, nvme0n1, sdb whose unreadable counters add nothing, and mmcblk0.
+    EXPECT_EQ(P::ParseDiskStats(diskstats),
+              (DiskStatsSample{100 + 10 + 1 + 0 + 5, 1000 + 100 + 8 + 0 + 40, 50 + 5 + 1 + 1 + 3, 200 + 20 + 2 + 1 + 6,
+                               2000 + 200 + 16 + 1 + 48, 70 + 7 + 2 + 1 + 4}));
 }
 
 TEST(HostStatsParserTest, RatesAndPercentagesNeverGoNegativeOrDivideByZero)

@@ -43,6 +43,9 @@ TEST(HostSystemStats, EqualityTakesEveryMemberAndTreatsNotANumberAsEqual)
     b = a;
     b.DiskReadLatencyMs = 0;
     EXPECT_NE(a, b);
+    b = a;
+    b.UnavailableReadings = {QStringLiteral("Win32_PerfRawData_PerfDisk_PhysicalDisk")};
+    EXPECT_NE(a, b);
 }
 
 TEST(HostSystemStats, TextFormNamesEveryMemberInOrder)
@@ -52,11 +55,13 @@ TEST(HostSystemStats, TextFormNamesEveryMemberInOrder)
     stats.CpuModelName = QStringLiteral("Xeon");
     stats.PerCoreCpuUsagePercent = {1.5, 2};
     stats.Uptime = 90s;
+    stats.UnavailableReadings = {QStringLiteral("Win32_PerfRawData_PerfOS_System")};
     const auto text = ToString(stats);
     EXPECT_TRUE(text.startsWith(QStringLiteral("HostSystemStats { CpuCoreCount = 2, CpuUsagePercent = 0, "
                                                "CpuModelName = Xeon, PerCoreCpuUsagePercent = [1.5, 2], ")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Uptime = 90000 ms")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("DiskTotalReadBytes = 0, DiskTotalWriteBytes = 0 }")));
-    EXPECT_EQ(text.count(QStringLiteral(" = ")), 33);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "DiskTotalReadBytes = 0, DiskTotalWriteBytes = 0, UnavailableReadings = [Win32_PerfRawData_PerfOS_System] }")));
+    EXPECT_EQ(text.count(QStringLiteral(" = ")), 34);
 }

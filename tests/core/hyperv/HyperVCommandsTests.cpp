@@ -72,18 +72,19 @@ TEST(HyperVCommandsTest, ActionsShareTheirStopPrefixAndShutdownSuffix)
     EXPECT_TRUE(start.Before.contains(QStringLiteral("Start-VM")));
     EXPECT_TRUE(stop.After.contains(QStringLiteral("-TurnOff")));
 
-    // A reboot goes through the guest: the module's own reboot where it has
-    // one, else the shutdown action's stop and a start; the reset, which loses
-    // what the guest had not written, comes last and says so.
+    // A reboot goes through the guest: the shutdown action's stop and a
+    // start; the reset, which loses what the guest had not written, comes
+    // last and says so. Restart-VM has no -Type in its documented syntax.
     const QString& steps = reboot.After;
-    const qsizetype soft = steps.indexOf(QStringLiteral("Restart-VM -VM $m -Type Reboot -Force"));
     const qsizetype orderlyStop = steps.indexOf(QStringLiteral("Stop-VM -VM $m -Force;"));
     const qsizetype startAgain = steps.indexOf(QStringLiteral("Start-VM -VM $m"));
     const qsizetype reset = steps.indexOf(QStringLiteral("Restart-VM -VM $m -Force;"));
-    EXPECT_TRUE(soft > 0 && soft < orderlyStop && orderlyStop < startAgain && startAgain < reset) << steps.toStdString();
-    EXPECT_TRUE(steps.contains(QStringLiteral("ContainsKey('Type')")));
+    EXPECT_TRUE(orderlyStop > 0 && orderlyStop < startAgain && startAgain < reset) << steps.toStdString();
+    EXPECT_FALSE(steps.contains(QStringLiteral("-Type")));
     EXPECT_FALSE(steps.contains(QStringLiteral("-TurnOff")));
-    EXPECT_TRUE(steps.contains(QStringLiteral("Write('reset')")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("W 'reset'")));
+    // Errors leave as UTF-8 through E, not through the console's code page.
+    EXPECT_TRUE(steps.endsWith(QStringLiteral("}catch{E $_.Exception.Message;exit 1}")));
 }
 
 TEST(HyperVCommandsTest, UnknownActionIsRefused)
@@ -94,13 +95,11 @@ TEST(HyperVCommandsTest, UnknownActionIsRefused)
                  ArgumentOutOfRangeError);
 }
 
-TEST(HyperVCommandsTest, StateCommandKeepsTheNameOneLiteral)
+TEST(HyperVCommandsTest, GuestShutdownStopsEveryRunningMachineAtOnceWithinTheBound)
 {
-    for (const auto& name : HostileNames) {
-        const Split parts = SplitAtLiteral(Decode(HyperVCommands::VmStateCommand(name)), "$_.Name -eq '");
-        EXPECT_EQ(parts.Name, name);
-        EXPECT_TRUE(parts.After.contains(QLatin1String(HyperVRunningState)));
-    }
+    const QString script = Decode(HyperVCommands::ShutdownRunningVmsCommand(std::chrono::seconds(90)));
+    EXPECT_TRUE(script.contains(QStringLiteral("Get-VM|?{$_.State -eq 'Running'}|%{Stop-VM -VM $_ -Force -AsJob}")));
+    EXPECT_TRUE(script.contains(QStringLiteral("Wait-Job -Job $j -Timeout 90")));
 }
 
 TEST(HyperVCommandsTest, CommandsFitCmdExeLineLimit)
@@ -112,4 +111,5 @@ TEST(HyperVCommandsTest, CommandsFitCmdExeLineLimit)
     }
     EXPECT_LT(HyperVCommands::RunningVmListCommand().size(), Ssh::PowerShell::MaxCommandLineLength);
     EXPECT_TRUE(Decode(HyperVCommands::RunningVmListCommand()).contains(QStringLiteral("Get-VM")));
+
 }

@@ -89,3 +89,13 @@ TEST(HyperVOutputParserTest, UnreadableJsonFails)
         EXPECT_THROW(HyperVOutputParser::Parse(QString::fromUtf8(c)), FormatError) << c;
     }
 }
+
+TEST(HyperVOutputParserTest, RunningNamesKeepTheirSurroundingSpaces)
+{
+    EXPECT_EQ(HyperVOutputParser::ParseNames(u"[\"  padded vm \",\"B\u00FCro\"]\r\n"),
+              (QStringList{QStringLiteral("  padded vm "), QString::fromUtf8("B\u00FCro")}));
+    EXPECT_EQ(HyperVOutputParser::ParseNames(u"[\"one\",null,\"\"]"), QStringList{QStringLiteral("one")});
+    for (const char16_t* nothing : {u"", u"[]", u"null", u"Get-VM : not recognized", u"[1,2]", u"[\"a\""}) {
+        EXPECT_TRUE(HyperVOutputParser::ParseNames(nothing).isEmpty()) << QString::fromUtf16(nothing).toStdString();
+    }
+}

@@ -24,12 +24,26 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
         {"error text alone, exit status 0", {"", "Access is denied.\r\n"}, {}, "Access is denied."},
         {"empty array, exit status 1", {"[]", "", 1}, {}, SshEndpointOperations::CommandFailureMessage({{}, {}, 1})},
         {"state written as a number", {ScriptedTool::Fixture("hyperv/state-as-number.txt")}, {}, "The JSON"},
+        // An account without the right sees no machine; the script says so.
+        {"no right to manage Hyper-V", {"", HyperVSshService::MissingRightMessage().toUtf8() + "\n", 1}, {},
+         "This account may not manage Hyper-V: it must be an administrator of the host or a member of "
+         "\"Hyper-V Administrators\"."},
+        // A German host's error, written as UTF-8 by the script.
+        {"German error text", {"", "Der Begriff \"Get-VM\" wurde nicht erkannt: B\xC3\xBCro\n", 1}, {},
+         QString::fromUtf8("Der Begriff \"Get-VM\" wurde nicht erkannt: B\u00FCro")},
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
         ExpectListing(c, Wait(HyperV.GetVmsAsync(Endpoint, {})));
     }
-    EXPECT_TRUE(LastScript().contains("Get-VM"));
+    const QString script = LastScript();
+    EXPECT_TRUE(script.contains("Get-VM"));
+    // Only an empty list makes the script look at the account's rights:
+    // administrators or Hyper-V Administrators (S-1-5-32-578).
+    EXPECT_TRUE(script.contains("if(!$v){$p=[Security.Principal.WindowsPrincipal]"));
+    EXPECT_TRUE(script.contains("IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')"));
+    EXPECT_TRUE(script.contains("throw " + PowerShell::QuoteLiteral(HyperVSshService::MissingRightMessage())));
+    EXPECT_TRUE(script.endsWith("}catch{E $_.Exception.Message;exit 1}"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("hyperv/array-with-warnings.txt")});
     const auto result = Wait(HyperV.GetVmsAsync(Endpoint, {}));

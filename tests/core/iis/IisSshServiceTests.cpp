@@ -14,18 +14,23 @@ TEST_F(WindowsWorkloadTest, IisListingShapesAndFailures)
     const ListingCase cases[] = {
         {"sites and pools", {ScriptedTool::Fixture("iis/sites.json")}, 2, {}},
         {"null", {"null"}, 0, {}},
-        {"module missing",
-         {"", "Import-Module : The specified module 'WebAdministration' was not loaded.\r\n", 1},
-         {},
-         "Import-Module : The specified module"},
+        // Neither the module nor appcmd.exe: the script's own reason.
+        {"IIS missing", {"", IisSshService::NotInstalledMessage().toUtf8() + "\n", 1}, {},
+         "IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe."},
         {"blank output of a clean run", {"\r\n"}, {}, ReaderError},
-        {"warning before the object", {"WARNING: x\r\n" + ScriptedTool::Fixture("iis/sites.json")}, {}, ReaderError},
+        {"lines before the object", {"WARNING: the module loaded slowly\r\n" + ScriptedTool::Fixture("iis/sites.json")}, 2, {}},
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
         ExpectListing(c, Wait(Iis.GetSitesAsync(Endpoint, {})));
     }
-    EXPECT_TRUE(LastScript().contains("Get-Website"));
+    // The module where it is installed; appcmd's XML where it is not.
+    const QString script = LastScript();
+    const qsizetype module = script.indexOf("if($m){$s=@(Get-Website");
+    const qsizetype appcmd = script.indexOf("}else{$a=\"$env:windir\\system32\\inetsrv\\appcmd.exe\"");
+    EXPECT_TRUE(module > 0 && appcmd > module) << script.toStdString();
+    EXPECT_TRUE(script.contains("[xml](& $a list site /config /xml|Out-String)"));
+    EXPECT_TRUE(script.contains("[xml](& $a list apppool /xml|Out-String)"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("iis/sites.json")});
     const auto result = Wait(Iis.GetSitesAsync(Endpoint, {}));
@@ -43,15 +48,15 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
     const QString tool = QStringLiteral("& \"$env:windir\\system32\\inetsrv\\appcmd.exe\" ");
     const struct {
         Operation Run;
-        QString Statements;
+        QStringList Calls;
     } actions[] = {
-        {&IisSshService::StartSiteAsync, tool + "start site '/site.name:" + escaped + "'"},
-        {&IisSshService::StopSiteAsync, tool + "stop site '/site.name:" + escaped + "'"},
+        {&IisSshService::StartSiteAsync, {tool + "start site '/site.name:" + escaped + "'"}},
+        {&IisSshService::StopSiteAsync, {tool + "stop site '/site.name:" + escaped + "'"}},
         {&IisSshService::RestartSiteAsync,
-         tool + "stop site '/site.name:" + escaped + "';" + tool + "start site '/site.name:" + escaped + "'"},
-        {&IisSshService::StartAppPoolAsync, tool + "start apppool '/apppool.name:" + escaped + "'"},
-        {&IisSshService::StopAppPoolAsync, tool + "stop apppool '/apppool.name:" + escaped + "'"},
-        {&IisSshService::RestartAppPoolAsync, tool + "recycle apppool '/apppool.name:" + escaped + "'"},
+         {tool + "stop site '/site.name:" + escaped + "'", tool + "start site '/site.name:" + escaped + "'"}},
+        {&IisSshService::StartAppPoolAsync, {tool + "start apppool '/apppool.name:" + escaped + "'"}},
+        {&IisSshService::StopAppPoolAsync, {tool + "stop apppool '/apppool.name:" + escaped + "'"}},
+        {&IisSshService::RestartAppPoolAsync, {tool + "recycle apppool '/apppool.name:" + escaped + "'"}},
     };
     Tool->SetDefaultAnswer({"SITE object \"x\" changed\r\n"});
 
@@ -59,10 +64,10 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
         const auto result = Wait((Iis.*action.Run)(Endpoint, name, {}));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, "SITE object \"x\" changed\r\n");
-        // The status is preset to a failure, so a tool that never ran (no IIS)
-        // cannot leave "exit" with an unset status, which PowerShell reports as 0.
-        EXPECT_EQ(LastScript(), QLatin1StringView(PowerShell::QuietPreamble) + "$LASTEXITCODE=1;" + action.Statements
-                                    + ";exit $LASTEXITCODE");
+        // appcmd runs inside PowerShell, which passes its text on as UTF-8
+        // and its status on (a tool that never ran, on a host without IIS,
+        // leaves the preset failure).
+        EXPECT_EQ(LastScript(), PowerShell::NativeToolsScript(action.Calls));
 
         const auto demo = Wait((Iis.*action.Run)(DemoEndpoint(), name, {}));
         EXPECT_EQ(demo.State, ConnectivityState::Reachable);
@@ -74,7 +79,7 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
     const QString script = LastScript();
     qsizetype end = 0;
     EXPECT_EQ(ReadSingleQuotedLiteral(script, script.indexOf("'/site.name:") + 1, end), "/site.name:" + name);
-    EXPECT_EQ(script.mid(end), ";exit $LASTEXITCODE");
+    EXPECT_TRUE(script.mid(end).startsWith(" 2>&1}catch{$_})"));
 
     // The fixed pieces around verb, kind, selector and name.
     EXPECT_EQ(IisSshService::AppCmd("v", "k", "n").size(), 50 + 1 + 1 + QStringLiteral("apppool.name").size() + 1);

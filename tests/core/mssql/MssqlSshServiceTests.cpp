@@ -17,10 +17,13 @@ TEST_F(WindowsWorkloadTest, SqlServerListingShapesAndFailures)
          3,
          {}},
         {"no database", {"[]"}, 0, {}},
-        {"login refused",
-         {"", "Exception calling \"Open\" with \"0\" argument(s): \"Login failed for user 'HOST\\tgtest'.\"\r\n", 1},
+        // The script names each instance tried with its own error, the one
+        // whose server answered first.
+        {"login refused on the default instance",
+         {"", "localhost: Login failed for user 'HOST\\tgtest'.\n.\\SQLEXPRESS: A network-related or "
+              "instance-specific error occurred while establishing a connection to SQL Server.\n", 1},
          {},
-         "Exception calling \"Open\""},
+         "localhost: Login failed for user 'HOST\\tgtest'.\n.\\SQLEXPRESS: A network-related"},
         {"object without brackets and an error",
          {R"({"DatabaseName":"master"})", "", 1},
          {},
@@ -31,7 +34,14 @@ TEST_F(WindowsWorkloadTest, SqlServerListingShapesAndFailures)
         Tool->SetDefaultAnswer(c.Answer);
         ExpectListing(c, Wait(Mssql.GetDatabasesAsync(Endpoint, {})));
     }
-    EXPECT_TRUE(LastScript().contains("sys.databases"));
+    const QString script = LastScript();
+    EXPECT_TRUE(script.contains("sys.databases"));
+    // The named instances the host lists in its registry (64- and 32-bit),
+    // the default one first; the usual two only when it lists none.
+    EXPECT_TRUE(script.contains("foreach($k in 'SOFTWARE','SOFTWARE\\WOW6432Node')"));
+    EXPECT_TRUE(script.contains("\\Microsoft\\Microsoft SQL Server\\Instance Names\\SQL"));
+    EXPECT_TRUE(script.contains("if(!$s){$s='localhost','.\\SQLEXPRESS'}"));
+    EXPECT_TRUE(script.contains("throw (($f|sort N,I|%{$_.T}) -join [char]10)"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("mssql/databases.json")});
     const auto result = Wait(Mssql.GetDatabasesAsync(Endpoint, {}));

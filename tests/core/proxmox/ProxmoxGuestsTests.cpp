@@ -60,8 +60,8 @@ TEST(GuestStatusTest, FromTheStatusReplyAndTheAddressOutcome)
 {
     const auto qemu = ReadFixture<ProxmoxGuestStatusResponse>("pve-qemu-status.json");
     ASSERT_TRUE(qemu.Data);
-    const ProxmoxGuestStatus vm = BuildGuestStatus(
-        *qemu.Data, 100, ProxmoxGuestType::Qemu, QStringLiteral("192.168.1.50"), QStringLiteral("agent not running"));
+    const ProxmoxGuestStatus vm =
+        BuildGuestStatus(*qemu.Data, 100, ProxmoxGuestType::Qemu, QStringLiteral("192.168.1.50"), std::nullopt);
     ProxmoxGuestStatus expected;
     expected.VmId = 100;
     expected.Name = QStringLiteral("web-01");
@@ -74,7 +74,7 @@ TEST(GuestStatusTest, FromTheStatusReplyAndTheAddressOutcome)
     expected.MemoryTotalBytes = 4294967296;
     expected.DiskTotalBytes = 34359738368;
     expected.IpAddress = QStringLiteral("192.168.1.50");
-    EXPECT_EQ(vm, expected); // a virtual machine never reports the address error
+    EXPECT_EQ(vm, expected);
 
     const auto lxc = ReadFixture<ProxmoxGuestStatusResponse>("pve-lxc-status.json");
     ASSERT_TRUE(lxc.Data);
@@ -146,6 +146,38 @@ TEST(ExtractQemuIpTest, FirstIpv4AddressOutsideTheLoopbackInterface)
         SCOPED_TRACE(test.Json);
         EXPECT_EQ(ExtractQemuIp(Read<ProxmoxQemuAgentNetworkResponse>(test.Json).Data), test.Expected);
     }
+}
+
+// A guest agent that does not support the command, or is not running, answers
+// with its own error where the interfaces would be.
+TEST(ReadQemuAgentAddressTest, TheAddressOrTheAgentsOwnReason)
+{
+    EXPECT_EQ(ReadQemuAgentAddress(ReadFixture<ProxmoxQemuAgentNetworkResponse>("pve-qemu-agent-network.json")),
+              (GuestAddress{QStringLiteral("192.168.1.50"), std::nullopt}));
+    EXPECT_EQ(ReadQemuAgentAddress(ReadFixture<ProxmoxQemuAgentNetworkResponse>("pve-qemu-agent-unsupported.json")),
+              (GuestAddress{std::nullopt, QStringLiteral("this feature or command is not currently supported")}));
+
+    struct Case {
+        const char* Json;
+        GuestAddress Expected;
+    };
+    const Case cases[] = {
+        {R"({"data":{"result":{"error":{"class":"GenericError","desc":""}}}})",
+            {std::nullopt, QStringLiteral("GenericError")}},
+        {R"({"data":{"result":{"error":{}}}})", {std::nullopt, QStringLiteral("The guest agent answered with an error.")}},
+        {R"({"data":{"result":{}}})", {}},
+        {R"({"data":{"result":null}})", {}},
+        {R"({"data":{"result":[]}})", {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Json);
+        EXPECT_EQ(ReadQemuAgentAddress(Read<ProxmoxQemuAgentNetworkResponse>(test.Json)), test.Expected);
+    }
+    EXPECT_EQ(ReadError<ProxmoxQemuAgentNetworkResponse>(R"({"data":{"result":"down"}})"),
+              QStringLiteral("The reply does not have the expected layout at $.data.result: expected a list, or an "
+                             "object with the agent's error."));
+    EXPECT_EQ(ReadError<ProxmoxQemuAgentNetworkResponse>(R"({"data":{"result":{"error":{"desc":7}}}})"),
+              QStringLiteral("The reply does not have the expected layout at $.data.result.error.desc: expected a text."));
 }
 
 TEST(ParseNextVmIdTest, ADecimalTextOrZero)

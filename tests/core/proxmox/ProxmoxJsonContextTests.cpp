@@ -300,6 +300,7 @@ TEST(ProxmoxJsonContextTest, EveryFixtureReadsWithItsEnvelope)
     };
     const Case cases[] = {
         {"pve-nodes.json", reads(ProxmoxNodesResponse{})},
+        {"pve-cluster-status.json", reads(ProxmoxClusterStatusResponse{})},
         {"pve-node-status.json", reads(ProxmoxStatusResponse{})},
         {"pbs-node-status.json", reads(ProxmoxStatusResponse{})},
         {"pve-version.json", reads(ProxmoxVersionResponse{})},
@@ -322,6 +323,7 @@ TEST(ProxmoxJsonContextTest, EveryFixtureReadsWithItsEnvelope)
         {"pve-lxc-status.json", reads(ProxmoxGuestStatusResponse{})},
         {"pve-lxc-interfaces.json", reads(ProxmoxLxcInterfacesResponse{})},
         {"pve-qemu-agent-network.json", reads(ProxmoxQemuAgentNetworkResponse{})},
+        {"pve-qemu-agent-unsupported.json", reads(ProxmoxQemuAgentNetworkResponse{})},
         {"pve-nextid.json", reads(ProxmoxNextIdResponse{})},
         {"pve-vncproxy.json", reads(ProxmoxVncProxyResponse{})},
         {"pve-termproxy.json", reads(ProxmoxTermProxyResponse{})},

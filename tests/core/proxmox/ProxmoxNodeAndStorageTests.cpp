@@ -76,6 +76,48 @@ TEST(MapNodeStatusTest, AnUptimeBeyondTheDurationRangeSaturates)
     EXPECT_EQ(MapNodeStatus(QString(), reply).Uptime, std::chrono::milliseconds::min());
 }
 
+TEST(LocalClusterNodeTest, TheMemberMarkedLocal)
+{
+    EXPECT_EQ(LocalClusterNode(ReadFixture<ProxmoxClusterStatusResponse>("pve-cluster-status.json").Data.value()),
+              QStringLiteral("pve1"));
+    struct Case {
+        const char* Json;
+        std::optional<QString> Expected;
+    };
+    const Case cases[] = {
+        // A standalone server: its own entry alone.
+        {R"([{"type":"node","id":"node/pve","name":"pve","ip":"10.0.0.2","level":"","local":1,"nodeid":0,"online":1}])",
+            QStringLiteral("pve")},
+        {R"([{"type":"node","name":"a","local":0},{"type":"node","name":"b","local":true}])", QStringLiteral("b")},
+        // The cluster's own entry is never a node, whatever it carries.
+        {R"([{"type":"cluster","name":"homelab","local":1},{"type":"node","name":"c","local":1}])", QStringLiteral("c")},
+        {R"([{"type":"node","name":"","local":1},{"type":"node","local":1}])", std::nullopt},
+        {R"([{"type":"node","name":"a","local":"1"},{"type":"node","name":"b"}])", std::nullopt},
+        {R"([])", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Json);
+        EXPECT_EQ(LocalClusterNode(Read<ProxmoxClusterStatusResponse>("{\"data\":" + QByteArray(test.Json) + '}')
+                                       .Data.value_or(QList<ProxmoxClusterStatusEntryRaw>())),
+                  test.Expected);
+    }
+}
+
+TEST(PreferredListedNodeTest, FirstOnlineNodeThenFirstEntry)
+{
+    EXPECT_EQ(PreferredListedNode(ReadFixture<ProxmoxNodesResponse>("pve-nodes.json").Data.value()),
+              QStringLiteral("pve1"));
+    const auto node = [](const char* name, std::optional<QString> status) {
+        return ProxmoxNodeRaw{QString::fromLatin1(name), std::move(status)};
+    };
+    EXPECT_EQ(PreferredListedNode({node("a", QStringLiteral("offline")), node("b", std::nullopt),
+                                   node("c", QStringLiteral("online"))}),
+              QStringLiteral("c"));
+    EXPECT_EQ(PreferredListedNode({node("a", QStringLiteral("offline")), node("b", QStringLiteral("Online"))}),
+              QStringLiteral("a"));
+    EXPECT_EQ(PreferredListedNode({}), std::nullopt);
+}
+
 TEST(MapStoragesTest, LeavesOutInactiveStoragesAndKeepsReplyOrder)
 {
     EXPECT_EQ(MapStorages(ReadFixture<ProxmoxStorageResponse>("pve-storage.json")),

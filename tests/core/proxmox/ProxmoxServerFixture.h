@@ -49,6 +49,8 @@ protected:
         Server = std::make_unique<FakeProxmoxServer>(kind, identity);
         Server->AddUser(QStringLiteral("root@pam"), QStringLiteral("s3cret"));
         Server->SetRoute("GET", "/api2/json/nodes", FakeProxmoxServer::Reply{200, Fixture("pve-nodes.json")});
+        Server->SetRoute("GET", "/api2/json/cluster/status",
+                         FakeProxmoxServer::Reply{200, Fixture("pve-cluster-status.json")});
         Server->SetRoute("GET", "/api2/json/version", FakeProxmoxServer::Reply::Data(
                                                           R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})"));
     }

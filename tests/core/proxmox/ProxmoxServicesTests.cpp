@@ -32,19 +32,21 @@ protected:
 
 TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead)
 {
-    Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(R"([{"node":"my node/a"}])"));
+    Server->SetCluster({{QStringLiteral("my node/a")}}, 0);
     Server->SetRoute("GET", "/api2/json/nodes/my%20node%2Fa/storage", Reply{200, Fixture("pve-storage.json")});
     const auto storage = WaitFor(Pve().GetStorageAsync(Node));
     EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/my%20node%2Fa/storage");
 
+    // A server that lets the token read neither its cluster status nor any node.
+    Server->SetRoute("GET", "/api2/json/cluster/status", Reply{403, R"({"data":null})"});
     Server->SetRoute("GET", "/api2/json/nodes", Reply::Data("[]"));
     const qsizetype before = Targets().size();
     EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
     EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
     const auto status = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
     EXPECT_EQ(status.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(Targets().size(), before + 3) << "only the node lists";
+    EXPECT_EQ(Targets().size(), before + 6) << "only the cluster status and the node list, each time";
     // The version needs no node.
     EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).State, ConnectivityState::Reachable);
 }
@@ -82,6 +84,21 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     ASSERT_EQ(vm.State, ConnectivityState::Reachable);
     EXPECT_TRUE(vm.Data.IpAddress);
     EXPECT_FALSE(vm.Data.IpFetchError);
+
+    // A virtual machine whose agent request fails says nothing more; one whose
+    // agent answered with an error gives the agent's own words.
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
+                     Reply{500, R"({"data":null,"message":"QEMU guest agent is not running\n"})"});
+    const auto silent = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    ASSERT_EQ(silent.State, ConnectivityState::Reachable);
+    EXPECT_FALSE(silent.Data.IpAddress);
+    EXPECT_FALSE(silent.Data.IpFetchError);
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
+                     Reply{200, Fixture("pve-qemu-agent-unsupported.json")});
+    const auto refused = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    ASSERT_EQ(refused.State, ConnectivityState::Reachable);
+    EXPECT_FALSE(refused.Data.IpAddress);
+    EXPECT_EQ(refused.Data.IpFetchError, QStringLiteral("this feature or command is not currently supported"));
 
     // A status reply without its record is a failure, not an empty success.
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));
@@ -168,7 +185,7 @@ TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
     EXPECT_THROW(WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu,
                                                     static_cast<ProxmoxGuestAction>(9))),
                  ArgumentOutOfRangeError);
-    EXPECT_EQ(Targets().size(), before + 1) << "the node list only";
+    EXPECT_EQ(Targets().size(), before + 1) << "the node step only";
 }
 
 TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
@@ -258,6 +275,181 @@ TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?typefilter=backup&limit=5");
     WaitFor(Pbs().GetRecentTasksAsync(pbs, 5));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?limit=5");
+}
+
+// An endpoint's address names one member of a cluster: every node-scoped read
+// goes to that member, whatever the order of the node list and whichever
+// members are switched off.
+class ProxmoxClusterTest : public ProxmoxVeServiceTest {
+protected:
+    void SetUp() override
+    {
+        ProxmoxVeServiceTest::SetUp();
+        Server->SetCluster({{QStringLiteral("pve1"), false}, {QStringLiteral("pve2")}, {QStringLiteral("pve3")}}, 2);
+    }
+    // The nodes that node-scoped requests named, in order.
+    QList<QByteArray> NodesNamed() const
+    {
+        QList<QByteArray> nodes;
+        for (const QByteArray& target : Targets()) {
+            const QByteArray prefix = "/api2/json/nodes/";
+            const qsizetype at = target.indexOf(prefix);
+            if (at >= 0) {
+                const QByteArray rest = target.mid(at + prefix.size());
+                nodes.append(rest.left(rest.indexOf('/')));
+            }
+        }
+        return nodes;
+    }
+    qsizetype Resolutions() const { return Server->RequestsTo("/api2/json/cluster/status").size(); }
+};
+
+TEST_F(ProxmoxClusterTest, EveryNodeReadNamesTheMemberTheAddressBelongsTo)
+{
+    for (const QByteArray& resource : {"/status", "/qemu", "/lxc", "/storage", "/disks/list", "/tasks",
+                                       "/disks/smart", "/qemu/100/status/current", "/qemu/100/config"}) {
+        Server->SetRoute("GET", "/api2/json/nodes/pve3" + resource, Reply::Data("null"));
+    }
+    Server->SetRoute("*", "/api2/json/nodes/pve3/qemu/100/status/start", Reply::Data(R"("UPID:pve3:1:2:3:x:1:r@pam:")"));
+    Server->SetRoute("POST", "/api2/json/nodes/pve3/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
+
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, QStringLiteral("The server sent no node status."));
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(Node, 5)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentBackupTasksAsync(Node, 5)).State, ConnectivityState::Reachable);
+    WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda")));
+    WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start)).Data,
+              QStringLiteral("UPID:pve3:1:2:3:x:1:r@pam:"));
+    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+    EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve3")) << vnc.ErrorMessage.value_or(QString()).toStdString();
+
+    const QList<QByteArray> named = NodesNamed();
+    EXPECT_EQ(named.size(), 13);
+    EXPECT_EQ(named.count("pve3"), named.size()) << Targets().join('\n').toStdString();
+    EXPECT_EQ(Resolutions(), 11) << "one resolution per read";
+    EXPECT_TRUE(Server->RequestsTo("/api2/json/nodes").isEmpty()) << "the node list is not needed";
+}
+
+// The dashboard starts a poll's reads together; they resolve the node once
+// between them, and the next poll resolves it again.
+TEST_F(ProxmoxClusterTest, TheReadsOfOnePollResolveTheNodeOnce)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/status", Reply{200, Fixture("pve-node-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/qemu", Reply{200, Fixture("pve-qemu-list.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/lxc", Reply{200, Fixture("pve-lxc-list.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/storage", Reply{200, Fixture("pve-storage.json")});
+    const auto poll = [&] {
+        auto status = Pve().GetNodeStatusAsync(Node);
+        auto guests = Pve().GetGuestsAsync(Node);
+        auto storage = Pve().GetStorageAsync(Node);
+        EXPECT_EQ(WaitFor(std::move(status)).Data.NodeName, QStringLiteral("pve3"));
+        EXPECT_EQ(WaitFor(std::move(guests)).State, ConnectivityState::Reachable);
+        EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
+    };
+    poll();
+    EXPECT_EQ(Resolutions(), 1);
+    poll();
+    EXPECT_EQ(Resolutions(), 2);
+
+    // Resolving from the node list costs its one extra request, still once.
+    Server->SetRoute("GET", "/api2/json/cluster/status", Reply{501, R"({"data":null})"});
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/status", Reply{200, Fixture("pve-node-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/qemu", Reply{200, Fixture("pve-qemu-list.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/lxc", Reply{200, Fixture("pve-lxc-list.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/storage", Reply{200, Fixture("pve-storage.json")});
+    auto status = Pve().GetNodeStatusAsync(Node);
+    auto storage = Pve().GetStorageAsync(Node);
+    EXPECT_EQ(WaitFor(std::move(status)).Data.NodeName, QStringLiteral("pve2"));
+    EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Resolutions(), 3);
+    EXPECT_EQ(Server->RequestsTo("/api2/json/nodes").size(), 1);
+}
+
+// A read whose caller gives up does not take the others' resolution with it.
+TEST_F(ProxmoxClusterTest, AReadCanceledWhileResolvingLeavesTheOthersTheirNode)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/storage", Reply{200, Fixture("pve-storage.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve3/disks/list", Reply{200, Fixture("pve-disks.json")});
+    Server->SetRoute("GET", "/api2/json/cluster/status", [this](const FakeProxmoxServer::Request&) {
+        Reply reply{200, Fixture("pve-cluster-status.json")};
+        reply.Body.replace("pve1", "pve3");
+        reply.Delay = std::chrono::milliseconds(300);
+        return reply;
+    });
+    Async::CancellationTokenSource first;
+    auto canceled = Pve().GetStorageAsync(Node, first.Token());
+    auto disks = Pve().GetDisksAsync(Node);
+    auto storage = Pve().GetStorageAsync(Node);
+    first.Cancel();
+    EXPECT_THROW(WaitFor(std::move(canceled)), Async::OperationCanceledError);
+    const auto listed = WaitFor(std::move(disks));
+    EXPECT_EQ(listed.State, ConnectivityState::Reachable) << listed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(NodesNamed(), (QList<QByteArray>{"pve3", "pve3"}));
+}
+
+TEST_F(ProxmoxClusterTest, WithoutALocalMemberTheFirstOnlineNodeThenTheFirstEntry)
+{
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/storage", Reply{200, Fixture("pve-storage.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve2/storage", Reply{200, Fixture("pve-storage.json")});
+    struct Case {
+        const char* Why;
+        Reply ClusterStatus;
+        QByteArray Nodes;
+        QByteArray Expected;
+    };
+    const QByteArray members = R"([{"node":"pve1","status":"offline"},{"node":"pve2","status":"online"}])";
+    const Case cases[] = {
+        {"a token without the right to read the cluster status", Reply{403, R"({"data":null})"}, members, "pve2"},
+        {"an older server without it", Reply{501, R"({"data":null})"}, members, "pve2"},
+        {"no member marked local", Reply::Data(R"([{"type":"node","name":"pve3","local":0,"online":1}])"), members,
+         "pve2"},
+        {"a cluster status that does not read", Reply::Data(R"({"nodes":3})"), members, "pve2"},
+        {"no node online", Reply{403, ""},
+         R"([{"node":"pve1","status":"offline"},{"node":"pve2","status":"unknown"}])", "pve1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Server->SetRoute("GET", "/api2/json/cluster/status", c.ClusterStatus);
+        Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
+        const auto storage = WaitFor(Pve().GetStorageAsync(Node));
+        EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(NodesNamed().last(), c.Expected);
+    }
+}
+
+// When the server is not reached at all, the node list would not be either.
+TEST_F(ProxmoxClusterTest, AFailureToReachTheServerIsNotRetriedOnTheNodeList)
+{
+    Stores.SetCertificatePin(Node.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).State, ConnectivityState::TrustMismatch);
+    EXPECT_TRUE(Targets().isEmpty());
+
+    UseBudgets(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    Stores.SetCertificatePin(Node.Id, Fingerprint(SelfSigned()));
+    Server->SetRoute("GET", "/api2/json/cluster/status", [](const FakeProxmoxServer::Request&) {
+        Reply slow{200, R"({"data":[]})"};
+        slow.Delay = std::chrono::milliseconds(2000);
+        return slow;
+    });
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, QStringLiteral("The request timed out after 0.3 seconds."));
+    EXPECT_TRUE(Server->RequestsTo("/api2/json/nodes").isEmpty());
+}
+
+// A standalone server lists itself alone: its reads name it, one resolution each.
+TEST_F(ProxmoxVeServiceTest, AStandaloneServerIsItsOwnNode)
+{
+    Server->SetCluster({{QStringLiteral("pve")}}, 0);
+    Server->SetRoute("GET", "/api2/json/nodes/pve/status", Reply{200, Fixture("pve-node-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve/storage", Reply{200, Fixture("pve-storage.json")});
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).Data.NodeName, QStringLiteral("pve"));
+    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(Targets(), (QList<QByteArray>{"GET /api2/json/cluster/status", "GET /api2/json/nodes/pve/status",
+                                            "GET /api2/json/cluster/status", "GET /api2/json/nodes/pve/storage"}));
 }
 
 TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)

@@ -1,0 +1,43 @@
+#include "core/host/HostPowerCommand.h"
+
+#include "core/host/HostTexts.h"
+#include "core/ssh/PowerShell.h"
+#include "core/ssh/SshEndpointOperations.h"
+
+#include <optional>
+
+namespace Tollgard::Core::Host {
+
+using Ssh::SshCommandResult;
+using Ssh::SshEndpointOperations;
+
+QCoro::Task<QString> RunPowerCommandAsync(Ssh::SshClient& client, QString command, HostPowerAction action,
+                                          bool privilegeStatus, Async::CancellationToken token)
+{
+    std::optional<SshCommandResult> result;
+    try {
+        result = co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
+    } catch (const Ssh::SshConnectionLostError&) {
+        co_return HostTexts::HostGoingDown(action);
+    }
+    if (!result->ExitStatus) {
+        co_return HostTexts::HostGoingDown(action);
+    }
+    if (*result->ExitStatus == 0) {
+        co_return QString::fromUtf8(result->StandardOutput);
+    }
+    if (privilegeStatus && *result->ExitStatus == PowerNeedsPrivilegeStatus) {
+        throw Ssh::SshError(HostTexts::PowerNeedsPrivilege(action, Ssh::PowerShell::ErrorText(result->StandardError)));
+    }
+    throw Ssh::SshError(SshEndpointOperations::CommandFailureMessage(*result));
+}
+
+Ssh::SshEndpointOperations::Work<QString> PowerWork(QString command, HostPowerAction action, bool privilegeStatus)
+{
+    return [command = std::move(command), action, privilegeStatus](Ssh::SshClient& client,
+                                                                    Async::CancellationToken token) {
+        return RunPowerCommandAsync(client, command, action, privilegeStatus, std::move(token));
+    };
+}
+
+} // namespace Tollgard::Core::Host
