@@ -1,0 +1,177 @@
+// Renders every page built so far, in light and dark, with demonstration
+// data, to PNG files: screenshots <folder> [shot name prefix]. Runs without a
+// display. The pictures come from the scenes of the page folders (Scenes.h).
+
+#include "tests/tools/screenshots/Scenes.h"
+
+#include "core/async/BlockingPool.h"
+#include "core/async/WaitFor.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "tests/support/QuickTestSupport.h"
+#include "tests/support/WebEngineSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(TollgardPlugin)
+
+using namespace Tollgard;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+
+namespace Tollgard::Tests::Screenshots {
+namespace {
+
+QMap<QString, SceneFactory>& Registry()
+{
+    static QMap<QString, SceneFactory> scenes;
+    return scenes;
+}
+
+} // namespace
+
+bool RegisterScene(const char* folder, SceneFactory make)
+{
+    Registry().insert(QString::fromLatin1(folder), std::move(make));
+    return true;
+}
+
+QList<RegisteredScene> RegisteredScenes()
+{
+    QList<RegisteredScene> scenes;
+    for (auto it = Registry().cbegin(); it != Registry().cend(); ++it) {
+        scenes.append({it.key(), it.value()});
+    }
+    return scenes;
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void AddDemoCredentials(WindowHarness& app)
+{
+    auto& store = *app.services->Stores.Credentials;
+    Core::Async::WaitFor(store.AddIdentityAsync({QUuid::createUuid(), QStringLiteral("Lab admin"),
+                                                 QStringLiteral("root@pam"), QStringLiteral("demo")}));
+    const auto pair = Core::Ssh::SshKeyGenerator::Generate();
+    Core::Async::WaitFor(store.AddSshKeyAsync({QUuid::createUuid(), QStringLiteral("Deploy key"), pair.PrivateKeySeed,
+                                               pair.PublicKeyBytes}));
+    Core::Async::WaitFor(store.AddApiKeyAsync({QUuid::createUuid(), QStringLiteral("Monitoring token"),
+                                               QStringLiteral("monitor@pve!dash=0000-demo")}));
+}
+
+void ShowNote(QProcess& note, const QString& display, const QString& text)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    note.setProcessEnvironment(environment);
+    note.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+140+160"),
+                                            QStringLiteral("-buttons"), QStringLiteral("OK"), text});
+}
+
+void StopNote(QProcess& note)
+{
+    if (note.state() != QProcess::NotRunning) {
+        note.kill();
+        note.waitForFinished();
+    }
+}
+
+} // namespace Tollgard::Tests::Screenshots
+
+namespace {
+
+QList<EndpointConfig> DemoEndpoints()
+{
+    const struct {
+        EndpointType type;
+        const char* name;
+        const char* url;
+    } rows[] = {
+        {EndpointType::ProxmoxVe, "pve-lab", "https://pve.lab.example:8006"},
+        {EndpointType::Pbs, "backup", "https://pbs.lab.example:8007"},
+        {EndpointType::Ssh, "nas", "nas.lab.example"},
+        {EndpointType::WindowsSsh, "win-srv", "win.lab.example:22"},
+        {EndpointType::Esxi, "esxi-01", "esxi.lab.example"},
+    };
+    QList<EndpointConfig> endpoints;
+    for (const auto& row : rows) {
+        auto endpoint = EndpointConfig::Create(row.type, QString::fromLatin1(row.name), QString::fromLatin1(row.url), {});
+        endpoint.IsDemo = true;
+        endpoints.append(endpoint);
+    }
+    return endpoints;
+}
+
+bool Save(Tests::WindowHarness& app, const QString& path)
+{
+    Tests::Settle();
+    const auto image = app.window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Tests::UseOffscreenPlatform();
+    Tests::InitializeWebEngine();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication application(argc, argv);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [shot name prefix]\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    // Only the shots whose names start so, when given.
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+
+    bool ok = true;
+    for (const auto& registered : Tests::Screenshots::RegisteredScenes()) {
+        const auto scene = registered.Make();
+        QList<Tests::Screenshots::Shot> shots = scene->Shots();
+        shots.removeIf([&only](const auto& shot) { return !shot.Name.startsWith(only); });
+        for (const auto& [theme, themeName] : {std::pair{Core::Settings::AppColorTheme::Light, "light"},
+                                                std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
+            for (const auto& shot : shots) {
+                Tests::WindowHarness app;
+                for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
+                    Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
+                }
+                if (!app.Open(theme)) {
+                    std::fprintf(stderr, "the window did not load\n");
+                    return 1;
+                }
+                shot.Arrange(app);
+                ok = Save(app, QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(shot.Name, QLatin1String(themeName))))
+                     && ok;
+            }
+        }
+    }
+    Core::Async::SshThreadPool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    return ok ? 0 : 1;
+}
