@@ -9,7 +9,7 @@ import Tollgard.Theme
 Page {
     id: page
 
-    required property var viewModel
+    required property VncConsoleViewModel viewModel
 
     ColumnLayout {
         anchors.fill: parent

@@ -25,7 +25,7 @@ Page {
             color: Theme.textSecondary
         }
         Button {
-            objectName: "PlaceholderAction"
+            objectName: "placeholderAction"
             Layout.alignment: Qt.AlignHCenter
             visible: page.viewModel.actionText.length > 0
             text: page.viewModel.actionText
