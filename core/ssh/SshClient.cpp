@@ -5,10 +5,14 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <utility>
+
+#include <sys/socket.h>
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
+#include <libssh/server.h> // ssh_send_keepalive, which clients use too
 
 namespace Tollgard::Core::Ssh {
 
@@ -19,6 +23,10 @@ namespace {
 // would then present a different key (and fingerprint) on some machines.
 constexpr const char* HostKeyAlgorithms =
     "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256";
+
+// How long one wait for the server lasts before the caller's token and the
+// idle time are looked at again.
+constexpr int PollSliceMilliseconds = 200;
 
 // A server that keeps sending keyboard-interactive rounds is not going to
 // accept the password.
@@ -113,6 +121,12 @@ void SshClient::CloseLocked()
     if (m_session == nullptr) {
         return;
     }
+    {
+        // The socket is closed below; Abort must not reach a number the
+        // process may hand out again.
+        std::lock_guard abortLock(m_abortMutex);
+        m_abortSocket = -1;
+    }
     // Also after the peer went away: it only sends the goodbye when it can.
     ssh_disconnect(m_session);
     ssh_free(m_session);
@@ -168,6 +182,13 @@ void SshClient::Connect()
 
     if (ssh_connect(m_session) != SSH_OK) {
         FailAndClose(LibraryError(m_session));
+    }
+    {
+        std::lock_guard abortLock(m_abortMutex);
+        m_abortSocket = ssh_get_fd(m_session);
+        if (m_aborted && m_abortSocket >= 0) {
+            ::shutdown(m_abortSocket, SHUT_RDWR);
+        }
     }
 
     ssh_key serverKey = nullptr;
@@ -290,7 +311,27 @@ void SshClient::Disconnect()
     CloseLocked();
 }
 
-SshCommandResult SshClient::Execute(const QString& command)
+void SshClient::Abort()
+{
+    std::lock_guard abortLock(m_abortMutex);
+    m_aborted = true;
+    if (m_abortSocket >= 0) {
+        // Unlike close, shutdown is safe while another thread blocks on the
+        // socket: its poll wakes and its read ends.
+        ::shutdown(m_abortSocket, SHUT_RDWR);
+    }
+}
+
+void SshClient::SendKeepalive()
+{
+    // Without blocking: the answer is whatever arrives next, and a server
+    // that does not answer must not hold this thread.
+    ssh_set_blocking(m_session, 0);
+    ssh_send_keepalive(m_session);
+    ssh_set_blocking(m_session, 1);
+}
+
+SshCommandResult SshClient::Execute(const QString& command, const Async::CancellationToken& token)
 {
     std::lock_guard lock(m_mutex);
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
@@ -327,12 +368,43 @@ SshCommandResult SshClient::Execute(const QString& command)
     if (!event || ssh_event_add_session(event.get(), m_session) != SSH_OK) {
         throw SshError(SshTexts::CannotWait());
     }
+    using Clock = std::chrono::steady_clock;
+    const auto idleLimit = m_settings.IdleTimeout;
+    const auto keepaliveAfter = idleLimit / 3;
+    Clock::time_point lastHeard = Clock::now();
+    Clock::time_point lastKeepalive = lastHeard;
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
-        int rc = ssh_event_dopoll(event.get(), 1000);
+        if (token.IsCancellationRequested()) {
+            // The remote command would otherwise run on after the channel
+            // closes (a docker that never returns keeps its process).
+            ssh_channel_request_send_signal(channel.get(), "TERM");
+            event.reset();
+            ssh_remove_channel_callbacks(channel.get(), &callbacks);
+            channel.reset();
+            throw Async::OperationCanceledError();
+        }
+        const int rc = ssh_event_dopoll(event.get(), PollSliceMilliseconds);
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
             QString message = LibraryError(m_session);
             event.reset();
             throw SshConnectionLostError(SshTexts::LostDuringCommand(message));
+        }
+        const Clock::time_point now = Clock::now();
+        if (rc != SSH_AGAIN) {
+            lastHeard = now;
+            continue;
+        }
+        if (now - lastHeard >= idleLimit) {
+            // A server process that stopped keeps the TCP connection up; cut
+            // it so that closing the channel does not wait for it either.
+            Abort();
+            event.reset();
+            throw SshConnectionLostError(SshTexts::LostDuringCommand(SshTexts::NoAnswer(
+                std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count())));
+        }
+        if (now - lastHeard >= keepaliveAfter && now - lastKeepalive >= keepaliveAfter) {
+            lastKeepalive = now;
+            SendKeepalive();
         }
     }
     event.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/CancellationToken.h"
 #include "core/common/Errors.h"
 
 #include <QByteArray>
@@ -63,6 +64,10 @@ struct SshConnectionSettings {
     QList<SshAuthMethod> AuthMethods;
     // Bounds the TCP connect, the key exchange and each authentication step.
     std::chrono::milliseconds ConnectTimeout{8000};
+    // A connection whose server has sent nothing for this long, not even the
+    // answer to a keepalive (asked for after a third of it), is given up: a
+    // server process that stopped behind a live TCP connection never closes it.
+    std::chrono::milliseconds IdleTimeout{30'000};
 };
 
 // What a finished remote command left behind. ExitStatus is absent when the
@@ -131,10 +136,22 @@ public:
     void Disconnect();
 
     // Runs one command to its end: reads standard output and standard error
-    // together until the channel closes, with no time-out (a command may be
-    // silent for as long as it likes). Standard input is closed at once.
-    // A connection lost once the command was sent raises SshConnectionLostError.
-    SshCommandResult Execute(const QString& command);
+    // together until the channel closes. A command may be silent for as long
+    // as it likes while the server answers keepalives. Standard input is
+    // closed at once. A connection lost once the command was sent, or a
+    // server silent for the idle time-out, raises SshConnectionLostError.
+    // The token is checked several times a second: when it fires, the remote
+    // command is sent SIGTERM (its whole process group, where the server
+    // honours signals), the channel is closed and OperationCanceledError
+    // raised, so neither the calling thread nor the remote command outlives
+    // the caller's interest.
+    SshCommandResult Execute(const QString& command, const Async::CancellationToken& token = {});
+
+    // Cuts the connection from any thread: every call blocked on it (a
+    // transfer waiting for a server that stopped answering) returns with an
+    // error at once. The client is unusable afterwards, and still needs
+    // Disconnect (or its destructor) to free it.
+    void Abort();
 
     // The libssh session, for a caller that takes over all further use of
     // this client on one thread of its own (the interactive terminal).
@@ -145,12 +162,18 @@ private:
     bool TryKeyboardInteractive(const QString& password);
     [[noreturn]] void FailAndClose(const QString& message);
     void CloseLocked();
+    void SendKeepalive();
 
     SshConnectionSettings m_settings;
     HostKeyCheck m_hostKeyCheck;
     mutable std::mutex m_mutex;
     ssh_session_struct* m_session = nullptr;
     std::optional<QString> m_serverFingerprint;
+    // The socket Abort shuts down; -1 when none. Its own lock, as Abort must
+    // not wait for a call that holds m_mutex while blocked.
+    std::mutex m_abortMutex;
+    int m_abortSocket = -1;
+    bool m_aborted = false;
 };
 
 } // namespace Tollgard::Core::Ssh

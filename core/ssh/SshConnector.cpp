@@ -107,8 +107,13 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
 }
 
 SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                           ISshBeforeConnectHook* beforeConnect, std::chrono::milliseconds connectTimeout)
-    : m_credentials(credentials), m_hostKeys(hostKeys), m_beforeConnect(beforeConnect), m_connectTimeout(connectTimeout)
+                           ISshBeforeConnectHook* beforeConnect, std::chrono::milliseconds connectTimeout,
+                           std::chrono::milliseconds idleTimeout)
+    : m_credentials(credentials),
+      m_hostKeys(hostKeys),
+      m_beforeConnect(beforeConnect),
+      m_connectTimeout(connectTimeout),
+      m_idleTimeout(idleTimeout)
 {
 }
 
@@ -124,7 +129,7 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
     co_return std::make_shared<SshClient>(
         SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods),
-                              m_connectTimeout});
+                              m_connectTimeout, m_idleTimeout});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)

@@ -66,11 +66,13 @@ public:
 class SshConnector final : public ISshConnector {
 public:
     static constexpr std::chrono::milliseconds ConnectTimeout{8000};
+    static constexpr std::chrono::milliseconds IdleTimeout{30'000};
 
     // The stores and the hook must outlive the connector; the hook may be null.
     SshConnector(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
                  ISshBeforeConnectHook* beforeConnect = nullptr,
-                 std::chrono::milliseconds connectTimeout = ConnectTimeout);
+                 std::chrono::milliseconds connectTimeout = ConnectTimeout,
+                 std::chrono::milliseconds idleTimeout = IdleTimeout);
 
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
                                                Async::CancellationToken token) override;
@@ -96,6 +98,7 @@ private:
     IHostKeyStore& m_hostKeys;
     ISshBeforeConnectHook* m_beforeConnect;
     std::chrono::milliseconds m_connectTimeout;
+    std::chrono::milliseconds m_idleTimeout;
 };
 
 } // namespace Tollgard::Core::Ssh

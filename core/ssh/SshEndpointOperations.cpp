@@ -42,10 +42,18 @@ QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::Connec
 {
     auto connect = [client] { client->Connect(); };
     ConnectOutcome outcome;
-    try {
-        co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
-    } catch (...) {
-        outcome.Failure = std::current_exception();
+    {
+        // A login step waits for the server up to the connect time-out each;
+        // cutting the socket ends the wait as soon as the caller gives up.
+        auto abort = token.Register([client] { client->Abort(); });
+        try {
+            co_await Async::RunBlocking(Async::SshThreadPool(), connect, token);
+        } catch (...) {
+            outcome.Failure = std::current_exception();
+        }
+    }
+    if (outcome.Failure && token.IsCancellationRequested()) {
+        outcome.Failure = std::make_exception_ptr(Async::OperationCanceledError());
     }
     co_return outcome;
 }
@@ -53,7 +61,7 @@ QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::Connec
 QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& client, QString command,
                                                                   Async::CancellationToken token)
 {
-    auto execute = [&client, command] { return client.Execute(command); };
+    auto execute = [&client, command, token] { return client.Execute(command, token); };
     co_return co_await Async::RunBlocking(Async::SshThreadPool(), execute, token);
 }
 

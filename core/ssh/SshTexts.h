@@ -25,6 +25,10 @@ struct SshTexts {
     {
         return QStringLiteral("The SSH connection was lost while the command ran: ") + reason;
     }
+    static QString NoAnswer(long long seconds)
+    {
+        return QStringLiteral("The server sent nothing for %1 s, not even an answer to a keepalive.").arg(seconds);
+    }
     // A command whose exit status was not 0 and whose standard error was blank.
     static QString CommandFailed(const QString& exitStatus)
     {

@@ -101,20 +101,49 @@ QCoro::Task<PollOutcome> ThreeRequestsAsync(
     co_return PollOutcome{build(primary, secondary, tertiary), {}};
 }
 
+// The container list of a host whose statistics have arrived: it gets the
+// grace time to follow, and a late one reads as unavailable, so a hung
+// `docker` costs the card its container line and not the card.
+QCoro::Task<DashboardCards::ContainersResult> ContainersWithinGraceAsync(
+    QCoro::Task<DashboardCards::ContainersResult> containers, Core::Async::CancellationTokenSource& late,
+    EndpointConfig endpoint, std::chrono::milliseconds grace, Core::Async::CancellationToken token)
+{
+    late.CancelAfter(grace);
+    try {
+        auto result = co_await std::move(containers);
+        co_return result;
+    } catch (const Core::Async::OperationCanceledError&) {
+        if (token.IsCancellationRequested()) {
+            throw;
+        }
+    }
+    co_return DashboardCards::ContainersResult::Failed(std::move(endpoint), ConnectivityState::Unreachable,
+                                                       QDateTime::currentDateTimeUtc(),
+                                                       AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"),
+                                                                       {QStringLiteral("Docker")}));
+}
+
 // Free of page state: it may run on after the page has gone, and touches
 // only the services, which live for the whole process.
 QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointConfig endpoint,
+                                           std::chrono::milliseconds containersGrace,
                                            Core::Async::CancellationToken token)
 {
     switch (endpoint.Type) {
     case EndpointType::Ssh:
     case EndpointType::WindowsSsh: {
         // Both requests run together; the statistics alone decide.
+        auto containersCancel = Core::Async::CancellationTokenSource::CreateLinked({token});
         auto statsTask = endpoint.Type == EndpointType::Ssh ? services.LinuxStats.GetStatsAsync(endpoint, token)
                                                             : services.WindowsStats.GetStatsAsync(endpoint, token);
-        auto containersTask = services.Docker.GetContainersAsync(endpoint, token);
+        auto containersTask = services.Docker.GetContainersAsync(endpoint, containersCancel.Token());
         auto stats = co_await std::move(statsTask);
-        auto containers = co_await std::move(containersTask);
+        if (!Succeeded(stats)) {
+            containersCancel.Cancel();
+        }
+        auto containersWait = ContainersWithinGraceAsync(std::move(containersTask), containersCancel, endpoint,
+                                                         containersGrace, token);
+        auto containers = co_await std::move(containersWait);
         if (!Succeeded(stats)) {
             co_return Failed(stats.State, stats.ErrorMessage);
         }
@@ -429,7 +458,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     PollOutcome outcome;
     bool cancelled = false;
     try {
-        auto poll = PollEndpointAsync(m_services, row->Endpoint(), cancel.Token());
+        auto poll = PollEndpointAsync(m_services, row->Endpoint(), m_options.ContainersGrace, cancel.Token());
         outcome = co_await std::move(poll);
     } catch (const Core::Async::OperationCanceledError&) {
         cancelled = true;

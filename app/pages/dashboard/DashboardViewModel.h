@@ -94,6 +94,9 @@ public:
         // A poll that has not ended by then shows a time-out failure; its
         // late result is dropped.
         std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
+        // How long a host's container list may lag behind its statistics
+        // before the card shows without it.
+        std::chrono::milliseconds ContainersGrace{std::chrono::seconds(5)};
         std::chrono::milliseconds LoadingStep{450};
         // The refresh interval's floor, and what a stored value that is not
         // positive means.

@@ -3,6 +3,7 @@
 // for an RDP-only host, and a closed port.
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
+#include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
@@ -14,10 +15,14 @@
 #include "tests/support/SshTestBed.h"
 #include "tests/support/TestPki.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Tollgard;
 using namespace std::chrono_literals;
@@ -244,4 +249,88 @@ TEST(DashboardPeersTest, HiddenDashboardStopsPolling)
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->HasPolledOnce());
     EXPECT_FALSE(row->PollInFlight);
+}
+
+// Hung peers beside a healthy one, over several refreshes: a host whose
+// `docker` never returns and one whose SSH session process stops while
+// `docker` runs still show their statistics, with the container line
+// unavailable once its grace has passed; the healthy host shows its
+// containers; and no pool thread or remote `docker` is left waiting.
+TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    QTemporaryDir pids;
+    QFile::setPermissions(pids.path(), QFileDevice::Permissions(0x7777));
+    const QString hungPids = pids.filePath(QStringLiteral("hung"));
+    const QString stoppedPids = pids.filePath(QStringLiteral("stopped"));
+    Tests::SshdFixture::Options withTools;
+    withTools.FakeToolsFirstInPath = true;
+    auto hung = Tests::SshdFixture::Start(withTools);
+    auto stopping = Tests::SshdFixture::Start(withTools);
+    auto healthy = Tests::SshdFixture::Start(withTools);
+    ASSERT_TRUE(hung && stopping && healthy);
+    hung->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\necho $$ >> %1\nexec sleep 300\n").arg(hungPids));
+    // The shell's parent is the session's sshd process: stopping it leaves
+    // the connection up and silent.
+    stopping->WriteTool(QStringLiteral("docker"),
+                        QStringLiteral("#!/bin/sh\nsession=$(awk '{print $4}' /proc/$PPID/stat)\n"
+                                       "echo \"$session $$\" >> %1\nkill -STOP \"$session\"\nexec sleep 300\n")
+                            .arg(stoppedPids));
+    healthy->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\nexit 0\n"));
+
+    PeerSsh ssh;
+    DashboardViewModel::Options options = PeerBed::Options();
+    options.ContainersGrace = 1s;
+    Tests::DashboardHarness bed(ssh.linux, ssh.docker, nullptr, options);
+    const auto hungHost = ssh.ssh.PasswordEndpoint(*hung);
+    const auto stoppingHost = ssh.ssh.PasswordEndpoint(*stopping);
+    const auto healthyHost = ssh.ssh.PasswordEndpoint(*healthy);
+    bed.store.Endpoints = {hungHost, stoppingHost, healthyHost};
+    const int threadsBefore = Core::Async::SshThreadPool().activeThreadCount();
+    bed.navigator->SetWindowShown(true);
+
+    auto cycleDone = [&] {
+        const auto rows = bed.Rows();
+        return std::none_of(rows.begin(), rows.end(), [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QElapsedTimer clock;
+        clock.start();
+        if (round > 0) {
+            Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+        }
+        ASSERT_TRUE(Tests::Eventually(cycleDone));
+        EXPECT_LT(clock.elapsed(), 10'000);
+        for (const auto& [id, containers] : {std::pair{hungHost.Id, "Docker unavailable"},
+                                            std::pair{stoppingHost.Id, "Docker unavailable"},
+                                            std::pair{healthyHost.Id, "No containers"}}) {
+            auto* row = bed.Row(id);
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
+            EXPECT_EQ(row->ContainersText(), QString::fromLatin1(containers));
+        }
+    }
+    bed.navigator->Push(std::make_unique<Tests::BlankPage>());
+
+    EXPECT_TRUE(Tests::Eventually([&] { return Core::Async::SshThreadPool().activeThreadCount() <= threadsBefore; }))
+        << Core::Async::SshThreadPool().activeThreadCount();
+    // The stopped sessions cannot pass on a signal: end them and their shells here.
+    QFile stopped(stoppedPids);
+    ASSERT_TRUE(stopped.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : stopped.readAll().split('\n')) {
+        for (const QByteArray& pid : line.split(' ')) {
+            if (pid.toLongLong() > 0) {
+                ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+            }
+        }
+    }
+    QFile hungFile(hungPids);
+    ASSERT_TRUE(hungFile.open(QIODevice::ReadOnly));
+    const auto hungList = hungFile.readAll().trimmed().split('\n');
+    EXPECT_GE(hungList.size(), 3);
+    for (const QByteArray& pid : hungList) {
+        EXPECT_TRUE(Tests::Eventually([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
+            << "remote docker " << pid.toStdString();
+    }
 }
