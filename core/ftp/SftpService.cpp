@@ -6,6 +6,7 @@
 #include "core/ftp/FtpLog.h"
 #include "core/ssh/SshClient.h"
 #include "core/ssh/SshConnector.h"
+#include "core/ssh/SshWatchdog.h"
 
 #include <QBuffer>
 
@@ -59,6 +60,10 @@ QString StatusText(int code)
 class SftpChannel {
 public:
     explicit SftpChannel(std::shared_ptr<SshClient> client) : m_client(std::move(client)) {}
+
+    const std::shared_ptr<SshClient>& Client() const { return m_client; }
+    // Told of every answer from the server while a step runs; may be null.
+    void SetWatchdog(Ssh::SshWatchdog* watchdog) { m_watchdog = watchdog; }
     ~SftpChannel() { Close(); }
     SftpChannel(const SftpChannel&) = delete;
     SftpChannel& operator=(const SftpChannel&) = delete;
@@ -116,6 +121,7 @@ public:
                                 static_cast<int64_t>(attributes->size)});
             }
             sftp_attributes_free(attributes);
+            Touch();
             if (entries.size() > SftpService::MaxListingEntries) {
                 tooMany = true;
                 break;
@@ -160,7 +166,7 @@ public:
         return size;
     }
 
-    void Upload(QIODevice& content, const QString& path, const SftpProgress& progress,
+    void Upload(QIODevice& content, const QString& path, const SftpProgress& progress, bool& opened,
                 const Async::CancellationToken& token)
     {
         const std::optional<int64_t> total =
@@ -170,6 +176,7 @@ public:
         if (file == nullptr) {
             Fail(QStringLiteral("Cannot write"), path);
         }
+        opened = true;
         std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
         QByteArray block(SftpService::WriteBlock, Qt::Uninitialized);
         int64_t written = 0;
@@ -189,6 +196,7 @@ public:
                     Fail(QStringLiteral("Cannot write"), path);
                 }
                 offset += sent;
+                Touch();
             }
             written += count;
             if (progress && total && *total > 0) {
@@ -231,6 +239,7 @@ public:
         QByteArray block(SftpService::ReadBlock, Qt::Uninitialized);
         int64_t received = 0;
         auto deliver = [&](qsizetype count) {
+            Touch();
             if (sink.write(block.constData(), count) != count) {
                 throw SftpStepError(QStringLiteral("The downloaded data cannot be written: ") + sink.errorString());
             }
@@ -288,6 +297,13 @@ public:
     }
 
 private:
+    void Touch()
+    {
+        if (m_watchdog) {
+            m_watchdog->Touch();
+        }
+    }
+
     QString SessionError() const
     {
         const char* text = ssh_get_error(m_client->NativeSession());
@@ -296,6 +312,7 @@ private:
 
     std::shared_ptr<SshClient> m_client;
     sftp_session m_sftp = nullptr;
+    Ssh::SshWatchdog* m_watchdog = nullptr;
 };
 
 struct HostKeyObservation {
@@ -327,8 +344,60 @@ QString StepFailureMessage(std::exception_ptr failure)
     }
 }
 
+QString StalledMessage(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("The SFTP server did not answer within %1 seconds.")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
+// Runs a blocking step of the channel on the pool under a watchdog: the
+// caller's cancel ends it within moments (raised as a cancellation), and a
+// server silent for the stall limit ends it with a message saying so.
+// QCoro keeps a task's own failure as an exception_ptr: it cannot be the result.
+struct GuardedOutcome {
+    std::exception_ptr Failure;
+};
+
+template<typename Step>
+QCoro::Task<GuardedOutcome> RunGuardedAsync(std::shared_ptr<SftpChannel> channel, Step& step,
+                                                std::chrono::milliseconds stallLimit, Async::CancellationToken token)
+{
+    auto watchdog = std::make_shared<Ssh::SshWatchdog>(channel->Client(), token, stallLimit);
+    auto run = [channel, watchdog, &step] {
+        channel->SetWatchdog(watchdog.get());
+        try {
+            step(*channel);
+        } catch (...) {
+            channel->SetWatchdog(nullptr);
+            throw;
+        }
+        channel->SetWatchdog(nullptr);
+    };
+    std::exception_ptr failure;
+    try {
+        co_await Async::RunBlocking(Async::SshThreadPool(), run, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && token.IsCancellationRequested()) {
+        failure = std::make_exception_ptr(Async::OperationCanceledError());
+    } else if (failure && watchdog->Stalled()) {
+        failure = std::make_exception_ptr(SftpStepError(StalledMessage(stallLimit)));
+    }
+    co_return GuardedOutcome{failure};
+}
+
+// The pin as the user may have copied it: ssh-keygen -l prints it after
+// "SHA256:", the form of the SSH layer has no prefix.
+QString WithoutHashPrefix(const QString& pin)
+{
+    const QString trimmed = pin.trimmed();
+    static const QString prefix = QStringLiteral("SHA256:");
+    return trimmed.startsWith(prefix, Qt::CaseInsensitive) ? trimmed.mid(prefix.size()) : trimmed;
+}
+
 QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialStore& credentials,
-                                    Async::CancellationToken token)
+                                    std::chrono::milliseconds stallLimit, Async::CancellationToken token)
 {
     Ssh::SshLogin login = co_await Ssh::SshConnector::BuildAuthMethodsAsync(
         target.Auth, target.CredentialId, target.Username, credentials, SftpService::EndpointLabel());
@@ -341,12 +410,12 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     auto client = std::make_shared<SshClient>(Ssh::SshConnectionSettings{
         target.Host, target.Port, login.Username, std::move(login.AuthMethods), SftpService::ConnectTimeout});
     auto observation = std::make_shared<HostKeyObservation>();
-    const QString expected = target.ExpectedHostKeyFingerprint;
+    const QString expected = WithoutHashPrefix(target.ExpectedHostKeyFingerprint);
     // Exact comparison: an empty or missing pin matches no key, so a
     // connection is never made to an unconfirmed host.
     client->SetHostKeyCheck([expected, observation](const QString& presented) {
         observation->Presented = presented;
-        if (presented != expected) {
+        if (expected.isEmpty() || presented != expected) {
             observation->Mismatch = true;
             return false;
         }
@@ -354,16 +423,12 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     });
 
     auto channel = std::make_shared<SftpChannel>(client);
-    auto open = [client, channel] {
+    auto open = [client](SftpChannel& opening) {
         client->Connect();
-        channel->Open();
+        opening.Open();
     };
-    std::exception_ptr failure;
-    try {
-        co_await Async::RunBlocking(Async::SshThreadPool(), open, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const GuardedOutcome opened = co_await RunGuardedAsync(channel, open, stallLimit, token);
+    const std::exception_ptr failure = opened.Failure;
     if (!failure) {
         co_return Connected{channel, std::nullopt};
     }
@@ -383,20 +448,18 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
 // Gives the failure for the result, or none.
 template<typename Step>
 QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Credentials::ICredentialStore& credentials,
-                                                        Step& step, Async::CancellationToken token)
+                                                        Step& step, std::chrono::milliseconds stallLimit,
+                                                        Async::CancellationToken token)
 {
-    Connected connected = co_await ConnectAsync(std::move(target), credentials, token);
+    Connected connected = co_await ConnectAsync(target, credentials, stallLimit, token);
     if (!connected.Channel) {
         co_return connected.Failure;
     }
     std::shared_ptr<SftpChannel> channel = connected.Channel;
-    auto run = [channel, &step] { step(*channel); };
-    std::exception_ptr failure;
-    try {
-        co_await Async::RunBlocking(Async::SshThreadPool(), run, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, stallLimit, token);
+    const std::exception_ptr failure = ran.Failure;
+    // A server that stopped answering has had its socket cut already, so
+    // closing does not wait for it.
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close);
     if (!failure) {
@@ -409,14 +472,17 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
 
 } // namespace
 
-SftpService::SftpService(Credentials::ICredentialStore& credentials) : m_credentials(credentials) {}
+SftpService::SftpService(Credentials::ICredentialStore& credentials, std::chrono::milliseconds stallTimeout)
+    : m_credentials(credentials), m_stallTimeout(stallTimeout)
+{
+}
 
 QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, QString path,
                                                            Async::CancellationToken token)
 {
     QList<SftpDirectoryEntry> entries;
     auto step = [&entries, &path, token](SftpChannel& channel) { entries = channel.List(path, token); };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }
@@ -426,12 +492,17 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
 QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
                                                        SftpProgress progress, Async::CancellationToken token)
 {
-    auto step = [&content, &remotePath, &progress, token](SftpChannel& channel) {
-        channel.Upload(content, remotePath, progress, token);
+    bool opened = false;
+    auto step = [&content, &remotePath, &progress, &opened, token](SftpChannel& channel) {
+        channel.Upload(content, remotePath, progress, opened, token);
     };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
-        co_return SftpUploadResult{false, failure->HostKeyMismatch, failure->Message};
+        // Once the remote file was opened it was truncated, and some of the
+        // data may have been written.
+        const QString message =
+            opened ? failure->Message + QStringLiteral(" The remote file may be incomplete.") : failure->Message;
+        co_return SftpUploadResult{false, failure->HostKeyMismatch, message};
     }
     co_return SftpUploadResult{true, false, std::nullopt};
 }
@@ -444,7 +515,7 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, 
         token.ThrowIfCancellationRequested();
         channel.Download(remotePath, sink, size, progress, token);
     };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, token);
+    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpDownloadResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }

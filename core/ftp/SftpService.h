@@ -10,6 +10,9 @@ namespace Tollgard::Core::Ftp {
 class SftpService final : public ISftpService {
 public:
     static constexpr std::chrono::milliseconds ConnectTimeout{10'000};
+    // A transfer, listing or login step whose server answers nothing for
+    // this long is given up, as FTPS and SMB do.
+    static constexpr std::chrono::milliseconds StallTimeout{30'000};
     // Bytes of one read request; several are kept in flight.
     static constexpr qsizetype ReadBlock = 64 * 1024;
     static constexpr int ReadsInFlight = 16;
@@ -19,7 +22,8 @@ public:
     static constexpr int MaxListingEntries = 200'000;
 
     // The store must outlive the service.
-    explicit SftpService(Credentials::ICredentialStore& credentials);
+    explicit SftpService(Credentials::ICredentialStore& credentials,
+                         std::chrono::milliseconds stallTimeout = StallTimeout);
 
     QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
                                                    Async::CancellationToken token) override;
@@ -35,6 +39,7 @@ public:
 
 private:
     Credentials::ICredentialStore& m_credentials;
+    std::chrono::milliseconds m_stallTimeout;
 };
 
 } // namespace Tollgard::Core::Ftp

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -291,6 +292,45 @@ QString SshdFixture::DropConnectionShell()
     return QStringLiteral("p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != sshd ]; do "
                           "p=$(cut -d' ' -f4 /proc/$p/stat); done\n"
                           "[ \"$p\" -gt 1 ] && kill -9 \"$p\"; sleep 10\n");
+}
+
+QList<qint64> SshdFixture::SessionProcesses() const
+{
+    const struct passwd* account = ::getpwnam(User);
+    QList<qint64> sessions;
+    if (account == nullptr || m_pid == 0) {
+        return sessions;
+    }
+    auto parentOf = [](qint64 pid) -> qint64 {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        // The command name may hold spaces; the fields after its ")" do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    };
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFileInfo info(QStringLiteral("/proc/") + entry);
+        if (!isPid || info.ownerId() != account->pw_uid) {
+            continue;
+        }
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "sshd") {
+            continue;
+        }
+        for (qint64 up = parentOf(pid); up > 1; up = parentOf(up)) {
+            if (up == m_pid) {
+                sessions << pid;
+                break;
+            }
+        }
+    }
+    return sessions;
 }
 
 void SshdFixture::Stop()

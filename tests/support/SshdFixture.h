@@ -2,6 +2,7 @@
 
 #include "tests/support/PeerRequirement.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,6 +81,11 @@ public:
 
     // Replaces the host key with a new one and restarts on the same port.
     void RestartWithNewHostKey();
+
+    // The per-session sshd processes of this server that run as the test
+    // account (one per logged-in connection; internal-sftp runs inside it),
+    // for tests that stop one to make a server that no longer answers.
+    QList<qint64> SessionProcesses() const;
 
     // Stops the server (also done by the destructor).
     void Stop();

@@ -9,6 +9,7 @@
 #include "tests/support/SshTestBed.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -191,6 +193,98 @@ TEST_F(SftpServiceTests, CancelingStopsARunningTransferAndClosesTheConnection)
                  Async::OperationCanceledError);
     EXPECT_LT(sink.size(), 8 * 1024 * 1024);
     EXPECT_EQ(OpenConnections(), 0);
+}
+
+// A server that stops answering in the middle of a transfer (its session
+// process stopped, the connection left up): the transfer ends after the
+// stall limit with a text that says so, an upload adds that the remote file
+// may be incomplete, and the caller's cancel ends it within moments.
+TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
+{
+    const QString remote = m_folder + QStringLiteral("/big.bin");
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RandomBytes(64 * 1024 * 1024));
+    }
+    SftpService stalling{m_bed.Stores.Credentials, std::chrono::milliseconds(2000)};
+    QList<qint64> stopped;
+    // Runs on the transfer's thread at its first progress.
+    auto stopServer = [&] {
+        if (stopped.isEmpty()) {
+            stopped = m_sshd->SessionProcesses();
+            for (qint64 pid : stopped) {
+                ::kill(static_cast<pid_t>(pid), SIGSTOP);
+            }
+        }
+    };
+    auto release = [&] {
+        for (qint64 pid : std::exchange(stopped, {})) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        }
+    };
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QElapsedTimer clock;
+    clock.start();
+    const SftpDownloadResult download =
+        Async::WaitFor(stalling.DownloadToAsync(Target(), remote, sink, [&](double) { stopServer(); }, {}));
+    EXPECT_FALSE(stopped.isEmpty());
+    release();
+    EXPECT_FALSE(download.Success);
+    EXPECT_EQ(download.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
+    EXPECT_LT(clock.elapsed(), 15'000);
+
+    QFile source(remote);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const SftpUploadResult upload = Async::WaitFor(
+        stalling.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), [&](double) { stopServer(); }, {}));
+    release();
+    EXPECT_FALSE(upload.Success);
+    EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds. The remote file "
+                                                  "may be incomplete."));
+
+    // The long default limit: only the cancel can end it.
+    Async::CancellationTokenSource cancel;
+    QElapsedTimer sinceCancel;
+    source.seek(0);
+    auto cancelled = m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"),
+                                           [&](double) {
+                                               if (stopped.isEmpty()) {
+                                                   stopServer();
+                                                   sinceCancel.start();
+                                                   cancel.Cancel();
+                                               }
+                                           },
+                                           cancel.Token());
+    EXPECT_THROW(Async::WaitFor(std::move(cancelled)), Async::OperationCanceledError);
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    release();
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+// ssh-keygen -l prints the pin after "SHA256:"; copied that way it still
+// matches. With no pin at all nothing "changed": the text says that no
+// fingerprint was confirmed.
+TEST_F(SftpServiceTests, PinForms)
+{
+    QBuffer content;
+    content.setData("sent");
+    content.open(QIODevice::ReadOnly);
+    const SftpUploadResult prefixed = Async::WaitFor(m_service.UploadAsync(
+        PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()), content,
+        m_folder + QStringLiteral("/x"), {}, {}));
+    EXPECT_TRUE(prefixed.Success) << prefixed.ErrorMessage.value_or(QString()).toStdString();
+
+    content.seek(0);
+    const SftpUploadResult none =
+        Async::WaitFor(m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), {}, {}));
+    EXPECT_TRUE(none.HostKeyMismatch);
+    EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ")
+                                     + m_sshd->HostKeyFingerprint()
+                                     + QStringLiteral(". Confirm its fingerprint before connecting."));
 }
 
 TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
