@@ -197,10 +197,10 @@ std::int64_t Checked(bool overflowed, std::int64_t value, const char* what)
 
 const QRegularExpression& EsxiOutputParser::GuestSectionPattern()
 {
-    // No anchors: the marker is found wherever it stands; '@' never occurs in
-    // a summary's property names or layout.
+    // A whole line of its own: a machine may be named anything, "@@vm 7@@"
+    // included, but its name stands inside a quoted summary line.
     static const QRegularExpression pattern = [] {
-        QRegularExpression p(QStringLiteral(R"(@@vm ([^@\s]*)@@)"));
+        QRegularExpression p(QStringLiteral(R"(^@@vm ([^@\s]*)@@\r?$)"), QRegularExpression::MultilineOption);
         p.optimize();
         return p;
     }();

@@ -169,6 +169,21 @@ TEST(EsxiGuests, ReadsEverySectionBehindItsMarker)
     EXPECT_TRUE(P::ParseGuests(VmSummary(QStringLiteral("x"), QStringLiteral("poweredOn"))).isEmpty());
 }
 
+// Names are the users' own: one that holds the marker's text, even a whole
+// marker, neither fails the poll nor splits its machine's section.
+TEST(EsxiGuests, MarkersInsideNamesAreNames)
+{
+    const QString listing = Section(3, VmSummary(QStringLiteral("web @@vm x@@"), QStringLiteral("poweredOn")))
+        + Section(4, VmSummary(QStringLiteral("@@vm 7@@"), QStringLiteral("poweredOff")));
+    const QList<EsxiGuestSummary> guests = P::ParseGuests(listing);
+    ASSERT_EQ(guests.size(), 2);
+    EXPECT_EQ(guests[0].VmId, 3);
+    EXPECT_EQ(guests[0].Name, QStringLiteral("web @@vm x@@"));
+    EXPECT_EQ(guests[1].VmId, 4);
+    EXPECT_EQ(guests[1].Name, QStringLiteral("@@vm 7@@"));
+    EXPECT_EQ(guests[1].PowerState, QStringLiteral("poweredOff"));
+}
+
 TEST(EsxiGuests, AMarkerWithoutAnIntegerIdFailsThePoll)
 {
     for (const QString& id : {QStringLiteral("x1"), QStringLiteral("99999999999"), QString()}) {
