@@ -17,6 +17,9 @@ struct SmbListResult {
     bool Success = false;
     std::optional<QString> ErrorMessage;
     std::optional<QList<SmbDirectoryEntry>> Entries;
+    // Set when the server signed the named user in as a guest (and so
+    // nothing was signed): the text says so, for the page to show.
+    std::optional<QString> Notice;
 
     bool operator==(const SmbListResult&) const = default;
 };
@@ -25,6 +28,8 @@ struct SmbTransferResult {
     bool Success = false;
     std::optional<QString> ErrorMessage;
     std::optional<QByteArray> Data;
+    // As in SmbListResult.
+    std::optional<QString> Notice;
 
     bool operator==(const SmbTransferResult&) const = default;
 };

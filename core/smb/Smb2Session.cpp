@@ -39,6 +39,9 @@ constexpr qsizetype HeaderSize = 64;
 constexpr qsizetype PrefixSize = 4;
 constexpr std::uint32_t FlagAsync = 0x2;
 constexpr std::uint32_t FlagSigned = 0x8;
+// SESSION_SETUP reply's SessionFlags.
+constexpr std::uint16_t SessionFlagIsGuest = 0x1;
+constexpr std::uint16_t SessionFlagIsNull = 0x2;
 constexpr std::uint32_t CapLargeMtu = 0x4;
 constexpr std::uint16_t Dialect202 = 0x0202;
 constexpr std::uint16_t Dialect210 = 0x0210;
@@ -161,6 +164,9 @@ QCoro::Task<> Smb2Session::WaitForSocketAsync(CancellationToken token)
 QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host, int port, CancellationToken token,
                                                                      std::chrono::milliseconds exchangeTimeout)
 {
+    // QTcpSocket takes a 16-bit port: 110147 would quietly reach 44611.
+    if (port < 1 || port > 65535)
+        throw SmbProtocolException(QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     auto socket = std::make_unique<QTcpSocket>();
     std::unique_ptr<Smb2Session> session(new Smb2Session(std::move(socket), exchangeTimeout));
     QTcpSocket* s = session->m_socket.get();
@@ -472,6 +478,16 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
         throw SmbProtocolException(QStringLiteral("The server rejected the user name or password."));
     if (status != NtStatus::Success)
         throw SmbProtocolException(QStringLiteral("SMB2 authentication failed: ") + FormatStatus(status));
+    if (second.Body.size() < 4)
+        Malformed("SESSION_SETUP");
+    const std::uint16_t sessionFlags = Read<quint16>(second.Body, 2);
+    // Servers sign no guest or null session: there is no shared secret.
+    m_guestOrNull = (sessionFlags & (SessionFlagIsGuest | SessionFlagIsNull)) != 0;
+    m_mappedToGuest = m_guestOrNull && !user.isEmpty();
+    if (m_guestOrNull) {
+        qCInfo(smbLog).noquote() << QStringLiteral("Signed in as a guest or anonymously; nothing is signed");
+        co_return;
+    }
     m_signingKey = auth.SessionKey;
 }
 
@@ -641,6 +657,11 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
             break;
         if (response.Header.Status != NtStatus::Success)
             throw SmbProtocolException(QStringLiteral("Listing of the directory failed: ") + FormatStatus(response.Header.Status));
+        // A successful page with nothing on it: some servers end that way
+        // rather than with STATUS_NO_MORE_FILES, and asking again would not
+        // end. (A page of only "." and ".." is not empty.)
+        if (response.Body.size() >= 8 && Read<quint32>(response.Body, 4) == 0)
+            break;
         const QList<SmbDirectoryEntry> page = ParseDirectoryEntries(response.Body);
         entries += page;
         if (entries.size() > MaxListedEntries)

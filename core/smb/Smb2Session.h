@@ -118,7 +118,14 @@ public:
 
     static QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(QString host, int port, Async::CancellationToken token,
                                                                  std::chrono::milliseconds exchangeTimeout = DefaultExchangeTimeout);
+    // Signs in (an empty user name asks for an anonymous session). A server
+    // that makes it a guest or null session signs nothing on it, so neither
+    // does this client then.
     QCoro::Task<> LoginAsync(QString user, QString password, QString domain, Async::CancellationToken token);
+    // The server made the session a guest or anonymous one.
+    bool IsGuestOrNull() const { return m_guestOrNull; }
+    // A user name was given, and the server made it a guest all the same.
+    bool IsMappedToGuest() const { return m_mappedToGuest; }
     QCoro::Task<> TreeConnectAsync(QString uncPath, Async::CancellationToken token);
     QCoro::Task<> DisposeAsync();
 
@@ -210,6 +217,8 @@ private:
     std::uint32_t m_maxWriteSize = 65536;
     std::uint16_t m_dialect = 0;
     bool m_largeMtu = false;
+    bool m_guestOrNull = false;
+    bool m_mappedToGuest = false;
     bool m_disposed = false;
     bool m_broken = false;  // the message stream is no longer in step with the server
 };

@@ -19,7 +19,13 @@ using FileJob = std::function<QCoro::Task<>(Smb2Session&, const SmbOpenFile&)>;
 struct Outcome {
     std::optional<QString> ErrorMessage;
     bool JobFailed = false;  // the handle was open and the job itself failed
+    std::optional<QString> Notice;
 };
+
+QString MappedToGuestNotice()
+{
+    return QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed.");
+}
 
 // The message of a failure of the kinds that become results; any other
 // failure is raised again.
@@ -88,6 +94,8 @@ QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString 
     std::unique_ptr<Smb2Session> session;
     try {
         session = co_await connect();
+        if (session->IsMappedToGuest())
+            outcome.Notice = MappedToGuestNotice();
         const QString normalized = SmbClientService::NormalizePath(path);
         const SmbOpenFile file = co_await session->CreateAsync(normalized, directory, write, token);
         std::exception_ptr jobFailure;
@@ -123,6 +131,7 @@ SmbTransferResult TransferResult(const Outcome& outcome)
     SmbTransferResult result;
     result.Success = !outcome.ErrorMessage.has_value();
     result.ErrorMessage = outcome.ErrorMessage;
+    result.Notice = outcome.Notice;
     return result;
 }
 
@@ -151,6 +160,7 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(QString host, in
     SmbListResult result;
     result.Success = !outcome.ErrorMessage.has_value();
     result.ErrorMessage = outcome.ErrorMessage;
+    result.Notice = outcome.Notice;
     if (result.Success)
         result.Entries = entries;
     co_return result;

@@ -109,8 +109,19 @@ bool SambaFixture::Launch()
         QStringLiteral("disable spoolss = yes"),
     };
     lines << m_options.ExtraGlobal;
+    if (m_options.GuestShare)
+        lines << QStringLiteral("map to guest = bad user") << QStringLiteral("guest account = nobody");
     lines << QStringLiteral("[%1]").arg(QString::fromLatin1(Share)) << QStringLiteral("path = ") + ShareDirectory()
           << QStringLiteral("read only = no");
+    if (m_options.GuestShare) {
+        // The guest account must reach the folder through the fixture's own.
+        QDir().mkpath(PublicDirectory());
+        QFile::setPermissions(t, QFile::permissions(t) | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(PublicDirectory(), QFileDevice::Permissions(0x7755));
+        lines << QStringLiteral("[%1]").arg(QString::fromLatin1(PublicShare))
+              << QStringLiteral("path = ") + PublicDirectory() << QStringLiteral("guest ok = yes")
+              << QStringLiteral("read only = yes");
+    }
     const QString config = t + QStringLiteral("/smb.conf");
     {
         QFile file(config);

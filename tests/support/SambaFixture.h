@@ -21,11 +21,15 @@ public:
     struct Options {
         // Further [global] lines, e.g. "server signing = mandatory".
         QStringList ExtraGlobal;
+        // A read-only share PublicShare at PublicDirectory() that guests
+        // may use, unknown users being made guests.
+        bool GuestShare = false;
     };
 
     static constexpr const char* User = "root";
     static constexpr const char* Password = "Tg-Smb-pw1";
     static constexpr const char* Share = "share";
+    static constexpr const char* PublicShare = "public";
 
     // Why no smbd can run here (not root, Samba missing), or nothing.
     static std::optional<QString> UnavailableReason();
@@ -41,6 +45,7 @@ public:
     int Port() const { return m_port; }
     // The folder the share serves.
     QString ShareDirectory() const { return m_dir.path() + QStringLiteral("/share"); }
+    QString PublicDirectory() const { return m_dir.path() + QStringLiteral("/public"); }
     QString Log() const;
     qint64 Pid() const { return m_pid; }
 

@@ -200,6 +200,7 @@ QList<QByteArray> FakeSmbServer::Answer(const SmbRequest& r)
             if (m_options.SecondSessionSetupStatus != 0) {
                 out << Reply(withSession, m_options.SecondSessionSetupStatus, body);
             } else {
+                Put<quint16>(body, 2, m_options.SessionFlags);
                 out << Reply(withSession, 0, body);
                 m_sessionKey = Core::Ntlm::HmacMd5(key, proof);
             }

@@ -42,6 +42,8 @@ public:
         std::uint32_t MaxWriteSize = 65536;
         std::uint32_t NegotiateStatus = 0;
         std::uint32_t SecondSessionSetupStatus = 0;
+        // The final SESSION_SETUP reply's flags (1 guest, 2 null).
+        std::uint16_t SessionFlags = 0;
         std::uint64_t SessionId = 0x77;
         std::uint32_t TreeId = 5;
         bool InterimBeforeEveryReply = false;

@@ -174,6 +174,46 @@ TEST(Smb2Session, ListingsAreCollectedAcrossPagesWithoutDotEntries)
     EXPECT_EQ(none.List().Entries, QList<SmbDirectoryEntry>());
 }
 
+// A successful page with nothing on it ends the listing: asking again
+// would never end against a server that answers so.
+TEST(Smb2Session, AnEmptyPageEndsTheListing)
+{
+    Fixture f({.DirectoryPages = {{QStringLiteral("a")}, {}, {QStringLiteral("never")}}});
+    const SmbListResult listed = f.List();
+    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+    EXPECT_EQ(listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("a"), false, 1000}}));
+}
+
+// Servers sign no guest or null session: after such a login nothing is
+// signed either way, and a named user made a guest is told so.
+TEST(Smb2Session, GuestAndNullSessionsAreNotSigned)
+{
+    for (const std::uint16_t flags : {std::uint16_t(1), std::uint16_t(2)}) {
+        SCOPED_TRACE(flags);
+        Fixture f({.SessionFlags = flags, .DirectoryPages = {{QStringLiteral("a")}}});
+        const SmbListResult listed = f.List();
+        ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+        EXPECT_EQ(listed.Notice, QStringLiteral("The server signed this user in as a guest; nothing on this "
+                                                "connection is signed."));
+        for (const SmbRequest& r : f.Server.Requests())
+            EXPECT_EQ(r.Flags, 0u) << r.Command;
+    }
+}
+
+// QTcpSocket keeps 16 bits of a port; a port outside 1-65535 fails before
+// anything is sent.
+TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
+{
+    Fixture f({});
+    for (const int port : {0, -1, 65536, 44500 + 65536}) {
+        const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
+            Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString(), QString(), {}));
+        EXPECT_FALSE(listed.Success);
+        EXPECT_EQ(listed.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+    }
+    EXPECT_TRUE(f.Server.Requests().isEmpty());
+}
+
 TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
 {
     Fixture f;

@@ -330,3 +330,33 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
 }
 
 } // namespace
+
+// A share that smbclient -N lists: anonymously, and with a user the server
+// does not know and makes a guest, which the result says. Samba signs
+// neither session, so the client must not expect it to.
+TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
+{
+    TOLLGARD_REQUIRE_SAMBA();
+    auto samba = SambaFixture::Start({.GuestShare = true});
+    ASSERT_TRUE(samba);
+    {
+        QFile file(samba->PublicDirectory() + QStringLiteral("/readme.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+    }
+    SmbClientService service{std::chrono::seconds(5)};
+    const QString share = QString::fromLatin1(SambaFixture::PublicShare);
+    const auto expected = QList<SmbDirectoryEntry>{{QStringLiteral("readme.txt"), false, 5}};
+
+    const SmbListResult anonymous = Async::WaitFor(
+        service.ListDirectoryAsync(QStringLiteral("127.0.0.1"), samba->Port(), share, QString(), QString(), QString(), QString(), {}));
+    ASSERT_TRUE(anonymous.Success) << anonymous.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(anonymous.Entries, expected);
+    EXPECT_EQ(anonymous.Notice, std::nullopt);
+
+    const SmbListResult unknown = Async::WaitFor(service.ListDirectoryAsync(
+        QStringLiteral("127.0.0.1"), samba->Port(), share, QStringLiteral("nosuchuser"), QStringLiteral("x"), QString(), QString(), {}));
+    ASSERT_TRUE(unknown.Success) << unknown.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(unknown.Entries, expected);
+    EXPECT_EQ(unknown.Notice, QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed."));
+}
