@@ -1,12 +1,15 @@
 #include "app/platform/DeviceStores.h"
 
+#include "core/storage/CachingSecureStorage.h"
+
 namespace Tollgard::App::Platform {
 
 DeviceStores::DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage,
                            std::shared_ptr<Preferences> preferences,
                            std::shared_ptr<Core::ISecureStorage> cloudKeyStorage)
     : Changes(std::make_shared<StoreChanges>()),
-      Storage(std::make_shared<NotifyingSecureStorage>(secureStorage, Changes)),
+      Storage(std::make_shared<NotifyingSecureStorage>(
+          std::make_shared<Core::Storage::CachingSecureStorage>(secureStorage), Changes)),
       Endpoints(std::make_shared<Core::Storage::SecureStorageEndpointStore>(Storage)),
       Credentials(std::make_shared<Core::Storage::SecureStorageCredentialStore>(Storage)),
       HostSshConfigs(std::make_shared<Core::Storage::SecureStorageHostSshConfigStore>(Storage)),

@@ -30,7 +30,8 @@ struct DeviceStores {
     // Every write of the stores below is reported here.
     std::shared_ptr<StoreChanges> Changes;
     // The secure store the data stores below write through: the given one,
-    // reporting each write to Changes.
+    // each key read once and then kept until a write changes it, reporting
+    // each write to Changes.
     std::shared_ptr<Core::ISecureStorage> Storage;
     std::shared_ptr<Core::Storage::SecureStorageEndpointStore> Endpoints;
     std::shared_ptr<Core::Storage::SecureStorageCredentialStore> Credentials;
