@@ -21,6 +21,10 @@ namespace {
 // The system's text for a host key that differs from its pin.
 QString MismatchText(const QString& pinned, const QString& presented)
 {
+    if (pinned.isEmpty()) {
+        return QStringLiteral("No fingerprint has been confirmed for this server; it presented ") + presented
+            + QStringLiteral(". Confirm its fingerprint before connecting.");
+    }
     return QStringLiteral("Pinned fingerprint ") + pinned + QStringLiteral(" differs from presented ") + presented
         + QStringLiteral(". The server's key has changed: it may have been reinstalled, or someone may be "
                          "intercepting the connection.");
