@@ -7,6 +7,7 @@
 #include "core/tls/TlsTexts.h"
 
 #include <QBuffer>
+#include <QSaveFile>
 
 #include <exception>
 #include <functional>
@@ -236,6 +237,30 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
     };
     const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
+}
+
+QCoro::Task<FtpTransferResult> FtpClientService::DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
+                                                                     std::optional<QString> pinnedFingerprint,
+                                                                     QString user, QString password,
+                                                                     QString remotePath, QString localPath,
+                                                                     TransferProgress progress,
+                                                                     Async::CancellationToken token)
+{
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        co_return FtpTransferResult{false, file.errorString(), std::nullopt};
+    }
+    FtpTransferResult result = co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint),
+                                                        std::move(user), std::move(password), std::move(remotePath),
+                                                        file, std::move(progress), token);
+    if (!result.Success) {
+        file.cancelWriting();
+        co_return result;
+    }
+    if (!file.commit()) {
+        co_return FtpTransferResult{false, file.errorString(), std::nullopt};
+    }
+    co_return result;
 }
 
 QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int port, FtpSecurityMode mode,

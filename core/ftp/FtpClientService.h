@@ -25,6 +25,10 @@ public:
                                                    std::optional<QString> pinnedFingerprint, QString user,
                                                    QString password, QString remotePath, QIODevice& sink,
                                                    TransferProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<FtpTransferResult> DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
+                                                       std::optional<QString> pinnedFingerprint, QString user,
+                                                       QString password, QString remotePath, QString localPath,
+                                                       TransferProgress progress, Async::CancellationToken token) override;
     QCoro::Task<FtpTransferResult> UploadAsync(QString host, int port, FtpSecurityMode mode,
                                                std::optional<QString> pinnedFingerprint, QString user,
                                                QString password, QString remotePath, QByteArray data,

@@ -45,6 +45,14 @@ public:
                                                            TransferProgress progress,
                                                            Async::CancellationToken token) = 0;
 
+    // Into a local file, written beside it and put in its place only when
+    // complete: a failed download leaves an existing file as it was.
+    virtual QCoro::Task<FtpTransferResult> DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
+                                                               std::optional<QString> pinnedFingerprint, QString user,
+                                                               QString password, QString remotePath, QString localPath,
+                                                               TransferProgress progress,
+                                                               Async::CancellationToken token) = 0;
+
     virtual QCoro::Task<FtpTransferResult> UploadAsync(QString host, int port, FtpSecurityMode mode,
                                                        std::optional<QString> pinnedFingerprint, QString user,
                                                        QString password, QString remotePath, QByteArray data,

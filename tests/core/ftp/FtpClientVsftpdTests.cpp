@@ -8,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -218,6 +219,41 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     EXPECT_FALSE(password.Success);
     EXPECT_EQ(m_server->Commands(), QStringList());
     EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
+}
+
+// Into a local file: a failed download keeps the old file as it was, a
+// finished one replaces it.
+TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
+{
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("kept.bin"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    auto download = [&](const QString& remote) {
+        return Async::WaitFor(m_service.DownloadToFileAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls,
+                                                            Pin(), Anonymous, QString(), remote, target, {}, {}));
+    };
+    auto content = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const FtpTransferResult missing = download(QStringLiteral("/nope.bin"));
+    EXPECT_FALSE(missing.Success);
+    EXPECT_EQ(content(), QByteArray("old content"));
+
+    const QByteArray fresh = RandomBytes(300'000);
+    {
+        QFile stored(m_server->Root() + QStringLiteral("/upload/fresh.bin"));
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+        stored.write(fresh);
+    }
+    const FtpTransferResult done = download(QStringLiteral("/upload/fresh.bin"));
+    ASSERT_TRUE(done.Success) << done.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(content() == fresh);
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
 }
 
 TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)

@@ -48,6 +48,24 @@ TEST(WakeOnLanMac, AcceptsSeparatorsAnywhereAndRefusesEverythingElse)
     }
 }
 
+TEST(WakeOnLanMac, TheRefusalSaysWhatIsWrong)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"zz:11:22:aa:bb:cc", "\"z\" is not a hexadecimal digit."},
+        {"0g:11_22:aa:bb:cc", "\"g\", \"_\" are not hexadecimal digits."},
+        {"01-23-45-67-89", "it has 10 hexadecimal digits and needs 12."},
+    };
+    for (const auto& [text, reason] : cases) {
+        try {
+            WakeOnLanService::ParseMacAddress(QString::fromUtf8(text));
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("The MAC address \"%1\" is not valid: %2")
+                                           .arg(QString::fromUtf8(text), QString::fromUtf8(reason)));
+        }
+    }
+}
+
 TEST(WakeOnLanPacket, IsSixFfBytesAndSixteenCopies)
 {
     const QByteArray mac = QByteArray::fromHex("0123456789ab");
