@@ -9,6 +9,7 @@
 #include "core/ssh/SshWatchdog.h"
 
 #include <QBuffer>
+#include <QtEndian>
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -166,11 +167,17 @@ public:
         return size;
     }
 
+    // libssh 0.10 sends one write and waits for its answer before the next,
+    // which leaves the link idle most of the time. The writes go out here as
+    // SFTP packets of our own on the session's channel, several in flight,
+    // each as large as the server accepts; libssh reads nothing from the
+    // channel meanwhile, and every answer is read before it is used again.
     void Upload(QIODevice& content, const QString& path, const SftpProgress& progress, bool& opened,
                 const Async::CancellationToken& token)
     {
         const std::optional<int64_t> total =
             content.isSequential() ? std::nullopt : std::optional<int64_t>(content.size() - content.pos());
+        const qsizetype writeSize = WriteSize();
         const QByteArray encoded = path.toUtf8();
         sftp_file file = sftp_open(m_sftp, encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file == nullptr) {
@@ -178,30 +185,60 @@ public:
         }
         opened = true;
         std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
-        QByteArray block(SftpService::WriteBlock, Qt::Uninitialized);
-        int64_t written = 0;
+        const QByteArray fileHandle(static_cast<const char*>(ssh_string_data(file->handle)),
+                                    static_cast<qsizetype>(ssh_string_len(file->handle)));
+
+        // Request id and length of each write the server has not answered.
+        std::deque<std::pair<uint32_t, qint64>> inFlight;
+        QByteArray block(writeSize, Qt::Uninitialized);
+        uint64_t offset = 0;
+        int64_t confirmed = 0;
+        bool end = false;
+        std::optional<QString> refusal;
         while (true) {
-            token.ThrowIfCancellationRequested();
-            const qint64 count = content.read(block.data(), block.size());
-            if (count < 0) {
-                throw SftpStepError(QStringLiteral("The data to upload cannot be read: ") + content.errorString());
+            while (!end && inFlight.size() < static_cast<size_t>(SftpService::WritesInFlight)) {
+                token.ThrowIfCancellationRequested();
+                const qint64 count = content.read(block.data(), block.size());
+                if (count < 0) {
+                    throw SftpStepError(QStringLiteral("The data to upload cannot be read: ") + content.errorString());
+                }
+                if (count == 0) {
+                    end = true;
+                    break;
+                }
+                const uint32_t id = ++m_sftp->id_counter;
+                SendWrite(id, fileHandle, offset, QByteArrayView(block.constData(), count), path);
+                inFlight.emplace_back(id, count);
+                offset += static_cast<uint64_t>(count);
             }
-            if (count == 0) {
+            if (inFlight.empty()) {
                 break;
             }
-            qint64 offset = 0;
-            while (offset < count) {
-                const ssize_t sent = sftp_write(file, block.constData() + offset, static_cast<size_t>(count - offset));
-                if (sent <= 0) {
-                    Fail(QStringLiteral("Cannot write"), path);
-                }
-                offset += sent;
-                Touch();
+            const Reply reply = ReadReply(path);
+            // Servers may answer in any order.
+            const auto answered = std::find_if(inFlight.begin(), inFlight.end(),
+                                               [&reply](const auto& request) { return request.first == reply.Id; });
+            if (reply.Type != SSH_FXP_STATUS || answered == inFlight.end()) {
+                FailRaw(QStringLiteral("Cannot write"), path, QStringLiteral("The server answered a request not asked"));
             }
-            written += count;
+            const uint32_t status = reply.Word();
+            const qint64 length = answered->second;
+            inFlight.erase(answered);
+            if (status != SSH_FX_OK) {
+                // The answers still due are read first, so that closing the
+                // file finds the channel at its own answer.
+                refusal = refusal.value_or(StatusText(static_cast<int>(status)));
+                end = true;
+                continue;
+            }
+            confirmed += length;
+            Touch();
             if (progress && total && *total > 0) {
-                progress(static_cast<double>(written) / static_cast<double>(*total));
+                progress(static_cast<double>(confirmed) / static_cast<double>(*total));
             }
+        }
+        if (refusal) {
+            FailRaw(QStringLiteral("Cannot write"), path, *refusal);
         }
         if (sftp_close(handle.release()) != SSH_NO_ERROR) {
             Fail(QStringLiteral("Cannot finish writing"), path);
@@ -297,6 +334,129 @@ public:
     }
 
 private:
+    // One answer of the server: its type, request id and the rest.
+    struct Reply {
+        uint8_t Type = 0;
+        uint32_t Id = 0;
+        QByteArray Rest;
+        uint32_t Word(qsizetype at = 0) const
+        {
+            return at + 4 <= Rest.size() ? qFromBigEndian<quint32>(Rest.constData() + at) : 0xFFFFFFFFu;
+        }
+        uint64_t Long(qsizetype at) const
+        {
+            return at + 8 <= Rest.size() ? qFromBigEndian<quint64>(Rest.constData() + at) : 0;
+        }
+    };
+
+    [[noreturn]] void FailRaw(const QString& what, const QString& path, const QString& why) const
+    {
+        QString message = what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + why;
+        const QString detail = SessionError();
+        if (!detail.isEmpty() && !ssh_is_connected(m_client->NativeSession())) {
+            message += QStringLiteral(" (") + detail + QLatin1Char(')');
+        }
+        throw SftpStepError(message + QLatin1Char('.'));
+    }
+
+    void WriteAll(const char* data, qsizetype length, const QString& path)
+    {
+        while (length > 0) {
+            const int sent = ssh_channel_write(m_sftp->channel, data, static_cast<uint32_t>(length));
+            if (sent <= 0) {
+                FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
+            }
+            data += sent;
+            length -= sent;
+        }
+    }
+
+    void ReadExactly(char* data, qsizetype length, const QString& path)
+    {
+        // A read that times out gives 0: the watchdog bounds a silent server.
+        while (length > 0) {
+            const int got = ssh_channel_read(m_sftp->channel, data, static_cast<uint32_t>(length), 0);
+            if (got < 0 || (got == 0 && ssh_channel_is_eof(m_sftp->channel))) {
+                FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
+            }
+            data += got;
+            length -= got;
+        }
+    }
+
+    void SendPacket(uint8_t type, uint32_t id, const QByteArray& head, QByteArrayView data, const QString& path)
+    {
+        QByteArray packet(9, Qt::Uninitialized);
+        qToBigEndian<quint32>(static_cast<quint32>(5 + head.size() + data.size()), packet.data());
+        packet[4] = static_cast<char>(type);
+        qToBigEndian<quint32>(id, packet.data() + 5);
+        packet += head;
+        WriteAll(packet.constData(), packet.size(), path);
+        if (!data.isEmpty()) {
+            WriteAll(data.data(), data.size(), path);
+        }
+    }
+
+    static QByteArray SshString(QByteArrayView bytes)
+    {
+        QByteArray out(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(static_cast<quint32>(bytes.size()), out.data());
+        out.append(bytes.data(), bytes.size());
+        return out;
+    }
+
+    void SendWrite(uint32_t id, const QByteArray& fileHandle, uint64_t offset, QByteArrayView data, const QString& path)
+    {
+        QByteArray head = SshString(fileHandle);
+        QByteArray tail(12, Qt::Uninitialized);
+        qToBigEndian<quint64>(offset, tail.data());
+        qToBigEndian<quint32>(static_cast<quint32>(data.size()), tail.data() + 8);
+        head += tail;
+        SendPacket(SSH_FXP_WRITE, id, head, data, path);
+    }
+
+    Reply ReadReply(const QString& path)
+    {
+        char prefix[9];
+        ReadExactly(prefix, 4, path);
+        const quint32 length = qFromBigEndian<quint32>(prefix);
+        // An answer to a write or to the limits request is small.
+        if (length < 5 || length > 256 * 1024) {
+            FailRaw(QStringLiteral("Cannot write"), path, QStringLiteral("The server sent a malformed answer"));
+        }
+        ReadExactly(prefix + 4, 5, path);
+        Reply reply;
+        reply.Type = static_cast<uint8_t>(prefix[4]);
+        reply.Id = qFromBigEndian<quint32>(prefix + 5);
+        reply.Rest.resize(static_cast<qsizetype>(length) - 5);
+        ReadExactly(reply.Rest.data(), reply.Rest.size(), path);
+        return reply;
+    }
+
+    // The largest write the server accepts: what it states through the
+    // limits@openssh.com extension (capped), or the 32 KiB every server must.
+    qsizetype WriteSize()
+    {
+        if (m_writeSize > 0) {
+            return m_writeSize;
+        }
+        m_writeSize = SftpService::DefaultWriteBlock;
+        if (sftp_extension_supported(m_sftp, "limits@openssh.com", "1") == 1) {
+            const uint32_t id = ++m_sftp->id_counter;
+            const QString what = QStringLiteral("limits@openssh.com");
+            SendPacket(SSH_FXP_EXTENDED, id, SshString(what.toLatin1()), {}, what);
+            const Reply reply = ReadReply(what);
+            // max-packet-length, max-read-length, max-write-length, max-open-handles
+            if (reply.Type == SSH_FXP_EXTENDED_REPLY && reply.Id == id) {
+                const uint64_t maxWrite = reply.Long(16);
+                if (maxWrite >= 1024) {
+                    m_writeSize = static_cast<qsizetype>(std::min<uint64_t>(maxWrite, SftpService::MaxWriteBlock));
+                }
+            }
+        }
+        return m_writeSize;
+    }
+
     void Touch()
     {
         if (m_watchdog) {
@@ -313,6 +473,7 @@ private:
     std::shared_ptr<SshClient> m_client;
     sftp_session m_sftp = nullptr;
     Ssh::SshWatchdog* m_watchdog = nullptr;
+    qsizetype m_writeSize = 0;
 };
 
 struct HostKeyObservation {

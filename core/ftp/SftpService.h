@@ -16,8 +16,11 @@ public:
     // Bytes of one read request; several are kept in flight.
     static constexpr qsizetype ReadBlock = 64 * 1024;
     static constexpr int ReadsInFlight = 16;
-    // Bytes of one write request (libssh 0.10 sends one at a time).
-    static constexpr qsizetype WriteBlock = 64 * 1024;
+    // Bytes of one write request: what every server must accept, or up to
+    // the cap when the server states a larger limit; several in flight.
+    static constexpr qsizetype DefaultWriteBlock = 32 * 1024;
+    static constexpr qsizetype MaxWriteBlock = 255 * 1024;
+    static constexpr int WritesInFlight = 16;
     // A listing longer than this is refused rather than held in memory.
     static constexpr int MaxListingEntries = 200'000;
 
