@@ -8,8 +8,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFile>
+
+#include <qcoro/qcorosignal.h>
 
 #include <arpa/inet.h>
 
@@ -17,6 +20,8 @@ namespace Tollgard::Core::Diagnostics {
 namespace {
 
 constexpr int DBusTimeoutMs = 1000;
+const QString ResolvedService = QStringLiteral("org.freedesktop.resolve1");
+const QString ResolvedPath = QStringLiteral("/org/freedesktop/resolve1");
 
 QByteArray ReadSystemFile(const QString& path)
 {
@@ -28,36 +33,59 @@ QByteArray ReadSystemFile(const QString& path)
     return file.readAll();
 }
 
-// The link's name servers from systemd-resolved; none when it does not run.
-std::optional<QList<QString>> ResolvedLinkDnsServers(const std::optional<QString>& busAddress, int interfaceIndex)
+// One D-Bus call awaited without blocking the calling thread: the reply, or
+// nothing on an error or no answer within the time-out.
+QCoro::Task<std::optional<QDBusMessage>> CallAsync(QDBusConnection bus, QDBusMessage message)
 {
-    QDBusConnection bus = busAddress
-                              ? QDBusConnection::connectToBus(*busAddress, QStringLiteral("tollgard-resolved ") + *busAddress)
-                              : QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        return std::nullopt;
+    QDBusPendingCallWatcher watcher(bus.asyncCall(message, DBusTimeoutMs));
+    if (!watcher.isFinished()) {
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     }
-    const QString service = QStringLiteral("org.freedesktop.resolve1");
-    QDBusMessage getLink = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/resolve1"),
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return reply;
+}
+
+QDBusMessage GetDnsProperty(const QString& path, const QString& interface)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(ResolvedService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interface << QStringLiteral("DNS");
+    return get;
+}
+
+void AppendIPv4(QList<QString>& servers, int family, const QByteArray& bytes)
+{
+    if (family == AF_INET && bytes.size() == 4) {
+        quint32 value = 0;
+        std::memcpy(&value, bytes.constData(), 4);
+        servers.append(QHostAddress(ntohl(value)).toString());
+    }
+}
+
+// The link's name servers from systemd-resolved; none when it does not run
+// or does not know the link.
+QCoro::Task<std::optional<QList<QString>>> ResolvedLinkDnsServersAsync(QDBusConnection bus, int interfaceIndex)
+{
+    QDBusMessage getLink = QDBusMessage::createMethodCall(ResolvedService, ResolvedPath,
                                                           QStringLiteral("org.freedesktop.resolve1.Manager"),
                                                           QStringLiteral("GetLink"));
     getLink << interfaceIndex;
-    const QDBusMessage linkReply = bus.call(getLink, QDBus::Block, DBusTimeoutMs);
-    if (linkReply.type() != QDBusMessage::ReplyMessage || linkReply.arguments().isEmpty()) {
-        return std::nullopt;
+    const std::optional<QDBusMessage> linkReply = co_await CallAsync(bus, getLink);
+    if (!linkReply) {
+        co_return std::nullopt;
     }
-    const QDBusObjectPath link = qvariant_cast<QDBusObjectPath>(linkReply.arguments().first());
-    QDBusMessage getDns = QDBusMessage::createMethodCall(service, link.path(),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Get"));
-    getDns << QStringLiteral("org.freedesktop.resolve1.Link") << QStringLiteral("DNS");
-    const QDBusMessage dnsReply = bus.call(getDns, QDBus::Block, DBusTimeoutMs);
-    if (dnsReply.type() != QDBusMessage::ReplyMessage || dnsReply.arguments().isEmpty()) {
-        return std::nullopt;
+    const QDBusObjectPath link = qvariant_cast<QDBusObjectPath>(linkReply->arguments().first());
+    const std::optional<QDBusMessage> dnsReply =
+        co_await CallAsync(bus, GetDnsProperty(link.path(), QStringLiteral("org.freedesktop.resolve1.Link")));
+    if (!dnsReply) {
+        co_return std::nullopt;
     }
     // a(iay): address family and address bytes.
     const QDBusArgument entries =
-        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(dnsReply.arguments().first()).variant());
+        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(dnsReply->arguments().first()).variant());
     QList<QString> servers;
     entries.beginArray();
     while (!entries.atEnd()) {
@@ -66,14 +94,39 @@ std::optional<QList<QString>> ResolvedLinkDnsServers(const std::optional<QString
         entries.beginStructure();
         entries >> family >> bytes;
         entries.endStructure();
-        if (family == AF_INET && bytes.size() == 4) {
-            quint32 value = 0;
-            std::memcpy(&value, bytes.constData(), 4);
-            servers.append(QHostAddress(ntohl(value)).toString());
+        AppendIPv4(servers, family, bytes);
+    }
+    entries.endArray();
+    co_return servers;
+}
+
+// The servers of resolved's global setting (DNS= in resolved.conf), which
+// apply to links that have none of their own.
+QCoro::Task<QList<QString>> ResolvedGlobalDnsServersAsync(QDBusConnection bus)
+{
+    const std::optional<QDBusMessage> reply =
+        co_await CallAsync(bus, GetDnsProperty(ResolvedPath, QStringLiteral("org.freedesktop.resolve1.Manager")));
+    QList<QString> servers;
+    if (!reply) {
+        co_return servers;
+    }
+    // a(iiay): interface index (0 for the global ones), family, bytes.
+    const QDBusArgument entries =
+        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(reply->arguments().first()).variant());
+    entries.beginArray();
+    while (!entries.atEnd()) {
+        int index = 0;
+        int family = 0;
+        QByteArray bytes;
+        entries.beginStructure();
+        entries >> index >> family >> bytes;
+        entries.endStructure();
+        if (index == 0) {
+            AppendIPv4(servers, family, bytes);
         }
     }
     entries.endArray();
-    return servers;
+    co_return servers;
 }
 
 } // namespace
@@ -160,14 +213,15 @@ QList<QString> DeviceNetworkInfoService::ParseResolvConf(const QByteArray& resol
     return servers;
 }
 
-QList<LocalNetworkInterfaceInfo> DeviceNetworkInfoService::GetLocalInterfaces() const
+QCoro::Task<QList<LocalNetworkInterfaceInfo>> DeviceNetworkInfoService::GetLocalInterfacesAsync() const
 {
     QList<LocalNetworkInterfaceInfo> result;
+    QList<int> indexes;
     try {
-        // The calling thread's own view: a thread moved into another network
-        // namespace sees that namespace's routes.
+        // The calling thread's own view, read before anything is awaited: a
+        // thread moved into another network namespace sees that namespace's
+        // routes.
         const auto gateways = ParseDefaultGateways(ReadSystemFile(QStringLiteral("/proc/thread-self/net/route")));
-        std::optional<QList<QString>> resolvConfServers;
         for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces()) {
             const auto flags = candidate.flags();
             if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
@@ -195,22 +249,44 @@ QList<LocalNetworkInterfaceInfo> DeviceNetworkInfoService::GetLocalInterfaces() 
                     break;
                 }
             }
-            if (auto linkServers = ResolvedLinkDnsServers(m_settings.ResolvedBusAddress, candidate.index())) {
-                info.DnsServers = *linkServers;
-            } else {
-                if (!resolvConfServers) {
-                    resolvConfServers = ParseResolvConf(ReadSystemFile(QStringLiteral("/etc/resolv.conf")));
-                }
-                info.DnsServers = *resolvConfServers;
-            }
             result.append(info);
+            indexes.append(candidate.index());
         }
     } catch (...) {
         // Whatever was gathered stands.
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Reading the network interfaces stopped: ")
                                                 + ExceptionChainFormatter::Describe(std::current_exception());
     }
-    return result;
+
+    // Name servers: the link's own from systemd-resolved, else resolved's
+    // global ones, else resolv.conf (also when resolved does not run).
+    const QDBusConnection bus =
+        m_settings.ResolvedBusAddress
+            ? QDBusConnection::connectToBus(*m_settings.ResolvedBusAddress,
+                                            QStringLiteral("tollgard-resolved ") + *m_settings.ResolvedBusAddress)
+            : QDBusConnection::systemBus();
+    std::optional<QList<QString>> globalServers;
+    std::optional<QList<QString>> resolvConfServers;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        std::optional<QList<QString>> servers;
+        if (bus.isConnected()) {
+            servers = co_await ResolvedLinkDnsServersAsync(bus, indexes[i]);
+            if (servers && servers->isEmpty()) {
+                if (!globalServers) {
+                    globalServers = co_await ResolvedGlobalDnsServersAsync(bus);
+                }
+                servers = *globalServers;
+            }
+        }
+        if (!servers || servers->isEmpty()) {
+            if (!resolvConfServers) {
+                resolvConfServers = ParseResolvConf(ReadSystemFile(QStringLiteral("/etc/resolv.conf")));
+            }
+            servers = *resolvConfServers;
+        }
+        result[i].DnsServers = *servers;
+    }
+    co_return result;
 }
 
 } // namespace Tollgard::Core::Diagnostics

@@ -28,7 +28,7 @@ public:
     DeviceNetworkInfoService() = default;
     explicit DeviceNetworkInfoService(Settings settings) : m_settings(std::move(settings)) {}
 
-    QList<LocalNetworkInterfaceInfo> GetLocalInterfaces() const override;
+    QCoro::Task<QList<LocalNetworkInterfaceInfo>> GetLocalInterfacesAsync() const override;
 
     // Name prefixes first (lower-cased), then the interface type.
     static QString ClassifyKind(const QString& name, QNetworkInterface::InterfaceType type);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -29,8 +31,10 @@ public:
     virtual ~IDeviceNetworkInfoService() = default;
 
     // Up, non-loopback interfaces with an IPv4 address, in the system's
-    // order. Never fails; blocks while the system is asked.
-    virtual QList<LocalNetworkInterfaceInfo> GetLocalInterfaces() const = 0;
+    // order. Never fails. The interfaces and routes are read on the calling
+    // thread at once; the name servers come from systemd-resolved over
+    // D-Bus without blocking that thread.
+    virtual QCoro::Task<QList<LocalNetworkInterfaceInfo>> GetLocalInterfacesAsync() const = 0;
 };
 
 } // namespace Tollgard::Core::Diagnostics

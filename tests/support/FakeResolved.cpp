@@ -35,9 +35,33 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ResolvedAddress& 
     return argument;
 }
 
+// One entry of the manager's DNS property: interface index (0 global), family, bytes.
+struct ResolvedIndexedAddress {
+    int Index = 0;
+    int Family = 0;
+    QByteArray Bytes;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ResolvedIndexedAddress& address)
+{
+    argument.beginStructure();
+    argument << address.Index << address.Family << address.Bytes;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ResolvedIndexedAddress& address)
+{
+    argument.beginStructure();
+    argument >> address.Index >> address.Family >> address.Bytes;
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResolvedAddress)
+Q_DECLARE_METATYPE(ResolvedIndexedAddress)
 
 namespace Tollgard::Tests {
 namespace {
@@ -56,13 +80,23 @@ public:
     {
         if (message.member() == QStringLiteral("GetLink") && message.path() == ManagerPath) {
             const int index = message.arguments().value(0).toInt();
-            if (!m_servers.contains(index)) {
+            if (index == 0 || !m_servers.contains(index)) {
                 m_connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.resolve1.NoSuchLink"),
                                                            QStringLiteral("no such link")));
                 return true;
             }
             m_connection.send(message.createReply(
                 QVariant::fromValue(QDBusObjectPath(ManagerPath + QStringLiteral("/link/_%1").arg(index)))));
+            return true;
+        }
+        if (message.member() == QStringLiteral("Get") && message.path() == ManagerPath
+            && message.arguments().value(1).toString() == QStringLiteral("DNS")) {
+            // Index 0: the global servers.
+            QList<ResolvedIndexedAddress> addresses;
+            for (const auto& [family, bytes] : m_servers.value(0)) {
+                addresses.append({0, family, bytes});
+            }
+            m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(addresses)))));
             return true;
         }
         if (message.member() == QStringLiteral("Get") && message.path().startsWith(ManagerPath + QStringLiteral("/link/_"))
@@ -103,6 +137,8 @@ std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QStrin
 
     qDBusRegisterMetaType<ResolvedAddress>();
     qDBusRegisterMetaType<QList<ResolvedAddress>>();
+    qDBusRegisterMetaType<ResolvedIndexedAddress>();
+    qDBusRegisterMetaType<QList<ResolvedIndexedAddress>>();
     // The service answers from a thread of its own, so that a client blocking
     // on this thread still gets its replies.
     fake->m_connectionName = QStringLiteral("fake-resolved-%1").arg(instance);

@@ -22,6 +22,7 @@ class DbusSessionFixture;
 class FakeResolved {
 public:
     // Name servers per interface index: (AF_INET or AF_INET6, address bytes).
+    // Index 0 holds the global servers (resolved.conf's DNS=).
     using Servers = QMap<int, QList<QPair<int, QByteArray>>>;
 
     static std::unique_ptr<FakeResolved> Start(const Servers& servers, QString* whyNot);

@@ -1,4 +1,5 @@
 #include "core/async/CancellationToken.h"
+#include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
 #include "core/diagnostics/DeviceNetworkInfoService.h"
 #include "tests/support/FakeResolved.h"
@@ -37,7 +38,7 @@ const LocalNetworkInterfaceInfo* Find(const QList<LocalNetworkInterfaceInfo>& li
 // non-loopback interface, and its default gateway.
 TEST(DeviceNetworkInfo, AgreesWithIpOnThisMachine)
 {
-    const QList<LocalNetworkInterfaceInfo> interfaces = DeviceNetworkInfoService().GetLocalInterfaces();
+    const QList<LocalNetworkInterfaceInfo> interfaces = Async::WaitFor(DeviceNetworkInfoService().GetLocalInterfacesAsync());
     QMap<QString, QString> gateways;
     for (const QJsonValue& route : IpJson({QStringLiteral("-4"), QStringLiteral("route")})) {
         const QJsonObject object = route.toObject();
@@ -92,19 +93,21 @@ TEST(DeviceNetworkInfo, KindsMasksAndGatewaysInANamespaceOfTheTest)
     std::unique_ptr<FakeResolved> resolved;
     {
         NetworkLab::Entered inside(*lab, lab->Client());
-        // resolved knows two of the links, one of them without name servers;
-        // the third falls back to resolv.conf.
+        // resolved knows two of the links, one of them without name servers
+        // of its own, which gets resolved's global ones; the third falls back
+        // to resolv.conf.
         const FakeResolved::Servers servers{
             {QNetworkInterface::interfaceIndexFromName(QStringLiteral("WLan7")),
              {{AF_INET, QByteArray("\xc0\x00\x02\x35", 4)},
               {AF_INET6, QByteArray::fromHex("20010db8000000000000000000000053")},
               {AF_INET, QByteArray("\xc6\x33\x64\x35", 4)}}},
             {QNetworkInterface::interfaceIndexFromName(QStringLiteral("eth9")), {}},
+            {0, {{AF_INET, QByteArray("\x09\x09\x09\x09", 4)}}},
         };
         QString whyNot;
         resolved = FakeResolved::Start(servers, &whyNot);
         ASSERT_TRUE(resolved) << whyNot.toStdString();
-        interfaces = DeviceNetworkInfoService({resolved->Address()}).GetLocalInterfaces();
+        interfaces = Async::WaitFor(DeviceNetworkInfoService({resolved->Address()}).GetLocalInterfacesAsync());
     }
     ASSERT_EQ(interfaces.size(), 3);
     const auto* wifi = Find(interfaces, QStringLiteral("WLan7"));
@@ -123,7 +126,7 @@ TEST(DeviceNetworkInfo, KindsMasksAndGatewaysInANamespaceOfTheTest)
                                                     std::nullopt, DeviceNetworkInfoService::ParseResolvConf(resolvConf)}));
     EXPECT_EQ(*wired, (LocalNetworkInterfaceInfo{QStringLiteral("eth9"), DeviceNetworkInfoService::WiredKind,
                                                  QStringLiteral("10.7.0.2"), 24, QStringLiteral("255.255.255.0"),
-                                                 QStringLiteral("10.7.0.1"), QList<QString>{}}));
+                                                 QStringLiteral("10.7.0.1"), {QStringLiteral("9.9.9.9")}}));
 }
 
 TEST(DeviceNetworkInfo, KindByNameFirstThenByType)
