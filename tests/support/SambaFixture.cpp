@@ -122,7 +122,7 @@ bool SambaFixture::Launch()
               << QStringLiteral("path = ") + PublicDirectory() << QStringLiteral("guest ok = yes")
               << QStringLiteral("read only = yes");
     }
-    const QString config = t + QStringLiteral("/smb.conf");
+    const QString config = ConfigPath();
     {
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -47,6 +47,8 @@ public:
     QString ShareDirectory() const { return m_dir.path() + QStringLiteral("/share"); }
     QString PublicDirectory() const { return m_dir.path() + QStringLiteral("/public"); }
     QString Log() const;
+    // The server's smb.conf (for smbstatus -s).
+    QString ConfigPath() const { return m_dir.path() + QStringLiteral("/smb.conf"); }
     qint64 Pid() const { return m_pid; }
 
     void Stop();
