@@ -1,15 +1,27 @@
-// SFTP download and upload of one big file through SftpService against the
-// OpenSSH client (sftp -b) on the same loopback sshd, both logging in with
-// the same Ed25519 key. Prints throughput and peak memory of each.
+// SFTP download and upload of one big file: the SFTP service against the
+// OpenSSH client (sftp -b) on the same loopback sshd, both logging in with the
+// same Ed25519 key, compared in pairs of whole processes (bench/Paired.h).
+//
+// The like-for-like rows hold sftp to the key exchange and cipher that libssh
+// negotiated (printed beside them); the rows marked "sftp defaults" let sftp
+// choose its own, as a user running it would.
+//
+// Usage: bench_sftp_transfer [megabytes] [pairs]
+//        bench_sftp_transfer --child down|up <port> <fingerprint> <seed hex> <remote> <local>
+#include "bench/Paired.h"
 #include "bench/TransferBench.h"
 #include "core/async/WaitFor.h"
 #include "core/ftp/SftpService.h"
 #include "core/ssh/OpenSshPrivateKey.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshEndpointOperations.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <libssh/libssh.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -19,11 +31,72 @@ using namespace Tollgard::Core::Ftp;
 using namespace Tollgard::Tests;
 using namespace TransferBench;
 
+namespace {
+
+// One transfer in a process of its own, as the user's application would run it.
+int RunChild(const QStringList& args)
+{
+    if (args.size() != 7) {
+        return 2;
+    }
+    const bool down = args[1] == QStringLiteral("down");
+    TestStores stores;
+    const QByteArray seed = QByteArray::fromHex(args[4].toLatin1());
+    const Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("bench"), seed,
+                                            Ssh::SshKeyGenerator::DerivePublicKey(seed)};
+    stores.AddSshKey(key);
+    SftpService service(stores.Credentials);
+    const SftpTarget target{QStringLiteral("127.0.0.1"), args[2].toInt(), QString::fromLatin1(SshdFixture::User),
+                            Endpoints::AuthMethod::SshKey, key.Id, args[3]};
+    std::optional<QString> error;
+    if (down) {
+        QFile sink(args[6]);
+        sink.open(QIODevice::WriteOnly);
+        error = Async::WaitFor(service.DownloadToAsync(target, args[5], sink, {}, {})).ErrorMessage;
+    } else {
+        QFile source(args[6]);
+        source.open(QIODevice::ReadOnly);
+        error = Async::WaitFor(service.UploadAsync(target, source, args[5], {}, {})).ErrorMessage;
+    }
+    if (error) {
+        std::fprintf(stderr, "%s\n", qPrintable(*error));
+        return 1;
+    }
+    return 0;
+}
+
+struct Algorithms {
+    QString Kex;
+    QString Cipher;
+    QString Mac;
+};
+
+// What libssh negotiates with this server, read from a connection of the
+// service's own kind.
+std::optional<Algorithms> NegotiatedAlgorithms(SshTestBed& bed, const Endpoints::EndpointConfig& endpoint)
+{
+    Ssh::SshConnectResult connected = Async::WaitFor(bed.Connector.ConnectAsync(endpoint, {}));
+    if (!connected.Client) {
+        return std::nullopt;
+    }
+    ssh_session session = connected.Client->NativeSession();
+    Algorithms algorithms{QString::fromLatin1(ssh_get_kex_algo(session)),
+                          QString::fromLatin1(ssh_get_cipher_out(session)),
+                          QString::fromLatin1(ssh_get_hmac_out(session))};
+    connected.Client->Disconnect();
+    return algorithms;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child") {
+        return RunChild(app.arguments().mid(1));
+    }
     const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     if (const auto reason = SshdFixture::UnavailableReason()) {
         std::fprintf(stderr, "sshd unavailable: %s\n", qPrintable(*reason));
         return 2;
@@ -52,50 +125,81 @@ int main(int argc, char** argv)
     QFile::setPermissions(remoteSource, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     // The OpenSSH client gets the same key, written as OpenSSH writes it.
+    const auto keys = Async::WaitFor(bed.Stores.Credentials.GetSshKeysAsync());
+    const auto& credential = keys.constLast();
     const QString keyPath = local.filePath(QStringLiteral("id_ed25519"));
     {
-        const auto keys = Async::WaitFor(bed.Stores.Credentials.GetSshKeysAsync());
-        const auto& credential = keys.constLast();
         const auto text = Ssh::OpenSshPrivateKey::Encode({credential.PrivateKeySeed, credential.PublicKeyBytes});
         QFile file(keyPath);
         file.open(QIODevice::WriteOnly);
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.write(text.view().data(), text.size());
     }
-    const QStringList sftpArgs{QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), keyPath,
-                               QStringLiteral("-P"), QString::number(sshd->Port()), QStringLiteral("-b"),
-                               QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
-                               QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
-                               QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
-                               QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User))};
+    const std::optional<Algorithms> algorithms = NegotiatedAlgorithms(bed, endpoint);
+    if (!algorithms) {
+        std::fprintf(stderr, "cannot connect to read the negotiated algorithms\n");
+        return 1;
+    }
+    const bool aead = algorithms->Cipher.contains(QStringLiteral("gcm")) || algorithms->Cipher.contains(QStringLiteral("poly1305"));
 
-    SftpService service(bed.Stores.Credentials);
-    const SftpTarget target{QStringLiteral("127.0.0.1"), sshd->Port(), QString::fromLatin1(SshdFixture::User),
-                            Endpoints::AuthMethod::SshKey, *endpoint.Auth.CredentialId, sshd->HostKeyFingerprint()};
+    const QStringList common{QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), keyPath,
+                             QStringLiteral("-P"), QString::number(sshd->Port()), QStringLiteral("-b"),
+                             QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
+                             QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
+                             QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR")};
+    QStringList same = common;
+    same << QStringLiteral("-o") << QStringLiteral("KexAlgorithms=") + algorithms->Kex << QStringLiteral("-o")
+         << QStringLiteral("Ciphers=") + algorithms->Cipher;
+    if (!aead) {
+        same << QStringLiteral("-o") << QStringLiteral("MACs=") + algorithms->Mac;
+    }
+    const QString login = QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User));
+    same << login;
+    QStringList defaults = common;
+    defaults << login;
 
-    const auto oursDown = [&]() -> QString {
-        QFile sink(QStringLiteral("/dev/null"));
-        sink.open(QIODevice::WriteOnly);
-        const SftpDownloadResult result = Async::WaitFor(service.DownloadToAsync(target, remoteSource, sink, {}, {}));
-        return result.ErrorMessage.value_or(QString());
+    const QString seed = QString::fromLatin1(credential.PrivateKeySeed.toHex());
+    const auto ours = [&](bool down) {
+        const QStringList args{QStringLiteral("--child"), down ? QStringLiteral("down") : QStringLiteral("up"),
+                               QString::number(sshd->Port()), sshd->HostKeyFingerprint(), seed,
+                               down ? remoteSource : folder + QStringLiteral("/ours.bin"),
+                               down ? QStringLiteral("/dev/null") : source};
+        return Paired::Checked([args] { return Paired::RunSelf(args); });
     };
-    const auto oursUp = [&]() -> QString {
-        QFile file(source);
-        file.open(QIODevice::ReadOnly);
-        const SftpUploadResult result =
-            Async::WaitFor(service.UploadAsync(target, file, folder + QStringLiteral("/ours.bin"), {}, {}));
-        return result.ErrorMessage.value_or(QString());
+    const auto sftp = [&](const QStringList& args, bool down) {
+        const QByteArray input = down ? "get " + QFile::encodeName(remoteSource) + " /dev/null\n"
+                                      : "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder)
+                                            + "/openssh.bin\n";
+        return Paired::Checked([args, input] { return Paired::RunProcess(QStringLiteral("sftp"), args, input); });
     };
-    const auto sftpDown = [&] {
-        return RunTool(QStringLiteral("sftp"), sftpArgs, "get " + QFile::encodeName(remoteSource) + " /dev/null\n");
+
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("SFTP, %.0f MB, %d pairs alternating Tollgard and sftp -b (after one warm-up each); whole processes\n"
+                "on both sides, connect and login included, peak RSS from /usr/bin/time; ratio = Tollgard's throughput\n"
+                "over sftp's, median (range) of the pairs. Tollgard writes up to %lld KiB per request, %d in flight.\n",
+                mb, pairs, static_cast<long long>(SftpService::MaxWriteBlock / 1024), SftpService::WritesInFlight);
+    const QString sameSettings = QStringLiteral("same algorithms: kex %1, cipher %2%3")
+                                     .arg(algorithms->Kex, algorithms->Cipher,
+                                          aead ? QString() : QStringLiteral(", MAC ") + algorithms->Mac);
+    const QString defaultSettings = QStringLiteral("sftp's own defaults; ours kex %1, cipher %2")
+                                        .arg(algorithms->Kex, algorithms->Cipher);
+    struct Row {
+        const char* Label;
+        bool Down;
+        const QStringList* Args;
+        const QString* Settings;
     };
-    const auto sftpUp = [&] {
-        return RunTool(QStringLiteral("sftp"), sftpArgs,
-                       "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder) + "/openssh.bin\n");
-    };
-    const int status =
-        RunComparison("SFTP", "OpenSSH sftp -b", bytes, rounds, 0.8, oursDown, sftpDown, oursUp, sftpUp);
-    std::printf("(uploads: libssh 0.10 has no asynchronous writes, so one %lld KiB write is in flight at a time)\n",
-                static_cast<long long>(SftpService::WriteBlock / 1024));
-    return status;
+    const Row rows[] = {{"download", true, &same, &sameSettings},
+                        {"upload", false, &same, &sameSettings},
+                        {"download (peer defaults)", true, &defaults, &defaultSettings},
+                        {"upload (peer defaults)", false, &defaults, &defaultSettings}};
+    for (const Row& row : rows) {
+        const auto result = Paired::Compare(pairs, ours(row.Down), sftp(*row.Args, row.Down));
+        if (!result) {
+            return 1;
+        }
+        Paired::PrintThroughput(row.Label, mb, *result, "sftp -b", *row.Settings, 0.8);
+        std::fflush(stdout);
+    }
+    return 0;
 }
