@@ -4,6 +4,7 @@
 #include "app/framework/Navigator.h"
 #include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
+#include "app/shell/WorkloadPages.h"
 #include "app/shell/ShellRoutes.h"
 
 #include <QObject>
@@ -51,6 +52,7 @@ public:
     // opens other pages through.
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
+    WorkloadPages& Workloads() { return *m_workloads; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -61,6 +63,7 @@ private:
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
+    std::unique_ptr<WorkloadPages> m_workloads;
 };
 
 } // namespace Tollgard::App::Shell

@@ -49,6 +49,16 @@ public:
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
 
+    void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                             const QString&) override
+    {
+        Record(QStringLiteral("docker/%1").arg(containerId), dockerHost);
+    }
+    void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override
+    {
+        Record(QStringLiteral("iis/%1").arg(siteName), host);
+    }
+
 private:
     void Record(const QString& route, const Core::Endpoints::EndpointConfig& endpoint)
     {
