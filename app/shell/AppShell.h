@@ -6,6 +6,7 @@
 #include "app/shell/EditorPages.h"
 #include "app/shell/WorkloadPages.h"
 #include "app/shell/ShellRoutes.h"
+#include "app/shell/ToolPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -53,6 +54,7 @@ public:
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
     WorkloadPages& Workloads() { return *m_workloads; }
+    ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
     std::unique_ptr<WorkloadPages> m_workloads;
+    std::unique_ptr<ToolPages> m_tools;
 };
 
 } // namespace Tollgard::App::Shell
