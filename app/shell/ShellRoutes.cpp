@@ -78,4 +78,6 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
 }
 
+void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
+
 } // namespace Tollgard::App::Shell

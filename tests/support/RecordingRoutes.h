@@ -48,6 +48,10 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+    void OpenTool(App::Pages::ToolPage tool) override
+    {
+        Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));
+    }
 
 private:
     void Record(const QString& route, const Core::Endpoints::EndpointConfig& endpoint)
