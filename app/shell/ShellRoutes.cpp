@@ -56,6 +56,8 @@ void ShellRoutes::OpenEndpointEditor(const std::optional<EndpointConfig>& endpoi
 
 void ShellRoutes::OpenCredentialManager() { m_shell.GetNavigator()->Push(m_shell.Editors().CredentialManager()); }
 
+void ShellRoutes::OpenQuickIdentity() { m_shell.GetNavigator()->Push(m_shell.Editors().QuickIdentity({})); }
+
 void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
 
 void ShellRoutes::OpenRdpConsole(const EndpointConfig& endpoint, const Pages::RdpConsoleRequest& request)
@@ -79,5 +81,12 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
 }
 
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
+
+void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
+
+void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)
+{
+    m_shell.GetNavigator()->Push(m_shell.Tools().RemoteFilePreview(fileName, content));
+}
 
 } // namespace Tollgard::App::Shell

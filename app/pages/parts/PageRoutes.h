@@ -2,6 +2,7 @@
 
 #include "core/endpoints/EndpointConfig.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -55,6 +56,9 @@ public:
     virtual void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) = 0;
     virtual void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) = 0;
     virtual void OpenCredentialManager() = 0;
+    // The short form that adds an identity; the page that opened it hears of
+    // the new identity through the store notifier.
+    virtual void OpenQuickIdentity() = 0;
 
     // Consoles.
     virtual void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) = 0;
@@ -69,6 +73,10 @@ public:
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
     virtual void OpenTool(ToolPage tool) = 0;
+    // The SFTP tool (also OpenTool(ToolPage::Sftp)).
+    virtual void OpenSftpTool() = 0;
+    // A remote file's first bytes as text (the file transfer tools).
+    virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
 };
 
 } // namespace Tollgard::App::Pages
