@@ -20,6 +20,23 @@ struct RdpConsoleRequest {
     std::optional<QString> PreconnectionBlob;
 };
 
+// The tools tab's pages, one per tile of the tools hub.
+enum class ToolPage : int32_t {
+    Ping,
+    Traceroute,
+    Whois,
+    PortCheck,
+    PortScanner,
+    Sftp,
+    QuickSsh,
+    QuickRdp,
+    Certificate,
+    DeviceInfo,
+    Ftp,
+    WakeOnLan,
+    Smb,
+};
+
 // Every page a page can open, in one place. The shell implements it (making
 // each page family through its router, with the services from the process's
 // composition) and hands it to the pages that open others; pages never make
@@ -53,7 +70,16 @@ public:
     virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
                                  const QString& vmName) = 0;
 
-    // Tools.
+    // Workloads: one Docker container of a Docker host (a Linux host, or a
+    // guest's Docker SSH target), one IIS site of a Windows host.
+    virtual void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                                     const QString& title) = 0;
+    virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
+
+    // Tools: a fresh page of the tool on every opening, nothing carried over
+    // from an earlier one.
+    virtual void OpenTool(ToolPage tool) = 0;
+    // The SFTP tool (also OpenTool(ToolPage::Sftp)).
     virtual void OpenSftpTool() = 0;
     // A remote file's first bytes as text (the file transfer tools).
     virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
