@@ -332,11 +332,28 @@ QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync(Framework::Guard)
     if (already) {
         co_return false;
     }
-    // The flag first: a failure while adding is never retried into doubles.
+    // The flag first: a failure while adding is never retried into doubles
+    // within this start.
     co_await settings.SetHasSeededDemoEndpointsAsync();
     const auto demos = BuildDemoEndpoints();
-    for (const auto& demo : demos) {
-        co_await store.AddAsync(demo);
+    bool added = false;
+    std::exception_ptr refused;
+    try {
+        for (const auto& demo : demos) {
+            co_await store.AddAsync(demo);
+            added = true;
+        }
+    } catch (const std::exception&) {
+        refused = std::current_exception();
+    }
+    // A store that refused the first write holds none of them: the flag goes
+    // again, so a later start seeds them. Once one is in, the list is not
+    // empty and no start seeds anyway.
+    if (refused && !added) {
+        co_await settings.ClearHasSeededDemoEndpointsAsync();
+    }
+    if (refused) {
+        std::rethrow_exception(refused);
     }
     co_return true;
 }

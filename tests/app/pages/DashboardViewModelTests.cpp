@@ -94,6 +94,23 @@ TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
     EXPECT_EQ(bed.dashboard->OfflineCount(), 0);
 }
 
+// A store that refuses the seeding's writes (a keyring whose creation was
+// cancelled) leaves the flag clear again, so that a later start seeds.
+TEST(DashboardTest, SeedingThatCouldNotWriteIsTriedAgainLater)
+{
+    Bed bed;
+    bed.store.AddFails = true;
+    bed.Show();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_TRUE(bed.Rows().isEmpty());
+    EXPECT_FALSE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
+
+    bed.store.AddFails = false;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(bed.store.Endpoints.size(), 6);
+    EXPECT_TRUE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
+}
+
 // Removed rows go, changed rows update in place, new and re-enabled ones are
 // appended; disabled endpoints get no row and are not counted. A store with
 // only disabled endpoints is not empty: nothing is seeded.
