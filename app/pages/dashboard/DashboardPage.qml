@@ -78,17 +78,28 @@ Page {
             }
         }
 
-        ListView {
+        // The cards flow into as many columns as fit at their narrowest, so a
+        // wide window shows more of them side by side instead of stretching
+        // each; the view keeps room for one row of cards in a short window.
+        GridView {
             id: list
             objectName: "endpointCards"
+
+            readonly property int gap: Theme.spacingLarge
+            readonly property int columns: Math.max(1, Math.floor((width + gap) / (Theme.cardMinWidth + gap)))
+
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.bottomMargin: 16
+            Layout.minimumHeight: cellHeight
+            Layout.bottomMargin: Theme.spacingLarge
             clip: true
-            spacing: 16
+            // Each cell keeps a gap at its right; the last column's lies
+            // outside the view.
+            cellWidth: (width + gap) / columns
+            cellHeight: Theme.cardHeight + gap
             model: page.viewModel.rows
             delegate: EndpointCard {
-                width: ListView.view.width
+                width: list.cellWidth - list.gap
                 onTapped: page.viewModel.openRow(index)
             }
 

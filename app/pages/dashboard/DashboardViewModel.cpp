@@ -467,7 +467,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     if (!shown) {
         co_return;
     }
-    ShowResult(*row, outcome.Card, outcome.Failure.Text, outcome.Failure.Color);
+    ShowResult(*row, outcome.Card, outcome.Failure.Text, outcome.Failure.Tone);
 }
 
 void DashboardViewModel::ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation)
@@ -494,7 +494,7 @@ void DashboardViewModel::OnPollDeadline()
             QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_options.PollTimeout).count());
         const auto fallback = DashboardCards::FallbackFor(
             ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
-        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Color);
+        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Tone);
     }
     if (!m_pollDeadlines.empty()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_pollDeadlines.front().At - now);
@@ -524,13 +524,13 @@ int& DashboardViewModel::CountOf(RowStatus status)
 }
 
 void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card,
-                                    const QString& failureText, const QColor& failureColor)
+                                    const QString& failureText, Theme::Tone failureTone)
 {
     const auto before = StatusOf(row);
     if (card) {
         row.ShowCard(*card);
     } else {
-        row.ShowFallback(failureText, failureColor);
+        row.ShowFallback(failureText, failureTone);
     }
     const auto after = StatusOf(row);
     if (after == before) {

@@ -176,7 +176,7 @@ TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
     auto* row = bed.Rows().at(0);
     ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
     EXPECT_TRUE(row->FallbackText().contains("no answer"));
-    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
     EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
 
@@ -207,13 +207,13 @@ TEST(DashboardTest, FailuresShowOnTheCard)
     auto* row = bed.Rows().at(0);
     EXPECT_TRUE(row->IsFallbackVisible());
     EXPECT_TRUE(row->FallbackText().contains("host key differs"));
-    EXPECT_EQ(row->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
 
     bed.linux.Throws = true;
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return row->FallbackText().contains("session dropped"); }));
-    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger);
 
     bed.linux.Throws = false;
     bed.linux.Answer = Tests::FakeLinuxStats().Answer;
@@ -311,7 +311,7 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
                                                                                     QStringLiteral("SHA256:old")));
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(1)->IsFallbackVisible(); }));
-    EXPECT_EQ(bed.Rows().at(1)->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(bed.Rows().at(1)->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_TRUE(bed.Rows().at(0)->IsCardVisible());
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 
@@ -319,7 +319,7 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(0)->IsFallbackVisible(); }));
     EXPECT_TRUE(bed.Rows().at(0)->FallbackText().contains("connection refused"));
-    EXPECT_EQ(bed.Rows().at(0)->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(bed.Rows().at(0)->FallbackTone(), App::Theme::Tone::Danger);
 }
 
 // The loading ring climbs 35.2, 58.08, ... and stays at 92 until a result.

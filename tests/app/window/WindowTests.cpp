@@ -4,6 +4,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/theme/ThemeController.h"
 
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -311,4 +312,36 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     QTest::keyClick(app.window, Qt::Key_Escape);
     Tests::Settle();
     EXPECT_EQ(nav.Depth(0), 1);
+}
+
+// Wide windows show the dashboard's cards side by side, a form keeps its
+// readable width, and at the smallest size the cards' view still shows a row.
+TEST_F(WindowTest, CardsFlowIntoColumnsAndNothingCollapses)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(Tests::Eventually([&] {
+        grid = app.Item("endpointCards");
+        return grid && grid->property("count").toInt() == 6;
+    }));
+    struct Case {
+        QSize size;
+        int columns;
+    };
+    const Case cases[] = {{{640, 480}, 1}, {{1100, 720}, 2}, {{1920, 1080}, 4}};
+    for (const auto& c : cases) {
+        app.window->resize(c.size);
+        Tests::Settle();
+        EXPECT_EQ(grid->property("columns").toInt(), c.columns) << c.size.width();
+        EXPECT_GE(grid->height(), App::Theme::ThemeController::cardHeight()) << c.size.width();
+        EXPECT_GE(grid->property("cellWidth").toDouble(), App::Theme::ThemeController::cardMinWidth());
+    }
+
+    Click(app.window, app.Item("addEndpoint"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("nameEntry") != nullptr; }));
+    Tests::Settle();
+    EXPECT_LE(app.Item("nameEntry")->width(), App::Theme::ThemeController::formMaxWidth());
+    EXPECT_EQ(nav.Depth(0), 2);
 }
