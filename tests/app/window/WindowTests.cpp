@@ -337,6 +337,12 @@ TEST_F(WindowTest, CardsFlowIntoColumnsAndNothingCollapses)
         EXPECT_EQ(grid->property("columns").toInt(), c.columns) << c.size.width();
         EXPECT_GE(grid->height(), App::Theme::ThemeController::cardHeight()) << c.size.width();
         EXPECT_GE(grid->property("cellWidth").toDouble(), App::Theme::ThemeController::cardMinWidth());
+        // The second card stands beside the first as soon as there are two columns.
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->x() > 0, c.columns > 1) << c.size.width();
+        EXPECT_LE(second->x() + second->width(), grid->width()) << c.size.width();
     }
 
     Click(app.window, app.Item("addEndpoint"));
