@@ -23,6 +23,16 @@ Pages::Files::FileTransferServices ToolPages::FileTransfer()
     return {*m_services.Stores.Credentials, *m_services.Stores.Changes, m_dialogs, m_routes, DefaultDownloadFolder()};
 }
 
+std::unique_ptr<Pages::Files::FtpToolViewModel> ToolPages::FtpTool()
+{
+    return std::make_unique<Pages::Files::FtpToolViewModel>(FileTransfer(), m_services.Ftp);
+}
+
+std::unique_ptr<Pages::Files::SmbToolViewModel> ToolPages::SmbTool()
+{
+    return std::make_unique<Pages::Files::SmbToolViewModel>(FileTransfer(), m_services.Smb);
+}
+
 std::unique_ptr<Pages::Files::SftpToolViewModel> ToolPages::SftpTool()
 {
     return std::make_unique<Pages::Files::SftpToolViewModel>(FileTransfer(), m_services.Sftp,

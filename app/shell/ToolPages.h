@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
+#include "app/pages/files/FtpToolViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
+#include "app/pages/files/SmbToolViewModel.h"
 
 #include <memory>
 
@@ -23,7 +25,9 @@ class ToolPages {
 public:
     ToolPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes);
 
+    std::unique_ptr<Pages::Files::FtpToolViewModel> FtpTool();
     std::unique_ptr<Pages::Files::SftpToolViewModel> SftpTool();
+    std::unique_ptr<Pages::Files::SmbToolViewModel> SmbTool();
     std::unique_ptr<Pages::Files::RemoteFilePreviewViewModel> RemoteFilePreview(const QString& fileName,
                                                                                const QByteArray& content);
 

@@ -50,7 +50,9 @@ public:
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
 
+    void OpenFtpTool() override { Taken.append(QStringLiteral("ftp")); }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
+    void OpenSmbTool() override { Taken.append(QStringLiteral("smb")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {
         Taken.append(QStringLiteral("preview:") + fileName);

@@ -54,7 +54,9 @@ public:
                                  const QString& vmName) = 0;
 
     // Tools.
+    virtual void OpenFtpTool() = 0;
     virtual void OpenSftpTool() = 0;
+    virtual void OpenSmbTool() = 0;
     // A remote file's first bytes as text (the file transfer tools).
     virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
 };

@@ -29,6 +29,12 @@ public:
     QList<Shot> Shots() override
     {
         return {
+            {QStringLiteral("ftp-tool"), [](auto& app) { app.shell->Routes().OpenFtpTool(); }},
+            {QStringLiteral("smb-tool"),
+             [](auto& app) {
+                 AddDemoCredentials(app);
+                 app.shell->Routes().OpenSmbTool();
+             }},
             {QStringLiteral("sftp-tool"), [](auto& app) { app.shell->Routes().OpenSftpTool(); }},
             {QStringLiteral("sftp-tool-browser"),
              [](auto& app) {
