@@ -49,10 +49,12 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+    void OpenTool(App::Pages::ToolPage tool) override
+    {
+        Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));
+    }
 
-    void OpenFtpTool() override { Taken.append(QStringLiteral("ftp")); }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
-    void OpenSmbTool() override { Taken.append(QStringLiteral("smb")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {
         Taken.append(QStringLiteral("preview:") + fileName);

@@ -78,7 +78,7 @@ TEST(FileToolWindowTest, FtpAndSmbPages)
 {
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenFtpTool();
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
     auto* ftp = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(ftp, nullptr);
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
@@ -92,7 +92,7 @@ TEST(FileToolWindowTest, FtpAndSmbPages)
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(1) <= 1 && app.Navigator().Depth(0) <= 1; }));
 
-    app.shell->Routes().OpenSmbTool();
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Smb);
     auto* smb = qobject_cast<App::Pages::Files::SmbToolViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(smb, nullptr);
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "shareEntry"); }));
