@@ -5,6 +5,7 @@
 #include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
 #include "app/shell/ShellRoutes.h"
+#include "app/shell/ToolPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -51,6 +52,7 @@ public:
     // opens other pages through.
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
+    ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -61,6 +63,7 @@ private:
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
+    std::unique_ptr<ToolPages> m_tools;
 };
 
 } // namespace Tollgard::App::Shell
