@@ -3,6 +3,7 @@
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
+#include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -25,6 +26,8 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
         return std::make_unique<Pages::PingToolViewModel>(m_services.Ping);
     case ToolPage::PortCheck:
         return std::make_unique<Pages::PortCheckToolViewModel>(m_services.PortProbe);
+    case ToolPage::PortScanner:
+        return std::make_unique<Pages::PortScannerToolViewModel>(m_services.PortProbe);
     case ToolPage::Sftp:
         return SftpTool();
     default:

@@ -1,7 +1,12 @@
 // The tools tab's hub and the tool pages.
 #include "tests/tools/screenshots/Scenes.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include "app/pages/tools/PingToolViewModel.h"
+#include "app/pages/tools/PortCheckToolViewModel.h"
+#include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 
 namespace Tollgard::Tests::Screenshots {
@@ -30,6 +35,26 @@ public:
     QList<Shot> Shots() override
     {
         return {
+            {QStringLiteral("tools-port-check"),
+             [this](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::PortCheckToolViewModel>(app, ToolPage::PortCheck)) {
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->setPort(QString::number(GreetingPort()));
+                     page->check();
+                     Wait(1500);
+                 }
+             }},
+            {QStringLiteral("tools-port-scanner"),
+             [this](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::PortScannerToolViewModel>(app, ToolPage::PortScanner)) {
+                     const int port = GreetingPort();
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->setRangeMode(true);
+                     page->setRange(QStringLiteral("%1-%2").arg(port - 20).arg(port + 20));
+                     page->scan();
+                     Wait(3500);
+                 }
+             }},
             {QStringLiteral("tools"), [](auto& app) { app.Navigator().SetCurrentTab(1); }},
             {QStringLiteral("tools-ping"),
              [](auto& app) {
@@ -41,6 +66,23 @@ public:
              }},
         };
     }
+
+private:
+    // A server that greets like an SSH server, started on first use.
+    int GreetingPort()
+    {
+        if (!m_greeter.isListening()) {
+            m_greeter.listen(QHostAddress::LocalHost);
+            QObject::connect(&m_greeter, &QTcpServer::newConnection, &m_greeter, [this] {
+                while (auto* socket = m_greeter.nextPendingConnection()) {
+                    socket->write("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
+                }
+            });
+        }
+        return m_greeter.serverPort();
+    }
+
+    QTcpServer m_greeter;
 };
 
 } // namespace
