@@ -47,6 +47,13 @@ public:
     {
         co_return Core::Ftp::FtpTransferResult{};
     }
+    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadToFileAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                                  std::optional<QString>, QString, QString, QString,
+                                                                  QString, Core::Ftp::TransferProgress,
+                                                                  Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpTransferResult{};
+    }
     QCoro::Task<Core::Ftp::FtpTransferResult> UploadAsync(QString, int, Core::Ftp::FtpSecurityMode,
                                                           std::optional<QString>, QString, QString, QString, QByteArray,
                                                           Core::Ftp::TransferProgress,
