@@ -60,13 +60,19 @@ public:
     }
 };
 
-// No container engine anywhere.
+// The containers of every host: the list given, or (unset, as by default)
+// no container engine anywhere.
 class FakeDocker final : public Core::Docker::IDockerSshService {
 public:
     using Containers = EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>;
+    std::optional<QList<Core::Docker::DockerContainerSummary>> Answer;
+
     QCoro::Task<Containers> GetContainersAsync(EndpointConfig endpoint, Core::Async::CancellationToken) override
     {
-        co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+        if (!Answer) {
+            co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+        }
+        co_return Containers::Success(endpoint, *Answer, QDateTime::currentDateTimeUtc());
     }
     QCoro::Task<EndpointPollResult<QString>> StartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
     {
