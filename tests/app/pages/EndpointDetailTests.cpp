@@ -303,7 +303,7 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     app.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("refused")};
     auto* ported = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3390/"));
     ASSERT_TRUE(Eventually([&] { return !ported->Loading(); }));
-    EXPECT_EQ(app.rdp.Calls, (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
+    EXPECT_EQ(app.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
     EXPECT_EQ(ported->StatusText(), Text("detail.connectionFailed", {QStringLiteral("refused")}));
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
 }
