@@ -59,6 +59,12 @@ QList<QByteArray> Keys(std::initializer_list<const char*> names)
 
 } // namespace
 
+QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId)
+{
+    const QString word = type == Core::Proxmox::ProxmoxGuestType::Qemu ? QStringLiteral("VM") : QStringLiteral("CT");
+    return word + QLatin1Char(' ') + QString::number(vmId);
+}
+
 QString Percent(double value) { return Fixed(value, 0); }
 QString Load(double value) { return Controls::DisplayFormat::LoadNumber(value); }
 QString Latency(double value) { return Fixed(value, 1); }

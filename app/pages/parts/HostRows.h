@@ -7,6 +7,7 @@
 #include "core/hyperv/HyperVVmSummary.h"
 #include "core/iis/IisSiteSummary.h"
 #include "core/mssql/MssqlDatabaseSummary.h"
+#include "core/proxmox/ProxmoxGuests.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -23,6 +24,11 @@ namespace Tollgard::App::Pages::HostRows {
 
 // The placeholder of a figure a host did not give.
 inline const QString MissingValueText = QStringLiteral("\u2014");
+
+// Joins the parts of a line (a guest's tag and its name).
+inline const QString ListSeparator = QStringLiteral(" \u00b7 ");
+// A Proxmox guest as its lists name it: "VM 101", "CT 200".
+QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId);
 
 // Number formats, each used wherever its kind of figure appears: whole
 // percentages (gauges, core and VM percentages), load averages, and the

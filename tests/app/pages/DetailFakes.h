@@ -146,13 +146,13 @@ struct DetailHarness {
         using namespace App::Pages::Detail;
         auto& stores = services.Stores;
         DetailServices detailServices{*stores.Endpoints, *stores.Settings, geolocation, dialogs,
-                                      HostActionServices{services.ProxmoxVe, services.PbsHostControl, stats,
+                                      HostActionServices{services.ProxmoxVe, services.PbsHostControl, *linuxStats,
                                                          services.WindowsHostStats, services.Esxi,
                                                          *stores.HostSshConfigs}};
         DetailBodyFactory body = [this](DetailPage& page) -> std::unique_ptr<DetailBody> {
             return std::make_unique<HostSectionsViewModel>(
-                page, HostSectionServices{stats, services.WindowsHostStats, processes, processes, docker, services.Iis,
-                                          services.Mssql, services.HyperV, rdp});
+                page, HostSectionServices{*linuxStats, services.WindowsHostStats, *linuxProcesses, *linuxProcesses,
+                                          *containers, services.Iis, services.Mssql, services.HyperV, rdp});
         };
         return std::make_unique<EndpointDetailViewModel>(endpoint, detailServices, routes, body,
                                                          options.value_or(FastOptions()));
@@ -190,6 +190,11 @@ struct DetailHarness {
     FakeDocker docker;
     FakeGeolocation geolocation;
     FakeRdpProbe rdp;
+    // What the pages made by Make use for Linux hosts: the fakes above,
+    // unless a test points them at real services.
+    Core::Host::IHostStatsSshService* linuxStats = &stats;
+    Core::Host::IProcessListSshService* linuxProcesses = &processes;
+    Core::Docker::IDockerSshService* containers = &docker;
     App::Framework::DialogService dialogs;
     RecordingRoutes routes;
     std::unique_ptr<App::Framework::Navigator> navigator;

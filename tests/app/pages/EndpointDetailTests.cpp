@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "core/host/HostSshConfig.h"
 #include "tests/app/pages/DetailFakes.h"
+#include "app/pages/detail/GuestContainers.h"
 #include "tests/support/ClosePageMidway.h"
 
 #include <QSignalSpy>
@@ -641,4 +642,54 @@ TEST(EndpointDetailTest, ServerLocation)
     app.Open(Demo(EndpointType::Ssh));
     Settle();
     EXPECT_EQ(app.geolocation.Asked.size(), 2);
+}
+
+// The containers of a node's guests: only this node's guests, each asked,
+// a failing guest adds nothing, each card names its guest (by the node's
+// list, or by id) and the endpoint it was listed from.
+TEST(EndpointDetailTest, GuestContainersOfANode)
+{
+    using App::Pages::Detail::GuestContainers::GuestLookup;
+    using App::Pages::Detail::GuestContainers::PollAsync;
+    using Core::Docker::DockerContainerSummary;
+    using Core::Docker::GuestDockerConfig;
+    using Core::Proxmox::ProxmoxGuestDetail;
+    using Core::Proxmox::ProxmoxGuestType;
+    DetailHarness app;
+    auto& store = *app.services.Stores.GuestDockerConfigs;
+    const QUuid node = QUuid::createUuid();
+    auto save = [&](QUuid host, int32_t vmId, const char* address) {
+        WaitFor(store.SaveAsync(GuestDockerConfig{QUuid::createUuid(), host, vmId, QString::fromLatin1(address),
+                                                  AuthMethod::Identity, QUuid::createUuid(), std::nullopt}));
+    };
+    EXPECT_EQ(WaitFor(PollAsync(store, app.docker, node, std::nullopt, {})), std::nullopt);
+
+    save(node, 101, "10.0.0.1");
+    save(node, 200, "10.0.0.2");
+    save(node, 300, "10.0.0.3");
+    save(QUuid::createUuid(), 200, "10.0.0.9");
+    DockerContainerSummary web;
+    web.Id = QStringLiteral("c1");
+    web.Name = QStringLiteral("web");
+    app.docker.AnswerFor = [&](const EndpointConfig& endpoint) -> std::optional<QList<DockerContainerSummary>> {
+        if (endpoint.Url == QStringLiteral("10.0.0.1")) {
+            return std::nullopt;
+        }
+        return QList<DockerContainerSummary>{web};
+    };
+    const GuestLookup guests{{200, ProxmoxGuestDetail{200, QStringLiteral("docker-host"), true, ProxmoxGuestType::Lxc}}};
+    const auto cards = WaitFor(PollAsync(store, app.docker, node, guests, {}));
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(app.docker.Asked, (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    ASSERT_EQ(cards->size(), 2);
+    EXPECT_EQ(cards->at(0).GuestLabel, QStringLiteral("CT 200 \u00b7 docker-host"));
+    EXPECT_EQ(cards->at(0).SourceEndpoint->Url, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(cards->at(1).GuestLabel, QStringLiteral("ID 300"));
+
+    // Every guest reachable but empty: the section shows, with no cards.
+    app.docker.AnswerFor = {};
+    app.docker.Answer = QList<DockerContainerSummary>{};
+    const auto none = WaitFor(PollAsync(store, app.docker, node, std::nullopt, {}));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
 }

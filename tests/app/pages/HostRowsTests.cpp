@@ -121,3 +121,4 @@ TEST(HostRowsTest, RowListModelReplacesInPlace)
     EXPECT_EQ(model.Count(), 1);
     EXPECT_EQ(model.data(model.index(0), Qt::UserRole + 1).toString(), QStringLiteral("x"));
 }
+
