@@ -6,6 +6,7 @@
 #include "app/shell/DetailPages.h"
 #include "app/shell/EditorPages.h"
 #include "app/shell/ShellRoutes.h"
+#include "app/shell/ToolPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -53,6 +54,7 @@ public:
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
     DetailPages& Details() { return *m_details; }
+    ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
     std::unique_ptr<DetailPages> m_details;
+    std::unique_ptr<ToolPages> m_tools;
 };
 
 } // namespace Tollgard::App::Shell

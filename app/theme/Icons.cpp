@@ -31,6 +31,7 @@ const QList<IconGlyph>& IconGlyphs()
         {QStringLiteral("computer"), 0xE30A},
         {QStringLiteral("terminal"), 0xEB8E},
         {QStringLiteral("folder"), 0xE2C7},
+        {QStringLiteral("file"), 0xE873},
         {QStringLiteral("cloud"), 0xE2BD},
         {QStringLiteral("wifi"), 0xE63E},
         {QStringLiteral("network"), 0xE640},

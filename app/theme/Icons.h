@@ -48,6 +48,7 @@ class Icons : public QObject {
     Q_PROPERTY(QString computer READ computer CONSTANT)
     Q_PROPERTY(QString terminal READ terminal CONSTANT)
     Q_PROPERTY(QString folder READ folder CONSTANT)
+    Q_PROPERTY(QString file READ file CONSTANT)
     Q_PROPERTY(QString cloud READ cloud CONSTANT)
     Q_PROPERTY(QString wifi READ wifi CONSTANT)
     Q_PROPERTY(QString network READ network CONSTANT)
@@ -91,6 +92,7 @@ public:
     static QString computer() { return Glyph(0xE30A); }
     static QString terminal() { return Glyph(0xEB8E); }
     static QString folder() { return Glyph(0xE2C7); }
+    static QString file() { return Glyph(0xE873); }
     static QString cloud() { return Glyph(0xE2BD); }
     static QString wifi() { return Glyph(0xE63E); }
     static QString network() { return Glyph(0xE640); }

@@ -28,6 +28,7 @@ public:
         }
     }
     void OpenCredentialManager() override { Taken.append(QStringLiteral("credentials")); }
+    void OpenQuickIdentity() override { Taken.append(QStringLiteral("quickIdentity")); }
     void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override
     {
         Record(QStringLiteral("ssh"), endpoint);
@@ -48,6 +49,15 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+
+    void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
+    void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
+    {
+        Taken.append(QStringLiteral("preview:") + fileName);
+        Previews.append(content);
+    }
+    // The content each preview route was given.
+    QList<QByteArray> Previews;
 
 private:
     void Record(const QString& route, const Core::Endpoints::EndpointConfig& endpoint)

@@ -2,6 +2,7 @@
 
 #include "core/endpoints/EndpointConfig.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     virtual void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) = 0;
     virtual void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) = 0;
     virtual void OpenCredentialManager() = 0;
+    // The short form that adds an identity; the page that opened it hears of
+    // the new identity through the store notifier.
+    virtual void OpenQuickIdentity() = 0;
 
     // Consoles.
     virtual void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) = 0;
@@ -48,6 +52,11 @@ public:
                                            const QString& title) = 0;
     virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
                                  const QString& vmName) = 0;
+
+    // Tools.
+    virtual void OpenSftpTool() = 0;
+    // A remote file's first bytes as text (the file transfer tools).
+    virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
 };
 
 } // namespace Tollgard::App::Pages
