@@ -4,6 +4,7 @@
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
+#include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 
 
@@ -34,8 +35,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                  m_services.Esxi, m_services.RdpProbe, *stores.CertificateTrust,
                                  m_services.HomeScreenWidget, *stores.Changes},
         m_routes));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
-                                                                   QStringLiteral("placeholder.tools"), m_routes));
+    roots.push_back(std::make_unique<Pages::ToolsViewModel>(m_routes));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
         SettingsTab, QStringLiteral("tab.settings"), QStringLiteral("placeholder.settings"), m_routes,
         Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),

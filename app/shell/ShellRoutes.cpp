@@ -63,6 +63,8 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
 }
 
+void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
+
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
 
 void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)

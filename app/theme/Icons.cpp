@@ -46,6 +46,14 @@ const QList<IconGlyph>& IconGlyphs()
         {QStringLiteral("pause"), 0xE034},
         {QStringLiteral("minus"), 0xE15B},
         {QStringLiteral("expandMore"), 0xE5CF},
+        {QStringLiteral("ping"), 0xE1E2},
+        {QStringLiteral("ports"), 0xE8BE},
+        {QStringLiteral("language"), 0xE894},
+        {QStringLiteral("route"), 0xE922},
+        {QStringLiteral("router"), 0xE328},
+        {QStringLiteral("upload"), 0xE2C3},
+        {QStringLiteral("folderShared"), 0xE2C9},
+        {QStringLiteral("download"), 0xE2C4},
     };
     return glyphs;
 }

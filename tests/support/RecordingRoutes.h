@@ -49,6 +49,10 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+    void OpenTool(App::Pages::ToolPage tool) override
+    {
+        Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));
+    }
 
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override

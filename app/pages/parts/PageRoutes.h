@@ -20,6 +20,23 @@ struct RdpConsoleRequest {
     std::optional<QString> PreconnectionBlob;
 };
 
+// The tools tab's pages, one per tile of the tools hub.
+enum class ToolPage : int32_t {
+    Ping,
+    Traceroute,
+    Whois,
+    PortCheck,
+    PortScanner,
+    Sftp,
+    QuickSsh,
+    QuickRdp,
+    Certificate,
+    DeviceInfo,
+    Ftp,
+    WakeOnLan,
+    Smb,
+};
+
 // Every page a page can open, in one place. The shell implements it (making
 // each page family through its router, with the services from the process's
 // composition) and hands it to the pages that open others; pages never make
@@ -53,7 +70,10 @@ public:
     virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
                                  const QString& vmName) = 0;
 
-    // Tools.
+    // Tools: a fresh page of the tool on every opening, nothing carried over
+    // from an earlier one.
+    virtual void OpenTool(ToolPage tool) = 0;
+    // The SFTP tool (also OpenTool(ToolPage::Sftp)).
     virtual void OpenSftpTool() = 0;
     // A remote file's first bytes as text (the file transfer tools).
     virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
