@@ -5,6 +5,7 @@
 #include "app/shell/ConsolePages.h"
 #include "app/shell/DetailPages.h"
 #include "app/shell/EditorPages.h"
+#include "app/shell/WorkloadPages.h"
 #include "app/shell/ShellRoutes.h"
 #include "app/shell/ToolPages.h"
 
@@ -54,6 +55,7 @@ public:
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
     DetailPages& Details() { return *m_details; }
+    WorkloadPages& Workloads() { return *m_workloads; }
     ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
     std::unique_ptr<DetailPages> m_details;
+    std::unique_ptr<WorkloadPages> m_workloads;
     std::unique_ptr<ToolPages> m_tools;
 };
 

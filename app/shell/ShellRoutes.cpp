@@ -63,6 +63,16 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
 }
 
+void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId, const QString& title)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().DockerContainer(dockerHost, containerId, title));
+}
+
+void ShellRoutes::OpenIisSite(const EndpointConfig& host, const QString& siteName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().IisSite(host, siteName));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

@@ -54,6 +54,15 @@ public:
         Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));
     }
 
+    void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                             const QString&) override
+    {
+        Record(QStringLiteral("docker/%1").arg(containerId), dockerHost);
+    }
+    void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override
+    {
+        Record(QStringLiteral("iis/%1").arg(siteName), host);
+    }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {

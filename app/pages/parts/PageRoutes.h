@@ -70,6 +70,12 @@ public:
     virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
                                  const QString& vmName) = 0;
 
+    // Workloads: one Docker container of a Docker host (a Linux host, or a
+    // guest's Docker SSH target), one IIS site of a Windows host.
+    virtual void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                                     const QString& title) = 0;
+    virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
+
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
     virtual void OpenTool(ToolPage tool) = 0;
