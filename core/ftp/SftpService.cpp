@@ -362,8 +362,11 @@ private:
     void WriteAll(const char* data, qsizetype length, const QString& path)
     {
         while (length > 0) {
+            // 0 is a wait for the server's window that ran out of time, not an
+            // error: the watchdog bounds a server that never opens it.
             const int sent = ssh_channel_write(m_sftp->channel, data, static_cast<uint32_t>(length));
-            if (sent <= 0) {
+            if (sent < 0 || (sent == 0 && (ssh_channel_is_closed(m_sftp->channel) != 0
+                                           || ssh_is_connected(m_client->NativeSession()) == 0))) {
                 FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
             }
             data += sent;
