@@ -3,10 +3,11 @@
 // Helpers shared by the file-transfer benchmarks: a big file of random
 // bytes, timing, peak memory of this process and of a child run under
 // /usr/bin/time.
+#include "bench/Paired.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -66,24 +67,8 @@ struct ToolRun {
 // Runs the program under /usr/bin/time for its peak resident size.
 inline ToolRun RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    QStringList timed{QStringLiteral("-f"), QStringLiteral("TGPEAK %M"), program};
-    timed << arguments;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QStringLiteral("/usr/bin/time"), timed);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(600'000);
-    ToolRun run;
-    run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    run.Errors = process.readAllStandardError();
-    run.Ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    const qsizetype at = run.Errors.lastIndexOf("TGPEAK ");
-    if (at >= 0) {
-        run.PeakMiB = run.Errors.mid(at + 7).trimmed().toDouble() / 1024.0;
-    }
-    return run;
+    const Paired::Run run = Paired::RunProcess(program, arguments, input);
+    return {run.Ok, run.Seconds, run.PeakMiB, run.Errors};
 }
 
 inline double Median(QList<double> values)

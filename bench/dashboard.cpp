@@ -16,6 +16,7 @@
 #include "tests/app/pages/DashboardFakes.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/QuickTestSupport.h"
+#include "tests/support/RecordingRoutes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,11 +92,12 @@ int main(int argc, char** argv)
     SlowLinuxStats linux;
     Tests::FakeDocker docker;
     App::Platform::HomeScreenWidgetService widget;
+    Tests::RecordingRoutes routes;
     auto page = std::make_unique<App::Pages::DashboardViewModel>(
         App::Pages::DashboardServices{store, *services.Stores.Settings, services.ProxmoxVe, services.Pbs, docker, linux,
                                       services.WindowsHostStats, services.Esxi, services.RdpProbe,
-                                      *services.Stores.CertificateTrust, widget},
-        App::Pages::DashboardActions{});
+                                      *services.Stores.CertificateTrust, widget, *services.Stores.Changes},
+        routes);
     auto* dashboard = page.get();
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
     roots.push_back(std::move(page));

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the bench preset and compares FTPS download and upload of one big
-# file (default 200 MB, 3 rounds) through the FTP client with curl on the same
-# loopback vsftpd, with peak memory beside each.
-# Usage: bench/ftp.sh [megabytes] [rounds]   (needs root, for vsftpd)
+# file (default 200 MB) through the FTP client with curl on the same loopback
+# vsftpd (TLS 1.2, one cipher suite offered), both as whole processes
+# alternated over several pairs (default 7), with peak memory beside each.
+# Usage: bench/ftp.sh [megabytes] [pairs]   (needs root, for vsftpd)
 set -eu
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_ftp_transfer
-exec build/bench/bench/bench_ftp_transfer "${1:-200}" "${2:-3}"
+cmake --build --preset bench -j 4 --target bench_ftp_transfer
+exec build/bench/bench/bench_ftp_transfer "${1:-200}" "${2:-7}"

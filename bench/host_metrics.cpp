@@ -1,19 +1,20 @@
 // The Linux statistics poll of a loopback host against the OpenSSH client
-// running the same two-sample command: both pay the one-second sample gap,
-// so what is compared is the overhead around it (connect, key exchange,
-// authentication, command round trip). Prints the median of each and the
-// ratio of the overheads.
-#include "core/async/WaitFor.h"
-#include "core/host/LinuxStatsScript.h"
+// running the same two-sample command, both as whole processes (start to
+// exit), alternated over several pairs. Both pay the one-second sample gap,
+// so what is compared is the overhead around it (start-up, connect, key
+// exchange, authentication, command round trip): the rows give the median and
+// range of the paired ratios of the overheads. The like-for-like row's server
+// offers one exchange and one cipher; the second leaves each client its
+// defaults.
+// Usage: bench_host_metrics [pairs]
+#include "bench/Paired.h"
+#include "bench/SshBench.h"
 #include "core/host/HostStatsSshService.h"
-#include "tests/support/SshTestBed.h"
+#include "core/host/LinuxStatsScript.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace Tollgard::Core;
@@ -21,10 +22,17 @@ using namespace Tollgard::Tests;
 
 namespace {
 
-double Median(QList<double> values)
+// The child's side: one poll.
+int PollOnce(const QStringList& args)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    SshTestBed bed;
+    Host::HostStatsSshService service(bed.Connector);
+    const auto result = Async::WaitFor(service.GetStatsAsync(SshBench::ChildEndpoint(bed, args), {}));
+    if (result.State != Monitoring::ConnectivityState::Reachable) {
+        std::fprintf(stderr, "poll failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -32,77 +40,53 @@ double Median(QList<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const QStringList args = app.arguments();
+    if (args.value(1) == QStringLiteral("poll")) {
+        return PollOnce(args.mid(2));
+    }
+    const int pairs = args.size() > 1 ? std::max(1, args[1].toInt()) : 9;
     if (const auto reason = SshdFixture::UnavailableReason()) {
         std::fprintf(stderr, "sshd unavailable: %s\n", qPrintable(*reason));
         return 2;
     }
-    auto sshd = SshdFixture::Start();
-    if (!sshd) {
+    auto matched = SshBench::StartMatched();
+    auto defaults = SshdFixture::Start();
+    if (!matched || !defaults) {
         return 2;
     }
-    SshTestBed bed;
-    const auto endpoint = bed.KeyEndpoint(*sshd);
-    Host::HostStatsSshService service(bed.Connector);
-
-    // The OpenSSH client logs in with a key of its own, also Ed25519.
     QTemporaryDir dir;
-    const QString key = dir.path() + QStringLiteral("/id_ed25519");
-    QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                     QStringLiteral("-N"), QString(), QStringLiteral("-f"), key});
-    QFile pub(key + QStringLiteral(".pub"));
-    pub.open(QIODevice::ReadOnly);
-    sshd->AddAuthorizedKey(QString::fromUtf8(pub.readAll()).trimmed());
-    const QStringList sshArgs = {QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), key,
-                                 QStringLiteral("-p"), QString::number(sshd->Port()),
-                                 QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
-                                 QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
-                                 QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
-                                 QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
-                                 QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User)),
-                                 Host::LinuxStatsScript::Command()};
+    const SshBench::Key key = SshBench::MakeKey(dir.path(), {matched.get(), defaults.get()});
+    const double gap = std::chrono::duration<double>(Host::LinuxStatsScript::SampleInterval).count();
 
-    // OpenSSH offers a post-quantum key exchange first, which libssh 0.10 does
-    // not have; the matched row gives it the exchange both then agree on.
-    QStringList matchedArgs = sshArgs;
-    matchedArgs.insert(2, QStringLiteral("-o"));
-    matchedArgs.insert(3, QStringLiteral("KexAlgorithms=curve25519-sha256"));
-
-    QList<double> ours;
-    QList<double> openssh;
-    QList<double> matched;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = Async::WaitFor(service.GetStatsAsync(endpoint, {}));
-        ours.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (result.State != Monitoring::ConnectivityState::Reachable) {
-            std::fprintf(stderr, "poll failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+    std::printf("statistics poll, whole processes, %d pairs after a warm-up; overhead = time beyond the %.0f s sample "
+                "gap; ratio = our overhead / OpenSSH's, median (range)\n",
+                pairs, gap);
+    for (const auto& [label, server, ours] :
+         {std::tuple{"like for like", matched.get(),
+                     QStringLiteral("%1, %2 (the server's only offer)")
+                         .arg(QString::fromLatin1(SshBench::Exchange), QString::fromLatin1(SshBench::Cipher))},
+          std::tuple{"each client's defaults", defaults.get(), QStringLiteral("its defaults")}}) {
+        const QStringList childArgs = QStringList{QStringLiteral("poll"), QString::number(server->Port())} + key.ChildArguments();
+        const QStringList sshArgs = SshBench::SshArguments(*server, key, Host::LinuxStatsScript::Command());
+        const auto result = Paired::Compare(pairs, Paired::Checked([&] { return Paired::RunSelf(childArgs); }),
+                                            Paired::Checked([&] {
+                                                Paired::Run run = Paired::RunProcess(QStringLiteral("ssh"), sshArgs);
+                                                Host::LinuxStatsScript::Read(QString::fromUtf8(run.Output));
+                                                return run;
+                                            }));
+        if (!result) {
             return 1;
         }
-
-        for (auto* row : {&openssh, &matched}) {
-            QProcess ssh;
-            timer.restart();
-            ssh.start(QStringLiteral("ssh"), row == &openssh ? sshArgs : matchedArgs);
-            ssh.waitForFinished(30000);
-            row->append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            if (ssh.exitCode() != 0) {
-                std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
-                return 1;
-            }
-            Host::LinuxStatsScript::Read(QString::fromUtf8(ssh.readAllStandardOutput()));
+        QList<double> ratios;
+        for (qsizetype i = 0; i < result->A.size(); ++i) {
+            ratios << (result->A[i].Seconds - gap) / (result->B[i].Seconds - gap);
         }
-    }
-    const double gap = 1000.0;
-    const double oursMs = Median(ours);
-    std::printf("statistics poll (Tollgard, curve25519-sha256): %8.1f ms median of %d\n", oursMs, rounds);
-    for (const auto& [label, row] : {std::pair{"OpenSSH ssh, its default exchange", &openssh},
-                                     std::pair{"OpenSSH ssh, curve25519-sha256", &matched}}) {
-        const double sshMs = Median(*row);
-        std::printf("same command (%s): %8.1f ms; overhead beyond the 1 s gap %.1f ms vs %.1f ms, ratio %.2f "
+        std::printf("%s: Tollgard overhead %.1f ms, %.1f MB [%s]; ssh %.1f ms, %.1f MB [%s]; ratio %s "
                     "(target <= 1.20)\n",
-                    label, sshMs, oursMs - gap, sshMs - gap, (oursMs - gap) / (sshMs - gap));
+                    label, (result->SecondsA().Median - gap) * 1000, result->PeakA().Median, qPrintable(ours),
+                    (result->SecondsB().Median - gap) * 1000, result->PeakB().Median,
+                    qPrintable(SshBench::OpenSshAlgorithms(sshArgs)),
+                    Paired::Format(Paired::Summarise(ratios)).constData());
     }
     return 0;
 }

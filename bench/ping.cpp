@@ -1,15 +1,18 @@
 // Echo round trips to 127.0.0.1: ours (the unrounded figure the ping service
-// rounds down to whole milliseconds) against iputils ping's, median of 100
-// each. Needs ping sockets or CAP_NET_RAW, like ping itself.
+// rounds down to whole milliseconds) against iputils ping's, in alternating
+// rounds of 100 echoes each. Needs ping sockets or CAP_NET_RAW, like ping.
+#include "bench/Paired.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/IcmpEcho.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace Tollgard::Core;
@@ -22,19 +25,15 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// iputils ping's round trips, as it reports them.
+std::optional<std::vector<double>> PingRound(int count)
 {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
-
     QProcess ping;
     ping.start(QStringLiteral("ping"), {QStringLiteral("-n"), QStringLiteral("-c"), QString::number(count),
                                         QStringLiteral("-i"), QStringLiteral("0.01"), QStringLiteral("127.0.0.1")});
     if (!ping.waitForFinished(120000) || ping.exitCode() != 0) {
         std::fprintf(stderr, "ping failed: %s\n", ping.readAllStandardError().constData());
-        return 2;
+        return std::nullopt;
     }
     std::vector<double> theirs;
     const QString output = QString::fromLocal8Bit(ping.readAllStandardOutput());
@@ -42,7 +41,17 @@ int main(int argc, char** argv)
     while (matches.hasNext()) {
         theirs.push_back(matches.next().captured(1).toDouble());
     }
+    if (theirs.empty()) {
+        std::fprintf(stderr, "no round trips in ping's output\n");
+        return std::nullopt;
+    }
+    return theirs;
+}
 
+// Ours, one echo every 10 ms as ping sends them (an idle processor between
+// echoes answers slower than a busy one).
+std::optional<std::vector<double>> OurRound(int count)
+{
     std::vector<double> ours;
     for (int i = 0; i < count; ++i) {
         Diagnostics::IcmpEchoSender sender;
@@ -50,16 +59,46 @@ int main(int argc, char** argv)
             sender.SendAsync(QStringLiteral("127.0.0.1"), 3000, QByteArray(56, 'x'), Diagnostics::IcmpEchoOptions{}, {}));
         if (reply.Status != 0) {
             std::fprintf(stderr, "echo failed with status %d\n", reply.Status);
-            return 2;
+            return std::nullopt;
         }
         ours.push_back(static_cast<double>(reply.Roundtrip.count()) / 1e6);
+        QThread::msleep(10);
     }
-    if (theirs.empty()) {
-        std::fprintf(stderr, "no round trips in ping's output\n");
-        return 2;
+    return ours;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+
+    // Each side measures its own round trip inside its process (ping from its
+    // send to its receive), so no start-up is counted on either side. Rounds
+    // alternate, ours first then ping's, then the other way round.
+    QList<double> oursMedians;
+    QList<double> pingMedians;
+    QList<double> differences;
+    for (int i = 0; i < pairs; ++i) {
+        std::optional<std::vector<double>> first = i % 2 ? PingRound(count) : OurRound(count);
+        std::optional<std::vector<double>> second = i % 2 ? OurRound(count) : PingRound(count);
+        if (!first || !second) {
+            return 2;
+        }
+        const double ours = Median(i % 2 ? *second : *first);
+        const double theirs = Median(i % 2 ? *first : *second);
+        oursMedians << ours;
+        pingMedians << theirs;
+        differences << ours - theirs;
     }
-    std::printf("127.0.0.1, median of %d echoes each (56 data bytes)\n", count);
-    std::printf("ping:  %.3f ms\nours:  %.3f ms\nours - ping: %+.3f ms\n", Median(theirs), Median(ours),
-                Median(ours) - Median(theirs));
+    std::printf("127.0.0.1, 56 data bytes, one echo every 10 ms, %d pairs of %d echoes each side; median (range) of\n"
+                "the pairs' medians\n",
+                pairs, count);
+    std::printf("ping: %s ms\nours: %s ms\nours - ping: %s ms\n",
+                Paired::Format(Paired::Summarise(pingMedians), 3).constData(),
+                Paired::Format(Paired::Summarise(oursMedians), 3).constData(),
+                Paired::Format(Paired::Summarise(differences), 3).constData());
     return 0;
 }

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the bench preset and prints our echo round trip to 127.0.0.1 minus
-# iputils ping's, median over 100 echoes each (root: raw sockets, as ping).
+# iputils ping's, in alternating rounds of 100 echoes (root: raw sockets, as ping).
 # Usage: bench/ping.sh [echoes]
 set -eu
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_ping
+cmake --build --preset bench -j 4 --target bench_ping
 exec build/bench/bench/bench_ping "${1:-100}"

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the bench preset and compares the port scan of 127.0.0.1 ports
-# 1-10000 with nmap's connect scan (Debian nmap), median of repeated runs.
-# Usage: bench/portscan.sh [rounds]
+# 1-10000 with nmap's connect scan (Debian nmap, -sT -T4), both as whole
+# processes alternated over several pairs, at 20 and at 256 connects at once;
+# prints the median and range of the paired ratios and each side's start-up.
+# Usage: bench/portscan.sh [pairs]
 set -eu
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_portscan
-exec build/bench/bench/bench_portscan "${1:-7}"
+cmake --build --preset bench -j 4 --target bench_portscan
+exec build/bench/bench/bench_portscan "${1:-9}"

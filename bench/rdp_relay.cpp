@@ -1,10 +1,11 @@
 // Relay throughput of the RDP bridge: an RDP listener in another process
 // (bench/rdp_relay_server.py: X.224 exchange, then TLS, then bulk bytes)
 // sends the given amount, and the bridge session reads it off TLS and raises
-// it as DataReceived, as it does for the console page. The script beside it
-// prints socat's TLS transfer of the same size over loopback for comparison.
-// Prints the median of the rounds in MiB/s, from the start-up's answer to the
-// last byte.
+// it as DataReceived, as it does for the console page, against openssl
+// s_client reading the same stream from a second such server (TLS only). Both
+// are whole processes, alternated over several pairs; the TLS version and
+// cipher of each connection are the server's own report.
+#include "bench/Paired.h"
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "core/rdp/InteractiveRdpSession.h"
@@ -34,7 +35,8 @@ QByteArray CleanPathRequest(int port)
     return writer.Encode();
 }
 
-double RoundMiBPerSecond(int port, qint64 totalBytes)
+// The child's side: one connection read to its end.
+int RelayOnce(int port, qint64 totalBytes)
 {
     InteractiveRdpSession session(std::make_shared<DefaultRdpConnectionFactory>());
     qint64 received = 0;
@@ -57,48 +59,105 @@ double RoundMiBPerSecond(int port, qint64 totalBytes)
         Async::WaitFor(session.PerformCleanPathHandshakeAsync(CleanPathRequest(port), std::nullopt));
     if (!result.Success) {
         std::fprintf(stderr, "start-up failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
-        return 0;
+        return 1;
     }
-    QElapsedTimer timer;
-    timer.start();
     if (received < totalBytes && !closed) {
         loop.exec();
     }
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     session.Dispose();
     if (received < totalBytes) {
         std::fprintf(stderr, "only %lld bytes arrived\n", static_cast<long long>(received));
-        return 0;
+        return 1;
     }
-    return static_cast<double>(totalBytes) / (1 << 20) / seconds;
+    return 0;
 }
+
+// A sending server in its own process; `tlsOnly` skips the X.224 exchange.
+struct Sender {
+    QProcess Process;
+    int Port = 0;
+
+    bool Start(const Tollgard::Tests::TestIdentity& identity, int mebibytes, bool tlsOnly)
+    {
+        QStringList args{QStringLiteral(TOLLGARD_SOURCE_DIR "/bench/rdp_relay_server.py"), identity.CertificatePath,
+                         identity.KeyPath, QString::number(mebibytes)};
+        if (tlsOnly) {
+            args << QStringLiteral("tls-only");
+        }
+        Process.start(QStringLiteral("python3"), args);
+        if (!Process.waitForReadyRead(10'000)) {
+            return false;
+        }
+        Port = Process.readLine().trimmed().toInt();
+        return true;
+    }
+    // What the server logged of the last connection: "TLSv1.3 TLS_AES_256_GCM_SHA384 268435456".
+    QString Last()
+    {
+        Process.waitForReadyRead(2'000);
+        const QList<QByteArray> lines = Process.readAllStandardError().trimmed().split('\n');
+        return QString::fromUtf8(lines.last());
+    }
+    ~Sender()
+    {
+        Process.kill(); // its own pid
+        Process.waitForFinished(5'000);
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int mebibytes = argc > 1 ? std::atoi(argv[1]) : 256;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const QStringList args = app.arguments();
+    if (args.value(1) == QStringLiteral("relay")) {
+        return RelayOnce(args.value(2).toInt(), args.value(3).toLongLong());
+    }
+    const int mebibytes = args.size() > 1 ? args[1].toInt() : 256;
+    const int pairs = args.size() > 2 ? args[2].toInt() : 7;
+    const qint64 total = static_cast<qint64>(mebibytes) << 20;
     Tollgard::Tests::TestPki pki;
     const auto identity = pki.SelfSigned({QStringLiteral("bench.test")});
-    QProcess server;
-    server.start(QStringLiteral("python3"),
-                 {QStringLiteral(TOLLGARD_SOURCE_DIR "/bench/rdp_relay_server.py"), identity.CertificatePath,
-                  identity.KeyPath, QString::number(mebibytes)});
-    if (!server.waitForReadyRead(10'000)) {
+    Sender rdp;
+    Sender tls;
+    if (!rdp.Start(identity, mebibytes, false) || !tls.Start(identity, mebibytes, true)) {
         std::fprintf(stderr, "the sending server did not start\n");
         return 1;
     }
-    const int port = server.readLine().trimmed().toInt();
-    QList<double> figures;
-    for (int i = 0; i < rounds; ++i) {
-        figures.append(RoundMiBPerSecond(port, static_cast<qint64>(mebibytes) << 20));
+    QString ours;
+    QString theirs;
+    const auto expectAll = [total](Paired::Run run, Sender& sender, QString& settings) {
+        settings = sender.Last();
+        if (!settings.endsWith(QStringLiteral(" %1").arg(total))) {
+            std::fprintf(stderr, "the server did not send it all: %s\n", qPrintable(settings));
+            run.Ok = false;
+        }
+        settings.truncate(settings.lastIndexOf(QLatin1Char(' ')));
+        return run;
+    };
+    const auto result = Paired::Compare(
+        pairs, Paired::Checked([&] {
+            return expectAll(Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port), QString::number(total)}),
+                             rdp, ours);
+        }),
+        // s_client ends with a failure status when the server closes; what
+        // counts is that the server sent it all.
+        Paired::Checked([&] {
+            const QString command =
+                QStringLiteral("openssl s_client -connect 127.0.0.1:%1 -quiet -ign_eof </dev/null >/dev/null 2>&1; exit 0")
+                    .arg(tls.Port);
+            return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}), tls, theirs);
+        }));
+    if (!result) {
+        return 1;
     }
-    server.kill(); // its own pid
-    server.waitForFinished(5'000);
-    std::sort(figures.begin(), figures.end());
-    std::printf("bridge relay, %d MiB over TLS: median %.0f MiB/s over %d rounds\n", mebibytes,
-                figures[figures.size() / 2], rounds);
+    const double mib = mebibytes;
+    std::printf("%d MiB over TLS from one sending server, whole processes (start, TLS handshake, read to the end,\n"
+                "exit), %d pairs after a warm-up; ratio = our throughput / s_client's, median (range)\n",
+                mebibytes, pairs);
+    std::printf("bridge relay [%s]: %.0f MiB/s, %.1f MB; openssl s_client [%s]: %.0f MiB/s, %.1f MB; ratio %s\n",
+                qPrintable(ours), mib / result->SecondsA().Median, result->PeakA().Median, qPrintable(theirs),
+                mib / result->SecondsB().Median, result->PeakB().Median, Paired::Format(result->Speedup()).constData());
     return 0;
 }

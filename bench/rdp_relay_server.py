@@ -2,7 +2,8 @@
 """A bulk-sending RDP listener for the relay benchmark: per connection it reads
 the client's 19-byte X.224 Connection Request, answers with a Connection
 Confirm selecting TLS, completes the TLS handshake and sends the given number
-of MiB, then closes. With "tls-only" it skips the X.224 exchange, so that a
+of MiB, then closes, and writes the TLS version, the cipher suite and the
+bytes sent of that connection to standard error. With "tls-only" it skips the X.224 exchange, so that a
 plain TLS client can read the same stream. Prints its loopback port first;
 runs until killed.
 Usage: rdp_relay_server.py CERT KEY MIB [tls-only]"""
@@ -40,8 +41,11 @@ def main():
                 read_exactly(conn, 19)
                 conn.sendall(CONFIRM)
             tls = context.wrap_socket(conn, server_side=True)
+            sent = 0
             for _ in range(mib):
                 tls.sendall(chunk)
+                sent += len(chunk)
+            print(tls.version(), tls.cipher()[0], sent, file=sys.stderr, flush=True)
             tls.close()
         except (OSError, EOFError):
             conn.close()

@@ -1,20 +1,22 @@
 // Download and upload of a 200 MB file through the SMB client service against
-// smbclient on the same throwaway Samba (loopback): medians of repeated runs,
-// throughput, the ratio, and the peak resident memory of each side.
+// smbclient on the same throwaway Samba (loopback). Both sides are whole
+// processes (start, connect, session, transfer, exit), alternated over several
+// pairs; the dialect and signing each side used are read from the server
+// (smbstatus) during the warm-up and printed beside the row. The like-for-like
+// rows hold smbclient to what this client speaks (SMB 2.1, every request
+// signed); the second rows leave smbclient its defaults.
+// Usage: bench_smb [pairs]
+#include "bench/Paired.h"
 #include "core/async/WaitFor.h"
 #include "core/crypto/Random.h"
 #include "core/smb/SmbClientService.h"
 #include "tests/support/SambaFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
 
 using namespace Tollgard::Core;
@@ -24,17 +26,7 @@ using Tollgard::Tests::SambaFixture;
 namespace {
 
 constexpr qint64 FileSize = 200LL * 1000 * 1000;
-
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Seconds(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
+const QString Host = QStringLiteral("127.0.0.1");
 
 // Written in pieces, so the benchmark's own memory stays small.
 bool WriteRandomFile(const QString& path)
@@ -52,37 +44,53 @@ bool WriteRandomFile(const QString& path)
     return true;
 }
 
-long PeakKib(int who)
+// The child's side: "down PORT" or "up PORT FILE".
+int TransferOnce(const QStringList& args)
 {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_maxrss;
+    SmbClientService service;
+    const int port = args.value(1).toInt();
+    const QString user = QString::fromLatin1(SambaFixture::User);
+    const QString password = QString::fromLatin1(SambaFixture::Password);
+    const QString share = QString::fromLatin1(SambaFixture::Share);
+    SmbTransferResult result;
+    if (args.value(0) == QStringLiteral("down")) {
+        qint64 received = 0;
+        SmbSink discard = [&received](QByteArrayView piece) { received += piece.size(); };
+        result = Async::WaitFor(service.DownloadToAsync(Host, port, share, user, password, QString(),
+                                                        QStringLiteral("big.bin"), discard, {}, {}));
+        if (result.Success && received != FileSize) {
+            std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(received));
+            return 1;
+        }
+    } else {
+        result = Async::WaitFor(service.UploadFileAsync(Host, port, share, user, password, QString(),
+                                                        QStringLiteral("up.bin"), args.value(2), {}, {}));
+    }
+    if (!result.Success) {
+        std::fprintf(stderr, "transfer failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+        return 1;
+    }
+    return 0;
 }
 
-// smbclient under /usr/bin/time, which reports its peak resident memory.
-// `signedSmb21` holds it to what this client speaks: SMB 2.1 with every
-// request signed (by default it speaks SMB 3.1.1 and signs nothing).
-bool RunSmbclient(const SambaFixture& samba, const QString& command, bool signedSmb21, long& peakKib)
+// The dialect and signing of the session the server holds now, as smbstatus
+// shows them ("SMB2_10, partial(HMAC-SHA256)").
+QString SessionSettings(const SambaFixture& samba)
 {
-    QStringList arguments{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("smbclient"),
-                          QStringLiteral("//127.0.0.1/share"), QStringLiteral("-p"), QString::number(samba.Port()),
-                          QStringLiteral("-U"),
-                          QStringLiteral("%1%%2").arg(QString::fromLatin1(SambaFixture::User),
-                                                      QString::fromLatin1(SambaFixture::Password)),
-                          QStringLiteral("-c"), command};
-    if (signedSmb21)
-        arguments << QStringLiteral("-m") << QStringLiteral("SMB2_10") << QStringLiteral("--option=client signing=required");
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/time"), arguments);
-    process.waitForFinished(300000);
-    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "smbclient failed: %s%s\n", process.readAllStandardOutput().constData(),
-                     lines.join('\n').constData());
-        return false;
+    QProcess status;
+    status.start(QStringLiteral("smbstatus"), {QStringLiteral("-s"), samba.ConfigPath(), QStringLiteral("-b")});
+    status.waitForFinished(10000);
+    QStringList sessions;
+    for (const QByteArray& line : status.readAllStandardOutput().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).simplified().split(QLatin1Char(' '));
+        for (const QString& field : fields) {
+            if (field.startsWith(QStringLiteral("SMB")) && fields.size() > 2) {
+                sessions << field + QStringLiteral(", signing ") + fields.last();
+                break;
+            }
+        }
     }
-    peakKib = std::max(peakKib, lines.last().toLong());
-    return true;
+    return sessions.isEmpty() ? QStringLiteral("not seen") : sessions.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -90,7 +98,11 @@ bool RunSmbclient(const SambaFixture& samba, const QString& command, bool signed
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QStringList args = app.arguments();
+    if (args.value(1) == QStringLiteral("down") || args.value(1) == QStringLiteral("up")) {
+        return TransferOnce(args.mid(1));
+    }
+    const int pairs = args.size() > 1 ? std::max(1, args[1].toInt()) : 7;
     if (const auto reason = SambaFixture::UnavailableReason()) {
         std::fprintf(stderr, "Samba unavailable: %s\n", qPrintable(*reason));
         return 2;
@@ -104,70 +116,49 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the test files\n");
         return 1;
     }
-    const long baselineKib = PeakKib(RUSAGE_SELF);
+    const QString port = QString::number(samba->Port());
+    const auto smbclient = [&](const QString& command, bool matched) {
+        QStringList arguments{QStringLiteral("//127.0.0.1/share"), QStringLiteral("-p"), port, QStringLiteral("-U"),
+                              QStringLiteral("%1%%2").arg(QString::fromLatin1(SambaFixture::User),
+                                                          QString::fromLatin1(SambaFixture::Password)),
+                              QStringLiteral("-c"), command};
+        if (matched)
+            arguments << QStringLiteral("-m") << QStringLiteral("SMB2_10")
+                      << QStringLiteral("--option=client signing=required");
+        return arguments;
+    };
 
-    SmbClientService service;
-    const QString user = QString::fromLatin1(SambaFixture::User);
-    const QString password = QString::fromLatin1(SambaFixture::Password);
-    const QString share = QString::fromLatin1(SambaFixture::Share);
-    const QString host = QStringLiteral("127.0.0.1");
-
-    QList<double> oursDown, oursUp;
-    QList<double> toolDown[2], toolUp[2];
-    long toolPeakKib = 0;
-    // One warm-up round, then alternate so all see the same machine load.
-    for (int i = 0; i <= rounds; ++i) {
-        QElapsedTimer timer;
-        qint64 received = 0;
-        SmbSink discard = [&received](QByteArrayView piece) { received += piece.size(); };
-        timer.start();
-        const SmbTransferResult down = Async::WaitFor(service.DownloadToAsync(
-            host, samba->Port(), share, user, password, QString(), QStringLiteral("big.bin"), discard, {}, {}));
-        const double downSeconds = Seconds(timer);
-        if (!down.Success || received != FileSize) {
-            std::fprintf(stderr, "download failed: %s\n", qPrintable(down.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-        timer.restart();
-        const SmbTransferResult up = Async::WaitFor(service.UploadFileAsync(
-            host, samba->Port(), share, user, password, QString(), QStringLiteral("up.bin"), localFile, {}, {}));
-        const double upSeconds = Seconds(timer);
-        if (!up.Success) {
-            std::fprintf(stderr, "upload failed: %s\n", qPrintable(up.ErrorMessage.value_or(QString())));
-            return 1;
-        }
-        if (i > 0) {
-            oursDown << downSeconds;
-            oursUp << upSeconds;
-        }
-        for (int variant = 0; variant < 2; ++variant) {
-            timer.restart();
-            if (!RunSmbclient(*samba, QStringLiteral("get big.bin /dev/null"), variant == 1, toolPeakKib))
+    std::printf("SMB, 200 MB, whole processes (start, connect, session, transfer, exit), %d pairs after a warm-up;\n"
+                "ratio = our throughput / smbclient's, median (range); dialect and signing as the server saw them\n",
+                pairs);
+    const double mb = static_cast<double>(FileSize) / 1e6;
+    for (const bool matched : {true, false}) {
+        for (const bool download : {true, false}) {
+            const QStringList ours = download ? QStringList{QStringLiteral("down"), port}
+                                              : QStringList{QStringLiteral("up"), port, localFile};
+            const QStringList tool =
+                smbclient(download ? QStringLiteral("get big.bin /dev/null")
+                                   : QStringLiteral("put %1 up2.bin").arg(localFile),
+                          matched);
+            QString ourSettings;
+            QString toolSettings;
+            const auto result = Paired::Compare(
+                pairs, Paired::Checked([&] {
+                    return Paired::RunSelf(ours, ourSettings.isEmpty() ? std::function<void()>([&] { ourSettings = SessionSettings(*samba); })
+                                                                       : std::function<void()>());
+                }),
+                Paired::Checked([&] {
+                    return Paired::RunProcess(QStringLiteral("smbclient"), tool, {},
+                                              toolSettings.isEmpty() ? std::function<void()>([&] { toolSettings = SessionSettings(*samba); })
+                                                                     : std::function<void()>());
+                }));
+            if (!result)
                 return 1;
-            const double toolDownSeconds = Seconds(timer);
-            timer.restart();
-            if (!RunSmbclient(*samba, QStringLiteral("put %1 up2.bin").arg(localFile), variant == 1, toolPeakKib))
-                return 1;
-            const double toolUpSeconds = Seconds(timer);
-            if (i > 0) {
-                toolDown[variant] << toolDownSeconds;
-                toolUp[variant] << toolUpSeconds;
-            }
+            const QByteArray label = QByteArray(download ? "download" : "upload") +
+                                     (matched ? ", like for like" : ", smbclient's defaults");
+            Paired::PrintThroughput(label.constData(), mb, *result, "smbclient",
+                                    QStringLiteral("ours %1; smbclient %2").arg(ourSettings, toolSettings), 1.0);
         }
     }
-    const double mb = static_cast<double>(FileSize) / 1e6;
-    const double od = mb / Median(oursDown), ou = mb / Median(oursUp);
-    const double td = mb / Median(toolDown[0]), tu = mb / Median(toolUp[0]);
-    const double sd = mb / Median(toolDown[1]), su = mb / Median(toolUp[1]);
-    std::printf("200 MB download, Tollgard (SMB 2.1, signed):   %7.1f MB/s  median of %d\n", od, rounds);
-    std::printf("200 MB download, smbclient (default: 3.1.1):   %7.1f MB/s  ratio %.2f\n", td, od / td);
-    std::printf("200 MB download, smbclient (SMB 2.1, signed):  %7.1f MB/s  ratio %.2f\n", sd, od / sd);
-    std::printf("200 MB upload, Tollgard (SMB 2.1, signed):     %7.1f MB/s  median of %d\n", ou, rounds);
-    std::printf("200 MB upload, smbclient (default: 3.1.1):     %7.1f MB/s  ratio %.2f\n", tu, ou / tu);
-    std::printf("200 MB upload, smbclient (SMB 2.1, signed):    %7.1f MB/s  ratio %.2f\n", su, ou / su);
-    std::printf("target: ratio >= 1.00\n");
-    std::printf("peak memory, Tollgard process: %ld KiB (%ld KiB before the transfers)\n", PeakKib(RUSAGE_SELF),
-                baselineKib);
-    std::printf("peak memory, smbclient:        %ld KiB\n", toolPeakKib);
     return 0;
 }

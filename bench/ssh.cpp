@@ -1,25 +1,21 @@
 // The run-over-SSH operation against the OpenSSH client, both running `true`
-// on a loopback sshd with an Ed25519 key: every figure is a whole connect,
-// key exchange, authentication, command and disconnect. Then 64 operations
-// started at once against the same server, whose wall time should stay
-// within a few single operations (the blocking pool must not starve).
-// Prints the medians and the ratios.
-#include "core/async/WaitFor.h"
+// on a loopback sshd with an Ed25519 key: every figure is a whole process
+// (start, connect, key exchange, authentication, command, disconnect, exit),
+// alternated over several pairs. The like-for-like row's server offers one
+// exchange and one cipher; the second row leaves each client its defaults.
+// Then 64 operations at once in one process against one alone in the same
+// process, whose ratio should stay within a few (the blocking pool must not
+// starve).
+// Usage: bench_ssh [pairs]
+#include "bench/Paired.h"
+#include "bench/SshBench.h"
 #include "core/async/WhenAll.h"
-#include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshEndpointOperations.h"
-#include "core/ssh/SshKeyGenerator.h"
-#include "tests/support/SshTestBed.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-
-#include <optional>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,24 +24,30 @@ using namespace Tollgard::Tests;
 
 namespace {
 
-double Median(QList<double> values)
+QCoro::Task<QString> TrueAndAlgorithms(Ssh::SshClient& client, Async::CancellationToken token)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double ElapsedMs(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    co_await Ssh::SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
+    co_return SshBench::OurAlgorithms(client);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, Endpoints::EndpointConfig endpoint)
 {
-    Ssh::SshEndpointOperations::Work<QString> work = [](Ssh::SshClient& client, Async::CancellationToken token) {
-        return Ssh::SshEndpointOperations::RunCommandAsync(client, QStringLiteral("true"), token);
-    };
     const Async::CancellationToken none;
-    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint), work, none);
+    co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint),
+                                                                     TrueAndAlgorithms, none);
+}
+
+// The child's side: one operation, the algorithms agreed on standard output.
+int RunOnce(const QStringList& args)
+{
+    SshTestBed bed;
+    const auto result = Async::WaitFor(RunTrue(bed, SshBench::ChildEndpoint(bed, args)));
+    if (result.State != Monitoring::ConnectivityState::Reachable) {
+        std::fprintf(stderr, "RunAsync failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(result.Data));
+    return 0;
 }
 
 QCoro::Task<int> RunConcurrently(SshTestBed& bed, const Endpoints::EndpointConfig& endpoint, int count)
@@ -71,7 +73,11 @@ QCoro::Task<int> RunConcurrently(SshTestBed& bed, const Endpoints::EndpointConfi
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
+    const QStringList args = app.arguments();
+    if (args.value(1) == QStringLiteral("one")) {
+        return RunOnce(args.mid(2));
+    }
+    const int pairs = args.size() > 1 ? std::max(1, args[1].toInt()) : 15;
     constexpr int Concurrent = 64;
     if (const auto reason = SshdFixture::UnavailableReason()) {
         std::fprintf(stderr, "sshd unavailable: %s\n", qPrintable(*reason));
@@ -79,100 +85,66 @@ int main(int argc, char** argv)
     }
     SshdFixture::Options options;
     options.ExtraConfig << QStringLiteral("MaxStartups 300:100:300");
-    auto sshd = SshdFixture::Start(options);
-    if (!sshd) {
+    auto matched = SshBench::StartMatched(options);
+    auto defaults = SshdFixture::Start(options);
+    if (!matched || !defaults) {
         return 2;
     }
-    SshTestBed bed;
-    const auto endpoint = bed.KeyEndpoint(*sshd);
-
-    // The OpenSSH client gets the same key, written as OpenSSH writes it.
     QTemporaryDir dir;
-    const QString keyPath = dir.path() + QStringLiteral("/id_ed25519");
-    {
-        const auto keys = Async::WaitFor(bed.Stores.Credentials.GetSshKeysAsync());
-        const auto& credential = keys.constLast();
-        const auto text = Ssh::OpenSshPrivateKey::Encode({credential.PrivateKeySeed, credential.PublicKeyBytes});
-        QFile file(keyPath);
-        file.open(QIODevice::WriteOnly);
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(text.view().data(), text.size());
-    }
-    const QStringList sshArgs = {QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), keyPath,
-                                 QStringLiteral("-p"), QString::number(sshd->Port()),
-                                 QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
-                                 QStringLiteral("-o"), QStringLiteral("ControlMaster=no"),
-                                 QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
-                                 QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
-                                 QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
-                                 QStringLiteral("%1@127.0.0.1").arg(QString::fromLatin1(SshdFixture::User)),
-                                 QStringLiteral("true")};
+    const SshBench::Key key = SshBench::MakeKey(dir.path(), {matched.get(), defaults.get()});
 
-    // OpenSSH offers a post-quantum key exchange first, which libssh 0.10 does
-    // not have; the matched row gives it the exchange both then agree on.
-    QStringList matchedArgs = sshArgs;
-    matchedArgs.insert(2, QStringLiteral("-o"));
-    matchedArgs.insert(3, QStringLiteral("KexAlgorithms=curve25519-sha256"));
-    const auto runSsh = [](const QStringList& args) -> std::optional<double> {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess ssh;
-        ssh.start(QStringLiteral("ssh"), args);
-        ssh.waitForFinished(30000);
-        if (ssh.exitStatus() != QProcess::NormalExit || ssh.exitCode() != 0) {
-            std::fprintf(stderr, "ssh failed: %s\n", ssh.readAllStandardError().constData());
-            return std::nullopt;
-        }
-        return ElapsedMs(timer);
-    };
-
-    // One warm-up of each, then alternate so all see the same machine load.
-    QList<double> ours;
-    QList<double> openssh;
-    QList<double> matched;
-    for (int i = 0; i <= rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = Async::WaitFor(RunTrue(bed, endpoint));
-        const double oursMs = ElapsedMs(timer);
-        if (result.State != Monitoring::ConnectivityState::Reachable) {
-            std::fprintf(stderr, "RunAsync failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+    std::printf("`true` over SSH, whole processes (start to exit), %d pairs after a warm-up; ratio = our time / "
+                "OpenSSH's, median (range); peak memory of each process\n",
+                pairs);
+    for (const auto& [label, server] : {std::pair{"like for like", matched.get()}, std::pair{"each client's defaults", defaults.get()}}) {
+        const QStringList childArgs = QStringList{QStringLiteral("one"), QString::number(server->Port())} + key.ChildArguments();
+        const QStringList sshArgs = SshBench::SshArguments(*server, key, QStringLiteral("true"));
+        QString ours;
+        const auto result = Paired::Compare(
+            pairs, Paired::Checked([&] {
+                Paired::Run run = Paired::RunSelf(childArgs);
+                ours = QString::fromUtf8(run.Output).trimmed();
+                return run;
+            }),
+            Paired::Checked([&] { return Paired::RunProcess(QStringLiteral("ssh"), sshArgs); }));
+        if (!result) {
             return 1;
         }
-
-        const auto sshMs = runSsh(sshArgs);
-        const auto matchedMs = runSsh(matchedArgs);
-        if (!sshMs || !matchedMs) {
-            return 1;
-        }
-        if (i > 0) {
-            ours.append(oursMs);
-            openssh.append(*sshMs);
-            matched.append(*matchedMs);
-        }
+        std::printf("%s: Tollgard %.1f ms, %.1f MB [%s]; ssh %.1f ms, %.1f MB [%s]; ratio %s (target <= 1.30)\n", label,
+                    result->SecondsA().Median * 1000, result->PeakA().Median, qPrintable(ours),
+                    result->SecondsB().Median * 1000, result->PeakB().Median,
+                    qPrintable(SshBench::OpenSshAlgorithms(sshArgs)), Paired::Format(result->Ratio()).constData());
     }
-    const double oursMs = Median(ours);
-    const double sshMs = Median(openssh);
-    const double matchedMs = Median(matched);
-    std::printf("RunAsync `true` (Tollgard, curve25519-sha256):  %7.1f ms median of %d\n", oursMs, rounds);
-    std::printf("ssh `true` (OpenSSH, its default exchange):     %7.1f ms, ratio %.2f (target <= 1.30)\n", sshMs,
-                oursMs / sshMs);
-    std::printf("ssh `true` (OpenSSH, curve25519-sha256):        %7.1f ms, ratio %.2f (target <= 1.30)\n", matchedMs,
-                oursMs / matchedMs);
 
+    // In one process: one call, then 64 at once, alternated.
+    SshTestBed bed;
+    const auto endpoint = bed.KeyEndpoint(*matched);
+    QList<double> ratios;
     QList<double> walls;
-    for (int i = 0; i < 3; ++i) {
+    QList<double> singles;
+    for (int i = 0; i <= 5; ++i) {
         QElapsedTimer timer;
         timer.start();
+        if (Async::WaitFor(RunTrue(bed, endpoint)).State != Monitoring::ConnectivityState::Reachable) {
+            std::fprintf(stderr, "RunAsync failed\n");
+            return 1;
+        }
+        const double single = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
         const int succeeded = Async::WaitFor(RunConcurrently(bed, endpoint, Concurrent));
-        walls.append(ElapsedMs(timer));
+        const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         if (succeeded != Concurrent) {
             std::fprintf(stderr, "%d of %d concurrent calls failed\n", Concurrent - succeeded, Concurrent);
             return 1;
         }
+        if (i > 0) {
+            singles << single;
+            walls << wall;
+            ratios << wall / single;
+        }
     }
-    const double wallMs = Median(walls);
-    std::printf("%d concurrent RunAsync, wall:     %7.1f ms median of 3, all succeeded\n", Concurrent, wallMs);
-    std::printf("ratio to one call:                %7.2f   (target <= 3.00)\n", wallMs / oursMs);
+    std::printf("in one process: %d at once %.1f ms, one alone %.1f ms, all succeeded; ratio %s (target <= 3.00)\n",
+                Concurrent, Paired::Summarise(walls).Median, Paired::Summarise(singles).Median,
+                Paired::Format(Paired::Summarise(ratios)).constData());
     return 0;
 }

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Builds the bench preset and compares the run-over-SSH operation with the
-# OpenSSH client (both running `true` on a loopback sshd started by the
-# benchmark), then runs 64 operations at once against the same server.
-# Usage: bench/ssh.sh [rounds]   (needs root, for the test account)
+# OpenSSH client, both running `true` on a loopback sshd started by the
+# benchmark, both as whole processes alternated over several pairs: against a
+# server that offers one key exchange and one cipher (like for like), and
+# against one that leaves each client its defaults; then 64 operations at once
+# against one alone, in one process.
+# Usage: bench/ssh.sh [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_ssh
-exec build/bench/bench/bench_ssh "${1:-21}"
+cmake --build --preset bench -j 4 --target bench_ssh
+exec build/bench/bench/bench_ssh "${1:-15}"

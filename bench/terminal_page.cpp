@@ -1,9 +1,19 @@
 // The SSH console page's throughput: `cat` of a base64 text (default 50 MB)
 // through the page (shell session, bridge, xterm.js in Qt WebEngine, drawn
-// and acknowledged) against the OpenSSH client writing the same output into a
-// pipe, on the same loopback sshd. Prints MB/s, the ratio and peak memory.
+// and acknowledged) against the OpenSSH client with a remote terminal
+// (`ssh -tt`) writing the same output into a pipe, and against xterm drawing
+// it (ssh in xterm, under Xvfb), on the same loopback sshd, which offers one
+// key exchange and one cipher. Ours is timed inside the process, from the
+// command to the last byte drawn (the page's loading and connecting are
+// measured once and printed); the peers run as whole processes, and each
+// pair also runs them with `true` instead of `cat`, whose time (their
+// start-up, connect and exit) is taken off. The three alternate over several
+// pairs; rows give the median and range of the paired throughput ratios.
+// Usage: bench_terminal_page [megabytes] [pairs]
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
+#include "bench/Paired.h"
+#include "bench/SshBench.h"
 #include "bench/TransferBench.h"
 #include "core/async/WaitFor.h"
 #include "core/ssh/OpenSshPrivateKey.h"
@@ -55,6 +65,29 @@ double HelperPeakMiB()
     return total;
 }
 
+// An X server of our own for xterm; its display name.
+struct XServer {
+    QProcess Xvfb;
+    QString Name;
+
+    bool Start()
+    {
+        Xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+        if (!Xvfb.waitForReadyRead(10'000)) {
+            return false;
+        }
+        Name = QStringLiteral(":") + QString::fromLatin1(Xvfb.readLine().trimmed());
+        return true;
+    }
+    ~XServer()
+    {
+        Xvfb.kill(); // its own pid
+        Xvfb.waitForFinished(5'000);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,18 +96,26 @@ int main(int argc, char** argv)
     Tests::InitializeWebEngine();
     QGuiApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     if (const auto reason = Tests::SshdFixture::UnavailableReason()) {
         std::fprintf(stderr, "sshd unavailable: %s\n", qPrintable(*reason));
         return 2;
     }
-    auto sshd = Tests::SshdFixture::Start();
+    auto sshd = SshBench::StartMatched();
     if (!sshd) {
+        return 2;
+    }
+    XServer display;
+    if (!display.Start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
         return 2;
     }
     Tests::SshTestBed bed;
     const auto endpoint = bed.KeyEndpoint(*sshd);
+    QTemporaryDir local;
+    const SshBench::Key key = SshBench::MakeKey(local.path(), {sshd.get()});
 
-    // The text both sides print: base64 lines of random bytes, readable by the test account.
+    // The text every side prints: base64 lines of random bytes, readable by the test account.
     const QString folder = sshd->Directory() + QStringLiteral("/files");
     QDir().mkpath(folder);
     const QString text = folder + QStringLiteral("/data.b64");
@@ -90,31 +131,30 @@ int main(int argc, char** argv)
     const QByteArray content = file.readAll();
     // The terminal turns each line feed into CR LF.
     const qint64 expected = content.size() + content.count('\n');
-    const qint64 textBytes = content.size();
+    const double mb = static_cast<double>(content.size()) / 1e6;
 
-    QTemporaryDir local;
-    const QString keyPath = local.filePath(QStringLiteral("id_ed25519"));
-    {
-        const auto keys = Core::Async::WaitFor(bed.Stores.Credentials.GetSshKeysAsync());
-        const auto& credential = keys.constLast();
-        const auto key = Core::Ssh::OpenSshPrivateKey::Encode({credential.PrivateKeySeed, credential.PublicKeyBytes});
-        QFile keyFile(keyPath);
-        keyFile.open(QIODevice::WriteOnly);
-        keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        keyFile.write(key.view().data(), key.size());
-    }
-    const QString sshCommand =
-        QStringLiteral("ssh -F /dev/null -i '%1' -p %2 -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
-                       "-o LogLevel=ERROR %3@127.0.0.1 cat '%4' | cat > /dev/null")
-            .arg(keyPath)
-            .arg(sshd->Port())
-            .arg(QString::fromLatin1(Tests::SshdFixture::User), text);
-    const ToolRun openssh = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), sshCommand});
-    if (!openssh.Ok) {
-        std::fprintf(stderr, "ssh failed: %s\n", openssh.Errors.constData());
-        return 1;
-    }
+    // The peers: ssh with a remote terminal into a pipe, and ssh in xterm.
+    const QString cat = QStringLiteral("cat '%1'").arg(text);
+    const auto sshTt = [&](const QString& command) {
+        const QStringList args = SshBench::SshArguments(*sshd, key, command, {QStringLiteral("-tt")});
+        QStringList quoted;
+        for (const QString& arg : args) {
+            quoted << QStringLiteral("'%1'").arg(QString(arg).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
+        }
+        return Paired::RunProcess(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("ssh %1 | cat > /dev/null").arg(quoted.join(QLatin1Char(' ')))});
+    };
+    const auto xterm = [&](const QString& command) {
+        QStringList args{QStringLiteral("DISPLAY=") + display.Name, QStringLiteral("xterm"), QStringLiteral("-geometry"),
+                         QStringLiteral("120x40"), QStringLiteral("-e"), QStringLiteral("ssh")};
+        args << SshBench::SshArguments(*sshd, key, command);
+        return Paired::RunProcess(QStringLiteral("env"), args);
+    };
 
+    // Ours: the page loaded and connected once (timed and printed), then each
+    // run types the command into the shell and waits until all is drawn.
+    QElapsedTimer startUp;
+    startUp.start();
     App::Platform::Preferences preferences(local.filePath(QStringLiteral("prefs.ini")));
     App::Pages::SshConsoleViewModel page(endpoint, bed.Connector, preferences);
     Tests::WebConsole web(page);
@@ -127,6 +167,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(page.StatusText()));
         return 1;
     }
+    const double startUpSeconds = static_cast<double>(startUp.nsecsElapsed()) / 1e9;
     qint64 drawn = 0;
     QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageFromClient, [&](const QString& message) {
         const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
@@ -135,23 +176,69 @@ int main(int argc, char** argv)
         }
     });
     Tests::Pump(1500); // the prompt
-    const qint64 before = drawn;
-    ResetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    page.Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"cat '%1'\r"})").arg(text));
-    const bool done = Tests::PumpUntil([&] { return drawn - before >= expected; }, 600000);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (!done) {
-        std::fprintf(stderr, "only %lld of %lld bytes were drawn\n", static_cast<long long>(drawn - before),
-                     static_cast<long long>(expected));
-        return 1;
+    double oursPeak = 0;
+    const auto ours = [&]() -> std::optional<double> {
+        Tests::Pump(200); // the prompt after the last run
+        const qint64 before = drawn;
+        ResetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        page.Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"%1\r"})").arg(cat));
+        const bool done = Tests::PumpUntil([&] { return drawn - before >= expected; }, 600000);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        if (!done) {
+            std::fprintf(stderr, "only %lld of %lld bytes were drawn\n", static_cast<long long>(drawn - before),
+                         static_cast<long long>(expected));
+            return std::nullopt;
+        }
+        oursPeak = std::max(oursPeak, PeakMemoryMiB());
+        return seconds;
+    };
+
+    // One warm-up of each, then the pairs, in turn ours first and last.
+    QList<double> oursSeconds, ttSeconds, xtermSeconds, ttStart, xtermStart, ttRatios, xtermRatios;
+    QList<double> ttPeak, xtermPeak;
+    for (int i = 0; i <= pairs; ++i) {
+        std::optional<double> mine;
+        if (i % 2 == 0 && !(mine = ours())) {
+            return 1;
+        }
+        const Paired::Run ttCat = sshTt(cat);
+        const Paired::Run ttTrue = sshTt(QStringLiteral("true"));
+        const Paired::Run xtCat = xterm(cat);
+        const Paired::Run xtTrue = xterm(QStringLiteral("true"));
+        if (!ttCat.Ok || !ttTrue.Ok || !xtCat.Ok || !xtTrue.Ok) {
+            return 1;
+        }
+        if (i % 2 == 1 && !(mine = ours())) {
+            return 1;
+        }
+        if (i == 0) {
+            continue;
+        }
+        oursSeconds << *mine;
+        ttSeconds << ttCat.Seconds - ttTrue.Seconds;
+        xtermSeconds << xtCat.Seconds - xtTrue.Seconds;
+        ttStart << ttTrue.Seconds;
+        xtermStart << xtTrue.Seconds;
+        ttRatios << ttSeconds.last() / *mine;
+        xtermRatios << xtermSeconds.last() / *mine;
+        ttPeak << ttCat.PeakMiB;
+        xtermPeak << xtCat.PeakMiB;
     }
-    const double mb = static_cast<double>(textBytes) / 1e6;
-    std::printf("cat of %.0f MB of base64 text through a terminal, one run each\n", mb);
-    PrintRow("Tollgard SSH console (xterm.js)", mb, seconds, PeakMemoryMiB());
-    std::printf("%-34s %34s peak RSS %7.1f MiB\n", "  plus the web renderer process", "", HelperPeakMiB());
-    PrintRow("OpenSSH ssh into a pipe", mb, openssh.Seconds, openssh.PeakMiB);
-    std::printf("throughput ratio Tollgard / OpenSSH: %.2f   (target >= 0.50)\n", openssh.Seconds / seconds);
+    using Paired::Summarise;
+    std::printf("cat of %.0f MB of base64 text through a terminal, %d pairs after a warm-up; ratio = our throughput /\n"
+                "the peer's, median (range); every side on the same sshd [%s, %s]\n",
+                mb, pairs, SshBench::Exchange, SshBench::Cipher);
+    std::printf("Tollgard SSH console (xterm.js): %.1f MB/s, peak %.1f MB + web renderer %.1f MB; page load and "
+                "connect %.2f s (not counted)\n",
+                mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB(), startUpSeconds);
+    std::printf("ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.50)\n",
+                mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
+                Paired::Format(Summarise(ttRatios)).constData());
+    std::printf("xterm drawing it (ssh in xterm, Xvfb): %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; "
+                "ratio %s\n",
+                mb / Summarise(xtermSeconds).Median, Summarise(xtermPeak).Median, Summarise(xtermStart).Median,
+                Paired::Format(Summarise(xtermRatios)).constData());
     return 0;
 }

@@ -15,6 +15,9 @@ Item {
     property string dashboardTitle: qsTr("Dashboard")
     property string toolsTitle: qsTr("Tools")
     property string settingsTitle: qsTr("Settings")
+    // The shell sets these from its tab-bar colours; the defaults are the same pairs.
+    property color selectedColor: Theme.accent
+    property color unselectedColor: Theme.textSecondary
 
     signal dashboardRequested()
     signal toolsRequested()
@@ -40,7 +43,7 @@ Item {
         required property string glyph
         required property string title
         readonly property bool active: bar.activeTab === tab
-        readonly property color tint: active ? Theme.accent : Theme.textSecondary
+        readonly property color tint: active ? bar.selectedColor : bar.unselectedColor
         signal tapped()
 
         width: bar.segmentWidth

@@ -28,6 +28,10 @@ ScrollView {
         if (!inside)
             return
         const flickable = view.contentItem
+        // Not laid out yet (a tab's page built while another tab shows):
+        // scrolling now would only hide the form's top.
+        if (flickable.height <= 0)
+            return
         const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height)
         // Near the start the form shows from its top (the first section's
         // header with it).

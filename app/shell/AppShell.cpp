@@ -4,6 +4,7 @@
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
+#include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 
 
@@ -34,8 +35,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                  m_services.Esxi, m_services.RdpProbe, *stores.CertificateTrust,
                                  m_services.HomeScreenWidget, *stores.Changes},
         m_routes));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(ToolsTab, QStringLiteral("tab.tools"),
-                                                                   QStringLiteral("placeholder.tools"), m_routes));
+    roots.push_back(std::make_unique<Pages::ToolsViewModel>(m_routes));
     roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
         SettingsTab, QStringLiteral("tab.settings"), QStringLiteral("placeholder.settings"), m_routes,
         Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),
@@ -43,6 +43,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_navigator = new Framework::Navigator(std::move(roots), this);
     m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
     m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);
+    m_workloads = std::make_unique<WorkloadPages>(m_services, *m_dialogs);
+    m_tools = std::make_unique<ToolPages>(m_services, *m_dialogs, m_routes);
 }
 
 void AppShell::showEndpointEditor()

@@ -4,7 +4,9 @@
 #include "app/framework/Navigator.h"
 #include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
+#include "app/shell/WorkloadPages.h"
 #include "app/shell/ShellRoutes.h"
+#include "app/shell/ToolPages.h"
 
 #include <QObject>
 #include <QStringList>
@@ -51,6 +53,8 @@ public:
     // opens other pages through.
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
+    WorkloadPages& Workloads() { return *m_workloads; }
+    ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -61,6 +65,8 @@ private:
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
+    std::unique_ptr<WorkloadPages> m_workloads;
+    std::unique_ptr<ToolPages> m_tools;
 };
 
 } // namespace Tollgard::App::Shell

@@ -56,6 +56,8 @@ void ShellRoutes::OpenEndpointEditor(const std::optional<EndpointConfig>& endpoi
 
 void ShellRoutes::OpenCredentialManager() { m_shell.GetNavigator()->Push(m_shell.Editors().CredentialManager()); }
 
+void ShellRoutes::OpenQuickIdentity() { m_shell.GetNavigator()->Push(m_shell.Editors().QuickIdentity({})); }
+
 void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
 
 void ShellRoutes::OpenRdpConsole(const EndpointConfig& endpoint, const Pages::RdpConsoleRequest& request)
@@ -76,6 +78,25 @@ void ShellRoutes::OpenVirtualMachineConsole(const EndpointConfig& node, int32_t 
 void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, const QString& vmName)
 {
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
+}
+
+void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId, const QString& title)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().DockerContainer(dockerHost, containerId, title));
+}
+
+void ShellRoutes::OpenIisSite(const EndpointConfig& host, const QString& siteName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().IisSite(host, siteName));
+}
+
+void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
+
+void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
+
+void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)
+{
+    m_shell.GetNavigator()->Push(m_shell.Tools().RemoteFilePreview(fileName, content));
 }
 
 } // namespace Tollgard::App::Shell

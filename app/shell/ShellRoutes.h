@@ -19,6 +19,7 @@ public:
     void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) override;
     void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) override;
     void OpenCredentialManager() override;
+    void OpenQuickIdentity() override;
     void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override;
     void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint,
                         const Pages::RdpConsoleRequest& request) override;
@@ -27,6 +28,12 @@ public:
     void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                    const QString& title) override;
     void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
+    void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                             const QString& title) override;
+    void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
+    void OpenTool(Pages::ToolPage tool) override;
+    void OpenSftpTool() override;
+    void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;
 
 private:
     AppShell& m_shell;

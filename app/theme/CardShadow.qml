@@ -16,4 +16,5 @@ ShadowImage {
     blurRadius: shadow.blurRadius
     shadowOpacity: shadow.opacity
     offset: shadow.offset
+    shadowColor: shadow.color
 }

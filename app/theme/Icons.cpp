@@ -31,6 +31,7 @@ const QList<IconGlyph>& IconGlyphs()
         {QStringLiteral("computer"), 0xE30A},
         {QStringLiteral("terminal"), 0xEB8E},
         {QStringLiteral("folder"), 0xE2C7},
+        {QStringLiteral("file"), 0xE873},
         {QStringLiteral("cloud"), 0xE2BD},
         {QStringLiteral("wifi"), 0xE63E},
         {QStringLiteral("network"), 0xE640},
@@ -45,6 +46,14 @@ const QList<IconGlyph>& IconGlyphs()
         {QStringLiteral("pause"), 0xE034},
         {QStringLiteral("minus"), 0xE15B},
         {QStringLiteral("expandMore"), 0xE5CF},
+        {QStringLiteral("ping"), 0xE1E2},
+        {QStringLiteral("ports"), 0xE8BE},
+        {QStringLiteral("language"), 0xE894},
+        {QStringLiteral("route"), 0xE922},
+        {QStringLiteral("router"), 0xE328},
+        {QStringLiteral("upload"), 0xE2C3},
+        {QStringLiteral("folderShared"), 0xE2C9},
+        {QStringLiteral("download"), 0xE2C4},
     };
     return glyphs;
 }

@@ -48,6 +48,7 @@ class Icons : public QObject {
     Q_PROPERTY(QString computer READ computer CONSTANT)
     Q_PROPERTY(QString terminal READ terminal CONSTANT)
     Q_PROPERTY(QString folder READ folder CONSTANT)
+    Q_PROPERTY(QString file READ file CONSTANT)
     Q_PROPERTY(QString cloud READ cloud CONSTANT)
     Q_PROPERTY(QString wifi READ wifi CONSTANT)
     Q_PROPERTY(QString network READ network CONSTANT)
@@ -62,6 +63,14 @@ class Icons : public QObject {
     Q_PROPERTY(QString pause READ pause CONSTANT)
     Q_PROPERTY(QString minus READ minus CONSTANT)
     Q_PROPERTY(QString expandMore READ expandMore CONSTANT)
+    Q_PROPERTY(QString ping READ ping CONSTANT)
+    Q_PROPERTY(QString ports READ ports CONSTANT)
+    Q_PROPERTY(QString language READ language CONSTANT)
+    Q_PROPERTY(QString route READ route CONSTANT)
+    Q_PROPERTY(QString router READ router CONSTANT)
+    Q_PROPERTY(QString upload READ upload CONSTANT)
+    Q_PROPERTY(QString folderShared READ folderShared CONSTANT)
+    Q_PROPERTY(QString download READ download CONSTANT)
 
 public:
     explicit Icons(QObject* parent = nullptr) : QObject(parent) {}
@@ -91,6 +100,7 @@ public:
     static QString computer() { return Glyph(0xE30A); }
     static QString terminal() { return Glyph(0xEB8E); }
     static QString folder() { return Glyph(0xE2C7); }
+    static QString file() { return Glyph(0xE873); }
     static QString cloud() { return Glyph(0xE2BD); }
     static QString wifi() { return Glyph(0xE63E); }
     static QString network() { return Glyph(0xE640); }
@@ -105,6 +115,14 @@ public:
     static QString pause() { return Glyph(0xE034); }
     static QString minus() { return Glyph(0xE15B); }
     static QString expandMore() { return Glyph(0xE5CF); }
+    static QString ping() { return Glyph(0xE1E2); }
+    static QString ports() { return Glyph(0xE8BE); }
+    static QString language() { return Glyph(0xE894); }
+    static QString route() { return Glyph(0xE922); }
+    static QString router() { return Glyph(0xE328); }
+    static QString upload() { return Glyph(0xE2C3); }
+    static QString folderShared() { return Glyph(0xE2C9); }
+    static QString download() { return Glyph(0xE2C4); }
 
 private:
     static QString Glyph(char32_t codePoint);

@@ -110,6 +110,14 @@ bool Assign(T& member, const T& value)
 
 } // namespace
 
+void ShadowImage::setShadowColor(const QColor& colour)
+{
+    if (Assign(m_shadowColor, colour)) {
+        emit lookChanged();
+        update();
+    }
+}
+
 void ShadowImage::setShadowOpacity(double opacity)
 {
     if (Assign(m_shadowOpacity, opacity)) {
@@ -155,7 +163,7 @@ int ShadowImage::Margin(double blurRadius)
     return static_cast<int>(std::ceil(std::max(0.0, blurRadius) * 1.5));
 }
 
-QImage ShadowImage::Render(double blurRadius, double cornerRadius)
+QImage ShadowImage::Render(double blurRadius, double cornerRadius, QRgb colour)
 {
     const int margin = Margin(blurRadius);
     const int corner = static_cast<int>(std::ceil(std::max(0.0, cornerRadius)));
@@ -171,26 +179,33 @@ QImage ShadowImage::Render(double blurRadius, double cornerRadius)
         painter.fillPath(shape, Qt::black);
     }
     BlurAlpha(image, blurRadius / 2);
+    if ((colour & 0x00ffffff) != 0) {
+        // The blur keeps only the alpha; a shadow of another colour takes
+        // that alpha over its own colour.
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), QColor::fromRgb(colour));
+    }
     return image;
 }
 
-QImage ShadowImage::Patch(double blurRadius, double cornerRadius)
+QImage ShadowImage::Patch(double blurRadius, double cornerRadius, QRgb colour)
 {
     // UI thread only (painted items paint there with the software renderer
     // and the basic render loop), so a plain cache is enough; the few blur
     // and corner radii the theme uses keep it tiny.
-    static QHash<QPair<double, double>, QImage> cache;
-    const auto key = qMakePair(blurRadius, cornerRadius);
+    static QHash<QPair<QPair<double, double>, QRgb>, QImage> cache;
+    const auto key = qMakePair(qMakePair(blurRadius, cornerRadius), colour | 0xff000000);
     auto found = cache.constFind(key);
     if (found == cache.constEnd()) {
-        found = cache.insert(key, Render(blurRadius, cornerRadius));
+        found = cache.insert(key, Render(blurRadius, cornerRadius, colour | 0xff000000));
     }
     return *found;
 }
 
 void ShadowImage::paint(QPainter* painter)
 {
-    const QImage patch = Patch(m_blurRadius, m_cornerRadius);
+    const QImage patch = Patch(m_blurRadius, m_cornerRadius, m_shadowColor.rgb());
     const int fixed = Margin(m_blurRadius) + static_cast<int>(std::ceil(std::max(0.0, m_cornerRadius)));
     const int side = patch.width();
     const double width = this->width();

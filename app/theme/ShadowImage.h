@@ -27,6 +27,7 @@ class ShadowImage : public QQuickPaintedItem {
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(double shadowOpacity READ shadowOpacity WRITE setShadowOpacity NOTIFY lookChanged)
     Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY lookChanged)
+    Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY lookChanged)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY lookChanged)
     Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY lookChanged)
     Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY lookChanged)
@@ -42,6 +43,8 @@ public:
     void setShadowOpacity(double opacity);
     QPointF offset() const { return m_offset; }
     void setOffset(QPointF offset);
+    QColor shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const QColor& colour);
     QColor surfaceColor() const { return m_surfaceColor; }
     void setSurfaceColor(const QColor& colour);
     QColor strokeColor() const { return m_strokeColor; }
@@ -54,8 +57,8 @@ public:
     // How far the shadow reaches beyond the shape's edges for a blur radius.
     static int Margin(double blurRadius);
     // The shared patch image (cached per blur and corner radius).
-    static QImage Patch(double blurRadius, double cornerRadius);
-    static QImage Render(double blurRadius, double cornerRadius);
+    static QImage Patch(double blurRadius, double cornerRadius, QRgb colour = 0xff000000);
+    static QImage Render(double blurRadius, double cornerRadius, QRgb colour = 0xff000000);
 
 signals:
     void blurRadiusChanged();
@@ -67,6 +70,7 @@ private:
     double m_cornerRadius = 12;
     double m_shadowOpacity = 1;
     QPointF m_offset;
+    QColor m_shadowColor = Qt::black;
     QColor m_surfaceColor = Qt::transparent;
     QColor m_strokeColor = Qt::transparent;
     double m_strokeWidth = 0;

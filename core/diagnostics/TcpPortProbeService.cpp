@@ -1,8 +1,6 @@
 #include "core/diagnostics/TcpPortProbeService.h"
 
-#include "core/async/AsyncLock.h"
 #include "core/async/EventLatch.h"
-#include "core/async/WhenAll.h"
 #include "core/diagnostics/DiagnosticTexts.h"
 #include "core/diagnostics/HostResolve.h"
 #include "core/diagnostics/SocketAddress.h"
@@ -13,12 +11,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace Tollgard::Core::Diagnostics {
@@ -52,105 +52,224 @@ QCoro::Task<std::optional<QString>> TryReadBannerAsync(QTcpSocket& socket, Async
     co_return banner;
 }
 
-// Closes a descriptor on every way out.
-struct SocketCloser {
-    int Fd;
-    ~SocketCloser()
-    {
-        if (Fd >= 0) {
-            ::close(Fd);
-        }
-    }
-};
-
-// One connect attempt without a QTcpSocket: a scan makes thousands, most of
-// which loopback and LAN peers refuse within the connect call itself, and a
-// bare non-blocking socket answers those without a turn of the event loop.
-// Gives whether the connection stood before the deadline; raises
-// OperationCanceledError when the caller's token fires first.
-QCoro::Task<bool> ConnectOnceAsync(const QHostAddress& address, quint16 port,
-                                   std::chrono::steady_clock::time_point deadline, Async::CancellationToken token)
+// The pending error of a socket (and clears it); 0 when there is none.
+int SocketError(int fd)
 {
-    sockaddr_storage target{};
-    const socklen_t length = ToSocketAddress(address, port, target);
-    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    const SocketCloser socket{::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-    if (socket.Fd < 0) {
-        co_return false;
-    }
-    if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&target), length) == 0) {
-        co_return true;
-    }
-    if (errno != EINPROGRESS) {
-        co_return false;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-        co_return false;
-    }
-    constexpr int Writable = 0;
-    constexpr int OutOfTime = 1;
-    Async::EventLatch latch;
-    QSocketNotifier writable(static_cast<qintptr>(socket.Fd), QSocketNotifier::Write);
-    QObject::connect(&writable, &QSocketNotifier::activated, latch.Context(), [&latch] { latch.Fire(Writable); });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, latch.Context(), [&latch] { latch.Fire(OutOfTime); });
-    timer.start(left);
-    const int code = co_await latch.WaitAsync(token);
-    if (code == Async::EventLatch::Canceled) {
-        throw Async::OperationCanceledError();
-    }
-    if (code == OutOfTime) {
-        co_return false;
-    }
     int error = 0;
     socklen_t errorLength = sizeof(error);
-    co_return ::getsockopt(socket.Fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 ? error : errno;
 }
 
-// What the probes of one scan share; they all run on the caller's thread.
-struct ScanState {
-    QList<QHostAddress> Addresses;
-    int TimeoutMs = 0;
-    Async::AsyncSemaphore Gate;
-    QList<int> Open;
-    int Probed = 0;
-    int Total = 0;
-    ITcpPortProbeService::ScanProgress Progress;
-};
-
-// Counts a port as done on every way out of its probe.
-struct ProgressStep {
-    ScanState* State;
-    ~ProgressStep()
+// The connects of one scan, driven from the caller's thread without a
+// QTcpSocket or a coroutine per port: a scan makes thousands, most of which
+// loopback and LAN peers refuse at once (the refusal is usually in by the
+// time connect returns), so a bare non-blocking socket settles those without
+// a turn of the event loop. The connects still in progress wait in one epoll
+// set, watched by one socket notifier, with one timer for the earliest
+// deadline, so a turn of the event loop serves every connect that finished
+// meanwhile.
+class ScanRunner {
+public:
+    ScanRunner(QList<QHostAddress> addresses, QList<int> ports, int timeoutMs, int concurrency,
+               ITcpPortProbeService::ScanProgress progress)
+        : m_addresses(std::move(addresses)), m_ports(std::move(ports)), m_timeout(timeoutMs),
+          m_concurrency(concurrency), m_progress(std::move(progress)),
+          m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_epollError(m_epoll < 0 ? errno : 0)
     {
-        ++State->Probed;
-        if (State->Progress) {
-            State->Progress(State->Probed, State->Total);
+        m_pending.reserve(static_cast<size_t>(m_concurrency));
+    }
+    ScanRunner(const ScanRunner&) = delete;
+    ScanRunner& operator=(const ScanRunner&) = delete;
+    ~ScanRunner()
+    {
+        for (const Pending& connect : m_pending) {
+            ::close(connect.Fd);
+        }
+        if (m_epoll >= 0) {
+            ::close(m_epoll);
         }
     }
-};
 
-QCoro::Task<> ProbeOnePortAsync(ScanState& scan, int port, Async::CancellationToken token)
-{
-    const ProgressStep step{&scan};
-    if (!IsPortNumber(port)) {
-        co_return;
+    QCoro::Task<QList<int>> RunAsync(Async::CancellationToken token)
+    {
+        if (m_epoll < 0) {
+            throw Error(QStringLiteral("Cannot start the scan: %1").arg(QString::fromLocal8Bit(std::strerror(m_epollError))));
+        }
+        // Made here, on the thread that runs the scan.
+        QSocketNotifier ready(static_cast<qintptr>(m_epoll), QSocketNotifier::Read);
+        QTimer timer;
+        timer.setSingleShot(true);
+        Async::EventLatch* waiting = nullptr;
+        QObject::connect(&ready, &QSocketNotifier::activated, &ready, [&waiting] {
+            if (waiting) {
+                waiting->Fire(0);
+            }
+        });
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&waiting] {
+            if (waiting) {
+                waiting->Fire(0);
+            }
+        });
+        while (m_next < m_ports.size() || !m_pending.empty()) {
+            token.ThrowIfCancellationRequested();
+            // Start connects until the window is full, yielding to the event
+            // loop now and then so a long run of refusals does not hold it.
+            QElapsedTimer slice;
+            slice.start();
+            while (m_next < m_ports.size() && static_cast<int>(m_pending.size()) < m_concurrency &&
+                   slice.elapsed() < SliceMs) {
+                Start(m_ports[m_next++], 0, Clock::now() + m_timeout);
+            }
+            if (m_next >= m_ports.size() && m_pending.empty()) {
+                break;
+            }
+            const bool moreToStart = m_next < m_ports.size() && static_cast<int>(m_pending.size()) < m_concurrency;
+            timer.start(moreToStart ? std::chrono::milliseconds(0) : UntilEarliestDeadline());
+            Async::EventLatch latch;
+            waiting = &latch;
+            const int code = co_await latch.WaitAsync(token);
+            waiting = nullptr;
+            if (code == Async::EventLatch::Canceled) {
+                throw Async::OperationCanceledError();
+            }
+            Collect();
+        }
+        std::stable_sort(m_open.begin(), m_open.end());
+        co_return m_open;
     }
-    // Held until the probe ends, however it ends.
-    const Async::AsyncSemaphore::Releaser slot = co_await scan.Gate.AcquireAsync(token);
-    // One deadline for the port, across the addresses tried.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scan.TimeoutMs);
-    for (const QHostAddress& address : scan.Addresses) {
-        const bool connected = co_await ConnectOnceAsync(address, static_cast<quint16>(port), deadline, token);
-        if (connected) {
-            // Every probe runs on the caller's thread, so the list needs no lock.
-            scan.Open.append(port);
-            co_return;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr qint64 SliceMs = 10;
+
+    struct Pending {
+        int Fd;
+        int Port;
+        qsizetype Address;
+        Clock::time_point Deadline;
+    };
+
+    void Done(int port, bool open)
+    {
+        if (open) {
+            m_open.append(port);
+        }
+        ++m_probed;
+        if (m_progress) {
+            m_progress(m_probed, static_cast<int>(m_ports.size()));
         }
     }
-}
+
+    // Tries the port on the addresses from `address` on, within one deadline
+    // for the port, until a connect stands, one is left in progress, or none
+    // is left to try.
+    void Start(int port, qsizetype address, Clock::time_point deadline)
+    {
+        if (!IsPortNumber(port)) {
+            Done(port, false);
+            return;
+        }
+        for (; address < m_addresses.size(); ++address) {
+            sockaddr_storage target{};
+            const QHostAddress& host = m_addresses[address];
+            const socklen_t length = ToSocketAddress(host, static_cast<quint16>(port), target);
+            const bool v6 = host.protocol() == QAbstractSocket::IPv6Protocol;
+            const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                continue;
+            }
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), length) == 0) {
+                ::close(fd);
+                Done(port, true);
+                return;
+            }
+            if (errno != EINPROGRESS || Clock::now() >= deadline) {
+                ::close(fd);
+                continue;
+            }
+            // A refusal from loopback or the local network has often been
+            // handled by the time connect returns: one look saves watching.
+            if (SocketError(fd) != 0) {
+                ::close(fd);
+                continue;
+            }
+            epoll_event watch{};
+            watch.events = EPOLLOUT;
+            watch.data.fd = fd;
+            if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &watch) != 0) {
+                ::close(fd);
+                continue;
+            }
+            m_pending.push_back({fd, port, address, deadline});
+            return;
+        }
+        Done(port, false);
+    }
+
+    // Settles the connects that finished and those out of time.
+    void Collect()
+    {
+        std::array<epoll_event, 64> events{};
+        for (;;) {
+            const int count = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), 0);
+            for (int i = 0; i < count; ++i) {
+                const int fd = events[static_cast<size_t>(i)].data.fd;
+                Finish(fd, SocketError(fd) == 0);
+            }
+            if (count < static_cast<int>(events.size())) {
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        for (size_t i = 0; i < m_pending.size();) {
+            if (m_pending[i].Deadline <= now) {
+                Finish(m_pending[i].Fd, false);
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    void Finish(int fd, bool open)
+    {
+        const auto at = std::find_if(m_pending.begin(), m_pending.end(), [fd](const Pending& p) { return p.Fd == fd; });
+        if (at == m_pending.end()) {
+            return;
+        }
+        const Pending connect = *at;
+        *at = m_pending.back();
+        m_pending.pop_back();
+        ::close(connect.Fd); // also leaves the epoll set
+        if (open) {
+            Done(connect.Port, true);
+        } else {
+            Start(connect.Port, connect.Address + 1, connect.Deadline);
+        }
+    }
+
+    std::chrono::milliseconds UntilEarliestDeadline() const
+    {
+        auto earliest = Clock::time_point::max();
+        for (const Pending& connect : m_pending) {
+            earliest = std::min(earliest, connect.Deadline);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - Clock::now());
+        // Rounded up, so the timer does not fire just before the deadline.
+        return std::max(left + std::chrono::milliseconds(1), std::chrono::milliseconds(0));
+    }
+
+    const QList<QHostAddress> m_addresses;
+    const QList<int> m_ports;
+    const std::chrono::milliseconds m_timeout;
+    const int m_concurrency;
+    const ITcpPortProbeService::ScanProgress m_progress;
+    const int m_epoll;
+    const int m_epollError;
+    std::vector<Pending> m_pending;
+    qsizetype m_next = 0;
+    int m_probed = 0;
+    QList<int> m_open;
+};
 
 } // namespace
 
@@ -205,17 +324,9 @@ QCoro::Task<QList<int>> TcpPortProbeService::ScanPortsAsync(QString host, QList<
         }
         co_return QList<int>();
     }
-    ScanState scan{resolved.Addresses, timeoutMs, Async::AsyncSemaphore(std::clamp(maxConcurrency, 1, MaxScanConcurrency)),
-                   {}, 0, static_cast<int>(ports.size()), std::move(progress)};
-    std::vector<QCoro::Task<>> probes;
-    probes.reserve(static_cast<size_t>(ports.size()));
-    for (int port : ports) {
-        probes.push_back(ProbeOnePortAsync(scan, port, ct));
-    }
-    co_await Async::WhenAll(std::move(probes));
-    QList<int> open = scan.Open;
-    std::stable_sort(open.begin(), open.end());
-    co_return open;
+    ScanRunner scan(resolved.Addresses, std::move(ports), timeoutMs, std::clamp(maxConcurrency, 1, MaxScanConcurrency),
+                    std::move(progress));
+    co_return co_await scan.RunAsync(std::move(ct));
 }
 
 } // namespace Tollgard::Core::Diagnostics

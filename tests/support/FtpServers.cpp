@@ -160,7 +160,7 @@ bool VsftpdFixture::Launch()
         QStringLiteral("force_anon_logins_ssl=NO"),
         QStringLiteral("force_anon_data_ssl=NO"),
         QStringLiteral("ssl_request_cert=NO"),
-        QStringLiteral("ssl_ciphers=HIGH"),
+        QStringLiteral("ssl_ciphers=") + m_options.Ciphers,
         QStringLiteral("rsa_cert_file=") + CertificatePath(),
         QStringLiteral("rsa_private_key_file=") + dir + QStringLiteral("/server.key"),
         QStringLiteral("pasv_enable=YES"),

@@ -31,6 +31,9 @@ public:
     // listings and downloads work, with session reuse still demanded).
     struct Options {
         bool AllowTls13 = false;
+        // The server's cipher list (OpenSSL's notation); one suite leaves
+        // every client that one.
+        QString Ciphers = QStringLiteral("HIGH");
     };
     static std::unique_ptr<VsftpdFixture> Start(Options options);
     static std::unique_ptr<VsftpdFixture> Start() { return Start(Options{}); }

@@ -28,6 +28,7 @@ public:
         }
     }
     void OpenCredentialManager() override { Taken.append(QStringLiteral("credentials")); }
+    void OpenQuickIdentity() override { Taken.append(QStringLiteral("quickIdentity")); }
     void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override
     {
         Record(QStringLiteral("ssh"), endpoint);
@@ -48,6 +49,28 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+    void OpenTool(App::Pages::ToolPage tool) override
+    {
+        Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));
+    }
+
+    void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                             const QString&) override
+    {
+        Record(QStringLiteral("docker/%1").arg(containerId), dockerHost);
+    }
+    void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override
+    {
+        Record(QStringLiteral("iis/%1").arg(siteName), host);
+    }
+    void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
+    void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
+    {
+        Taken.append(QStringLiteral("preview:") + fileName);
+        Previews.append(content);
+    }
+    // The content each preview route was given.
+    QList<QByteArray> Previews;
 
 private:
     void Record(const QString& route, const Core::Endpoints::EndpointConfig& endpoint)

@@ -111,7 +111,7 @@ bool SambaFixture::Launch()
     lines << m_options.ExtraGlobal;
     lines << QStringLiteral("[%1]").arg(QString::fromLatin1(Share)) << QStringLiteral("path = ") + ShareDirectory()
           << QStringLiteral("read only = no");
-    const QString config = t + QStringLiteral("/smb.conf");
+    const QString config = ConfigPath();
     {
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

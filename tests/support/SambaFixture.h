@@ -42,6 +42,8 @@ public:
     // The folder the share serves.
     QString ShareDirectory() const { return m_dir.path() + QStringLiteral("/share"); }
     QString Log() const;
+    // The server's smb.conf (for smbstatus -s).
+    QString ConfigPath() const { return m_dir.path() + QStringLiteral("/smb.conf"); }
     qint64 Pid() const { return m_pid; }
 
     void Stop();

@@ -2,6 +2,7 @@
 
 #include "core/endpoints/EndpointConfig.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -17,6 +18,23 @@ struct RdpConsoleRequest {
     std::optional<QSize> DesktopSize;
     std::optional<int32_t> PortOverride;
     std::optional<QString> PreconnectionBlob;
+};
+
+// The tools tab's pages, one per tile of the tools hub.
+enum class ToolPage : int32_t {
+    Ping,
+    Traceroute,
+    Whois,
+    PortCheck,
+    PortScanner,
+    Sftp,
+    QuickSsh,
+    QuickRdp,
+    Certificate,
+    DeviceInfo,
+    Ftp,
+    WakeOnLan,
+    Smb,
 };
 
 // Every page a page can open, in one place. The shell implements it (making
@@ -38,6 +56,9 @@ public:
     virtual void OpenEndpointDetail(const Core::Endpoints::EndpointConfig& endpoint) = 0;
     virtual void OpenEndpointEditor(const std::optional<Core::Endpoints::EndpointConfig>& endpoint) = 0;
     virtual void OpenCredentialManager() = 0;
+    // The short form that adds an identity; the page that opened it hears of
+    // the new identity through the store notifier.
+    virtual void OpenQuickIdentity() = 0;
 
     // Consoles.
     virtual void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) = 0;
@@ -48,6 +69,20 @@ public:
                                            const QString& title) = 0;
     virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
                                  const QString& vmName) = 0;
+
+    // Workloads: one Docker container of a Docker host (a Linux host, or a
+    // guest's Docker SSH target), one IIS site of a Windows host.
+    virtual void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
+                                     const QString& title) = 0;
+    virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
+
+    // Tools: a fresh page of the tool on every opening, nothing carried over
+    // from an earlier one.
+    virtual void OpenTool(ToolPage tool) = 0;
+    // The SFTP tool (also OpenTool(ToolPage::Sftp)).
+    virtual void OpenSftpTool() = 0;
+    // A remote file's first bytes as text (the file transfer tools).
+    virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
 };
 
 } // namespace Tollgard::App::Pages

@@ -10,7 +10,7 @@ Page {
     id: gallery
 
     implicitWidth: 1180
-    implicitHeight: 1010
+    implicitHeight: 1560
 
     component Section: Card {
         id: section
@@ -149,6 +149,65 @@ Page {
                     { cpuPercent: 12, ramPercent: 41 }, { cpuPercent: 35, ramPercent: 43 }, { cpuPercent: 78, ramPercent: 47 },
                     { cpuPercent: 52, ramPercent: 52 }, { cpuPercent: 20, ramPercent: 50 }, { cpuPercent: 28, ramPercent: 49 }
                 ]
+            }
+        }
+
+        Section {
+            title: "Pickers, search and range"
+            RowLayout {
+                spacing: 10
+                DatePicker { date: new Date(2026, 11, 18) }
+                DatePicker { date: new Date(2026, 11, 18); enabled: false }
+            }
+            RowLayout {
+                spacing: 10
+                TimePicker { hours: 9; minutes: 30 }
+                TimePicker { hours: 9; minutes: 30; enabled: false }
+            }
+            SearchBar { text: "pve"; Layout.fillWidth: true }
+            SearchBar { placeholderText: "Search"; Layout.fillWidth: true }
+            SearchHandler { placeholderText: "Search handler"; Layout.fillWidth: true }
+            Slider { value: 0.4; Layout.fillWidth: true }
+            Slider { value: 0.4; enabled: false; Layout.fillWidth: true }
+            PageIndicator { count: 4; currentIndex: 1 }
+        }
+
+        Section {
+            title: "Containers"
+            RowLayout {
+                spacing: 16
+                Border { Label { text: "Border"; padding: 8 } }
+                Box { implicitWidth: 60; implicitHeight: 36 }
+                Box {
+                    implicitWidth: 60; implicitHeight: 36
+                    color: Theme.cardBackground
+                    Shadow { z: -1 }
+                }
+                SwipeItem { text: "Swipe item" }
+            }
+            RefreshView {
+                Layout.fillWidth: true
+                implicitHeight: 70
+                refreshing: true
+                Item { width: 1; height: 40 }
+                Label { text: "Refresh view (refreshing)" }
+            }
+        }
+
+        Section {
+            title: "Navigation and tabbed pages"
+            NavigationPage {
+                title: "Navigation page"
+                Layout.fillWidth: true
+                implicitHeight: 110
+                Label { text: "Content"; anchors.centerIn: parent }
+            }
+            TabbedPage {
+                Layout.fillWidth: true
+                implicitHeight: 110
+                Page { title: "Summary"; Label { text: "First tab"; anchors.centerIn: parent } }
+                Page { title: "Storage" }
+                Page { title: "Tasks" }
             }
         }
 

@@ -5,6 +5,19 @@ import Tollgard.Theme
 // The window takes the page background; its palette follows the appearance
 // so controls that fall back to the Basic style match the theme.
 T.ApplicationWindow {
+    // The shell's own bar colours, for the navigation bar and the tab bar it
+    // draws; the page background is the page style's.
+    property color shellBackgroundColor: Theme.pageBackground
+    property color shellForegroundColor: Theme.textPrimary
+    property color shellTitleColor: Theme.textPrimary
+    property color shellDisabledColor: Theme.isDark ? ThemePalette.grey8 : ThemePalette.grey2
+    property color shellUnselectedColor: ThemePalette.grey2
+    property bool navigationBarHasShadow: false
+    property color tabBarBackgroundColor: Theme.pageBackground
+    property color tabBarForegroundColor: Theme.accent
+    property color tabBarTitleColor: Theme.accent
+    property color tabBarUnselectedColor: Theme.textSecondary
+
     color: Theme.pageBackground
     font.family: Theme.primaryFont
     font.pixelSize: Theme.fontSizeBody

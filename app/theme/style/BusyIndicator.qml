@@ -12,6 +12,10 @@ T.BusyIndicator {
                              implicitContentHeight + topPadding + bottomPadding)
     padding: Theme.spacingSmall
 
+    // A container that shows its own indicator (the refresh view) gives it
+    // its colour here; every other indicator keeps the style's.
+    property color color: Theme.indicator
+
     contentItem: Item {
         id: spinner
         implicitWidth: Theme.spacingXXLarge
@@ -39,7 +43,7 @@ T.BusyIndicator {
                 radius: width / 2
                 x: spinner.width / 2 - width / 2 + Math.cos(angle) * (spinner.width / 2 - width / 2)
                 y: spinner.height / 2 - height / 2 + Math.sin(angle) * (spinner.height / 2 - height / 2)
-                color: Theme.indicator
+                color: control.color
                 opacity: 0.25 + 0.75 * index / 7
             }
         }

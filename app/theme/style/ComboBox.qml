@@ -8,6 +8,8 @@ T.ComboBox {
     id: control
 
     readonly property color textColor: enabled ? Theme.pickerText : Theme.disabled
+    // The colour of a title a page shows with the picker (the label above it).
+    readonly property color titleColor: enabled ? (Theme.isDark ? ThemePalette.grey2 : ThemePalette.grey7) : Theme.disabled
 
     implicitWidth: Math.max(Theme.touchSize, implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)

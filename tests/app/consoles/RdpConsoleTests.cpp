@@ -9,6 +9,7 @@
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/core/rdp/RdpTestMessages.h"
 #include "tests/support/FakeRdpListener.h"
+#include "tests/support/FakeRdpProbe.h"
 #include "tests/support/TestStores.h"
 
 #include <QClipboard>
@@ -36,20 +37,6 @@ namespace {
 
 const QString Observed = QStringLiteral("SHA256:b2JzZXJ2ZWQtY2VydGlmaWNhdGUtZmluZ2VycHJpbnQ=");
 const QString Older = QStringLiteral("SHA256:b2xkZXItY2VydGlmaWNhdGUtZmluZ2VycHJpbnQtLS0=");
-
-class ScriptedProbe final : public Core::Rdp::IRdpCertificateProbeService {
-public:
-    QCoro::Task<TlsProbeResult> ProbeAsync(QString host, int32_t port, Core::Async::CancellationToken,
-                                           std::optional<QString> blob) override
-    {
-        Calls.append(QStringLiteral("%1:%2 %3").arg(host).arg(port).arg(blob.value_or(QStringLiteral("-"))));
-        // QCoro moves from what co_return names: hand it a copy.
-        TlsProbeResult answer = Answer;
-        co_return answer;
-    }
-    TlsProbeResult Answer{Observed, TlsProbeStatus::Success, std::nullopt};
-    QStringList Calls;
-};
 
 // Answers every trust question as told and keeps what it asked.
 struct DialogAnswers {
@@ -109,7 +96,7 @@ public:
     }
 
     Tests::TestStores Stores;
-    ScriptedProbe Probe;
+    Tests::FakeRdpProbe Probe{TlsProbeResult{Observed, TlsProbeStatus::Success, std::nullopt}};
     App::Framework::DialogService Dialogs;
     DialogAnswers Answers{Dialogs};
     Core::Credentials::IdentityCredential Identity;
@@ -173,7 +160,7 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         Endpoint = endpoint;
         Identity = identity;
         Stores.UpdateIdentity(Identity);
-        Probe = ScriptedProbe();
+        Probe.Reset({Observed, TlsProbeStatus::Success, std::nullopt});
         Answers.Accept = true;
         c.Arrange(*this);
         auto page = Page();
@@ -184,7 +171,7 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         EXPECT_EQ(page->StatusTone(), c.Color);
         EXPECT_TRUE(!page->StatusText().isEmpty());
         EXPECT_FALSE(page->HasSession());
-        EXPECT_EQ(Probe.Calls.size(), c.Probes);
+        EXPECT_EQ(Probe.CallTexts().size(), c.Probes);
         EXPECT_TRUE(Typed(client, QStringLiteral("start")).isEmpty());
     }
     EXPECT_EQ(Stores.CertificatePinSaves(), 0);
@@ -220,7 +207,7 @@ TEST_F(RdpConsolePageTest, DestinationPortRulesAndTrustKey)
         ConsoleTestClient client(*page);
         Core::Async::WaitFor(page->ConnectAsync());
         ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
-        EXPECT_EQ(Probe.Calls, QStringList{QString::fromLatin1(c.Probe)});
+        EXPECT_EQ(Probe.CallTexts(), QStringList{QString::fromLatin1(c.Probe)});
         client.Send(QStringLiteral(R"({"t":"ready"})"));
         const QStringList starts = Typed(client, QStringLiteral("start"));
         ASSERT_EQ(starts.size(), 1);

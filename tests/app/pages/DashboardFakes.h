@@ -3,6 +3,7 @@
 #include "app/framework/Navigator.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/shell/AppServices.h"
+#include "tests/support/FakeRdpProbe.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/RecordingRoutes.h"
 
@@ -93,19 +94,6 @@ private:
     static EndpointPollResult<QString> No(const EndpointConfig& e)
     {
         return EndpointPollResult<QString>::Failed(e, ConnectivityState::Unreachable, {}, QStringLiteral("no"));
-    }
-};
-
-class FakeRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
-public:
-    Core::Tls::TlsProbeResult Answer{QStringLiteral("SHA256:abc"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
-    QList<QPair<QString, int32_t>> Calls;
-
-    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Core::Async::CancellationToken,
-                                                      std::optional<QString>) override
-    {
-        Calls.append({host, port});
-        co_return Answer;
     }
 };
 

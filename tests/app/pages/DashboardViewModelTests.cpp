@@ -284,7 +284,7 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
                            Host("plain", true, EndpointType::WindowsRdp, "plain.lan")};
     bed.Show();
     ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 2; }));
-    EXPECT_EQ(bed.rdp.Calls, (QList<QPair<QString, int32_t>>{{"desk.lan", 3390}, {"plain.lan", 3389}}));
+    EXPECT_EQ(bed.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3390}, {"plain.lan", 3389}}));
     EXPECT_EQ(bed.Rows().at(0)->MinimalTitle(), "RDP on port 3390");
     EXPECT_TRUE(bed.Rows().at(0)->ShowMinimalSummary());
     EXPECT_TRUE(bed.Rows().at(0)->LatencyText().endsWith(" ms"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "tests/support/FakeRdpProbe.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/editors/CredentialEditorViewModel.h"
@@ -89,24 +90,6 @@ public:
     }
 };
 
-class ScriptedRdpProbe final : public Core::Rdp::IRdpCertificateProbeService {
-public:
-    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success,
-                                     std::nullopt};
-    QList<std::pair<QString, std::int32_t>> Targets;
-
-    std::optional<QString> LastBlob;
-
-    QCoro::Task<Core::Tls::TlsProbeResult> ProbeAsync(QString host, std::int32_t port, Core::Async::CancellationToken,
-                                                      std::optional<QString> blob) override
-    {
-        Targets.append({host, port});
-        LastBlob = blob;
-        auto result = Result;
-        co_return result;
-    }
-};
-
 class FakeApiCheck final : public App::Pages::Editors::IPinnedNodeCheck {
 public:
     Core::Monitoring::ConnectivityState State = Core::Monitoring::ConnectivityState::Reachable;
@@ -144,7 +127,7 @@ struct EditorBed {
     Device Phone;
     FakeHostKeyProbe HostKeyProbe;
     FakeCertificateProbe CertificateProbe;
-    ScriptedRdpProbe RdpProbe;
+    FakeRdpProbe RdpProbe{Core::Tls::TlsProbeResult{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt}};
     FakeApiCheck ApiCheck;
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;

@@ -492,7 +492,7 @@ TEST(EndpointEditorTest, RdpTestPinsUnderTheConsoleTrustKey)
     auto test = page.TestRdpAsync();
     bed.Answer(true);
     WaitFor(std::move(test));
-    EXPECT_EQ(bed.RdpProbe.Targets, (QList<std::pair<QString, std::int32_t>>{{"desk.lab", 3390}}));
+    EXPECT_EQ(bed.RdpProbe.Targets(), (QList<QPair<QString, std::int32_t>>{{"desk.lab", 3390}}));
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.ErrorText(), QString());

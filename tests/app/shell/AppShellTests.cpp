@@ -2,13 +2,16 @@
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
+#include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/QuickTestSupport.h"
+#include "tests/support/RecordingRoutes.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,12 +45,13 @@ TEST(AppShellTest, BuildsTheTabPagesInOrderInTheAppliedLanguage)
     auto* dashboard = qobject_cast<App::Pages::DashboardViewModel*>(nav.Root(0));
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(dashboard->Title(), shell.TabTitles().at(0));
-    for (int tab = 1; tab < 3; ++tab) {
-        auto* page = qobject_cast<App::Pages::PlaceholderViewModel*>(nav.Root(tab));
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->Tab(), tab);
-        EXPECT_EQ(page->Title(), shell.TabTitles().at(tab));
-    }
+    auto* tools = qobject_cast<App::Pages::ToolsViewModel*>(nav.Root(AppShell::ToolsTab));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->Title(), shell.TabTitles().at(AppShell::ToolsTab));
+    auto* settings = qobject_cast<App::Pages::PlaceholderViewModel*>(nav.Root(AppShell::SettingsTab));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->Tab(), AppShell::SettingsTab);
+    EXPECT_EQ(settings->Title(), shell.TabTitles().at(AppShell::SettingsTab));
     dashboard->openTab(AppShell::SettingsTab);
     EXPECT_EQ(nav.CurrentTab(), AppShell::SettingsTab);
 }
@@ -62,7 +66,7 @@ TEST(AppShellTest, EachSearchIsANewPageAndShellsShareServicesOnly)
     auto& nav = *shell.GetNavigator();
     nav.SetCurrentTab(AppShell::ToolsTab);
 
-    static_cast<App::Pages::PlaceholderViewModel*>(nav.Root(AppShell::ToolsTab))->openSearch();
+    static_cast<App::Pages::ToolsViewModel*>(nav.Root(AppShell::ToolsTab))->openSearch();
     QPointer<QObject> first = nav.pages(AppShell::ToolsTab).back();
     ASSERT_NE(qobject_cast<App::Pages::SearchViewModel*>(first.data()), nullptr);
     nav.goBack();
@@ -114,4 +118,70 @@ TEST(AppShellTest, ChoosingAnSshOrRdpHostOpensItsConsole)
         // The console's connect ends (no identity; nothing listening) before the stores go.
         Tests::Pump(300);
     }
+}
+
+// Every tool has exactly one tile, and a tile opens its own tool; the bar
+// switches tabs and opens the search.
+TEST(ToolsHubTest, EachToolHasOneTileThatOpensIt)
+{
+    Tests::RecordingRoutes routes;
+    App::Pages::ToolsViewModel hub(routes);
+    const auto& tiles = App::Pages::ToolsViewModel::AllTiles();
+    ASSERT_EQ(hub.Tiles()->rowCount(), 13);
+    QSet<int> tools;
+    for (int i = 0; i < tiles.size(); ++i) {
+        tools.insert(static_cast<int>(tiles.at(i).Tool));
+        hub.openTile(i);
+        EXPECT_EQ(routes.Taken.back(), QStringLiteral("tool:%1").arg(static_cast<int>(tiles.at(i).Tool)));
+        const auto index = hub.Tiles()->index(i);
+        for (int role : {App::Pages::ToolTileModel::IconRole, App::Pages::ToolTileModel::TitleRole,
+                         App::Pages::ToolTileModel::DescriptionRole}) {
+            EXPECT_FALSE(hub.Tiles()->data(index, role).toString().isEmpty()) << role;
+        }
+    }
+    EXPECT_EQ(tools.size(), 13);
+    hub.openTile(13);
+    hub.openTile(-1);
+    EXPECT_EQ(routes.Taken.size(), 13);
+    hub.openTab(AppShell::DashboardTab);
+    hub.openSearch();
+    EXPECT_EQ(routes.Taken.mid(13), (QStringList{"tab:0", "search"}));
+}
+
+// In the shell each tap pushes a new page of its tool on the tools tab's
+// stack; two quick taps on one tile push two pages, and going back shows the
+// first. The hub under them stays as it was.
+TEST(ToolsHubTest, EveryTapPushesAFreshPageOnTheToolsStack)
+{
+    Composition app;
+    AppShell shell(app.services);
+    auto& nav = *shell.GetNavigator();
+    nav.SetCurrentTab(AppShell::ToolsTab);
+    auto* hub = qobject_cast<App::Pages::ToolsViewModel*>(nav.Root(AppShell::ToolsTab));
+    ASSERT_NE(hub, nullptr);
+
+    for (int i = 0; i < hub->Tiles()->rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        hub->openTile(i);
+        ASSERT_EQ(nav.Depth(AppShell::ToolsTab), 2);
+        auto* page = qobject_cast<App::Framework::PageViewModel*>(nav.pages(AppShell::ToolsTab).back());
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page, hub);
+        EXPECT_FALSE(page->Title().isEmpty());
+        nav.goBack();
+        ASSERT_EQ(nav.Depth(AppShell::ToolsTab), 1);
+    }
+
+    hub->openTile(0);
+    hub->openTile(0);
+    ASSERT_EQ(nav.Depth(AppShell::ToolsTab), 3);
+    QPointer<QObject> first = nav.pages(AppShell::ToolsTab).at(1);
+    QPointer<QObject> second = nav.pages(AppShell::ToolsTab).at(2);
+    EXPECT_NE(first.data(), second.data());
+    nav.goBack();
+    EXPECT_EQ(nav.pages(AppShell::ToolsTab).back(), first.data());
+    nav.goBack();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
 }

@@ -213,6 +213,18 @@ TEST_F(TcpPortScanLabTest, FindsExactlyTheListenersWithinTheConnectBound)
     EXPECT_EQ(ssh.Accepted() + web.Accepted() + high.Accepted(), 3);
     EXPECT_LE(sockets.Peak(), 20);
     EXPECT_EQ(reported, Range(1, 4096));
+
+    // Refusals settle without the event loop, but a long run of them must
+    // not hold it for the whole scan.
+    int probed = 0;
+    int turnsMidScan = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { turnsMidScan += probed > 0 && probed < 4096; });
+    turns.start(0);
+    EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(10001, 14096), 1500, 20,
+                                                      [&probed](int done, int) { probed = done; }, {})),
+              QList<int>{});
+    EXPECT_GE(turnsMidScan, 2);
 }
 
 TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)

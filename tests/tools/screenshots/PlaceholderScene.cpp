@@ -9,7 +9,6 @@ public:
     QList<Shot> Shots() override
     {
         return {
-            {QStringLiteral("tools"), [](auto& app) { app.Navigator().SetCurrentTab(1); }},
             {QStringLiteral("settings"), [](auto& app) { app.Navigator().SetCurrentTab(2); }},
         };
     }

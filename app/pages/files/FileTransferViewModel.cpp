@@ -1,0 +1,521 @@
+#include "app/pages/files/FileTransferViewModel.h"
+
+#include "app/framework/AppLog.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/files/RemotePaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace Tollgard::App::Pages::Files {
+
+using Core::Async::CancellationTokenSource;
+using Framework::Failure;
+using Framework::Failures::Describe;
+using Framework::Guard;
+using Framework::Outcome;
+using Localization::Text;
+using Theme::Tone;
+
+namespace {
+
+// Keeps the first bytes of a download and refuses the rest, which ends the
+// transfer: a preview never reads more than it can show.
+class PreviewBuffer final : public QIODevice {
+public:
+    explicit PreviewBuffer(qint64 limit) : m_limit(limit) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    const QByteArray& Data() const { return m_data; }
+    bool IsFull() const { return m_data.size() >= m_limit; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 taken = std::min(size, m_limit - static_cast<qint64>(m_data.size()));
+        m_data.append(data, taken);
+        return taken == size ? size : -1;
+    }
+
+private:
+    qint64 m_limit;
+    QByteArray m_data;
+};
+
+QString LocalPathOf(const QUrl& url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+}
+
+} // namespace
+
+FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
+    : m_credentials(services.Credentials),
+      m_dialogs(services.Dialogs),
+      m_trust(services.Dialogs),
+      m_routes(services.Routes),
+      m_downloadFolder(services.DownloadFolder),
+      m_currentPath(RemotePaths::Root()),
+      m_browsedPath(RemotePaths::Root())
+{
+    // An identity added through the quick form (or anywhere else) shows at
+    // once; the one the form added here is chosen.
+    connect(&services.Changes, &Platform::StoreChanges::credentialsChanged, this,
+            [this] { Run(LoadCredentialsAsync()); });
+}
+
+void FileTransferViewModel::OnAppearing() { Run(LoadCredentialsAsync()); }
+
+QStringList FileTransferViewModel::IdentityNames() const
+{
+    QStringList names;
+    for (const auto& identity : m_identities) {
+        names.append(identity.Name);
+    }
+    return names;
+}
+
+void FileTransferViewModel::setIdentityIndex(int index)
+{
+    if (index == m_identityIndex) {
+        return;
+    }
+    m_identityIndex = index;
+    Q_EMIT identityIndexChanged();
+    if (index >= 0 && index < m_identities.size()) {
+        OnIdentityChosen(m_identities.at(index));
+    }
+}
+
+QCoro::Task<> FileTransferViewModel::LoadCredentialsAsync()
+{
+    auto guard = m_credentialLoads.Next();
+    auto identities = co_await m_credentials.GetIdentitiesAsync();
+    if (!guard) {
+        co_return;
+    }
+    auto keys = co_await m_credentials.GetSshKeysAsync();
+    if (!guard) {
+        co_return;
+    }
+    // The selection stays on the same credential when the list changed.
+    const QUuid chosen = m_identityIndex >= 0 && m_identityIndex < m_identities.size()
+                             ? m_identities.at(m_identityIndex).Id
+                             : QUuid();
+    m_identities = identities;
+    m_sshKeys = keys;
+    m_loaded = true;
+    int index = -1;
+    for (int i = 0; i < m_identities.size(); ++i) {
+        if (!chosen.isNull() && m_identities.at(i).Id == chosen) {
+            index = i;
+        }
+    }
+    m_identityIndex = index;
+    Q_EMIT credentialsLoaded();
+    Q_EMIT identityIndexChanged();
+    OnCredentialsLoaded();
+    if (m_identitiesBeforeAdd) {
+        for (int i = 0; i < m_identities.size(); ++i) {
+            if (!m_identitiesBeforeAdd->contains(m_identities.at(i).Id)) {
+                m_identitiesBeforeAdd.reset();
+                m_identityIndex = -1;
+                setIdentityIndex(i);
+                break;
+            }
+        }
+    }
+}
+
+void FileTransferViewModel::addIdentity()
+{
+    QList<QUuid> known;
+    for (const auto& identity : m_identities) {
+        known.append(identity.Id);
+    }
+    m_identitiesBeforeAdd = known;
+    m_routes.OpenQuickIdentity();
+}
+
+void FileTransferViewModel::setOperation(int operation)
+{
+    if (operation != m_operation) {
+        m_operation = operation;
+        Q_EMIT operationChanged();
+    }
+}
+
+void FileTransferViewModel::setRemotePath(const QString& path)
+{
+    if (path != m_remotePath) {
+        m_remotePath = path;
+        Q_EMIT remotePathChanged();
+    }
+}
+
+void FileTransferViewModel::pickFile(const QUrl& file)
+{
+    const QString path = LocalPathOf(file);
+    const QFileInfo info(path);
+    QFile probe(path);
+    if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+        // Nothing stays picked: an upload never sends an earlier file by mistake.
+        m_pickedPath.clear();
+        m_pickedName.clear();
+        m_pickedFileText = Text("files.readFailed", {probe.errorString()});
+    } else {
+        m_pickedPath = info.absoluteFilePath();
+        m_pickedName = info.fileName();
+        m_pickedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
+    }
+    Q_EMIT pickedFileChanged();
+}
+
+void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
+{
+    const QString path = LocalPathOf(folder);
+    if (!path.isEmpty() && path != m_downloadFolder) {
+        m_downloadFolder = path;
+        Q_EMIT downloadFolderChanged();
+    }
+}
+
+void FileTransferViewModel::SetBrowser(std::function<void()> change)
+{
+    change();
+    Q_EMIT browserChanged();
+}
+
+QCoro::Task<> FileTransferViewModel::BrowseAsync()
+{
+    // Browse starts again at the top, wherever the browser was.
+    co_await ListAsync(RemotePaths::Root());
+}
+
+QCoro::Task<> FileTransferViewModel::GoUpAsync()
+{
+    if (RemotePaths::IsRoot(m_browsedPath)) {
+        co_return;
+    }
+    co_await ListAsync(RemotePaths::Parent(m_browsedPath));
+}
+
+QCoro::Task<> FileTransferViewModel::OpenEntryAsync(int index)
+{
+    if (index < 0 || index >= m_entries.Entries().size()) {
+        co_return;
+    }
+    auto guard = Alive();
+    const RemoteEntry entry = m_entries.Entries().at(index);
+    const QString path = RemotePaths::Child(m_browsedPath, entry.Name);
+    if (entry.IsDirectory) {
+        co_await ListAsync(path);
+    } else {
+        // A file only becomes the transfer's remote path; nothing starts.
+        setRemotePath(path);
+    }
+}
+
+QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
+{
+    auto guard = m_listings.Next();
+    auto made = MakeTarget();
+    if (!made.Target) {
+        SetBrowser([&] {
+            m_browserVisible = true;
+            m_browsing = false;
+            m_browseError = made.Problem;
+        });
+        co_return;
+    }
+    SetBrowser([&] {
+        m_browserVisible = true;
+        m_browseError.clear();
+        m_browsing = true;
+        m_emptyFolderVisible = false;
+        m_browsedPath = path;
+        m_currentPath = path;
+        m_upEnabled = !RemotePaths::IsRoot(path);
+    });
+    m_entries.Clear();
+    m_listedTarget.reset();
+
+    std::optional<Failure> failure;
+    RemoteListing listing;
+    try {
+        failure = co_await SettleTrustAsync(*made.Target, guard);
+        if (!guard) {
+            co_return;
+        }
+        if (!failure) {
+            listing = co_await made.Target->ListAsync(path, guard.Token());
+        }
+    } catch (...) {
+        failure = Framework::Failures::FromException(std::current_exception());
+    }
+    // Closed, or a newer listing owns the browser now.
+    if (!guard) {
+        co_return;
+    }
+    if (!failure && !listing.Success) {
+        failure = listing.Failure;
+        failure->Message = Text("files.listFailed", {Describe(listing.Failure).Text});
+    }
+    if (failure) {
+        qCInfo(appLog).noquote() << QStringLiteral("File transfer page: listing failed");
+        SetBrowser([&] {
+            m_browsing = false;
+            m_browseError = Describe(*failure).Text;
+        });
+        co_return;
+    }
+    m_listedTarget = made.Target;
+    m_entries.Replace(listing.Entries);
+    SetBrowser([&] {
+        m_browsing = false;
+        m_emptyFolderVisible = listing.Entries.isEmpty();
+    });
+}
+
+QCoro::Task<> FileTransferViewModel::PreviewEntryAsync(int index)
+{
+    if (index < 0 || index >= m_entries.Entries().size() || !m_listedTarget) {
+        co_return;
+    }
+    auto guard = Alive();
+    const RemoteEntry entry = m_entries.Entries().at(index);
+    if (!RemoteEntryListModel::ShowsPreview(entry)) {
+        co_return;
+    }
+    const QString path = RemotePaths::Child(m_browsedPath, entry.Name);
+    const std::shared_ptr<RemoteTarget> target = m_listedTarget;
+    auto trustFailure = co_await SettleTrustAsync(*target, guard);
+    if (!guard) {
+        co_return;
+    }
+    if (trustFailure) {
+        SetBrowser([&] { m_browseError = Describe(*trustFailure).Text; });
+        co_return;
+    }
+    PreviewBuffer buffer(PreviewReadBytes);
+    std::optional<Failure> failure;
+    try {
+        auto result = co_await target->DownloadToAsync(path, buffer, {}, guard.Token());
+        if (!result.Success && !buffer.IsFull()) {
+            failure = result.Failure;
+        }
+    } catch (...) {
+        if (!guard) {
+            co_return;
+        }
+        // The refused write past the limit ends the download as a failure
+        // some services raise; a full buffer is what the preview wanted.
+        if (!buffer.IsFull()) {
+            failure = Framework::Failures::FromException(std::current_exception());
+        }
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (failure) {
+        const QString message = Describe(*failure).Text;
+        co_await m_dialogs.AlertAsync(Text("files.preview"), message, Text("common.ok"), guard.Token());
+        co_return;
+    }
+    m_routes.OpenRemoteFilePreview(entry.Name, buffer.Data());
+}
+
+void FileTransferViewModel::SetTransferring(bool transferring)
+{
+    if (transferring != m_transferring) {
+        m_transferring = transferring;
+        Q_EMIT transferringChanged();
+    }
+}
+
+void FileTransferViewModel::SetProgress(double progress)
+{
+    if (progress != m_progress) {
+        m_progress = progress;
+        Q_EMIT progressChanged();
+    }
+}
+
+TransferProgressSink FileTransferViewModel::ProgressSink()
+{
+    // Services report from their own threads: the bar moves on the UI thread.
+    // The transfer's guard keeps this page allocated until the service has
+    // returned, and with it its last report.
+    const quint64 serial = m_transferSerial;
+    QPointer<FileTransferViewModel> self(this);
+    return [self, serial](double fraction) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, serial, fraction] {
+                if (self && self->m_transferSerial == serial && self->m_transferring) {
+                    self->SetProgress(fraction);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void FileTransferViewModel::cancelTransfer()
+{
+    if (m_transferCancel) {
+        m_transferCancel->Cancel();
+    }
+}
+
+QCoro::Task<> FileTransferViewModel::StartAsync()
+{
+    if (m_transferring) {
+        co_return;
+    }
+    auto made = MakeTarget();
+    if (!made.Target) {
+        ShowStatus(made.Problem, Tone::Danger);
+        co_return;
+    }
+    const QString remotePath = m_remotePath.trimmed();
+    if (remotePath.isEmpty()) {
+        ShowStatus(Text("files.remotePathNeeded"), Tone::Danger);
+        co_return;
+    }
+    if (IsUpload() && m_pickedPath.isEmpty()) {
+        ShowStatus(Text("files.pickFirst"), Tone::Danger);
+        co_return;
+    }
+    auto guard = m_transfers.Next();
+    auto cancel = std::make_shared<CancellationTokenSource>(CancellationTokenSource::CreateLinked({guard.Token()}));
+    m_transferCancel = cancel;
+    ++m_transferSerial;
+    SetProgress(0);
+    SetTransferring(true);
+    ShowStatus(Text("files.connecting"), Tone::Neutral);
+    const bool upload = IsUpload();
+    try {
+        auto trustFailure = co_await SettleTrustAsync(*made.Target, guard);
+        if (!guard) {
+            co_return;
+        }
+        if (trustFailure) {
+            ShowFailure(*trustFailure);
+        } else if (upload) {
+            co_await UploadAsync(made.Target, remotePath, guard, cancel);
+        } else {
+            co_await DownloadAsync(made.Target, remotePath, guard, cancel);
+        }
+    } catch (...) {
+        if (guard) {
+            if (cancel->IsCancellationRequested()) {
+                ShowStatus(Text("files.cancelled"), Tone::Neutral);
+            } else {
+                ShowFailure(Framework::Failures::FromException(std::current_exception()));
+            }
+        }
+    }
+    if (!guard) {
+        co_return;
+    }
+    m_transferCancel.reset();
+    SetTransferring(false);
+}
+
+QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Guard guard,
+                                                 std::shared_ptr<CancellationTokenSource> cancel)
+{
+    // What is sent and what the outcome names are the file picked now.
+    const QString name = m_pickedName;
+    QFile source(m_pickedPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ShowStatus(Text("files.readFailed", {source.errorString()}), Tone::Danger);
+        co_return;
+    }
+    ShowStatus(Text("files.uploading"), Tone::Neutral);
+    auto result = co_await target->UploadFromAsync(source, remotePath, ProgressSink(), cancel->Token());
+    if (!guard) {
+        co_return;
+    }
+    if (cancel->IsCancellationRequested()) {
+        ShowStatus(Text("files.cancelled"), Tone::Neutral);
+    } else if (result.Success) {
+        ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+    } else {
+        const auto view = Describe(result.Failure);
+        ShowStatus(Text("files.uploadFailed", {view.Text}), view.Tone);
+    }
+}
+
+QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
+                                                   Guard guard, std::shared_ptr<CancellationTokenSource> cancel)
+{
+    const QString folder = m_downloadFolder;
+    if (!QDir().mkpath(folder)) {
+        ShowStatus(Text("files.saveFailed", {folder, QStringLiteral("-")}), Tone::Danger);
+        co_return;
+    }
+    // Written beside its final name and renamed only once complete, so a
+    // failed or cancelled download leaves nothing, and never a part of a file
+    // under a name that looks whole. An existing file is never replaced.
+    const QString localPath = RemotePaths::FreeLocalPath(folder, RemotePaths::LocalFileName(remotePath));
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowStatus(Text("files.saveFailed", {folder, file.errorString()}), Tone::Danger);
+        co_return;
+    }
+    ShowStatus(Text("files.downloading"), Tone::Neutral);
+    auto result = co_await target->DownloadToAsync(remotePath, file, ProgressSink(), cancel->Token());
+    if (!guard) {
+        file.cancelWriting();
+        co_return;
+    }
+    if (cancel->IsCancellationRequested()) {
+        file.cancelWriting();
+        ShowStatus(Text("files.cancelled"), Tone::Neutral);
+    } else if (!result.Success) {
+        file.cancelWriting();
+        const auto view = Describe(result.Failure);
+        ShowStatus(Text("files.downloadFailed", {view.Text}), view.Tone);
+    } else if (!file.commit()) {
+        ShowStatus(Text("files.saveFailed", {folder, file.errorString()}), Tone::Danger);
+    } else {
+        ShowStatus(Text("files.downloadDone", {QDir::toNativeSeparators(localPath)}), Tone::Success);
+    }
+}
+
+QCoro::Task<std::optional<Failure>> FileTransferViewModel::SettleTrustAsync(RemoteTarget&, Guard)
+{
+    co_return std::nullopt;
+}
+
+std::optional<QString> FileTransferViewModel::ConfirmedFingerprint(const QString& serverKey) const
+{
+    const auto found = m_confirmed.constFind(serverKey);
+    if (found == m_confirmed.constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+QCoro::Task<std::optional<Failure>> FileTransferViewModel::ConfirmAsync(QString serverKey, QString presented,
+                                                                        Guard guard)
+{
+    Framework::TrustQuestion question{std::nullopt, presented};
+    const auto answer = co_await m_trust.AskAsync(question, guard.Token());
+    if (!guard) {
+        co_return Failure{Outcome::Canceled, {}};
+    }
+    if (answer != Framework::TrustAnswer::Trust) {
+        qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint declined");
+        co_return Failure{Outcome::Failed, Text("trust.notTrusted")};
+    }
+    qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint trusted for this page");
+    m_confirmed.insert(serverKey, presented);
+    co_return std::nullopt;
+}
+
+} // namespace Tollgard::App::Pages::Files

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "app/framework/DialogService.h"
+#include "app/framework/PageViewModel.h"
+#include "app/framework/TrustPrompt.h"
+#include "app/pages/files/RemoteEntryListModel.h"
+#include "app/pages/parts/PageRoutes.h"
+#include "app/platform/StoreChanges.h"
+#include "core/credentials/Credentials.h"
+#include "core/credentials/ICredentialStore.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Tollgard::App::Pages::Files {
+
+// Reports the fraction of a transfer done, from any thread.
+using TransferProgressSink = std::function<void(double)>;
+
+struct RemoteListing {
+    bool Success = false;
+    Framework::Failure Failure;
+    QList<RemoteEntry> Entries;
+};
+
+struct RemoteTransfer {
+    bool Success = false;
+    Framework::Failure Failure;
+};
+
+// One operation's server: the connection form as it stood when the operation
+// started, so that later edits reach only later operations. Listing rows keep
+// the target of their listing, so a preview reaches the server they came from.
+class RemoteTarget {
+public:
+    virtual ~RemoteTarget() = default;
+
+    // The text a trust question names the server by, and the key under which
+    // the page keeps the fingerprint the user confirmed.
+    virtual QString ServerKey() const = 0;
+
+    virtual QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) = 0;
+    // Writes the file into the sink, in order; a sink that refuses a write
+    // ends the download (a failed result).
+    virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
+                                                        TransferProgressSink progress,
+                                                        Core::Async::CancellationToken token) = 0;
+    // Sends the local file (open, at its start) to the remote path.
+    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath,
+                                                        TransferProgressSink progress,
+                                                        Core::Async::CancellationToken token) = 0;
+};
+
+// What every file transfer page is given.
+struct FileTransferServices {
+    Core::Credentials::ICredentialStore& Credentials;
+    Platform::StoreChanges& Changes;
+    Framework::DialogService& Dialogs;
+    PageRoutes& Routes;
+    // Where downloads go until the user chooses another folder.
+    QString DownloadFolder;
+};
+
+// The part the FTP, SFTP and SMB pages share: the remote browser (folders as
+// rows, up, a text preview of a file), the transfer of one file either way
+// with progress and a cancel, and the stored identities offered for login.
+// Each page adds its connection form and makes a RemoteTarget of it.
+//
+// Overlapping listings: a newer one cancels the older one, so the rows and
+// the path above them always belong to the same folder. Downloads go to a
+// temporary file in the chosen folder and take their name only when complete;
+// the name is the remote name's last part, never a path.
+class FileTransferViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A base of the transfer pages")
+    // Stored identities for the identity picker.
+    Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY credentialsLoaded)
+    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY identityIndexChanged)
+    Q_PROPERTY(bool noIdentitiesVisible READ NoIdentitiesVisible NOTIFY credentialsLoaded)
+    // The transfer: 0 upload, 1 download.
+    Q_PROPERTY(int operation READ Operation WRITE setOperation NOTIFY operationChanged)
+    Q_PROPERTY(bool isUpload READ IsUpload NOTIFY operationChanged)
+    Q_PROPERTY(QString remotePath READ RemotePath WRITE setRemotePath NOTIFY remotePathChanged)
+    Q_PROPERTY(QString pickedFileText READ PickedFileText NOTIFY pickedFileChanged)
+    Q_PROPERTY(QString downloadFolder READ DownloadFolder NOTIFY downloadFolderChanged)
+    Q_PROPERTY(bool transferring READ IsTransferring NOTIFY transferringChanged)
+    Q_PROPERTY(double progress READ Progress NOTIFY progressChanged)
+    // The remote browser.
+    Q_PROPERTY(bool browserVisible READ IsBrowserVisible NOTIFY browserChanged)
+    Q_PROPERTY(QString currentPath READ CurrentPath NOTIFY browserChanged)
+    Q_PROPERTY(bool browsing READ IsBrowsing NOTIFY browserChanged)
+    Q_PROPERTY(QString browseError READ BrowseError NOTIFY browserChanged)
+    Q_PROPERTY(bool emptyFolderVisible READ EmptyFolderVisible NOTIFY browserChanged)
+    Q_PROPERTY(bool upEnabled READ UpEnabled NOTIFY browserChanged)
+    Q_PROPERTY(Tollgard::App::Pages::Files::RemoteEntryListModel* entries READ Entries CONSTANT)
+
+public:
+    // The most a preview reads: one byte more than it shows, to know it cut.
+    static constexpr qint64 PreviewShownBytes = 204800;
+    static constexpr qint64 PreviewReadBytes = PreviewShownBytes + 1;
+
+    explicit FileTransferViewModel(FileTransferServices services);
+
+    QStringList IdentityNames() const;
+    int IdentityIndex() const { return m_identityIndex; }
+    void setIdentityIndex(int index);
+    bool NoIdentitiesVisible() const { return m_loaded && m_identities.isEmpty(); }
+    const QList<Core::Credentials::IdentityCredential>& Identities() const { return m_identities; }
+    const QList<Core::Credentials::SshKeyCredential>& SshKeys() const { return m_sshKeys; }
+
+    int Operation() const { return m_operation; }
+    void setOperation(int operation);
+    bool IsUpload() const { return m_operation != 1; }
+    QString RemotePath() const { return m_remotePath; }
+    void setRemotePath(const QString& path);
+    QString PickedFileText() const { return m_pickedFileText; }
+    QString PickedFilePath() const { return m_pickedPath; }
+    QString DownloadFolder() const { return m_downloadFolder; }
+    bool IsTransferring() const { return m_transferring; }
+    double Progress() const { return m_progress; }
+
+    bool IsBrowserVisible() const { return m_browserVisible; }
+    QString CurrentPath() const { return m_currentPath; }
+    bool IsBrowsing() const { return m_browsing; }
+    QString BrowseError() const { return m_browseError; }
+    bool EmptyFolderVisible() const { return m_emptyFolderVisible; }
+    bool UpEnabled() const { return m_upEnabled; }
+    RemoteEntryListModel* Entries() { return &m_entries; }
+    // The folder whose listing is on its way or shown.
+    QString BrowsedPath() const { return m_browsedPath; }
+
+    Q_INVOKABLE void addIdentity();
+    Q_INVOKABLE void browse() { Run(BrowseAsync()); }
+    Q_INVOKABLE void goUp() { Run(GoUpAsync()); }
+    Q_INVOKABLE void openEntry(int index) { Run(OpenEntryAsync(index)); }
+    Q_INVOKABLE void previewEntry(int index) { Run(PreviewEntryAsync(index)); }
+    // A local file (a file: URL from the file dialog, or a path) to upload.
+    Q_INVOKABLE void pickFile(const QUrl& file);
+    Q_INVOKABLE void chooseDownloadFolder(const QUrl& folder);
+    Q_INVOKABLE void start() { Run(StartAsync()); }
+    Q_INVOKABLE void cancelTransfer();
+
+    QCoro::Task<> LoadCredentialsAsync();
+    QCoro::Task<> BrowseAsync();
+    QCoro::Task<> GoUpAsync();
+    QCoro::Task<> OpenEntryAsync(int index);
+    QCoro::Task<> PreviewEntryAsync(int index);
+    QCoro::Task<> StartAsync();
+
+Q_SIGNALS:
+    void credentialsLoaded();
+    void identityIndexChanged();
+    void operationChanged();
+    void remotePathChanged();
+    void pickedFileChanged();
+    void downloadFolderChanged();
+    void transferringChanged();
+    void progressChanged();
+    void browserChanged();
+
+protected:
+    // The connection form as a target, or the text that says what is missing
+    // or wrong (shown where the action lives).
+    struct TargetOrProblem {
+        std::shared_ptr<RemoteTarget> Target;
+        QString Problem;
+    };
+    virtual TargetOrProblem MakeTarget() = 0;
+    // Settles which fingerprint the operation pins before it connects: asks
+    // the user once per server while the page is open. A failure stops the
+    // operation; its text goes where the operation reports. Pages without a
+    // trust step answer nothing at once.
+    virtual QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
+                                                                          Framework::Guard guard);
+    // A stored identity was chosen (by the user, or after it was added here).
+    virtual void OnIdentityChosen(const Core::Credentials::IdentityCredential&) {}
+    // The lists were loaded again.
+    virtual void OnCredentialsLoaded() {}
+
+    // The fingerprint confirmed for a server while this page is open.
+    std::optional<QString> ConfirmedFingerprint(const QString& serverKey) const;
+    // Asks about the presented fingerprint (first use) and keeps it when
+    // trusted; Decline: the not-trusted failure.
+    QCoro::Task<std::optional<Framework::Failure>> ConfirmAsync(QString serverKey, QString presented,
+                                                                Framework::Guard guard);
+
+    void OnAppearing() override;
+
+private:
+    QCoro::Task<> ListAsync(QString path);
+    void SetBrowser(std::function<void()> change);
+    void SetTransferring(bool transferring);
+    void SetProgress(double progress);
+    TransferProgressSink ProgressSink();
+    QCoro::Task<> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                              std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    QCoro::Task<> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                                std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+
+    Core::Credentials::ICredentialStore& m_credentials;
+    Framework::DialogService& m_dialogs;
+    Framework::TrustPrompt m_trust;
+    PageRoutes& m_routes;
+
+    QList<Core::Credentials::IdentityCredential> m_identities;
+    QList<Core::Credentials::SshKeyCredential> m_sshKeys;
+    bool m_loaded = false;
+    int m_identityIndex = -1;
+    // The identities before the quick identity form opened: the one that is
+    // new afterwards is chosen.
+    std::optional<QList<QUuid>> m_identitiesBeforeAdd;
+
+    int m_operation = 0;
+    QString m_remotePath;
+    QString m_pickedPath;
+    QString m_pickedName;
+    QString m_pickedFileText;
+    QString m_downloadFolder;
+    bool m_transferring = false;
+    double m_progress = 0;
+    // Progress reports of earlier transfers that arrive late are dropped.
+    quint64 m_transferSerial = 0;
+    std::shared_ptr<Core::Async::CancellationTokenSource> m_transferCancel;
+
+    bool m_browserVisible = false;
+    QString m_currentPath;
+    QString m_browsedPath;
+    bool m_browsing = false;
+    QString m_browseError;
+    bool m_emptyFolderVisible = false;
+    bool m_upEnabled = false;
+    RemoteEntryListModel m_entries;
+    // The target whose listing the rows show.
+    std::shared_ptr<RemoteTarget> m_listedTarget;
+    QMap<QString, QString> m_confirmed;
+
+    Framework::Generation m_credentialLoads{PageLifetime()};
+    Framework::Generation m_listings{PageLifetime()};
+    Framework::Generation m_transfers{PageLifetime()};
+};
+
+} // namespace Tollgard::App::Pages::Files

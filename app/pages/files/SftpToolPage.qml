@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Controls
+import Tollgard.Theme
+
+Page {
+    id: page
+
+    required property SftpToolViewModel viewModel
+
+    title: page.viewModel.title
+    // The form's cards are focus scopes of their own: the page hands the
+    // focus it is given to the first field.
+    onActiveFocusChanged: if (activeFocus) hostEntry.forceActiveFocus()
+
+    FormView {
+        anchors.fill: parent
+
+        FormCard {
+            title: Strings.text("files.connection")
+
+            Hint { text: Strings.text("files.sftp.intro") }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacingMedium
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3
+                    Caption { text: Strings.text("files.host") }
+                    TextField {
+                        id: hostEntry
+                        objectName: "hostEntry"
+                        focus: true
+                        Layout.fillWidth: true
+                        placeholderText: Strings.text("files.hostPlaceholder")
+                        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                        text: page.viewModel.host
+                        onTextEdited: page.viewModel.host = text
+                        onAccepted: page.viewModel.browse()
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Caption { text: Strings.text("files.port") }
+                    TextField {
+                        objectName: "portEntry"
+                        Layout.fillWidth: true
+                        placeholderText: "22"
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        text: page.viewModel.port
+                        onTextEdited: page.viewModel.port = text
+                        onAccepted: page.viewModel.browse()
+                    }
+                }
+            }
+
+            Caption { text: Strings.text("files.authMethod") }
+            ComboBox {
+                objectName: "authMethodPicker"
+                Layout.fillWidth: true
+                model: [Strings.text("files.auth.sshKey"), Strings.text("files.auth.identity")]
+                currentIndex: page.viewModel.authMethod
+                onActivated: (index) => page.viewModel.authMethod = index
+            }
+
+            IdentityPicker {
+                objectName: "identitySection"
+                visible: page.viewModel.authMethod === 1
+                viewModel: page.viewModel
+                showHint: false
+            }
+
+            ColumnLayout {
+                objectName: "sshKeySection"
+                Layout.fillWidth: true
+                visible: page.viewModel.authMethod === 0
+                spacing: Theme.spacingXSmall
+                Caption { text: Strings.text("files.username") }
+                TextField {
+                    objectName: "usernameEntry"
+                    Layout.fillWidth: true
+                    placeholderText: Strings.text("files.usernamePlaceholder")
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    text: page.viewModel.username
+                    onTextEdited: page.viewModel.username = text
+                    onAccepted: page.viewModel.browse()
+                }
+                Caption { text: Strings.text("files.sshKey") }
+                ComboBox {
+                    objectName: "sshKeyPicker"
+                    Layout.fillWidth: true
+                    model: page.viewModel.sshKeyNames
+                    currentIndex: page.viewModel.sshKeyIndex
+                    displayText: currentIndex < 0 ? Strings.text("files.sshKeyNone") : currentText
+                    onActivated: (index) => page.viewModel.sshKeyIndex = index
+                }
+            }
+
+            Label {
+                objectName: "noCredentialsLabel"
+                Layout.fillWidth: true
+                visible: page.viewModel.noCredentialsVisible
+                text: Strings.text("files.sftp.noCredentials")
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.fontSizeCaption
+                color: Theme.toneColor(Tone.Warning, Theme.isDark)
+            }
+        }
+
+        TransferCard {
+            viewModel: page.viewModel
+        }
+
+        RemoteBrowserCard {
+            viewModel: page.viewModel
+        }
+    }
+}

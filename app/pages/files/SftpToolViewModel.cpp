@@ -1,0 +1,194 @@
+#include "app/pages/files/SftpToolViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/files/RemotePaths.h"
+
+namespace Tollgard::App::Pages::Files {
+
+using Core::Endpoints::AuthMethod;
+using Core::Ftp::SftpTarget;
+using Framework::Failure;
+using Framework::Outcome;
+using Localization::Text;
+
+namespace {
+
+Failure SftpFailure(bool hostKeyMismatch, const std::optional<QString>& message)
+{
+    return {hostKeyMismatch ? Outcome::TrustMismatch : Outcome::Failed, message.value_or(QString())};
+}
+
+class SftpRemoteTarget final : public RemoteTarget {
+public:
+    SftpRemoteTarget(Core::Ftp::ISftpService& sftp, SftpTarget target) : m_sftp(sftp), m_target(std::move(target)) {}
+
+    SftpTarget& Target() { return m_target; }
+    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_target.Host).arg(m_target.Port); }
+
+    QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
+        RemoteListing listing{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
+        for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
+            // The page has its own way up.
+            if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
+                continue;
+            }
+            listing.Entries.append({entry.Name, entry.IsDirectory,
+                                    entry.IsDirectory ? std::nullopt : std::optional<std::int64_t>(entry.Size)});
+        }
+        co_return listing;
+    }
+
+    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
+        co_return RemoteTransfer{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage)};
+    }
+
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, std::move(progress), token);
+        co_return RemoteTransfer{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage)};
+    }
+
+private:
+    Core::Ftp::ISftpService& m_sftp;
+    SftpTarget m_target;
+};
+
+} // namespace
+
+SftpToolViewModel::SftpToolViewModel(FileTransferServices services, Core::Ftp::ISftpService& sftp,
+                                     Core::Ssh::IHostKeyVerificationService& hostKeys)
+    : FileTransferViewModel(std::move(services)), m_sftp(sftp), m_hostKeys(hostKeys)
+{
+    SetTitle(Text("files.sftp.title"));
+}
+
+void SftpToolViewModel::setHost(const QString& host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT formChanged();
+    }
+}
+
+void SftpToolViewModel::setPort(const QString& port)
+{
+    if (port != m_port) {
+        m_port = port;
+        Q_EMIT formChanged();
+    }
+}
+
+void SftpToolViewModel::setAuthMethod(int method)
+{
+    if (method != m_authMethod) {
+        m_authMethod = method;
+        Q_EMIT formChanged();
+    }
+}
+
+AuthMethod SftpToolViewModel::SelectedAuthMethod() const
+{
+    return m_authMethod == 1 ? AuthMethod::Identity : AuthMethod::SshKey;
+}
+
+void SftpToolViewModel::setUsername(const QString& username)
+{
+    if (username != m_username) {
+        m_username = username;
+        Q_EMIT formChanged();
+    }
+}
+
+QStringList SftpToolViewModel::SshKeyNames() const
+{
+    QStringList names;
+    for (const auto& key : SshKeys()) {
+        names.append(key.Name);
+    }
+    return names;
+}
+
+void SftpToolViewModel::setSshKeyIndex(int index)
+{
+    if (index != m_sshKeyIndex) {
+        m_sshKeyIndex = index;
+        m_sshKeyId = index >= 0 && index < SshKeys().size() ? SshKeys().at(index).Id : QUuid();
+        Q_EMIT formChanged();
+    }
+}
+
+bool SftpToolViewModel::NoCredentialsVisible() const { return NoIdentitiesVisible() && SshKeys().isEmpty(); }
+
+void SftpToolViewModel::OnCredentialsLoaded()
+{
+    // The chosen key stays chosen when the list changed around it.
+    int index = -1;
+    for (int i = 0; i < SshKeys().size(); ++i) {
+        if (!m_sshKeyId.isNull() && SshKeys().at(i).Id == m_sshKeyId) {
+            index = i;
+        }
+    }
+    m_sshKeyIndex = index;
+    Q_EMIT formChanged();
+}
+
+SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
+{
+    const QString host = m_host.trimmed();
+    if (host.isEmpty()) {
+        return {nullptr, Text("files.hostNeeded")};
+    }
+    const auto port = RemotePaths::ParsePort(m_port, DefaultPort);
+    if (!port) {
+        return {nullptr, Text("files.badPort")};
+    }
+    SftpTarget target;
+    target.Host = host;
+    target.Port = *port;
+    target.Auth = SelectedAuthMethod();
+    if (target.Auth == AuthMethod::SshKey) {
+        if (m_sshKeyIndex < 0 || m_sshKeyIndex >= SshKeys().size() || m_username.trimmed().isEmpty()) {
+            return {nullptr, Text("files.sftp.credentialNeeded")};
+        }
+        target.Username = m_username.trimmed();
+        target.CredentialId = SshKeys().at(m_sshKeyIndex).Id;
+    } else {
+        const int index = IdentityIndex();
+        if (index < 0 || index >= Identities().size()) {
+            return {nullptr, Text("files.sftp.credentialNeeded")};
+        }
+        target.Username = Identities().at(index).Username;
+        target.CredentialId = Identities().at(index).Id;
+    }
+    return {std::make_shared<SftpRemoteTarget>(m_sftp, std::move(target)), {}};
+}
+
+QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTarget& remote, Framework::Guard guard)
+{
+    auto& target = static_cast<SftpRemoteTarget&>(remote).Target();
+    const QString key = remote.ServerKey();
+    if (auto confirmed = ConfirmedFingerprint(key)) {
+        target.ExpectedHostKeyFingerprint = *confirmed;
+        co_return std::nullopt;
+    }
+    auto probe = co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
+    if (!guard) {
+        co_return Failure{Outcome::Canceled, {}};
+    }
+    if (!probe.FingerprintSha256) {
+        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
+    }
+    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    if (!refused) {
+        target.ExpectedHostKeyFingerprint = *probe.FingerprintSha256;
+    }
+    co_return refused;
+}
+
+} // namespace Tollgard::App::Pages::Files

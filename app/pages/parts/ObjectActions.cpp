@@ -1,0 +1,92 @@
+#include "app/pages/parts/ObjectActions.h"
+
+#include "app/localization/AppStrings.h"
+#include "core/async/Delay.h"
+
+namespace Tollgard::App::Pages {
+
+using Localization::Text;
+
+void ObjectActionGroup::FollowState(bool started)
+{
+    if (!m_running) {
+        SetButtons(!started, started);
+    }
+}
+
+QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
+                                          std::function<QCoro::Task<>()> repoll)
+{
+    if (request.ConfirmMessage) {
+        Framework::DialogService::Question question;
+        question.Title = request.ConfirmTitle.value_or(request.Label);
+        question.Message = *request.ConfirmMessage;
+        question.AcceptText = request.Label;
+        question.CancelText = Text("common.cancel");
+        question.Destructive = true;
+        const bool accepted = co_await m_dialogs.AskAsync(question, guard.Token());
+        if (!guard || !accepted) {
+            co_return;
+        }
+    }
+    // Whatever happens from here (the page hidden or closed, a throw), the
+    // buttons are not left locked by a flag nobody clears.
+    struct ClearRunning {
+        ObjectActionGroup* Group;
+        Framework::Guard Page;
+        ~ClearRunning()
+        {
+            if (Page) {
+                Group->SetRunning(false);
+            }
+        }
+    } clear{this, guard};
+
+    SetRunning(true);
+    SetButtons(false, false);
+    SetStatus(Text("object.actionRunning", {request.Label}), Theme::Tone::Neutral);
+    const Result result = co_await request.Run(guard.Token());
+    if (!guard || !shown()) {
+        co_return;
+    }
+    if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
+        SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
+    } else {
+        SetStatus(Text("object.actionFailed", {request.Label, result.ErrorMessage.value_or(QString())}),
+                  Theme::Tone::Danger);
+    }
+    co_await Core::Async::Delay(m_settleDelay, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    SetRunning(false);
+    if (shown()) {
+        co_await repoll();
+    }
+}
+
+void ObjectActionGroup::SetButtons(bool start, bool stop)
+{
+    if (start != m_startEnabled || stop != m_stopEnabled) {
+        m_startEnabled = start;
+        m_stopEnabled = stop;
+        Q_EMIT buttonsChanged();
+    }
+}
+
+void ObjectActionGroup::SetRunning(bool running)
+{
+    if (running != m_running) {
+        m_running = running;
+        Q_EMIT buttonsChanged();
+    }
+}
+
+void ObjectActionGroup::SetStatus(const QString& text, Theme::Tone tone)
+{
+    m_statusText = text;
+    m_statusTone = tone;
+    Q_EMIT statusChanged();
+}
+
+} // namespace Tollgard::App::Pages

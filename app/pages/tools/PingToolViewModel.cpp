@@ -1,0 +1,132 @@
+#include "app/pages/tools/PingToolViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/tools/ToolTexts.h"
+#include "core/async/Delay.h"
+
+#include <QLocale>
+
+namespace Tollgard::App::Pages {
+
+using Localization::Text;
+
+namespace {
+
+// The loss percentage and the average round trip share one format.
+QString Decimal(double value) { return QLocale().toString(value, 'f', 1); }
+
+} // namespace
+
+PingToolViewModel::PingToolViewModel(Core::Diagnostics::IPingService& ping, Timing timing)
+    : m_ping(ping), m_timing(timing)
+{
+    SetTitle(Text("tools.ping"));
+}
+
+void PingToolViewModel::setHost(const QString& host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT hostChanged();
+    }
+}
+
+QString PingToolViewModel::StartStopText() const { return m_running ? Text("ping.stop") : Text("ping.start"); }
+
+void PingToolViewModel::startStop()
+{
+    if (m_running) {
+        StopLoop();
+        return;
+    }
+    const auto host = ToolTexts::Host(m_host);
+    if (host.isEmpty()) {
+        return;
+    }
+    m_rows.Clear();
+    m_sent = 0;
+    m_received = 0;
+    m_minimum = std::numeric_limits<qint64>::max();
+    m_maximum = 0;
+    m_total = 0;
+    SetStatsVisible(false);
+    SetRunning(true);
+    Run(RunLoopAsync(host));
+}
+
+void PingToolViewModel::StopLoop()
+{
+    // Drops the run: its pending probe or pause ends, and whatever it still
+    // receives is not recorded.
+    m_runs.Invalidate();
+    SetRunning(false);
+}
+
+QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
+{
+    auto guard = m_runs.Next();
+    int number = 0;
+    while (guard) {
+        ++number;
+        m_sent = number;
+        auto result = co_await m_ping.PingOnceAsync(host, m_timing.ProbeTimeoutMs, guard.Token());
+        if (!guard) {
+            co_return;
+        }
+        AppendResult(number, result);
+        co_await Core::Async::Delay(m_timing.Pause, guard.Token());
+    }
+}
+
+void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingProbeResult& result)
+{
+    const auto prefix = ToolTexts::RowPrefix() + QString::number(number) + ToolTexts::Separator();
+    if (result.Success) {
+        ++m_received;
+        m_minimum = std::min<qint64>(m_minimum, result.RoundtripMs);
+        m_maximum = std::max<qint64>(m_maximum, result.RoundtripMs);
+        m_total += static_cast<qint64>(result.RoundtripMs);
+        m_rows.Prepend({prefix + result.IpAddress.value_or(QString()) + ToolTexts::Separator() +
+                            QString::number(result.RoundtripMs) + ToolTexts::Milliseconds(),
+                        Theme::Tone::Success});
+    } else {
+        const auto message = result.ErrorMessage ? Text("ping.failed", {*result.ErrorMessage}) : ToolTexts::Missing();
+        m_rows.Prepend({prefix + message, Theme::Tone::Danger});
+    }
+    SetStatsVisible(true);
+    const auto stats = StatsLine(m_sent, m_received, m_minimum, m_total, m_maximum);
+    if (stats != m_statsText) {
+        m_statsText = stats;
+        Q_EMIT statsTextChanged();
+    }
+}
+
+QString PingToolViewModel::StatsLine(int sent, int received, qint64 minimum, qint64 total, qint64 maximum)
+{
+    const double loss = sent == 0 ? 0.0 : 100.0 * static_cast<double>(sent - received) / sent;
+    if (received == 0) {
+        return Text("ping.stats", {sent, received, Decimal(loss), ToolTexts::Missing(), ToolTexts::Missing(),
+                                   ToolTexts::Missing()});
+    }
+    const double average = static_cast<double>(total) / received;
+    return Text("ping.stats", {sent, received, Decimal(loss), QString::number(minimum), Decimal(average),
+                               QString::number(maximum)});
+}
+
+void PingToolViewModel::SetRunning(bool running)
+{
+    if (running != m_running) {
+        m_running = running;
+        Q_EMIT runningChanged();
+    }
+}
+
+void PingToolViewModel::SetStatsVisible(bool visible)
+{
+    if (visible != m_statsVisible) {
+        m_statsVisible = visible;
+        Q_EMIT statsVisibleChanged();
+    }
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,222 @@
+#include "app/pages/workloads/DockerContainerViewModel.h"
+
+#include "app/controls/DisplayFormat.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/parts/ObjectFigures.h"
+
+namespace Tollgard::App::Pages {
+
+using Core::Docker::DockerContainerState;
+using Core::Docker::DockerContainerSummary;
+using Core::Monitoring::ConnectivityState;
+using Localization::Text;
+
+DockerContainerViewModel::DockerContainerViewModel(Core::Endpoints::EndpointConfig endpoint, QString containerId,
+                                                   QString title, Core::Docker::IDockerSshService& docker,
+                                                   Framework::DialogService& dialogs,
+                                                   std::chrono::milliseconds settleDelay)
+    : m_endpoint(std::move(endpoint)),
+      m_containerId(std::move(containerId)),
+      m_docker(docker),
+      m_actions(dialogs, this, settleDelay)
+{
+    SetTitle(title);
+    m_timer.setInterval(AutoRefreshInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Run(TickAsync()); });
+}
+
+void DockerContainerViewModel::OnAppearing()
+{
+    Run(PollAsync());
+    m_timer.start();
+}
+
+void DockerContainerViewModel::OnDisappearing()
+{
+    // Hidden: no more ticks, and polls under way change nothing.
+    m_timer.stop();
+    m_polls.Invalidate();
+}
+
+QCoro::Task<> DockerContainerViewModel::TickAsync()
+{
+    if (m_pollsInFlight > 0) {
+        co_return;
+    }
+    co_await PollAsync();
+}
+
+QCoro::Task<> DockerContainerViewModel::PollAsync()
+{
+    auto guard = m_polls.Next();
+    ++m_pollsInFlight;
+    struct Count {
+        Framework::Guard Page;
+        int& InFlight;
+        ~Count()
+        {
+            if (Page) {
+                --InFlight;
+            }
+        }
+    } count{Alive(), m_pollsInFlight};
+
+    const auto result = co_await m_docker.GetContainersAsync(m_endpoint, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (result.State != ConnectivityState::Reachable) {
+        const auto failure = Framework::Failures::FromPoll(result);
+        const auto view = Framework::Failures::Describe(failure);
+        ShowMessage(view.Text, view.Tone);
+        co_return;
+    }
+    // The id as the host lists it: another letter case is another container.
+    for (const auto& container : result.Data) {
+        if (container.Id == m_containerId) {
+            ShowContainer(container);
+            co_return;
+        }
+    }
+    ShowMessage(Text("docker.notListed"), Theme::Tone::Warning);
+}
+
+void DockerContainerViewModel::ShowMessage(const QString& text, Theme::Tone tone)
+{
+    ShowStatus(text, tone);
+    if (m_containerShown) {
+        m_containerShown = false;
+        Q_EMIT displayChanged();
+    }
+}
+
+void DockerContainerViewModel::ShowContainer(const DockerContainerSummary& container)
+{
+    ClearStatus();
+    m_containerShown = true;
+    SetTitle(container.Name);
+    m_image = container.Image;
+    m_stateText = container.StatusText;
+    const bool running = container.State == DockerContainerState::Running;
+    m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
+    m_actions.FollowState(running);
+
+    const double cpu = container.CpuUsagePercent.value_or(0);
+    m_cpuPercentage = ObjectFigures::GaugePercentage(cpu);
+    m_cpuText = ObjectFigures::Figure(cpu) + QLatin1Char('%');
+
+    if (container.MemoryUsageBytes && container.MemoryLimitBytes && *container.MemoryLimitBytes >= 1) {
+        const double percent = static_cast<double>(*container.MemoryUsageBytes) * 100.0
+                               / static_cast<double>(*container.MemoryLimitBytes);
+        m_memoryPercentage = ObjectFigures::GaugePercentage(percent);
+        m_memoryText = Text("docker.memoryOf", {ObjectFigures::Figure(percent),
+                                                Controls::DisplayFormat::BytesAdaptive(*container.MemoryUsageBytes),
+                                                Controls::DisplayFormat::BytesAdaptive(*container.MemoryLimitBytes)});
+    } else {
+        m_memoryPercentage = 0;
+        m_memoryText = Controls::DisplayFormat::Load(std::nullopt);
+    }
+    Q_EMIT displayChanged();
+}
+
+QCoro::Task<> DockerContainerViewModel::RunActionAsync(
+    QString label, std::optional<QString> confirm,
+    QCoro::Task<ObjectActionGroup::Result> (Core::Docker::IDockerSshService::*call)(Core::Endpoints::EndpointConfig,
+                                                                                    QString,
+                                                                                    Core::Async::CancellationToken))
+{
+    auto guard = Alive();
+    ObjectActionGroup::Request request;
+    request.Label = label;
+    if (confirm) {
+        request.ConfirmTitle = Text("object.confirmTitle", {label});
+        request.ConfirmMessage = confirm;
+    }
+    request.Run = [this, call](Core::Async::CancellationToken token) {
+        return (m_docker.*call)(m_endpoint, m_containerId, token);
+    };
+    co_await m_actions.RunAsync(guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+}
+
+QCoro::Task<> DockerContainerViewModel::StartAsync()
+{
+    return RunActionAsync(Text("object.start"), std::nullopt, &Core::Docker::IDockerSshService::StartContainerAsync);
+}
+
+QCoro::Task<> DockerContainerViewModel::StopAsync()
+{
+    return RunActionAsync(Text("object.stop"), Text("docker.confirmStop"),
+                          &Core::Docker::IDockerSshService::StopContainerAsync);
+}
+
+QCoro::Task<> DockerContainerViewModel::RestartAsync()
+{
+    return RunActionAsync(Text("object.restart"), Text("docker.confirmRestart"),
+                          &Core::Docker::IDockerSshService::RestartContainerAsync);
+}
+
+namespace {
+
+QString OutputText(const ObjectActionGroup::Result& result, const char* failedKey)
+{
+    if (result.State != ConnectivityState::Reachable) {
+        return Text(failedKey, {result.ErrorMessage.value_or(QString())});
+    }
+    const QString output = result.Data;
+    return output.isEmpty() ? Text("docker.noOutput") : output;
+}
+
+} // namespace
+
+namespace {
+
+QStringList Lines(const QString& text)
+{
+    auto lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+} // namespace
+
+void DockerContainerViewModel::SetLogs(const QString& text, bool loading)
+{
+    m_logs = text;
+    m_logsLoading = loading;
+    m_logLines.setStringList(Lines(text));
+    Q_EMIT logsChanged();
+}
+
+void DockerContainerViewModel::SetInspection(const QString& text, bool loading)
+{
+    m_inspection = text;
+    m_inspectionLoading = loading;
+    m_inspectionLines.setStringList(Lines(text));
+    Q_EMIT inspectionChanged();
+}
+
+QCoro::Task<> DockerContainerViewModel::LoadLogsAsync()
+{
+    auto guard = m_logLoads.Next();
+    SetLogs(Text("docker.loading"), true);
+    const auto result = co_await m_docker.GetContainerLogsAsync(m_endpoint, m_containerId, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    SetLogs(OutputText(result, "docker.logsFailed"), false);
+}
+
+QCoro::Task<> DockerContainerViewModel::LoadInspectionAsync()
+{
+    auto guard = m_inspectLoads.Next();
+    SetInspection(Text("docker.loading"), true);
+    const auto result = co_await m_docker.InspectContainerAsync(m_endpoint, m_containerId, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    SetInspection(OutputText(result, "docker.inspectFailed"), false);
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,64 @@
+#include "app/shell/ToolPages.h"
+
+#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/tools/PingToolViewModel.h"
+#include "app/pages/tools/PortCheckToolViewModel.h"
+#include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/ToolsViewModel.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/AppShell.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace Tollgard::App::Shell {
+
+ToolPages::ToolPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes)
+    : m_services(services), m_dialogs(dialogs), m_routes(routes)
+{
+}
+
+std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
+{
+    using Pages::ToolPage;
+    switch (tool) {
+    case ToolPage::Ping:
+        return std::make_unique<Pages::PingToolViewModel>(m_services.Ping);
+    case ToolPage::PortCheck:
+        return std::make_unique<Pages::PortCheckToolViewModel>(m_services.PortProbe);
+    case ToolPage::PortScanner:
+        return std::make_unique<Pages::PortScannerToolViewModel>(m_services.PortProbe);
+    case ToolPage::Sftp:
+        return SftpTool();
+    default:
+        break;
+    }
+    // A tool whose page has not landed yet shows its name and a line saying so.
+    return std::make_unique<Pages::PlaceholderViewModel>(AppShell::ToolsTab, Pages::ToolsViewModel::TitleKey(tool),
+                                                         QStringLiteral("placeholder.tool"), m_routes);
+}
+
+QString ToolPages::DefaultDownloadFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return downloads.isEmpty() ? QDir::homePath() : downloads;
+}
+
+Pages::Files::FileTransferServices ToolPages::FileTransfer()
+{
+    return {*m_services.Stores.Credentials, *m_services.Stores.Changes, m_dialogs, m_routes, DefaultDownloadFolder()};
+}
+
+std::unique_ptr<Pages::Files::SftpToolViewModel> ToolPages::SftpTool()
+{
+    return std::make_unique<Pages::Files::SftpToolViewModel>(FileTransfer(), m_services.Sftp,
+                                                             m_services.HostKeyVerification);
+}
+
+std::unique_ptr<Pages::Files::RemoteFilePreviewViewModel> ToolPages::RemoteFilePreview(const QString& fileName,
+                                                                                      const QByteArray& content)
+{
+    return std::make_unique<Pages::Files::RemoteFilePreviewViewModel>(fileName, content);
+}
+
+} // namespace Tollgard::App::Shell

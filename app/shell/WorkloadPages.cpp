@@ -1,0 +1,19 @@
+#include "app/shell/WorkloadPages.h"
+
+#include "app/shell/AppServices.h"
+
+namespace Tollgard::App::Shell {
+
+std::unique_ptr<Pages::DockerContainerViewModel>
+WorkloadPages::DockerContainer(Core::Endpoints::EndpointConfig dockerHost, QString containerId, QString title)
+{
+    return std::make_unique<Pages::DockerContainerViewModel>(std::move(dockerHost), std::move(containerId),
+                                                             std::move(title), m_services.Docker, m_dialogs);
+}
+
+std::unique_ptr<Pages::IisSiteViewModel> WorkloadPages::IisSite(Core::Endpoints::EndpointConfig host, QString siteName)
+{
+    return std::make_unique<Pages::IisSiteViewModel>(std::move(host), std::move(siteName), m_services.Iis, m_dialogs);
+}
+
+} // namespace Tollgard::App::Shell

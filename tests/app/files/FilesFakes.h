@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/ftp/ISftpService.h"
+#include "core/ssh/HostKeyVerificationService.h"
+#include "tests/app/shell/ShellFakes.h"
+
+#include <QMap>
+
+namespace Tollgard::Tests {
+
+class FakeHostKeys final : public Core::Ssh::IHostKeyVerificationService {
+public:
+    Core::Ssh::SshHostProbeResult Result{QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly,
+                                         std::nullopt};
+    int Probes = 0;
+    Gate Held;
+
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeFingerprintOnlyAsync(QString, std::int32_t, QString,
+                                                                         Core::Async::CancellationToken token) override
+    {
+        ++Probes;
+        auto result = Result;
+        co_await Held.PassAsync(token);
+        co_return result;
+    }
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithPasswordAsync(QString, std::int32_t, QString, QString,
+                                                                      std::optional<QString>,
+                                                                      Core::Async::CancellationToken) override
+    {
+        co_return Core::Ssh::SshHostProbeResult{};
+    }
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithSshKeyAsync(QString, std::int32_t, QString,
+                                                                    Core::Credentials::SshKeyCredential,
+                                                                    std::optional<QString>,
+                                                                    Core::Async::CancellationToken) override
+    {
+        co_return Core::Ssh::SshHostProbeResult{};
+    }
+};
+
+// An SFTP server in memory: folders list what Folders holds; files download
+// in 64 KiB pieces from Files; every call can be held at its gate.
+class FakeSftp final : public Core::Ftp::ISftpService {
+public:
+    QMap<QString, QList<Core::Ftp::SftpDirectoryEntry>> Folders;
+    QMap<QString, QByteArray> Files;
+    QList<Core::Ftp::SftpTarget> Targets;
+    QStringList Listed;
+    Gate ListHeld;
+    Gate TransferHeld;
+    std::optional<Core::Ftp::SftpUploadResult> UploadAnswer;
+    qint64 BytesSent = 0;
+
+    QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
+                                                               Core::Async::CancellationToken token) override
+    {
+        Targets.append(target);
+        Listed.append(path);
+        co_await ListHeld.PassAsync(token);
+        if (!Folders.contains(path)) {
+            co_return Core::Ftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
+        }
+        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path)};
+    }
+
+    QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,
+                                                         QString remotePath, Core::Ftp::SftpProgress progress,
+                                                         Core::Async::CancellationToken token) override
+    {
+        Targets.append(target);
+        co_await TransferHeld.PassAsync(token);
+        if (UploadAnswer) {
+            co_return *UploadAnswer;
+        }
+        Files.insert(remotePath, content.readAll());
+        if (progress) {
+            progress(1.0);
+        }
+        co_return Core::Ftp::SftpUploadResult{true, false, std::nullopt};
+    }
+
+    QCoro::Task<Core::Ftp::SftpDownloadResult> DownloadAsync(Core::Ftp::SftpTarget, QString, Core::Ftp::SftpProgress,
+                                                             Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::SftpDownloadResult{};
+    }
+
+    QCoro::Task<Core::Ftp::SftpDownloadResult> DownloadToAsync(Core::Ftp::SftpTarget target, QString remotePath,
+                                                               QIODevice& sink, Core::Ftp::SftpProgress progress,
+                                                               Core::Async::CancellationToken token) override
+    {
+        Targets.append(target);
+        BytesSent = 0;
+        if (!Files.contains(remotePath)) {
+            co_return Core::Ftp::SftpDownloadResult{false, false, QStringLiteral("No such file"), std::nullopt};
+        }
+        const QByteArray data = Files.value(remotePath);
+        for (qsizetype at = 0; at < data.size(); at += 65536) {
+            co_await TransferHeld.PassAsync(token);
+            const QByteArray piece = data.mid(at, 65536);
+            BytesSent += piece.size();
+            if (sink.write(piece) != piece.size()) {
+                co_return Core::Ftp::SftpDownloadResult{false, false, QStringLiteral("cannot be written"),
+                                                        std::nullopt};
+            }
+            if (progress) {
+                progress(static_cast<double>(at + piece.size()) / static_cast<double>(data.size()));
+            }
+        }
+        co_return Core::Ftp::SftpDownloadResult{true, false, std::nullopt, std::nullopt};
+    }
+};
+
+} // namespace Tollgard::Tests

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/files/FileTransferViewModel.h"
+#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/support/DeviceFixture.h"
+#include "tests/support/RecordingRoutes.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Tollgard::Tests {
+
+inline QString Str(const char* key, const QVariantList& arguments = {})
+{
+    return App::Localization::AppStrings::Get(QString::fromLatin1(key), arguments);
+}
+
+inline QByteArray RandomBytes(qsizetype size, quint32 seed = 7)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(generator.bounded(256));
+    }
+    return bytes;
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+// A transfer page over a device's real stores, pushed on a shown navigator;
+// the test answers the dialogs. Downloads go to a folder of the test's own.
+struct FilesBed {
+    Device Phone;
+    App::Framework::DialogService Dialogs;
+    RecordingRoutes Routes;
+    std::unique_ptr<App::Framework::Navigator> Navigator;
+    QTemporaryDir Downloads;
+    QTemporaryDir Local;
+
+    FilesBed()
+    {
+        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
+            1, QStringLiteral("tab.tools"), QStringLiteral("placeholder.tools"), Routes));
+        Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
+        Navigator->SetWindowShown(true);
+    }
+
+    App::Pages::Files::FileTransferServices Services()
+    {
+        return {*Phone.Credentials, *Phone.Stores.Changes, Dialogs, Routes, Downloads.path()};
+    }
+
+    template<typename Page>
+    Page& Show(std::unique_ptr<Page> page)
+    {
+        auto* raw = page.get();
+        Navigator->Push(std::move(page));
+        EXPECT_TRUE(Eventually([raw] { return !raw->IdentityNames().isEmpty() || raw->NoIdentitiesVisible(); }));
+        return *raw;
+    }
+
+    Core::Credentials::IdentityCredential AddIdentity(const QString& name, const QString& user, const QString& password)
+    {
+        const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), name, user, password};
+        Core::Async::WaitFor(Phone.Credentials->AddIdentityAsync(identity));
+        return identity;
+    }
+
+    // Waits for a dialog, answers it, and returns its message.
+    QString Answer(bool accept)
+    {
+        EXPECT_TRUE(Eventually([this] { return Dialogs.IsOpen(); }));
+        const QString message = Dialogs.Message();
+        Dialogs.answer(accept);
+        return message;
+    }
+
+    // A local file to upload, as the file dialog hands it over.
+    QUrl LocalFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = Local.filePath(name);
+        WriteAll(path, content);
+        return QUrl::fromLocalFile(path);
+    }
+
+    QStringList DownloadedNames() const { return QDir(Downloads.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+// Runs an action's coroutine while answering every trust question with the
+// given answer, and waits for the coroutine to end.
+inline void RunAnswering(FilesBed& bed, QCoro::Task<> task, bool accept, QStringList* asked = nullptr)
+{
+    bool done = false;
+    auto watched = [](QCoro::Task<> inner, bool& flag) -> QCoro::Task<> {
+        co_await std::move(inner);
+        flag = true;
+    };
+    auto running = watched(std::move(task), done);
+    EXPECT_TRUE(Eventually([&] {
+        if (bed.Dialogs.IsOpen()) {
+            if (asked) {
+                asked->append(bed.Dialogs.Message());
+            }
+            bed.Dialogs.answer(accept);
+        }
+        return done;
+    }));
+    Core::Async::WaitFor(std::move(running));
+}
+
+} // namespace Tollgard::Tests

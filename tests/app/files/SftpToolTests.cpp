@@ -1,0 +1,478 @@
+// The SFTP tool page: the form and its refusals, trust once per server, the
+// browser (overlapping listings, rows, up), transfers with progress, cancel
+// and nothing lost, and a close in the middle of every await; then the same
+// page against the loopback sshd.
+#include "app/pages/files/SftpToolViewModel.h"
+#include "core/ftp/SftpService.h"
+#include "tests/app/files/FilesFakes.h"
+#include "tests/app/files/FilesTestBed.h"
+#include "tests/support/ClosePageMidway.h"
+#include "tests/support/SshdFixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace Tollgard;
+using App::Pages::Files::RemoteEntryListModel;
+using App::Pages::Files::SftpToolViewModel;
+using Core::Async::WaitFor;
+using Core::Ftp::SftpDirectoryEntry;
+using App::Theme::Tone;
+using namespace Tollgard::Tests;
+
+namespace {
+
+QStringList RowNames(const RemoteEntryListModel& model)
+{
+    QStringList names;
+    for (const auto& entry : model.Entries()) {
+        names.append(entry.Name);
+    }
+    return names;
+}
+
+int RowOf(const RemoteEntryListModel& model, const QString& name)
+{
+    return static_cast<int>(RowNames(model).indexOf(name));
+}
+
+class SftpToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        identity = bed.AddIdentity(QStringLiteral("ops"), QStringLiteral("deploy"), QStringLiteral("pw"));
+        sftp.Folders.insert(QStringLiteral("/"), {{QStringLiteral("etc"), true, 0},
+                                                  {QStringLiteral(".."), true, 0},
+                                                  {QStringLiteral("notes.txt"), false, 12},
+                                                  {QStringLiteral("photo.png"), false, 3}});
+        sftp.Folders.insert(QStringLiteral("/etc"), {{QStringLiteral("hosts"), false, 9}});
+        sftp.Folders.insert(QStringLiteral("/empty"), {});
+        sftp.Files.insert(QStringLiteral("/notes.txt"), "hello notes\n");
+    }
+
+    SftpToolViewModel& Open()
+    {
+        auto& shown = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+        shown.setHost(QStringLiteral("files.lan"));
+        shown.setAuthMethod(1);
+        shown.setIdentityIndex(0);
+        return shown;
+    }
+
+    FilesBed bed;
+    FakeSftp sftp;
+    FakeHostKeys hostKeys;
+    Core::Credentials::IdentityCredential identity;
+};
+
+} // namespace
+
+// What the form is missing or gets wrong is said before anything connects.
+TEST_F(SftpToolTest, RefusesAnIncompleteFormWithoutConnecting)
+{
+    auto& page = Open();
+    struct Case {
+        const char* host;
+        const char* port;
+        int method;
+        int identityIndex;
+        const char* username;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"  ", "", 1, 0, "", "files.hostNeeded"},
+        {"h", "70000", 1, 0, "", "files.badPort"},
+        {"h", "0", 1, 0, "", "files.badPort"},
+        {"h", "ssh", 1, 0, "", "files.badPort"},
+        {"h", "", 1, -1, "", "files.sftp.credentialNeeded"},
+        {"h", "", 0, 0, "root", "files.sftp.credentialNeeded"}, // no key stored
+    };
+    for (const auto& c : cases) {
+        page.setHost(QString::fromLatin1(c.host));
+        page.setPort(QString::fromLatin1(c.port));
+        page.setAuthMethod(c.method);
+        page.setIdentityIndex(c.identityIndex);
+        page.setUsername(QString::fromLatin1(c.username));
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.BrowseError(), Str(c.expected)) << c.expected;
+        page.setRemotePath(QStringLiteral("/x"));
+        page.setOperation(1);
+        WaitFor(page.StartAsync());
+        EXPECT_EQ(page.StatusText(), Str(c.expected)) << c.expected;
+        EXPECT_EQ(page.StatusTone(), Tone::Danger);
+        EXPECT_FALSE(page.IsTransferring());
+    }
+    EXPECT_EQ(hostKeys.Probes, 0);
+    EXPECT_TRUE(sftp.Targets.isEmpty());
+}
+
+// The host key is asked about once per server while the page is open; the
+// confirmed key is the one every operation demands; a declined key sends
+// nothing.
+TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
+{
+    auto& page = Open();
+    page.setPort(QStringLiteral(" 2222 "));
+    QStringList asked;
+    RunAnswering(bed, page.BrowseAsync(), false, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("KEY-A")));
+    EXPECT_EQ(page.BrowseError(), Str("trust.notTrusted"));
+    EXPECT_TRUE(sftp.Targets.isEmpty());
+
+    asked.clear();
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_EQ(sftp.Targets.size(), 1);
+    EXPECT_EQ(sftp.Targets.last().ExpectedHostKeyFingerprint, QStringLiteral("KEY-A"));
+    EXPECT_EQ(sftp.Targets.last().Port, 2222);
+    EXPECT_EQ(sftp.Targets.last().CredentialId, identity.Id);
+    EXPECT_EQ(sftp.Targets.last().Auth, Core::Endpoints::AuthMethod::Identity);
+
+    asked.clear();
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(hostKeys.Probes, 2);
+
+    // Another server is another question.
+    page.setHost(QStringLiteral("other.lan"));
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_EQ(asked.size(), 1);
+
+    // A probe that sees no key says why.
+    page.setHost(QStringLiteral("third.lan"));
+    hostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
+    WaitFor(page.BrowseAsync());
+    EXPECT_EQ(page.BrowseError(), Str("files.probeFailed", {QStringLiteral("refused")}));
+}
+
+// Rows: folders open, files fill the remote path, ".." is left to the Up
+// button, text files offer a preview, sizes only for files.
+TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    auto& rows = *page.Entries();
+    ASSERT_EQ(RowNames(rows), (QStringList{QStringLiteral("etc"), QStringLiteral("notes.txt"), QStringLiteral("photo.png")}));
+    EXPECT_FALSE(page.UpEnabled());
+    EXPECT_EQ(rows.data(rows.index(0), RemoteEntryListModel::SizeTextRole).toString(), QString());
+    EXPECT_EQ(rows.data(rows.index(1), RemoteEntryListModel::SizeTextRole).toString(), QStringLiteral("12 bytes"));
+    EXPECT_TRUE(rows.data(rows.index(1), RemoteEntryListModel::ShowPreviewRole).toBool());
+    EXPECT_FALSE(rows.data(rows.index(2), RemoteEntryListModel::ShowPreviewRole).toBool());
+    EXPECT_FALSE(rows.data(rows.index(0), RemoteEntryListModel::ShowPreviewRole).toBool());
+
+    WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("notes.txt"))));
+    EXPECT_EQ(page.RemotePath(), QStringLiteral("/notes.txt"));
+    WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("etc"))));
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/etc"));
+    EXPECT_TRUE(page.UpEnabled());
+    WaitFor(page.OpenEntryAsync(0));
+    EXPECT_EQ(page.RemotePath(), QStringLiteral("/etc/hosts"));
+    WaitFor(page.GoUpAsync());
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/"));
+    EXPECT_EQ(sftp.Listed, (QStringList{QStringLiteral("/"), QStringLiteral("/etc"), QStringLiteral("/")}));
+
+    // A failed listing shows no rows and says why; an empty one says so.
+    sftp.Folders.insert(QStringLiteral("/gone"), {});
+    sftp.Folders.remove(QStringLiteral("/etc"));
+    WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("etc"))));
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(page.BrowseError(), Str("files.listFailed", {QStringLiteral("No such file")}));
+    EXPECT_FALSE(page.EmptyFolderVisible());
+    EXPECT_FALSE(page.IsBrowsing());
+}
+
+// A slow listing of /a overtaken by a fast one of the top: the top's rows
+// under the top's path, and /a's answer never lands.
+TEST_F(SftpToolTest, OverlappingListingsShowTheNewestFolder)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    sftp.Folders.insert(QStringLiteral("/a"), {{QStringLiteral("from-a"), false, 1}});
+    sftp.ListHeld.Closed = true;
+    page.Entries()->Replace({{QStringLiteral("a"), true, {}}});
+    page.openEntry(0);
+    ASSERT_TRUE(Eventually([&] { return sftp.ListHeld.Waiting() == 1; }));
+    page.browse();
+    ASSERT_TRUE(Eventually([&] { return sftp.ListHeld.Waiting() == 2; }));
+    sftp.ListHeld.ReleaseLast();
+    sftp.ListHeld.ReleaseOne();
+    sftp.ListHeld.Closed = false;
+    ASSERT_TRUE(Eventually([&] { return !page.IsBrowsing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/"));
+    EXPECT_EQ(RowOf(*page.Entries(), QStringLiteral("from-a")), -1);
+    EXPECT_EQ(RowNames(*page.Entries()).size(), 3);
+    EXPECT_TRUE(page.BrowseError().isEmpty());
+}
+
+// The preview reads at most one byte more than it shows and then stops the
+// download; a failed one is an alert.
+TEST_F(SftpToolTest, PreviewReadsOnlyWhatItShows)
+{
+    auto& page = Open();
+    sftp.Folders[QStringLiteral("/")].append({QStringLiteral("big.log"), false, 50'000'000});
+    sftp.Files.insert(QStringLiteral("/big.log"), QByteArray(3'000'000, 'x'));
+    RunAnswering(bed, page.BrowseAsync(), true);
+    WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("big.log"))));
+    ASSERT_EQ(bed.Routes.Previews.size(), 1);
+    EXPECT_EQ(bed.Routes.Taken.last(), QStringLiteral("preview:big.log"));
+    EXPECT_EQ(bed.Routes.Previews.last().size(), SftpToolViewModel::PreviewReadBytes);
+    EXPECT_LE(sftp.BytesSent, 4 * 65536);
+
+    WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("notes.txt"))));
+    EXPECT_EQ(bed.Routes.Previews.last(), QByteArray("hello notes\n"));
+
+    sftp.Files.remove(QStringLiteral("/notes.txt"));
+    auto failing = page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("notes.txt")));
+    EXPECT_EQ(bed.Answer(false), QStringLiteral("No such file"));
+    WaitFor(std::move(failing));
+    EXPECT_EQ(bed.Routes.Previews.size(), 2);
+}
+
+// Uploads name the file whose bytes went; a failure never leaves a progress
+// text behind; downloads are whole or absent, under a name of their own.
+TEST_F(SftpToolTest, TransfersReportTheirOutcome)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    page.pickFile(bed.LocalFile(QStringLiteral("first.bin"), "first"));
+    page.setRemotePath(QStringLiteral(" /up/first.bin "));
+    sftp.TransferHeld.Closed = true;
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return sftp.TransferHeld.Waiting() == 1; }));
+    EXPECT_TRUE(page.IsTransferring());
+    EXPECT_EQ(page.StatusText(), Str("files.uploading"));
+    // Another pick while the upload runs does not change what it names.
+    page.pickFile(bed.LocalFile(QStringLiteral("second.bin"), "second"));
+    sftp.TransferHeld.Closed = false;
+    sftp.TransferHeld.ReleaseOne();
+    ASSERT_TRUE(Eventually([&] { return !page.IsTransferring(); }));
+    EXPECT_EQ(page.StatusText(), Str("files.uploadDone", {QStringLiteral("first.bin"), QStringLiteral("/up/first.bin")}));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/up/first.bin")), QByteArray("first"));
+
+    sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusText(), Str("files.uploadFailed", {QStringLiteral("Host key differs")}));
+    EXPECT_EQ(page.StatusTone(), Tone::Warning);
+    EXPECT_FALSE(page.IsTransferring());
+
+    page.pickFile(bed.LocalFile(QStringLiteral("gone.bin"), "x"));
+    QFile::remove(bed.Local.filePath(QStringLiteral("gone.bin")));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+    EXPECT_FALSE(page.IsTransferring());
+
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    WriteAll(bed.Downloads.filePath(QStringLiteral("notes.txt")), "mine");
+    WaitFor(page.StartAsync());
+    const QString saved = bed.Downloads.filePath(QStringLiteral("notes (2).txt"));
+    EXPECT_EQ(page.StatusText(), Str("files.downloadDone", {QDir::toNativeSeparators(saved)}));
+    EXPECT_EQ(ReadAll(saved), QByteArray("hello notes\n"));
+    EXPECT_EQ(ReadAll(bed.Downloads.filePath(QStringLiteral("notes.txt"))), QByteArray("mine"));
+
+    page.setRemotePath(QStringLiteral("/missing.txt"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusText(), Str("files.downloadFailed", {QStringLiteral("No such file")}));
+    EXPECT_EQ(bed.DownloadedNames().size(), 2);
+}
+
+// Cancel stops a download and keeps nothing of it; progress only grows.
+TEST_F(SftpToolTest, CancelledDownloadLeavesNothing)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    sftp.Files.insert(QStringLiteral("/big.bin"), RandomBytes(10 * 65536));
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/big.bin"));
+    QList<double> seen;
+    QObject::connect(&page, &SftpToolViewModel::progressChanged, [&] { seen.append(page.Progress()); });
+    sftp.TransferHeld.Closed = true;
+    page.start();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Eventually([&] { return sftp.TransferHeld.Waiting() == 1; }));
+        sftp.TransferHeld.ReleaseOne();
+    }
+    ASSERT_TRUE(Eventually([&] { return sftp.TransferHeld.Waiting() == 1 && page.Progress() > 0.1; }));
+    page.cancelTransfer();
+    ASSERT_TRUE(Eventually([&] { return !page.IsTransferring(); }));
+    EXPECT_EQ(page.StatusText(), Str("files.cancelled"));
+    EXPECT_TRUE(bed.DownloadedNames().isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    sftp.TransferHeld.Closed = false;
+}
+
+// An identity added through the quick form is chosen when it is stored.
+TEST_F(SftpToolTest, ChoosesTheIdentityAddedFromThePage)
+{
+    auto& page = Open();
+    page.setIdentityIndex(-1);
+    page.addIdentity();
+    EXPECT_EQ(bed.Routes.Taken.last(), QStringLiteral("quickIdentity"));
+    const auto added = bed.AddIdentity(QStringLiteral("new"), QStringLiteral("n"), QStringLiteral("p"));
+    ASSERT_TRUE(Eventually([&] { return page.IdentityIndex() == 1; }));
+    EXPECT_EQ(page.Identities().at(1).Id, added.Id);
+    EXPECT_FALSE(page.NoCredentialsVisible());
+}
+
+// The page closes while each await of an operation is pending: nothing
+// touches it afterwards and it goes once the work ended.
+TEST_F(SftpToolTest, ClosingMidwayEveryAwait)
+{
+    struct Step {
+        const char* name;
+        std::function<void(FilesBed&, FakeSftp&, FakeHostKeys&, SftpToolViewModel&)> hold;
+        std::function<void(FilesBed&, FakeSftp&, FakeHostKeys&)> release;
+    };
+    auto confirmFirst = [](FilesBed& b, SftpToolViewModel& p) { RunAnswering(b, p.BrowseAsync(), true); };
+    const Step steps[] = {
+        {"probe",
+         [](FilesBed&, FakeSftp&, FakeHostKeys& k, SftpToolViewModel& p) {
+             k.Held.Closed = true;
+             p.browse();
+         },
+         [](FilesBed&, FakeSftp&, FakeHostKeys& k) { k.Held.Closed = false; }},
+        {"question",
+         [](FilesBed& b, FakeSftp&, FakeHostKeys&, SftpToolViewModel& p) {
+             p.browse();
+             ASSERT_TRUE(Eventually([&] { return b.Dialogs.IsOpen(); }));
+         },
+         [](FilesBed&, FakeSftp&, FakeHostKeys&) {}},
+        {"listing",
+         [confirmFirst](FilesBed& b, FakeSftp& s, FakeHostKeys&, SftpToolViewModel& p) {
+             confirmFirst(b, p);
+             s.ListHeld.Closed = true;
+             p.browse();
+         },
+         [](FilesBed&, FakeSftp& s, FakeHostKeys&) { s.ListHeld.ReleaseOne(); }},
+        {"upload",
+         [confirmFirst](FilesBed& b, FakeSftp& s, FakeHostKeys&, SftpToolViewModel& p) {
+             confirmFirst(b, p);
+             p.pickFile(b.LocalFile(QStringLiteral("u.bin"), "u"));
+             p.setRemotePath(QStringLiteral("/u.bin"));
+             s.TransferHeld.Closed = true;
+             p.start();
+         },
+         [](FilesBed&, FakeSftp& s, FakeHostKeys&) { s.TransferHeld.ReleaseOne(); }},
+        {"download",
+         [confirmFirst](FilesBed& b, FakeSftp& s, FakeHostKeys&, SftpToolViewModel& p) {
+             confirmFirst(b, p);
+             p.setOperation(1);
+             p.setRemotePath(QStringLiteral("/notes.txt"));
+             s.TransferHeld.Closed = true;
+             p.start();
+         },
+         [](FilesBed&, FakeSftp& s, FakeHostKeys&) { s.TransferHeld.ReleaseOne(); }},
+        {"preview",
+         [confirmFirst](FilesBed& b, FakeSftp& s, FakeHostKeys&, SftpToolViewModel& p) {
+             confirmFirst(b, p);
+             s.TransferHeld.Closed = true;
+             p.previewEntry(1);
+         },
+         [](FilesBed&, FakeSftp& s, FakeHostKeys&) { s.TransferHeld.ReleaseOne(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        FilesBed localBed;
+        localBed.AddIdentity(QStringLiteral("ops"), QStringLiteral("deploy"), QStringLiteral("pw"));
+        FakeSftp localSftp;
+        localSftp.Folders = sftp.Folders;
+        localSftp.Files = sftp.Files;
+        FakeHostKeys localKeys;
+        auto& page = localBed.Show(std::make_unique<SftpToolViewModel>(localBed.Services(), localSftp, localKeys));
+        page.setHost(QStringLiteral("files.lan"));
+        page.setAuthMethod(1);
+        page.setIdentityIndex(0);
+        step.hold(localBed, localSftp, localKeys, page);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ClosePageMidway(*localBed.Navigator, &page, [&] {
+            if (localSftp.ListHeld.Waiting() + localSftp.TransferHeld.Waiting() + localKeys.Held.Waiting() > 0 ||
+                std::string(step.name) == "question") {
+                step.release(localBed, localSftp, localKeys);
+            }
+        }));
+    }
+}
+
+// Against the loopback sshd: the prompt shows ssh-keygen's fingerprint and a
+// second browse asks nothing; a 5 MiB file goes up and comes back byte for
+// byte with progress that only grows and ends at 1; a changed host key is a
+// mismatch; a large log previews its first bytes only.
+TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const QString folder = sshd->Directory() + QStringLiteral("/files");
+    QDir().mkpath(folder);
+    const struct passwd* account = ::getpwnam(SshdFixture::User);
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid), 0);
+    WriteAll(folder + QStringLiteral("/server.log"), QByteArray(8'000'000, 'L'));
+
+    FilesBed bed;
+    bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
+                    QString::fromLatin1(SshdFixture::Password));
+    Core::Ftp::SftpService sftp(*bed.Phone.Credentials);
+    Core::Ssh::HostKeyVerificationService hostKeys;
+    auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(sshd->Port()));
+    page.setAuthMethod(1);
+    page.setIdentityIndex(0);
+
+    QStringList asked;
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(sshd->HostKeyFingerprint()));
+    ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
+    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const int row = RowOf(*page.Entries(), part);
+        ASSERT_GE(row, 0) << part.toStdString();
+        RunAnswering(bed, page.OpenEntryAsync(row), true, &asked);
+    }
+    EXPECT_EQ(page.CurrentPath(), folder);
+    EXPECT_EQ(asked.size(), 1);
+
+    const QByteArray content = RandomBytes(5 * 1024 * 1024);
+    page.pickFile(bed.LocalFile(QStringLiteral("payload.bin"), content));
+    page.setRemotePath(folder + QStringLiteral("/payload.bin"));
+    QList<double> seen;
+    QObject::connect(&page, &SftpToolViewModel::progressChanged, [&] { seen.append(page.Progress()); });
+    WaitFor(page.StartAsync());
+    ASSERT_EQ(page.StatusTone(), Tone::Success) << page.StatusText().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/payload.bin")), content);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_DOUBLE_EQ(seen.last(), 1.0);
+
+    seen.clear();
+    page.setOperation(1);
+    WaitFor(page.StartAsync());
+    ASSERT_EQ(page.StatusTone(), Tone::Success) << page.StatusText().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadAll(bed.Downloads.filePath(QStringLiteral("payload.bin"))), content);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_DOUBLE_EQ(seen.last(), 1.0);
+
+    WaitFor(page.BrowseAsync());
+    RunAnswering(bed, page.GoUpAsync(), true);
+    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        WaitFor(page.OpenEntryAsync(RowOf(*page.Entries(), part)));
+    }
+    WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("server.log"))));
+    ASSERT_EQ(bed.Routes.Previews.size(), 1);
+    EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(SftpToolViewModel::PreviewReadBytes, 'L'));
+
+    sshd->RestartWithNewHostKey();
+    asked.clear();
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(page.BrowseError().isEmpty());
+    EXPECT_EQ(page.Entries()->rowCount(), 0);
+}

@@ -1,0 +1,71 @@
+// The file transfer pages in the real window: they load without a QML
+// warning, show their cards, take the keyboard, and the browser, the preview
+// page and the transfer controls follow their view models.
+#include "app/pages/files/RemoteFilePreviewViewModel.h"
+#include "app/pages/files/SftpToolViewModel.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+
+namespace {
+
+bool Visible(Tests::WindowHarness& app, const char* name)
+{
+    auto* item = app.Item(name);
+    return item != nullptr && item->isVisible();
+}
+
+} // namespace
+
+TEST(FileToolWindowTest, SftpPageAndPreview)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenSftpTool();
+    auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
+    Tests::Settle();
+    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    EXPECT_TRUE(Visible(app, "sshKeySection"));
+    EXPECT_FALSE(Visible(app, "identitySection"));
+    EXPECT_TRUE(Visible(app, "noCredentialsLabel"));
+    EXPECT_FALSE(Visible(app, "browserCard"));
+    EXPECT_TRUE(Visible(app, "uploadSection"));
+    EXPECT_FALSE(Visible(app, "transferProgressBar"));
+
+    // Typing goes to the host; Tab moves on to the port.
+    for (const char c : QByteArray("files.lan")) {
+        QTest::keyClick(app.window, c);
+    }
+    EXPECT_EQ(page->Host(), QStringLiteral("files.lan"));
+    QTest::keyClick(app.window, Qt::Key_Tab);
+    Tests::Settle();
+    EXPECT_TRUE(app.Item("portEntry")->hasActiveFocus());
+
+    page->setOperation(1);
+    page->setAuthMethod(1);
+    Tests::Settle();
+    EXPECT_FALSE(Visible(app, "uploadSection"));
+    EXPECT_TRUE(Visible(app, "downloadSection"));
+    EXPECT_TRUE(Visible(app, "identitySection"));
+
+    // Browse with no credential: the browser shows why.
+    QMetaObject::invokeMethod(page, "browse");
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "browseErrorLabel"); }));
+    EXPECT_TRUE(Visible(app, "browserCard"));
+    page->Entries()->Replace({{QStringLiteral("etc"), true, {}}, {QStringLiteral("<b>notes</b>.txt"), false, 12}});
+    Tests::Settle();
+    EXPECT_NE(app.Item("previewButton"), nullptr);
+
+    app.shell->Routes().OpenRemoteFilePreview(QStringLiteral("notes.txt"), QByteArray(300'000, 'a'));
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "previewContent"); }));
+    EXPECT_TRUE(Visible(app, "truncationNotice"));
+    EXPECT_EQ(app.Item("previewContent")->property("text").toString().size(), 204800);
+}

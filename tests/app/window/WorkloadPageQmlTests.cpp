@@ -1,0 +1,68 @@
+#include "core/docker/DockerDemoData.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+
+namespace {
+
+Core::Endpoints::EndpointConfig Demo(Core::Endpoints::EndpointType type)
+{
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(type, QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
+    endpoint.IsDemo = true;
+    return endpoint;
+}
+
+} // namespace
+
+// The container and site pages in the real window on demonstration data: the
+// values show once the first poll is in, a stop asks in the window's dialog,
+// and Escape answers it without leaving the page; no QML warning on the way.
+TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+
+    app.shell->Routes().OpenDockerContainer(Demo(Core::Endpoints::EndpointType::Ssh),
+                                            QString::fromLatin1(Core::Docker::DockerDemoData::FirstContainerId),
+                                            QStringLiteral("docker-host"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* image = app.Item("imageLabel");
+        return image && !image->property("text").toString().isEmpty();
+    }));
+    for (const char* name : {"statusLabel", "cpuLabel", "memoryLabel", "startButton", "stopButton", "restartButton",
+                             "refreshLogsButton", "refreshInspectButton", "refreshButton"}) {
+        EXPECT_NE(app.Item(name), nullptr) << name;
+    }
+    auto* stop = app.Item("stopButton");
+    if (stop->isEnabled()) {
+        QMetaObject::invokeMethod(stop, "clicked");
+        ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") == nullptr; }));
+    }
+    EXPECT_EQ(nav.Depth(0), 2);
+
+    QMetaObject::invokeMethod(app.Item("refreshLogsButton"), "clicked");
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("logsEditor") != nullptr; }));
+
+    nav.goBack();
+    app.shell->Routes().OpenIisSite(Demo(Core::Endpoints::EndpointType::WindowsSsh), QStringLiteral("Intranet"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* path = app.Item("physicalPathLabel");
+        return path && path->property("text").toString() == QStringLiteral("D:\\Sites\\Intranet");
+    }));
+    for (const char* name : {"siteStateLabel", "bindingsLabel", "appPoolNameLabel", "appPoolStateLabel",
+                             "startSiteButton", "stopAppPoolButton"}) {
+        EXPECT_NE(app.Item(name), nullptr) << name;
+    }
+    EXPECT_EQ(app.Item("startSiteButton")->isEnabled(), false);
+    nav.goBack();
+    Tests::Settle();
+}

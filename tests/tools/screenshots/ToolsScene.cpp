@@ -1,0 +1,91 @@
+// The tools tab's hub and the tool pages.
+#include "tests/tools/screenshots/Scenes.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "app/pages/tools/PingToolViewModel.h"
+#include "app/pages/tools/PortCheckToolViewModel.h"
+#include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/ToolsViewModel.h"
+
+namespace Tollgard::Tests::Screenshots {
+namespace {
+
+using App::Pages::ToolPage;
+
+// Opens a tool from the hub and returns its page.
+template<typename Page>
+Page* OpenTool(WindowHarness& app, ToolPage tool)
+{
+    app.Navigator().SetCurrentTab(1);
+    auto* hub = qobject_cast<App::Pages::ToolsViewModel*>(app.Navigator().Root(1));
+    const auto& tiles = App::Pages::ToolsViewModel::AllTiles();
+    for (int i = 0; hub && i < tiles.size(); ++i) {
+        if (tiles.at(i).Tool == tool) {
+            hub->openTile(i);
+        }
+    }
+    Settle();
+    return qobject_cast<Page*>(app.Navigator().ShownPage());
+}
+
+class ToolsScene final : public Scene {
+public:
+    QList<Shot> Shots() override
+    {
+        return {
+            {QStringLiteral("tools-port-check"),
+             [this](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::PortCheckToolViewModel>(app, ToolPage::PortCheck)) {
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->setPort(QString::number(GreetingPort()));
+                     page->check();
+                     Wait(1500);
+                 }
+             }},
+            {QStringLiteral("tools-port-scanner"),
+             [this](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::PortScannerToolViewModel>(app, ToolPage::PortScanner)) {
+                     const int port = GreetingPort();
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->setRangeMode(true);
+                     page->setRange(QStringLiteral("%1-%2").arg(port - 20).arg(port + 20));
+                     page->scan();
+                     Wait(3500);
+                 }
+             }},
+            {QStringLiteral("tools"), [](auto& app) { app.Navigator().SetCurrentTab(1); }},
+            {QStringLiteral("tools-ping"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::PingToolViewModel>(app, ToolPage::Ping)) {
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->startStop();
+                     Wait(3500);
+                 }
+             }},
+        };
+    }
+
+private:
+    // A server that greets like an SSH server, started on first use.
+    int GreetingPort()
+    {
+        if (!m_greeter.isListening()) {
+            m_greeter.listen(QHostAddress::LocalHost);
+            QObject::connect(&m_greeter, &QTcpServer::newConnection, &m_greeter, [this] {
+                while (auto* socket = m_greeter.nextPendingConnection()) {
+                    socket->write("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
+                }
+            });
+        }
+        return m_greeter.serverPort();
+    }
+
+    QTcpServer m_greeter;
+};
+
+} // namespace
+} // namespace Tollgard::Tests::Screenshots
+
+TOLLGARD_SCREENSHOT_SCENE("tools", Tollgard::Tests::Screenshots::ToolsScene)
