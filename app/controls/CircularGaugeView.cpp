@@ -30,6 +30,11 @@ CircularGaugeView::CircularGaugeView(QQuickItem* parent)
 
 void CircularGaugeView::setPercentage(double percentage)
 {
+    // A reading that is not a number shows as 0, as the charts draw it: NaN
+    // would survive every clamp and print as "nan%".
+    if (std::isnan(percentage)) {
+        percentage = 0;
+    }
     if (percentage == m_percentage) {
         return;
     }
@@ -211,12 +216,17 @@ void CircularGaugeView::DrawRing(QPainter& painter, float size, double percentag
     }
 }
 
+QString CircularGaugeView::GaugeText(double percentage)
+{
+    return QLocale().toString(std::isnan(percentage) ? 0.0 : percentage, 'f', 0) + QLatin1Char('%');
+}
+
 void CircularGaugeView::DrawText(QPainter& painter, float size, double percentage)
 {
     QFont font = painter.font();
     font.setBold(true);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 0.28F))));
-    const QString text = QLocale().toString(percentage, 'f', 0) + QLatin1Char('%');
+    const QString text = GaugeText(percentage);
     // "100%" would touch the ring: the text keeps a margin inside the hole.
     const float room = size * 0.62F;
     const auto wide = static_cast<float>(QFontMetricsF(font).horizontalAdvance(text));

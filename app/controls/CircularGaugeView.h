@@ -50,6 +50,8 @@ public:
     static void DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour);
     // The value as bold centred text.
     static void DrawText(QPainter& painter, float size, double percentage);
+    // The centre text of a percentage ("42%"; "0%" for a value that is not a number).
+    static QString GaugeText(double percentage);
     // The track and ring as an image, shared by every gauge of the process:
     // rasterising an antialiased ring costs far more than copying it, and a
     // page of gauges animates them all at once. The percentage is taken in

@@ -7,8 +7,12 @@ import Tollgard.Theme
 // wide window (centred, at most Theme.formMaxWidth) and the page's margins in
 // a narrow one, and the view scrolls a field into sight whenever the focus
 // moves to one outside it (Tab, Backtab, or a page focusing its first field).
+// When the page takes the focus, the first field that says `focus: true` gets
+// it, however deep in its cards (each card is a focus scope of its own).
 ScrollView {
     id: view
+
+    focus: true
 
     default property alias content: column.data
     property alias columnSpacing: column.spacing
@@ -42,6 +46,33 @@ ScrollView {
             flickable.contentY = Math.max(0, top)
         else if (bottom > flickable.contentY + flickable.height)
             flickable.contentY = Math.min(lowest, bottom - flickable.height)
+    }
+
+    // The first shown field inside that asked for the focus.
+    function declaredFocus(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible)
+                continue
+            if (child.focus && child.activeFocusOnTab)
+                return child
+            const inner = view.declaredFocus(child)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+
+    onActiveFocusChanged: {
+        const window = view.Window.window
+        if (!activeFocus || !window)
+            return
+        const holder = window.activeFocusItem
+        if (holder !== view && holder !== view.contentItem)
+            return
+        const field = view.declaredFocus(column)
+        if (field)
+            field.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     Item {

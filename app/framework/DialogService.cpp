@@ -82,9 +82,18 @@ void DialogService::Withdraw(const std::shared_ptr<Request>& request)
     }
 }
 
+void DialogService::SetHeld(bool held)
+{
+    if (held == m_held) {
+        return;
+    }
+    m_held = held;
+    Q_EMIT changed();
+}
+
 void DialogService::answer(bool accepted)
 {
-    if (m_queue.empty()) {
+    if (!IsOpen()) {
         return;
     }
     auto request = m_queue.front();

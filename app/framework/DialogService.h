@@ -20,11 +20,16 @@ namespace Tollgard::App::Framework {
 //
 // Await, then check the page's guard: the page may have closed meanwhile.
 // Pass the page's token so that a question of a closed page is withdrawn.
+//
+// While held (the privacy cover or the lock page is up) no dialog shows and
+// none can be answered; questions asked or pending meanwhile wait and show
+// once it is released.
 class DialogService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the dialog service")
     Q_PROPERTY(bool open READ IsOpen NOTIFY changed)
+    Q_PROPERTY(bool held READ IsHeld WRITE SetHeld NOTIFY changed)
     Q_PROPERTY(bool isQuestion READ IsQuestion NOTIFY changed)
     Q_PROPERTY(bool destructive READ IsDestructive NOTIFY changed)
     Q_PROPERTY(QString title READ Title NOTIFY changed)
@@ -57,7 +62,12 @@ public:
     // Any question; true when accepted. A fired token withdraws it (false).
     QCoro::Task<bool> AskAsync(Question question, Core::Async::CancellationToken token = {});
 
-    bool IsOpen() const { return !m_queue.empty(); }
+    // A dialog is shown and can be answered.
+    bool IsOpen() const { return !m_queue.empty() && !m_held; }
+    // Questions are waiting (shown or held).
+    bool IsPending() const { return !m_queue.empty(); }
+    bool IsHeld() const { return m_held; }
+    void SetHeld(bool held);
     bool IsQuestion() const;
     bool IsDestructive() const;
     QString Title() const;
@@ -65,7 +75,8 @@ public:
     QString AcceptText() const;
     QString CancelText() const;
 
-    // The user's answer to the open dialog (an alert takes any answer).
+    // The user's answer to the open dialog (an alert takes any answer);
+    // nothing while held.
     Q_INVOKABLE void answer(bool accepted);
 
 Q_SIGNALS:
@@ -74,9 +85,11 @@ Q_SIGNALS:
 private:
     struct Request;
     void Withdraw(const std::shared_ptr<Request>& request);
-    const Request* Front() const { return m_queue.empty() ? nullptr : m_queue.front().get(); }
+    // The shown request; none while held, so nothing of it can be read.
+    const Request* Front() const { return IsOpen() ? m_queue.front().get() : nullptr; }
 
     std::deque<std::shared_ptr<Request>> m_queue;
+    bool m_held = false;
 };
 
 } // namespace Tollgard::App::Framework

@@ -1,5 +1,7 @@
 #include "app/platform/KeychainSecureStorage.h"
 
+#include "app/localization/AppStrings.h"
+
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -42,14 +44,15 @@ QCoro::Task<> RunAsync(QKeychain::Job* job)
 
 QString DescribeFailure(const QKeychain::Job& job)
 {
+    using Localization::Text;
     switch (job.error()) {
     case QKeychain::NoBackendAvailable:
-        return QStringLiteral("No secure credential store (Secret Service) is available: %1").arg(job.errorString());
+        return Text("storage.noBackend", {job.errorString()});
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return QStringLiteral("Access to the secure credential store was denied: %1").arg(job.errorString());
+        return Text("storage.accessDenied", {job.errorString()});
     default:
-        return QStringLiteral("The secure credential store failed: %1").arg(job.errorString());
+        return Text("storage.failed", {job.errorString()});
     }
 }
 

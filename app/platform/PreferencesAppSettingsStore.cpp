@@ -191,6 +191,12 @@ QCoro::Task<> PreferencesAppSettingsStore::SetHasSeededDemoEndpointsAsync()
     co_return;
 }
 
+QCoro::Task<> PreferencesAppSettingsStore::ClearHasSeededDemoEndpointsAsync()
+{
+    m_preferences->SetBool(HasSeededDemoEndpointsKey, false);
+    co_return;
+}
+
 QCoro::Task<bool> PreferencesAppSettingsStore::GetServerLocationLookupEnabledAsync()
 {
     co_return m_preferences->GetBool(ServerLocationLookupEnabledKey, true);

@@ -46,6 +46,7 @@ public:
     QCoro::Task<> SetAppLanguageAsync(QString language) override;
     QCoro::Task<bool> GetHasSeededDemoEndpointsAsync() override;
     QCoro::Task<> SetHasSeededDemoEndpointsAsync() override;
+    QCoro::Task<> ClearHasSeededDemoEndpointsAsync() override;
     QCoro::Task<bool> GetServerLocationLookupEnabledAsync() override;
     QCoro::Task<> SetServerLocationLookupEnabledAsync(bool enabled) override;
 

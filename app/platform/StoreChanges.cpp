@@ -31,10 +31,35 @@ void StoreChanges::Notify(const QString& key)
         Qt::QueuedConnection);
 }
 
+void StoreChanges::NotifyFailure(const QString& reason)
+{
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Q_EMIT storageFailed(reason); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<std::optional<QString>> NotifyingSecureStorage::GetAsync(QString key)
+{
+    std::optional<QString> value;
+    try {
+        value = co_await m_inner->GetAsync(std::move(key));
+    } catch (const Core::SecureStorageError& error) {
+        // Whoever reads learns of it; the window learns of it here, once for
+        // every store, so a refused keyring never passes silently.
+        m_changes->NotifyFailure(error.Message());
+        throw;
+    }
+    co_return value;
+}
+
 QCoro::Task<> NotifyingSecureStorage::SetAsync(QString key, QString value)
 {
     const QString written = key;
-    co_await m_inner->SetAsync(std::move(key), std::move(value));
+    try {
+        co_await m_inner->SetAsync(std::move(key), std::move(value));
+    } catch (const Core::SecureStorageError& error) {
+        m_changes->NotifyFailure(error.Message());
+        throw;
+    }
     m_changes->Notify(written);
 }
 

@@ -23,6 +23,8 @@ public:
 
     // The store key that was written; raises the signals below.
     void Notify(const QString& key);
+    // The secure store refused a read or a write, for the reason given.
+    void NotifyFailure(const QString& reason);
 
 Q_SIGNALS:
     void endpointsChanged();
@@ -35,9 +37,13 @@ Q_SIGNALS:
     void noIpAccountChanged();
     // Any key, including those above.
     void keyChanged(const QString& key);
+    // A read or write of the secure store failed (a keyring that is locked,
+    // refused or missing): the store's own reason.
+    void storageFailed(const QString& reason);
 };
 
-// The secure store as the data stores use it, reporting each completed write.
+// The secure store as the data stores use it, reporting each completed write
+// and each failure of the store itself (which still reaches the caller).
 class NotifyingSecureStorage final : public Core::ISecureStorage {
 public:
     NotifyingSecureStorage(std::shared_ptr<Core::ISecureStorage> inner, std::shared_ptr<StoreChanges> changes)
@@ -45,7 +51,7 @@ public:
     {
     }
 
-    QCoro::Task<std::optional<QString>> GetAsync(QString key) override { return m_inner->GetAsync(std::move(key)); }
+    QCoro::Task<std::optional<QString>> GetAsync(QString key) override;
     QCoro::Task<> SetAsync(QString key, QString value) override;
     QCoro::Task<Core::SecureStorageAvailability> CheckAvailabilityAsync() override
     {

@@ -1,5 +1,6 @@
 #include "app/shell/App.h"
 
+#include "app/localization/AppStrings.h"
 #include "app/shell/LockPageViewModel.h"
 #include "app/shell/PendingSharedImport.h"
 
@@ -155,6 +156,24 @@ QCoro::Task<> App::ShowLockScreenIfNeededAsync()
     } else {
         ProcessPendingSharedImport();
     }
+}
+
+QCoro::Task<bool> App::SetLockEnabledAsync(bool enabled, QString password)
+{
+    auto services = m_services;
+    if (enabled) {
+        const bool available = co_await services.Authentication.IsAvailableAsync();
+        if (!available) {
+            co_return false;
+        }
+        const QString reason = Localization::Text("lock.enableReason");
+        const bool unlocked = co_await services.Authentication.AuthenticateAsync(reason, std::move(password));
+        if (!unlocked) {
+            co_return false;
+        }
+    }
+    co_await services.Settings.SetAppLockEnabledAsync(enabled);
+    co_return true;
 }
 
 void App::ShowLockPage()

@@ -59,6 +59,12 @@ public:
     // for the bound.
     QCoro::Task<> QuitAsync(std::chrono::milliseconds bound);
 
+    // Switches the application lock. Switching it on takes one successful
+    // unlock with the password first, so that it is never on where it can
+    // never be opened (a policy that denies, an account without a password);
+    // switching it off takes nothing. True when the setting was stored.
+    QCoro::Task<bool> SetLockEnabledAsync(bool enabled, QString password = {});
+
     bool IsLockPending() const { return m_lockPending; }
     bool IsLockScreenVisible() const { return m_lockScreenVisible; }
 

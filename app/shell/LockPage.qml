@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
 import Tollgard.Theme
+import Tollgard.Controls
 
 Page {
     id: page
@@ -56,16 +57,10 @@ Page {
             onClicked: page.unlock()
         }
 
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            visible: page.viewModel.errorVisible
-            text: page.viewModel.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "#E5484D"
-            font.pixelSize: 13
+        StatusLine {
+            objectName: "lockStatus"
+            text: page.viewModel.statusText
+            tone: page.viewModel.statusTone
         }
     }
 }

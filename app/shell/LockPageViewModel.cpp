@@ -23,7 +23,7 @@ QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)
         co_return;
     }
     SetBusy(true);
-    ShowError(false);
+    ClearStatus();
     auto guard = Alive();
     bool accepted = false;
     try {
@@ -40,8 +40,7 @@ QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)
     if (accepted) {
         Q_EMIT Unlocked();
     } else {
-        m_errorText = AppStrings::Get(QStringLiteral("lock.failed"));
-        ShowError(true);
+        ShowStatus(AppStrings::Get(QStringLiteral("lock.failed")), Theme::Tone::Danger);
     }
 }
 
@@ -51,12 +50,6 @@ void LockPageViewModel::SetBusy(bool busy)
         m_busy = busy;
         Q_EMIT BusyChanged();
     }
-}
-
-void LockPageViewModel::ShowError(bool visible)
-{
-    m_errorVisible = visible;
-    Q_EMIT ErrorChanged();
 }
 
 } // namespace Tollgard::App::Shell

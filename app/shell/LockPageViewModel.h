@@ -7,14 +7,13 @@ namespace Tollgard::App::Shell {
 
 // The application lock screen. It asks for the device owner's password and
 // raises Unlocked once it was accepted; back requests leave it in place, so
-// only the application's Unlocked handler removes it.
+// only the application's Unlocked handler removes it. A refused attempt shows
+// on the page's status line.
 class LockPageViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Shown by the application")
     Q_PROPERTY(bool busy READ IsBusy NOTIFY BusyChanged)
-    Q_PROPERTY(QString errorText READ ErrorText NOTIFY ErrorChanged)
-    Q_PROPERTY(bool errorVisible READ IsErrorVisible NOTIFY ErrorChanged)
 
 public:
     explicit LockPageViewModel(Core::Security::IBiometricAuthService& authentication);
@@ -23,8 +22,6 @@ public:
     bool OnBackRequested() override { return true; }
 
     bool IsBusy() const { return m_busy; }
-    QString ErrorText() const { return m_errorText; }
-    bool IsErrorVisible() const { return m_errorVisible; }
 
     // The unlock button (or Enter in the password field). Returns at once
     // while an attempt runs.
@@ -33,17 +30,13 @@ public:
 
 Q_SIGNALS:
     void BusyChanged();
-    void ErrorChanged();
     void Unlocked();
 
 private:
     void SetBusy(bool busy);
-    void ShowError(bool visible);
 
     Core::Security::IBiometricAuthService& m_authentication;
     bool m_busy = false;
-    QString m_errorText;
-    bool m_errorVisible = false;
 };
 
 } // namespace Tollgard::App::Shell

@@ -140,6 +140,14 @@ ApplicationWindow {
         service: window.shell.dialogs
     }
 
+    // Nothing of a dialog shows or takes an answer under the privacy cover or
+    // the lock page: a question pending meanwhile waits until they go.
+    Binding {
+        target: window.shell.dialogs
+        property: "held"
+        value: window.lifecycle.privacyCoverShown || window.shell.navigator.modalDepth > 0
+    }
+
     // While the application is not active nothing of its content shows.
     Rectangle {
         objectName: "privacyCover"

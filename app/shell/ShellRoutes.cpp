@@ -90,6 +90,11 @@ void ShellRoutes::OpenIisSite(const EndpointConfig& host, const QString& siteNam
     m_shell.GetNavigator()->Push(m_shell.Workloads().IisSite(host, siteName));
 }
 
+void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

@@ -31,6 +31,7 @@ public:
     void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
                              const QString& title) override;
     void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
+    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;

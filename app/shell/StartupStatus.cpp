@@ -1,5 +1,7 @@
 #include "app/shell/StartupStatus.h"
 
+#include "app/localization/AppStrings.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -7,8 +9,7 @@
 namespace Tollgard::App::Shell {
 namespace {
 
-QCoro::Task<> Check(QPointer<StartupStatus> status, std::shared_ptr<Core::ISecureStorage> storage,
-                    std::function<void(StartupStatus&, QString)> report)
+QCoro::Task<> Check(QPointer<StartupStatus> status, std::shared_ptr<Core::ISecureStorage> storage)
 {
     Core::SecureStorageAvailability availability;
     try {
@@ -18,9 +19,7 @@ QCoro::Task<> Check(QPointer<StartupStatus> status, std::shared_ptr<Core::ISecur
     }
     // The window may be gone by the time the store answers.
     if (status && !availability.Available) {
-        report(*status, QStringLiteral("Secure storage is not available, so endpoints, credentials and settings "
-                                       "cannot be saved: %1")
-                            .arg(availability.Message));
+        status->ReportSecureStorageFailure(availability.Message);
     }
 }
 
@@ -28,10 +27,22 @@ QCoro::Task<> Check(QPointer<StartupStatus> status, std::shared_ptr<Core::ISecur
 
 void StartupStatus::CheckSecureStorage(std::shared_ptr<Core::ISecureStorage> storage)
 {
-    Check(QPointer<StartupStatus>(this), std::move(storage), [](StartupStatus& self, QString message) {
-        self.m_secureStorageProblem = std::move(message);
-        Q_EMIT self.Changed();
-    });
+    Check(QPointer<StartupStatus>(this), std::move(storage));
+}
+
+void StartupStatus::Watch(Platform::StoreChanges& changes)
+{
+    connect(&changes, &Platform::StoreChanges::storageFailed, this, &StartupStatus::ReportSecureStorageFailure);
+}
+
+void StartupStatus::ReportSecureStorageFailure(const QString& reason)
+{
+    const QString problem = Localization::Text("startup.secureStorageProblem", {reason});
+    if (problem == m_secureStorageProblem) {
+        return;
+    }
+    m_secureStorageProblem = problem;
+    Q_EMIT Changed();
 }
 
 } // namespace Tollgard::App::Shell

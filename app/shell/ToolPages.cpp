@@ -1,6 +1,7 @@
 #include "app/shell/ToolPages.h"
 
 #include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/tools/CertificateToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
@@ -28,6 +29,9 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
         return std::make_unique<Pages::PortCheckToolViewModel>(m_services.PortProbe);
     case ToolPage::PortScanner:
         return std::make_unique<Pages::PortScannerToolViewModel>(m_services.PortProbe);
+    case ToolPage::Certificate:
+        return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
+                                                                 DefaultDownloadFolder());
     case ToolPage::Sftp:
         return SftpTool();
     default:

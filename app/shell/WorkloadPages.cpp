@@ -16,4 +16,10 @@ std::unique_ptr<Pages::IisSiteViewModel> WorkloadPages::IisSite(Core::Endpoints:
     return std::make_unique<Pages::IisSiteViewModel>(std::move(host), std::move(siteName), m_services.Iis, m_dialogs);
 }
 
+std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName)
+{
+    return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), std::move(vmName), m_services.HyperV, m_dialogs,
+                                                      m_routes);
+}
+
 } // namespace Tollgard::App::Shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 
@@ -13,21 +14,24 @@ namespace Tollgard::App::Shell {
 
 class AppServices;
 
-// Makes the workload pages (a Docker container, an IIS site) with their
-// services from the application's composition.
+// Makes the workload pages (a Docker container, an IIS site, a Hyper-V
+// virtual machine) with their services from the application's composition.
 class WorkloadPages {
 public:
-    WorkloadPages(AppServices& services, Framework::DialogService& dialogs) : m_services(services), m_dialogs(dialogs)
+    WorkloadPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes)
+        : m_services(services), m_dialogs(dialogs), m_routes(routes)
     {
     }
 
     std::unique_ptr<Pages::DockerContainerViewModel> DockerContainer(Core::Endpoints::EndpointConfig dockerHost,
                                                                      QString containerId, QString title);
     std::unique_ptr<Pages::IisSiteViewModel> IisSite(Core::Endpoints::EndpointConfig host, QString siteName);
+    std::unique_ptr<Pages::HyperVVmViewModel> HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName);
 
 private:
     AppServices& m_services;
     Framework::DialogService& m_dialogs;
+    Pages::PageRoutes& m_routes;
 };
 
 } // namespace Tollgard::App::Shell

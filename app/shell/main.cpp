@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
     const auto services = Shell::AppServices::CreateForPlatform();
     Shell::StartupStatus startupStatus;
     startupStatus.CheckSecureStorage(services->SecureStorage);
+    startupStatus.Watch(*services->Stores.Changes);
 
     Shell::AppShell shell(*services);
     Shell::App application({*services->Stores.Settings, *services->Stores.Migration, *services->Stores.CloudSync,

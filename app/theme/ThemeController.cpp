@@ -126,6 +126,23 @@ QColor ThemeController::toneColor(int tone, bool dark) const
     return ToneTextColor(static_cast<Tone>(tone), dark);
 }
 
+QColor ThemeController::toneMarkColor(int tone, bool dark) const
+{
+    const auto pick = [dark](QStringView light, QStringView darkKey) { return PaletteColor(dark ? darkKey : light); };
+    switch (static_cast<Tone>(tone)) {
+    case Tone::Success:
+        return pick(u"SuccessLight", u"SuccessDark");
+    case Tone::Warning:
+        return pick(u"WarningLight", u"WarningDark");
+    case Tone::Danger:
+        return pick(u"DangerLight", u"DangerDark");
+    case Tone::Accent:
+        return pick(u"AccentLight", u"AccentDark");
+    default:
+        return pick(u"TextSecondaryLight", u"TextSecondaryDark");
+    }
+}
+
 QColor ThemeController::ToneColor(Tone tone) const
 {
     return ToneTextColor(tone, m_isDark);

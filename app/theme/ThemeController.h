@@ -103,6 +103,8 @@ class ThemeController : public QObject {
     // The narrowest a dashboard card becomes before the cards take one
     // column fewer.
     Q_PROPERTY(int cardMinWidth READ cardMinWidth CONSTANT)
+    // The height of every dashboard card (the rows of its grid).
+    Q_PROPERTY(int cardHeight READ cardHeight CONSTANT)
 
     Q_PROPERTY(QString primaryFont READ primaryFont CONSTANT)
     Q_PROPERTY(QString secondaryFont READ secondaryFont CONSTANT)
@@ -165,6 +167,11 @@ public:
     Q_INVOKABLE QColor toneColor(int tone, bool dark) const;
     // The same for the appearance in force, for C++.
     QColor ToneColor(Tone tone) const;
+    // The fill of a mark in a tone (a status dot, a severity stripe): the
+    // palette's success, warning, danger and accent; None and Neutral give
+    // the secondary-text grey. Marks need no text contrast, so these are the
+    // lighter colours that text cannot use.
+    Q_INVOKABLE QColor toneMarkColor(int tone, bool dark) const;
     QColor text() const;
     QColor disabled() const;
     QColor pickerText() const;
@@ -205,6 +212,7 @@ public:
     static constexpr int focusWidth() { return 2; }
     static constexpr int formMaxWidth() { return 720; }
     static constexpr int cardMinWidth() { return 380; }
+    static constexpr int cardHeight() { return 202; }
 
     QString primaryFont() const { return m_fonts.Primary; }
     QString secondaryFont() const { return m_fonts.Secondary; }

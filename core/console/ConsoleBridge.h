@@ -30,6 +30,9 @@ inline constexpr const char* ToggleZoom = "{\"t\":\"zoom\"}";
 inline constexpr const char* RightClick = "{\"t\":\"rclick\"}";
 inline constexpr const char* LeftClick = "{\"t\":\"lclick\"}";
 inline constexpr const char* SessionClosed = "{\"t\":\"closed\"}";
+// The graphical clients (VNC, RDP) start once per Start: on this they drop
+// what they ran before, without a word about it, and say Ready again.
+inline constexpr const char* Restart = "{\"t\":\"restart\"}";
 } // namespace Commands
 
 // Evaluated in a terminal page's web view; the client reports the new size back.

@@ -47,9 +47,12 @@ public:
     virtual QCoro::Task<QString> GetAppLanguageAsync() = 0;
     virtual QCoro::Task<> SetAppLanguageAsync(QString language) = 0;
     virtual QCoro::Task<bool> GetHasSeededDemoEndpointsAsync() = 0;
-    // Sets the flag; it can never be cleared, so demonstration endpoints are
+    // Sets the flag before the demonstration endpoints are added, so they are
     // seeded at most once per installation.
     virtual QCoro::Task<> SetHasSeededDemoEndpointsAsync() = 0;
+    // Clears it again when adding them failed (a store that refused every
+    // write), so that a later start seeds them.
+    virtual QCoro::Task<> ClearHasSeededDemoEndpointsAsync() = 0;
     virtual QCoro::Task<bool> GetServerLocationLookupEnabledAsync() = 0;
     virtual QCoro::Task<> SetServerLocationLookupEnabledAsync(bool enabled) = 0;
 };

@@ -63,6 +63,10 @@ public:
     {
         Record(QStringLiteral("iis/%1").arg(siteName), host);
     }
+    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override
+    {
+        Record(QStringLiteral("hyperv/%1").arg(vmName), host);
+    }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {

@@ -51,6 +51,13 @@ void ConsoleViewModel::SendToClient(const QString& message)
     }
 }
 
+void ConsoleViewModel::RestartClient()
+{
+    if (m_clientAttached) {
+        Q_EMIT m_bridge.messageToClient(QString::fromLatin1(Core::Console::ConsoleBridge::Commands::Restart));
+    }
+}
+
 Framework::Guard ConsoleViewModel::BeginAttempt()
 {
     ShowConnecting();

@@ -73,6 +73,10 @@ protected:
     // not yet listening on the channel: what is sent meanwhile waits here
     // (a VNC server speaks first, a shell prints its prompt at once).
     void SendToClient(const QString& message);
+    // A client that has spoken is loaded and may still run what the page
+    // started before it was covered: it is told to drop that and say Ready
+    // again. One still loading says Ready by itself once it has loaded.
+    void RestartClient();
     virtual void OnRawMessageReceived(const QString& message) = 0;
 
     // A new attempt: the connecting text, and a guard that fails once the page

@@ -172,6 +172,12 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     SendStartIfReady();
 }
 
+void RdpConsoleViewModel::OnAppearing()
+{
+    RestartClient();
+    ConsoleViewModel::OnAppearing();
+}
+
 void RdpConsoleViewModel::OnDisappearing()
 {
     ConsoleViewModel::OnDisappearing();
@@ -261,6 +267,10 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         HandleData(message->Payload);
         break;
     case Bridge::MessageType::Close:
+        if (!m_clientReady) {
+            // The client's run before the page was covered closing its socket.
+            break;
+        }
         m_exchanges.Invalidate();
         m_exchangeRunning = false;
         m_waitingData.clear();
@@ -298,8 +308,9 @@ void RdpConsoleViewModel::HandleData(const QString& payload)
         SendDebug(QLatin1StringView(EmptyDataNote));
         return;
     }
-    if (!HasSession()) {
-        // Before the connect made a session, or after the client closed it.
+    if (!HasSession() || !m_clientReady) {
+        // Before the connect made a session, after the client closed it, or
+        // left over from the client's run before the page was covered.
         return;
     }
     if (m_cleanPathDone) {

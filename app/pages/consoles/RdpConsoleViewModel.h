@@ -71,6 +71,7 @@ Q_SIGNALS:
     void FullScreenChanged();
 
 protected:
+    void OnAppearing() override;
     void OnDisappearing() override;
     void OnRawMessageReceived(const QString& message) override;
     void OnSessionClosed() override;
@@ -97,6 +98,8 @@ private:
     std::optional<QString> m_startPassword;
     std::optional<QString> m_credSspUsername;
     std::optional<QString> m_credSspPassword;
+    // The client has said Ready since the page last appeared: data and Close
+    // before that belong to the session it ran before.
     bool m_clientReady = false;
     bool m_cleanPathDone = false;
     // The RDCleanPath exchange is running; data the client sends meanwhile

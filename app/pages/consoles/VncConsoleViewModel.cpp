@@ -9,6 +9,12 @@ namespace Bridge = Core::Console::ConsoleBridge;
 
 VncConsoleViewModel::VncConsoleViewModel() : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("vnc"))) {}
 
+void VncConsoleViewModel::OnAppearing()
+{
+    RestartClient();
+    ConsoleViewModel::OnAppearing();
+}
+
 void VncConsoleViewModel::OnDisappearing()
 {
     ConsoleViewModel::OnDisappearing();
@@ -71,14 +77,16 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Data: {
         const auto bytes = Bridge::DecodeBytes(message->Payload);
-        if (bytes && HasSession()) {
+        if (bytes && m_clientReady && HasSession()) {
             // The session writes each message whole to its socket at once, so sends keep their order.
             Session()->Write(*bytes);
         }
         break;
     }
     case Bridge::MessageType::Close:
-        DisposeSession();
+        if (m_clientReady) {
+            DisposeSession();
+        }
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {

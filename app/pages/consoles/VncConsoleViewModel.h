@@ -27,6 +27,7 @@ public:
 protected:
     VncConsoleViewModel();
 
+    void OnAppearing() override;
     void OnDisappearing() override;
     void OnRawMessageReceived(const QString& message) override;
     void OnSessionClosed() override;
@@ -37,6 +38,8 @@ private:
     void SendStartIfReady();
 
     std::optional<QString> m_startTicket;
+    // The client has said Ready since the page last appeared: what it sends
+    // before that belongs to the session it ran before.
     bool m_clientReady = false;
 };
 

@@ -1,7 +1,6 @@
 #include "app/pages/dashboard/DashboardCards.h"
 
 #include "app/controls/DisplayFormat.h"
-#include "app/controls/SemanticColors.h"
 #include "app/localization/AppStrings.h"
 
 #include <cmath>
@@ -54,9 +53,6 @@ void SetStorage(HostCardData& card, std::pair<int64_t, int64_t> sums)
 
 } // namespace
 
-QColor NeutralColor() { return QColor(0x8E, 0x8E, 0x93); }
-QColor MismatchColor() { return QColor(0xE0, 0x8A, 0x00); }
-
 QString MissingValue() { return Controls::DisplayFormat::Load(std::nullopt); }
 
 QString WholeNumber(double value) { return Controls::DisplayFormat::ByteRateNumber(value); }
@@ -73,12 +69,12 @@ Fallback FallbackFor(ConnectivityState state, const std::optional<QString>& mess
 {
     const QString argument = message.value_or(QString());
     if (state == ConnectivityState::TrustMismatch) {
-        return {Text("dashboard.trustMismatch", {argument}), MismatchColor()};
+        return {Text("dashboard.trustMismatch", {argument}), Theme::Tone::Warning};
     }
-    return {Text("dashboard.failed", {argument}), Controls::SemanticColors::Danger()};
+    return {Text("dashboard.failed", {argument}), Theme::Tone::Danger};
 }
 
-Fallback UnknownKind() { return {Text("dashboard.unknownKind"), NeutralColor()}; }
+Fallback UnknownKind() { return {Text("dashboard.unknownKind"), Theme::Tone::Neutral}; }
 
 double LoadPercent(const Core::Host::HostSystemStats& stats)
 {
@@ -144,7 +140,7 @@ QString RateOrMissing(double bytesPerSecond)
 HostCardData HostCard(const Core::Host::HostSystemStats& stats, Latency latency, const ContainersResult& containers)
 {
     HostCardData card;
-    card.StatusDotColor = Controls::SemanticColors::Success();
+    card.StatusDot = Theme::Tone::Success;
     card.LatencyText = FormatLatency(latency);
     card.CoresText = PluralText("dashboard.cores", stats.CpuCoreCount);
     card.RamText = BytesAdaptive(stats.MemoryTotalBytes);
@@ -172,7 +168,7 @@ HostCardData NodeCard(const Core::Proxmox::ProxmoxNodeStatus& node, Latency late
                       std::pair<int64_t, int64_t> storage)
 {
     HostCardData card;
-    card.StatusDotColor = Controls::SemanticColors::Success();
+    card.StatusDot = Theme::Tone::Success;
     card.LatencyText = FormatLatency(latency);
     card.CoresText = CoresText(node.CpuCoreCount);
     card.RamText = BytesAdaptive(node.MemoryTotalBytes);
@@ -228,7 +224,7 @@ HostCardData EsxiCard(const Core::Monitoring::EndpointPollResult<Core::Esxi::Esx
         }
     }
     HostCardData card;
-    card.StatusDotColor = Controls::SemanticColors::Success();
+    card.StatusDot = Theme::Tone::Success;
     card.LatencyText = FormatLatency(stats.Latency);
     card.CoresText = CoresText(host.CpuCoreCount);
     card.RamText = BytesAdaptive(host.MemoryTotalBytes);
@@ -252,7 +248,7 @@ HostCardData EsxiCard(const Core::Monitoring::EndpointPollResult<Core::Esxi::Esx
 HostCardData RdpCard(int32_t port, const QString& latencyText)
 {
     HostCardData card;
-    card.StatusDotColor = Controls::SemanticColors::Success();
+    card.StatusDot = Theme::Tone::Success;
     card.LatencyText = latencyText;
     card.CoresText = MissingValue();
     card.RamText = MissingValue();

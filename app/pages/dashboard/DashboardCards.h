@@ -26,11 +26,6 @@ using Latency = std::optional<std::chrono::duration<double, std::milli>>;
 using ContainersResult = Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>;
 using StorageResult = Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::ProxmoxStorageSummary>>;
 
-// Colours that do not follow the theme: a row that has no news (and an
-// unknown kind), and a pinned key or certificate that no longer matches.
-QColor NeutralColor();
-QColor MismatchColor();
-
 // The card's text for a figure it has no value for.
 QString MissingValue();
 // Whole number, no decimals, in the current locale.
@@ -39,10 +34,10 @@ QString FormatLatency(Latency latency);
 
 struct Fallback {
     QString Text;
-    QColor Color;
+    Theme::Tone Tone = Theme::Tone::Neutral;
 };
-// A failed primary request: its own text and colour for a changed key,
-// otherwise the failure text in the danger colour (also for a success that
+// A failed primary request: its own text in the warning tone for a changed
+// key, otherwise the failure text in the danger tone (also for a success that
 // carried no data).
 Fallback FallbackFor(Core::Monitoring::ConnectivityState state, const std::optional<QString>& message);
 Fallback UnknownKind();

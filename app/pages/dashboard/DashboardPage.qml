@@ -78,18 +78,36 @@ Page {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "endpointCards"
+        // The cards flow into as many columns as fit at their narrowest, so a
+        // wide window shows more of them side by side instead of stretching
+        // each; the view keeps room for one row of cards in a short window.
+        // Each cell keeps a gap at its right: the grid is one gap wider than
+        // the space it shows, so the last column's gap lies outside.
+        Item {
+            id: cardArea
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.bottomMargin: 16
+            Layout.minimumHeight: list.cellHeight
+            Layout.bottomMargin: Theme.spacingLarge
             clip: true
-            spacing: 16
-            model: page.viewModel.rows
-            delegate: EndpointCard {
-                width: ListView.view.width
-                onTapped: page.viewModel.openRow(index)
+
+            GridView {
+                id: list
+                objectName: "endpointCards"
+
+                readonly property int gap: Theme.spacingLarge
+                readonly property int columns: Math.max(1, Math.floor((cardArea.width + gap)
+                                                                      / (Theme.cardMinWidth + gap)))
+
+                width: cardArea.width + gap
+                height: cardArea.height
+                cellWidth: width / columns
+                cellHeight: Theme.cardHeight + gap
+                model: page.viewModel.rows
+                delegate: EndpointCard {
+                    width: list.cellWidth - list.gap
+                    onTapped: page.viewModel.openRow(index)
+                }
             }
 
             ColumnLayout {

@@ -332,11 +332,28 @@ QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync(Framework::Guard)
     if (already) {
         co_return false;
     }
-    // The flag first: a failure while adding is never retried into doubles.
+    // The flag first: a failure while adding is never retried into doubles
+    // within this start.
     co_await settings.SetHasSeededDemoEndpointsAsync();
     const auto demos = BuildDemoEndpoints();
-    for (const auto& demo : demos) {
-        co_await store.AddAsync(demo);
+    bool added = false;
+    std::exception_ptr refused;
+    try {
+        for (const auto& demo : demos) {
+            co_await store.AddAsync(demo);
+            added = true;
+        }
+    } catch (const std::exception&) {
+        refused = std::current_exception();
+    }
+    // A store that refused the first write holds none of them: the flag goes
+    // again, so a later start seeds them. Once one is in, the list is not
+    // empty and no start seeds anyway.
+    if (refused && !added) {
+        co_await settings.ClearHasSeededDemoEndpointsAsync();
+    }
+    if (refused) {
+        std::rethrow_exception(refused);
     }
     co_return true;
 }
@@ -450,7 +467,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     if (!shown) {
         co_return;
     }
-    ShowResult(*row, outcome.Card, outcome.Failure.Text, outcome.Failure.Color);
+    ShowResult(*row, outcome.Card, outcome.Failure.Text, outcome.Failure.Tone);
 }
 
 void DashboardViewModel::ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation)
@@ -477,7 +494,7 @@ void DashboardViewModel::OnPollDeadline()
             QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_options.PollTimeout).count());
         const auto fallback = DashboardCards::FallbackFor(
             ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
-        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Color);
+        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Tone);
     }
     if (!m_pollDeadlines.empty()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_pollDeadlines.front().At - now);
@@ -507,13 +524,13 @@ int& DashboardViewModel::CountOf(RowStatus status)
 }
 
 void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card,
-                                    const QString& failureText, const QColor& failureColor)
+                                    const QString& failureText, Theme::Tone failureTone)
 {
     const auto before = StatusOf(row);
     if (card) {
         row.ShowCard(*card);
     } else {
-        row.ShowFallback(failureText, failureColor);
+        row.ShowFallback(failureText, failureTone);
     }
     const auto after = StatusOf(row);
     if (after == before) {

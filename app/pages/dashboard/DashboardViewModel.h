@@ -158,7 +158,7 @@ private:
     // Shows a poll's outcome (or its time-out) on a listed row and moves the
     // row between the tiles' counts when its status changes.
     void ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card, const QString& failureText,
-                    const QColor& failureColor);
+                    Theme::Tone failureTone);
     // Loading: no answer has come yet.
     enum class RowStatus { Loading, Online, Offline };
     static RowStatus StatusOf(const EndpointRowViewModel& row);

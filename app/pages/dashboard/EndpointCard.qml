@@ -15,7 +15,7 @@ Rectangle {
     required property int index
     signal tapped()
 
-    implicitHeight: 202
+    implicitHeight: Theme.cardHeight
     radius: 16
     color: Theme.cardBackground
     border.width: 1
@@ -32,7 +32,7 @@ Rectangle {
         width: 4
         height: parent.height - 28
         radius: 2
-        color: card.row.severityColor
+        color: Theme.toneMarkColor(card.row.severityTone, Theme.isDark)
         visible: card.row.showSeverityStripe
     }
 
@@ -86,14 +86,14 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     font.bold: true
-                    color: card.row.severityColor
+                    color: Theme.toneColor(card.row.severityTone, Theme.isDark)
                     visible: card.row.isCardVisible
                 }
                 Rectangle {
                     width: 7
                     height: 7
                     radius: 3.5
-                    color: card.row.dotColor
+                    color: Theme.toneMarkColor(card.row.dotTone, Theme.isDark)
                 }
                 Label {
                     font.family: Theme.iconFont
@@ -116,7 +116,7 @@ Rectangle {
                     width: parent.width
                     text: card.row.fallbackText
                     textFormat: Text.PlainText
-                    color: card.row.fallbackColor
+                    color: Theme.toneColor(card.row.fallbackTone, Theme.isDark)
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     visible: card.row.isFallbackVisible

@@ -1,6 +1,5 @@
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 
-#include "app/controls/SemanticColors.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/theme/Icons.h"
@@ -42,8 +41,7 @@ Gradient BadgeGradient(EndpointType type)
 EndpointRowViewModel::EndpointRowViewModel(Core::Endpoints::EndpointConfig endpoint, QObject* parent)
     : QObject(parent),
       m_endpoint(std::move(endpoint)),
-      m_fallbackText(PlaceholderText),
-      m_fallbackColor(DashboardCards::NeutralColor())
+      m_fallbackText(PlaceholderText)
 {
 }
 
@@ -91,19 +89,19 @@ double Severity(const HostCardData& card)
 
 } // namespace
 
-QColor EndpointRowViewModel::SeverityColor() const
+Theme::Tone EndpointRowViewModel::SeverityTone() const
 {
     if (!m_card) {
-        return m_fallbackColor;
+        return m_fallbackTone;
     }
     const double m = Severity(*m_card);
     if (m >= 85.0) {
-        return Controls::SemanticColors::Danger();
+        return Theme::Tone::Danger;
     }
     if (m >= 50.0) {
-        return Controls::SemanticColors::Warning();
+        return Theme::Tone::Warning;
     }
-    return Controls::SemanticColors::Success();
+    return Theme::Tone::Success;
 }
 
 bool EndpointRowViewModel::ShowSeverityStripe() const
@@ -114,12 +112,12 @@ bool EndpointRowViewModel::ShowSeverityStripe() const
     return Severity(*m_card) >= 50.0;
 }
 
-QColor EndpointRowViewModel::DotColor() const
+Theme::Tone EndpointRowViewModel::DotTone() const
 {
-    if (m_card && m_card->StatusDotColor) {
-        return *m_card->StatusDotColor;
+    if (m_card && m_card->StatusDot) {
+        return *m_card->StatusDot;
     }
-    return m_fallbackColor;
+    return m_fallbackTone;
 }
 
 void EndpointRowViewModel::UpdateEndpoint(Core::Endpoints::EndpointConfig endpoint)
@@ -130,16 +128,16 @@ void EndpointRowViewModel::UpdateEndpoint(Core::Endpoints::EndpointConfig endpoi
 
 void EndpointRowViewModel::ShowCard(HostCardData card) { SetCard(std::move(card)); }
 
-void EndpointRowViewModel::ShowFallback(const QString& text, const QColor& color)
+void EndpointRowViewModel::ShowFallback(const QString& text, Theme::Tone tone)
 {
     SetCard(std::nullopt);
     if (text != m_fallbackText) {
         m_fallbackText = text;
         Q_EMIT FallbackTextChanged();
     }
-    if (color != m_fallbackColor) {
-        m_fallbackColor = color;
-        Q_EMIT FallbackColorChanged();
+    if (tone != m_fallbackTone) {
+        m_fallbackTone = tone;
+        Q_EMIT FallbackToneChanged();
         Q_EMIT SeverityChanged();
     }
 }

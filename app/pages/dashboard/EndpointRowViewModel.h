@@ -14,7 +14,7 @@
 namespace Tollgard::App::Pages {
 
 // The state behind one dashboard card: the endpoint, the latest card values
-// or a coloured failure text instead, and the loading ring before the first
+// or a failure text in its tone instead, and the loading ring before the first
 // result. Everything else the card shows is derived on every read. A row
 // never returns to loading once it has shown a result.
 class EndpointRowViewModel : public QObject {
@@ -35,11 +35,12 @@ class EndpointRowViewModel : public QObject {
     Q_PROPERTY(bool showMinimalSummary READ ShowMinimalSummary NOTIFY CardChanged)
     Q_PROPERTY(bool isFallbackVisible READ IsFallbackVisible NOTIFY CardChanged)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY CardChanged)
-    Q_PROPERTY(QColor severityColor READ SeverityColor NOTIFY SeverityChanged)
+    // Theme::Tone values: the stripe and the latency, the status dot, the failure line.
+    Q_PROPERTY(int severityTone READ SeverityToneValue NOTIFY SeverityChanged)
     Q_PROPERTY(bool showSeverityStripe READ ShowSeverityStripe NOTIFY SeverityChanged)
-    Q_PROPERTY(QColor dotColor READ DotColor NOTIFY SeverityChanged)
+    Q_PROPERTY(int dotTone READ DotToneValue NOTIFY SeverityChanged)
     Q_PROPERTY(QString fallbackText READ FallbackText NOTIFY FallbackTextChanged)
-    Q_PROPERTY(QColor fallbackColor READ FallbackColor NOTIFY FallbackColorChanged)
+    Q_PROPERTY(int fallbackTone READ FallbackToneValue NOTIFY FallbackToneChanged)
     Q_PROPERTY(double loadingPercent READ LoadingPercent WRITE SetLoadingPercent NOTIFY LoadingPercentChanged)
     // The card's own fields; empty or zero while there is no card.
     Q_PROPERTY(QString latencyText READ LatencyText NOTIFY CardChanged)
@@ -68,7 +69,7 @@ public:
 
     void UpdateEndpoint(Core::Endpoints::EndpointConfig endpoint);
     void ShowCard(HostCardData card);
-    void ShowFallback(const QString& text, const QColor& color);
+    void ShowFallback(const QString& text, Theme::Tone tone);
 
     QString DisplayName() const { return m_endpoint.DisplayName; }
     QString TypeLabel() const;
@@ -88,11 +89,14 @@ public:
     bool ShowMinimalSummary() const { return m_card && !m_card->HasGauges; }
     bool IsFallbackVisible() const { return !m_card && m_hasPolledOnce; }
     bool IsLoading() const { return !m_hasPolledOnce; }
-    QColor SeverityColor() const;
+    Theme::Tone SeverityTone() const;
     bool ShowSeverityStripe() const;
-    QColor DotColor() const;
+    Theme::Tone DotTone() const;
     QString FallbackText() const { return m_fallbackText; }
-    QColor FallbackColor() const { return m_fallbackColor; }
+    Theme::Tone FallbackTone() const { return m_fallbackTone; }
+    int SeverityToneValue() const { return static_cast<int>(SeverityTone()); }
+    int DotToneValue() const { return static_cast<int>(DotTone()); }
+    int FallbackToneValue() const { return static_cast<int>(m_fallbackTone); }
     double LoadingPercent() const { return m_loadingPercent; }
     void SetLoadingPercent(double percent);
 
@@ -124,7 +128,7 @@ Q_SIGNALS:
     void CardChanged();
     void SeverityChanged();
     void FallbackTextChanged();
-    void FallbackColorChanged();
+    void FallbackToneChanged();
     void LoadingPercentChanged();
 
 private:
@@ -135,7 +139,7 @@ private:
     bool m_hasPolledOnce = false;
     double m_loadingPercent = 0;
     QString m_fallbackText;
-    QColor m_fallbackColor;
+    Theme::Tone m_fallbackTone = Theme::Tone::Neutral;
 };
 
 } // namespace Tollgard::App::Pages

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "app/theme/Tone.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,8 @@ namespace Tollgard::App::Pages {
 // switches of the optional lines. A new record per result; never changed once
 // a row holds it.
 struct HostCardData {
-    std::optional<QColor> StatusDotColor;
+    // The status dot's tone; none: the row's fallback tone.
+    std::optional<Theme::Tone> StatusDot;
     QString LatencyText;
     QString CoresText;
     QString RamText;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
 import Tollgard.Theme
+import Tollgard.Controls
 
 Page {
     id: page
@@ -16,37 +17,29 @@ Page {
 
     title: vm.title
 
-    component Caption: Label {
-        font.family: Theme.secondaryFont
-        textFormat: Text.PlainText
+    // A text field of the form: Enter saves.
+    component FormField: TextField {
+        Layout.fillWidth: true
+        onAccepted: page.vm.save()
     }
 
-    ScrollView {
-        id: scroll
+    FormView {
         anchors.fill: parent
-        contentWidth: availableWidth
 
-        ColumnLayout {
-            x: 20
-            width: scroll.availableWidth - 40
-            spacing: 14
-
-            Item { implicitHeight: 6 }
-
+        FormCard {
             Caption { text: Strings.text("credentials.name") }
-            TextField {
-                objectName: "NameEntry"
-                Layout.fillWidth: true
+            FormField {
+                objectName: "nameEntry"
+                focus: true
                 placeholderText: Strings.text("credentials.namePlaceholder")
                 text: page.vm.name
                 onTextEdited: page.vm.name = text
             }
 
             Caption { visible: page.isIdentity; text: Strings.text("credentials.username") }
-            TextField {
-                objectName: "UsernameEntry"
+            FormField {
+                objectName: "usernameEntry"
                 visible: page.isIdentity
-                Layout.fillWidth: true
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 placeholderText: Strings.text("credentials.usernamePlaceholder")
                 text: page.vm.username
@@ -60,10 +53,9 @@ Page {
             RowLayout {
                 visible: !page.isSshKey
                 Layout.fillWidth: true
-                spacing: 6
-                TextField {
-                    objectName: page.isApiKey ? "TokenEntry" : "PasswordEntry"
-                    Layout.fillWidth: true
+                spacing: Theme.spacingSmall
+                FormField {
+                    objectName: page.isApiKey ? "tokenEntry" : "passwordEntry"
                     echoMode: page.vm.secretShown ? TextInput.Normal : TextInput.Password
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                     placeholderText: page.isApiKey ? Strings.text("credentials.tokenPlaceholder")
@@ -72,84 +64,71 @@ Page {
                     onTextEdited: page.vm.secret = text
                 }
                 Button {
-                    objectName: page.isApiKey ? "TokenRevealButton" : "PasswordRevealButton"
+                    objectName: page.isApiKey ? "tokenRevealButton" : "passwordRevealButton"
                     text: page.vm.revealText
-                    flat: true
                     onClicked: page.vm.toggleReveal()
                 }
             }
-            Label {
+            Hint {
                 visible: page.isApiKey
                 text: Strings.text("credentials.tokenHint")
-                font.pixelSize: 12
-                color: Theme.textSecondary
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
             }
 
-            Caption { visible: page.isSshKey; text: Strings.text("credentials.publicKey"); Layout.topMargin: 10 }
-            Label {
+            Caption { visible: page.isSshKey; text: Strings.text("credentials.publicKey") }
+            Hint {
                 visible: page.isSshKey
                 text: Strings.text("credentials.publicKeyHint")
-                font.pixelSize: 12
-                color: Theme.textSecondary
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
             }
             TextArea {
-                objectName: "PublicKeyEditor"
+                objectName: "publicKeyEditor"
                 visible: page.isSshKey
                 Layout.fillWidth: true
                 readOnly: true
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: "monospace"
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSizeCaption
                 textFormat: TextEdit.PlainText
                 text: page.vm.publicKeyLine
             }
-            Label {
-                objectName: "PublicKeyFingerprintLabel"
+            Hint {
+                objectName: "publicKeyFingerprint"
                 visible: page.isSshKey
                 text: page.vm.publicKeyFingerprint
-                font.pixelSize: 12
-                color: Theme.textSecondary
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
-                Layout.fillWidth: true
+                wrapMode: Text.NoWrap
             }
             Button {
+                objectName: "copyPublicKeyButton"
                 visible: page.isSshKey
                 text: Strings.text("credentials.copy")
                 onClicked: page.vm.copyPublicKey()
             }
+        }
 
+        StatusLine {
+            objectName: "statusLine"
+            text: page.vm.statusText
+            tone: page.vm.statusTone
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacingMedium
             Button {
-                objectName: "SaveButton"
-                Layout.topMargin: 20
+                objectName: "saveButton"
                 Layout.fillWidth: true
                 text: Strings.text("credentials.save")
                 enabled: !page.vm.busy
                 onClicked: page.vm.save()
             }
-            Button {
-                objectName: "DeleteButton"
+            DangerButton {
+                objectName: "deleteButton"
                 visible: page.vm.editing && !page.vm.quick
-                Layout.fillWidth: true
-                flat: true
                 text: Strings.text("credentials.delete")
                 enabled: !page.vm.busy
-                palette.buttonText: Theme.danger
                 onClicked: page.vm.remove()
             }
-            Label {
-                objectName: "ErrorLabel"
-                visible: page.vm.errorText.length > 0
-                text: page.vm.errorText
-                color: Theme.danger
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-            }
-            Item { implicitHeight: 20 }
         }
     }
 }

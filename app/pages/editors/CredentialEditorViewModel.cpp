@@ -60,12 +60,12 @@ void AppendDockerGuestLabels(QStringList& labels, const QList<Core::Docker::Gues
 
 QString RevealTexts::Masked()
 {
-    return QStringLiteral("Show");
+    return Text("credentials.reveal.show");
 }
 
 QString RevealTexts::Shown()
 {
-    return QStringLiteral("Hide");
+    return Text("credentials.reveal.hide");
 }
 
 QCoro::Task<QStringList> FindCredentialReferencesAsync(CredentialServices services, QUuid credentialId,
@@ -164,20 +164,58 @@ void CredentialEditorViewModel::copyPublicKey()
 
 void CredentialEditorViewModel::ShowError(const QString& message)
 {
-    m_error = message;
-    Q_EMIT formChanged();
+    ShowStatus(message, Theme::Tone::Danger);
 }
 
-void CredentialEditorViewModel::Close()
+void CredentialEditorViewModel::Edited()
 {
-    auto& navigator = m_services.Navigator;
-    if (navigator.ShownPage() != this) {
-        return;
+    m_edited = true;
+    // Every save error of these forms names the fields: a change answers it.
+    ClearStatus();
+}
+
+void CredentialEditorViewModel::SetName(const QString& text)
+{
+    if (text != m_name) {
+        m_name = text;
+        Edited();
+        Q_EMIT formChanged();
     }
-    if (navigator.ModalDepth() > 0) {
-        navigator.PopModal();
-    } else {
-        navigator.Pop();
+}
+
+void CredentialEditorViewModel::SetUsername(const QString& text)
+{
+    if (text != m_username) {
+        m_username = text;
+        Edited();
+        Q_EMIT formChanged();
+    }
+}
+
+void CredentialEditorViewModel::SetSecret(const QString& text)
+{
+    if (text != m_secret) {
+        m_secret = text;
+        Edited();
+        Q_EMIT formChanged();
+    }
+}
+
+bool CredentialEditorViewModel::OnBackRequested()
+{
+    if (!m_edited || m_busy) {
+        return false;
+    }
+    Run(ConfirmDiscardAsync());
+    return true;
+}
+
+QCoro::Task<> CredentialEditorViewModel::ConfirmDiscardAsync()
+{
+    auto guard = Alive();
+    const bool discard = co_await AskToDiscardAsync(m_services.Dialogs, Text("credentials.discardMessage"), guard.Token());
+    if (guard && discard) {
+        CloseSelf();
     }
 }
 
@@ -186,8 +224,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     if (m_busy) {
         co_return;
     }
-    m_error.clear();
-    Q_EMIT formChanged();
+    ClearStatus();
     const QUuid id = m_existing ? IdOf(*m_existing) : QUuid::createUuid();
     SavedCredential record;
     switch (m_kind) {
@@ -251,10 +288,11 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
                 co_await services.Credentials.AddApiKeyAsync(*apiKey);
             }
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self && guard) {
             m_busy = false;
-            ShowError(Text("credentials.saveFailed", {QString::fromUtf8(error.what())}));
+            const auto failure = Framework::Failures::FromException(std::current_exception());
+            ShowError(Text("credentials.saveFailed", {failure.Message}));
         }
         co_return;
     }
@@ -268,7 +306,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
         m_onSaved(record);
     }
     if (guard) {
-        Close();
+        CloseSelf();
     }
 }
 
@@ -305,7 +343,7 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
             QString title = Text("credentials.inUseTitle");
             QString message = Text(messageKey, {labels.join(LabelSeparator)});
             QString dismiss = Text("common.ok");
-            co_await services.Dialogs.AlertAsync(title, message, dismiss);
+            co_await services.Dialogs.AlertAsync(title, message, dismiss, guard.Token());
             finish();
             co_return;
         }
@@ -313,7 +351,8 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
         QString message = Text("credentials.deleteMessage", {storedName});
         QString accept = Text("editor.delete.accept");
         QString cancel = Text("common.cancel");
-        const bool confirmed = co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel, true);
+        const bool confirmed = co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel, true,
+                                                                      guard.Token());
         if (!self || !guard) {
             co_return;
         }
@@ -332,10 +371,11 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
             co_await services.Credentials.DeleteApiKeyAsync(id);
             break;
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self && guard) {
             finish();
-            ShowError(Text("credentials.deleteFailed", {QString::fromUtf8(error.what())}));
+            const auto failure = Framework::Failures::FromException(std::current_exception());
+            ShowError(Text("credentials.deleteFailed", {failure.Message}));
         }
         co_return;
     }
@@ -343,7 +383,7 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
         co_return;
     }
     finish();
-    Close();
+    CloseSelf();
 }
 
 } // namespace Tollgard::App::Pages::Editors

@@ -48,14 +48,13 @@ class CredentialEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int kind READ KindValue CONSTANT)
     Q_PROPERTY(bool editing READ IsEditing CONSTANT)
     Q_PROPERTY(bool quick READ IsQuick CONSTANT)
-    Q_PROPERTY(QString name MEMBER m_name NOTIFY formChanged)
-    Q_PROPERTY(QString username MEMBER m_username NOTIFY formChanged)
-    Q_PROPERTY(QString secret MEMBER m_secret NOTIFY formChanged)
+    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY formChanged)
+    Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY formChanged)
+    Q_PROPERTY(QString secret READ Secret WRITE SetSecret NOTIFY formChanged)
     Q_PROPERTY(bool secretShown READ IsSecretShown NOTIFY formChanged)
     Q_PROPERTY(QString revealText READ RevealText NOTIFY formChanged)
     Q_PROPERTY(QString publicKeyLine READ PublicKeyLine CONSTANT)
     Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint CONSTANT)
-    Q_PROPERTY(QString errorText READ ErrorText NOTIFY formChanged)
     Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
 
 public:
@@ -80,20 +79,29 @@ public:
     QString RevealText() const { return m_secretShown ? RevealTexts::Shown() : RevealTexts::Masked(); }
     QString PublicKeyLine() const { return m_publicKeyLine; }
     QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
-    QString ErrorText() const { return m_error; }
     bool IsBusy() const { return m_busy; }
+    // The user changed something since the page opened.
+    bool HasChanges() const { return m_edited; }
 
-    void SetName(const QString& text) { m_name = text; }
-    void SetUsername(const QString& text) { m_username = text; }
-    void SetSecret(const QString& text) { m_secret = text; }
+    QString Name() const { return m_name; }
+    QString Username() const { return m_username; }
+    QString Secret() const { return m_secret; }
+    // The fields as typed; a save error about them goes when one changes.
+    void SetName(const QString& text);
+    void SetUsername(const QString& text);
+    void SetSecret(const QString& text);
+
+    // Back with changes asks before discarding them.
+    bool OnBackRequested() override;
 
     Q_INVOKABLE void toggleReveal();
     Q_INVOKABLE void copyPublicKey();
-    Q_INVOKABLE void save() { (void)SaveAsync(); }
-    Q_INVOKABLE void remove() { (void)DeleteAsync(); }
+    Q_INVOKABLE void save() { Run(SaveAsync()); }
+    Q_INVOKABLE void remove() { Run(DeleteAsync()); }
 
     QCoro::Task<> SaveAsync();
     QCoro::Task<> DeleteAsync();
+    QCoro::Task<> ConfirmDiscardAsync();
 
 Q_SIGNALS:
     void formChanged();
@@ -101,7 +109,7 @@ Q_SIGNALS:
 
 private:
     void ShowError(const QString& message);
-    void Close();
+    void Edited();
 
     CredentialServices m_services;
     CredentialKind m_kind;
@@ -117,8 +125,8 @@ private:
     bool m_secretShown = false;
     QString m_publicKeyLine;
     QString m_publicKeyFingerprint;
-    QString m_error;
     bool m_busy = false;
+    bool m_edited = false;
 };
 
 } // namespace Tollgard::App::Pages::Editors

@@ -77,12 +77,13 @@ QCoro::Task<> CredentialManagerViewModel::ReloadAsync()
             co_return;
         }
         m_apiKeys = apiKeys;
-        m_status.clear();
+        ClearStatus();
         Q_EMIT rowsChanged();
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (guard) {
-            m_status = AppStrings::Get(QStringLiteral("credentials.readFailed"), {QString::fromUtf8(error.what())});
-            Q_EMIT rowsChanged();
+            const auto failure = Framework::Failures::FromException(std::current_exception());
+            ShowStatus(AppStrings::Get(QStringLiteral("credentials.readFailed"), {failure.Message}),
+                       Theme::Tone::Danger);
         }
     }
 }

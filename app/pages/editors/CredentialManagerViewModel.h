@@ -18,7 +18,6 @@ class CredentialManagerViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QVariantList identities READ Identities NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList sshKeys READ SshKeys NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList apiKeys READ ApiKeys NOTIFY rowsChanged)
-    Q_PROPERTY(QString status READ Status NOTIFY rowsChanged)
 
 public:
     explicit CredentialManagerViewModel(CredentialServices services);
@@ -37,7 +36,6 @@ public:
     QVariantList Identities() const;
     QVariantList SshKeys() const;
     QVariantList ApiKeys() const;
-    QString Status() const { return m_status; }
 
     Q_INVOKABLE void openIdentity(int row);
     Q_INVOKABLE void openSshKey(int row);
@@ -52,7 +50,7 @@ Q_SIGNALS:
     void rowsChanged();
 
 protected:
-    void OnAppearing() override { (void)ReloadAsync(); }
+    void OnAppearing() override { Run(ReloadAsync()); }
 
 private:
     void Open(CredentialKind kind, std::optional<SavedCredential> credential);
@@ -61,7 +59,6 @@ private:
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
     QList<Core::Credentials::ApiKeyCredential> m_apiKeys;
-    QString m_status;
     Framework::Generation m_loads{PageLifetime()};
 };
 

@@ -48,25 +48,6 @@ bool IsSshKind(EndpointType type)
     return type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
 }
 
-QString TypeName(EndpointType type)
-{
-    switch (type) {
-    case EndpointType::ProxmoxVe:
-        return QStringLiteral("ProxmoxVe");
-    case EndpointType::Pbs:
-        return QStringLiteral("Pbs");
-    case EndpointType::Ssh:
-        return QStringLiteral("Ssh");
-    case EndpointType::WindowsSsh:
-        return QStringLiteral("WindowsSsh");
-    case EndpointType::Esxi:
-        return QStringLiteral("Esxi");
-    case EndpointType::WindowsRdp:
-        return QStringLiteral("WindowsRdp");
-    }
-    return QString::number(static_cast<int>(type));
-}
-
 QString UrlPlaceholderOf(EndpointType type)
 {
     switch (type) {
@@ -167,9 +148,9 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
     // One id for the page's life: the tests address it and the save stores it.
     m_endpointId = m_existing ? m_existing->Id : QUuid::createUuid();
     m_type.Items = EndpointTypeDisplay::AllLabels();
-    m_method.Items = {MethodName(AuthMethod::None), MethodName(AuthMethod::ApiKey), MethodName(AuthMethod::Identity),
-                      MethodName(AuthMethod::SshKey)};
-    m_hostMethod.Items = MethodsOffered(EndpointType::Ssh);
+    SetMethodItems(m_method, m_methodValues,
+                   {AuthMethod::None, AuthMethod::ApiKey, AuthMethod::Identity, AuthMethod::SshKey});
+    SetMethodItems(m_hostMethod, m_hostMethodValues, MethodsOffered(EndpointType::Ssh));
     m_hostMethod.Index = 0;
     m_urlPlaceholder = UrlPlaceholderOf(EndpointType::ProxmoxVe);
     m_enabled = m_existing ? m_existing->IsEnabled : true;
@@ -181,47 +162,50 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
         selectType(0);
         selectAuthMethod(0);
     }
-    (void)LoadAllAsync();
+    // What the page chose on opening is no change of the user's.
+    m_edited = false;
+    Run(LoadAllAsync());
 }
 
 EndpointEditorViewModel::~EndpointEditorViewModel() = default;
 
-QString EndpointEditorViewModel::MethodName(AuthMethod method)
+QString EndpointEditorViewModel::MethodLabel(AuthMethod method)
 {
     switch (method) {
     case AuthMethod::None:
-        return QStringLiteral("None");
+        return Text("editor.method.none");
     case AuthMethod::ApiKey:
-        return QStringLiteral("ApiKey");
+        return Text("editor.method.apiKey");
     case AuthMethod::Identity:
-        return QStringLiteral("Identity");
+        return Text("editor.method.identity");
     case AuthMethod::SshKey:
-        return QStringLiteral("SshKey");
+        return Text("editor.method.sshKey");
     }
     return QString::number(static_cast<int>(method));
 }
 
-std::optional<AuthMethod> EndpointEditorViewModel::ParseMethod(const QString& name)
+void EndpointEditorViewModel::SetMethodItems(Choice& picker, QList<AuthMethod>& values,
+                                             const QList<AuthMethod>& offered)
 {
-    for (auto method : {AuthMethod::None, AuthMethod::ApiKey, AuthMethod::Identity, AuthMethod::SshKey}) {
-        if (MethodName(method) == name) {
-            return method;
-        }
+    values = offered;
+    QStringList labels;
+    for (const auto method : offered) {
+        labels.append(MethodLabel(method));
     }
-    return std::nullopt;
+    SetItems(picker, labels);
 }
 
-QStringList EndpointEditorViewModel::MethodsOffered(EndpointType type)
+QList<AuthMethod> EndpointEditorViewModel::MethodsOffered(EndpointType type)
 {
     switch (type) {
     case EndpointType::ProxmoxVe:
-        return {MethodName(AuthMethod::ApiKey), MethodName(AuthMethod::Identity)};
+        return {AuthMethod::ApiKey, AuthMethod::Identity};
     case EndpointType::Pbs:
-        return {MethodName(AuthMethod::ApiKey)};
+        return {AuthMethod::ApiKey};
     case EndpointType::WindowsRdp:
-        return {MethodName(AuthMethod::Identity)};
+        return {AuthMethod::Identity};
     default:
-        return {MethodName(AuthMethod::SshKey), MethodName(AuthMethod::Identity)};
+        return {AuthMethod::SshKey, AuthMethod::Identity};
     }
 }
 
@@ -232,12 +216,15 @@ EndpointType EndpointEditorViewModel::SelectedType() const
 
 AuthMethod EndpointEditorViewModel::SelectedAuthMethod() const
 {
-    return ParseMethod(m_method.Selected()).value_or(AuthMethod::None);
+    return m_method.Index >= 0 && m_method.Index < m_methodValues.size() ? m_methodValues.at(m_method.Index)
+                                                                        : AuthMethod::None;
 }
 
 AuthMethod EndpointEditorViewModel::SelectedHostSshAuthMethod() const
 {
-    return ParseMethod(m_hostMethod.Selected()).value_or(AuthMethod::SshKey);
+    return m_hostMethod.Index >= 0 && m_hostMethod.Index < m_hostMethodValues.size()
+               ? m_hostMethodValues.at(m_hostMethod.Index)
+               : AuthMethod::SshKey;
 }
 
 EndpointAuth EndpointEditorViewModel::BuildAuth() const
@@ -266,7 +253,7 @@ void EndpointEditorViewModel::LoadExisting(const EndpointConfig& existing)
     m_name = existing.DisplayName;
     m_url = existing.Url;
     selectType(static_cast<int>(m_type.Items.indexOf(EndpointTypeDisplay::Label(existing.Type))));
-    selectAuthMethod(static_cast<int>(m_method.Items.indexOf(MethodName(existing.Auth.Method))));
+    selectAuthMethod(static_cast<int>(m_methodValues.indexOf(existing.Auth.Method)));
     m_sshUsername = existing.Auth.Username.value_or(QString());
 }
 
@@ -280,16 +267,18 @@ void EndpointEditorViewModel::selectType(int index)
     }
     m_type.Index = index;
     OnTypeChanged();
+    // Another kind asks for other fields and tests: no save error holds.
+    Edited(~static_cast<unsigned>(NoField));
     Changed();
 }
 
 void EndpointEditorViewModel::OnTypeChanged()
 {
     const EndpointType type = SelectedType();
-    const QStringList offered = MethodsOffered(type);
-    SetItems(m_method, offered);
-    if (!offered.contains(MethodName(SelectedAuthMethod()))) {
-        selectAuthMethod(static_cast<int>(offered.indexOf(offered.first())));
+    const QList<AuthMethod> offered = MethodsOffered(type);
+    SetMethodItems(m_method, m_methodValues, offered);
+    if (!offered.contains(SelectedAuthMethod())) {
+        selectAuthMethod(0);
     }
     m_urlPlaceholder = UrlPlaceholderOf(type);
 }
@@ -303,6 +292,7 @@ void EndpointEditorViewModel::selectAuthMethod(int index)
         return;
     }
     m_method.Index = index;
+    Edited(MethodField | CredentialField | TestField);
     Changed();
 }
 
@@ -315,6 +305,7 @@ void EndpointEditorViewModel::selectHostSshMethod(int index)
         return;
     }
     m_hostMethod.Index = index;
+    Edited(HostSshField);
     Changed();
 }
 
@@ -334,7 +325,6 @@ QVariantMap EndpointEditorViewModel::Visibility() const
         {QStringLiteral("hostSshIdentitySection"), hostMethod == AuthMethod::Identity},
         {QStringLiteral("hostSshKeySection"), hostMethod == AuthMethod::SshKey},
         {QStringLiteral("deleteButton"), IsEditing()},
-        {QStringLiteral("errorLabel"), !m_error.isEmpty()},
     };
 }
 
@@ -362,7 +352,7 @@ QVariantMap EndpointEditorViewModel::Testing() const
     return map;
 }
 
-QString EndpointEditorViewModel::StatusText(Test test) const
+QString EndpointEditorViewModel::TestStatus(Test test) const
 {
     return m_status[static_cast<size_t>(test)].Text;
 }
@@ -380,13 +370,89 @@ bool EndpointEditorViewModel::IsTesting(Test test) const
 void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
 {
     m_status[static_cast<size_t>(test)] = Status{std::move(text), tone};
+    // A test that passed answers "test first": that error goes.
+    if (tone == Tone::Success && (m_errorFields & TestField) != 0) {
+        m_errorFields = NoField;
+        ClearStatus();
+    }
     Changed();
 }
 
-void EndpointEditorViewModel::ShowError(const QString& message)
+void EndpointEditorViewModel::ShowError(const QString& message, unsigned fields)
 {
-    m_error = message;
-    Changed();
+    m_errorFields = fields;
+    ShowStatus(message, Tone::Danger);
+}
+
+void EndpointEditorViewModel::Edited(unsigned fields)
+{
+    m_edited = true;
+    if ((m_errorFields & fields) != 0) {
+        m_errorFields = NoField;
+        ClearStatus();
+    }
+}
+
+void EndpointEditorViewModel::Assign(QString& member, const QString& text, unsigned fields)
+{
+    if (text != member) {
+        member = text;
+        Edited(fields);
+        Changed();
+    }
+}
+
+void EndpointEditorViewModel::SetName(const QString& text)
+{
+    Assign(m_name, text, NameField);
+}
+
+void EndpointEditorViewModel::SetUrl(const QString& text)
+{
+    Assign(m_url, text, UrlField);
+}
+
+void EndpointEditorViewModel::SetEnabled(bool enabled)
+{
+    if (enabled != m_enabled) {
+        m_enabled = enabled;
+        Edited(NoField);
+        Changed();
+    }
+}
+
+void EndpointEditorViewModel::SetSshUsername(const QString& text)
+{
+    Assign(m_sshUsername, text, UsernameField);
+}
+
+void EndpointEditorViewModel::SetHostSshPort(const QString& text)
+{
+    Assign(m_hostSshPort, text, HostSshField);
+}
+
+void EndpointEditorViewModel::SetHostSshUsername(const QString& text)
+{
+    Assign(m_hostSshUsername, text, HostSshField);
+}
+
+bool EndpointEditorViewModel::OnBackRequested()
+{
+    // Nothing to lose, or the save is already on its way and closes the page.
+    if (!m_edited || m_saving || m_deleting) {
+        return false;
+    }
+    Run(ConfirmDiscardAsync());
+    return true;
+}
+
+QCoro::Task<> EndpointEditorViewModel::ConfirmDiscardAsync()
+{
+    auto guard = Alive();
+    const bool discard = co_await AskToDiscardAsync(m_services.Dialogs, Text("editor.discard.message"), guard.Token());
+    if (guard && discard) {
+        CloseSelf();
+    }
 }
 
 bool EndpointEditorViewModel::ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning)
@@ -405,7 +471,8 @@ bool EndpointEditorViewModel::ValidateProxmoxUrl(EndpointType type, std::optiona
         return false;
     }
     if (url.port() != expected) {
-        warning = Text("editor.endpoint.unexpectedPort", {QString::number(url.port()), expectedText, TypeName(type)});
+        warning = Text("editor.endpoint.unexpectedPort",
+                       {QString::number(url.port()), expectedText, EndpointTypeDisplay::Label(type)});
     }
     return true;
 }
@@ -519,7 +586,10 @@ void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshCo
     }
     m_hostSshPort = QString::number(config->Port);
     m_hostSshUsername = config->Username.value_or(QString());
-    selectHostSshMethod(static_cast<int>(m_hostMethod.Items.indexOf(MethodName(config->Method))));
+    // What was stored is no change of the user's.
+    const bool edited = m_edited;
+    selectHostSshMethod(static_cast<int>(m_hostMethodValues.indexOf(config->Method)));
+    m_edited = edited;
     RefreshHostSshIdentityPicker(config->Method == AuthMethod::Identity ? std::optional(config->CredentialId)
                                                                         : std::nullopt);
     RefreshHostSshKeyPicker(config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId)
@@ -529,11 +599,22 @@ void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshCo
 
 namespace {
 
-// Steps 1-5 of every picker refresh; returns the position chosen.
+// How a picker is filled: the main pickers fall back to the first
+// credential; the host-SSH pickers start with "no credential", which leaves
+// host SSH off, and fall back to it.
+enum class PickerKind { FallsBackToFirst, OffersNone };
+
+// Fills a picker (its credentials' names, then the add-new entry) and
+// chooses the credential to select; returns its position in the list (-1:
+// none).
 template<class T>
-int Refill(Choice& picker, const QList<T>& list, const std::optional<QUuid>& select, bool fallBackToFirst)
+int Refill(Choice& picker, const QList<T>& list, const std::optional<QUuid>& select, PickerKind kind)
 {
+    const bool offersNone = kind == PickerKind::OffersNone;
     QStringList items;
+    if (offersNone) {
+        items.append(Text("editor.picker.none"));
+    }
     for (const auto& credential : list) {
         items.append(credential.Name);
     }
@@ -548,10 +629,10 @@ int Refill(Choice& picker, const QList<T>& list, const std::optional<QUuid>& sel
             }
         }
     }
-    if (position < 0 && fallBackToFirst && !list.isEmpty()) {
+    if (position < 0 && !offersNone && !list.isEmpty()) {
         position = 0;
     }
-    picker.Index = position;
+    picker.Index = offersNone ? position + 1 : position;
     return position;
 }
 
@@ -565,27 +646,29 @@ std::optional<QUuid> IdAt(const QList<T>& list, int position)
 
 void EndpointEditorViewModel::RefreshIdentityPicker(std::optional<QUuid> select)
 {
-    m_selectedIdentity = IdAt(m_identities, Refill(m_identityPicker, m_identities, select, true));
+    m_selectedIdentity =
+        IdAt(m_identities, Refill(m_identityPicker, m_identities, select, PickerKind::FallsBackToFirst));
 }
 
 void EndpointEditorViewModel::RefreshSshKeyPicker(std::optional<QUuid> select)
 {
-    ApplySshKeySelection(Refill(m_sshKeyPicker, m_sshKeys, select, true));
+    ApplySshKeySelection(Refill(m_sshKeyPicker, m_sshKeys, select, PickerKind::FallsBackToFirst));
 }
 
 void EndpointEditorViewModel::RefreshApiKeyPicker(std::optional<QUuid> select)
 {
-    m_selectedApiKey = IdAt(m_apiKeys, Refill(m_apiKeyPicker, m_apiKeys, select, true));
+    m_selectedApiKey = IdAt(m_apiKeys, Refill(m_apiKeyPicker, m_apiKeys, select, PickerKind::FallsBackToFirst));
 }
 
 void EndpointEditorViewModel::RefreshHostSshIdentityPicker(std::optional<QUuid> select)
 {
-    m_selectedHostIdentity = IdAt(m_identities, Refill(m_hostIdentityPicker, m_identities, select, false));
+    m_selectedHostIdentity =
+        IdAt(m_identities, Refill(m_hostIdentityPicker, m_identities, select, PickerKind::OffersNone));
 }
 
 void EndpointEditorViewModel::RefreshHostSshKeyPicker(std::optional<QUuid> select)
 {
-    m_selectedHostKey = IdAt(m_sshKeys, Refill(m_hostKeyPicker, m_sshKeys, select, false));
+    m_selectedHostKey = IdAt(m_sshKeys, Refill(m_hostKeyPicker, m_sshKeys, select, PickerKind::OffersNone));
 }
 
 void EndpointEditorViewModel::ApplySshKeySelection(int index)
@@ -610,27 +693,29 @@ enum Slot { IdentitySlot, SshKeySlot, ApiKeySlot, HostIdentitySlot, HostKeySlot 
 
 namespace {
 
-// What a picker's selection change means: nothing (a main picker) or no
-// choice (a host-SSH picker) for no position, the add form for the entry
-// after the list, else that credential.
+// What a picker's selection change means: nothing for no position on a main
+// picker; no credential for the first entry (or no position) of a host-SSH
+// picker; the add form for the entry after the list; else that credential.
 enum class PickOutcome { Nothing, AddNew, Chosen };
 
 template<class T>
-PickOutcome Pick(Choice& picker, const QList<T>& list, int index, bool clearsOnNone, std::optional<QUuid>& remembered)
+PickOutcome Pick(Choice& picker, const QList<T>& list, int index, PickerKind kind, std::optional<QUuid>& remembered)
 {
-    if (index < 0) {
-        if (clearsOnNone) {
-            picker.Index = -1;
+    const bool offersNone = kind == PickerKind::OffersNone;
+    if (index < 0 || (offersNone && index == 0)) {
+        if (offersNone) {
+            picker.Index = 0;
             remembered.reset();
         }
         return PickOutcome::Nothing;
     }
     picker.Index = index;
-    if (index == list.size()) {
+    const int position = offersNone ? index - 1 : index;
+    if (position == list.size()) {
         return PickOutcome::AddNew;
     }
-    if (index < list.size()) {
-        remembered = list.at(index).Id;
+    if (position < list.size()) {
+        remembered = list.at(position).Id;
         return PickOutcome::Chosen;
     }
     return PickOutcome::Nothing;
@@ -640,46 +725,54 @@ PickOutcome Pick(Choice& picker, const QList<T>& list, int index, bool clearsOnN
 
 void EndpointEditorViewModel::pickIdentity(int index)
 {
-    if (Pick(m_identityPicker, m_identities, index, false, m_selectedIdentity) == PickOutcome::AddNew) {
+    if (Pick(m_identityPicker, m_identities, index, PickerKind::FallsBackToFirst, m_selectedIdentity)
+        == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, IdentitySlot);
     }
+    Edited(CredentialField);
     Changed();
 }
 
 void EndpointEditorViewModel::pickSshKey(int index)
 {
     std::optional<QUuid> chosen = m_selectedSshKey;
-    const auto outcome = Pick(m_sshKeyPicker, m_sshKeys, index, false, chosen);
+    const auto outcome = Pick(m_sshKeyPicker, m_sshKeys, index, PickerKind::FallsBackToFirst, chosen);
     if (outcome == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::SshKey, SshKeySlot);
     } else if (outcome == PickOutcome::Chosen) {
         // Also shows the chosen key's public line and fingerprint.
         ApplySshKeySelection(index);
     }
+    Edited(CredentialField);
     Changed();
 }
 
 void EndpointEditorViewModel::pickApiKey(int index)
 {
-    if (Pick(m_apiKeyPicker, m_apiKeys, index, false, m_selectedApiKey) == PickOutcome::AddNew) {
+    if (Pick(m_apiKeyPicker, m_apiKeys, index, PickerKind::FallsBackToFirst, m_selectedApiKey)
+        == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::ApiKey, ApiKeySlot);
     }
+    Edited(CredentialField);
     Changed();
 }
 
 void EndpointEditorViewModel::pickHostSshIdentity(int index)
 {
-    if (Pick(m_hostIdentityPicker, m_identities, index, true, m_selectedHostIdentity) == PickOutcome::AddNew) {
+    if (Pick(m_hostIdentityPicker, m_identities, index, PickerKind::OffersNone, m_selectedHostIdentity)
+        == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, HostIdentitySlot);
     }
+    Edited(HostSshField);
     Changed();
 }
 
 void EndpointEditorViewModel::pickHostSshKey(int index)
 {
-    if (Pick(m_hostKeyPicker, m_sshKeys, index, true, m_selectedHostKey) == PickOutcome::AddNew) {
+    if (Pick(m_hostKeyPicker, m_sshKeys, index, PickerKind::OffersNone, m_selectedHostKey) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::SshKey, HostKeySlot);
     }
+    Edited(HostSshField);
     Changed();
 }
 
@@ -795,26 +888,41 @@ QCoro::Task<> EndpointEditorViewModel::LoadPinAsync(Pin pin, QUuid id, Confirmed
     if (!guard || !stored) {
         co_return;
     }
-    target.Fingerprint = *stored;
+    // A confirmation made on the page meanwhile is newer than the stored pin:
+    // the load never replaces it, nor the status line of a test that runs
+    // (whose confirmation, when it comes, replaces the pin in turn).
+    std::optional<ConfirmedFingerprint>* field = nullptr;
+    Test label = Test::Cert;
+    QString text;
     switch (pin) {
-    case Pin::HostKey: {
-        m_trustedSsh = target;
-        const Test label = SelectedAuthMethod() == AuthMethod::Identity ? Test::IdentitySsh : Test::SshKey;
-        SetStatus(label, Tone::Neutral, Text("editor.test.storedHostKey", {*stored}));
+    case Pin::HostKey:
+        field = &m_trustedSsh;
+        label = SelectedAuthMethod() == AuthMethod::Identity ? Test::IdentitySsh : Test::SshKey;
+        text = Text("editor.test.storedHostKey", {*stored});
         break;
-    }
     case Pin::HostSshKey:
-        m_trustedHostSsh = target;
-        SetStatus(Test::HostSsh, Tone::Neutral, Text("editor.test.storedHostKey", {*stored}));
+        field = &m_trustedHostSsh;
+        label = Test::HostSsh;
+        text = Text("editor.test.storedHostKey", {*stored});
         break;
     case Pin::Certificate:
-        m_trustedCert = target;
-        SetStatus(Test::Cert, Tone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
+        field = &m_trustedCert;
+        label = Test::Cert;
+        text = Text("editor.test.certificateTrusted", {*stored});
         break;
     case Pin::Rdp:
-        m_trustedRdp = target;
-        SetStatus(Test::Rdp, Tone::Neutral, Text("editor.test.certificateTrusted", {*stored}));
+        field = &m_trustedRdp;
+        label = Test::Rdp;
+        text = Text("editor.test.certificateTrusted", {*stored});
         break;
+    }
+    if (field->has_value()) {
+        co_return;
+    }
+    target.Fingerprint = *stored;
+    *field = target;
+    if (!IsTesting(label)) {
+        SetStatus(label, Tone::Neutral, text);
     }
 }
 
@@ -1105,7 +1213,7 @@ bool EndpointEditorViewModel::SshPinNeeded(EndpointType type) const
 
 // The first reason the form cannot be saved yet, as the text to show, in the
 // order the user meets them; nothing when it can be saved.
-std::optional<QString> EndpointEditorViewModel::SaveBlocker(EndpointType type, const EndpointAuth& auth,
+std::optional<EndpointEditorViewModel::Blocker> EndpointEditorViewModel::SaveBlocker(EndpointType type, const EndpointAuth& auth,
                                                             bool hostSshInUse)
 {
     const AuthMethod method = SelectedAuthMethod();
@@ -1113,54 +1221,54 @@ std::optional<QString> EndpointEditorViewModel::SaveBlocker(EndpointType type, c
     const bool sshIdentity = IsSshKind(type) && method == AuthMethod::Identity;
     const bool sshPinNeeded = SshPinNeeded(type);
     if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
-        return Text("editor.save.nameAndAddressRequired");
+        return Blocker{Text("editor.save.nameAndAddressRequired"), NameField | UrlField};
     }
     if (sshKey && m_sshUsername.trimmed().isEmpty()) {
-        return Text("editor.save.userRequired");
+        return Blocker{Text("editor.save.userRequired"), UsernameField};
     }
     if (sshKey && !m_selectedSshKey) {
-        return Text("editor.save.sshKeyRequired");
+        return Blocker{Text("editor.save.sshKeyRequired"), CredentialField};
     }
     if (sshIdentity && !m_selectedIdentity) {
-        return Text("editor.save.identityRequired");
+        return Blocker{Text("editor.save.identityRequired"), CredentialField};
     }
     if (sshPinNeeded && !m_trustedSsh) {
-        return Text("editor.save.notTested");
+        return Blocker{Text("editor.save.notTested"), TestField};
     }
     if (sshPinNeeded && m_sshProbeFailed) {
-        return Text("editor.save.lastTestFailed");
+        return Blocker{Text("editor.save.lastTestFailed"), TestField};
     }
     if (IsProxmox(type) && !m_trustedCert) {
-        return Text("editor.save.certificateNotConfirmed");
+        return Blocker{Text("editor.save.certificateNotConfirmed"), TestField};
     }
     if (type == EndpointType::WindowsRdp && !m_selectedIdentity) {
-        return Text("editor.save.identityRequired");
+        return Blocker{Text("editor.save.identityRequired"), CredentialField};
     }
     if (type == EndpointType::WindowsRdp && !m_trustedRdp) {
-        return Text("editor.save.certificateNotConfirmed");
+        return Blocker{Text("editor.save.certificateNotConfirmed"), TestField};
     }
     if (hostSshInUse && !m_trustedHostSsh) {
-        return Text("editor.save.notTested");
+        return Blocker{Text("editor.save.notTested"), TestField};
     }
     if (hostSshInUse && m_hostSshProbeFailed) {
-        return Text("editor.save.hostSshTestFailed");
+        return Blocker{Text("editor.save.hostSshTestFailed"), TestField | HostSshField};
     }
     if (!auth.IsValid()) {
-        return Text("editor.save.authIncomplete");
+        return Blocker{Text("editor.save.authIncomplete"), CredentialField | MethodField};
     }
     // A method the kind does not offer (an old record's None, say) would
     // store an endpoint that nothing can log in to.
-    if (!MethodsOffered(type).contains(MethodName(method))) {
-        return Text("editor.save.methodNotOffered");
+    if (!MethodsOffered(type).contains(method)) {
+        return Blocker{Text("editor.save.methodNotOffered"), MethodField};
     }
     // The address rules of the certificate test hold for what is stored too:
     // the Proxmox clients refuse an address without TLS anyway.
     std::optional<QString> warning;
     if (IsProxmox(type) && !ValidateProxmoxUrl(type, warning)) {
-        return StatusText(Test::Cert);
+        return Blocker{TestStatus(Test::Cert), UrlField};
     }
     if (hostSshInUse && HostSshPortValue() > 65535) {
-        return Text("editor.save.portOutOfRange");
+        return Blocker{Text("editor.save.portOutOfRange"), HostSshField};
     }
     // A confirmed fingerprint is only pinned for the peer it was taken from.
     const bool stale = (sshPinNeeded && !SameTarget(*m_trustedSsh, SshTargetOf(type)))
@@ -1168,7 +1276,7 @@ std::optional<QString> EndpointEditorViewModel::SaveBlocker(EndpointType type, c
                        || (type == EndpointType::WindowsRdp && !SameTarget(*m_trustedRdp, RdpTarget()))
                        || (hostSshInUse && !SameTarget(*m_trustedHostSsh, HostSshTarget()));
     if (stale) {
-        return Text("editor.save.testAgain");
+        return Blocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
     return std::nullopt;
 }
@@ -1178,13 +1286,13 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     if (m_saving || m_deleting) {
         co_return;
     }
-    m_error.clear();
-    Changed();
+    m_errorFields = NoField;
+    ClearStatus();
     const EndpointType type = SelectedType();
     const bool hostSshInUse = IsProxmox(type) && HostSshInUse();
     const EndpointAuth auth = BuildAuth();
     if (const auto reason = SaveBlocker(type, auth, hostSshInUse)) {
-        ShowError(*reason);
+        ShowError(reason->Text, reason->Fields);
         co_return;
     }
 
@@ -1268,10 +1376,11 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
         } else {
             co_await m_services.Endpoints.AddAsync(endpoint);
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self && guard) {
             m_saving = false;
-            ShowError(Text("editor.save.failed", {QString::fromUtf8(error.what())}));
+            const auto failure = Framework::Failures::FromException(std::current_exception());
+            ShowError(Text("editor.save.failed", {failure.Message}), NoField);
         }
         co_return;
     }
@@ -1282,9 +1391,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     m_saving = false;
     Changed();
     Q_EMIT EndpointAdded();
-    if (guard && m_services.Navigator.ShownPage() == this) {
-        m_services.Navigator.Pop();
-    }
+    CloseSelf();
 }
 
 QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
@@ -1301,7 +1408,7 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     QString message = Text("editor.delete.message", {existing.DisplayName});
     QString accept = Text("editor.delete.accept");
     QString cancel = Text("common.cancel");
-    const bool confirmed = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel, true);
+    const bool confirmed = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel, true, guard.Token());
     if (!self || !guard) {
         co_return;
     }
@@ -1315,10 +1422,11 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
         // credential that then could never be deleted.
         co_await m_services.HostSsh.DeleteAsync(existing.Id);
         co_await m_services.Endpoints.DeleteAsync(existing.Id);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self && guard) {
             m_deleting = false;
-            ShowError(Text("editor.delete.failed", {QString::fromUtf8(error.what())}));
+            const auto failure = Framework::Failures::FromException(std::current_exception());
+            ShowError(Text("editor.delete.failed", {failure.Message}), NoField);
         }
         co_return;
     }
@@ -1328,9 +1436,7 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     m_deleting = false;
     Changed();
     Q_EMIT EndpointAdded();
-    if (m_services.Navigator.ShownPage() == this) {
-        m_services.Navigator.Pop();
-    }
+    CloseSelf();
 }
 
 } // namespace Tollgard::App::Pages::Editors

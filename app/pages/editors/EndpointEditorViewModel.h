@@ -42,15 +42,15 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the dashboard, the search page and the detail page")
     Q_PROPERTY(bool editing READ IsEditing CONSTANT)
-    Q_PROPERTY(QString name MEMBER m_name NOTIFY formChanged)
-    Q_PROPERTY(QString url MEMBER m_url NOTIFY formChanged)
-    Q_PROPERTY(bool endpointEnabled MEMBER m_enabled NOTIFY formChanged)
+    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY formChanged)
+    Q_PROPERTY(QString url READ Url WRITE SetUrl NOTIFY formChanged)
+    Q_PROPERTY(bool endpointEnabled READ IsEndpointEnabled WRITE SetEnabled NOTIFY formChanged)
     Q_PROPERTY(QStringList typeItems READ TypeItems NOTIFY formChanged)
     Q_PROPERTY(int typeIndex READ TypeIndex WRITE selectType NOTIFY formChanged)
     Q_PROPERTY(QString urlPlaceholder READ UrlPlaceholder NOTIFY formChanged)
     Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY formChanged)
     Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY formChanged)
-    Q_PROPERTY(QString sshUsername MEMBER m_sshUsername NOTIFY formChanged)
+    Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY formChanged)
     Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY formChanged)
     Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY formChanged)
     Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY formChanged)
@@ -59,8 +59,8 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY formChanged)
     Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY formChanged)
     Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY formChanged)
-    Q_PROPERTY(QString hostSshPort MEMBER m_hostSshPort NOTIFY formChanged)
-    Q_PROPERTY(QString hostSshUsername MEMBER m_hostSshUsername NOTIFY formChanged)
+    Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY formChanged)
+    Q_PROPERTY(QString hostSshUsername READ HostSshUsername WRITE SetHostSshUsername NOTIFY formChanged)
     Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY formChanged)
     Q_PROPERTY(int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY formChanged)
     Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY formChanged)
@@ -70,7 +70,6 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QVariantMap sections READ Visibility NOTIFY formChanged)
     Q_PROPERTY(QVariantMap status READ Statuses NOTIFY formChanged)
     Q_PROPERTY(QVariantMap testing READ Testing NOTIFY formChanged)
-    Q_PROPERTY(QString errorText READ ErrorText NOTIFY formChanged)
     Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
 
 public:
@@ -89,10 +88,10 @@ public:
         return QUrl(QStringLiteral("qrc:/Tollgard/pages/editors/EndpointEditorPage.qml"));
     }
 
-    // The method pickers show these member names, and read them back.
-    static QString MethodName(AuthMethod method);
-    static std::optional<AuthMethod> ParseMethod(const QString& name);
-    static QStringList MethodsOffered(EndpointType type);
+    // What the method pickers show for a method, in the applied language (the
+    // stored value stays the method itself).
+    static QString MethodLabel(AuthMethod method);
+    static QList<AuthMethod> MethodsOffered(EndpointType type);
 
     // Checks a Proxmox address: an absolute https URL with an explicit port
     // other than 443. A port other than the kind's own is accepted with a
@@ -131,10 +130,11 @@ public:
     QVariantMap Visibility() const;
     QVariantMap Statuses() const;
     QVariantMap Testing() const;
-    QString ErrorText() const { return m_error; }
     bool IsBusy() const { return m_saving || m_deleting; }
+    // The user changed something since the page opened.
+    bool HasChanges() const { return m_edited; }
 
-    QString StatusText(Test test) const;
+    QString TestStatus(Test test) const;
     Tone StatusToneOf(Test test) const;
     bool IsTesting(Test test) const;
     bool IsSectionVisible(const QString& name) const { return Visibility().value(name).toBool(); }
@@ -151,13 +151,23 @@ public:
     bool SshProbeFailed() const { return m_sshProbeFailed; }
     bool HostSshProbeFailed() const { return m_hostSshProbeFailed; }
 
-    // Setters for the text fields (QML writes the properties directly).
-    void SetName(const QString& text) { m_name = text; }
-    void SetUrl(const QString& text) { m_url = text; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
-    void SetSshUsername(const QString& text) { m_sshUsername = text; }
-    void SetHostSshPort(const QString& text) { m_hostSshPort = text; }
-    void SetHostSshUsername(const QString& text) { m_hostSshUsername = text; }
+    QString Name() const { return m_name; }
+    QString Url() const { return m_url; }
+    bool IsEndpointEnabled() const { return m_enabled; }
+    QString SshUsername() const { return m_sshUsername; }
+    QString HostSshPort() const { return m_hostSshPort; }
+    QString HostSshUsername() const { return m_hostSshUsername; }
+    // The fields as the user types them; a save error that names the field
+    // goes when it changes.
+    void SetName(const QString& text);
+    void SetUrl(const QString& text);
+    void SetEnabled(bool enabled);
+    void SetSshUsername(const QString& text);
+    void SetHostSshPort(const QString& text);
+    void SetHostSshUsername(const QString& text);
+
+    // Back with changes asks before discarding them.
+    bool OnBackRequested() override;
 
     // Actions. Each returns the task the QML click starts; tests await it.
     Q_INVOKABLE void selectType(int index);
@@ -168,13 +178,13 @@ public:
     Q_INVOKABLE void pickApiKey(int index);
     Q_INVOKABLE void pickHostSshIdentity(int index);
     Q_INVOKABLE void pickHostSshKey(int index);
-    Q_INVOKABLE void testCertificate() { (void)TestCertificateAsync(); }
-    Q_INVOKABLE void testSshKey() { (void)TestSshKeyAsync(); }
-    Q_INVOKABLE void testIdentitySsh() { (void)TestIdentitySshAsync(); }
-    Q_INVOKABLE void testHostSsh() { (void)TestHostSshAsync(); }
-    Q_INVOKABLE void testRdp() { (void)TestRdpAsync(); }
-    Q_INVOKABLE void save() { (void)SaveAsync(); }
-    Q_INVOKABLE void remove() { (void)DeleteAsync(); }
+    Q_INVOKABLE void testCertificate() { Run(TestCertificateAsync()); }
+    Q_INVOKABLE void testSshKey() { Run(TestSshKeyAsync()); }
+    Q_INVOKABLE void testIdentitySsh() { Run(TestIdentitySshAsync()); }
+    Q_INVOKABLE void testHostSsh() { Run(TestHostSshAsync()); }
+    Q_INVOKABLE void testRdp() { Run(TestRdpAsync()); }
+    Q_INVOKABLE void save() { Run(SaveAsync()); }
+    Q_INVOKABLE void remove() { Run(DeleteAsync()); }
     Q_INVOKABLE void copyPublicKey();
 
     QCoro::Task<> LoadCredentialsAsync();
@@ -185,6 +195,8 @@ public:
     QCoro::Task<> TestRdpAsync();
     QCoro::Task<> SaveAsync();
     QCoro::Task<> DeleteAsync();
+    // Asks whether to discard the changes, and closes the page if so.
+    QCoro::Task<> ConfirmDiscardAsync();
     // The credentials and pins the page reads when it opens are still on their way.
     bool IsLoading() const { return m_loading; }
 
@@ -218,9 +230,29 @@ private:
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
     void SetStatus(Test test, Tone tone, QString text);
-    void ShowError(const QString& message);
+    // The fields a save error names: when one of them changes, it goes.
+    enum Field : unsigned {
+        NoField = 0,
+        NameField = 1U << 0U,
+        UrlField = 1U << 1U,
+        UsernameField = 1U << 2U,
+        CredentialField = 1U << 3U,
+        MethodField = 1U << 4U,
+        HostSshField = 1U << 5U,
+        TestField = 1U << 6U,
+    };
+    void ShowError(const QString& message, unsigned fields);
+    // A user's change to the named fields: marks the form edited and clears
+    // an error about them.
+    void Edited(unsigned fields);
+    void Assign(QString& member, const QString& text, unsigned fields);
+    void SetMethodItems(Choice& picker, QList<AuthMethod>& values, const QList<AuthMethod>& offered);
     bool SshPinNeeded(EndpointType type) const;
-    std::optional<QString> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);
+    struct Blocker {
+        QString Text;
+        unsigned Fields = NoField;
+    };
+    std::optional<Blocker> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);
     void Changed() { Q_EMIT formChanged(); }
     std::int32_t HostSshPortValue() const;
     bool HostSshInUse() const;
@@ -257,6 +289,7 @@ private:
     Choice m_type;
     QString m_urlPlaceholder;
     Choice m_method;
+    QList<AuthMethod> m_methodValues;
     QString m_sshUsername;
     Choice m_identityPicker;
     Choice m_sshKeyPicker;
@@ -266,9 +299,12 @@ private:
     QString m_hostSshPort = QStringLiteral("22");
     QString m_hostSshUsername;
     Choice m_hostMethod;
+    QList<AuthMethod> m_hostMethodValues;
     Choice m_hostIdentityPicker;
     Choice m_hostKeyPicker;
-    QString m_error;
+    // What the save error on the status line is about (NoField: none shown).
+    unsigned m_errorFields = NoField;
+    bool m_edited = false;
 
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;

@@ -75,6 +75,8 @@ public:
     virtual void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
                                      const QString& title) = 0;
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
+    // One virtual machine of a Hyper-V host, by its name as the host lists it.
+    virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.

@@ -11,6 +11,9 @@ import { connectBridge, base64ToBytes, bytesToBase64 } from '../bridge.js';
 let send = null;
 let ui = null;
 let started = false;
+// Counts the page's restarts: what a session of an earlier run still says
+// when it ends goes nowhere.
+let run = 0;
 let scale = 1; // 1 fits the desktop into the window, 3 shows it at its real size
 let socket = null;
 let localClipboard = '';
@@ -112,6 +115,13 @@ class BridgeSocket extends EventTarget {
     }
   }
 
+  // The page has moved on to a new session: this socket's session ends, and
+  // nothing it still sends (its close included) reaches the page.
+  detach() {
+    this.readyState = BridgeSocket.CLOSED;
+    this.dispatchEvent(new CloseEvent('close', { code: 1000, reason: '', wasClean: true }));
+  }
+
   // The session on the page's side has ended.
   ended() {
     this.endedByPage = true;
@@ -195,6 +205,7 @@ async function start(settings) {
     return;
   }
   started = true;
+  const own = run;
   window.rdpState = 'connecting';
   let width = settings.width;
   let height = settings.height;
@@ -214,14 +225,25 @@ async function start(settings) {
     .build();
   try {
     const session = await ui.connect(config);
+    if (own !== run) {
+      session.shutdown();
+      return;
+    }
     window.rdpState = 'connected';
     ui.setVisibility(true);
     const ending = await session.run();
+    if (own !== run) {
+      return;
+    }
     window.rdpState = 'closed';
     debug('session ended: ' + (ending && typeof ending.reason === 'function' ? ending.reason() : ''));
     status('closed');
   } catch (e) {
     const text = errorText(e);
+    if (own !== run) {
+      debug('earlier session ended: ' + text);
+      return;
+    }
     if (window.rdpState === 'connected' && socket && socket.endedByPage) {
       // The server ended the session; the page says so already, and the
       // client's complaint about the missing rest of a frame adds nothing.
@@ -234,6 +256,30 @@ async function start(settings) {
     debug('connection failed: ' + text);
     status('error', text);
   }
+}
+
+// Ends the running session without a word to the page, so that the next
+// Start connects anew; then says Ready again.
+function restart() {
+  run++;
+  started = false;
+  if (pasteRequested !== null) {
+    clearTimeout(pasteRequested);
+    pasteRequested = null;
+  }
+  if (socket) {
+    socket.detach();
+    socket = null;
+  }
+  if (ui) {
+    try {
+      ui.shutdown();
+    } catch (e) {
+      debug('shutdown: ' + errorText(e));
+    }
+    window.rdpState = 'waiting';
+  }
+  sayReady();
 }
 
 function onMessage(message) {
@@ -279,6 +325,10 @@ function onMessage(message) {
       break;
     case 'closed':
       if (socket) socket.ended();
+      break;
+    case 'restart':
+      // The page was covered and shows again, with a new session to come.
+      restart();
       break;
     default:
       break;

@@ -24,7 +24,7 @@ class BridgeChannel {
   }
   send(data) {
     const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
-    if (send && this.readyState === 'open') {
+    if (send && this.readyState === 'open' && !this.detached) {
       send({ t: 'data', d: bytesToBase64(bytes) });
     }
   }
@@ -33,12 +33,17 @@ class BridgeChannel {
       return;
     }
     this.readyState = 'closed';
-    if (send) {
+    if (send && !this.detached) {
       send({ t: 'close' });
     }
     if (this.onclose) {
       this.onclose({ code: 1000, reason: '', wasClean: true });
     }
+  }
+  // The page has moved on to a new session: nothing of this channel's
+  // session reaches it any more, not even its close.
+  detach() {
+    this.detached = true;
   }
   deliver(bytes) {
     if (this.readyState === 'open' && this.onmessage) {
@@ -75,33 +80,58 @@ function status(word, message) {
   }
 }
 
+// Ends the running client without a word to the page; bytes that arrive from
+// now on wait in a fresh channel for the next Start.
+function stop() {
+  const old = rfb;
+  rfb = null;
+  channel.detach();
+  channel = new BridgeChannel();
+  window.vncChannel = channel;
+  if (old) {
+    old.disconnect();
+  }
+  window.vncState = 'waiting';
+}
+
 function start(ticket) {
   password = ticket;
   if (rfb) {
-    rfb.disconnect();
-    channel = new BridgeChannel();
+    stop();
   }
   const screen = document.getElementById('screen');
-  rfb = new RFB(screen, channel, { credentials: { password } });
+  const own = new RFB(screen, channel, { credentials: { password } });
+  rfb = own;
   window.vncChannel = channel;
-  window.rfb = rfb;
-  rfb.scaleViewport = true;
-  rfb.addEventListener('connect', () => {
+  window.rfb = own;
+  own.scaleViewport = true;
+  // Events of a client that was stopped since say nothing.
+  const current = (handler) => (e) => {
+    if (rfb === own) {
+      handler(e);
+    }
+  };
+  own.addEventListener('connect', current(() => {
     window.vncState = 'connected';
-  });
-  rfb.addEventListener('credentialsrequired', () => rfb.sendCredentials({ password }));
-  rfb.addEventListener('securityfailure', (e) => status('error', (e.detail && e.detail.reason) || undefined));
-  rfb.addEventListener('disconnect', (e) => {
+  }));
+  own.addEventListener('credentialsrequired', current(() => own.sendCredentials({ password })));
+  own.addEventListener('securityfailure', current((e) => status('error', (e.detail && e.detail.reason) || undefined)));
+  own.addEventListener('disconnect', current((e) => {
     window.vncState = 'disconnected';
     if (e.detail && e.detail.clean) {
       status('closed');
     } else {
       status('error');
     }
-  });
+  }));
   // noVNC has attached to the channel; open it on the next turn so that its
   // handlers are in place, then hand over what arrived meanwhile.
-  setTimeout(() => channel.open(), 0);
+  const opening = channel;
+  setTimeout(() => {
+    if (opening === channel) {
+      opening.open();
+    }
+  }, 0);
 }
 
 function click(mask) {
@@ -144,6 +174,11 @@ connectBridge(
         break;
       case 'closed':
         channel.ended();
+        break;
+      case 'restart':
+        // The page was covered and shows again, with a new session to come.
+        stop();
+        if (send) send({ t: 'ready' });
         break;
       default:
         break;

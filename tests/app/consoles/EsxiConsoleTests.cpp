@@ -36,7 +36,8 @@ public:
                                                                  QString vmName, Core::Async::CancellationToken) override
     {
         Requests.append(QStringLiteral("%1 %2").arg(vmId).arg(vmName));
-        co_return Answer;
+        // A copy: QCoro 0.8 moves from an lvalue that is co_returned.
+        co_return EsxiWebMksTicketResult(Answer);
     }
     EsxiWebMksTicketResult Answer;
     QStringList Requests;
@@ -151,4 +152,32 @@ TEST_F(EsxiConsolePageTest, NoVncDrawsTheScreenTheConsoleCarries)
     // Leaving the page closes the host's socket, and the relay to the VNC server with it.
     page.reset();
     EXPECT_TRUE(Tests::PumpUntil([&] { return Server.Console.isNull() || !Server.Console->isValid(); }));
+}
+
+// Covered and shown again, the page opens a new WebMKS console and noVNC,
+// told to start again, draws it.
+TEST_F(EsxiConsolePageTest, NoVncConnectsAgainWhenThePageShowsAgain)
+{
+    TOLLGARD_REQUIRE_AVAILABLE("TigerVNC", Tests::VncServerFixture::UnavailableReason());
+    auto vnc = Tests::VncServerFixture::Start(Ticket);
+    ASSERT_TRUE(vnc);
+    Server.RelayTo(static_cast<quint16>(vnc->Port()));
+
+    auto navigator = Tests::MakeNavigator();
+    navigator.SetWindowShown(true);
+    auto* page = static_cast<EsxiConsoleViewModel*>(navigator.Push(Page()));
+    Tests::WebConsole web(*page);
+    ASSERT_TRUE(web.View);
+    ASSERT_TRUE(web.WaitForVncConnected()) << page->StatusText().toStdString();
+
+    web.Run(QStringLiteral("window.vncState = 'covered'; 0"));
+    navigator.Push(std::make_unique<Tests::EmptyRootPage>());
+    Tests::Pump(300);
+    navigator.Pop();
+    EXPECT_TRUE(web.WaitForVncConnected()) << page->StatusText().toStdString();
+    EXPECT_EQ(Server.ConsolesOpened, 2);
+    EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000));
+    Tests::Pump(300);
+    EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();
+    EXPECT_TRUE(Server.Problems.isEmpty()) << Server.Problems.join(u'\n').toStdString();
 }

@@ -43,7 +43,8 @@ protected:
 } // namespace
 
 // Start goes out once, after both Ready and the connect, in either order;
-// after leaving and coming back it waits for a new Ready.
+// coming back after leaving, the page tells the client to start again and
+// waits for its new Ready, dropping what the client sends before it.
 TEST_F(ProxmoxVncPageTest, StartWaitsForReadyAndConnectInEitherOrder)
 {
     auto navigator = Tests::MakeNavigator();
@@ -61,13 +62,23 @@ TEST_F(ProxmoxVncPageTest, StartWaitsForReadyAndConnectInEitherOrder)
     // Away and back: connected first, Start only on the new Ready.
     navigator.Push(std::make_unique<Tests::EmptyRootPage>());
     EXPECT_FALSE(page->HasSession());
+    EXPECT_FALSE(client.Messages.contains(R"({"t":"restart"})"));
     navigator.Pop();
+    EXPECT_EQ(client.Messages.last(), R"({"t":"restart"})");
     ASSERT_TRUE(Tests::PumpUntil([&] { return page->HasSession(); }));
     Tests::Pump(100);
     EXPECT_EQ(Starts(client).size(), 1);
+    // The client's run from before: its bytes and its close change nothing.
+    client.Send(QStringLiteral(R"({"t":"data","d":"AQ=="})"));
+    client.Send(QStringLiteral(R"({"t":"close"})"));
+    EXPECT_TRUE(page->HasSession());
     client.Send(QStringLiteral(R"({"t":"ready"})"));
     EXPECT_EQ(Starts(client).size(), 2);
-    EXPECT_EQ(Server->Consoles().size(), 2);
+    client.Send(QStringLiteral(R"({"t":"data","d":"Ag=="})"));
+    ASSERT_EQ(Server->Consoles().size(), 2);
+    const auto console = Server->Consoles()[1];
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !console->Messages.isEmpty(); }));
+    EXPECT_EQ(console->Messages, QList<QByteArray>{"\x02"});
 }
 
 // Bytes both ways, the client's Close and Status, and the server's end.
@@ -75,6 +86,7 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
 {
     auto page = Page();
     ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession());
     const auto console = Server->Consoles().value(0);
@@ -162,4 +174,38 @@ TEST_F(ProxmoxVncPageTest, NoVncDrawsTheConsoleOfARealVncServer)
         << " " << page->StatusText().toStdString() << " relayed " << relay.BytesRelayed;
     EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000));
     EXPECT_EQ(web.Run(QStringLiteral("rfb._fbWidth")).toInt(), 640);
+}
+
+// noVNC in Chromium keeps its page loaded while the page is covered: shown
+// again, the page tells it to start again, and it draws the new console,
+// also when the page is covered and shown within one turn. Nothing of the
+// run that ended reaches the status line.
+TEST_F(ProxmoxVncPageTest, NoVncConnectsAgainWhenThePageShowsAgain)
+{
+    TOLLGARD_REQUIRE_AVAILABLE("TigerVNC", Tests::VncServerFixture::UnavailableReason());
+    auto vnc = Tests::VncServerFixture::Start(QString::fromLatin1(VncTicket));
+    ASSERT_TRUE(vnc);
+    Tests::ConsoleTcpRelay relay(*Server, static_cast<quint16>(vnc->Port()));
+    relay.Attach();
+
+    auto navigator = Tests::MakeNavigator();
+    navigator.SetWindowShown(true);
+    auto* page = static_cast<ProxmoxVncConsoleViewModel*>(navigator.Push(Page()));
+    Tests::WebConsole web(*page);
+    ASSERT_TRUE(web.View);
+    ASSERT_TRUE(web.WaitForVncConnected()) << page->StatusText().toStdString();
+
+    qsizetype consoles = Server->Consoles().size();
+    for (const int coveredFor : {300, 0}) {
+        web.Run(QStringLiteral("window.vncState = 'covered'; 0"));
+        navigator.Push(std::make_unique<Tests::EmptyRootPage>());
+        Tests::Pump(coveredFor);
+        navigator.Pop();
+        EXPECT_TRUE(web.WaitForVncConnected()) << coveredFor << " " << page->StatusText().toStdString();
+        EXPECT_EQ(Server->Consoles().size(), ++consoles);
+        // The first run's screen went with it; this one is drawn anew.
+        EXPECT_TRUE(Tests::PumpUntil([&] { return web.VncScreenDrawn(); }, 20000)) << coveredFor;
+        Tests::Pump(300);
+        EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();
+    }
 }

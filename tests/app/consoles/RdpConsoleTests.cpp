@@ -282,8 +282,16 @@ TEST_F(RdpConsolePageTest, StartOncePerConnectAfterReady)
     navigator.Push(std::make_unique<Tests::EmptyRootPage>());
     EXPECT_FALSE(page->HasSession());
     navigator.Pop();
+    // The client is told to drop its session and say Ready again.
+    EXPECT_EQ(Typed(client, QStringLiteral("restart")).size(), 1);
     ASSERT_TRUE(Tests::PumpUntil([&] { return page->HasSession(); }));
     Tests::Pump(50);
+    // Until then, what its earlier run sends is not the new session's.
+    client.Send(Data("earlier run"));
+    client.Send(QStringLiteral(R"({"t":"close"})"));
+    Tests::Pump(50);
+    EXPECT_TRUE(page->HasSession());
+    EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();
     EXPECT_EQ(Typed(client, QStringLiteral("start")).size(), 1);
     client.Send(QStringLiteral(R"({"t":"ready"})"));
     EXPECT_EQ(Typed(client, QStringLiteral("start")).size(), 2);
@@ -306,6 +314,7 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     Stores.SetCertificatePin(Endpoint.Id, Observed);
     auto page = Page();
     ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession());
 
@@ -415,6 +424,7 @@ TEST_F(RdpConsoleRelayTest, AnswersTheRequestThenRelaysBothWays)
     Listen({.HyperV = false});
     auto page = Page();
     ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
 
@@ -450,6 +460,7 @@ TEST_F(RdpConsoleRelayTest, AnotherCertificateAtTheExchangeIsAMismatch)
     Stores.SetCertificatePin(Endpoint.Id, Observed);
     auto page = Page();
     ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     client.Send(Data(Request()));
     ASSERT_TRUE(Tests::PumpUntil([&] { return !page->StatusText().isEmpty(); }));
@@ -472,6 +483,7 @@ TEST_F(RdpConsoleRelayTest, HyperVConsoleAuthenticatesWithTheIdentity)
     const QString vm = QStringLiteral("3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03");
     auto page = Page({QSize(1024, 768), Listener->Port(), vm});
     ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
     EXPECT_EQ(Core::Async::WaitFor(Stores.Trust.GetFingerprintAsync(page->TrustKey())), Fingerprint);

@@ -204,3 +204,48 @@ TEST(RdpConsoleWebTest, PageShowsTheStatusAndTheFullScreenControls)
     EXPECT_FALSE(page->IsFullScreen());
     EXPECT_FALSE(item("exitFullScreen")->isVisible());
 }
+
+// The client keeps its page loaded while the page is covered: shown again,
+// the page connects a new session and tells the client to start again, which
+// connects through it and draws the desktop anew, also when the page is
+// covered and shown within one turn. The pin from the first connect is
+// trusted without asking again, and the end of the first run says nothing.
+TEST(RdpConsoleWebTest, ClientConnectsAgainWhenThePageShowsAgain)
+{
+    TOLLGARD_REQUIRE_FREERDP();
+    auto server = FreeRdpShadowServer::Start({});
+    ASSERT_TRUE(server);
+    RdpWebBed bed(server->Port());
+    auto navigator = Tests::MakeNavigator();
+    navigator.SetWindowShown(true);
+    auto* page = static_cast<RdpConsoleViewModel*>(navigator.Push(bed.Page({QSize(800, 600), std::nullopt, std::nullopt})));
+    Tests::WebConsole console(*page);
+    ASSERT_TRUE(console.View);
+    const auto state = [&] { return console.Run(QStringLiteral("window.rdpState || ''")).toString(); };
+    const auto connected = [&] { return state() == QStringLiteral("connected"); };
+    ASSERT_TRUE(Tests::PumpUntil(connected, 40000))
+        << state().toStdString() << " / " << page->StatusText().toStdString() << "\n"
+        << console.Run(QStringLiteral("window.rdpLog.join('\\n')")).toString().toStdString();
+
+    for (const int coveredFor : {300, 0}) {
+        // What the first run drew is wiped, so that a drawn desktop is the new run's.
+        console.Run(QStringLiteral("window.rdpState = 'covered';"
+                                   "(function () { const c = document.querySelector('iron-remote-desktop')"
+                                   ".shadowRoot.querySelector('canvas'); c.getContext('2d').clearRect(0, 0, c.width, c.height); })();"
+                                   "0"));
+        navigator.Push(std::make_unique<Tests::EmptyRootPage>());
+        Tests::Pump(coveredFor);
+        navigator.Pop();
+        EXPECT_TRUE(Tests::PumpUntil(connected, 30000))
+            << coveredFor << ": " << state().toStdString() << " / " << page->StatusText().toStdString() << "\n"
+            << console.Run(QStringLiteral("window.rdpLog.join('\\n')")).toString().toStdString() << "\n"
+            << server->Output().toStdString();
+        EXPECT_TRUE(page->IsRelaying());
+        EXPECT_TRUE(Tests::PumpUntil(
+            [&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; }, 20000))
+            << coveredFor;
+        Tests::Pump(300);
+        EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();
+    }
+    EXPECT_EQ(bed.Questions, 1);
+}

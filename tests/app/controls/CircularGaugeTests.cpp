@@ -5,6 +5,8 @@
 #include <QAnimationDriver>
 #include <QPainter>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace Tollgard::App::Controls {
@@ -204,6 +206,13 @@ TEST_F(CircularGaugeTests, ANewPercentageAnimatesFromTheValueDrawnAtThatMoment)
     EXPECT_EQ(gauge.RingColor(), PaletteColor(u"DangerLight"));
     gauge.setUseSeverityRamp(false);
     EXPECT_EQ(gauge.RingColor(), gauge.gaugeColor());
+
+    // A reading that is not a number shows as 0, never as "nan%".
+    gauge.setPercentage(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(gauge.percentage(), 0);
+    driver.Step(16, 30);
+    EXPECT_EQ(gauge.displayedPercentage(), 0);
+    EXPECT_EQ(CircularGaugeView::GaugeText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0%"));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST(CredentialEditorTest, SaveChecksTrimsAndStoresEachKind)
         page.SetUsername(QString::fromLatin1(r.user));
         page.SetSecret(QString::fromLatin1(r.secret));
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str(r.error)) << r.name << "/" << r.user << "/" << r.secret;
+        EXPECT_EQ(page.StatusText(), Str(r.error)) << r.name << "/" << r.user << "/" << r.secret;
         bed.Navigator->Pop();
     }
     EXPECT_TRUE(WaitFor(bed.Phone.Credentials->GetIdentitiesAsync()).isEmpty());
@@ -301,4 +301,27 @@ TEST(CredentialEditorTest, ManagerListsPreviewsWithoutSecrets)
     ASSERT_TRUE(Tests::Eventually([&] { return manager->SshKeys().size() == 1; }));
     EXPECT_EQ(manager->SshKeys().at(0).toMap().value("preview"),
               Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).FingerprintSha256);
+}
+
+// Back leaves an untouched credential form at once; with something typed it
+// asks first, and a save error goes as soon as the fields change.
+TEST(CredentialEditorTest, BackWithChangesAsksAndErrorsGoWithTheirFields)
+{
+    EditorBed bed;
+    Open(bed, CredentialKind::ApiKey, std::nullopt);
+    EXPECT_TRUE(bed.Navigator->goBack());
+    EXPECT_EQ(bed.Navigator->Depth(0), 1);
+
+    auto& page = Open(bed, CredentialKind::ApiKey, std::nullopt);
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.StatusText(), Str("credentials.apiKey.allRequired"));
+    page.SetName(QStringLiteral("monitor"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    EXPECT_FALSE(bed.Navigator->goBack());
+    EXPECT_EQ(bed.Answer(false), Str("credentials.discardMessage"));
+    Tests::Settle();
+    EXPECT_EQ(bed.Navigator->ShownPage(), &page);
+    EXPECT_FALSE(bed.Navigator->goBack());
+    bed.Answer(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Navigator->Depth(0) == 1; }));
 }

@@ -1,4 +1,4 @@
-#include "app/controls/SemanticColors.h"
+#include "app/theme/Tone.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
@@ -11,7 +11,7 @@
 #include <limits>
 
 using namespace Tollgard;
-using App::Controls::SemanticColors;
+using App::Theme::Tone;
 using App::Pages::EndpointRowViewModel;
 using App::Pages::EndpointTypeDisplay;
 using App::Pages::HostCardData;
@@ -52,13 +52,13 @@ TEST(EndpointRowTest, SeverityThresholds)
     struct Case {
         double cpu;
         double ram;
-        QColor expected;
+        Tone expected;
         bool stripe;
     };
     const Case cases[] = {
-        {84.9, 10, SemanticColors::Warning(), true}, {85.0, 10, SemanticColors::Danger(), true},
-        {10, 85.0, SemanticColors::Danger(), true},  {50.0, 0, SemanticColors::Warning(), true},
-        {49.99, 49.99, SemanticColors::Success(), false}, {nan, 99, SemanticColors::Success(), false},
+        {84.9, 10, Tone::Warning, true},      {85.0, 10, Tone::Danger, true},   {10, 85.0, Tone::Danger, true},
+        {50.0, 0, Tone::Warning, true},       {49.99, 49.99, Tone::Success, false},
+        {nan, 99, Tone::Success, false},
     };
     for (const auto& c : cases) {
         EndpointRowViewModel row(Endpoint());
@@ -66,7 +66,7 @@ TEST(EndpointRowTest, SeverityThresholds)
         card.CpuPercent = c.cpu;
         card.RamPercent = c.ram;
         row.ShowCard(card);
-        EXPECT_EQ(row.SeverityColor(), c.expected) << c.cpu << " " << c.ram;
+        EXPECT_EQ(row.SeverityTone(), c.expected) << c.cpu << " " << c.ram;
         EXPECT_EQ(row.ShowSeverityStripe(), c.stripe) << c.cpu << " " << c.ram;
     }
 }
@@ -80,23 +80,23 @@ TEST(EndpointRowTest, FacesAndNotifications)
     EXPECT_FALSE(row.IsCardVisible());
     EXPECT_FALSE(row.IsFallbackVisible());
     EXPECT_FALSE(row.ShowSeverityStripe());
-    EXPECT_EQ(row.DotColor(), Cards::NeutralColor());
+    EXPECT_EQ(row.DotTone(), Tone::Neutral);
 
     QSignalSpy card(&row, &EndpointRowViewModel::CardChanged);
     QSignalSpy text(&row, &EndpointRowViewModel::FallbackTextChanged);
-    QSignalSpy colour(&row, &EndpointRowViewModel::FallbackColorChanged);
-    row.ShowFallback(QStringLiteral("down"), SemanticColors::Danger());
+    QSignalSpy colour(&row, &EndpointRowViewModel::FallbackToneChanged);
+    row.ShowFallback(QStringLiteral("down"), Tone::Danger);
     EXPECT_TRUE(row.IsFallbackVisible());
     EXPECT_FALSE(row.IsLoading());
     EXPECT_TRUE(row.ShowSeverityStripe());
-    EXPECT_EQ(row.SeverityColor(), SemanticColors::Danger());
-    EXPECT_EQ(row.DotColor(), SemanticColors::Danger());
+    EXPECT_EQ(row.SeverityTone(), Tone::Danger);
+    EXPECT_EQ(row.DotTone(), Tone::Danger);
     EXPECT_EQ(card.count(), 1);
     EXPECT_EQ(text.count(), 1);
     EXPECT_EQ(colour.count(), 1);
 
     // The same text and colour again: only the card face is announced.
-    row.ShowFallback(QStringLiteral("down"), SemanticColors::Danger());
+    row.ShowFallback(QStringLiteral("down"), Tone::Danger);
     EXPECT_EQ(text.count(), 1);
     EXPECT_EQ(colour.count(), 1);
     EXPECT_EQ(card.count(), 2);
@@ -106,7 +106,7 @@ TEST(EndpointRowTest, FacesAndNotifications)
     row.ShowCard(noDot);
     EXPECT_TRUE(row.ShowMinimalSummary());
     EXPECT_FALSE(row.ShowGaugeRow());
-    EXPECT_EQ(row.DotColor(), SemanticColors::Danger());
+    EXPECT_EQ(row.DotTone(), Tone::Danger);
     EXPECT_FALSE(row.IsLoading());
 
     QSignalSpy loading(&row, &EndpointRowViewModel::LoadingPercentChanged);
@@ -179,9 +179,9 @@ TEST(DashboardCardsTest, Texts)
     EXPECT_EQ(Cards::FormatContainersSummary(QList<Core::Docker::DockerContainerSummary>{}), "No containers");
 
     const auto mismatch = Cards::FallbackFor(ConnectivityState::TrustMismatch, QStringLiteral("key changed"));
-    EXPECT_EQ(mismatch.Color, Cards::MismatchColor());
+    EXPECT_EQ(mismatch.Tone, Tone::Warning);
     EXPECT_TRUE(mismatch.Text.contains("key changed"));
-    EXPECT_EQ(Cards::FallbackFor(ConnectivityState::Reachable, std::nullopt).Color, SemanticColors::Danger());
+    EXPECT_EQ(Cards::FallbackFor(ConnectivityState::Reachable, std::nullopt).Tone, Tone::Danger);
 }
 
 TEST(DashboardCardsTest, HostCard)

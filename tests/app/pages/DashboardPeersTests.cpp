@@ -112,7 +112,7 @@ TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
     bed.Cycle();
     EXPECT_TRUE(row->IsFallbackVisible());
     EXPECT_TRUE(row->FallbackText().startsWith("Identity changed")) << row->FallbackText().toStdString();
-    EXPECT_EQ(row->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 }
 

@@ -94,6 +94,23 @@ TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
     EXPECT_EQ(bed.dashboard->OfflineCount(), 0);
 }
 
+// A store that refuses the seeding's writes (a keyring whose creation was
+// cancelled) leaves the flag clear again, so that a later start seeds.
+TEST(DashboardTest, SeedingThatCouldNotWriteIsTriedAgainLater)
+{
+    Bed bed;
+    bed.store.AddFails = true;
+    bed.Show();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_TRUE(bed.Rows().isEmpty());
+    EXPECT_FALSE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
+
+    bed.store.AddFails = false;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    EXPECT_EQ(bed.store.Endpoints.size(), 6);
+    EXPECT_TRUE(Core::Async::WaitFor(bed.services.Stores.Settings->GetHasSeededDemoEndpointsAsync()));
+}
+
 // Removed rows go, changed rows update in place, new and re-enabled ones are
 // appended; disabled endpoints get no row and are not counted. A store with
 // only disabled endpoints is not empty: nothing is seeded.
@@ -159,7 +176,7 @@ TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
     auto* row = bed.Rows().at(0);
     ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
     EXPECT_TRUE(row->FallbackText().contains("no answer"));
-    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
     EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
 
@@ -190,13 +207,13 @@ TEST(DashboardTest, FailuresShowOnTheCard)
     auto* row = bed.Rows().at(0);
     EXPECT_TRUE(row->IsFallbackVisible());
     EXPECT_TRUE(row->FallbackText().contains("host key differs"));
-    EXPECT_EQ(row->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_EQ(bed.dashboard->OfflineCount(), 1);
 
     bed.linux.Throws = true;
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return row->FallbackText().contains("session dropped"); }));
-    EXPECT_EQ(row->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger);
 
     bed.linux.Throws = false;
     bed.linux.Answer = Tests::FakeLinuxStats().Answer;
@@ -294,7 +311,7 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
                                                                                     QStringLiteral("SHA256:old")));
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(1)->IsFallbackVisible(); }));
-    EXPECT_EQ(bed.Rows().at(1)->FallbackColor(), App::Pages::DashboardCards::MismatchColor());
+    EXPECT_EQ(bed.Rows().at(1)->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_TRUE(bed.Rows().at(0)->IsCardVisible());
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 
@@ -302,7 +319,7 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(0)->IsFallbackVisible(); }));
     EXPECT_TRUE(bed.Rows().at(0)->FallbackText().contains("connection refused"));
-    EXPECT_EQ(bed.Rows().at(0)->FallbackColor(), App::Controls::SemanticColors::Danger());
+    EXPECT_EQ(bed.Rows().at(0)->FallbackTone(), App::Theme::Tone::Danger);
 }
 
 // The loading ring climbs 35.2, 58.08, ... and stays at 92 until a result.

@@ -137,6 +137,7 @@ struct EditorBed {
     Core::Ssh::IHostKeyVerificationService* HostKeyService = &HostKeyProbe;
     Core::Tls::ICertificateProbeService* CertificateService = &CertificateProbe;
     App::Pages::Editors::IPinnedNodeCheck* ApiCheckService = &ApiCheck;
+    Core::Tls::ICertificateTrustStore* CertificateTrustService = nullptr;
     Core::Rdp::IRdpCertificateProbeService* RdpService = &RdpProbe;
     QList<App::Pages::Editors::CredentialKind> OpenedEditors;
     std::function<void(App::Pages::Editors::SavedCredential)> LastOnSaved;
@@ -158,7 +159,7 @@ struct EditorBed {
                 *HostKeyService,
                 *Phone.HostKeys,
                 *CertificateService,
-                *Phone.Stores.CertificateTrust,
+                CertificateTrustService ? *CertificateTrustService : *Phone.Stores.CertificateTrust,
                 *RdpService,
                 *ApiCheckService,
                 Tickets,
@@ -184,12 +185,14 @@ struct EditorBed {
 
     // Opens the editor as the shown page and waits for its loads.
     App::Pages::Editors::EndpointEditorViewModel&
-    Open(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt)
+    Open(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt, bool waitForLoads = true)
     {
         auto page = std::make_unique<App::Pages::Editors::EndpointEditorViewModel>(Services(), std::move(existing));
         auto* raw = page.get();
         Navigator->Push(std::move(page));
-        EXPECT_TRUE(Eventually([raw] { return !raw->IsLoading(); }));
+        if (waitForLoads) {
+            EXPECT_TRUE(Eventually([raw] { return !raw->IsLoading(); }));
+        }
         return *raw;
     }
 

@@ -97,7 +97,7 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
     auto keyTest = page.TestSshKeyAsync();
     EXPECT_TRUE(bed.Answer(true).contains(sshd->HostKeyFingerprint()));
     WaitFor(std::move(keyTest));
-    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success) << page.StatusText(Probe::SshKey).toStdString();
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success) << page.TestStatus(Probe::SshKey).toStdString();
     EXPECT_FALSE(page.SshProbeFailed());
 
     page.selectAuthMethod(1); // Identity
@@ -107,7 +107,7 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
     EXPECT_TRUE(page.SshProbeFailed());
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), Str("editor.save.lastTestFailed"));
+    EXPECT_EQ(page.StatusText(), Str("editor.save.lastTestFailed"));
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     bed.Dialogs.answer(true);
     WaitFor(std::move(test));
 
-    EXPECT_EQ(page.StatusText(Probe::IdentitySsh), Str("editor.test.notTrusted"));
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh), Str("editor.test.notTrusted"));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
     EXPECT_FALSE(page.TrustedFingerprint());
     QElapsedTimer waited;
@@ -148,7 +148,7 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     EXPECT_FALSE(log.contains(User)) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("password"))) << log.toStdString();
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+    EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
 }
 
 // The API check is held to the certificate the user confirmed: a server that
@@ -196,11 +196,11 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
         WaitFor(std::move(test));
         if (!replaced) {
             // The same server as confirmed: the check logs in and passes.
-            EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success) << page.StatusText(Probe::Cert).toStdString();
+            EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success) << page.TestStatus(Probe::Cert).toStdString();
             continue;
         }
 
-        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger) << page.StatusText(Probe::Cert).toStdString();
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger) << page.TestStatus(Probe::Cert).toStdString();
         EXPECT_EQ(server.Requests().size(), requestsBefore) << "not a single request reached the other server";
         for (const auto& request : server.Requests()) {
             EXPECT_FALSE(request.Header("authorization").contains("9f2c-secret"));
@@ -278,9 +278,9 @@ TEST(EndpointEditorPeerTest, RdpTestConfirmsTheServersCertificate)
     auto test = page.TestRdpAsync();
     EXPECT_TRUE(bed.Answer(true).contains(expected));
     WaitFor(std::move(test));
-    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), Tone::Success) << page.StatusText(Probe::Rdp).toStdString();
+    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), Tone::Success) << page.TestStatus(Probe::Rdp).toStdString();
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), QString());
+    EXPECT_EQ(page.StatusText(), QString());
     EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(Core::Tls::RdpTrustKey(id))), expected);
 }

@@ -46,7 +46,7 @@ void SelectType(EndpointEditorViewModel& page, EndpointType type)
 
 void SelectMethod(EndpointEditorViewModel& page, AuthMethod method)
 {
-    page.selectAuthMethod(static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodName(method))));
+    page.selectAuthMethod(static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodLabel(method))));
 }
 
 EndpointConfig Stored(EndpointType type, const char* url, AuthMethod method, std::optional<QUuid> credential = {})
@@ -77,7 +77,7 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
     EXPECT_TRUE(page.IsSectionVisible("hostSshKeySection"));
     EXPECT_FALSE(page.IsSectionVisible("hostSshIdentitySection"));
     EXPECT_FALSE(page.IsSectionVisible("deleteButton"));
-    EXPECT_FALSE(page.IsSectionVisible("errorLabel"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
     EXPECT_TRUE(page.property("endpointEnabled").toBool());
 
     struct Case {
@@ -160,7 +160,7 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
         // Refused at save, however complete the rest is.
         odd.SetName(QStringLiteral("odd"));
         WaitFor(odd.SaveAsync());
-        EXPECT_EQ(odd.ErrorText(), Str("editor.save.methodNotOffered"));
+        EXPECT_EQ(odd.StatusText(), Str("editor.save.methodNotOffered"));
     }
 }
 
@@ -199,11 +199,11 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
                                      ? App::Localization::AppStrings::Get(QString::fromLatin1(c.message),
                                                                           {QStringLiteral("h"), expected})
                                      : App::Localization::AppStrings::Get(QString::fromLatin1(c.message), {expected});
-            EXPECT_EQ(page.StatusText(Probe::Cert), text) << c.url;
+            EXPECT_EQ(page.TestStatus(Probe::Cert), text) << c.url;
         }
         if (c.warns) {
             EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "8006" : "8443")) << warning->toStdString();
-            EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "Pbs" : "ProxmoxVe"));
+            EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "Proxmox Backup Server" : "Proxmox VE"));
         }
     }
 }
@@ -235,8 +235,8 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         for (size_t i = 0; i < std::size(steps); ++i) {
             steps[i]();
             WaitFor(page.SaveAsync());
-            EXPECT_EQ(page.ErrorText(), Str(expected[i])) << i;
-            EXPECT_TRUE(page.IsSectionVisible("errorLabel"));
+            EXPECT_EQ(page.StatusText(), Str(expected[i])) << i;
+            EXPECT_EQ(page.StatusTone(), Tone::Danger);
         }
         EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
         // A later authenticated test clears the failure and the save goes through.
@@ -267,11 +267,11 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         page.SetName(QStringLiteral("esx"));
         page.SetUrl(QStringLiteral("esx.lab"));
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.identityRequired"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.identityRequired"));
         page.pickIdentity(0);
         bed.LastOnSaved(identity);
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
         auto test = page.TestIdentitySshAsync();
         bed.Answer(true);
@@ -279,7 +279,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         EXPECT_EQ(bed.HostKeyProbe.Calls.last().Secret, identity.Password);
         EXPECT_EQ(bed.HostKeyProbe.Calls.last().Username, identity.Username);
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.lastTestFailed"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.lastTestFailed"));
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
         WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
     }
@@ -289,32 +289,32 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         page.SetName(QStringLiteral("pve"));
         page.SetUrl(QStringLiteral("https://pve:8006"));
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.certificateNotConfirmed"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.certificateNotConfirmed"));
         auto test = page.TestCertificateAsync();
         bed.Answer(true);
         WaitFor(std::move(test));
         EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning) << "no API key: no API call";
         EXPECT_TRUE(bed.ApiCheck.Calls.isEmpty());
         page.selectHostSshMethod(1);
-        page.pickHostSshIdentity(0);
+        page.pickHostSshIdentity(1);
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
         bed.HostKeyProbe.FingerprintResult.FingerprintSha256 = QStringLiteral("KEY-A");
         auto hostTest = page.TestHostSshAsync();
         bed.Answer(true);
         WaitFor(std::move(hostTest));
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.hostSshTestFailed"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.hostSshTestFailed"));
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
         WaitFor(page.TestHostSshAsync());
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.authIncomplete"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.authIncomplete"));
 
         SelectType(page, EndpointType::WindowsRdp);
         page.pickIdentity(-1);
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.certificateNotConfirmed"));
+        EXPECT_EQ(page.StatusText(), Str("editor.save.certificateNotConfirmed"));
     }
 }
 
@@ -340,7 +340,7 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     EXPECT_EQ(page.ApiKeyItems(), (QStringList{addNew}));
     EXPECT_FALSE(page.SelectedApiKeyId());
     EXPECT_FALSE(page.SelectedHostSshIdentityId());
-    EXPECT_EQ(page.HostSshIdentityIndex(), -1);
+    EXPECT_EQ(page.HostSshIdentityIndex(), 0) << "no credential";
 
     // Add new from the API-key picker, then from the host identity picker.
     page.pickApiKey(0);
@@ -349,7 +349,7 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     bed.LastOnSaved(token);
     EXPECT_EQ(page.SelectedApiKeyId(), token.Id);
     EXPECT_EQ(page.ApiKeyItems(), (QStringList{"monitor", addNew}));
-    page.pickHostSshIdentity(2);
+    page.pickHostSshIdentity(3);
     const auto third = Identity("third");
     bed.LastOnSaved(third);
     EXPECT_EQ(page.SelectedHostSshIdentityId(), third.Id);
@@ -387,7 +387,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     WaitFor(std::move(declined));
     EXPECT_FALSE(page.IsTesting(Probe::SshKey));
     EXPECT_FALSE(page.TrustedFingerprint());
-    EXPECT_EQ(page.StatusText(Probe::SshKey), Str("editor.test.notTrusted"));
+    EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("editor.test.notTrusted"));
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
     EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
 
@@ -402,7 +402,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_TRUE(page.SshProbeFailed());
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), Str("editor.save.notTested"));
+    EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
 
     // Unreachable on the credential probe: failure, the field cleared.
     bed.HostKeyProbe.CredentialResult = {std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("gone")};
@@ -434,7 +434,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     EXPECT_EQ(bed.ApiCheck.Calls[0].first.Auth.CredentialId, token.Id);
     EXPECT_TRUE(bed.Tickets.Invalidated.contains(page.EndpointId()));
     EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
-    EXPECT_TRUE(page.StatusText(Probe::Cert).contains("8443")) << "the port note";
+    EXPECT_TRUE(page.TestStatus(Probe::Cert).contains("8443")) << "the port note";
 
     // Same certificate again: no prompt. API failure still leaves it confirmed.
     bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
@@ -445,17 +445,17 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     // The address rules of the test hold at save: no address without TLS.
     page.SetUrl(QStringLiteral("http://pve.lab:8443"));
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), App::Localization::AppStrings::Get(QStringLiteral("editor.endpoint.invalidAddress"),
+    EXPECT_EQ(page.StatusText(), App::Localization::AppStrings::Get(QStringLiteral("editor.endpoint.invalidAddress"),
                                                                    {QStringLiteral("8006")}));
     for (const char* moved : {"https://other.lab:8443", "https://pve.lab:8006"}) {
         page.SetUrl(QString::fromLatin1(moved));
         WaitFor(page.SaveAsync());
-        EXPECT_EQ(page.ErrorText(), Str("editor.save.testAgain")) << moved;
+        EXPECT_EQ(page.StatusText(), Str("editor.save.testAgain")) << moved;
     }
     SelectType(page, EndpointType::Pbs);
     page.SetUrl(QStringLiteral("https://pve.lab:8443"));
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), Str("editor.save.testAgain")) << "kind changed";
+    EXPECT_EQ(page.StatusText(), Str("editor.save.testAgain")) << "kind changed";
     SelectType(page, EndpointType::ProxmoxVe);
 
     // Pins go first: a failing pin write leaves no endpoint behind.
@@ -466,7 +466,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
         return std::nullopt;
     });
     WaitFor(page.SaveAsync());
-    EXPECT_TRUE(page.ErrorText().contains("keychain locked"));
+    EXPECT_TRUE(page.StatusText().contains("keychain locked"));
     bed.Phone.Storage->SetFailurePolicy({});
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
 
@@ -495,7 +495,7 @@ TEST(EndpointEditorTest, RdpTestPinsUnderTheConsoleTrustKey)
     EXPECT_EQ(bed.RdpProbe.Targets(), (QList<QPair<QString, std::int32_t>>{{"desk.lab", 3390}}));
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), QString());
+    EXPECT_EQ(page.StatusText(), QString());
     EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(Core::Tls::RdpTrustKey(id))),
               QStringLiteral("SHA256:RDP-A"));
 }
@@ -515,7 +515,7 @@ TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
     auto cert = page.TestCertificateAsync();
     bed.Answer(true);
     WaitFor(std::move(cert));
-    page.pickHostSshKey(0);
+    page.pickHostSshKey(1);
     page.SetHostSshUsername(QStringLiteral("root"));
     page.SetHostSshPort(QStringLiteral("2222"));
     auto host = page.TestHostSshAsync();
@@ -525,7 +525,7 @@ TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
 
     page.SetHostSshPort(QStringLiteral("70000"));
     WaitFor(page.SaveAsync());
-    EXPECT_EQ(page.ErrorText(), Str("editor.save.portOutOfRange"));
+    EXPECT_EQ(page.StatusText(), Str("editor.save.portOutOfRange"));
     page.SetHostSshPort(QStringLiteral("2222"));
 
     const QUuid id = page.EndpointId();
@@ -557,4 +557,159 @@ TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
     EXPECT_EQ(added.count(), 1);
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
     EXPECT_FALSE(WaitFor(bed.Phone.Stores.HostSshConfigs->GetAsync(id)));
+}
+
+namespace {
+
+// The certificate pins of the device, whose reads wait until the test lets them.
+class HeldPinStore final : public Core::Tls::ICertificateTrustStore {
+public:
+    explicit HeldPinStore(Core::Tls::ICertificateTrustStore& inner) : m_inner(inner) {}
+    Tests::Gate Reads;
+    QCoro::Task<std::optional<QString>> GetFingerprintAsync(QUuid id) override
+    {
+        auto pin = co_await m_inner.GetFingerprintAsync(id);
+        co_await Reads.PassAsync();
+        co_return pin;
+    }
+    QCoro::Task<> SaveFingerprintAsync(QUuid id, QString fingerprint) override
+    {
+        co_await m_inner.SaveFingerprintAsync(id, std::move(fingerprint));
+    }
+
+private:
+    Core::Tls::ICertificateTrustStore& m_inner;
+};
+
+} // namespace
+
+// A certificate the user accepts while the stored pin is still loading is the
+// one kept and saved: the late load replaces neither it nor the test's line.
+TEST(EndpointEditorTest, APinLoadedLateNeverReplacesAConfirmationMadeOnThePage)
+{
+    EditorBed bed;
+    HeldPinStore pins(*bed.Phone.Stores.CertificateTrust);
+    bed.CertificateTrustService = &pins;
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("tok")};
+    WaitFor(bed.Phone.Credentials->AddApiKeyAsync(token));
+    auto stored = Stored(EndpointType::ProxmoxVe, "https://pve.lab:8006", AuthMethod::ApiKey, token.Id);
+    WaitFor(bed.Phone.Endpoints->AddAsync(stored));
+    WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(stored.Id, QStringLiteral("SHA256:OLD")));
+
+    pins.Reads.Closed = true;
+    auto& page = bed.Open(stored, false);
+    // The credentials come first, then the pins: the test runs in between.
+    ASSERT_TRUE(Tests::Eventually([&] { return page.SelectedApiKeyId().has_value(); }));
+    EXPECT_TRUE(page.IsLoading());
+    bed.CertificateProbe.Result.FingerprintSha256 = QStringLiteral("SHA256:NEW");
+    auto test = page.TestCertificateAsync();
+    EXPECT_TRUE(bed.Answer(true).contains("SHA256:NEW"));
+    WaitFor(std::move(test));
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
+    pins.Reads.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page.IsLoading(); }));
+    ASSERT_TRUE(page.TrustedCertFingerprint());
+    EXPECT_EQ(page.TrustedCertFingerprint()->Fingerprint, "SHA256:NEW");
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
+
+    WaitFor(page.SaveAsync());
+    EXPECT_TRUE(page.StatusText().isEmpty()) << page.StatusText().toStdString();
+    EXPECT_EQ(WaitFor(bed.Phone.Stores.CertificateTrust->GetFingerprintAsync(stored.Id)), "SHA256:NEW");
+}
+
+// The pickers show methods in the applied language while the stored method
+// stays what it is; the host-SSH pickers offer "no credential" first, which
+// takes host SSH off again.
+TEST(EndpointEditorTest, PickersShowTextsAndOfferNoHostCredential)
+{
+    EditorBed bed;
+    const auto key = Key("node");
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("tok")};
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+    WaitFor(bed.Phone.Credentials->AddApiKeyAsync(token));
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    auto& page = bed.Open();
+    EXPECT_EQ(page.AuthMethodItems(), (QStringList{"API-Schlüssel", "Identität"}));
+    EXPECT_EQ(page.HostSshMethodItems(), (QStringList{"SSH-Schlüssel", "Identität"}));
+    EXPECT_EQ(page.HostSshKeyItems(), (QStringList{"Keine Zugangsdaten", "node", Str("editor.picker.addNew")}));
+    App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
+    EXPECT_EQ(page.HostSshKeyIndex(), 0);
+
+    page.SetName(QStringLiteral("pve"));
+    page.SetUrl(QStringLiteral("https://pve.lab:8006"));
+    auto cert = page.TestCertificateAsync();
+    bed.Answer(true);
+    WaitFor(std::move(cert));
+    page.pickHostSshKey(1);
+    EXPECT_EQ(page.SelectedHostSshKeyId(), key.Id);
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.StatusText(), Str("editor.save.notTested")) << "host SSH is on";
+    page.pickHostSshKey(0);
+    EXPECT_FALSE(page.SelectedHostSshKeyId());
+    EXPECT_EQ(page.HostSshKeyIndex(), 0);
+    const QUuid id = page.EndpointId();
+    WaitFor(page.SaveAsync());
+    const auto saved = WaitFor(bed.Phone.Endpoints->GetAllAsync());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].Auth.Method, AuthMethod::ApiKey);
+    EXPECT_FALSE(WaitFor(bed.Phone.Stores.HostSshConfigs->GetAsync(id)));
+}
+
+// A save error goes when a field it names changes, or when a test passes
+// that it asked for; a change elsewhere leaves it. A parser's refusal of the
+// address reaches the status line instead of nothing happening.
+TEST(EndpointEditorTest, ErrorsGoWhenTheirFieldChangesAndParserErrorsShow)
+{
+    EditorBed bed;
+    const auto key = Key("deploy");
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+    auto& page = bed.Open();
+    SelectType(page, EndpointType::Ssh);
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.StatusText(), Str("editor.save.nameAndAddressRequired"));
+    page.SetName(QStringLiteral("web"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    page.SetUrl(QStringLiteral("web.lab"));
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.StatusText(), Str("editor.save.userRequired"));
+    page.SetName(QStringLiteral("web2"));
+    EXPECT_EQ(page.StatusText(), Str("editor.save.userRequired")) << "another field";
+    page.SetSshUsername(QStringLiteral("root"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    WaitFor(page.SaveAsync());
+    EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
+    auto test = page.TestSshKeyAsync();
+    bed.Answer(true);
+    WaitFor(std::move(test));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+
+    for (const char* address : {"127.0.0.1:70000", "127.0.0.1:0"}) {
+        page.SetUrl(QString::fromLatin1(address));
+        page.testSshKey();
+        ASSERT_TRUE(Tests::Eventually([&] { return !page.StatusText().isEmpty(); })) << address;
+        EXPECT_EQ(page.StatusTone(), Tone::Danger);
+        EXPECT_TRUE(page.StatusText().contains(QString::fromLatin1(address))) << page.StatusText().toStdString();
+    }
+}
+
+// Back leaves an untouched editor at once; with changes it asks, and only a
+// "Discard" closes the page.
+TEST(EndpointEditorTest, BackWithChangesAsksBeforeDiscarding)
+{
+    EditorBed bed;
+    auto* untouched = &bed.Open();
+    EXPECT_TRUE(bed.Navigator->goBack());
+    Tests::Settle();
+    EXPECT_FALSE(bed.Dialogs.IsPending());
+    EXPECT_NE(bed.Navigator->ShownPage(), untouched);
+
+    auto& page = bed.Open();
+    page.SetName(QStringLiteral("half"));
+    EXPECT_FALSE(bed.Navigator->goBack());
+    EXPECT_EQ(bed.Answer(false), Str("editor.discard.message"));
+    Tests::Settle();
+    EXPECT_EQ(bed.Navigator->ShownPage(), &page);
+    EXPECT_FALSE(bed.Navigator->backKey());
+    bed.Answer(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Navigator->Depth(0) == 1; }));
 }

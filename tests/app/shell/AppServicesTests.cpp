@@ -1,5 +1,9 @@
 #include "app/shell/AppServices.h"
 
+#include "app/localization/AppStrings.h"
+#include "app/shell/StartupStatus.h"
+#include "tests/app/shell/ShellFakes.h"
+
 #include "core/async/WaitFor.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/support/FakeProxmoxServer.h"
@@ -160,4 +164,42 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
         QStringLiteral("00:11:22:33:44:55"), QStringLiteral("127.0.0.1"), wakeListener.localPort(), {}));
     EXPECT_TRUE(wake.Success) << wake.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(wakeListener.waitForReadyRead(5000));
+}
+
+// A keyring that answered the start-up check may refuse later (its creation
+// cancelled, its unlock refused): any refused read or write of any store
+// shows the banner with the store's own reason, in the applied language, and
+// the caller still learns of the failure.
+TEST(AppServicesTest, ARefusedReadOrWriteShowsTheSecureStorageBanner)
+{
+    auto storage = std::make_shared<Tests::InMemorySecureStorage>();
+    QTemporaryDir dir;
+    App::Shell::AppServices services(storage,
+                                     std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
+    App::Shell::StartupStatus status;
+    status.Watch(*services.Stores.Changes);
+    Async::WaitFor(services.Stores.Endpoints->GetAllAsync());
+    Tests::Settle();
+    EXPECT_TRUE(status.SecureStorageProblem().isEmpty());
+
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    storage->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
+        if (operation == Tests::InMemorySecureStorage::Operation::Set) {
+            return QStringLiteral("Prompt dismissed");
+        }
+        return std::nullopt;
+    });
+    auto endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::Ssh, QStringLiteral("a"),
+                                                      QStringLiteral("a.lan"), {});
+    EXPECT_THROW(Async::WaitFor(services.Stores.Endpoints->AddAsync(endpoint)), SecureStorageError);
+    ASSERT_TRUE(Tests::Eventually([&] { return !status.SecureStorageProblem().isEmpty(); }));
+    EXPECT_EQ(status.SecureStorageProblem(),
+              QStringLiteral("Der sichere Speicher ist nicht verfügbar, daher können Endpunkte, Zugangsdaten und "
+                             "Einstellungen nicht gespeichert werden: Prompt dismissed"));
+    App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
+
+    storage->SetFailurePolicy([](auto, const QString&) { return std::optional(QStringLiteral("Keyring locked")); });
+    EXPECT_THROW(Async::WaitFor(services.Stores.Credentials->GetIdentitiesAsync()), SecureStorageError);
+    ASSERT_TRUE(Tests::Eventually([&] { return status.SecureStorageProblem().endsWith(QStringLiteral("Keyring locked")); }));
+    EXPECT_TRUE(status.SecureStorageProblem().startsWith(QStringLiteral("Secure storage is not available")));
 }

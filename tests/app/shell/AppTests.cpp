@@ -109,6 +109,37 @@ TEST(AppTest, LockPageIsShownOnceAndRemovedByUnlock)
     EXPECT_TRUE(Eventually([&] { return f.LockPage() != nullptr; }));
 }
 
+// The lock goes on only after one successful unlock, so it is never on where
+// nobody can open it (no authentication, a refused or empty password); it
+// goes off without one.
+TEST(AppTest, EnablingTheLockTakesOneSuccessfulUnlock)
+{
+    struct Case {
+        const char* name;
+        bool available;
+        const char* password;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"right password", true, "right", true},
+        {"wrong password", true, "wrong", false},
+        {"empty password", true, "", false},
+        {"no authentication", false, "right", false},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.auth.Available = c.available;
+        const bool stored = Core::Async::WaitFor(f.app->SetLockEnabledAsync(true, QString::fromLatin1(c.password)));
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(f.settings.LockEnabled, c.stored) << c.name;
+    }
+    Fixture f;
+    f.settings.LockEnabled = true;
+    EXPECT_TRUE(Core::Async::WaitFor(f.app->SetLockEnabledAsync(false)));
+    EXPECT_FALSE(f.settings.LockEnabled);
+    EXPECT_EQ(f.auth.Prompts, 0);
+}
+
 // Two stop-activate rounds while the first lock check still waits for the
 // authenticator: one check runs, one lock page appears.
 TEST(AppTest, OverlappingLockChecksShowOneLockPage)

@@ -30,17 +30,17 @@ TEST(LockPageTest, OneAttemptAtATimeAndFailureTextBetween)
     EXPECT_EQ(auth.Prompts, 1);
     auth.Prompt.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return !page.IsBusy(); }));
-    EXPECT_TRUE(page.IsErrorVisible());
-    EXPECT_EQ(page.ErrorText(), App::Localization::AppStrings::Get(QStringLiteral("lock.failed")));
+    EXPECT_EQ(page.StatusText(), App::Localization::AppStrings::Get(QStringLiteral("lock.failed")));
+    EXPECT_EQ(page.StatusTone(), App::Theme::Tone::Danger);
     EXPECT_EQ(unlocked.size(), 0);
 
     auth.Prompt.Closed = true;
     page.unlock(QStringLiteral("right"));
-    EXPECT_FALSE(page.IsErrorVisible());
+    EXPECT_TRUE(page.StatusText().isEmpty());
     auth.Prompt.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return !page.IsBusy(); }));
     EXPECT_EQ(unlocked.size(), 1);
-    EXPECT_FALSE(page.IsErrorVisible());
+    EXPECT_TRUE(page.StatusText().isEmpty());
 }
 
 // Nothing typed unlocks nothing, and an authenticator that throws has not
@@ -64,7 +64,7 @@ TEST(LockPageTest, EmptyPasswordAndFailingAuthenticatorStayLocked)
         QSignalSpy unlocked(&page, &LockPageViewModel::Unlocked);
         Core::Async::WaitFor(page.TryUnlockAsync(QString()));
         EXPECT_EQ(unlocked.size(), 0);
-        EXPECT_TRUE(page.IsErrorVisible());
+        EXPECT_FALSE(page.StatusText().isEmpty());
         EXPECT_FALSE(page.IsBusy());
     }
 }

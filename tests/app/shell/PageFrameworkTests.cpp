@@ -239,6 +239,32 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
     EXPECT_FALSE(Core::Async::WaitFor(std::move(third)));
 }
 
+// While held (cover or lock page up) a pending question is not shown, its
+// texts cannot be read and no answer reaches it; asked meanwhile, it waits;
+// released, the first one shows again and is answered.
+TEST(DialogServiceTest, HeldQuestionsWaitUnseenAndUnanswered)
+{
+    DialogService dialogs;
+    auto first = dialogs.ConfirmAsync("Delete?", "lab", "Delete", "Keep", true);
+    dialogs.SetHeld(true);
+    auto second = dialogs.ConfirmAsync("Trust?", "", "Trust", "Cancel");
+    EXPECT_FALSE(dialogs.IsOpen());
+    EXPECT_TRUE(dialogs.IsPending());
+    EXPECT_TRUE(dialogs.Title().isEmpty());
+    EXPECT_FALSE(dialogs.IsDestructive());
+    dialogs.answer(true);
+    EXPECT_FALSE(first.isReady());
+
+    dialogs.SetHeld(false);
+    ASSERT_TRUE(dialogs.IsOpen());
+    EXPECT_EQ(dialogs.Title(), "Delete?");
+    dialogs.answer(true);
+    EXPECT_TRUE(Core::Async::WaitFor(std::move(first)));
+    EXPECT_EQ(dialogs.Title(), "Trust?");
+    dialogs.answer(false);
+    EXPECT_FALSE(Core::Async::WaitFor(std::move(second)));
+}
+
 // Escape reaches the navigator only when the focused control left it; a page
 // whose content keeps every key (a console) is left by the back button only.
 // A page closes itself, and whatever is above it, through the navigator.

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/async/EventLatch.h"
+#include "core/common/ISecureStorage.h"
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/export/ICloudBackupSyncService.h"
@@ -149,6 +150,7 @@ public:
     }
     QCoro::Task<bool> GetHasSeededDemoEndpointsAsync() override { co_return false; }
     QCoro::Task<> SetHasSeededDemoEndpointsAsync() override { co_return; }
+    QCoro::Task<> ClearHasSeededDemoEndpointsAsync() override { co_return; }
     QCoro::Task<bool> GetServerLocationLookupEnabledAsync() override { co_return true; }
     QCoro::Task<> SetServerLocationLookupEnabledAsync(bool) override { co_return; }
 };
@@ -241,6 +243,8 @@ class GatedEndpointStore final : public Core::Endpoints::IEndpointStore {
 public:
     QList<Core::Endpoints::EndpointConfig> Endpoints;
     bool Fails = false;
+    // Writes fail as a refused keyring's do.
+    bool AddFails = false;
     Gate Reads;
     int ReadCount = 0;
     void ReleaseLast() { Reads.ReleaseLast(); }
@@ -259,6 +263,9 @@ public:
     }
     QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override
     {
+        if (AddFails) {
+            throw Core::SecureStorageError(QStringLiteral("keyring creation dismissed"));
+        }
         Endpoints.append(endpoint);
         co_return;
     }

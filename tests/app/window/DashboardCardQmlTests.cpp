@@ -40,9 +40,9 @@ TEST(DashboardCardQmlTest, LoadingSuccessAndFailureFaces)
         card.CpuPercent = 20;
         card.RamPercent = 30;
         card.LatencyText = QStringLiteral("12 ms");
-        card.StatusDotColor = App::Controls::SemanticColors::Success();
+        card.StatusDot = App::Theme::Tone::Success;
         success.ShowCard(card);
-        failure.ShowFallback(QStringLiteral("Unreachable: refused"), App::Controls::SemanticColors::Danger());
+        failure.ShowFallback(QStringLiteral("Unreachable: refused"), App::Theme::Tone::Danger);
         engine.Engine.rootContext()->setContextProperty(QStringLiteral("loadingRow"), &loading);
         engine.Engine.rootContext()->setContextProperty(QStringLiteral("successRow"), &success);
         engine.Engine.rootContext()->setContextProperty(QStringLiteral("failureRow"), &failure);

@@ -40,6 +40,7 @@ struct WindowHarness {
         services = std::make_unique<App::Shell::AppServices>(
             storage, std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
         services->Authentication = auth;
+        startupStatus.Watch(*services->Stores.Changes);
     }
 
     ~WindowHarness()

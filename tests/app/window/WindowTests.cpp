@@ -4,6 +4,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/theme/ThemeController.h"
 
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -120,6 +121,53 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     EXPECT_FALSE(cover->isVisible());
 }
 
+// A question pending when the privacy cover or the lock page comes is neither
+// visible nor answerable (by key or by the service) until they go; then it
+// shows again and its answer goes through.
+TEST_F(WindowTest, DialogsWaitBelowThePrivacyCoverAndTheLockPage)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetAppLockEnabledAsync(true));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
+    app.Item("lockPassword")->setProperty("text", QStringLiteral("right"));
+    Click(app.window, app.Item("lockUnlock"));
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
+
+    auto* dialogs = app.shell->Dialogs();
+    auto answer = dialogs->ConfirmAsync(QStringLiteral("Delete endpoint?"), QStringLiteral("lab"),
+                                        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") == nullptr; }));
+    EXPECT_TRUE(dialogs->Title().isEmpty());
+    dialogs->answer(true);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    EXPECT_TRUE(dialogs->IsPending());
+
+    // Stopped and active again: the lock page comes over the cover's going.
+    app.lifecycle.OnVisibilityChanged(QWindow::Hidden);
+    app.lifecycle.OnVisibilityChanged(QWindow::Windowed);
+    app.lifecycle.OnApplicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
+    Tests::Settle();
+    EXPECT_EQ(app.Item("dialogAcceptButton"), nullptr);
+    dialogs->answer(true);
+    EXPECT_TRUE(dialogs->IsPending());
+
+    app.Item("lockPassword")->setProperty("text", QStringLiteral("right"));
+    Click(app.window, app.Item("lockUnlock"));
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    EXPECT_EQ(dialogs->Title(), QStringLiteral("Delete endpoint?"));
+    Click(app.window, app.Item("dialogAcceptButton"));
+    EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
+}
+
 // The endpoint editor in the window: sections follow the kind, the test
 // button stays disabled while its probe is held by a peer that never answers,
 // and a refused save shows its error. The credential manager opens its editors.
@@ -132,22 +180,22 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     ASSERT_EQ(nav.Depth(0), 2);
     auto* editor = qobject_cast<App::Pages::Editors::EndpointEditorViewModel*>(nav.ShownPage());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("TestCertButton") != nullptr; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("testCertButton") != nullptr; }));
     const auto visible = [&](const char* name) {
         auto* item = app.Item(name);
         return item != nullptr && item->isVisible();
     };
-    EXPECT_TRUE(visible("CertSection"));
-    EXPECT_TRUE(visible("ApiKeySection"));
-    EXPECT_FALSE(visible("SshKeySection"));
-    EXPECT_FALSE(visible("IdentitySshTestSection"));
-    EXPECT_FALSE(visible("DeleteButton"));
-    EXPECT_FALSE(visible("ErrorLabel"));
+    EXPECT_TRUE(visible("certSection"));
+    EXPECT_TRUE(visible("apiKeySection"));
+    EXPECT_FALSE(visible("sshKeySection"));
+    EXPECT_FALSE(visible("identitySshTestSection"));
+    EXPECT_FALSE(visible("deleteButton"));
+    EXPECT_FALSE(visible("statusLine"));
     editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::Ssh));
     Tests::Settle();
-    EXPECT_FALSE(visible("CertSection"));
-    EXPECT_FALSE(visible("HostSshSection"));
-    EXPECT_TRUE(visible("SshKeySection"));
+    EXPECT_FALSE(visible("certSection"));
+    EXPECT_FALSE(visible("hostSshSection"));
+    EXPECT_TRUE(visible("sshKeySection"));
     editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::ProxmoxVe));
     Tests::Settle();
 
@@ -161,27 +209,61 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     // is still sliding in.
     QMetaObject::invokeMethod(editor, "testCertificate");
     ASSERT_TRUE(Tests::Eventually([&] { return !held.isEmpty(); }))
-        << editor->StatusText(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
-    EXPECT_FALSE(app.Item("TestCertButton")->isEnabled());
-    // The save button may be below the fold of the test window; its click goes to the same action.
-    QMetaObject::invokeMethod(editor, "save");
-    ASSERT_TRUE(Tests::Eventually([&] { return visible("ErrorLabel"); }));
-    EXPECT_EQ(app.Item("ErrorLabel")->property("text").toString(),
+        << editor->TestStatus(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
+    EXPECT_FALSE(app.Item("testCertButton")->isEnabled());
+    // Enter in a field saves.
+    app.Item("urlEntry")->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("statusLine"); }));
+    EXPECT_EQ(editor->StatusText(),
               App::Localization::AppStrings::Get(QStringLiteral("editor.save.nameAndAddressRequired")));
     for (auto* socket : held) {
         socket->abort();
     }
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("TestCertButton")->isEnabled(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("testCertButton")->isEnabled(); }));
 
+    // Changes made: back asks first, and only Discard leaves.
     Click(app.window, app.Item("backButton"));
-    ASSERT_EQ(nav.Depth(0), 1);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    ASSERT_EQ(nav.Depth(0), 2);
+    Click(app.window, app.Item("backButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    Click(app.window, app.Item("dialogAcceptButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return nav.Depth(0) == 1; }));
     app.shell->showCredentials();
-    ASSERT_TRUE(Tests::Eventually([&] { return visible("AddSshKeyButton"); }));
-    EXPECT_TRUE(visible("IdentitiesEmptyLabel"));
-    Click(app.window, app.Item("AddSshKeyButton"));
-    ASSERT_TRUE(Tests::Eventually([&] { return visible("PublicKeyEditor"); }));
-    EXPECT_TRUE(app.Item("PublicKeyEditor")->property("text").toString().startsWith(QStringLiteral("ssh-ed25519 ")));
-    EXPECT_FALSE(visible("PasswordEntry"));
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("addSshKeyButton"); }));
+    EXPECT_TRUE(visible("identitiesEmpty"));
+    Click(app.window, app.Item("addSshKeyButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return visible("publicKeyEditor"); }));
+    EXPECT_TRUE(app.Item("publicKeyEditor")->property("text").toString().startsWith(QStringLiteral("ssh-ed25519 ")));
+    EXPECT_FALSE(visible("passwordEntry"));
+}
+
+// An editor opens with its first field focused; typing goes there, and
+// Escape on an edited form asks before anything is thrown away.
+TEST_F(WindowTest, EditorTakesTheKeyboardAndEscapeAsksFirst)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    Click(app.window, app.Item("addEndpoint"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* name = app.Item("nameEntry");
+        return name && name->hasActiveFocus();
+    }));
+    for (const char key : {'l', 'a', 'b'}) {
+        QTest::keyClick(app.window, key);
+    }
+    EXPECT_EQ(nav.ShownPage()->property("name").toString(), QStringLiteral("lab"));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    EXPECT_EQ(nav.Depth(0), 2);
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    Tests::Settle();
+    EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape cancelled the discard";
+    EXPECT_EQ(nav.ShownPage()->property("name").toString(), QStringLiteral("lab"));
 }
 
 int main(int argc, char** argv)
@@ -230,4 +312,42 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     QTest::keyClick(app.window, Qt::Key_Escape);
     Tests::Settle();
     EXPECT_EQ(nav.Depth(0), 1);
+}
+
+// Wide windows show the dashboard's cards side by side, a form keeps its
+// readable width, and at the smallest size the cards' view still shows a row.
+TEST_F(WindowTest, CardsFlowIntoColumnsAndNothingCollapses)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(Tests::Eventually([&] {
+        grid = app.Item("endpointCards");
+        return grid && grid->property("count").toInt() == 6;
+    }));
+    struct Case {
+        QSize size;
+        int columns;
+    };
+    const Case cases[] = {{{640, 480}, 1}, {{1100, 720}, 2}, {{1920, 1080}, 4}};
+    for (const auto& c : cases) {
+        app.window->resize(c.size);
+        Tests::Settle();
+        EXPECT_EQ(grid->property("columns").toInt(), c.columns) << c.size.width();
+        EXPECT_GE(grid->height(), App::Theme::ThemeController::cardHeight()) << c.size.width();
+        EXPECT_GE(grid->property("cellWidth").toDouble(), App::Theme::ThemeController::cardMinWidth());
+        // The second card stands beside the first as soon as there are two columns.
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->x() > 0, c.columns > 1) << c.size.width();
+        EXPECT_LE(second->x() + second->width(), grid->width()) << c.size.width();
+    }
+
+    Click(app.window, app.Item("addEndpoint"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("nameEntry") != nullptr; }));
+    Tests::Settle();
+    EXPECT_LE(app.Item("nameEntry")->width(), App::Theme::ThemeController::formMaxWidth());
+    EXPECT_EQ(nav.Depth(0), 2);
 }

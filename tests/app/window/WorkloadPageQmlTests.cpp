@@ -64,5 +64,17 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     }
     EXPECT_EQ(app.Item("startSiteButton")->isEnabled(), false);
     nav.goBack();
+
+    app.shell->Routes().OpenHyperVVm(Demo(Core::Endpoints::EndpointType::WindowsSsh), QStringLiteral("SQL01"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* state = app.Item("vmStateLabel");
+        return state && !state->property("text").toString().isEmpty();
+    }));
+    for (const char* name : {"vmCpuLabel", "vmMemoryLabel", "vmUptimeLabel", "shutdownButton", "rebootButton"}) {
+        EXPECT_NE(app.Item(name), nullptr) << name;
+    }
+    // A demonstration host has no console to offer.
+    EXPECT_FALSE(app.Item("consoleButton")->isEnabled());
+    nav.goBack();
     Tests::Settle();
 }

@@ -150,7 +150,8 @@ TEST(ConsoleBridgeTest, JsonMessagesKeepMemberOrderAndEscapeStrings)
     // Every message the page sends is one the client can parse.
     for (const char* command : {Bridge::Commands::CtrlAltDelVnc, Bridge::Commands::CtrlAltDelRdp,
                                 Bridge::Commands::ToggleZoom, Bridge::Commands::RightClick,
-                                Bridge::Commands::LeftClick, Bridge::Commands::SessionClosed}) {
+                                Bridge::Commands::LeftClick, Bridge::Commands::SessionClosed,
+                                Bridge::Commands::Restart}) {
         EXPECT_TRUE(QJsonDocument::fromJson(command).isObject()) << command;
     }
 }

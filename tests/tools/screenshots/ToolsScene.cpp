@@ -1,9 +1,13 @@
 // The tools tab's hub and the tool pages.
 #include "tests/tools/screenshots/Scenes.h"
 
+#include "tests/support/OpenSslServer.h"
+#include "tests/support/TestPki.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "app/pages/tools/CertificateToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
@@ -35,6 +39,14 @@ public:
     QList<Shot> Shots() override
     {
         return {
+            {QStringLiteral("tools-certificate"),
+             [this](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::CertificateToolViewModel>(app, ToolPage::Certificate)) {
+                     page->setHost(QStringLiteral("127.0.0.1:%1").arg(TlsPort()));
+                     page->inspect();
+                     Wait(2500);
+                 }
+             }},
             {QStringLiteral("tools-port-check"),
              [this](auto& app) {
                  if (auto* page = OpenTool<App::Pages::PortCheckToolViewModel>(app, ToolPage::PortCheck)) {
@@ -82,7 +94,21 @@ private:
         return m_greeter.serverPort();
     }
 
+    // A TLS server with a leaf, an intermediate and a root, started on first use.
+    int TlsPort()
+    {
+        if (!m_tls) {
+            const auto root = m_pki.Authority(QStringLiteral("Tollgard Lab Root"));
+            const auto intermediate = m_pki.Intermediate(root, QStringLiteral("Tollgard Lab Issuing CA"));
+            const auto leaf = m_pki.Leaf(intermediate, {QStringLiteral("nas.lab.example")});
+            m_tls = std::make_unique<OpenSslServer>(OpenSslServer::Options{leaf, {intermediate, root}});
+        }
+        return m_tls->Port();
+    }
+
     QTcpServer m_greeter;
+    TestPki m_pki;
+    std::unique_ptr<OpenSslServer> m_tls;
 };
 
 } // namespace

@@ -38,6 +38,12 @@ public:
                                                  QStringLiteral("Intranet"));
                  Wait(300);
              }},
+            {QStringLiteral("hyperv-vm"),
+             [](auto& app) {
+                 app.shell->Routes().OpenHyperVVm(Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")),
+                                                  QStringLiteral("SQL01"));
+                 Wait(300);
+             }},
         };
     }
 };

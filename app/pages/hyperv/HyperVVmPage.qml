@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+import Tollgard.Controls
+
+Page {
+    id: page
+
+    required property HyperVVmViewModel viewModel
+    readonly property HyperVVmViewModel vm: viewModel
+
+    title: vm.title
+
+    component Separator: Rectangle {
+        width: parent ? parent.width : 0
+        Layout.fillWidth: true
+        implicitHeight: Theme.strokeWidth
+        color: Theme.cardStroke
+    }
+    component ActionButton: Button {
+        id: button
+        property int tone: Tone.Neutral
+        width: parent ? parent.width : implicitWidth
+        textColor: enabled ? Theme.toneColor(tone, Theme.isDark) : Theme.disabled
+        contentItem: Text {
+            text: button.text
+            font: button.font
+            color: button.textColor
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: "transparent"
+            radius: Theme.radiusMedium
+            FocusRing {
+                shown: button.visualFocus
+                shapeRadius: parent.radius
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        Column {
+            width: Math.min(scroll.availableWidth, Theme.formMaxWidth) - 2 * Theme.spacingLarge
+            x: (scroll.availableWidth - width) / 2
+            topPadding: Theme.spacingLarge
+            bottomPadding: Theme.spacingLarge
+            spacing: Theme.spacingLarge
+
+            RowLayout {
+                width: parent.width
+                StatusLine {
+                    objectName: "vmMessageLabel"
+                    text: page.vm.statusText
+                    tone: page.vm.statusTone
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "refreshButton"
+                    text: Icons.refresh
+                    Accessible.name: Strings.text("object.refresh")
+                    onClicked: page.vm.refresh()
+                }
+            }
+
+            Column {
+                objectName: "vmDetailsSection"
+                visible: page.vm.vmShown
+                width: parent.width
+                spacing: Theme.spacingSmall
+                SectionHeader {
+                    width: parent.width
+                    text: Strings.text("hyperv.vm")
+                }
+                Card {
+                    width: parent.width
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: Theme.spacingMedium
+                        ObjectInfoRow {
+                            caption: Strings.text("object.state")
+                            value: page.vm.stateText
+                            valueColor: Theme.toneColor(page.vm.stateTone, Theme.isDark)
+                            wraps: true
+                            emphasis: true
+                            valueName: "vmStateLabel"
+                        }
+                        Separator {}
+                        ObjectInfoRow {
+                            caption: Strings.text("dashboard.cpu")
+                            value: page.vm.cpuText
+                            valueName: "vmCpuLabel"
+                        }
+                        Separator {}
+                        ObjectInfoRow {
+                            caption: Strings.text("dashboard.memory")
+                            value: page.vm.memoryText
+                            valueName: "vmMemoryLabel"
+                        }
+                        Separator {}
+                        ObjectInfoRow {
+                            caption: Strings.text("hyperv.uptime")
+                            value: page.vm.uptimeText
+                            valueName: "vmUptimeLabel"
+                        }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "actionsSection"
+                visible: page.vm.vmShown
+                width: parent.width
+                spacing: Theme.spacingSmall
+                SectionHeader {
+                    width: parent.width
+                    text: Strings.text("object.actions")
+                }
+                Card {
+                    width: parent.width
+                    padding: Theme.spacingXSmall
+                    Column {
+                        width: parent.width
+                        ActionButton {
+                            objectName: "startButton"
+                            text: Strings.text("object.start")
+                            tone: Tone.Success
+                            enabled: page.vm.actions.startEnabled && !page.vm.actions.running
+                            onClicked: page.vm.start()
+                        }
+                        Separator {}
+                        ActionButton {
+                            objectName: "shutdownButton"
+                            text: Strings.text("hyperv.shutdown")
+                            tone: Tone.Danger
+                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            onClicked: page.vm.shutdown()
+                        }
+                        Separator {}
+                        ActionButton {
+                            objectName: "stopButton"
+                            text: Strings.text("object.stop")
+                            tone: Tone.Danger
+                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            onClicked: page.vm.stop()
+                        }
+                        Separator {}
+                        ActionButton {
+                            objectName: "rebootButton"
+                            text: Strings.text("hyperv.reboot")
+                            tone: Tone.Danger
+                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            onClicked: page.vm.reboot()
+                        }
+                        Separator {}
+                        ActionButton {
+                            objectName: "consoleButton"
+                            text: Strings.text("hyperv.openConsole")
+                            tone: Tone.Accent
+                            enabled: page.vm.consoleEnabled
+                            onClicked: page.vm.openConsole()
+                        }
+                    }
+                }
+                StatusLine {
+                    objectName: "actionStatusLabel"
+                    width: parent.width
+                    text: page.vm.actions.statusText
+                    tone: page.vm.actions.statusTone
+                    busy: page.vm.actions.running
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,253 @@
+#include "app/pages/tools/CertificateToolViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/tools/ToolTexts.h"
+#include "core/common/Errors.h"
+#include "core/ssh/SshUrlParser.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace Tollgard::App::Pages {
+
+using Core::Tls::CertificateDetails;
+using Localization::Text;
+
+namespace {
+
+const QString LeafEnding = QStringLiteral(".cer");
+const QString IntermediatePart = QStringLiteral("-intermediate-");
+const QString RootEnding = QStringLiteral("-root.cer");
+
+QString DateText(const QDateTime& instant)
+{
+    return QLocale().toString(instant.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+CertificateCard BuildCard(const CertificateDetails& details, const QString& role, const QString& fileName,
+                          const QDateTime& now)
+{
+    CertificateCard card;
+    card.RoleLabel = role;
+    card.Subject = details.Subject;
+    card.Issuer = details.Issuer;
+    card.ValidFromText = DateText(details.NotBefore);
+    card.ValidUntilText = DateText(details.NotAfter);
+    card.ValidUntilTone = Theme::Tone::Neutral;
+    if (now > details.NotAfter) {
+        card.ValidUntilText += QStringLiteral(" · ") + Text("certificate.expired");
+        card.ValidUntilTone = Theme::Tone::Warning;
+    } else if (now < details.NotBefore) {
+        card.ValidUntilText += QStringLiteral(" · ") + Text("certificate.notYetValid");
+        card.ValidUntilTone = Theme::Tone::Warning;
+    }
+    card.Fingerprint = details.FingerprintSha256;
+    card.SerialNumber = details.SerialNumber;
+    card.SignatureAlgorithm = details.SignatureAlgorithm;
+    card.SubjectAlternativeNamesText = details.SubjectAlternativeNames.join(QStringLiteral(", "));
+    card.RawData = details.RawData;
+    card.FileName = fileName;
+    return card;
+}
+
+} // namespace
+
+int CertificateCardModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_cards.size());
+}
+
+QVariant CertificateCardModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_cards.size()) {
+        return {};
+    }
+    const auto& card = m_cards.at(index.row());
+    switch (role) {
+    case RoleLabelRole:
+        return card.RoleLabel;
+    case SubjectRole:
+        return card.Subject;
+    case IssuerRole:
+        return card.Issuer;
+    case ValidFromRole:
+        return card.ValidFromText;
+    case ValidUntilRole:
+        return card.ValidUntilText;
+    case ValidUntilToneRole:
+        return static_cast<int>(card.ValidUntilTone);
+    case FingerprintRole:
+        return card.Fingerprint;
+    case SerialNumberRole:
+        return card.SerialNumber;
+    case SignatureAlgorithmRole:
+        return card.SignatureAlgorithm;
+    case SubjectAlternativeNamesRole:
+        return card.SubjectAlternativeNamesText;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CertificateCardModel::roleNames() const
+{
+    return {{RoleLabelRole, "roleLabel"},
+            {SubjectRole, "subject"},
+            {IssuerRole, "issuer"},
+            {ValidFromRole, "validFrom"},
+            {ValidUntilRole, "validUntil"},
+            {ValidUntilToneRole, "validUntilTone"},
+            {FingerprintRole, "fingerprint"},
+            {SerialNumberRole, "serialNumber"},
+            {SignatureAlgorithmRole, "signatureAlgorithm"},
+            {SubjectAlternativeNamesRole, "subjectAlternativeNames"}};
+}
+
+void CertificateCardModel::Replace(QList<CertificateCard> cards)
+{
+    // Every inspection shows a new chain: no card of the last one stays.
+    if (!m_cards.isEmpty()) {
+        beginRemoveRows({}, 0, static_cast<int>(m_cards.size()) - 1);
+        m_cards.clear();
+        endRemoveRows();
+    }
+    if (!cards.isEmpty()) {
+        beginInsertRows({}, 0, static_cast<int>(cards.size()) - 1);
+        m_cards = std::move(cards);
+        endInsertRows();
+    }
+}
+
+CertificateToolViewModel::CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection,
+                                                   QString downloadFolder)
+    : m_inspection(inspection), m_downloadFolder(std::move(downloadFolder))
+{
+    SetTitle(Text("tools.certificate"));
+}
+
+void CertificateToolViewModel::setHost(const QString& host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT hostChanged();
+    }
+}
+
+QString CertificateToolViewModel::SafeFileStem(const QString& host)
+{
+    QString stem;
+    for (const QChar c : host) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                           c == QLatin1Char('_') || c == QLatin1Char('.');
+        stem += plain ? c : QLatin1Char('_');
+    }
+    // No hidden file, no "..".
+    while (stem.startsWith(QLatin1Char('.'))) {
+        stem[0] = QLatin1Char('_');
+    }
+    return stem.isEmpty() ? QStringLiteral("certificate") : stem.left(100);
+}
+
+QList<CertificateCard> CertificateToolViewModel::BuildCards(const QString& host, const CertificateDetails& certificate,
+                                                            const QList<CertificateDetails>& chain,
+                                                            const QDateTime& now)
+{
+    const auto stem = SafeFileStem(host);
+    QList<CertificateCard> cards{BuildCard(certificate, Text("certificate.server"), stem + LeafEnding, now)};
+    if (chain.isEmpty()) {
+        return cards;
+    }
+    qsizetype root = chain.size() - 1;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (chain.at(i).Subject == chain.at(i).Issuer) {
+            root = i;
+            break;
+        }
+    }
+    int intermediate = 1;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (i == root) {
+            cards.append(BuildCard(chain.at(i), Text("certificate.root"), stem + RootEnding, now));
+        } else {
+            cards.append(BuildCard(chain.at(i), Text("certificate.intermediate", {intermediate}),
+                                   stem + IntermediatePart + QString::number(intermediate) + LeafEnding, now));
+            ++intermediate;
+        }
+    }
+    return cards;
+}
+
+QCoro::Task<> CertificateToolViewModel::InspectAsync()
+{
+    auto guard = Alive();
+    const auto typed = m_host.trimmed();
+    if (m_inspecting) {
+        co_return;
+    }
+    if (typed.isEmpty()) {
+        ShowStatus(Text("certificate.missingHost"), Theme::Tone::Danger);
+        m_cards.Replace({});
+        co_return;
+    }
+    Core::Ssh::HostPort target;
+    try {
+        target = Core::Ssh::SshUrlParser::ParseHostPort(typed, 443);
+    } catch (const Core::FormatError&) {
+        ShowStatus(Text("certificate.badHost"), Theme::Tone::Danger);
+        m_cards.Replace({});
+        co_return;
+    }
+    SetInspecting(true);
+    m_cards.Replace({});
+    ShowStatus(Text("tools.working"), Theme::Tone::Neutral);
+    Core::Tls::CertificateInspectionResult result;
+    try {
+        result = co_await m_inspection.InspectAsync(target.Host, target.Port, guard.Token());
+    } catch (...) {
+        if (guard) {
+            SetInspecting(false);
+        }
+        throw;
+    }
+    if (!guard) {
+        co_return;
+    }
+    SetInspecting(false);
+    if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
+        ShowStatus(Text("certificate.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}),
+                   Theme::Tone::Warning);
+        co_return;
+    }
+    ClearStatus();
+    m_cards.Replace(BuildCards(target.Host, *result.Certificate, result.Chain.value_or(QList<CertificateDetails>{}),
+                               QDateTime::currentDateTime()));
+}
+
+void CertificateToolViewModel::download(int index)
+{
+    if (index < 0 || index >= m_cards.Cards().size()) {
+        return;
+    }
+    const auto& card = m_cards.Cards().at(index);
+    const auto path = QDir(m_downloadFolder).filePath(card.FileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(card.RawData) != card.RawData.size() || !file.commit()) {
+        ShowStatus(Text("certificate.saveFailed", {QDir::toNativeSeparators(path), file.errorString()}),
+                   Theme::Tone::Danger);
+        return;
+    }
+    ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(path)}), Theme::Tone::Success);
+}
+
+void CertificateToolViewModel::SetInspecting(bool inspecting)
+{
+    if (inspecting != m_inspecting) {
+        m_inspecting = inspecting;
+        Q_EMIT inspectingChanged();
+    }
+}
+
+} // namespace Tollgard::App::Pages
