@@ -10,6 +10,9 @@ WebEngineView {
     required property var consoleViewModel
 
     objectName: "consoleWebView"
+    // The page's keys go to the client (the terminal takes them at once,
+    // without a click): the view is the page's focused item.
+    focus: true
     url: view.consoleViewModel.assetUrl
     webChannel: view.consoleViewModel.webChannel
     profile: WebEngineProfile {

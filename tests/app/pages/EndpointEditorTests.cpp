@@ -4,6 +4,7 @@
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/tls/RdpTrustKey.h"
 #include "tests/app/pages/EditorFakes.h"
+#include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -712,4 +713,48 @@ TEST(EndpointEditorTest, BackWithChangesAsksBeforeDiscarding)
     EXPECT_FALSE(bed.Navigator->backKey());
     bed.Answer(true);
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Navigator->Depth(0) == 1; }));
+}
+
+// The editor closed in the middle of each await (the discard question, a
+// probe, a stored pin still loading) is deleted once that work ends, and
+// nothing touches it afterwards; its question goes with it.
+TEST(EndpointEditorTest, ClosedMidwayInEveryAwait)
+{
+    EditorBed bed;
+    const auto key = Key("deploy");
+    WaitFor(bed.Phone.Credentials->AddSshKeyAsync(key));
+    {
+        auto& page = bed.Open();
+        page.SetName(QStringLiteral("half"));
+        EXPECT_FALSE(bed.Navigator->goBack());
+        ASSERT_TRUE(Tests::Eventually([&] { return bed.Dialogs.IsOpen(); }));
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &page, {}));
+        EXPECT_FALSE(bed.Dialogs.IsPending());
+    }
+    {
+        auto& page = bed.Open();
+        page.SetUrl(QStringLiteral("https://pve.lab:8006"));
+        bed.CertificateProbe.Held.Closed = true;
+        page.testCertificate();
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &page, [&] { bed.CertificateProbe.Held.Open(); }));
+    }
+    {
+        auto& page = bed.Open();
+        SelectType(page, EndpointType::Ssh);
+        page.SetUrl(QStringLiteral("web.lab"));
+        page.SetSshUsername(QStringLiteral("root"));
+        bed.HostKeyProbe.Held.Closed = true;
+        page.testSshKey();
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &page, [&] { bed.HostKeyProbe.Held.Open(); }));
+    }
+    {
+        HeldPinStore pins(*bed.Phone.Stores.CertificateTrust);
+        bed.CertificateTrustService = &pins;
+        auto stored = Stored(EndpointType::ProxmoxVe, "https://pve.lab:8006", AuthMethod::Identity);
+        WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(stored.Id, QStringLiteral("SHA256:OLD")));
+        pins.Reads.Closed = true;
+        auto& page = bed.Open(stored, false);
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &page, [&] { pins.Reads.Open(); }));
+        bed.CertificateTrustService = nullptr;
+    }
 }

@@ -141,6 +141,9 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
     // Held to the key it shows, the probe logs in as usual.
     EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed, {})).Status,
               SshAuthProbeStatus::Authenticated);
+    // The session's own process logs its end after the probe returns; wait
+    // for it, so it is not read as the restarted server's.
+    ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("Disconnected from user")));
 
     sshd->RestartWithNewHostKey();
     const qsizetype logBefore = sshd->Log().size();

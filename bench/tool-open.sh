@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds the bench preset and measures, for every tool of the tools hub, the
+# time from the tap to the first frame showing the tool's page (median and
+# range over repeated rounds, the first round apart), beside the search
+# page as the floor of a page push on this machine. Offscreen, Qt Quick's
+# software renderer. Target: under 100 ms.
+# Usage: bench/tool-open.sh [rounds, 15]
+set -eu
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 8 --target bench_tool_open >/dev/null
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software build/bench/bench/bench_tool_open "${1:-15}"
