@@ -99,6 +99,7 @@ void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
 
+
 void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)
 {
     m_shell.GetNavigator()->Push(m_shell.Tools().RemoteFilePreview(fileName, content));

@@ -32,8 +32,12 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::Certificate:
         return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
                                                                  DefaultDownloadFolder());
+    case ToolPage::Ftp:
+        return FtpTool();
     case ToolPage::Sftp:
         return SftpTool();
+    case ToolPage::Smb:
+        return SmbTool();
     default:
         break;
     }
@@ -51,6 +55,16 @@ QString ToolPages::DefaultDownloadFolder()
 Pages::Files::FileTransferServices ToolPages::FileTransfer()
 {
     return {*m_services.Stores.Credentials, *m_services.Stores.Changes, m_dialogs, m_routes, DefaultDownloadFolder()};
+}
+
+std::unique_ptr<Pages::Files::FtpToolViewModel> ToolPages::FtpTool()
+{
+    return std::make_unique<Pages::Files::FtpToolViewModel>(FileTransfer(), m_services.Ftp);
+}
+
+std::unique_ptr<Pages::Files::SmbToolViewModel> ToolPages::SmbTool()
+{
+    return std::make_unique<Pages::Files::SmbToolViewModel>(FileTransfer(), m_services.Smb);
 }
 
 std::unique_ptr<Pages::Files::SftpToolViewModel> ToolPages::SftpTool()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
+#include "app/pages/files/FtpToolViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
+#include "app/pages/files/SmbToolViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 
 #include <memory>
@@ -26,7 +28,9 @@ public:
     // The page of a tile of the tools tab.
     std::unique_ptr<Framework::PageViewModel> Make(Pages::ToolPage tool);
 
+    std::unique_ptr<Pages::Files::FtpToolViewModel> FtpTool();
     std::unique_ptr<Pages::Files::SftpToolViewModel> SftpTool();
+    std::unique_ptr<Pages::Files::SmbToolViewModel> SmbTool();
     std::unique_ptr<Pages::Files::RemoteFilePreviewViewModel> RemoteFilePreview(const QString& fileName,
                                                                                const QByteArray& content);
 

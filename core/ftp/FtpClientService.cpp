@@ -45,9 +45,15 @@ std::optional<QString> RefuseLineBreaks(const Login& login, const QString& path)
     return std::nullopt;
 }
 
-// The message of a failure the operations report as a result; any other
-// failure is raised again.
-std::optional<QString> ExpectedFailureMessage(std::exception_ptr failure)
+// A failure the operations report as a result.
+struct ExpectedFailure {
+    QString Message;
+    bool CertificateMismatch = false;
+};
+
+// The failure the operations report as a result; any other failure is
+// raised again.
+std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
 {
     if (!failure) {
         return std::nullopt;
@@ -55,19 +61,22 @@ std::optional<QString> ExpectedFailureMessage(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const FtpProtocolException& e) {
-        return e.Message();
+        return ExpectedFailure{e.Message()};
     } catch (const FtpConnectionError& e) {
-        return e.Message();
+        return ExpectedFailure{e.Message()};
+    } catch (const FtpCertificateMismatchError& e) {
+        return ExpectedFailure{e.Message(), true};
     } catch (const FtpTlsError& e) {
-        return e.Message();
+        return ExpectedFailure{e.Message()};
     } catch (const Async::OperationCanceledError& e) {
-        return e.Message();
+        return ExpectedFailure{e.Message()};
     }
 }
 
 // Logs in, runs the work, and closes the session whatever happened; the
 // session is closed before a failure is turned into its message.
-QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork work, Async::CancellationToken token)
+QCoro::Task<std::optional<ExpectedFailure>> RunOnSessionAsync(Login login, SessionWork work,
+                                                              Async::CancellationToken token)
 {
     std::exception_ptr failure;
     try {
@@ -82,11 +91,12 @@ QCoro::Task<std::optional<QString>> RunOnSessionAsync(Login login, SessionWork w
     } catch (...) {
         failure = std::current_exception();
     }
-    std::optional<QString> message = ExpectedFailureMessage(failure);
-    if (message && !token.IsCancellationRequested()) {
-        qCInfo(ftpLog).noquote() << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(*message);
+    std::optional<ExpectedFailure> expected = ExpectedFailureOf(failure);
+    if (expected && !token.IsCancellationRequested()) {
+        qCInfo(ftpLog).noquote()
+            << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(expected->Message);
     }
-    co_return message;
+    co_return expected;
 }
 
 using DataWork = std::function<QCoro::Task<>(FtpDataConnection& data, Async::CancellationToken token)>;
@@ -104,11 +114,11 @@ QCoro::Task<> TransferAsync(FtpSession& session, QString command, DataWork move,
 }
 
 // Refuses unsafe text before anything is sent, then runs the work on a session.
-QCoro::Task<std::optional<QString>> RunCheckedAsync(Login login, QString path, SessionWork work,
-                                                    Async::CancellationToken token)
+QCoro::Task<std::optional<ExpectedFailure>> RunCheckedAsync(Login login, QString path, SessionWork work,
+                                                            Async::CancellationToken token)
 {
     if (std::optional<QString> refused = RefuseLineBreaks(login, path)) {
-        co_return refused;
+        co_return ExpectedFailure{*refused};
     }
     co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
 }
@@ -121,9 +131,10 @@ std::optional<int64_t> RemainingLength(const QIODevice& device)
     return device.size() - device.pos();
 }
 
-FtpTransferResult TransferOutcome(const std::optional<QString>& failure)
+FtpTransferResult TransferOutcome(const std::optional<ExpectedFailure>& failure)
 {
-    return failure ? FtpTransferResult{false, failure, std::nullopt} : FtpTransferResult{true, std::nullopt, std::nullopt};
+    return failure ? FtpTransferResult{false, failure->Message, std::nullopt, failure->CertificateMismatch}
+                   : FtpTransferResult{true, std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -213,9 +224,9 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
         co_await TransferAsync(session, QStringLiteral("LIST ") + path, read, t);
         entries = ParseUnixListLines(lines);
     };
-    const std::optional<QString> failure = co_await RunCheckedAsync(login, path, work, token);
+    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, path, work, token);
     if (failure) {
-        co_return FtpListResult{false, failure, std::nullopt};
+        co_return FtpListResult{false, failure->Message, std::nullopt, failure->CertificateMismatch};
     }
     co_return FtpListResult{true, std::nullopt, entries};
 }
@@ -234,7 +245,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
         };
         co_await TransferAsync(session, QStringLiteral("RETR ") + remotePath, receive, t);
     };
-    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
+    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
 }
 
@@ -269,7 +280,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         };
         co_await TransferAsync(session, QStringLiteral("STOR ") + remotePath, send, t);
     };
-    const std::optional<QString> failure = co_await RunCheckedAsync(login, remotePath, work, token);
+    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, token);
     co_return TransferOutcome(failure);
 }
 

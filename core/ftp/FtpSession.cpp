@@ -44,7 +44,7 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
     while (true) {
         // The pin's gate at `encrypted` may have ended a completed handshake.
         if (const std::optional<QString> presented = pin.ObservedMismatch()) {
-            throw FtpTlsError(PinMismatchMessage(pin.Pin().value_or(QString()), *presented));
+            throw FtpCertificateMismatchError(PinMismatchMessage(pin.Pin().value_or(QString()), *presented));
         }
         if (watcher.SawEncrypted()) {
             co_return;

@@ -59,6 +59,12 @@ public:
     using Error::Error;
 };
 
+// The server presented another certificate than the pinned one.
+class FtpCertificateMismatchError : public FtpTlsError {
+public:
+    using FtpTlsError::FtpTlsError;
+};
+
 struct FtpTlsProbeResult {
     bool Success = false;
     std::optional<QString> FingerprintSha256;
@@ -72,6 +78,8 @@ struct FtpTransferResult {
     std::optional<QString> ErrorMessage;
     // The downloaded file, for the whole-bytes download only.
     std::optional<QByteArray> Data;
+    // The server's certificate was not the pinned one; nothing was sent.
+    bool CertificateMismatch = false;
 
     bool operator==(const FtpTransferResult&) const = default;
 };
@@ -80,6 +88,8 @@ struct FtpListResult {
     bool Success = false;
     std::optional<QString> ErrorMessage;
     std::optional<QList<FtpDirectoryEntry>> Entries;
+    // The server's certificate was not the pinned one; nothing was sent.
+    bool CertificateMismatch = false;
 
     bool operator==(const FtpListResult&) const = default;
 };

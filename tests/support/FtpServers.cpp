@@ -181,6 +181,13 @@ bool VsftpdFixture::Launch()
     return m_pid > 0;
 }
 
+bool VsftpdFixture::RestartWithNewCertificate()
+{
+    StopPeerProcess(m_pid);
+    m_pid = 0;
+    return MakeCertificate(m_dir.path()) && Launch();
+}
+
 VsftpdFixture::~VsftpdFixture()
 {
     StopPeerProcess(m_pid);

@@ -53,6 +53,9 @@ public:
     QStringList Commands() const;
     // Writes a file into the served tree, readable by the server.
     void WriteFile(const QString& relativePath, const QByteArray& content);
+    // Stops the server, makes a new certificate and starts again on the same
+    // port (the log goes on).
+    bool RestartWithNewCertificate();
 
 private:
     VsftpdFixture() = default;

@@ -67,6 +67,27 @@ FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
             [this] { Run(LoadCredentialsAsync()); });
 }
 
+void FileTransferViewModel::SetField(QString& field, const QString& value)
+{
+    if (field != value) {
+        field = value;
+        Q_EMIT formChanged();
+    }
+}
+
+FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPort, const QString& hostMissing) const
+{
+    const QString host = m_host.trimmed();
+    if (host.isEmpty()) {
+        return {{}, 0, hostMissing};
+    }
+    const auto port = RemotePaths::ParsePort(m_port, defaultPort);
+    if (!port) {
+        return {{}, 0, Text("files.badPort")};
+    }
+    return {host, *port, {}};
+}
+
 void FileTransferViewModel::OnAppearing() { Run(LoadCredentialsAsync()); }
 
 QStringList FileTransferViewModel::IdentityNames() const

@@ -79,6 +79,10 @@ class FileTransferViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A base of the transfer pages")
+    // The server and the user name every page asks for.
+    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
+    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
+    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
     // Stored identities for the identity picker.
     Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY credentialsLoaded)
     Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY identityIndexChanged)
@@ -106,6 +110,20 @@ public:
     static constexpr qint64 PreviewReadBytes = PreviewShownBytes + 1;
 
     explicit FileTransferViewModel(FileTransferServices services);
+
+    // A service's failed result as the page shows it.
+    static Framework::Failure ServiceFailure(bool trustMismatch, const std::optional<QString>& message)
+    {
+        return {trustMismatch ? Framework::Outcome::TrustMismatch : Framework::Outcome::Failed,
+                message.value_or(QString())};
+    }
+
+    QString Host() const { return m_host; }
+    void setHost(const QString& host) { SetField(m_host, host); }
+    QString Port() const { return m_port; }
+    void setPort(const QString& port) { SetField(m_port, port); }
+    QString Username() const { return m_username; }
+    void setUsername(const QString& username) { SetField(m_username, username); }
 
     QStringList IdentityNames() const;
     int IdentityIndex() const { return m_identityIndex; }
@@ -154,6 +172,7 @@ public:
     QCoro::Task<> StartAsync();
 
 Q_SIGNALS:
+    void formChanged();
     void credentialsLoaded();
     void identityIndexChanged();
     void operationChanged();
@@ -165,6 +184,18 @@ Q_SIGNALS:
     void browserChanged();
 
 protected:
+    // Changes a text of the connection form.
+    void SetField(QString& field, const QString& value);
+
+    // The server of the form: the trimmed host and the port (empty: the
+    // default), or the text that says what is wrong.
+    struct Address {
+        QString Host;
+        int Port = 0;
+        QString Problem;
+    };
+    Address ReadAddress(int defaultPort, const QString& hostMissing) const;
+
     // The connection form as a target, or the text that says what is missing
     // or wrong (shown where the action lives).
     struct TargetOrProblem {
@@ -215,6 +246,10 @@ private:
     // The identities before the quick identity form opened: the one that is
     // new afterwards is chosen.
     std::optional<QList<QUuid>> m_identitiesBeforeAdd;
+
+    QString m_host;
+    QString m_port;
+    QString m_username;
 
     int m_operation = 0;
     QString m_remotePath;

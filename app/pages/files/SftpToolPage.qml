@@ -13,7 +13,7 @@ Page {
     title: page.viewModel.title
     // The form's cards are focus scopes of their own: the page hands the
     // focus it is given to the first field.
-    onActiveFocusChanged: if (activeFocus) hostEntry.forceActiveFocus()
+    onActiveFocusChanged: if (activeFocus) address.takeFocus()
 
     FormView {
         anchors.fill: parent
@@ -23,39 +23,10 @@ Page {
 
             Hint { text: Strings.text("files.sftp.intro") }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.spacingMedium
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 3
-                    Caption { text: Strings.text("files.host") }
-                    TextField {
-                        id: hostEntry
-                        objectName: "hostEntry"
-                        focus: true
-                        Layout.fillWidth: true
-                        placeholderText: Strings.text("files.hostPlaceholder")
-                        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-                        text: page.viewModel.host
-                        onTextEdited: page.viewModel.host = text
-                        onAccepted: page.viewModel.browse()
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Caption { text: Strings.text("files.port") }
-                    TextField {
-                        objectName: "portEntry"
-                        Layout.fillWidth: true
-                        placeholderText: "22"
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        text: page.viewModel.port
-                        onTextEdited: page.viewModel.port = text
-                        onAccepted: page.viewModel.browse()
-                    }
-                }
+            HostPortRow {
+                id: address
+                viewModel: page.viewModel
+                defaultPort: 22
             }
 
             Caption { text: Strings.text("files.authMethod") }

@@ -1,7 +1,6 @@
 #include "app/pages/files/SftpToolViewModel.h"
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/files/RemotePaths.h"
 
 namespace Tollgard::App::Pages::Files {
 
@@ -13,11 +12,6 @@ using Localization::Text;
 
 namespace {
 
-Failure SftpFailure(bool hostKeyMismatch, const std::optional<QString>& message)
-{
-    return {hostKeyMismatch ? Outcome::TrustMismatch : Outcome::Failed, message.value_or(QString())};
-}
-
 class SftpRemoteTarget final : public RemoteTarget {
 public:
     SftpRemoteTarget(Core::Ftp::ISftpService& sftp, SftpTarget target) : m_sftp(sftp), m_target(std::move(target)) {}
@@ -28,7 +22,7 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
+        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
@@ -44,14 +38,14 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, SftpFailure(result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
 private:
@@ -68,22 +62,6 @@ SftpToolViewModel::SftpToolViewModel(FileTransferServices services, Core::Ftp::I
     SetTitle(Text("files.sftp.title"));
 }
 
-void SftpToolViewModel::setHost(const QString& host)
-{
-    if (host != m_host) {
-        m_host = host;
-        Q_EMIT formChanged();
-    }
-}
-
-void SftpToolViewModel::setPort(const QString& port)
-{
-    if (port != m_port) {
-        m_port = port;
-        Q_EMIT formChanged();
-    }
-}
-
 void SftpToolViewModel::setAuthMethod(int method)
 {
     if (method != m_authMethod) {
@@ -95,14 +73,6 @@ void SftpToolViewModel::setAuthMethod(int method)
 AuthMethod SftpToolViewModel::SelectedAuthMethod() const
 {
     return m_authMethod == 1 ? AuthMethod::Identity : AuthMethod::SshKey;
-}
-
-void SftpToolViewModel::setUsername(const QString& username)
-{
-    if (username != m_username) {
-        m_username = username;
-        Q_EMIT formChanged();
-    }
 }
 
 QStringList SftpToolViewModel::SshKeyNames() const
@@ -140,23 +110,19 @@ void SftpToolViewModel::OnCredentialsLoaded()
 
 SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
 {
-    const QString host = m_host.trimmed();
-    if (host.isEmpty()) {
-        return {nullptr, Text("files.hostNeeded")};
-    }
-    const auto port = RemotePaths::ParsePort(m_port, DefaultPort);
-    if (!port) {
-        return {nullptr, Text("files.badPort")};
+    const Address address = ReadAddress(DefaultPort, Text("files.hostNeeded"));
+    if (!address.Problem.isEmpty()) {
+        return {nullptr, address.Problem};
     }
     SftpTarget target;
-    target.Host = host;
-    target.Port = *port;
+    target.Host = address.Host;
+    target.Port = address.Port;
     target.Auth = SelectedAuthMethod();
     if (target.Auth == AuthMethod::SshKey) {
-        if (m_sshKeyIndex < 0 || m_sshKeyIndex >= SshKeys().size() || m_username.trimmed().isEmpty()) {
+        if (m_sshKeyIndex < 0 || m_sshKeyIndex >= SshKeys().size() || Username().trimmed().isEmpty()) {
             return {nullptr, Text("files.sftp.credentialNeeded")};
         }
-        target.Username = m_username.trimmed();
+        target.Username = Username().trimmed();
         target.CredentialId = SshKeys().at(m_sshKeyIndex).Id;
     } else {
         const int index = IdentityIndex();

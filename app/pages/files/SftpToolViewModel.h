@@ -13,11 +13,8 @@ class SftpToolViewModel : public FileTransferViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools")
-    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
-    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
     // 0 a stored SSH key, 1 a stored identity.
     Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
     Q_PROPERTY(QStringList sshKeyNames READ SshKeyNames NOTIFY credentialsLoaded)
     Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE setSshKeyIndex NOTIFY formChanged)
     Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsLoaded)
@@ -30,22 +27,13 @@ public:
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/files/SftpToolPage.qml")); }
 
-    QString Host() const { return m_host; }
-    void setHost(const QString& host);
-    QString Port() const { return m_port; }
-    void setPort(const QString& port);
     int AuthMethodIndex() const { return m_authMethod; }
     void setAuthMethod(int method);
     Core::Endpoints::AuthMethod SelectedAuthMethod() const;
-    QString Username() const { return m_username; }
-    void setUsername(const QString& username);
     QStringList SshKeyNames() const;
     int SshKeyIndex() const { return m_sshKeyIndex; }
     void setSshKeyIndex(int index);
     bool NoCredentialsVisible() const;
-
-Q_SIGNALS:
-    void formChanged();
 
 protected:
     TargetOrProblem MakeTarget() override;
@@ -56,10 +44,7 @@ protected:
 private:
     Core::Ftp::ISftpService& m_sftp;
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;
-    QString m_host;
-    QString m_port;
     int m_authMethod = 0;
-    QString m_username;
     int m_sshKeyIndex = -1;
     QUuid m_sshKeyId;
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Tollgard::Tests {
@@ -33,6 +34,17 @@ inline QByteArray RandomBytes(qsizetype size, quint32 seed = 7)
         bytes[i] = static_cast<char>(generator.bounded(256));
     }
     return bytes;
+}
+
+// The row of the entry with this name, or -1.
+inline int RowOf(const App::Pages::Files::RemoteEntryListModel& model, const QString& name)
+{
+    for (int i = 0; i < model.Entries().size(); ++i) {
+        if (model.Entries().at(i).Name == name) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 inline QByteArray ReadAll(const QString& path)
@@ -128,6 +140,33 @@ inline void RunAnswering(FilesBed& bed, QCoro::Task<> task, bool accept, QString
         return done;
     }));
     Core::Async::WaitFor(std::move(running));
+}
+
+// Sends 5 MiB to the remote path and fetches them back into the download
+// folder: both succeed, the bytes arrive intact both ways (serverFile is
+// where the server keeps them), and progress only grows and ends at 1.
+inline void RoundTrip(FilesBed& bed, App::Pages::Files::FileTransferViewModel& page, const QString& remotePath,
+                      const QString& serverFile)
+{
+    const QByteArray content = RandomBytes(5 * 1024 * 1024);
+    page.pickFile(bed.LocalFile(QStringLiteral("payload.bin"), content));
+    page.setRemotePath(remotePath);
+    QList<double> seen;
+    auto watch = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged,
+                                  [&] { seen.append(page.Progress()); });
+    for (const int operation : {0, 1}) {
+        seen.clear();
+        page.setOperation(operation);
+        Core::Async::WaitFor(page.StartAsync());
+        ASSERT_EQ(page.StatusTone(), App::Theme::Tone::Success) << page.StatusText().toStdString();
+        QCoreApplication::processEvents();
+        const QString arrived = operation == 0 ? serverFile : bed.Downloads.filePath(QStringLiteral("payload.bin"));
+        EXPECT_EQ(ReadAll(arrived), content) << operation;
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_DOUBLE_EQ(seen.last(), 1.0);
+    }
+    QObject::disconnect(watch);
 }
 
 } // namespace Tollgard::Tests

@@ -34,11 +34,6 @@ QStringList RowNames(const RemoteEntryListModel& model)
     return names;
 }
 
-int RowOf(const RemoteEntryListModel& model, const QString& name)
-{
-    return static_cast<int>(RowNames(model).indexOf(name));
-}
-
 class SftpToolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -438,27 +433,7 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     EXPECT_EQ(page.CurrentPath(), folder);
     EXPECT_EQ(asked.size(), 1);
 
-    const QByteArray content = RandomBytes(5 * 1024 * 1024);
-    page.pickFile(bed.LocalFile(QStringLiteral("payload.bin"), content));
-    page.setRemotePath(folder + QStringLiteral("/payload.bin"));
-    QList<double> seen;
-    QObject::connect(&page, &SftpToolViewModel::progressChanged, [&] { seen.append(page.Progress()); });
-    WaitFor(page.StartAsync());
-    ASSERT_EQ(page.StatusTone(), Tone::Success) << page.StatusText().toStdString();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/payload.bin")), content);
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_DOUBLE_EQ(seen.last(), 1.0);
-
-    seen.clear();
-    page.setOperation(1);
-    WaitFor(page.StartAsync());
-    ASSERT_EQ(page.StatusTone(), Tone::Success) << page.StatusText().toStdString();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ReadAll(bed.Downloads.filePath(QStringLiteral("payload.bin"))), content);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_DOUBLE_EQ(seen.last(), 1.0);
+    RoundTrip(bed, page, folder + QStringLiteral("/payload.bin"), folder + QStringLiteral("/payload.bin"));
 
     WaitFor(page.BrowseAsync());
     RunAnswering(bed, page.GoUpAsync(), true);

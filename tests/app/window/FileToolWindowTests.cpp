@@ -1,8 +1,10 @@
 // The file transfer pages in the real window: they load without a QML
 // warning, show their cards, take the keyboard, and the browser, the preview
 // page and the transfer controls follow their view models.
+#include "app/pages/files/FtpToolViewModel.h"
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
+#include "app/pages/files/SmbToolViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -68,4 +70,35 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "previewContent"); }));
     EXPECT_TRUE(Visible(app, "truncationNotice"));
     EXPECT_EQ(app.Item("previewContent")->property("text").toString().size(), 204800);
+}
+
+// The FTP and SMB pages load and take the keyboard; the FTP credentials hide
+// for the anonymous login.
+TEST(FileToolWindowTest, FtpAndSmbPages)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
+    auto* ftp = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(ftp, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
+    Tests::Settle();
+    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    EXPECT_TRUE(Visible(app, "credentialsPanel"));
+    EXPECT_EQ(app.Item("passwordEntry")->property("echoMode").toInt(), 2); // TextInput.Password
+    ftp->setAnonymous(true);
+    Tests::Settle();
+    EXPECT_FALSE(Visible(app, "credentialsPanel"));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(1) <= 1 && app.Navigator().Depth(0) <= 1; }));
+
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Smb);
+    auto* smb = qobject_cast<App::Pages::Files::SmbToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(smb, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "shareEntry"); }));
+    Tests::Settle();
+    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    EXPECT_TRUE(Visible(app, "noIdentitiesLabel"));
+    QMetaObject::invokeMethod(smb, "start");
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "statusLine"); }));
 }

@@ -185,6 +185,7 @@ TEST_F(FtpClientVsftpdTests, AStalePinFailsBeforeTheUserNameIsSent)
         EXPECT_FALSE(listing.Success) << pin.toStdString();
         EXPECT_EQ(listing.Entries, std::nullopt);
         EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(pin)) << pin.toStdString();
+        EXPECT_TRUE(listing.CertificateMismatch) << pin.toStdString();
     }
     const QStringList commands = m_server->Commands();
     EXPECT_EQ(commands.count(QStringLiteral("AUTH TLS")), 3);
@@ -195,6 +196,7 @@ TEST_F(FtpClientVsftpdTests, WithoutAPinASelfSignedCertificateIsRefused)
 {
     const FtpListResult listing = List(QStringLiteral("/"), std::nullopt);
     EXPECT_FALSE(listing.Success);
+    EXPECT_FALSE(listing.CertificateMismatch);
     EXPECT_TRUE(m_server->Commands().filter(QStringLiteral("USER")).isEmpty());
 }
 

@@ -29,6 +29,12 @@ public:
     QList<Shot> Shots() override
     {
         return {
+            {QStringLiteral("ftp-tool"), [](auto& app) { app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp); }},
+            {QStringLiteral("smb-tool"),
+             [](auto& app) {
+                 AddDemoCredentials(app);
+                 app.shell->Routes().OpenTool(App::Pages::ToolPage::Smb);
+             }},
             {QStringLiteral("sftp-tool"), [](auto& app) { app.shell->Routes().OpenSftpTool(); }},
             {QStringLiteral("sftp-tool-browser"),
              [](auto& app) {

@@ -1,0 +1,150 @@
+#include "app/pages/files/FtpToolViewModel.h"
+
+#include "app/localization/AppStrings.h"
+
+namespace Tollgard::App::Pages::Files {
+
+using Core::Ftp::FtpSecurityMode;
+using Framework::Failure;
+using Framework::Outcome;
+using Localization::Text;
+
+namespace {
+
+class FtpRemoteTarget final : public RemoteTarget {
+public:
+    struct Login {
+        QString Host;
+        int Port = 0;
+        FtpSecurityMode Mode = FtpSecurityMode::Plain;
+        std::optional<QString> Pin;
+        QString User;
+        QString Password;
+    };
+
+    FtpRemoteTarget(Core::Ftp::IFtpClientService& ftp, Login login) : m_ftp(ftp), m_login(std::move(login)) {}
+
+    Login& Target() { return m_login; }
+    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_login.Host).arg(m_login.Port); }
+
+    QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_ftp.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
+                                                        m_login.User, m_login.Password, path, token);
+        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage), {}};
+        for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
+            if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
+                continue;
+            }
+            listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
+        }
+        co_return listing;
+    }
+
+    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
+                                                     m_login.User, m_login.Password, remotePath, sink,
+                                                     std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+    }
+
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
+                                                     m_login.User, m_login.Password, remotePath, source,
+                                                     std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+    }
+
+private:
+    Core::Ftp::IFtpClientService& m_ftp;
+    Login m_login;
+};
+
+} // namespace
+
+FtpToolViewModel::FtpToolViewModel(FileTransferServices services, Core::Ftp::IFtpClientService& ftp)
+    : FileTransferViewModel(std::move(services)), m_ftp(ftp)
+{
+    SetTitle(Text("files.ftp.title"));
+}
+
+void FtpToolViewModel::setSecurity(int security)
+{
+    if (security != m_security) {
+        m_security = security;
+        Q_EMIT formChanged();
+    }
+}
+
+FtpSecurityMode FtpToolViewModel::SelectedSecurityMode() const
+{
+    return m_security == 1 ? FtpSecurityMode::ExplicitTls : FtpSecurityMode::Plain;
+}
+
+void FtpToolViewModel::setAnonymous(bool anonymous)
+{
+    if (anonymous == m_anonymous) {
+        return;
+    }
+    m_anonymous = anonymous;
+    // The anonymous login is an ordinary one with the well-known pair.
+    Q_EMIT formChanged();
+    if (anonymous) {
+        setUsername(AnonymousUser());
+        setPassword(AnonymousPassword());
+    }
+}
+
+void FtpToolViewModel::OnIdentityChosen(const Core::Credentials::IdentityCredential& identity)
+{
+    setUsername(identity.Username);
+    setPassword(identity.Password);
+}
+
+FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
+{
+    const Address address = ReadAddress(DefaultPort, Text("files.hostNeeded"));
+    if (!address.Problem.isEmpty()) {
+        return {nullptr, address.Problem};
+    }
+    FtpRemoteTarget::Login login{address.Host,          address.Port,       SelectedSecurityMode(),
+                                 std::nullopt,          Username().trimmed(), m_password};
+    return {std::make_shared<FtpRemoteTarget>(m_ftp, std::move(login)), {}};
+}
+
+QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTarget& remote, Framework::Guard guard)
+{
+    auto& login = static_cast<FtpRemoteTarget&>(remote).Target();
+    if (login.Mode != FtpSecurityMode::ExplicitTls) {
+        co_return std::nullopt;
+    }
+    const QString key = remote.ServerKey();
+    if (auto confirmed = ConfirmedFingerprint(key)) {
+        login.Pin = *confirmed;
+        co_return std::nullopt;
+    }
+    Core::Ftp::FtpTlsProbeResult probe;
+    try {
+        probe = co_await m_ftp.ProbeTlsFingerprintAsync(login.Host, login.Port, guard.Token());
+    } catch (const Core::Ftp::FtpProtocolException& e) {
+        // A server that answers AUTH TLS oddly: said like any failed probe.
+        probe = {false, std::nullopt, e.Message()};
+    }
+    if (!guard) {
+        co_return Failure{Outcome::Canceled, {}};
+    }
+    if (!probe.Success || !probe.FingerprintSha256) {
+        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
+    }
+    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    if (!refused) {
+        login.Pin = *probe.FingerprintSha256;
+    }
+    co_return refused;
+}
+
+} // namespace Tollgard::App::Pages::Files

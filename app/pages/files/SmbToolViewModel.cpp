@@ -1,0 +1,101 @@
+#include "app/pages/files/SmbToolViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "core/smb/SmbErrors.h"
+
+namespace Tollgard::App::Pages::Files {
+
+using Localization::Text;
+
+namespace {
+
+class SmbRemoteTarget final : public RemoteTarget {
+public:
+    struct Login {
+        QString Host;
+        int Port = 0;
+        QString Share;
+        QString User;
+        QString Password;
+        QString Domain;
+    };
+
+    SmbRemoteTarget(Core::Smb::ISmbClientService& smb, Login login) : m_smb(smb), m_login(std::move(login)) {}
+
+    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_login.Host).arg(m_login.Port); }
+
+    QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
+    {
+        auto result = co_await m_smb.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
+                                                        m_login.Password, m_login.Domain, path, token);
+        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage), {}};
+        for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
+            listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
+        }
+        co_return listing;
+    }
+
+    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        Core::Smb::SmbSink write = [&sink](QByteArrayView piece) {
+            if (sink.write(piece.data(), piece.size()) != piece.size()) {
+                throw Core::Smb::SmbIoError(QStringLiteral("The downloaded data cannot be written: ") +
+                                            sink.errorString());
+            }
+        };
+        auto result = co_await m_smb.DownloadToAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
+                                                     m_login.Password, m_login.Domain, remotePath, std::move(write),
+                                                     std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
+    }
+
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+                                                Core::Async::CancellationToken token) override
+    {
+        Core::Smb::SmbSource read{source.size() - source.pos(), [&source](char* dest, qsizetype max) {
+                                      const qint64 n = source.read(dest, max);
+                                      if (n < 0) {
+                                          throw Core::Smb::SmbIoError(QStringLiteral("The file cannot be read: ") +
+                                                                      source.errorString());
+                                      }
+                                      return static_cast<qsizetype>(n);
+                                  }};
+        auto result = co_await m_smb.UploadFromAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
+                                                     m_login.Password, m_login.Domain, remotePath, std::move(read),
+                                                     std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
+    }
+
+private:
+    Core::Smb::ISmbClientService& m_smb;
+    Login m_login;
+};
+
+} // namespace
+
+SmbToolViewModel::SmbToolViewModel(FileTransferServices services, Core::Smb::ISmbClientService& smb)
+    : FileTransferViewModel(std::move(services)), m_smb(smb)
+{
+    SetTitle(Text("files.smb.title"));
+}
+
+void SmbToolViewModel::OnIdentityChosen(const Core::Credentials::IdentityCredential& identity)
+{
+    setUsername(identity.Username);
+    setPassword(identity.Password);
+}
+
+SmbToolViewModel::TargetOrProblem SmbToolViewModel::MakeTarget()
+{
+    const QString share = m_share.trimmed();
+    const Address address = ReadAddress(DefaultPort, Text("files.smb.hostAndShareNeeded"));
+    if (!address.Problem.isEmpty() || share.isEmpty()) {
+        return {nullptr, share.isEmpty() ? Text("files.smb.hostAndShareNeeded") : address.Problem};
+    }
+    SmbRemoteTarget::Login login{address.Host,          address.Port, share, Username().trimmed(),
+                                 m_password,            m_domain.trimmed()};
+    return {std::make_shared<SmbRemoteTarget>(m_smb, std::move(login)), {}};
+}
+
+} // namespace Tollgard::App::Pages::Files

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/pages/files/FileTransferViewModel.h"
+#include "core/smb/ISmbClientService.h"
+
+namespace Tollgard::App::Pages::Files {
+
+// Browses a share on an SMB server, uploads to it and downloads from it, with
+// the user name and password typed here (a stored identity can fill them)
+// and an optional domain.
+class SmbToolViewModel : public FileTransferViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened from the tools")
+    Q_PROPERTY(QString share READ Share WRITE setShare NOTIFY formChanged)
+    Q_PROPERTY(QString password READ Password WRITE setPassword NOTIFY formChanged)
+    Q_PROPERTY(QString domain READ Domain WRITE setDomain NOTIFY formChanged)
+
+public:
+    static constexpr int DefaultPort = 445;
+
+    SmbToolViewModel(FileTransferServices services, Core::Smb::ISmbClientService& smb);
+
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/files/SmbToolPage.qml")); }
+
+    QString Share() const { return m_share; }
+    void setShare(const QString& share) { SetField(m_share, share); }
+    QString Password() const { return m_password; }
+    void setPassword(const QString& password) { SetField(m_password, password); }
+    QString Domain() const { return m_domain; }
+    void setDomain(const QString& domain) { SetField(m_domain, domain); }
+
+protected:
+    TargetOrProblem MakeTarget() override;
+    void OnIdentityChosen(const Core::Credentials::IdentityCredential& identity) override;
+
+private:
+    Core::Smb::ISmbClientService& m_smb;
+    QString m_share;
+    QString m_password;
+    QString m_domain;
+};
+
+} // namespace Tollgard::App::Pages::Files

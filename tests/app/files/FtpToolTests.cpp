@@ -1,0 +1,160 @@
+// The FTP tool page: the form, the certificate confirmed once per server
+// through the trust prompt and pinned after, and the transfers, against the
+// loopback vsftpd (explicit TLS, TLS 1.2 at most).
+#include "app/pages/files/FtpToolViewModel.h"
+#include "core/ftp/FtpClientService.h"
+#include "tests/app/files/FilesTestBed.h"
+#include "tests/support/ClosePageMidway.h"
+#include "tests/support/FtpServers.h"
+
+#include <QDir>
+
+using namespace Tollgard;
+using App::Pages::Files::FtpToolViewModel;
+using App::Theme::Tone;
+using Core::Async::WaitFor;
+using namespace Tollgard::Tests;
+
+namespace {
+
+// Holds the certificate probe; everything else fails at once.
+class HeldFtp final : public Core::Ftp::IFtpClientService {
+public:
+    Gate Held;
+    QCoro::Task<Core::Ftp::FtpTlsProbeResult> ProbeTlsFingerprintAsync(QString, int,
+                                                                       Core::Async::CancellationToken token) override
+    {
+        co_await Held.PassAsync(token);
+        co_return Core::Ftp::FtpTlsProbeResult{true, QStringLiteral("SHA256:CERT"), std::nullopt};
+    }
+    QCoro::Task<Core::Ftp::FtpListResult> ListDirectoryAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                             std::optional<QString>, QString, QString, QString,
+                                                             Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpListResult{};
+    }
+    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                            std::optional<QString>, QString, QString, QString,
+                                                            Core::Ftp::TransferProgress,
+                                                            Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpTransferResult{};
+    }
+    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadToAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                              std::optional<QString>, QString, QString, QString,
+                                                              QIODevice&, Core::Ftp::TransferProgress,
+                                                              Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpTransferResult{};
+    }
+    QCoro::Task<Core::Ftp::FtpTransferResult> UploadAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                          std::optional<QString>, QString, QString, QString, QByteArray,
+                                                          Core::Ftp::TransferProgress,
+                                                          Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpTransferResult{};
+    }
+    QCoro::Task<Core::Ftp::FtpTransferResult> UploadFromAsync(QString, int, Core::Ftp::FtpSecurityMode,
+                                                              std::optional<QString>, QString, QString, QString,
+                                                              QIODevice&, Core::Ftp::TransferProgress,
+                                                              Core::Async::CancellationToken) override
+    {
+        co_return Core::Ftp::FtpTransferResult{};
+    }
+};
+
+} // namespace
+
+// Anonymous fills the well-known pair; a chosen identity fills its own; the
+// password is sent as typed.
+TEST(FtpToolTest, FormFillsTheLogin)
+{
+    FilesBed bed;
+    bed.AddIdentity(QStringLiteral("ops"), QStringLiteral("deploy"), QStringLiteral(" pw "));
+    HeldFtp ftp;
+    auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    page.setAnonymous(true);
+    EXPECT_EQ(page.Username(), FtpToolViewModel::AnonymousUser());
+    EXPECT_EQ(page.Password(), FtpToolViewModel::AnonymousPassword());
+    page.setAnonymous(false);
+    page.setIdentityIndex(0);
+    EXPECT_EQ(page.Username(), QStringLiteral("deploy"));
+    EXPECT_EQ(page.Password(), QStringLiteral(" pw "));
+    page.setPort(QStringLiteral("99999"));
+    page.setHost(QStringLiteral("ftp.lan"));
+    WaitFor(page.BrowseAsync());
+    EXPECT_EQ(page.BrowseError(), Str("files.badPort"));
+}
+
+// Closing while the certificate probe runs, and while its question is open.
+TEST(FtpToolTest, ClosingMidwayTheTrustStep)
+{
+    for (const bool atQuestion : {false, true}) {
+        FilesBed bed;
+        HeldFtp ftp;
+        auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+        page.setHost(QStringLiteral("ftp.lan"));
+        page.setSecurity(1);
+        ftp.Held.Closed = !atQuestion;
+        page.browse();
+        if (atQuestion) {
+            ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); }));
+        }
+        EXPECT_TRUE(ClosePageMidway(*bed.Navigator, &page, [&] {
+            if (!atQuestion) {
+                ftp.Held.ReleaseOne();
+            }
+        }));
+        EXPECT_FALSE(bed.Dialogs.IsOpen());
+    }
+}
+
+// The prompt shows the fingerprint openssl computes and a second browse asks
+// nothing; 5 MiB go up and come back intact with progress that only grows and
+// ends at 1; a large log previews its first bytes; a restarted server with
+// another certificate is a mismatch and hears no USER.
+TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    auto server = VsftpdFixture::Start();
+    ASSERT_TRUE(server);
+    server->WriteFile(QStringLiteral("server.log"), QByteArray(3'000'000, 'L'));
+
+    FilesBed bed;
+    Core::Ftp::FtpClientService ftp;
+    auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server->Port()));
+    page.setSecurity(1);
+    page.setAnonymous(true);
+
+    QStringList asked;
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(server->OpenSslFingerprint())) << asked.first().toStdString();
+    ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
+    ASSERT_GE(RowOf(*page.Entries(), QStringLiteral("upload")), 0);
+    RunAnswering(bed, page.OpenEntryAsync(RowOf(*page.Entries(), QStringLiteral("upload"))), true, &asked);
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/upload"));
+    EXPECT_TRUE(page.EmptyFolderVisible());
+    EXPECT_EQ(asked.size(), 1);
+
+    RoundTrip(bed, page, QStringLiteral("/upload/payload.bin"), server->Root() + QStringLiteral("/upload/payload.bin"));
+
+    WaitFor(page.GoUpAsync());
+    WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("server.log"))));
+    ASSERT_EQ(bed.Routes.Previews.size(), 1);
+    EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(FtpToolViewModel::PreviewReadBytes, 'L'));
+
+    const qsizetype users = server->Commands().filter(QStringLiteral("USER")).size();
+    ASSERT_TRUE(server->RestartWithNewCertificate());
+    asked.clear();
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(page.BrowseError().isEmpty());
+    EXPECT_EQ(page.Entries()->rowCount(), 0);
+    page.setOperation(1);
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusTone(), Tone::Warning) << page.StatusText().toStdString();
+    EXPECT_EQ(server->Commands().filter(QStringLiteral("USER")).size(), users);
+}
