@@ -5,6 +5,7 @@
 #include "app/shell/ConsolePages.h"
 #include "app/shell/EditorPages.h"
 #include "app/shell/WorkloadPages.h"
+#include "app/shell/SettingsPages.h"
 #include "app/shell/ShellRoutes.h"
 #include "app/shell/ToolPages.h"
 
@@ -55,6 +56,7 @@ public:
     ConsolePages& Consoles() { return *m_consoles; }
     WorkloadPages& Workloads() { return *m_workloads; }
     ToolPages& Tools() { return *m_tools; }
+    SettingsPages& Settings() { return *m_settings; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<ConsolePages> m_consoles;
     std::unique_ptr<WorkloadPages> m_workloads;
     std::unique_ptr<ToolPages> m_tools;
+    std::unique_ptr<SettingsPages> m_settings;
 };
 
 } // namespace Tollgard::App::Shell
