@@ -10,7 +10,10 @@ Label {
     font.weight: Font.DemiBold
     font.letterSpacing: 0.5
     color: Theme.toneColor(Tone.Neutral, Theme.isDark)
-    wrapMode: Text.Wrap
+    // One line: a wrapped label's height follows its width, which Qt Quick
+    // layouts do not redo once the width settles (a header stayed two lines
+    // tall above its card).
+    elide: Text.ElideRight
     Layout.fillWidth: true
     Layout.leftMargin: Theme.spacingXSmall
     Accessible.role: Accessible.Heading

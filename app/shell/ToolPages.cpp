@@ -6,6 +6,7 @@
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
+#include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
 
@@ -32,6 +33,8 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::Certificate:
         return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
                                                                  DefaultDownloadFolder());
+    case ToolPage::Whois:
+        return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:
         return FtpTool();
     case ToolPage::Sftp:

@@ -45,6 +45,10 @@ public:
     // The terminal's new size in character cells; nothing unless the console
     // is open, and nothing for consoles whose peer sets the size itself.
     virtual void Resize(int columns, int rows) = 0;
+    // The reader has finished with this many bytes of earlier dataReceived:
+    // for consoles whose reading pauses while too much is unseen (the
+    // terminals); nothing for the others.
+    virtual void Acknowledge(qint64 bytes) { Q_UNUSED(bytes); }
     // Ends the console at once. The state becomes Closed, but no signal comes
     // after Dispose returns; calling it again does nothing.
     virtual void Dispose() = 0;

@@ -54,7 +54,7 @@ public:
     // enabled; call before ConnectAsync.
     void EnableFlowControl(qint64 high, qint64 low);
     // The reader has finished with this many bytes of earlier DataReceived.
-    void Acknowledge(qint64 bytes);
+    void Acknowledge(qint64 bytes) override;
 
     // Closes the shell and the connection and waits for the I/O thread to
     // end; no signal comes after it returns. Calling it again does nothing.

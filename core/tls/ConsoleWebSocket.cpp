@@ -2,16 +2,28 @@
 
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
+#include "core/tls/TlsLog.h"
 #include "core/tls/TlsPinCheck.h"
 
+#include <QAbstractSocket>
 #include <QPointer>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace Tollgard::Core::Tls {
 
 namespace {
 
 enum LatchCode { Opened = 1, Ended = 2 };
+
+// With flow control, the kernel's receive buffer is kept to this, so that
+// what one read brings in (and the WebSocket then relays at once) stays
+// near the high mark; loopback and fast links would otherwise grow it to
+// megabytes.
+constexpr int FlowControlReceiveBuffer = 256 * 1024;
+// What the connection's own buffer takes while reading is paused.
+constexpr qint64 PausedReadBuffer = 64 * 1024;
 
 } // namespace
 
@@ -78,6 +90,13 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
         co_return OpenFailure{QString(), std::nullopt, false, true};
     }
     if (code == Opened && !m_peerGone) {
+        if (m_highWatermark > 0) {
+            if (QAbstractSocket* transport = Transport()) {
+                transport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, FlowControlReceiveBuffer);
+            } else {
+                qCWarning(tlsLog) << "console socket: no connection to pause; reading is not flow-controlled";
+            }
+        }
         co_return std::nullopt;
     }
 
@@ -98,8 +117,82 @@ void ConsoleWebSocket::OnMessage(const QByteArray& message)
     if (m_held) {
         m_held->append(message);
     } else {
-        emit dataReceived(message);
+        Relay(message);
     }
+}
+
+void ConsoleWebSocket::Relay(const QByteArray& message)
+{
+    // Counted first: a receiver may destroy the console.
+    m_unacknowledged += message.size();
+    if (m_highWatermark > 0 && !m_readingPaused && m_unacknowledged >= m_highWatermark) {
+        PauseReading();
+    }
+    emit dataReceived(message);
+}
+
+void ConsoleWebSocket::EnableFlowControl(qint64 high, qint64 low)
+{
+    m_highWatermark = high;
+    m_lowWatermark = std::min(low, high);
+}
+
+void ConsoleWebSocket::Acknowledge(qint64 bytes)
+{
+    if (bytes <= 0) {
+        return;
+    }
+    m_unacknowledged = std::max<qint64>(0, m_unacknowledged - bytes);
+    if (m_readingPaused && m_unacknowledged <= m_lowWatermark) {
+        ResumeReading();
+    }
+}
+
+QAbstractSocket* ConsoleWebSocket::Transport() const
+{
+    return m_socket ? m_socket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// QWebSocket has no pause: it reads its connection dry on every readyRead.
+// So the connection's signals are held back from it, and the connection's
+// buffer is bounded, so that the connection stops reading the network; the
+// peer's further output then waits in the network, not here. Writes go on
+// (they need no signal), so typed text still reaches the peer.
+void ConsoleWebSocket::PauseReading()
+{
+    QAbstractSocket* transport = Transport();
+    if (!transport || !IsOpen()) {
+        return;
+    }
+    m_readingPaused = true;
+    transport->setReadBufferSize(PausedReadBuffer);
+    transport->blockSignals(true);
+}
+
+void ConsoleWebSocket::ResumeReading()
+{
+    m_readingPaused = false;
+    QAbstractSocket* transport = Transport();
+    if (!transport) {
+        return;
+    }
+    // An unbounded buffer turns the connection's reading back on.
+    transport->setReadBufferSize(0);
+    // A connection that ended while paused said so to nobody: QWebSocket
+    // hears it again, after what arrived before the end.
+    const bool endedWhilePaused = transport->state() != QAbstractSocket::ConnectedState;
+    transport->blockSignals(false);
+    QMetaObject::invokeMethod(
+        transport,
+        [transport, endedWhilePaused] {
+            emit transport->readyRead();
+            if (endedWhilePaused) {
+                emit transport->readChannelFinished();
+                emit transport->stateChanged(QAbstractSocket::UnconnectedState);
+                emit transport->disconnected();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ConsoleWebSocket::OnDisconnected()
@@ -133,7 +226,7 @@ void ConsoleWebSocket::FlushPending()
         if (!alive || CurrentState() == State::Closed) {
             return;
         }
-        emit dataReceived(message);
+        Relay(message);
     }
     if (!alive) {
         return;

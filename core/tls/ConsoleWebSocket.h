@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractSocket;
 class QWebSocket;
 
 namespace Tollgard::Core::Tls {
@@ -44,6 +45,14 @@ public:
 
     // Ends the console at once, without a close handshake and without a signal.
     void Dispose() override;
+
+    // Flow control for a reader that shows the output more slowly than it
+    // can arrive (a terminal in a web view): once `high` bytes were relayed
+    // and not yet acknowledged, reading from the peer pauses (typed text
+    // still goes out) until acknowledgements bring the count down to `low`.
+    // Off unless enabled; call before connecting.
+    void EnableFlowControl(qint64 high, qint64 low);
+    void Acknowledge(qint64 bytes) override;
 
 protected:
     ConsoleWebSocket();
@@ -84,6 +93,11 @@ private:
     void OnMessage(const QByteArray& message);
     void OnDisconnected();
     void FlushPending();
+    void Relay(const QByteArray& message);
+    // The connection under the WebSocket; none before it opens.
+    QAbstractSocket* Transport() const;
+    void PauseReading();
+    void ResumeReading();
 
     QWebSocket* m_socket = nullptr;
     std::unique_ptr<TlsPinCheck> m_pinCheck;
@@ -91,6 +105,10 @@ private:
     std::optional<QList<QByteArray>> m_held = QList<QByteArray>();
     // The peer's side has gone (its close or a dropped connection).
     bool m_peerGone = false;
+    qint64 m_highWatermark = 0;
+    qint64 m_lowWatermark = 0;
+    qint64 m_unacknowledged = 0;
+    bool m_readingPaused = false;
 };
 
 } // namespace Tollgard::Core::Tls

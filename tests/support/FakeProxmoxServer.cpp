@@ -113,6 +113,13 @@ void FakeProxmoxServer::Console::SendClose(quint16 code)
     SendRaw(Frame(0x8, payload));
 }
 
+void FakeProxmoxServer::Console::Disconnect()
+{
+    if (m_socket) {
+        m_socket->disconnectFromHost();
+    }
+}
+
 // ---- Server ----
 
 FakeProxmoxServer::FakeProxmoxServer(Kind kind, const TestIdentity& identity)

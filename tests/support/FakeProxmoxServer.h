@@ -73,6 +73,9 @@ public:
         void SendBinary(const QByteArray& payload, bool final = true);
         void SendContinuation(const QByteArray& payload, bool final);
         void SendClose(quint16 code = 1000);
+        // Ends the connection after what is queued, without a close frame,
+        // as a node that goes away does.
+        void Disconnect();
         // Writes bytes as they are (frames made by the test).
         void SendRaw(const QByteArray& bytes);
         static QByteArray Frame(int opcode, const QByteArray& payload, bool final = true);

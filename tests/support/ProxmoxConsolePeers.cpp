@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <optional>
 
@@ -14,6 +15,11 @@ using Console = FakeProxmoxServer::Console;
 // Far longer than any login line or frame head the proxy accepts.
 constexpr qsizetype LoginLimit = 4096;
 constexpr qsizetype HeadLimit = 32;
+// The proxy writes to its socket as it reads the shell; a real one blocks
+// while the socket is full. This one stops reading the shell above the first
+// mark of unsent output and reads again below the second.
+constexpr qint64 UnsentPauseBytes = 1024 * 1024;
+constexpr qint64 UnsentResumeBytes = 256 * 1024;
 
 // A decimal count as the proxy writes it: digits only, not too many.
 std::optional<qint64> Count(const QByteArray& digits)
@@ -36,6 +42,9 @@ struct TermProxyShell::Link {
     QByteArray Buffer;
     bool LoggedIn = false;
     bool Refused = false;
+    // Watches the socket drain while the shell is not read (before Shell: it
+    // goes after it).
+    std::unique_ptr<QTimer> Drain;
     std::unique_ptr<PtyShell> Shell;
 };
 
@@ -104,9 +113,23 @@ void TermProxyShell::Process(Link& link)
         link.LoggedIn = true;
         ShellPids.append(link.Shell->Pid());
         Console* socket = link.Socket;
-        connect(link.Shell.get(), &PtyShell::output, this, [socket](const QByteArray& bytes) {
+        PtyShell* shell = link.Shell.get();
+        link.Drain = std::make_unique<QTimer>();
+        link.Drain->setInterval(5);
+        QTimer* drain = link.Drain.get();
+        connect(drain, &QTimer::timeout, shell, [socket, shell, drain] {
+            if (!socket->IsOpen() || socket->BytesToWrite() < UnsentResumeBytes) {
+                drain->stop();
+                shell->SetReading(true);
+            }
+        });
+        connect(shell, &PtyShell::output, this, [socket, shell, drain](const QByteArray& bytes) {
             if (socket->IsOpen()) {
                 socket->SendBinary(bytes);
+                if (socket->BytesToWrite() > UnsentPauseBytes) {
+                    shell->SetReading(false);
+                    drain->start();
+                }
             }
         });
         connect(link.Shell.get(), &PtyShell::finished, this, [socket] {

@@ -27,9 +27,9 @@ namespace Tollgard::Tests {
 // closed for any other; then input 0:<byte count>:<bytes>, size
 // 1:<columns>:<rows>: and ping 2, into a real shell on a pseudo-terminal
 // (one per console, started after the login), whose output goes back raw
-// in binary messages. Anything else in the stream is a problem: it is
-// logged and the console closed. The shell's end closes the console; the
-// console's end kills the shell.
+// in binary messages, read no faster than the socket sends them. Anything
+// else in the stream is a problem: it is logged and the console closed. The
+// shell's end closes the console; the console's end kills the shell.
 class TermProxyShell : public QObject {
     Q_OBJECT
 public:

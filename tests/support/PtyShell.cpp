@@ -138,6 +138,14 @@ void PtyShell::Resize(int columns, int rows)
     ::ioctl(m_master, TIOCSWINSZ, &size);
 }
 
+void PtyShell::SetReading(bool reading)
+{
+    m_reading = reading;
+    if (m_readNotifier) {
+        m_readNotifier->setEnabled(m_running && reading);
+    }
+}
+
 void PtyShell::OnWritable()
 {
     while (m_running && !m_pending.isEmpty()) {
@@ -168,8 +176,8 @@ void PtyShell::OnReadable()
         const ssize_t count = ::read(m_master, buffer, sizeof buffer);
         if (count > 0) {
             Q_EMIT output(QByteArray(buffer, static_cast<qsizetype>(count)));
-            if (!alive) {
-                return; // a receiver ended the shell
+            if (!alive || !m_reading) {
+                return; // a receiver ended the shell, or paused reading
             }
             continue;
         }

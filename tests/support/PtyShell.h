@@ -45,6 +45,9 @@ public:
     // Bytes as typed, in order; what the terminal cannot take yet waits here.
     void Write(const QByteArray& bytes);
     void Resize(int columns, int rows);
+    // Stops or starts reading the terminal, as a proxy blocked on a full
+    // socket does: the shell then waits to write.
+    void SetReading(bool reading);
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);
@@ -61,6 +64,7 @@ private:
     int m_master = -1;
     qint64 m_pid = 0;
     bool m_running = false;
+    bool m_reading = true;
     QByteArray m_pending;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;

@@ -30,6 +30,7 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
         co_return;
     }
     auto session = std::make_unique<InteractiveTermProxySession>();
+    session->EnableFlowControl(HighWatermark, LowWatermark);
     const auto connect =
         ProxmoxConsoleConnect<InteractiveTermProxySession>(m_endpoint.Url, start->TicketResult.Data, start->Pin);
     co_await ConnectSessionAsync(guard, std::move(session), connect);

@@ -11,11 +11,6 @@ SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoin
     SetTitle(m_endpoint.DisplayName);
 }
 
-void SshConsoleViewModel::AcknowledgeOutput(qint64 bytes)
-{
-    static_cast<InteractiveSshSession*>(Session())->Acknowledge(bytes);
-}
-
 QCoro::Task<> SshConsoleViewModel::ConnectAsync()
 {
     const auto guard = BeginAttempt();

@@ -14,20 +14,10 @@ class SshConsoleViewModel : public TerminalConsoleViewModel {
     QML_UNCREATABLE("Opened by the pages that lead to a terminal")
 
 public:
-    // Reading pauses once this much output is in the page and not yet drawn,
-    // and resumes once the client is down to the low mark: still about
-    // twenty milliseconds of drawing, which covers the time the host takes
-    // to send again, so a flood does not leave the client idle.
-    static constexpr qint64 HighWatermark = 2 * 1024 * 1024;
-    static constexpr qint64 LowWatermark = 1024 * 1024;
-
     SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Core::Ssh::ISshConnector& connector,
                         Platform::Preferences& preferences);
 
     QCoro::Task<> ConnectAsync() override;
-
-protected:
-    void AcknowledgeOutput(qint64 bytes) override;
 
 private:
     Core::Endpoints::EndpointConfig m_endpoint;

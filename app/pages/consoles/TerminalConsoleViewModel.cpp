@@ -106,7 +106,7 @@ void TerminalConsoleViewModel::OnClientAcknowledged(qint64 bytes)
         }
     }
     if (current > 0 && HasSession()) {
-        AcknowledgeOutput(current);
+        Session()->Acknowledge(current);
     }
     SendPendingOutput();
 }

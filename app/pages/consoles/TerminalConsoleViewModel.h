@@ -39,6 +39,12 @@ public:
     // is a few milliseconds of xterm's parsing).
     static constexpr qsizetype MaxFramesInFlight = 8;
     static constexpr qsizetype MaxFrameBytes = 128 * 1024;
+    // The session's reading pauses once this much output is in the page and
+    // not yet drawn, and resumes once the client is down to the low mark:
+    // still about twenty milliseconds of drawing, which covers the time the
+    // host takes to send again, so a flood does not leave the client idle.
+    static constexpr qint64 HighWatermark = 2 * 1024 * 1024;
+    static constexpr qint64 LowWatermark = 1024 * 1024;
 
     // Output of the current session held back while the client is behind.
     qsizetype PendingOutputBytes() const
@@ -54,8 +60,6 @@ protected:
 
     void OnRawMessageReceived(const QString& message) override;
     void OnSessionOutput(const QByteArray& data) override;
-    // The client has drawn this many bytes of the current session's output.
-    virtual void AcknowledgeOutput(qint64 bytes) { Q_UNUSED(bytes); }
     // A new session takes the size the client last reported (it reports
     // once when it loads, often before any session exists), instead of
     // keeping the size it was opened with.

@@ -376,7 +376,9 @@ TransferProgressSink FileTransferViewModel::ProgressSink()
         QMetaObject::invokeMethod(
             self.data(),
             [self, serial, fraction] {
-                if (self && self->m_transferSerial == serial && self->m_transferring) {
+                // Reports still queued when the transfer ended land too, so the
+                // last value is the service's last; a newer transfer drops them.
+                if (self && self->m_transferSerial == serial) {
                     self->SetProgress(fraction);
                 }
             },

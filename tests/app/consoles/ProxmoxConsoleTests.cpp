@@ -167,6 +167,88 @@ TEST_F(ProxmoxConsolePageTest, ContainerTerminalDrivesARealShell)
     EXPECT_TRUE(Tests::PumpUntil([&] { return ::kill(static_cast<pid_t>(proxy.ShellPids[0]), 0) != 0; }));
 }
 
+// A client that falls behind a flood: the page holds its output to a few
+// frames in flight, and reading from the node's terminal socket pauses near
+// the high mark instead of the output piling up in the page; Ctrl+C typed
+// meanwhile still reaches the shell, and once the client catches up the rest
+// arrives unchanged, up to the prompt.
+TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
+{
+    TOLLGARD_REQUIRE_PEER(Tests::PtyShell);
+    Tests::TermProxyShell proxy(*Server, QStringLiteral("root@pam"), QString::fromLatin1(TermTicket),
+                                {80, 24, QStringLiteral("ct# ")});
+    proxy.Attach();
+    auto page = Page();
+    ConsoleTestClient client(*page, /*acknowledge=*/false);
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    ASSERT_TRUE(client.WaitForOutput("ct# "));
+    client.AcknowledgeAll();
+    const int framesBefore = client.Frames;
+
+    client.Type(QStringLiteral("yes\r"));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->PendingOutputBytes() > ProxmoxLxcConsoleViewModel::LowWatermark; }, 10000));
+    Tests::Pump(1000);
+    const qsizetype held = page->PendingOutputBytes();
+    const qsizetype shown = client.Output.size();
+    Tests::Pump(1000);
+    EXPECT_EQ(page->PendingOutputBytes(), held);
+    EXPECT_EQ(client.Output.size(), shown);
+    EXPECT_LE(client.Frames - framesBefore, ProxmoxLxcConsoleViewModel::MaxFramesInFlight);
+    // One read of the connection can overshoot the mark by a socket buffer, no more.
+    EXPECT_LT(held + shown, ProxmoxLxcConsoleViewModel::HighWatermark + 1024 * 1024);
+
+    client.Type(QStringLiteral("\x03"));
+    client.Acknowledge = true;
+    client.AcknowledgeAll();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Output.endsWith("ct# "); }, 20000))
+        << client.Output.right(200).toStdString();
+    const qsizetype start = client.Output.indexOf("y\r\n");
+    const qsizetype end = client.Output.lastIndexOf("y\r\n");
+    ASSERT_GE(start, 0);
+    const QByteArray flood = client.Output.mid(start, end + 3 - start);
+    EXPECT_GT(flood.size(), 2 * ProxmoxLxcConsoleViewModel::HighWatermark);
+    EXPECT_EQ(flood.count("y\r\n"), flood.size() / 3);
+    EXPECT_TRUE(proxy.Problems.isEmpty()) << proxy.Problems.join(u'\n').toStdString();
+}
+
+// The node's connection ends while reading is paused: once the client
+// catches up, the output before the end arrives whole, and then the end.
+TEST_F(ProxmoxConsolePageTest, AnEndWhileReadingIsPausedComesAfterTheOutput)
+{
+    Server->SetConsoleScript([](Console& console, const QByteArray&, bool opened) {
+        if (!opened && console.Messages.size() == 1) {
+            console.SendText("OK");
+        }
+    });
+    auto page = Page();
+    ConsoleTestClient client(*page, /*acknowledge=*/false);
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return Server->Consoles().value(0) && Server->Consoles()[0]->Messages.size() == 1; }));
+    const auto console = Server->Consoles()[0];
+
+    const QByteArray chunk(16 * 1024, 'x');
+    const qint64 chunks = ProxmoxLxcConsoleViewModel::HighWatermark / chunk.size();
+    for (qint64 i = 0; i < chunks; ++i) {
+        console->SendBinary(chunk);
+    }
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->PendingOutputBytes() + client.Output.size() >= chunks * chunk.size(); }));
+    // Reading has paused: the tail and the end reach the connection, not the page.
+    console->SendBinary("tail");
+    console->Disconnect();
+    Tests::Pump(500);
+    EXPECT_EQ(page->PendingOutputBytes() + client.Output.size(), chunks * chunk.size());
+    EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();
+
+    client.Acknowledge = true;
+    client.AcknowledgeAll();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return !page->StatusText().isEmpty(); }));
+    EXPECT_EQ(page->StatusText(), "The session was closed.");
+    EXPECT_EQ(client.Output.size(), chunks * chunk.size() + 4);
+    EXPECT_TRUE(client.Output.endsWith("xtail"));
+}
+
 // The terminal client in Chromium through the container page and the node's
 // terminal proxy to a real shell: the size the client reports, a resize, and
 // UTF-8 that the shell writes in two pieces and types in one.

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
@@ -19,7 +21,9 @@ public:
     void Write(const QByteArray&) override {}
     void Resize(int, int) override {}
     void Dispose() override { CloseSilently(); }
+    void Acknowledge(qint64 bytes) override { *Acknowledged += bytes; }
     void Print(const QByteArray& chunk) { Q_EMIT dataReceived(chunk); }
+    qint64* Acknowledged = nullptr;
 };
 
 // A terminal page over scripted sessions, keeping what each session was
@@ -32,7 +36,8 @@ public:
     {
         auto session = std::make_unique<ScriptedSession>();
         Current = session.get();
-        Acknowledged.append(0);
+        Acknowledged.push_back(0);
+        session->Acknowledged = &Acknowledged.back();
         const quint64 serial = Watch(*session);
         Finish(std::move(session), serial, {true, std::nullopt, false});
         co_return;
@@ -42,11 +47,8 @@ public:
     void Leave() { OnDisappearing(); }
 
     ScriptedSession* Current = nullptr;
-    // Per connect, in order.
-    QList<qint64> Acknowledged;
-
-protected:
-    void AcknowledgeOutput(qint64 bytes) override { Acknowledged.last() += bytes; }
+    // What each session was told, per connect, in order.
+    std::deque<qint64> Acknowledged;
 };
 
 struct PageBed {
@@ -100,7 +102,7 @@ TEST(TerminalOutputTest, JoinsOutputWhileTheClientIsBehindAndKeepsItsOrder)
         EXPECT_LE(size, TerminalConsoleViewModel::MaxFrameBytes);
     }
     client.AcknowledgeAll();
-    EXPECT_EQ(bed.Page.Acknowledged, QList<qint64>{printed.size()});
+    EXPECT_EQ(bed.Page.Acknowledged, std::deque<qint64>{printed.size()});
 }
 
 // Acknowledgements reach the session whose output was drawn: after a
@@ -133,5 +135,5 @@ TEST(TerminalOutputTest, AcknowledgementsCountForTheSessionTheyBelongTo)
     EXPECT_EQ(client.Output.size(), firstInFlight + 10);
     client.AcknowledgeAll();
     client.Send(QStringLiteral(R"({"t":"ack","n":100000})"));
-    EXPECT_EQ(bed.Page.Acknowledged, (QList<qint64>{0, 10}));
+    EXPECT_EQ(bed.Page.Acknowledged, (std::deque<qint64>{0, 10}));
 }

@@ -7,6 +7,7 @@
 #include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/RecordingRoutes.h"
 
@@ -45,6 +46,14 @@ inline int RowOf(const App::Pages::Files::RemoteEntryListModel& model, const QSt
         }
     }
     return -1;
+}
+
+// A file of the given size that takes no room on disk (it reads as zeros).
+inline void WriteSparse(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_TRUE(file.resize(size));
 }
 
 inline QByteArray ReadAll(const QString& path)
@@ -167,6 +176,20 @@ inline void RoundTrip(FilesBed& bed, App::Pages::Files::FileTransferViewModel& p
         EXPECT_DOUBLE_EQ(seen.last(), 1.0);
     }
     QObject::disconnect(watch);
+}
+
+// Closes the page while it downloads the remote file: the page goes once the
+// transfer has stopped, and the download folder keeps nothing of it.
+inline void CloseDuringDownload(FilesBed& bed, App::Pages::Files::FileTransferViewModel& page,
+                                const QString& remotePath)
+{
+    const QStringList before = bed.DownloadedNames();
+    page.setOperation(1);
+    page.setRemotePath(remotePath);
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return page.Progress() > 0; })) << page.StatusText().toStdString();
+    EXPECT_TRUE(ClosePageMidway(*bed.Navigator, &page, {}));
+    EXPECT_EQ(bed.DownloadedNames(), before);
 }
 
 } // namespace Tollgard::Tests

@@ -8,6 +8,7 @@
 #include "tests/support/FtpServers.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace Tollgard;
 using App::Pages::Files::FtpToolViewModel;
@@ -119,6 +120,8 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     auto server = VsftpdFixture::Start();
     ASSERT_TRUE(server);
     server->WriteFile(QStringLiteral("server.log"), QByteArray(3'000'000, 'L'));
+    WriteSparse(server->Root() + QStringLiteral("/big.log"), 50'000'000);
+    WriteSparse(server->Root() + QStringLiteral("/huge.bin"), qint64(1) << 30);
 
     FilesBed bed;
     Core::Ftp::FtpClientService ftp;
@@ -145,6 +148,14 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("server.log"))));
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(FtpToolViewModel::PreviewReadBytes, 'L'));
+    // 50 MB on the server; the server's log says how much left it.
+    WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("big.log"))));
+    ASSERT_EQ(bed.Routes.Previews.size(), 2);
+    EXPECT_EQ(bed.Routes.Previews.last().size(), FtpToolViewModel::PreviewReadBytes);
+    const QRegularExpression sent(QStringLiteral("DOWNLOAD: .*\"/big.log\", (\\d+) bytes"));
+    QRegularExpressionMatch logged;
+    ASSERT_TRUE(Eventually([&] { return (logged = sent.match(server->Log())).hasMatch(); })) << server->Log().toStdString();
+    EXPECT_LT(logged.captured(1).toLongLong(), 2'000'000);
 
     const qsizetype users = server->Commands().filter(QStringLiteral("USER")).size();
     ASSERT_TRUE(server->RestartWithNewCertificate());
@@ -157,4 +168,45 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     WaitFor(page.StartAsync());
     EXPECT_EQ(page.StatusTone(), Tone::Warning) << page.StatusText().toStdString();
     EXPECT_EQ(server->Commands().filter(QStringLiteral("USER")).size(), users);
+
+    // A new page asks about the new certificate; closed during a download,
+    // it stops the transfer and keeps nothing.
+    auto& next = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    next.setHost(QStringLiteral("127.0.0.1"));
+    next.setPort(QString::number(server->Port()));
+    next.setSecurity(1);
+    next.setAnonymous(true);
+    RunAnswering(bed, next.BrowseAsync(), true, &asked);
+    EXPECT_EQ(asked.size(), 1);
+    CloseDuringDownload(bed, next, QStringLiteral("/huge.bin"));
+}
+
+// pyftpdlib: a named user over TLS 1.3, listings through MLSD (sizes known).
+TEST(FtpToolPeerTest, AgainstPyftpdlib)
+{
+    TOLLGARD_REQUIRE_PEER(PyFtpdFixture);
+    auto server = PyFtpdFixture::Start();
+    ASSERT_TRUE(server);
+    server->WriteFile(QStringLiteral("notes.txt"), "hello");
+
+    FilesBed bed;
+    bed.AddIdentity(QStringLiteral("py"), QString::fromLatin1(PyFtpdFixture::User),
+                    QString::fromLatin1(PyFtpdFixture::Password));
+    Core::Ftp::FtpClientService ftp;
+    auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server->Port()));
+    page.setSecurity(1);
+    page.setIdentityIndex(0);
+    QStringList asked;
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(server->OpenSslFingerprint()));
+    const int row = RowOf(*page.Entries(), QStringLiteral("notes.txt"));
+    ASSERT_GE(row, 0) << page.BrowseError().toStdString();
+    EXPECT_EQ(page.Entries()->data(page.Entries()->index(row), App::Pages::Files::RemoteEntryListModel::SizeTextRole),
+              QStringLiteral("5 bytes"));
+    WaitFor(page.PreviewEntryAsync(row));
+    ASSERT_EQ(bed.Routes.Previews.size(), 1);
+    EXPECT_EQ(bed.Routes.Previews.last(), QByteArray("hello"));
 }

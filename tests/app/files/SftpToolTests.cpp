@@ -396,7 +396,8 @@ TEST_F(SftpToolTest, ClosingMidwayEveryAwait)
 // Against the loopback sshd: the prompt shows ssh-keygen's fingerprint and a
 // second browse asks nothing; a 5 MiB file goes up and comes back byte for
 // byte with progress that only grows and ends at 1; a changed host key is a
-// mismatch; a large log previews its first bytes only.
+// mismatch; a large log previews its first bytes only; a page closed during
+// a download stops it and keeps nothing.
 TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
 {
     TOLLGARD_REQUIRE_SSHD();
@@ -435,11 +436,6 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
 
     RoundTrip(bed, page, folder + QStringLiteral("/payload.bin"), folder + QStringLiteral("/payload.bin"));
 
-    WaitFor(page.BrowseAsync());
-    RunAnswering(bed, page.GoUpAsync(), true);
-    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        WaitFor(page.OpenEntryAsync(RowOf(*page.Entries(), part)));
-    }
     WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("server.log"))));
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(SftpToolViewModel::PreviewReadBytes, 'L'));
@@ -450,4 +446,16 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(page.BrowseError().isEmpty());
     EXPECT_EQ(page.Entries()->rowCount(), 0);
+
+    // A new page asks about the new key; closed during a download, it stops
+    // the transfer and keeps nothing.
+    WriteSparse(folder + QStringLiteral("/big.bin"), qint64(1) << 30);
+    auto& next = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+    next.setHost(QStringLiteral("127.0.0.1"));
+    next.setPort(QString::number(sshd->Port()));
+    next.setAuthMethod(1);
+    next.setIdentityIndex(0);
+    RunAnswering(bed, next.BrowseAsync(), true, &asked);
+    EXPECT_EQ(asked.size(), 1);
+    CloseDuringDownload(bed, next, folder + QStringLiteral("/big.bin"));
 }

@@ -351,3 +351,26 @@ TEST_F(WindowTest, CardsFlowIntoColumnsAndNothingCollapses)
     EXPECT_LE(app.Item("nameEntry")->width(), App::Theme::ThemeController::formMaxWidth());
     EXPECT_EQ(nav.Depth(0), 2);
 }
+
+// An edited endpoint's form: every section header is one line tall and its
+// card starts right below it (a wrapped header once stayed two lines tall,
+// pushing its card down over the next section).
+TEST_F(WindowTest, EditorSectionsLieOneBelowTheOther)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    const auto endpoints = Core::Async::WaitFor(app.services->Stores.Endpoints->GetAllAsync());
+    ASSERT_FALSE(endpoints.isEmpty());
+    app.Navigator().Push(app.shell->Editors().EndpointEditor(endpoints.first()));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("urlEntry") != nullptr; }));
+    Tests::Settle();
+    int headers = 0;
+    for (auto* item : app.Items()) {
+        if (!item->isVisible() || !QString::fromLatin1(item->metaObject()->className()).startsWith("SectionHeader")) {
+            continue;
+        }
+        ++headers;
+        EXPECT_EQ(item->height(), item->implicitHeight()) << item->property("text").toString().toStdString();
+    }
+    EXPECT_GE(headers, 3);
+}
