@@ -6,6 +6,7 @@
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
+#include "app/pages/tools/TracerouteToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -33,6 +34,8 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::Certificate:
         return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
                                                                  DefaultDownloadFolder());
+    case ToolPage::Traceroute:
+        return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
     case ToolPage::Whois:
         return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:

@@ -329,7 +329,12 @@ Item {
                 Repeater {
                     objectName: "containerListStack"
                     model: root.body.containers
-                    delegate: ContainerCard { Layout.fillWidth: true }
+                    delegate: ContainerCard {
+                        id: containerCard
+                        required property int index
+                        Layout.fillWidth: true
+                        TapHandler { onTapped: root.body.openContainer(containerCard.index) }
+                    }
                 }
             }
 
@@ -346,6 +351,8 @@ Item {
                     objectName: "iisSiteListStack"
                     model: root.body.iisSites
                     delegate: Card {
+                        id: siteCard
+                        required property int index
                         required property string name
                         required property string stateText
                         required property int stateTone
@@ -353,6 +360,7 @@ Item {
                         required property string appPoolText
                         Layout.fillWidth: true
                         padding: 14
+                        TapHandler { onTapped: root.body.openIisSite(siteCard.index) }
                         ColumnLayout {
                             width: parent.width
                             spacing: 6
@@ -446,6 +454,8 @@ Item {
                     objectName: "hyperVVmListStack"
                     model: root.body.hyperVVms
                     delegate: Card {
+                        id: vmCard
+                        required property int index
                         required property string name
                         required property string stateText
                         required property int stateTone
@@ -454,6 +464,7 @@ Item {
                         required property string uptimeText
                         Layout.fillWidth: true
                         padding: 14
+                        TapHandler { onTapped: root.body.openHyperVVm(vmCard.index) }
                         ColumnLayout {
                             width: parent.width
                             spacing: 6

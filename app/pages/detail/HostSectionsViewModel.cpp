@@ -140,11 +140,11 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     // An empty container list still shows its section: the host runs Docker.
     m_containersVisible = Usable(containers);
     if (m_containersVisible) {
-        QList<ContainerCardViewModel> cards;
+        m_containerCards.clear();
         for (const auto& summary : containers.Data) {
-            cards.append(ContainerCardViewModel::From(summary));
+            m_containerCards.append(ContainerCardViewModel::From(summary));
         }
-        m_containerRows.Replace(ToMaps(cards));
+        m_containerRows.Replace(ToMaps(m_containerCards));
     }
     m_processesVisible = Usable(processes);
     if (m_processesVisible) {
@@ -156,7 +156,11 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
         // The Windows workloads show only when there is something in them.
         m_iisVisible = Usable(sites) && !sites.Data.isEmpty();
         if (m_iisVisible) {
-            m_iisRows.Replace(RowsFrom<IisSiteCardViewModel>(sites.Data));
+            m_iisCards.clear();
+            for (const auto& site : sites.Data) {
+                m_iisCards.append(IisSiteCardViewModel::From(site));
+            }
+            m_iisRows.Replace(ToMaps(m_iisCards));
         }
         m_databasesVisible = Usable(databases) && !databases.Data.isEmpty();
         if (m_databasesVisible) {
@@ -164,7 +168,11 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
         }
         m_hyperVVisible = Usable(vms) && !vms.Data.isEmpty();
         if (m_hyperVVisible) {
-            m_hyperVRows.Replace(RowsFrom<HyperVVmRowViewModel>(vms.Data));
+            m_hyperVRowsShown.clear();
+            for (const auto& vm : vms.Data) {
+                m_hyperVRowsShown.append(HyperVVmRowViewModel::From(vm));
+            }
+            m_hyperVRows.Replace(ToMaps(m_hyperVRowsShown));
         }
     }
     Q_EMIT sectionsChanged();
@@ -272,6 +280,31 @@ void HostSectionsViewModel::sortBy(int column)
         m_sortDescending = chosen == ProcessSortColumn::Cpu || chosen == ProcessSortColumn::Mem;
     }
     ApplyProcessSort();
+}
+
+void HostSectionsViewModel::openContainer(int row)
+{
+    if (row < 0 || row >= m_containerCards.size()) {
+        return;
+    }
+    const auto& card = m_containerCards.at(row);
+    Page().Routes().OpenDockerContainer(card.SourceEndpoint.value_or(Page().CurrentEndpoint()), card.Id, card.Name);
+}
+
+void HostSectionsViewModel::openIisSite(int row)
+{
+    if (row < 0 || row >= m_iisCards.size()) {
+        return;
+    }
+    Page().Routes().OpenIisSite(Page().CurrentEndpoint(), m_iisCards.at(row).Name);
+}
+
+void HostSectionsViewModel::openHyperVVm(int row)
+{
+    if (row < 0 || row >= m_hyperVRowsShown.size()) {
+        return;
+    }
+    Page().Routes().OpenHyperVVm(Page().CurrentEndpoint(), m_hyperVRowsShown.at(row).Name);
 }
 
 // ---- kill ----

@@ -2,6 +2,7 @@
 
 #include "app/pages/detail/DetailBody.h"
 #include "app/pages/detail/HostStatsViewModel.h"
+#include "app/pages/parts/HostRows.h"
 #include "app/pages/parts/RowListModel.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
@@ -102,6 +103,11 @@ public:
     Q_INVOKABLE void openKill(int row);
     Q_INVOKABLE void cancelKill();
     Q_INVOKABLE void confirmKill();
+    // A card tap opens the container's page on the host it was listed from,
+    // or the page of the site or virtual machine on this host.
+    Q_INVOKABLE void openContainer(int row);
+    Q_INVOKABLE void openIisSite(int row);
+    Q_INVOKABLE void openHyperVVm(int row);
 
 Q_SIGNALS:
     void sectionsChanged();
@@ -127,6 +133,9 @@ private:
     bool m_sortDescending = true;
     RowListModel m_processRows;
     RowListModel m_containerRows;
+    QList<HostRows::ContainerCardViewModel> m_containerCards;
+    QList<HostRows::IisSiteCardViewModel> m_iisCards;
+    QList<HostRows::HyperVVmRowViewModel> m_hyperVRowsShown;
     RowListModel m_iisRows;
     RowListModel m_databaseRows;
     RowListModel m_hyperVRows;

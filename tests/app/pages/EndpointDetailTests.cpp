@@ -275,6 +275,10 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
 TEST(EndpointDetailTest, DemonstrationHostsShowEverySection)
 {
     DetailHarness app;
+    Core::Docker::DockerContainerSummary container;
+    container.Id = QStringLiteral("c1");
+    container.Name = QStringLiteral("web");
+    app.docker.Answer = QList<Core::Docker::DockerContainerSummary>{container};
     auto* windows = app.Open(Demo(EndpointType::WindowsSsh));
     ASSERT_TRUE(Eventually([&] { return !windows->Loading(); }));
     auto* host = DetailHarness::Host(windows);
@@ -284,6 +288,18 @@ TEST(EndpointDetailTest, DemonstrationHostsShowEverySection)
     EXPECT_TRUE(host->HyperVVisible());
     EXPECT_GT(host->IisSites()->Count(), 0);
     EXPECT_EQ(host->Stats()->LoadSamples().size(), 9);
+    // Taps open the object pages on this host; the edit item its editor.
+    host->openIisSite(0);
+    host->openHyperVVm(0);
+    host->openContainer(0);
+    host->openIisSite(99);
+    windows->edit();
+    ASSERT_EQ(app.routes.Taken.size(), 4);
+    EXPECT_TRUE(app.routes.Taken.at(0).startsWith(QStringLiteral("iis/")));
+    EXPECT_TRUE(app.routes.Taken.at(1).startsWith(QStringLiteral("hyperv/")));
+    EXPECT_EQ(app.routes.Taken.at(2), QStringLiteral("docker/c1:web"));
+    EXPECT_EQ(app.routes.Taken.at(3), QStringLiteral("editor:web"));
+    EXPECT_EQ(app.routes.Endpoints.at(2).Id, windows->Endpoint().Id);
 
     auto* rdp = app.Open(Demo(EndpointType::WindowsRdp));
     ASSERT_TRUE(Eventually([&] { return !rdp->Loading(); }));

@@ -68,3 +68,40 @@ TEST(DetailPageQmlTest, EveryKindShowsItsSections)
         Tests::Settle();
     }
 }
+
+// The tab bar the kinds' sections share: the first tab is selected at
+// first, a tap selects another, and the selected caption takes the accent
+// tone while the others are neutral.
+TEST(DetailPageQmlTest, TabBarSelectsByTap)
+{
+    Tests::ThemedEngine engine;
+    engine.Install();
+    auto* root = engine.Create(R"(
+import QtQuick
+import Tollgard
+Window {
+    width: 400; height: 100
+    DetailTabBar {
+        objectName: "bar"
+        width: 400
+        captions: ["Overview", "Guests", "Disks"]
+        buttonNames: ["overviewTab", "guestsTab", "disksTab"]
+    }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    auto* bar = root->findChild<QQuickItem*>(QStringLiteral("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 0);
+    QQuickItem* guests = nullptr;
+    QList<QQuickItem*> items{bar};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i)->objectName() == QStringLiteral("guestsTab")) {
+            guests = items.at(i);
+        }
+        items.append(items.at(i)->childItems());
+    }
+    ASSERT_NE(guests, nullptr);
+    QMetaObject::invokeMethod(guests, "clicked");
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 1);
+}

@@ -11,6 +11,7 @@
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/TracerouteToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "core/diagnostics/WhoisService.h"
 #include "tests/support/FakeWhoisServer.h"
@@ -59,6 +60,14 @@ public:
                  page->setQuery(QStringLiteral("example.test"));
                  page->lookup();
                  Wait(1500);
+             }},
+            {QStringLiteral("tools-traceroute"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::TracerouteToolViewModel>(app, ToolPage::Traceroute)) {
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->startStop();
+                     Wait(1500);
+                 }
              }},
             {QStringLiteral("tools-port-check"),
              [this](auto& app) {
