@@ -7,6 +7,7 @@
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -36,6 +37,9 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
                                                                  DefaultDownloadFolder());
     case ToolPage::Traceroute:
         return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
+    case ToolPage::WakeOnLan:
+        return std::make_unique<Pages::WakeOnLanToolViewModel>(m_services.WakeOnLan, *m_services.Stores.WakeOnLanTargets,
+                                                               *m_services.Stores.Changes);
     case ToolPage::Whois:
         return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:
