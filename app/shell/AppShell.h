@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/shell/ConsolePages.h"
+#include "app/shell/DetailPages.h"
 #include "app/shell/EditorPages.h"
 #include "app/shell/WorkloadPages.h"
 #include "app/shell/ShellRoutes.h"
@@ -53,6 +54,7 @@ public:
     // opens other pages through.
     EditorPages& Editors() { return *m_editors; }
     ConsolePages& Consoles() { return *m_consoles; }
+    DetailPages& Details() { return *m_details; }
     WorkloadPages& Workloads() { return *m_workloads; }
     ToolPages& Tools() { return *m_tools; }
     Pages::PageRoutes& Routes() { return m_routes; }
@@ -65,6 +67,7 @@ private:
     Framework::Navigator* m_navigator;
     std::unique_ptr<EditorPages> m_editors;
     std::unique_ptr<ConsolePages> m_consoles;
+    std::unique_ptr<DetailPages> m_details;
     std::unique_ptr<WorkloadPages> m_workloads;
     std::unique_ptr<ToolPages> m_tools;
 };

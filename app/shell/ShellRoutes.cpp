@@ -15,24 +15,7 @@ void ShellRoutes::OpenSearch() { m_shell.showSearch(); }
 
 void ShellRoutes::OpenEndpointDetail(const EndpointConfig& endpoint)
 {
-    // Until the endpoint detail page lands on this route, a host reached by
-    // SSH or RDP opens its console. Demonstration endpoints are never
-    // contacted, so they open nothing.
-    using Core::Endpoints::EndpointType;
-    if (endpoint.IsDemo) {
-        return;
-    }
-    switch (endpoint.Type) {
-    case EndpointType::Ssh:
-    case EndpointType::WindowsSsh:
-        OpenSshConsole(endpoint);
-        break;
-    case EndpointType::WindowsRdp:
-        OpenRdpConsole(endpoint, {});
-        break;
-    default:
-        break;
-    }
+    m_shell.GetNavigator()->Push(m_shell.Details().EndpointDetail(endpoint));
 }
 
 void ShellRoutes::OpenEndpointEditor(const std::optional<EndpointConfig>& endpoint)

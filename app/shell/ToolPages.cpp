@@ -8,6 +8,8 @@
 #include "app/pages/tools/QuickRdpViewModel.h"
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
+#include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
 
@@ -40,6 +42,10 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::QuickRdp:
         return std::make_unique<Pages::QuickRdpViewModel>(*m_services.Stores.Credentials, *m_services.Stores.Changes,
                                                           m_routes);
+    case ToolPage::Traceroute:
+        return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
+    case ToolPage::Whois:
+        return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:
         return FtpTool();
     case ToolPage::Sftp:

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <optional>
 
 namespace Tollgard::Core::Endpoints {
@@ -26,6 +27,13 @@ public:
     // Replaces the first stored endpoint with the same Id, keeping its place;
     // raises InvalidOperationError when there is none.
     virtual QCoro::Task<> UpdateAsync(EndpointConfig endpoint) = 0;
+    // Sets the refresh settings of the first stored endpoint with the id,
+    // leaving its other members as they are stored; raises
+    // InvalidOperationError when there is none. A page that writes its whole
+    // copy back would undo what changed meanwhile (a credential migration, a
+    // cloud pull). Stores with a lock change it under the lock; the default
+    // reads and writes back, for stores without one.
+    virtual QCoro::Task<> UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled, std::int32_t intervalSeconds);
     // Removes every endpoint with the id.
     virtual QCoro::Task<> DeleteAsync(QUuid id) = 0;
 

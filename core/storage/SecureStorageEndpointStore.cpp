@@ -33,6 +33,19 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
     });
 }
 
+QCoro::Task<> SecureStorageEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled,
+                                                                    std::int32_t intervalSeconds)
+{
+    return m_value.MutateAsync([id, autoRefreshEnabled, intervalSeconds](QList<EndpointConfig>& list) {
+        const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == id; });
+        if (index < 0) {
+            throw Core::InvalidOperationError(StorageTexts::NotStored(StorageTexts::Endpoint(), id));
+        }
+        list[index].AutoRefreshEnabled = autoRefreshEnabled;
+        list[index].RefreshIntervalSeconds = intervalSeconds;
+    });
+}
+
 QCoro::Task<> SecureStorageEndpointStore::DeleteAsync(QUuid id)
 {
     return RemoveAllAsync(m_value, [id](const EndpointConfig& e) { return e.Id == id; });

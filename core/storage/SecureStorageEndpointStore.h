@@ -14,6 +14,7 @@ public:
     QCoro::Task<QList<Core::Endpoints::EndpointConfig>> GetAllAsync() override;
     QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override;
     QCoro::Task<> UpdateAsync(Core::Endpoints::EndpointConfig endpoint) override;
+    QCoro::Task<> UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled, std::int32_t intervalSeconds) override;
     QCoro::Task<> DeleteAsync(QUuid id) override;
     QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Endpoints::EndpointConfig> endpoints) override;
     QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) override;

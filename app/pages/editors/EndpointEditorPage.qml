@@ -10,20 +10,20 @@ Page {
 
     required property EndpointEditorViewModel viewModel
     readonly property var vm: viewModel
-    readonly property var shown: viewModel.sections
 
     title: viewModel.title
 
-    // One test's outcome, by the name the view model keeps it under.
+    // One test's outcome, by the name the view model keeps it under
+    // (<key>Status, <key>Tone, <key>Testing).
     component TestStatus: StatusLine {
         property string key
-        text: page.vm.status[key].text
-        tone: page.vm.status[key].tone
-        busy: page.vm.testing[key]
+        text: page.vm[key + "Status"]
+        tone: page.vm[key + "Tone"]
+        busy: page.vm[key + "Testing"]
     }
     component TestFor: TestButton {
         property string key
-        busy: page.vm.testing[key]
+        busy: page.vm[key + "Testing"]
     }
     component Picker: ComboBox {
         Layout.fillWidth: true
@@ -79,7 +79,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "certSection"
-                visible: page.shown.certSection
+                visible: page.vm.certSectionShown
                 spacing: Theme.spacingSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.certificate"); Layout.topMargin: Theme.spacingSmall }
@@ -100,7 +100,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "apiKeySection"
-                visible: page.shown.apiKeySection
+                visible: page.vm.apiKeySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.apiKey") }
@@ -113,7 +113,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "identitySection"
-                visible: page.shown.identitySection
+                visible: page.vm.identitySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
@@ -126,7 +126,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "identitySshTestSection"
-                visible: page.shown.identitySshTestSection
+                visible: page.vm.identitySshTestSectionShown
                 spacing: Theme.spacingSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.sshTest"); Layout.topMargin: Theme.spacingSmall }
@@ -139,7 +139,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "identityRdpTestSection"
-                visible: page.shown.identityRdpTestSection
+                visible: page.vm.identityRdpTestSectionShown
                 spacing: Theme.spacingSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.rdpTest"); Layout.topMargin: Theme.spacingSmall }
@@ -152,7 +152,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "sshKeySection"
-                visible: page.shown.sshKeySection
+                visible: page.vm.sshKeySectionShown
                 spacing: Theme.spacingSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.username") }
@@ -204,7 +204,7 @@ Page {
 
         FormCard {
             objectName: "hostSshSection"
-            visible: page.shown.hostSshSection
+            visible: page.vm.hostSshSectionShown
             title: Strings.text("editor.endpoint.hostSsh")
             Hint { text: Strings.text("editor.endpoint.hostSshHint") }
             Caption { text: Strings.text("editor.endpoint.port") }
@@ -224,7 +224,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "hostSshIdentitySection"
-                visible: page.shown.hostSshIdentitySection
+                visible: page.vm.hostSshIdentitySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
@@ -237,7 +237,7 @@ Page {
             }
             ColumnLayout {
                 objectName: "hostSshKeySection"
-                visible: page.shown.hostSshKeySection
+                visible: page.vm.hostSshKeySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.username") }
@@ -278,7 +278,7 @@ Page {
             }
             DangerButton {
                 objectName: "deleteButton"
-                visible: page.shown.deleteButton
+                visible: page.vm.editing
                 text: Strings.text("editor.endpoint.delete")
                 enabled: !page.vm.busy
                 onClicked: page.vm.remove()

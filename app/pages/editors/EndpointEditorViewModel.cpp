@@ -270,6 +270,7 @@ void EndpointEditorViewModel::selectType(int index)
     // Another kind asks for other fields and tests: no save error holds.
     Edited(~static_cast<unsigned>(NoField));
     Changed();
+    Q_EMIT sectionsChanged();
 }
 
 void EndpointEditorViewModel::OnTypeChanged()
@@ -294,6 +295,7 @@ void EndpointEditorViewModel::selectAuthMethod(int index)
     m_method.Index = index;
     Edited(MethodField | CredentialField | TestField);
     Changed();
+    Q_EMIT sectionsChanged();
 }
 
 void EndpointEditorViewModel::selectHostSshMethod(int index)
@@ -307,49 +309,33 @@ void EndpointEditorViewModel::selectHostSshMethod(int index)
     m_hostMethod.Index = index;
     Edited(HostSshField);
     Changed();
+    Q_EMIT sectionsChanged();
 }
 
-QVariantMap EndpointEditorViewModel::Visibility() const
+bool EndpointEditorViewModel::IsShown(Section section) const
 {
     const EndpointType type = SelectedType();
     const AuthMethod method = SelectedAuthMethod();
-    const AuthMethod hostMethod = SelectedHostSshAuthMethod();
-    return {
-        {QStringLiteral("certSection"), IsProxmox(type)},
-        {QStringLiteral("hostSshSection"), IsProxmox(type)},
-        {QStringLiteral("apiKeySection"), method == AuthMethod::ApiKey},
-        {QStringLiteral("identitySection"), method == AuthMethod::Identity},
-        {QStringLiteral("sshKeySection"), method == AuthMethod::SshKey},
-        {QStringLiteral("identitySshTestSection"), IsSshKind(type) && method == AuthMethod::Identity},
-        {QStringLiteral("identityRdpTestSection"), type == EndpointType::WindowsRdp && method == AuthMethod::Identity},
-        {QStringLiteral("hostSshIdentitySection"), hostMethod == AuthMethod::Identity},
-        {QStringLiteral("hostSshKeySection"), hostMethod == AuthMethod::SshKey},
-        {QStringLiteral("deleteButton"), IsEditing()},
-    };
-}
-
-namespace {
-const char* const StatusNames[] = {"cert", "sshKey", "identitySsh", "hostSsh", "rdp"};
-}
-
-QVariantMap EndpointEditorViewModel::Statuses() const
-{
-    QVariantMap map;
-    for (size_t i = 0; i < m_status.size(); ++i) {
-        map.insert(QString::fromLatin1(StatusNames[i]),
-                   QVariantMap{{QStringLiteral("text"), m_status[i].Text},
-                               {QStringLiteral("tone"), static_cast<int>(m_status[i].Tone)}});
+    switch (section) {
+    case Section::Cert:
+    case Section::HostSsh:
+        return IsProxmox(type);
+    case Section::ApiKey:
+        return method == AuthMethod::ApiKey;
+    case Section::Identity:
+        return method == AuthMethod::Identity;
+    case Section::SshKey:
+        return method == AuthMethod::SshKey;
+    case Section::IdentitySshTest:
+        return IsSshKind(type) && method == AuthMethod::Identity;
+    case Section::IdentityRdpTest:
+        return type == EndpointType::WindowsRdp && method == AuthMethod::Identity;
+    case Section::HostSshIdentity:
+        return SelectedHostSshAuthMethod() == AuthMethod::Identity;
+    case Section::HostSshKey:
+        return SelectedHostSshAuthMethod() == AuthMethod::SshKey;
     }
-    return map;
-}
-
-QVariantMap EndpointEditorViewModel::Testing() const
-{
-    QVariantMap map;
-    for (size_t i = 0; i < m_testing.size(); ++i) {
-        map.insert(QString::fromLatin1(StatusNames[i]), m_testing[i]);
-    }
-    return map;
+    return false;
 }
 
 QString EndpointEditorViewModel::TestStatus(Test test) const
@@ -375,7 +361,7 @@ void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
         m_errorFields = NoField;
         ClearStatus();
     }
-    Changed();
+    Q_EMIT testsChanged();
 }
 
 void EndpointEditorViewModel::ShowError(const QString& message, unsigned fields)
@@ -951,7 +937,7 @@ std::shared_ptr<void> EndpointEditorViewModel::BeginTest(Test test)
     return std::shared_ptr<void>(nullptr, [self, guard = Alive(), index](void*) {
         if (self && guard) {
             self->m_testing[index] = false;
-            self->Changed();
+            Q_EMIT self->testsChanged();
         }
     });
 }

@@ -67,9 +67,32 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY formChanged)
     Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY formChanged)
     Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY formChanged)
-    Q_PROPERTY(QVariantMap sections READ Visibility NOTIFY formChanged)
-    Q_PROPERTY(QVariantMap status READ Statuses NOTIFY formChanged)
-    Q_PROPERTY(QVariantMap testing READ Testing NOTIFY formChanged)
+    // The parts of the form the chosen kind and methods show.
+    Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool apiKeySectionShown READ ApiKeySectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool identitySectionShown READ IdentitySectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool sshKeySectionShown READ SshKeySectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool identitySshTestSectionShown READ IdentitySshTestSectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool identityRdpTestSectionShown READ IdentityRdpTestSectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool hostSshIdentitySectionShown READ HostSshIdentitySectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool hostSshKeySectionShown READ HostSshKeySectionShown NOTIFY sectionsChanged)
+    // Each test's line (its text and Theme::Tone) and whether it runs.
+    Q_PROPERTY(QString certStatus READ CertStatus NOTIFY testsChanged)
+    Q_PROPERTY(int certTone READ CertTone NOTIFY testsChanged)
+    Q_PROPERTY(bool certTesting READ CertTesting NOTIFY testsChanged)
+    Q_PROPERTY(QString sshKeyStatus READ SshKeyStatus NOTIFY testsChanged)
+    Q_PROPERTY(int sshKeyTone READ SshKeyTone NOTIFY testsChanged)
+    Q_PROPERTY(bool sshKeyTesting READ SshKeyTesting NOTIFY testsChanged)
+    Q_PROPERTY(QString identitySshStatus READ IdentitySshStatus NOTIFY testsChanged)
+    Q_PROPERTY(int identitySshTone READ IdentitySshTone NOTIFY testsChanged)
+    Q_PROPERTY(bool identitySshTesting READ IdentitySshTesting NOTIFY testsChanged)
+    Q_PROPERTY(QString hostSshStatus READ HostSshStatus NOTIFY testsChanged)
+    Q_PROPERTY(int hostSshTone READ HostSshTone NOTIFY testsChanged)
+    Q_PROPERTY(bool hostSshTesting READ HostSshTesting NOTIFY testsChanged)
+    Q_PROPERTY(QString rdpStatus READ RdpStatus NOTIFY testsChanged)
+    Q_PROPERTY(int rdpTone READ RdpTone NOTIFY testsChanged)
+    Q_PROPERTY(bool rdpTesting READ RdpTesting NOTIFY testsChanged)
     Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
 
 public:
@@ -127,9 +150,43 @@ public:
     int HostSshKeyIndex() const { return m_hostKeyPicker.Index; }
     QString PublicKeyLine() const { return m_publicKeyLine; }
     QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
-    QVariantMap Visibility() const;
-    QVariantMap Statuses() const;
-    QVariantMap Testing() const;
+    // The form's parts by the names above (without "Shown").
+    enum class Section {
+        Cert,
+        HostSsh,
+        ApiKey,
+        Identity,
+        SshKey,
+        IdentitySshTest,
+        IdentityRdpTest,
+        HostSshIdentity,
+        HostSshKey
+    };
+    bool IsShown(Section section) const;
+    bool CertSectionShown() const { return IsShown(Section::Cert); }
+    bool HostSshSectionShown() const { return IsShown(Section::HostSsh); }
+    bool ApiKeySectionShown() const { return IsShown(Section::ApiKey); }
+    bool IdentitySectionShown() const { return IsShown(Section::Identity); }
+    bool SshKeySectionShown() const { return IsShown(Section::SshKey); }
+    bool IdentitySshTestSectionShown() const { return IsShown(Section::IdentitySshTest); }
+    bool IdentityRdpTestSectionShown() const { return IsShown(Section::IdentityRdpTest); }
+    bool HostSshIdentitySectionShown() const { return IsShown(Section::HostSshIdentity); }
+    bool HostSshKeySectionShown() const { return IsShown(Section::HostSshKey); }
+    QString CertStatus() const { return TestStatus(Test::Cert); }
+    int CertTone() const { return static_cast<int>(StatusToneOf(Test::Cert)); }
+    bool CertTesting() const { return IsTesting(Test::Cert); }
+    QString SshKeyStatus() const { return TestStatus(Test::SshKey); }
+    int SshKeyTone() const { return static_cast<int>(StatusToneOf(Test::SshKey)); }
+    bool SshKeyTesting() const { return IsTesting(Test::SshKey); }
+    QString IdentitySshStatus() const { return TestStatus(Test::IdentitySsh); }
+    int IdentitySshTone() const { return static_cast<int>(StatusToneOf(Test::IdentitySsh)); }
+    bool IdentitySshTesting() const { return IsTesting(Test::IdentitySsh); }
+    QString HostSshStatus() const { return TestStatus(Test::HostSsh); }
+    int HostSshTone() const { return static_cast<int>(StatusToneOf(Test::HostSsh)); }
+    bool HostSshTesting() const { return IsTesting(Test::HostSsh); }
+    QString RdpStatus() const { return TestStatus(Test::Rdp); }
+    int RdpTone() const { return static_cast<int>(StatusToneOf(Test::Rdp)); }
+    bool RdpTesting() const { return IsTesting(Test::Rdp); }
     bool IsBusy() const { return m_saving || m_deleting; }
     // The user changed something since the page opened.
     bool HasChanges() const { return m_edited; }
@@ -137,7 +194,6 @@ public:
     QString TestStatus(Test test) const;
     Tone StatusToneOf(Test test) const;
     bool IsTesting(Test test) const;
-    bool IsSectionVisible(const QString& name) const { return Visibility().value(name).toBool(); }
 
     std::optional<QUuid> SelectedIdentityId() const { return m_selectedIdentity; }
     std::optional<QUuid> SelectedSshKeyId() const { return m_selectedSshKey; }
@@ -201,7 +257,10 @@ public:
     bool IsLoading() const { return m_loading; }
 
 Q_SIGNALS:
+    // The fields and the pickers.
     void formChanged();
+    void sectionsChanged();
+    void testsChanged();
     // After every save (add or update) and every confirmed delete.
     void EndpointAdded();
 

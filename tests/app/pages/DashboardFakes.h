@@ -61,13 +61,24 @@ public:
     }
 };
 
-// No container engine anywhere.
+// The containers of every host: the list given, or (unset, as by default)
+// no container engine anywhere.
 class FakeDocker final : public Core::Docker::IDockerSshService {
 public:
     using Containers = EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>;
+    std::optional<QList<Core::Docker::DockerContainerSummary>> Answer;
+    // Set: the answer for each host on its own.
+    std::function<std::optional<QList<Core::Docker::DockerContainerSummary>>(const EndpointConfig&)> AnswerFor;
+    QStringList Asked;
+
     QCoro::Task<Containers> GetContainersAsync(EndpointConfig endpoint, Core::Async::CancellationToken) override
     {
-        co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+        Asked.append(endpoint.Url);
+        const auto answer = AnswerFor ? AnswerFor(endpoint) : Answer;
+        if (!answer) {
+            co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+        }
+        co_return Containers::Success(endpoint, *answer, QDateTime::currentDateTimeUtc());
     }
     QCoro::Task<EndpointPollResult<QString>> StartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
     {

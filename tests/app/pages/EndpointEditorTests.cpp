@@ -73,11 +73,11 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
     EXPECT_EQ(page.SelectedType(), EndpointType::ProxmoxVe);
     EXPECT_EQ(page.SelectedAuthMethod(), AuthMethod::ApiKey);
     EXPECT_EQ(page.SelectedHostSshAuthMethod(), AuthMethod::SshKey);
-    EXPECT_TRUE(page.IsSectionVisible("certSection"));
-    EXPECT_TRUE(page.IsSectionVisible("hostSshSection"));
-    EXPECT_TRUE(page.IsSectionVisible("hostSshKeySection"));
-    EXPECT_FALSE(page.IsSectionVisible("hostSshIdentitySection"));
-    EXPECT_FALSE(page.IsSectionVisible("deleteButton"));
+    EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::Cert));
+    EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::HostSsh));
+    EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::HostSshKey));
+    EXPECT_FALSE(page.IsShown(EndpointEditorViewModel::Section::HostSshIdentity));
+    EXPECT_FALSE(page.IsEditing());
     EXPECT_TRUE(page.StatusText().isEmpty());
     EXPECT_TRUE(page.property("endpointEnabled").toBool());
 
@@ -108,13 +108,13 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
         EXPECT_EQ(method, c.expected) << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
         const bool proxmox = type == EndpointType::ProxmoxVe || type == EndpointType::Pbs;
         const bool sshKind = type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
-        EXPECT_EQ(page.IsSectionVisible("certSection"), proxmox);
-        EXPECT_EQ(page.IsSectionVisible("hostSshSection"), proxmox);
-        EXPECT_EQ(page.IsSectionVisible("apiKeySection"), method == AuthMethod::ApiKey);
-        EXPECT_EQ(page.IsSectionVisible("identitySection"), method == AuthMethod::Identity);
-        EXPECT_EQ(page.IsSectionVisible("sshKeySection"), method == AuthMethod::SshKey);
-        EXPECT_EQ(page.IsSectionVisible("identitySshTestSection"), sshKind && method == AuthMethod::Identity);
-        EXPECT_EQ(page.IsSectionVisible("identityRdpTestSection"),
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::Cert), proxmox);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::HostSsh), proxmox);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::ApiKey), method == AuthMethod::ApiKey);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::Identity), method == AuthMethod::Identity);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::SshKey), method == AuthMethod::SshKey);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentitySshTest), sshKind && method == AuthMethod::Identity);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentityRdpTest),
                   type == EndpointType::WindowsRdp && method == AuthMethod::Identity);
     }
 }
@@ -131,7 +131,7 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     WaitFor(bed.Phone.HostKeys->SaveFingerprintAsync(sshIdentity.Id, QStringLiteral("HOST-KEY")));
     auto& ssh = bed.Open(sshIdentity);
     EXPECT_EQ(ssh.SelectedAuthMethod(), AuthMethod::Identity);
-    EXPECT_TRUE(ssh.IsSectionVisible("deleteButton"));
+    EXPECT_TRUE(ssh.IsEditing());
     EXPECT_EQ(ssh.Title(), Str("editor.endpoint.editTitle"));
     ASSERT_TRUE(ssh.TrustedFingerprint());
     EXPECT_EQ(ssh.TrustedFingerprint()->Fingerprint, "HOST-KEY");
@@ -156,8 +156,8 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     for (auto method : {AuthMethod::None, AuthMethod::ApiKey}) {
         auto& odd = bed.Open(Stored(EndpointType::Ssh, "10.0.0.6", method));
         EXPECT_EQ(odd.SelectedAuthMethod(), AuthMethod::None);
-        EXPECT_FALSE(odd.IsSectionVisible("apiKeySection") || odd.IsSectionVisible("identitySection")
-                     || odd.IsSectionVisible("sshKeySection"));
+        EXPECT_FALSE(odd.IsShown(EndpointEditorViewModel::Section::ApiKey) || odd.IsShown(EndpointEditorViewModel::Section::Identity)
+                     || odd.IsShown(EndpointEditorViewModel::Section::SshKey));
         // Refused at save, however complete the rest is.
         odd.SetName(QStringLiteral("odd"));
         WaitFor(odd.SaveAsync());

@@ -79,19 +79,21 @@ TEST(AppShellTest, EachSearchIsANewPageAndShellsShareServicesOnly)
     EXPECT_NE(other.Dialogs(), shell.Dialogs());
 }
 
-// Until the detail pages exist, choosing a host reached by SSH or RDP opens
-// its console; a demonstration endpoint or another kind opens nothing.
-TEST(AppShellTest, ChoosingAnSshOrRdpHostOpensItsConsole)
+// Choosing an endpoint of any kind in the search opens its detail page,
+// demonstration endpoints and kinds this version does not know included.
+TEST(AppShellTest, ChoosingAnEndpointOpensItsDetailPage)
 {
     using Core::Endpoints::EndpointConfig;
     using Core::Endpoints::EndpointType;
     Composition app;
+    Core::Async::WaitFor(app.services.Stores.Settings->SetServerLocationLookupEnabledAsync(false));
     auto demo = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("c-demo"), QStringLiteral("127.0.0.1:1"), {});
     demo.IsDemo = true;
     for (const auto& endpoint :
          {EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("a-desk"), QStringLiteral("127.0.0.1:1"), {}),
           EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("b-nas"), QStringLiteral("127.0.0.1:1"), {}), demo,
-          EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("d-pve"), QStringLiteral("127.0.0.1:1"), {})}) {
+          EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("d-pve"), QStringLiteral("127.0.0.1:1"), {}),
+          EndpointConfig::Create(static_cast<EndpointType>(9), QStringLiteral("e-new"), QStringLiteral("h"), {})}) {
         Core::Async::WaitFor(app.services.Stores.Endpoints->AddAsync(endpoint));
     }
     AppShell shell(app.services);
@@ -100,22 +102,19 @@ TEST(AppShellTest, ChoosingAnSshOrRdpHostOpensItsConsole)
     auto* search = qobject_cast<App::Pages::SearchViewModel*>(nav.pages(nav.CurrentTab()).back());
     ASSERT_NE(search, nullptr);
     Core::Async::WaitFor(search->ReloadAsync());
-    ASSERT_EQ(search->Results()->Rows().size(), 4);
+    ASSERT_EQ(search->Results()->Rows().size(), 5);
 
-    const char* opened[] = {"Tollgard::App::Pages::RdpConsoleViewModel", "Tollgard::App::Pages::SshConsoleViewModel",
-                            nullptr, nullptr};
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
         const int depth = nav.Depth(nav.CurrentTab());
         search->openRow(row);
-        if (!opened[row]) {
-            EXPECT_EQ(nav.Depth(nav.CurrentTab()), depth);
-            continue;
-        }
         ASSERT_EQ(nav.Depth(nav.CurrentTab()), depth + 1);
-        EXPECT_STREQ(nav.pages(nav.CurrentTab()).back()->metaObject()->className(), opened[row]);
+        EXPECT_STREQ(nav.pages(nav.CurrentTab()).back()->metaObject()->className(),
+                     "Tollgard::App::Pages::Detail::EndpointDetailViewModel");
+        EXPECT_EQ(qobject_cast<App::Framework::PageViewModel*>(nav.pages(nav.CurrentTab()).back())->Title(),
+                  search->Results()->Rows().at(row).DisplayName);
         nav.goBack();
-        // The console's connect ends (no identity; nothing listening) before the stores go.
+        // The page's polls (nothing listens there) end before the stores go.
         Tests::Pump(300);
     }
 }

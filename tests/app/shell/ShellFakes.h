@@ -142,7 +142,12 @@ public:
         Theme = theme;
         co_return;
     }
-    QCoro::Task<QString> GetAppLanguageAsync() override { co_return Language; }
+    QCoro::Task<QString> GetAppLanguageAsync() override
+    {
+        // QCoro moves from what co_return names: hand it a copy.
+        QString copy = Language;
+        co_return copy;
+    }
     QCoro::Task<> SetAppLanguageAsync(QString language) override
     {
         Language = language;

@@ -54,7 +54,9 @@ public:
         Host = host;
         Port = port;
         co_await Replies.PassAsync(token);
-        co_return Result;
+        // QCoro moves from what co_return names: hand it a copy.
+        auto copy = Result;
+        co_return copy;
     }
 };
 

@@ -42,7 +42,9 @@ public:
             Canceled = true;
             throw;
         }
-        co_return Open;
+        // QCoro moves from what co_return names: hand it a copy.
+        auto copy = Open;
+        co_return copy;
     }
 };
 

@@ -107,6 +107,25 @@ TEST_F(StoresTest, EndpointStoreKeepsOrderAndHandlesDuplicateIds)
     EXPECT_EQ(*m_storage->Peek(StorageKeys::Endpoints), QStringLiteral("[]"));
 }
 
+// A page that changes an endpoint's refresh settings changes nothing else:
+// what another writer stored meanwhile (a migrated credential) stays.
+TEST_F(StoresTest, RefreshSettingsChangeOnlyTheirTwoMembers)
+{
+    SecureStorageEndpointStore store(m_storage);
+    auto pageCopy = Endpoint(QStringLiteral("a"), IdA);
+    WaitFor(store.AddAsync(pageCopy));
+    auto migrated = pageCopy;
+    migrated.Auth.CredentialId = IdB;
+    migrated.Auth.Password.reset();
+    WaitFor(store.UpdateAsync(migrated));
+
+    WaitFor(store.UpdateRefreshSettingsAsync(IdA, false, 25));
+    auto expected = migrated;
+    expected.AutoRefreshEnabled = false;
+    expected.RefreshIntervalSeconds = 25;
+    EXPECT_EQ(WaitFor(store.GetAllAsync()), QList<EndpointConfig>{expected});
+}
+
 TEST_F(StoresTest, UpdateOfAnUnknownIdFailsWithItsIdAndWritesNothing)
 {
     SecureStorageEndpointStore endpoints(m_storage);
@@ -126,6 +145,7 @@ TEST_F(StoresTest, UpdateOfAnUnknownIdFailsWithItsIdAndWritesNothing)
         qsizetype fixedLength;
     } cases[] = {
         {"endpoint", [&] { return endpoints.UpdateAsync(Endpoint(QStringLiteral("x"), missing)); }, idText, 25},
+        {"refresh settings", [&] { return endpoints.UpdateRefreshSettingsAsync(missing, false, 15); }, idText, 25},
         {"identity", [&] { return credentials.UpdateIdentityAsync(IdentityCredential{missing, "n", "u", "p"}); }, idText, 25},
         {"ssh key", [&] { return credentials.UpdateSshKeyAsync(SshKeyCredential{missing, "n", {}, {}}); }, idText, 24},
         {"api key", [&] { return credentials.UpdateApiKeyAsync(ApiKeyCredential{missing, "n", "t"}); }, idText, 24},

@@ -13,6 +13,10 @@
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/QuickRdpViewModel.h"
 #include "app/pages/tools/QuickSshViewModel.h"
+#include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WhoisToolViewModel.h"
+#include "core/diagnostics/WhoisService.h"
+#include "tests/support/FakeWhoisServer.h"
 #include "app/pages/tools/ToolsViewModel.h"
 
 namespace Tollgard::Tests::Screenshots {
@@ -47,6 +51,24 @@ public:
                      page->setHost(QStringLiteral("127.0.0.1:%1").arg(TlsPort()));
                      page->inspect();
                      Wait(2500);
+                 }
+             }},
+            {QStringLiteral("tools-whois"),
+             [this](auto& app) {
+                 // The public root server is not asked: one on loopback answers.
+                 app.Navigator().SetCurrentTab(1);
+                 auto* page = static_cast<App::Pages::WhoisToolViewModel*>(
+                     app.Navigator().Push(std::make_unique<App::Pages::WhoisToolViewModel>(LocalWhois())));
+                 page->setQuery(QStringLiteral("example.test"));
+                 page->lookup();
+                 Wait(1500);
+             }},
+            {QStringLiteral("tools-traceroute"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::TracerouteToolViewModel>(app, ToolPage::Traceroute)) {
+                     page->setHost(QStringLiteral("127.0.0.1"));
+                     page->startStop();
+                     Wait(1500);
                  }
              }},
             {QStringLiteral("tools-port-check"),
@@ -127,7 +149,24 @@ private:
         return m_tls->Port();
     }
 
+    Core::Diagnostics::WhoisService& LocalWhois()
+    {
+        if (!m_whoisServer) {
+            m_whoisServer = std::make_unique<FakeWhoisServer>(
+                QHostAddress::LocalHost, 0,
+                "% This is a whois server on loopback.\r\n\r\ndomain:       EXAMPLE.TEST\r\n"
+                "organisation: Example Registry Services\r\ncreated:      1995-08-14\r\n"
+                "source:       IANA\r\n\r\nstatus:       ACTIVE\r\nremarks:      Registration information: "
+                "https://www.example.test/\r\n");
+            m_whois = std::make_unique<Core::Diagnostics::WhoisService>(
+                Core::Diagnostics::WhoisService::Settings{QStringLiteral("127.0.0.1"), m_whoisServer->Port()});
+        }
+        return *m_whois;
+    }
+
     QTcpServer m_greeter;
+    std::unique_ptr<FakeWhoisServer> m_whoisServer;
+    std::unique_ptr<Core::Diagnostics::WhoisService> m_whois;
     TestPki m_pki;
     std::unique_ptr<OpenSslServer> m_tls;
 };

@@ -1,0 +1,581 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+import Tollgard.Controls
+
+// A Linux, Windows or RDP-only host: its statistics card, processes (sorted
+// by a tap on a column title; a tap on a row opens the kill panel),
+// containers, and on Windows its IIS sites, databases and Hyper-V machines.
+Item {
+    id: root
+
+    required property HostSectionsViewModel body
+    readonly property HostStatsViewModel stats: body.stats
+    // The process table's column widths, shared by its header and rows.
+    readonly property var processColumns: [50, -1, 70, 50, 60]
+
+    component SectionTitle: EmphasisLabel {
+        font.pixelSize: Theme.fontSizeHeadline
+        color: Theme.textPrimary
+        Layout.fillWidth: true
+    }
+    component DetailLine: Label {
+        Layout.fillWidth: true
+        font.pixelSize: Theme.fontSizeCaption
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+    component MetricCaption: EmphasisLabel {
+        font.pixelSize: Theme.fontSizeFootnote
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "hostSectionPanel"
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: Theme.spacingLarge
+
+            Item { implicitHeight: 0 }
+
+            Card {
+                objectName: "hostOverviewCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.stats.visible
+
+                ColumnLayout {
+                    width: parent.width
+                    spacing: Theme.spacingLarge
+
+                    SectionTitle { text: Strings.text("detail.stats.title") }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.spacingSmall
+                        MetricCaption {
+                            text: Strings.text("detail.stats.cpu")
+                            color: Theme.toneColor(Tone.Accent, Theme.isDark)
+                        }
+                        Label {
+                            objectName: "cpuModelLabel"
+                            Layout.fillWidth: true
+                            text: root.stats.cpuTitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.fontSizeTiny
+                            color: Theme.textSecondary
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.spacingLarge
+                            CircularGaugeView {
+                                objectName: "hostCpuGauge"
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 70
+                                implicitHeight: 70
+                                percentage: root.stats.cpuPercent
+                                gaugeColor: ThemePalette.accentLight
+                            }
+                            ColumnLayout {
+                                objectName: "cpuCoresStack"
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                spacing: 5
+                                Repeater {
+                                    model: root.stats.cores
+                                    delegate: RowLayout {
+                                        required property string label
+                                        required property double fraction
+                                        required property string percentText
+                                        Layout.fillWidth: true
+                                        spacing: 6
+                                        Label {
+                                            Layout.preferredWidth: 42
+                                            text: label
+                                            font.pixelSize: Theme.fontSizeTiny
+                                            color: Theme.textSecondary
+                                        }
+                                        ProgressBar {
+                                            Layout.fillWidth: true
+                                            value: fraction
+                                        }
+                                        Label {
+                                            Layout.preferredWidth: 36
+                                            horizontalAlignment: Text.AlignRight
+                                            text: percentText
+                                            font.pixelSize: Theme.fontSizeTiny
+                                            color: Theme.textSecondary
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        DetailLine {
+                            objectName: "cpuBreakdownLabel"
+                            text: root.stats.cpuBreakdown
+                            font.pixelSize: Theme.fontSizeTiny
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        MetricCaption {
+                            text: Strings.text("detail.stats.load")
+                            color: Theme.toneColor(Tone.Warning, Theme.isDark)
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                            implicitHeight: chart.implicitHeight
+                            LoadHistoryChartView {
+                                id: chart
+                                objectName: "loadHistoryChart"
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                samples: root.stats.loadSamples
+                            }
+                            Label {
+                                objectName: "loadHistoryEmptyLabel"
+                                anchors.centerIn: parent
+                                visible: root.stats.loadHintVisible
+                                text: Strings.text("detail.stats.loadHint")
+                                font.pixelSize: Theme.fontSizeCaption
+                                color: Theme.textSecondary
+                            }
+                        }
+                        DetailLine {
+                            objectName: "loadAverageLabel"
+                            text: root.stats.loadText
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.spacingSmall
+                        MetricCaption {
+                            text: Strings.text("detail.stats.memory")
+                            color: Theme.toneColor(Tone.Accent, Theme.isDark)
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.spacingLarge
+                            CircularGaugeView {
+                                objectName: "hostMemoryGauge"
+                                implicitWidth: 70
+                                implicitHeight: 70
+                                percentage: root.stats.memoryPercent
+                                useSeverityRamp: true
+                            }
+                            DetailLine {
+                                objectName: "memoryDetailLabel"
+                                Layout.alignment: Qt.AlignVCenter
+                                text: root.stats.memoryText
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        MetricCaption {
+                            text: Strings.text("detail.stats.network")
+                            color: Theme.toneColor(Tone.Warning, Theme.isDark)
+                        }
+                        DetailLine {
+                            objectName: "networkLabel"
+                            text: root.stats.networkText
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        MetricCaption {
+                            text: Strings.text("detail.stats.storage")
+                            color: Theme.toneColor(Tone.Success, Theme.isDark)
+                        }
+                        DetailLine {
+                            objectName: "diskUsageLabel"
+                            text: root.stats.diskUsageText
+                        }
+                        DetailLine {
+                            objectName: "diskIoLabel"
+                            text: root.stats.diskIoText
+                        }
+                    }
+
+                    Label {
+                        objectName: "uptimeLabel"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.stats.uptimeText
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.fontSizeFootnote
+                        color: Theme.textSecondary
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "processesSection"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.body.processesVisible
+                spacing: Theme.spacingSmall
+
+                SectionTitle { text: Strings.text("detail.processes.title") }
+
+                RowLayout {
+                    objectName: "processHeader"
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.body.processHeaders
+                        delegate: Label {
+                            required property string modelData
+                            required property int index
+                            objectName: ["processPidHeaderLabel", "processNameHeaderLabel", "processUserHeaderLabel",
+                                         "processCpuHeaderLabel", "processMemHeaderLabel"][index]
+                            Layout.preferredWidth: root.processColumns[index] > 0 ? root.processColumns[index] : -1
+                            Layout.fillWidth: root.processColumns[index] < 0
+                            horizontalAlignment: index >= 3 ? Text.AlignRight : Text.AlignLeft
+                            text: modelData
+                            font.pixelSize: Theme.fontSizeTiny
+                            font.bold: index === root.body.sortColumn
+                            color: Theme.toneColor(Tone.Accent, Theme.isDark)
+                            Accessible.role: Accessible.ColumnHeader
+                            TapHandler { onTapped: root.body.sortBy(index) }
+                        }
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Theme.cardStroke
+                }
+                Repeater {
+                    objectName: "processListStack"
+                    model: root.body.processes
+                    delegate: RowLayout {
+                        id: processRow
+                        required property int index
+                        required property string pid
+                        required property string name
+                        required property string user
+                        required property string cpuText
+                        required property string memText
+                        Layout.fillWidth: true
+                        spacing: 6
+                        TapHandler { onTapped: root.body.openKill(processRow.index) }
+                        Label {
+                            Layout.preferredWidth: 50
+                            text: processRow.pid
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.fontSizeCaption
+                            color: Theme.textPrimary
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: processRow.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.fontSizeCaption
+                            color: Theme.textPrimary
+                        }
+                        Label {
+                            Layout.preferredWidth: 70
+                            text: processRow.user
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.fontSizeCaption
+                            color: Theme.textSecondary
+                        }
+                        Label {
+                            Layout.preferredWidth: 50
+                            horizontalAlignment: Text.AlignRight
+                            text: processRow.cpuText
+                            font.pixelSize: Theme.fontSizeCaption
+                            color: Theme.textSecondary
+                        }
+                        Label {
+                            Layout.preferredWidth: 60
+                            horizontalAlignment: Text.AlignRight
+                            text: processRow.memText
+                            font.pixelSize: Theme.fontSizeCaption
+                            color: Theme.textSecondary
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "containersSection"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.body.containersVisible
+                spacing: Theme.spacingSmall
+
+                SectionTitle { text: Strings.text("detail.containers.title") }
+                Repeater {
+                    objectName: "containerListStack"
+                    model: root.body.containers
+                    delegate: ContainerCard {
+                        id: containerCard
+                        required property int index
+                        Layout.fillWidth: true
+                        TapHandler { onTapped: root.body.openContainer(containerCard.index) }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "iisSitesSection"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.body.iisSitesVisible
+                spacing: Theme.spacingSmall
+
+                SectionTitle { text: Strings.text("detail.iis.title") }
+                Repeater {
+                    objectName: "iisSiteListStack"
+                    model: root.body.iisSites
+                    delegate: Card {
+                        id: siteCard
+                        required property int index
+                        required property string name
+                        required property string stateText
+                        required property int stateTone
+                        required property string bindingsText
+                        required property string appPoolText
+                        Layout.fillWidth: true
+                        padding: 14
+                        TapHandler { onTapped: root.body.openIisSite(siteCard.index) }
+                        ColumnLayout {
+                            width: parent.width
+                            spacing: 6
+                            RowLayout {
+                                Layout.fillWidth: true
+                                EmphasisLabel {
+                                    Layout.fillWidth: true
+                                    text: name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: Theme.textPrimary
+                                }
+                                Label {
+                                    text: stateText
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: Theme.fontSizeCaption
+                                    color: Theme.toneColor(stateTone, Theme.isDark)
+                                }
+                            }
+                            DetailLine {
+                                text: bindingsText
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                            }
+                            DetailLine { text: appPoolText }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "mssqlDatabasesSection"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.body.databasesVisible
+                spacing: Theme.spacingSmall
+
+                SectionTitle { text: Strings.text("detail.mssql.title") }
+                Card {
+                    Layout.fillWidth: true
+                    padding: 14
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 10
+                        Repeater {
+                            objectName: "mssqlDatabaseListStack"
+                            model: root.body.databases
+                            delegate: RowLayout {
+                                required property string name
+                                required property string stateText
+                                required property int stateTone
+                                required property string sizeText
+                                Layout.fillWidth: true
+                                spacing: Theme.spacingSmall
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: Theme.fontSizeFootnote
+                                    color: Theme.textPrimary
+                                }
+                                Label {
+                                    text: stateText
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: Theme.fontSizeCaption
+                                    color: Theme.toneColor(stateTone, Theme.isDark)
+                                }
+                                Label {
+                                    text: sizeText
+                                    font.pixelSize: Theme.fontSizeCaption
+                                    color: Theme.textSecondary
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "hyperVVmsSection"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                visible: root.body.hyperVVisible
+                spacing: Theme.spacingSmall
+
+                SectionTitle { text: Strings.text("detail.hyperv.title") }
+                Repeater {
+                    objectName: "hyperVVmListStack"
+                    model: root.body.hyperVVms
+                    delegate: Card {
+                        id: vmCard
+                        required property int index
+                        required property string name
+                        required property string stateText
+                        required property int stateTone
+                        required property string cpuText
+                        required property string memoryText
+                        required property string uptimeText
+                        Layout.fillWidth: true
+                        padding: 14
+                        TapHandler { onTapped: root.body.openHyperVVm(vmCard.index) }
+                        ColumnLayout {
+                            width: parent.width
+                            spacing: 6
+                            RowLayout {
+                                Layout.fillWidth: true
+                                EmphasisLabel {
+                                    Layout.fillWidth: true
+                                    text: name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: Theme.textPrimary
+                                }
+                                Label {
+                                    text: stateText
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: Theme.fontSizeCaption
+                                    color: Theme.toneColor(stateTone, Theme.isDark)
+                                }
+                            }
+                            RowLayout {
+                                spacing: Theme.spacingLarge
+                                Repeater {
+                                    model: [cpuText, memoryText, uptimeText]
+                                    delegate: Label {
+                                        required property string modelData
+                                        text: modelData
+                                        font.pixelSize: Theme.fontSizeCaption
+                                        color: Theme.textSecondary
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item { implicitHeight: Theme.spacingSmall }
+        }
+    }
+
+    // Covers the sections while a process id is asked for; only cancel and
+    // a valid confirm close it.
+    Item {
+        objectName: "killProcessOverlay"
+        anchors.fill: parent
+        visible: root.body.killPanelVisible
+        onVisibleChanged: if (visible) pidEntry.forceActiveFocus()
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: 0.5
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: wheel => wheel.accepted = true
+            }
+        }
+
+        Card {
+            width: 280
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 60
+            padding: 18
+
+            ColumnLayout {
+                width: parent.width
+                spacing: Theme.spacingMedium
+                EmphasisLabel {
+                    text: Strings.text("detail.kill.title")
+                    font.pixelSize: Theme.fontSizeHeadline
+                    color: Theme.textPrimary
+                }
+                Label {
+                    objectName: "killProcessMessageLabel"
+                    Layout.fillWidth: true
+                    text: root.body.killPrompt
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAnywhere
+                    font.pixelSize: Theme.fontSizeFootnote
+                    color: Theme.textSecondary
+                }
+                TextField {
+                    id: pidEntry
+                    objectName: "killPidEntry"
+                    Layout.fillWidth: true
+                    placeholderText: "PID"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: root.body.killPid
+                    onTextEdited: root.body.killPid = text
+                    onAccepted: if (root.body.killConfirmEnabled) root.body.confirmKill()
+                    Keys.onEscapePressed: root.body.cancelKill()
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: Theme.spacingMedium
+                    Button {
+                        objectName: "killProcessCancelButton"
+                        flat: true
+                        text: Strings.text("common.cancel")
+                        onClicked: root.body.cancelKill()
+                    }
+                    DangerButton {
+                        objectName: "killProcessConfirmButton"
+                        enabled: root.body.killConfirmEnabled
+                        text: Strings.text("detail.kill.confirm")
+                        onClicked: root.body.confirmKill()
+                    }
+                }
+            }
+        }
+    }
+}

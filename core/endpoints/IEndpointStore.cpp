@@ -1,0 +1,22 @@
+#include "core/endpoints/IEndpointStore.h"
+
+#include "core/common/Errors.h"
+
+namespace Tollgard::Core::Endpoints {
+
+QCoro::Task<> IEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled, std::int32_t intervalSeconds)
+{
+    auto all = co_await GetAllAsync();
+    for (auto& endpoint : all) {
+        if (endpoint.Id == id) {
+            endpoint.AutoRefreshEnabled = autoRefreshEnabled;
+            endpoint.RefreshIntervalSeconds = intervalSeconds;
+            co_await UpdateAsync(endpoint);
+            co_return;
+        }
+    }
+    throw InvalidOperationError(QStringLiteral("Endpoint: ") + id.toString(QUuid::WithoutBraces) +
+                                QStringLiteral(" is not stored."));
+}
+
+} // namespace Tollgard::Core::Endpoints

@@ -1,0 +1,117 @@
+// The detail page of a Linux host against the loopback sshd.
+#include "app/localization/AppStrings.h"
+#include "core/async/WaitFor.h"
+#include "core/docker/DockerSshService.h"
+#include "core/host/HostStatsSshService.h"
+#include "core/host/ProcessListSshService.h"
+#include "tests/app/pages/DetailFakes.h"
+#include "tests/support/PeerRequirement.h"
+#include "tests/support/SshdFixture.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+
+namespace {
+
+// The real process service, with every kill that reaches it counted.
+class CountingProcesses final : public Core::Host::IProcessListSshService {
+public:
+    explicit CountingProcesses(Core::Host::IProcessListSshService& inner) : m_inner(inner) {}
+    QList<int32_t> Kills;
+
+    Core::Monitoring::PollTask<QList<Core::Host::ProcessInfo>> GetProcessesAsync(
+        Core::Endpoints::EndpointConfig endpoint, Core::Async::CancellationToken token) override
+    {
+        return m_inner.GetProcessesAsync(std::move(endpoint), std::move(token));
+    }
+    Core::Monitoring::PollTask<QString> KillProcessAsync(Core::Endpoints::EndpointConfig endpoint, int32_t pid,
+                                                         Core::Async::CancellationToken token) override
+    {
+        Kills.append(pid);
+        return m_inner.KillProcessAsync(std::move(endpoint), pid, std::move(token));
+    }
+
+private:
+    Core::Host::IProcessListSshService& m_inner;
+};
+
+int Nproc()
+{
+    QProcess process;
+    process.start(QStringLiteral("nproc"), {});
+    process.waitForFinished();
+    return process.readAllStandardOutput().trimmed().toInt();
+}
+
+} // namespace
+
+// This machine's cores and memory reach the card; a sleep is killed by
+// typing its id with blanks around it (it is gone, and the page polls
+// again); "12a" and "-1" only alert, and no kill reaches the host.
+TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Tests::SshTestBed bed;
+    Core::Host::HostStatsSshService linux(bed.Connector);
+    Core::Host::ProcessListSshService processes(bed.Connector);
+    Core::Docker::DockerSshService docker(bed.Connector);
+    CountingProcesses counted(processes);
+
+    Tests::DetailHarness app;
+    app.linuxStats = &linux;
+    app.linuxProcesses = &counted;
+    app.containers = &docker;
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    endpoint.AutoRefreshEnabled = false;
+    auto* page = app.Open(endpoint);
+    bool loaded = false;
+    for (int i = 0; i < 4 && !loaded; ++i) {
+        loaded = Tests::Eventually([&] { return !page->Loading(); });
+    }
+    ASSERT_TRUE(loaded);
+    auto* host = Tests::DetailHarness::Host(page);
+    ASSERT_TRUE(host->Stats()->Visible()) << page->StatusText().toStdString();
+    EXPECT_EQ(host->Stats()->Cores()->Count(), Nproc());
+    EXPECT_GT(host->Stats()->MemoryPercent(), 0);
+    ASSERT_TRUE(host->ProcessesVisible());
+    ASSERT_FALSE(host->SortedProcesses().isEmpty());
+
+    host->openKill(0);
+    for (const char* invalid : {"12a", "-1"}) {
+        host->setKillPid(QString::fromLatin1(invalid));
+        host->confirmKill();
+        ASSERT_TRUE(Tests::Eventually([&] { return app.dialogs.IsOpen(); })) << invalid;
+        EXPECT_EQ(app.dialogs.Message(), App::Localization::Text("detail.kill.invalidPid")) << invalid;
+        ASSERT_TRUE(app.Answer(true)) << invalid;
+    }
+    EXPECT_TRUE(counted.Kills.isEmpty());
+
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid"), QString::fromLatin1(Tests::SshdFixture::User),
+                                              QStringLiteral("--regid"), QString::fromLatin1(Tests::SshdFixture::User),
+                                              QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("300")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const auto pid = static_cast<int32_t>(sleeper.processId());
+    host->setKillPid(QStringLiteral(" %1 ").arg(pid));
+    host->confirmKill();
+    ASSERT_TRUE(Tests::Eventually([&] { return app.dialogs.IsOpen(); }));
+    EXPECT_EQ(app.dialogs.Message(),
+              App::Localization::Text("detail.actionSucceeded", {App::Localization::Text("detail.kill.action", {pid})}))
+        << app.dialogs.Message().toStdString();
+    EXPECT_EQ(counted.Kills, QList<int32_t>{pid});
+    ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));
+    const auto before = host->Stats()->LoadSamples().size();
+    ASSERT_TRUE(app.Answer(true));
+    // A new poll follows the alert.
+    bool polled = false;
+    for (int i = 0; i < 4 && !polled; ++i) {
+        polled = Tests::Eventually([&] { return host->Stats()->LoadSamples().size() == before + 1; });
+    }
+    EXPECT_TRUE(polled);
+}

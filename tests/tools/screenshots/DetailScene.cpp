@@ -1,0 +1,54 @@
+// The endpoint detail page of each demonstration endpoint, and the kill panel.
+#include "tests/tools/screenshots/Scenes.h"
+
+#include "app/pages/detail/EndpointDetailViewModel.h"
+#include "app/pages/detail/HostSectionsViewModel.h"
+#include "core/async/WaitFor.h"
+
+namespace Tollgard::Tests::Screenshots {
+namespace {
+
+using Core::Endpoints::EndpointType;
+
+// Opens the detail page of the first demonstration endpoint of the kind.
+App::Pages::Detail::EndpointDetailViewModel* OpenDetail(WindowHarness& app, EndpointType kind)
+{
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    for (const auto& endpoint : Core::Async::WaitFor(app.services->Stores.Endpoints->GetAllAsync())) {
+        if (endpoint.Type == kind) {
+            app.shell->Routes().OpenEndpointDetail(endpoint);
+            Wait(1200);
+            return qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(app.Navigator().ShownPage());
+        }
+    }
+    return nullptr;
+}
+
+class DetailScene final : public Scene {
+public:
+    QList<Shot> Shots() override
+    {
+        const std::pair<const char*, EndpointType> kinds[] = {
+            {"detail-linux", EndpointType::Ssh},       {"detail-windows", EndpointType::WindowsSsh},
+            {"detail-rdp", EndpointType::WindowsRdp},  {"detail-proxmox", EndpointType::ProxmoxVe},
+            {"detail-pbs", EndpointType::Pbs},         {"detail-esxi", EndpointType::Esxi}};
+        QList<Shot> shots;
+        for (const auto& [name, kind] : kinds) {
+            shots.append({QString::fromLatin1(name), [kind](WindowHarness& app) { OpenDetail(app, kind); }});
+        }
+        shots.append({QStringLiteral("detail-kill"), [](WindowHarness& app) {
+                          if (auto* page = OpenDetail(app, EndpointType::Ssh)) {
+                              auto* host = static_cast<App::Pages::Detail::HostSectionsViewModel*>(page->Body());
+                              host->openKill(0);
+                              host->setKillPid(QStringLiteral("1234"));
+                              Wait(300);
+                          }
+                      }});
+        return shots;
+    }
+};
+
+} // namespace
+} // namespace Tollgard::Tests::Screenshots
+
+TOLLGARD_SCREENSHOT_SCENE("detail", Tollgard::Tests::Screenshots::DetailScene)
