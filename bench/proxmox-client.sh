@@ -1,24 +1,33 @@
 #!/bin/sh
 # Proxmox client benchmarks against the fake Proxmox VE node (in its own
-# process), side by side with curl doing the same requests in one process
-# (so curl's process start is not counted against it), certificate pinned,
-# API token:
-#  - cold: node status reads (node list + node status), the server closing
-#    every connection, so each request pays for a new TLS connection;
+# process), side by side with curl doing the same requests, certificate
+# pinned, API token. Each side is a whole process timed from outside by this
+# script (start-up included on both sides; each side's start-up alone is
+# printed too). The two sides run in turn, A B then B A, over PAIRS pairs; each
+# row gives the median and the range of the paired ratios (ours / curl).
+#  - cold: node status reads (cluster status + node status), the server
+#    closing every connection, so each request pays for a new TLS connection;
+#    curl keeps no TLS sessions either (our pinned connections never resume
+#    one, so every handshake meets the pin in full);
 #  - warm: the same with connections kept alive;
 #  - concurrency: CONCURRENT reads started at once against curl --parallel
-#    with the same requests: wall time, failures, peak threads, peak memory;
+#    with the requests that the reads send (they share one look at the cluster
+#    status): wall time, failures, peak threads, peak memory (both measured by
+#    /usr/bin/time as the process's peak resident set);
 #  - console relay: BYTES through the VNC console session against Node's ws,
 #    with client CPU per GB and peak memory.
-# usage: bench/proxmox-client.sh [READS] [BYTES] [CONCURRENT]
+# The protocol and cipher that each side negotiated, as the server saw them,
+# are printed beside each row.
+# usage: bench/proxmox-client.sh [READS] [BYTES] [CONCURRENT] [PAIRS]
 set -eu
 cd "$(dirname "$0")/.."
 READS=${1:-400}
 BYTES=${2:-100000000}
 CONCURRENT=${3:-1000}
+PAIRS=${4:-7}
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_proxmox_client bench_proxmox_bench_server >/dev/null
+cmake --build --preset bench -j 4 --target bench_proxmox_client bench_proxmox_bench_server >/dev/null
 BIN=build/bench/bench
 (cd bench/node && npm ci --silent --no-audit --no-fund >/dev/null)
 
@@ -48,19 +57,24 @@ stop_server() {
     SERVER_PID=""
 }
 
-# One curl configuration holding every request of COUNT reads.
-curl_config() { # $1: count
+# One curl configuration: $1 reads of (cluster status + node status), or with
+# $2 = shared, one cluster status and $1 node statuses.
+curl_config() {
     {
         echo "silent"
         echo "show-error"
         echo "insecure"
+        echo "no-sessionid"
+        echo "http1.1"
         echo "pinnedpubkey = \"sha256//$PUBKEY\""
         echo "header = \"Authorization: PVEAPIToken=$TOKEN\""
         echo "write-out = \"%{http_code}\\n\""
         i=0
         while [ "$i" -lt "$1" ]; do
-            echo "url = \"$URL/api2/json/nodes\""
-            echo "output = \"/dev/null\""
+            if [ "${2:-}" != shared ] || [ "$i" -eq 0 ]; then
+                echo "url = \"$URL/api2/json/cluster/status\""
+                echo "output = \"/dev/null\""
+            fi
             echo "url = \"$URL/api2/json/nodes/pve1/status\""
             echo "output = \"/dev/null\""
             i=$((i + 1))
@@ -68,44 +82,123 @@ curl_config() { # $1: count
     } >"$T/curl.cfg"
 }
 
-ms_per_read() { # $1 start ns, $2 end ns, $3 reads
-    echo "($2 - $1) / 1000000 / $3" | bc -l
+now() { date +%s%N; }
+
+# Runs one side as a whole process; sets WALL_MS, RSS_MB and appends what the
+# process printed to $T/<side>.out.
+run_side() { # $1: side name, rest: command
+    side=$1
+    shift
+    start=$(now)
+    /usr/bin/time -f "%M" -o "$T/time" "$@" >>"$T/$side.out" 2>>"$T/$side.err" || echo "$side failed" >>"$T/$side.err"
+    end=$(now)
+    WALL_MS=$(echo "($end - $start) / 1000000" | bc -l)
+    RSS_MB=$(echo "$(tail -1 "$T/time") / 1024" | bc -l)
 }
+
+# Median, minimum and maximum of the numbers on standard input.
+stats() {
+    sort -g | awk '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
+}
+
+# What the server saw of the handshakes since line $1 of its log.
+handshakes_since() {
+    tail -n +"$(($1 + 1))" "$T/server.err" | grep '^tls ' | sort | uniq -c |
+        awk '{ printf "%s%s %s x%s", sep, $3, $4, $1; sep = "; " }'
+}
+
+# PAIRS pairs of A and B, alternating which goes first; prints the rows.
+# $1 label, $2 count, then the A command up to "--", then the B command.
+pairs() {
+    label=$1
+    count=$2
+    shift 2
+    a=""
+    while [ "$1" != -- ]; do a="$a $1"; shift; done
+    shift
+    b="$*"
+    : >"$T/ratios"; : >"$T/net"; : >"$T/a.ms"; : >"$T/b.ms"; : >"$T/a.mb"; : >"$T/b.mb"
+    : >"$T/ours.out"; : >"$T/ours.err"; : >"$T/curl.out"; : >"$T/curl.err"
+    p=0
+    a_tls=""
+    b_tls=""
+    while [ "$p" -lt "$PAIRS" ]; do
+        for turn in 1 2; do
+            if { [ "$turn" = 1 ] && [ $((p % 2)) = 0 ]; } || { [ "$turn" = 2 ] && [ $((p % 2)) = 1 ]; }; then
+                mark=$(wc -l <"$T/server.err")
+                # shellcheck disable=SC2086
+                run_side ours $a
+                echo "$WALL_MS" >>"$T/a.ms"; echo "$RSS_MB" >>"$T/a.mb"; a_ms=$WALL_MS
+                [ -z "$a_tls" ] && a_tls=$(handshakes_since "$mark")
+            else
+                mark=$(wc -l <"$T/server.err")
+                # shellcheck disable=SC2086
+                run_side curl $b
+                echo "$WALL_MS" >>"$T/b.ms"; echo "$RSS_MB" >>"$T/b.mb"; b_ms=$WALL_MS
+                [ -z "$b_tls" ] && b_tls=$(handshakes_since "$mark")
+            fi
+        done
+        echo "$a_ms / $b_ms" | bc -l >>"$T/ratios"
+        echo "($a_ms - $START_A) / ($b_ms - $START_B)" | bc -l >>"$T/net"
+        p=$((p + 1))
+    done
+    printf '%s:\n' "$label"
+    printf '  tollgard: %s ms per read, whole process (%s reads), peak %s MB\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.ms" | stats)" "$count" "$(stats <"$T/a.mb")"
+    printf '  curl:     %s ms per read, whole process (%s reads), peak %s MB\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.ms" | stats)" "$count" "$(stats <"$T/b.mb")"
+    printf '  ratio, paired over %s pairs: median %s whole process; %s with each side'"'"'s start-up taken off\n' \
+        "$PAIRS" "$(stats <"$T/ratios")" "$(stats <"$T/net")"
+    printf '  on the wire (first run): tollgard %s | curl %s\n' "$a_tls" "$b_tls"
+    if [ -s "$T/ours.err" ] || grep -qv '^200$' "$T/curl.out"; then
+        printf '  FAILURES: tollgard %s; curl non-200 replies %s\n' "$(head -1 "$T/ours.err")" \
+            "$(grep -vc '^200$' "$T/curl.out" || true)"
+    fi
+}
+
+# Each side's start-up alone: one read, whole process.
+startup() {
+    start_server keep
+    curl_config 1
+    : >"$T/s.a"; : >"$T/s.b"
+    for _ in 1 2 3 4 5; do
+        run_side ours "$BIN/bench_proxmox_client" status "$URL" "$PIN" "$TOKEN" 1; echo "$WALL_MS" >>"$T/s.a"
+        run_side curl curl -K "$T/curl.cfg"; echo "$WALL_MS" >>"$T/s.b"
+    done
+    stop_server
+    START_A=$(stats <"$T/s.a" | cut -d' ' -f1)
+    START_B=$(stats <"$T/s.b" | cut -d' ' -f1)
+    printf 'start-up: one read, whole process: tollgard %s ms, curl %s ms\n' "$(stats <"$T/s.a")" "$(stats <"$T/s.b")"
+}
+
+printf 'TLS settings: both sides verify the server by its pinned key alone and keep no TLS session\n'
+printf 'between connections; HTTP/1.1; protocol and cipher as each negotiated are printed per row.\n'
+startup
 
 for mode in close keep; do
     start_server "$mode"
-    ours=$("$BIN/bench_proxmox_client" status "$URL" "$PIN" "$TOKEN" "$READS")
     curl_config "$READS"
-    start=$(date +%s%N)
-    curl -K "$T/curl.cfg" >"$T/codes"
-    end=$(date +%s%N)
-    stop_server
-    curl_ms=$(ms_per_read "$start" "$end" "$READS")
     if [ "$mode" = close ]; then
-        label="cold: node status read (2 requests, a new TLS connection each)"; target=1.5
+        label="cold: node status read (2 requests, a new TLS connection each)"
     else
-        label="warm: node status read (2 requests, connections kept alive)"; target=1.0
+        label="warm: node status read (2 requests, connections kept alive)"
     fi
-    printf '%s: tollgard %.2f ms, curl %.2f ms, ratio %.2f (target <= %s)\n' \
-        "$label" "$ours" "$curl_ms" "$(echo "$ours / $curl_ms" | bc -l)" "$target"
+    pairs "$label" "$READS" "$BIN/bench_proxmox_client" status "$URL" "$PIN" "$TOKEN" "$READS" -- \
+        curl -K "$T/curl.cfg"
+    stop_server
 done
 
 start_server keep
-read -r wall failures threads rss <<EOF2
-$("$BIN/bench_proxmox_client" concurrent "$URL" "$PIN" "$TOKEN" "$CONCURRENT")
-EOF2
-curl_config "$CONCURRENT"
-start=$(date +%s%N)
-/usr/bin/time -f "%M" -o "$T/curl.time" curl --parallel -K "$T/curl.cfg" >"$T/codes" || true
-end=$(date +%s%N)
+curl_config "$CONCURRENT" shared
+pairs "concurrency: $CONCURRENT node status reads at once ($((CONCURRENT + 1)) requests)" 1 \
+    "$BIN/bench_proxmox_client" concurrent "$URL" "$PIN" "$TOKEN" "$CONCURRENT" -- \
+    curl --parallel -K "$T/curl.cfg"
 stop_server
-curl_wall=$(echo "($end - $start) / 1000000" | bc)
-curl_failures=$(grep -vc '^200$' "$T/codes" || true)
-curl_rss=$(echo "$(tail -1 "$T/curl.time") / 1024" | bc -l)
-printf 'concurrency: %s node status reads at once (%s requests):\n' "$CONCURRENT" "$((CONCURRENT * 2))"
-printf '  tollgard: %s ms, %s failed, peak %s threads, peak %.1f MB\n' "$wall" "$failures" "$threads" "$rss"
-printf '  curl --parallel: %s ms, %s failed requests, 1 thread, peak %.1f MB\n' "$curl_wall" "$curl_failures" "$curl_rss"
-printf '  ratio (wall) %.2f (target: no failures, fewer than 100 threads)\n' "$(echo "$wall / $curl_wall" | bc -l)"
+printf '  tollgard reported (wall ms, failed, peak threads, peak MB), per run:\n'
+sed 's/^/    /' "$T/ours.out"
+printf '  (ms per read above is the whole run: 1 "read" = all %s at once)\n' "$CONCURRENT"
 
 # Console relay. Each client receives from a server process of its own; the
 # server's CPU use is printed beside, so a saturated server shows.
@@ -129,6 +222,8 @@ relay() { # $1: tollgard|node
         "$1" "$mbs" "$(echo "($user + $sys) * 1000000000 / $BYTES" | bc -l)" "$(echo "$rss / 1024" | bc -l)" \
         "$(echo "($server_after - $server_before) / $ticks * 100 / $seconds" | bc -l)"
 }
-printf 'VNC console relay (%s bytes in 64 KiB messages):\n' "$BYTES"
-relay tollgard
-relay node
+if [ "$BYTES" -gt 0 ]; then
+    printf 'VNC console relay (%s bytes in 64 KiB messages):\n' "$BYTES"
+    relay tollgard
+    relay node
+fi

@@ -1,8 +1,9 @@
 // The fake Proxmox VE node of the Proxmox client benchmark, in a process of
-// its own: HTTPS API answers (node list, node status) and a VNC console that
+// its own: HTTPS API answers (cluster status, node list, node status) and a VNC console that
 // streams a fixed amount of bytes in 64 KiB binary messages, then closes.
 // Prints one line for the script: port, pin, certificate path, API token,
-// login ticket, console ticket. Runs until killed.
+// login ticket, console ticket. Runs until killed. Every completed TLS
+// handshake prints "tls PROTOCOL CIPHER" on standard error.
 // usage: bench_proxmox_bench_server [STREAM_BYTES] [keep|close]
 
 #include "core/tls/CertificateFingerprint.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,7 +72,14 @@ int main(int argc, char** argv)
     server.SetKeepAlive(keepAlive);
     const QString token = QStringLiteral("root@pam!bench=7c0ffee0-bench");
     server.AddApiToken(token);
-    server.SetRoute("GET", "/api2/json/nodes", FakeProxmoxServer::Reply{200, Fixture("pve-nodes.json")});
+    // A standalone node: the cluster status names it as the one answering.
+    server.SetCluster({{QStringLiteral("pve1")}}, 0);
+    // Each connection's protocol and cipher on standard error, so the script
+    // can show what each client negotiated on the wire.
+    server.SetHandshakeObserver([](const QSslSocket& socket) {
+        const QSslCipher cipher = socket.sessionCipher();
+        std::fprintf(stderr, "tls %s %s\n", qPrintable(cipher.protocolString()), qPrintable(cipher.name()));
+    });
     server.SetRoute("GET", "/api2/json/nodes/pve1/status", FakeProxmoxServer::Reply{200, Fixture("pve-node-status.json")});
     const QString consoleTicket = QStringLiteral("PVEVNC:6553F100::YmVuY2g=");
     server.AllowConsoleTicket(consoleTicket);

@@ -1,10 +1,12 @@
 // The Proxmox client side of bench/proxmox-client.sh:
 //   bench_proxmox_client status URL PIN TOKEN COUNT
-//     node status reads (node list + status) one after the other with the API
-//     token; prints the mean milliseconds per read.
+//     node status reads (the node's name from the cluster status, then its
+//     status) one after the other with the API token; prints the mean
+//     milliseconds per read, in-process (the script times the whole process).
 //   bench_proxmox_client concurrent URL PIN TOKEN COUNT
-//     COUNT node status reads started at once; prints wall milliseconds,
-//     failed reads, peak threads and peak resident megabytes.
+//     COUNT node status reads started at once (they share one look at the
+//     cluster status); prints wall milliseconds, failed reads, peak threads
+//     and peak resident megabytes.
 //   bench_proxmox_client vnc URL PIN TICKET CONSOLE_TICKET BYTES
 //     receives BYTES through the VNC console session; prints MB/s.
 

@@ -9,6 +9,7 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -44,6 +45,9 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
                                                           m_routes);
     case ToolPage::Traceroute:
         return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
+    case ToolPage::WakeOnLan:
+        return std::make_unique<Pages::WakeOnLanToolViewModel>(m_services.WakeOnLan, *m_services.Stores.WakeOnLanTargets,
+                                                               *m_services.Stores.Changes);
     case ToolPage::Whois:
         return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:

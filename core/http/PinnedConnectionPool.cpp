@@ -1,5 +1,6 @@
 #include "core/http/PinnedConnectionPool.h"
 
+#include "core/http/CurlOrigin.h"
 #include "core/http/ReplyAwait.h"
 
 #include <QNetworkAccessManager>
@@ -29,11 +30,16 @@ std::shared_ptr<PinnedConnectionPool::Origin> PinnedConnectionPool::For(const QU
     auto found = m_origins.find(key);
     // A thread that ended may leave its address to a new one: a manager
     // living elsewhere is never handed out.
-    if (found != m_origins.end() && (*found)->Manager->thread() == thread) {
+    if (found != m_origins.end()
+        && ((*found)->Curl ? (*found)->Curl->thread() : (*found)->Manager->thread()) == thread) {
         return *found;
     }
     auto made = std::make_shared<Origin>();
-    made->Manager = Shared(new QNetworkAccessManager());
+    if (pin) {
+        made->Curl = std::shared_ptr<CurlOrigin>(new CurlOrigin(ConnectionsPerOrigin), DeleteLater{});
+    } else {
+        made->Manager = Shared(new QNetworkAccessManager());
+    }
     m_origins.insert(key, made);
     return made;
 }

@@ -16,6 +16,8 @@ class QThread;
 
 namespace Tollgard::Core::Http {
 
+class CurlOrigin;
+
 // Network managers kept for reuse: one per thread, origin (scheme, host and
 // port) and certificate pin, so repeated requests to a server reuse its
 // connections instead of paying for a manager, a thread and a TLS handshake
@@ -32,8 +34,11 @@ class PinnedConnectionPool {
 public:
     static constexpr int ConnectionsPerOrigin = 6;
 
+    // Pinned origins go through libcurl on the calling thread (Curl); an
+    // origin without a pin, or a caller's own manager, through Qt (Manager).
     struct Origin {
         std::shared_ptr<QNetworkAccessManager> Manager;
+        std::shared_ptr<CurlOrigin> Curl;
         Async::AsyncSemaphore Gate{ConnectionsPerOrigin};
     };
 
@@ -41,8 +46,8 @@ public:
     PinnedConnectionPool(const PinnedConnectionPool&) = delete;
     PinnedConnectionPool& operator=(const PinnedConnectionPool&) = delete;
 
-    // The manager and gate for requests to this address under this pin, made
-    // on first use on the calling thread (where the manager then lives).
+    // The transport and gate for requests to this address under this pin,
+    // made on first use on the calling thread (where the transport then lives).
     std::shared_ptr<Origin> For(const QUrl& address, const std::optional<QString>& pin);
 
     // A manager and gate used by one client only (a transport of the caller's

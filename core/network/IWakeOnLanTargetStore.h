@@ -19,6 +19,9 @@ public:
 
     virtual QCoro::Task<QList<WakeOnLanTarget>> GetAllAsync() = 0;
     virtual QCoro::Task<> AddAsync(WakeOnLanTarget target) = 0;
+    // Puts the target in the place of the one with its id, or appends it:
+    // one write, so a replaced target is never missing in between.
+    virtual QCoro::Task<> SaveAsync(WakeOnLanTarget target) = 0;
     // Removes every target with the id.
     virtual QCoro::Task<> DeleteAsync(QUuid id) = 0;
 

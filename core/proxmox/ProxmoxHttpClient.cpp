@@ -1,5 +1,6 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 
+#include "core/http/CurlOrigin.h"
 #include "core/proxmox/ProxmoxLog.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,46 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     if (!url.isValid()) {
         throw ArgumentError(QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath));
     }
+    QByteArray body;
+    if (!form.isEmpty()) {
+        body = EncodeForm(form);
+    }
+
+    // Keep the origin (and its manager) alive while this request runs, even if
+    // the pool goes first.
+    const std::shared_ptr<Http::PinnedConnectionPool::Origin> origin = m_origin;
+    const Async::AsyncSemaphore::Releaser slot = co_await origin->Gate.AcquireAsync(token);
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    if (budget) {
+        deadline.CancelAfter(*budget);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    if (origin->Curl) {
+        Http::CurlOrigin::Request sent{method, url, m_defaultHeaders + headers, std::nullopt};
+        if (!form.isEmpty()) {
+            sent.Headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+            sent.Body = std::move(body);
+        }
+        // The path alone: queries, headers and bodies may hold tickets and passwords.
+        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.host() << url.path();
+        Http::CurlOrigin::Response answer;
+        try {
+            Http::CurlOrigin::Admit admit = [check = *m_pinCheck](const QByteArray& der) { return check.Admit(der); };
+            answer = co_await origin->Curl->SendAsync(std::move(sent), std::move(admit), deadline.Token());
+        } catch (const Async::OperationCanceledError&) {
+            qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "ended before its reply";
+            throw;
+        }
+        if (answer.Status == 0) {
+            qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << answer.Error;
+            throw HttpTransportError(answer.Error);
+        }
+        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << answer.Status;
+        co_return HttpResponse{answer.Status, std::move(answer.Body), std::chrono::milliseconds(elapsed.elapsed())};
+    }
+
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -66,23 +107,9 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         m_pinCheck->Apply(request);
     }
 
-    QByteArray body;
     if (!form.isEmpty()) {
-        body = EncodeForm(form);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     }
-
-    // Keep the origin (and its manager) alive while this request runs, even if
-    // the pool goes first.
-    const std::shared_ptr<Http::PinnedConnectionPool::Origin> origin = m_origin;
-    const Async::AsyncSemaphore::Releaser slot = co_await origin->Gate.AcquireAsync(token);
-    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
-    if (budget) {
-        deadline.CancelAfter(*budget);
-    }
-    QElapsedTimer elapsed;
-    elapsed.start();
-
     QNetworkAccessManager& manager = *origin->Manager;
     Http::LaterPtr<QNetworkReply> reply(form.isEmpty() ? manager.sendCustomRequest(request, method)
                                                        : manager.sendCustomRequest(request, method, body));

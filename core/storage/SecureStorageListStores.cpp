@@ -50,6 +50,12 @@ QCoro::Task<> SecureStorageWakeOnLanTargetStore::AddAsync(WakeOnLanTarget target
     return AppendAsync(m_value, std::move(target));
 }
 
+QCoro::Task<> SecureStorageWakeOnLanTargetStore::SaveAsync(WakeOnLanTarget target)
+{
+    const QUuid id = target.Id;
+    return UpsertAsync(m_value, std::move(target), [id](const WakeOnLanTarget& t) { return t.Id == id; });
+}
+
 QCoro::Task<> SecureStorageWakeOnLanTargetStore::DeleteAsync(QUuid id)
 {
     return RemoveAllAsync(m_value, [id](const WakeOnLanTarget& t) { return t.Id == id; });

@@ -88,6 +88,7 @@ public:
 
     QCoro::Task<QList<Core::Network::WakeOnLanTarget>> GetAllAsync() override;
     QCoro::Task<> AddAsync(Core::Network::WakeOnLanTarget target) override;
+    QCoro::Task<> SaveAsync(Core::Network::WakeOnLanTarget target) override;
     QCoro::Task<> DeleteAsync(QUuid id) override;
     QCoro::Task<std::optional<QString>> ReplaceAllAsync(QList<Core::Network::WakeOnLanTarget> targets) override;
     QCoro::Task<> RestoreStoredTextAsync(std::optional<QString> text) override;

@@ -22,6 +22,8 @@ public:
 
     // The certificate must be present: a null certificate raises ArgumentError.
     static QString Compute(const QSslCertificate& certificate);
+    // The same from the certificate's DER bytes, which must not be empty.
+    static QString FromDer(const QByteArray& der);
 };
 
 } // namespace Tollgard::Core::Tls

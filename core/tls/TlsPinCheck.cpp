@@ -148,6 +148,21 @@ void TlsPinCheck::Attach(QWebSocket* socket) const
     });
 }
 
+bool TlsPinCheck::Admit(const QByteArray& presentedDer) const
+{
+    const QString presented =
+        presentedDer.isEmpty() ? TlsTexts::Placeholder() : CertificateFingerprint::FromDer(presentedDer);
+    if (!presentedDer.isEmpty() && m_state->pin && presented == *m_state->pin) {
+        return true;
+    }
+    {
+        std::lock_guard guard(m_state->mutex);
+        m_state->observedMismatch = presented;
+    }
+    m_state->LogRefusal();
+    return false;
+}
+
 std::optional<QString> TlsPinCheck::ObservedMismatch() const
 {
     std::lock_guard guard(m_state->mutex);

@@ -52,6 +52,13 @@ public:
     void Attach(QSslSocket* socket) const;
     void Attach(QWebSocket* socket) const;
 
+    // A transport of its own (one that hands over the presented certificate,
+    // in DER, during the handshake, before any byte of the request): true
+    // when the certificate meets the pin; otherwise the refusal is recorded
+    // and logged. Empty bytes stand for no certificate. Only for a check with
+    // a pin.
+    bool Admit(const QByteArray& presentedDer) const;
+
     // The fingerprint the peer presented when a connection was refused for
     // its pin (the placeholder when it presented none); none otherwise.
     std::optional<QString> ObservedMismatch() const;

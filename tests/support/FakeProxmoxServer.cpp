@@ -254,6 +254,9 @@ void FakeProxmoxServer::OnPendingConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         ++m_handshakes;
+        if (m_handshakeObserver) {
+            m_handshakeObserver(*static_cast<const QSslSocket*>(socket));
+        }
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QSslServer;
+class QSslSocket;
 class QTcpSocket;
 
 namespace Tollgard::Tests {
@@ -148,6 +149,11 @@ public:
     // Connections stay open between requests unless the client asks to close
     // them, as Proxmox's own proxy does; off, every reply closes its connection.
     void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+    // Called with each client connection once its TLS handshake is done.
+    void SetHandshakeObserver(std::function<void(const QSslSocket&)> observer)
+    {
+        m_handshakeObserver = std::move(observer);
+    }
     // Presents another certificate from the next handshake on, and closes the
     // connections that are open, as a reinstalled server would.
     void ReplaceIdentity(const TestIdentity& identity);
@@ -194,6 +200,7 @@ private:
     QList<std::shared_ptr<Console>> m_consoles;
     qint64 m_bytesReceived = 0;
     int m_handshakes = 0;
+    std::function<void(const QSslSocket&)> m_handshakeObserver;
     int m_ticketCounter = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "app/framework/AppLog.h"
 #include "app/localization/AppStrings.h"
 
+#include <exception>
+
 namespace Tollgard::App::Pages::Detail {
 
 using Core::Endpoints::AuthMethod;
@@ -62,7 +64,15 @@ HostActionsViewModel::HostActionsViewModel(DetailPage& page, HostActionServices 
 QCoro::Task<> HostActionsViewModel::LoadHostSshConfigAsync()
 {
     auto guard = m_page.Alive();
-    auto config = co_await m_services.HostSshConfigs.GetAsync(m_page.CurrentEndpoint().Id);
+    std::optional<Core::Host::HostSshConfig> config;
+    try {
+        config = co_await m_services.HostSshConfigs.GetAsync(m_page.CurrentEndpoint().Id);
+    } catch (const std::exception& error) {
+        // An unreadable store: the console stays disabled, as when nothing
+        // is stored, without a word in the page's status line.
+        qCInfo(appLog) << "detail page: host SSH access not read:" << error.what();
+        co_return;
+    }
     if (!guard) {
         co_return;
     }

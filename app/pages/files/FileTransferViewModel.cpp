@@ -186,11 +186,11 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         // Nothing stays picked: an upload never sends an earlier file by mistake.
         m_pickedPath.clear();
         m_pickedName.clear();
-        m_pickedFileText = Text("files.readFailed", {probe.errorString()});
+        m_selectedFileText = Text("files.readFailed", {probe.errorString()});
     } else {
         m_pickedPath = info.absoluteFilePath();
         m_pickedName = info.fileName();
-        m_pickedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
+        m_selectedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
     }
     Q_EMIT pickedFileChanged();
 }

@@ -91,7 +91,7 @@ class FileTransferViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int operation READ Operation WRITE setOperation NOTIFY operationChanged)
     Q_PROPERTY(bool isUpload READ IsUpload NOTIFY operationChanged)
     Q_PROPERTY(QString remotePath READ RemotePath WRITE setRemotePath NOTIFY remotePathChanged)
-    Q_PROPERTY(QString pickedFileText READ PickedFileText NOTIFY pickedFileChanged)
+    Q_PROPERTY(QString selectedFileText READ SelectedFileText NOTIFY pickedFileChanged)
     Q_PROPERTY(QString downloadFolder READ DownloadFolder NOTIFY downloadFolderChanged)
     Q_PROPERTY(bool transferring READ IsTransferring NOTIFY transferringChanged)
     Q_PROPERTY(double progress READ Progress NOTIFY progressChanged)
@@ -137,7 +137,7 @@ public:
     bool IsUpload() const { return m_operation != 1; }
     QString RemotePath() const { return m_remotePath; }
     void setRemotePath(const QString& path);
-    QString PickedFileText() const { return m_pickedFileText; }
+    QString SelectedFileText() const { return m_selectedFileText; }
     QString PickedFilePath() const { return m_pickedPath; }
     QString DownloadFolder() const { return m_downloadFolder; }
     bool IsTransferring() const { return m_transferring; }
@@ -255,7 +255,7 @@ private:
     QString m_remotePath;
     QString m_pickedPath;
     QString m_pickedName;
-    QString m_pickedFileText;
+    QString m_selectedFileText;
     QString m_downloadFolder;
     bool m_transferring = false;
     double m_progress = 0;

@@ -9,6 +9,7 @@ import Tollgard.Theme
 // or Enter on the row opens a folder or takes a file's path.
 ItemDelegate {
     id: row
+    objectName: "entryRow"
 
     required property int index
     required property string name

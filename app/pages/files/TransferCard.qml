@@ -56,10 +56,10 @@ FormCard {
             onClicked: fileDialog.open()
         }
         Label {
-            objectName: "pickedFileLabel"
+            objectName: "selectedFileLabel"
             Layout.fillWidth: true
             visible: text.length > 0
-            text: card.viewModel.pickedFileText
+            text: card.viewModel.selectedFileText
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             font.pixelSize: Theme.fontSizeCaption

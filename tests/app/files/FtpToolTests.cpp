@@ -148,14 +148,16 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("server.log"))));
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(FtpToolViewModel::PreviewReadBytes, 'L'));
-    // 50 MB on the server; the server's log says how much left it.
+    // 50 MB on the server; the server's log says how much left it before
+    // the transfer stopped (what it counts includes the few MB the kernel's
+    // socket buffers took).
     WaitFor(page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("big.log"))));
     ASSERT_EQ(bed.Routes.Previews.size(), 2);
     EXPECT_EQ(bed.Routes.Previews.last().size(), FtpToolViewModel::PreviewReadBytes);
     const QRegularExpression sent(QStringLiteral("DOWNLOAD: .*\"/big.log\", (\\d+) bytes"));
     QRegularExpressionMatch logged;
     ASSERT_TRUE(Eventually([&] { return (logged = sent.match(server->Log())).hasMatch(); })) << server->Log().toStdString();
-    EXPECT_LT(logged.captured(1).toLongLong(), 2'000'000);
+    EXPECT_LT(logged.captured(1).toLongLong(), 10'000'000);
 
     const qsizetype users = server->Commands().filter(QStringLiteral("USER")).size();
     ASSERT_TRUE(server->RestartWithNewCertificate());

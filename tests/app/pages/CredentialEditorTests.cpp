@@ -4,6 +4,7 @@
 #include "core/async/WaitFor.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "tests/app/pages/EditorFakes.h"
+#include "tests/support/ClosePageMidway.h"
 
 #include <QSignalSpy>
 
@@ -324,4 +325,12 @@ TEST(CredentialEditorTest, BackWithChangesAsksAndErrorsGoWithTheirFields)
     EXPECT_FALSE(bed.Navigator->goBack());
     bed.Answer(true);
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Navigator->Depth(0) == 1; }));
+
+    // Closed while it asks: the question goes with the page.
+    auto& asking = Open(bed, CredentialKind::Identity, std::nullopt);
+    asking.SetName(QStringLiteral("ops"));
+    EXPECT_FALSE(bed.Navigator->goBack());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Dialogs.IsOpen(); }));
+    EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &asking, {}));
+    EXPECT_FALSE(bed.Dialogs.IsPending());
 }

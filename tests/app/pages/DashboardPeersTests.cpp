@@ -131,11 +131,12 @@ TEST(DashboardPeersTest, ProxmoxNodeAndBackupServer)
     for (auto* server : {&pve, &pbs}) {
         server->AddUser(login.Username, login.Password);
     }
-    pve.SetRoute("GET", "/api2/json/nodes", Reply{200, ProxmoxFixture("pve-nodes.json")});
-    pve.SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, ProxmoxFixture("pve-node-status.json")});
-    pve.SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{200, ProxmoxFixture("pve-qemu-list.json")});
-    pve.SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{200, ProxmoxFixture("pve-lxc-list.json")});
-    pve.SetRoute("GET", "/api2/json/nodes/pve1/storage", Reply{200, ProxmoxFixture("pve-storage.json")});
+    // The address names the third member of a cluster whose first is off.
+    pve.SetCluster({{QStringLiteral("pve1"), false}, {QStringLiteral("pve2")}, {QStringLiteral("pve3")}}, 2);
+    pve.SetRoute("GET", "/api2/json/nodes/pve3/status", Reply{200, ProxmoxFixture("pve-node-status.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve3/qemu", Reply{200, ProxmoxFixture("pve-qemu-list.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve3/lxc", Reply{200, ProxmoxFixture("pve-lxc-list.json")});
+    pve.SetRoute("GET", "/api2/json/nodes/pve3/storage", Reply{200, ProxmoxFixture("pve-storage.json")});
     pbs.SetRoute("GET", "/api2/json/nodes/localhost/status", Reply{200, ProxmoxFixture("pbs-node-status.json")});
     pbs.SetRoute("GET", "/api2/json/admin/datastore", Reply{500, "{}"});
 
@@ -157,6 +158,9 @@ TEST(DashboardPeersTest, ProxmoxNodeAndBackupServer)
     EXPECT_TRUE(pveRow->HasStorage());
     EXPECT_TRUE(pveRow->ShowContainers());
     EXPECT_TRUE(pveRow->ContainersText().startsWith("VMs ")) << pveRow->ContainersText().toStdString();
+    // The poll's three reads shared one look at the cluster status.
+    EXPECT_EQ(pve.RequestsTo("/api2/json/cluster/status").size(), 1);
+    EXPECT_TRUE(pve.RequestsTo("/api2/json/nodes").isEmpty());
 
     // The datastore list fails: the card stands, without a storage line.
     auto* pbsRow = bed.Row(backup.Id);
@@ -164,6 +168,11 @@ TEST(DashboardPeersTest, ProxmoxNodeAndBackupServer)
     EXPECT_FALSE(pbsRow->HasStorage());
     EXPECT_FALSE(pbsRow->ShowContainers());
     EXPECT_EQ(bed.dashboard->OnlineCount(), 2);
+
+    // The next poll looks again, once.
+    bed.Cycle();
+    EXPECT_EQ(pve.RequestsTo("/api2/json/cluster/status").size(), 2);
+    EXPECT_TRUE(bed.Row(node.Id)->IsCardVisible()) << bed.Row(node.Id)->FallbackText().toStdString();
 }
 
 // An RDP-only host on a port of its own shows that port and a latency; a

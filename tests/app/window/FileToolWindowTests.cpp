@@ -65,6 +65,18 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     page->Entries()->Replace({{QStringLiteral("etc"), true, {}}, {QStringLiteral("<b>notes</b>.txt"), false, 12}});
     Tests::Settle();
     EXPECT_NE(app.Item("previewButton"), nullptr);
+    // A file row taken by the keyboard: Enter puts its path in the transfer.
+    QQuickItem* fileRow = nullptr;
+    for (auto* item : app.Items()) {
+        if (item->objectName() == QLatin1String("entryRow") && item->property("name").toString().endsWith(QLatin1String(".txt"))) {
+            fileRow = item;
+        }
+    }
+    ASSERT_NE(fileRow, nullptr);
+    fileRow->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    Tests::Settle();
+    EXPECT_EQ(page->RemotePath(), QStringLiteral("/<b>notes</b>.txt"));
 
     app.shell->Routes().OpenRemoteFilePreview(QStringLiteral("notes.txt"), QByteArray(300'000, 'a'));
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "previewContent"); }));

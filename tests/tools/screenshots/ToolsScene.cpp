@@ -14,6 +14,7 @@
 #include "app/pages/tools/QuickRdpViewModel.h"
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "core/diagnostics/WhoisService.h"
 #include "tests/support/FakeWhoisServer.h"
@@ -69,6 +70,15 @@ public:
                      page->setHost(QStringLiteral("127.0.0.1"));
                      page->startStop();
                      Wait(1500);
+                 }
+             }},
+            {QStringLiteral("tools-wake-on-lan"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::WakeOnLanToolViewModel>(app, ToolPage::WakeOnLan)) {
+                     page->setMacAddress(QStringLiteral("3c:7c:3f:1e:22:9a"));
+                     page->setName(QStringLiteral("Media server"));
+                     page->save();
+                     Wait(500);
                  }
              }},
             {QStringLiteral("tools-port-check"),

@@ -1,0 +1,266 @@
+#include "core/http/CurlOrigin.h"
+
+#include "core/async/EventLatch.h"
+
+#include <QSocketNotifier>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <mutex>
+
+namespace Tollgard::Core::Http {
+
+namespace {
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURLM* Multi(void* multi)
+{
+    return static_cast<CURLM*>(multi);
+}
+
+} // namespace
+
+struct CurlOrigin::Transfer {
+    CURL* Easy = nullptr;
+    curl_slist* Headers = nullptr;
+    QByteArray Url;
+    QByteArray Method;
+    QByteArray Body;
+    Admit Admits;
+    Response Result;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    CURLcode Code = CURLE_OK;
+    bool Finished = false;
+    Async::EventLatch Done;
+
+    explicit Transfer(Admit admit) : Admits(std::move(admit)) {}
+    ~Transfer()
+    {
+        if (Easy) {
+            curl_easy_cleanup(Easy);
+        }
+        curl_slist_free_all(Headers);
+    }
+
+    static size_t Append(char* data, size_t size, size_t count, void* self)
+    {
+        static_cast<Transfer*>(self)->Result.Body.append(data, static_cast<qsizetype>(size * count));
+        return size * count;
+    }
+
+    // Called for each certificate chain a handshake of this transfer's
+    // connections presents, in place of the chain's own validation.
+    static int VerifyPinned(X509_STORE_CTX* store, void* self)
+    {
+        QByteArray der;
+        if (X509* leaf = X509_STORE_CTX_get0_cert(store)) {
+            const int length = i2d_X509(leaf, nullptr);
+            if (length > 0) {
+                der.resize(length);
+                auto* out = reinterpret_cast<unsigned char*>(der.data());
+                i2d_X509(leaf, &out);
+            }
+        }
+        if (static_cast<Transfer*>(self)->Admits(der)) {
+            return 1;
+        }
+        X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        return 0;
+    }
+
+    // Each connection gets a TLS context of its own, made for the transfer
+    // that opens it: the pin is its only check, a failed check ends the
+    // handshake, and no session is kept to resume. A connection never
+    // renegotiates, so the check never runs after its transfer has gone.
+    static CURLcode SetUpContext(CURL*, void* context, void* self)
+    {
+        auto* ssl = static_cast<SSL_CTX*>(context);
+        SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(ssl, &VerifyPinned, self);
+        SSL_CTX_set_session_cache_mode(ssl, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_options(ssl, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
+        return CURLE_OK;
+    }
+};
+
+CurlOrigin::CurlOrigin(int connections)
+{
+    InitCurlOnce();
+    CURLM* multi = curl_multi_init();
+    m_multi = multi;
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlOrigin::OnSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlOrigin::OnTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(connections));
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Drive(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlOrigin::~CurlOrigin()
+{
+    // Every transfer has left (each holds the origin while it runs); this
+    // closes the kept-alive connections.
+    curl_multi_cleanup(Multi(m_multi));
+}
+
+int CurlOrigin::OnSocket(void*, int socket, int what, void* self, void*)
+{
+    static_cast<CurlOrigin*>(self)->Watch(socket, what);
+    return 0;
+}
+
+int CurlOrigin::OnTimer(void*, long milliseconds, void* self)
+{
+    auto& timer = static_cast<CurlOrigin*>(self)->m_timer;
+    if (milliseconds < 0) {
+        timer.stop();
+    } else {
+        timer.start(static_cast<int>(milliseconds));
+    }
+    return 0;
+}
+
+void CurlOrigin::Watch(int socket, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        auto found = m_sockets.find(socket);
+        if (found != m_sockets.end()) {
+            // This may run inside one of the notifiers' own signals.
+            for (auto* notifier : {found->second.Read.release(), found->second.Write.release()}) {
+                if (notifier) {
+                    notifier->setEnabled(false);
+                    notifier->deleteLater();
+                }
+            }
+            m_sockets.erase(found);
+        }
+        return;
+    }
+    Notifiers& notifiers = m_sockets[socket];
+    const auto want = [this, socket](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type,
+                                     bool on) {
+        if (!notifier) {
+            if (!on) {
+                return;
+            }
+            notifier = std::make_unique<QSocketNotifier>(socket, type);
+            const int event = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, this,
+                             [this, socket, event] { Drive(socket, event); });
+        }
+        notifier->setEnabled(on);
+    };
+    want(notifiers.Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    want(notifiers.Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+}
+
+void CurlOrigin::Drive(int socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(Multi(m_multi), socket, events, &running);
+    CollectFinished();
+}
+
+void CurlOrigin::CollectFinished()
+{
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &pending)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const CURLcode code = message->data.result;
+        curl_multi_remove_handle(Multi(m_multi), message->easy_handle);
+        if (transfer) {
+            transfer->Code = code;
+            transfer->Finished = true;
+            transfer->Done.Fire(0);
+        }
+    }
+}
+
+QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit admit,
+                                                          Async::CancellationToken token)
+{
+    auto transfer = std::make_unique<Transfer>(std::move(admit));
+    transfer->Easy = curl_easy_init();
+    if (!transfer->Easy) {
+        co_return Response{0, {}, QStringLiteral("The HTTP client could not be created.")};
+    }
+    transfer->Url = request.Url.toEncoded();
+    transfer->Method = request.Method;
+    for (const auto& [name, value] : std::as_const(request.Headers)) {
+        transfer->Headers = curl_slist_append(transfer->Headers, QByteArray(name + ": " + value).constData());
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    transfer->Headers = curl_slist_append(transfer->Headers, "Expect:");
+
+    CURL* e = transfer->Easy;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(e, CURLOPT_URL, transfer->Url.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    // Straight to the server, as the rest of the application's managed
+    // systems: no proxy from the environment.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer->Headers);
+    if (transfer->Method != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, transfer->Method.constData());
+    }
+    if (request.Body) {
+        transfer->Body = *request.Body;
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->Body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, transfer->Body.constData());
+    }
+    // The pin replaces the chain and host-name checks (set up per connection
+    // in SetUpContext); no authority file is read, no session kept.
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SetUpContext);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, transfer.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->ErrorBuffer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Append);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+
+    if (curl_multi_add_handle(Multi(m_multi), e) != CURLM_OK) {
+        co_return Response{0, {}, QStringLiteral("The HTTP client could not start the request.")};
+    }
+    const int woken = co_await transfer->Done.WaitAsync(token);
+    if (woken == Async::EventLatch::Canceled || !transfer->Finished) {
+        if (!transfer->Finished) {
+            curl_multi_remove_handle(Multi(m_multi), e);
+        }
+        throw Async::OperationCanceledError();
+    }
+    Response response = std::move(transfer->Result);
+    if (transfer->Code != CURLE_OK) {
+        response.Status = 0;
+        response.Body.clear();
+        response.Error = QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer
+                                                                    : curl_easy_strerror(transfer->Code));
+        co_return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    response.Status = static_cast<int>(status);
+    co_return response;
+}
+
+} // namespace Tollgard::Core::Http
