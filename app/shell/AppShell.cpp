@@ -2,7 +2,6 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
@@ -28,6 +27,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     // The tab pages, in tab order. Each real page replaces its placeholder
     // here and takes its services from m_services.
     auto& stores = m_services.Stores;
+    m_settings = std::make_unique<SettingsPages>(m_services, *m_dialogs, m_routes);
     std::vector<std::unique_ptr<Framework::PageViewModel>> roots;
     roots.push_back(std::make_unique<Pages::DashboardViewModel>(
         Pages::DashboardServices{*stores.Endpoints, *stores.Settings, m_services.ProxmoxVe, m_services.Pbs,
@@ -36,10 +36,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                  m_services.HomeScreenWidget, *stores.Changes},
         m_routes));
     roots.push_back(std::make_unique<Pages::ToolsViewModel>(m_routes));
-    roots.push_back(std::make_unique<Pages::PlaceholderViewModel>(
-        SettingsTab, QStringLiteral("tab.settings"), QStringLiteral("placeholder.settings"), m_routes,
-        Pages::PlaceholderViewModel::PrimaryAction{QStringLiteral("placeholder.openCredentials"),
-                                                   [this] { m_routes.OpenCredentialManager(); }}));
+    roots.push_back(m_settings->SettingsTab());
     m_navigator = new Framework::Navigator(std::move(roots), this);
     m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
     m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);

@@ -6,6 +6,7 @@
 #include "app/shell/DetailPages.h"
 #include "app/shell/EditorPages.h"
 #include "app/shell/WorkloadPages.h"
+#include "app/shell/SettingsPages.h"
 #include "app/shell/ShellRoutes.h"
 #include "app/shell/ToolPages.h"
 
@@ -57,6 +58,7 @@ public:
     DetailPages& Details() { return *m_details; }
     WorkloadPages& Workloads() { return *m_workloads; }
     ToolPages& Tools() { return *m_tools; }
+    SettingsPages& Settings() { return *m_settings; }
     Pages::PageRoutes& Routes() { return m_routes; }
 
 private:
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<DetailPages> m_details;
     std::unique_ptr<WorkloadPages> m_workloads;
     std::unique_ptr<ToolPages> m_tools;
+    std::unique_ptr<SettingsPages> m_settings;
 };
 
 } // namespace Tollgard::App::Shell

@@ -93,4 +93,10 @@ void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArra
     m_shell.GetNavigator()->Push(m_shell.Tools().RemoteFilePreview(fileName, content));
 }
 
+void ShellRoutes::OpenBackup() { m_shell.GetNavigator()->Push(m_shell.Settings().Backup()); }
+
+void ShellRoutes::OpenNoIpAccount() { m_shell.GetNavigator()->Push(m_shell.Settings().NoIpAccount()); }
+
+void ShellRoutes::OpenLicences() { m_shell.GetNavigator()->Push(m_shell.Settings().Licences()); }
+
 } // namespace Tollgard::App::Shell

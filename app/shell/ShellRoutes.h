@@ -37,6 +37,9 @@ public:
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;
+    void OpenBackup() override;
+    void OpenNoIpAccount() override;
+    void OpenLicences() override;
 
 private:
     AppShell& m_shell;

@@ -46,6 +46,8 @@ int main(int argc, char* argv[])
     Shell::App application({*services->Stores.Settings, *services->Stores.Migration, *services->Stores.CloudSync,
                             *services->Authentication},
                            *shell.GetNavigator());
+    shell.Settings().SetAppLockSwitch(
+        [&application](bool enabled, QString password) { return application.SetLockEnabledAsync(enabled, password); });
     Platform::WindowLifecycle lifecycle;
 
     QQmlApplicationEngine engine;

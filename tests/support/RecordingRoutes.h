@@ -59,6 +59,9 @@ public:
     {
         Record(QStringLiteral("esxi/%1").arg(vmId), host);
     }
+    void OpenBackup() override { Taken.append(QStringLiteral("backup")); }
+    void OpenNoIpAccount() override { Taken.append(QStringLiteral("noIp")); }
+    void OpenLicences() override { Taken.append(QStringLiteral("licences")); }
     void OpenTool(App::Pages::ToolPage tool) override
     {
         Taken.append(QStringLiteral("tool:%1").arg(static_cast<int>(tool)));

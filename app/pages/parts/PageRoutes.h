@@ -95,6 +95,11 @@ public:
     virtual void OpenSftpTool() = 0;
     // A remote file's first bytes as text (the file transfer tools).
     virtual void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) = 0;
+
+    // Settings: the pages the settings tab opens (a fresh one every time).
+    virtual void OpenBackup() = 0;
+    virtual void OpenNoIpAccount() = 0;
+    virtual void OpenLicences() = 0;
 };
 
 } // namespace Tollgard::App::Pages

@@ -11,6 +11,7 @@
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/RecordingRoutes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -21,6 +22,21 @@
 #include <memory>
 
 namespace Tollgard::Tests {
+
+// Waits for the condition while events run; peers under a loaded machine
+// (sanitizers, many test processes) can take far longer than usual.
+inline bool Within(const std::function<bool()>& condition, int milliseconds = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 inline QString Str(const char* key, const QVariantList& arguments = {})
 {
@@ -112,7 +128,7 @@ struct FilesBed {
     // Waits for a dialog, answers it, and returns its message.
     QString Answer(bool accept)
     {
-        EXPECT_TRUE(Eventually([this] { return Dialogs.IsOpen(); }));
+        EXPECT_TRUE(Within([this] { return Dialogs.IsOpen(); }));
         const QString message = Dialogs.Message();
         Dialogs.answer(accept);
         return message;
@@ -139,7 +155,7 @@ inline void RunAnswering(FilesBed& bed, QCoro::Task<> task, bool accept, QString
         flag = true;
     };
     auto running = watched(std::move(task), done);
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(Within([&] {
         if (bed.Dialogs.IsOpen()) {
             if (asked) {
                 asked->append(bed.Dialogs.Message());
@@ -187,7 +203,7 @@ inline void CloseDuringDownload(FilesBed& bed, App::Pages::Files::FileTransferVi
     page.setOperation(1);
     page.setRemotePath(remotePath);
     page.start();
-    ASSERT_TRUE(Eventually([&] { return page.Progress() > 0; })) << page.StatusText().toStdString();
+    ASSERT_TRUE(Within([&] { return page.Progress() > 0; })) << page.StatusText().toStdString();
     EXPECT_TRUE(ClosePageMidway(*bed.Navigator, &page, {}));
     EXPECT_EQ(bed.DownloadedNames(), before);
 }

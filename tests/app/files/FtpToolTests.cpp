@@ -156,7 +156,7 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     EXPECT_EQ(bed.Routes.Previews.last().size(), FtpToolViewModel::PreviewReadBytes);
     const QRegularExpression sent(QStringLiteral("DOWNLOAD: .*\"/big.log\", (\\d+) bytes"));
     QRegularExpressionMatch logged;
-    ASSERT_TRUE(Eventually([&] { return (logged = sent.match(server->Log())).hasMatch(); })) << server->Log().toStdString();
+    ASSERT_TRUE(Within([&] { return (logged = sent.match(server->Log())).hasMatch(); })) << server->Log().toStdString();
     EXPECT_LT(logged.captured(1).toLongLong(), 10'000'000);
 
     const qsizetype users = server->Commands().filter(QStringLiteral("USER")).size();

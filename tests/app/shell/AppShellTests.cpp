@@ -1,7 +1,7 @@
 #include "app/localization/AppStrings.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/pages/search/SearchViewModel.h"
+#include "app/pages/settings/SettingsViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -48,9 +48,8 @@ TEST(AppShellTest, BuildsTheTabPagesInOrderInTheAppliedLanguage)
     auto* tools = qobject_cast<App::Pages::ToolsViewModel*>(nav.Root(AppShell::ToolsTab));
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->Title(), shell.TabTitles().at(AppShell::ToolsTab));
-    auto* settings = qobject_cast<App::Pages::PlaceholderViewModel*>(nav.Root(AppShell::SettingsTab));
+    auto* settings = qobject_cast<App::Pages::SettingsViewModel*>(nav.Root(AppShell::SettingsTab));
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->Tab(), AppShell::SettingsTab);
     EXPECT_EQ(settings->Title(), shell.TabTitles().at(AppShell::SettingsTab));
     dashboard->openTab(AppShell::SettingsTab);
     EXPECT_EQ(nav.CurrentTab(), AppShell::SettingsTab);

@@ -59,6 +59,9 @@ struct WindowHarness {
             App::Shell::App::Services{*services->Stores.Settings, *services->Stores.Migration,
                                       *services->Stores.CloudSync, *services->Authentication},
             *shell->GetNavigator());
+        shell->Settings().SetAppLockSwitch([this](bool enabled, QString password) {
+            return application->SetLockEnabledAsync(enabled, std::move(password));
+        });
         QObject::connect(&lifecycle, &App::Platform::WindowLifecycle::Stopped, application.get(),
                          &App::Shell::App::OnStopped);
         QObject::connect(&lifecycle, &App::Platform::WindowLifecycle::Activated, application.get(),

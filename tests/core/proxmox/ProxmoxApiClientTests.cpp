@@ -296,17 +296,19 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
 // read's budget starts when it is sent, so a long queue is no time-out.
 TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
 {
-    UseBudgets(400ms, 400ms);
+    // Budgets wide enough for a handshake on a loaded machine under the
+    // sanitizer, and still well below the time the queue takes.
+    UseBudgets(800ms, 800ms);
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Reply slow = Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})");
     slow.Delay = 100ms;
     Server->SetRoute("GET", "/api2/json/version", slow);
 
-    // 60 reads of 100 ms over six connections take about a second: longer
-    // than one read's budget.
+    // 120 reads of 100 ms over six connections take about two seconds:
+    // longer than one read's budget.
     std::vector<PollTask<QString>> reads;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 120; ++i) {
         reads.push_back(Pve().GetVersionAsync(endpoint));
     }
     const auto results = WaitFor(Async::WhenAll(std::move(reads)));
@@ -314,7 +316,7 @@ TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
     for (const auto& result : results) {
         reachable += result.State == ConnectivityState::Reachable ? 1 : 0;
     }
-    EXPECT_EQ(reachable, 60);
+    EXPECT_EQ(reachable, 120);
     EXPECT_LE(Server->HandshakesCompleted(), 6);
 }
 
