@@ -1,6 +1,7 @@
 #include "app/shell/ConsolePages.h"
 
 #include "app/shell/AppServices.h"
+#include "core/ssh/PinnedSshConnector.h"
 
 namespace Tollgard::App::Shell {
 
@@ -14,6 +15,15 @@ ConsolePages::ConsolePages(AppServices& services, Framework::DialogService& dial
 std::unique_ptr<Pages::SshConsoleViewModel> ConsolePages::SshConsole(EndpointConfig endpoint)
 {
     return std::make_unique<Pages::SshConsoleViewModel>(std::move(endpoint), m_services.Connector,
+                                                        *m_services.Preferences);
+}
+
+std::unique_ptr<Pages::SshConsoleViewModel> ConsolePages::OneOffSshConsole(EndpointConfig endpoint,
+                                                                           const QString& hostKeyFingerprint)
+{
+    auto connector = Core::Ssh::PinnedSshConnector::Create(*m_services.Stores.Credentials, endpoint.Id,
+                                                           hostKeyFingerprint, &m_services.DynamicDns);
+    return std::make_unique<Pages::SshConsoleViewModel>(std::move(endpoint), std::move(connector),
                                                         *m_services.Preferences);
 }
 

@@ -23,6 +23,10 @@ public:
     ConsolePages(AppServices& services, Framework::DialogService& dialogs);
 
     std::unique_ptr<Pages::SshConsoleViewModel> SshConsole(Core::Endpoints::EndpointConfig endpoint);
+    // A terminal that trusts the given host key only, pinned for the page's
+    // life and never stored.
+    std::unique_ptr<Pages::SshConsoleViewModel> OneOffSshConsole(Core::Endpoints::EndpointConfig endpoint,
+                                                                 const QString& hostKeyFingerprint);
     std::unique_ptr<Pages::RdpConsoleViewModel> RdpConsole(Core::Endpoints::EndpointConfig endpoint,
                                                            Pages::RdpConsoleRequest options = {});
     std::unique_ptr<Pages::ProxmoxLxcConsoleViewModel> ContainerConsole(Core::Endpoints::EndpointConfig node,

@@ -43,6 +43,11 @@ void ShellRoutes::OpenQuickIdentity() { m_shell.GetNavigator()->Push(m_shell.Edi
 
 void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
 
+void ShellRoutes::OpenOneOffSshConsole(const EndpointConfig& endpoint, const QString& hostKeyFingerprint)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().OneOffSshConsole(endpoint, hostKeyFingerprint));
+}
+
 void ShellRoutes::OpenRdpConsole(const EndpointConfig& endpoint, const Pages::RdpConsoleRequest& request)
 {
     m_shell.GetNavigator()->Push(m_shell.Consoles().RdpConsole(endpoint, request));

@@ -21,6 +21,8 @@ public:
     void OpenCredentialManager() override;
     void OpenQuickIdentity() override;
     void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) override;
+    void OpenOneOffSshConsole(const Core::Endpoints::EndpointConfig& endpoint,
+                              const QString& hostKeyFingerprint) override;
     void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint,
                         const Pages::RdpConsoleRequest& request) override;
     void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,

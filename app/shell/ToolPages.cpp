@@ -5,6 +5,8 @@
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/QuickRdpViewModel.h"
+#include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
 #include "app/pages/tools/WakeOnLanToolViewModel.h"
@@ -35,6 +37,12 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::Certificate:
         return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
                                                                  DefaultDownloadFolder());
+    case ToolPage::QuickSsh:
+        return std::make_unique<Pages::QuickSshViewModel>(m_services.HostKeyVerification, *m_services.Stores.Credentials,
+                                                          *m_services.Stores.Changes, m_dialogs, m_routes);
+    case ToolPage::QuickRdp:
+        return std::make_unique<Pages::QuickRdpViewModel>(*m_services.Stores.Credentials, *m_services.Stores.Changes,
+                                                          m_routes);
     case ToolPage::Traceroute:
         return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
     case ToolPage::WakeOnLan:

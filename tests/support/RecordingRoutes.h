@@ -12,6 +12,8 @@ class RecordingRoutes final : public App::Pages::PageRoutes {
 public:
     QStringList Taken;
     QList<Core::Endpoints::EndpointConfig> Endpoints;
+    QList<App::Pages::RdpConsoleRequest> RdpRequests;
+    QStringList HostKeyPins;
 
     void OpenTab(int tab) override { Taken.append(QStringLiteral("tab:%1").arg(tab)); }
     void OpenSearch() override { Taken.append(QStringLiteral("search")); }
@@ -33,8 +35,16 @@ public:
     {
         Record(QStringLiteral("ssh"), endpoint);
     }
-    void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint, const App::Pages::RdpConsoleRequest&) override
+    void OpenOneOffSshConsole(const Core::Endpoints::EndpointConfig& endpoint,
+                              const QString& hostKeyFingerprint) override
     {
+        HostKeyPins.append(hostKeyFingerprint);
+        Record(QStringLiteral("ssh"), endpoint);
+    }
+    void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint,
+                        const App::Pages::RdpConsoleRequest& request) override
+    {
+        RdpRequests.append(request);
         Record(QStringLiteral("rdp"), endpoint);
     }
     void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId, const QString&) override

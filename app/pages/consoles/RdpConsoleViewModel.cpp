@@ -125,9 +125,12 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     }
 
     const QUuid trustKey = TrustKey();
-    const std::optional<QString> stored = co_await m_services.Trust.GetFingerprintAsync(trustKey);
-    if (!guard) {
-        co_return;
+    std::optional<QString> stored = m_acceptedFingerprint;
+    if (!m_options.OneOff) {
+        stored = co_await m_services.Trust.GetFingerprintAsync(trustKey);
+        if (!guard) {
+            co_return;
+        }
     }
     const QString observed = *probe.FingerprintSha256;
     Framework::TrustPrompt prompt(m_services.Dialogs);
@@ -139,7 +142,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         ShowStatus(Text("trust.notTrusted"), Theme::Tone::Neutral);
         co_return;
     }
-    if (stored != observed) {
+    if (stored != observed && !m_options.OneOff) {
         co_await m_services.Trust.SaveFingerprintAsync(trustKey, observed);
         if (!guard) {
             co_return;

@@ -11,6 +11,19 @@ SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoin
     SetTitle(m_endpoint.DisplayName);
 }
 
+SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint,
+                                         std::shared_ptr<Core::Ssh::ISshConnector> connector,
+                                         Platform::Preferences& preferences)
+    : TerminalConsoleViewModel(preferences),
+      m_endpoint(std::move(endpoint)),
+      m_ownConnector(std::move(connector)),
+      m_connector(*m_ownConnector)
+{
+    SetTitle(m_endpoint.DisplayName);
+}
+
+SshConsoleViewModel::~SshConsoleViewModel() = default;
+
 QCoro::Task<> SshConsoleViewModel::ConnectAsync()
 {
     const auto guard = BeginAttempt();

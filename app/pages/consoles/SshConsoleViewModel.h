@@ -4,6 +4,8 @@
 #include "core/endpoints/EndpointConfig.h"
 #include "core/ssh/InteractiveSshSession.h"
 
+#include <memory>
+
 namespace Tollgard::App::Pages {
 
 // An interactive SSH terminal for one endpoint: the terminal web client in
@@ -17,10 +19,17 @@ public:
     SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Core::Ssh::ISshConnector& connector,
                         Platform::Preferences& preferences);
 
+    // With a connector of its own (one that keeps a page-scoped pin); the
+    // connector keeps itself alive while a connect it started runs.
+    SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, std::shared_ptr<Core::Ssh::ISshConnector> connector,
+                        Platform::Preferences& preferences);
+    ~SshConsoleViewModel() override;
+
     QCoro::Task<> ConnectAsync() override;
 
 private:
     Core::Endpoints::EndpointConfig m_endpoint;
+    std::shared_ptr<Core::Ssh::ISshConnector> m_ownConnector;
     Core::Ssh::ISshConnector& m_connector;
 };
 

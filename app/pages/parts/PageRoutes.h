@@ -18,6 +18,11 @@ struct RdpConsoleRequest {
     std::optional<QSize> DesktopSize;
     std::optional<int32_t> PortOverride;
     std::optional<QString> PreconnectionBlob;
+    // A one-off endpoint (the quick tools): the certificate the user accepts
+    // is trusted for this console page only and never stored, since the
+    // endpoint's id is new on every connection and a stored pin would never
+    // be read again.
+    bool OneOff = false;
 };
 
 // The tools tab's pages, one per tile of the tools hub.
@@ -62,6 +67,11 @@ public:
 
     // Consoles.
     virtual void OpenSshConsole(const Core::Endpoints::EndpointConfig& endpoint) = 0;
+    // A terminal to a one-off endpoint (the quick SSH tool) whose host key the
+    // user has just confirmed: the console accepts that key only, and the pin
+    // lives as long as the console page, never in the host-key store.
+    virtual void OpenOneOffSshConsole(const Core::Endpoints::EndpointConfig& endpoint,
+                                      const QString& hostKeyFingerprint) = 0;
     virtual void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint, const RdpConsoleRequest& request) = 0;
     virtual void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                       const QString& title) = 0;

@@ -11,6 +11,8 @@
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/QuickRdpViewModel.h"
+#include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
 #include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
@@ -97,6 +99,25 @@ public:
                      page->setRange(QStringLiteral("%1-%2").arg(port - 20).arg(port + 20));
                      page->scan();
                      Wait(3500);
+                 }
+             }},
+            {QStringLiteral("tools-quick-ssh"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::QuickSshViewModel>(app, ToolPage::QuickSsh)) {
+                     page->setHost(QStringLiteral("nas.lab.example"));
+                     page->setPort(QStringLiteral("2222"));
+                     page->setUsername(QStringLiteral("root"));
+                     page->connectTerminal();
+                     Wait(500);
+                 }
+             }},
+            {QStringLiteral("tools-quick-rdp"),
+             [](auto& app) {
+                 if (auto* page = OpenTool<App::Pages::QuickRdpViewModel>(app, ToolPage::QuickRdp)) {
+                     page->setHost(QStringLiteral("win-01.lab.example"));
+                     page->setSizeIndex(1);
+                     page->connectDesktop();
+                     Wait(500);
                  }
              }},
             {QStringLiteral("tools"), [](auto& app) { app.Navigator().SetCurrentTab(1); }},

@@ -1,0 +1,111 @@
+#include "app/pages/tools/QuickRdpViewModel.h"
+
+#include "app/localization/AppStrings.h"
+#include "core/ssh/SshUrlParser.h"
+
+namespace Tollgard::App::Pages {
+
+using Core::Endpoints::AuthMethod;
+using Core::Endpoints::EndpointAuth;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Localization::Text;
+
+QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& credentials,
+                                     Platform::StoreChanges& changes, PageRoutes& routes)
+    : m_credentials(credentials), m_routes(routes)
+{
+    SetTitle(Text("tools.quickRdp"));
+    // An identity added through the quick form shows (and is chosen) at once.
+    connect(&changes, &Platform::StoreChanges::credentialsChanged, this, [this] { Run(LoadIdentitiesAsync()); });
+}
+
+const QList<std::optional<QSize>>& QuickRdpViewModel::Sizes()
+{
+    static const QList<std::optional<QSize>> sizes{std::nullopt, QSize(1920, 1080), QSize(3840, 2160)};
+    return sizes;
+}
+
+QStringList QuickRdpViewModel::SizeNames() const
+{
+    return {Text("quick.sizeAutomatic"), Text("quick.sizeFullHd"), Text("quick.sizeUhd")};
+}
+
+void QuickRdpViewModel::setHost(const QString& host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT hostChanged();
+    }
+}
+
+void QuickRdpViewModel::setIdentityIndex(int index)
+{
+    if (index != m_identities.Index()) {
+        m_identities.SetIndex(index);
+        Q_EMIT identitiesChanged();
+    }
+}
+
+void QuickRdpViewModel::setSizeIndex(int index)
+{
+    if (index != m_sizeIndex && index >= 0 && index < Sizes().size()) {
+        m_sizeIndex = index;
+        Q_EMIT sizeIndexChanged();
+    }
+}
+
+QCoro::Task<> QuickRdpViewModel::LoadIdentitiesAsync()
+{
+    auto guard = m_loads.Next();
+    auto identities = co_await m_credentials.GetIdentitiesAsync();
+    if (!guard) {
+        co_return;
+    }
+    m_identities.Replace(std::move(identities));
+    m_loaded = true;
+    Q_EMIT identitiesChanged();
+}
+
+void QuickRdpViewModel::addIdentity()
+{
+    m_identities.ExpectAddition();
+    m_routes.OpenQuickIdentity();
+}
+
+void QuickRdpViewModel::connectDesktop()
+{
+    const QString host = m_host.trimmed();
+    if (host.isEmpty()) {
+        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        return;
+    }
+    // A port typed after the host (host:3390) must be one; the console reads
+    // the rest as the host name otherwise.
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QString portText = host.mid(colon + 1);
+        bool number = false;
+        const qlonglong port = portText.toLongLong(&number);
+        if (portText.isEmpty() || (number && (port < 1 || port > 65535))) {
+            ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+            return;
+        }
+    }
+    const auto* identity = m_identities.Chosen();
+    if (!identity) {
+        ShowStatus(Text("quick.identityRequired"), Theme::Tone::Danger);
+        return;
+    }
+    EndpointAuth auth;
+    auth.Method = AuthMethod::Identity;
+    auth.CredentialId = identity->Id;
+    const EndpointConfig endpoint = EndpointConfig::Create(EndpointType::WindowsRdp, host, host, auth);
+    RdpConsoleRequest request;
+    request.DesktopSize = Sizes().value(m_sizeIndex);
+    request.OneOff = true;
+    ClearStatus();
+    m_routes.OpenRdpConsole(endpoint, request);
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,170 @@
+#include "app/pages/tools/QuickSshViewModel.h"
+
+#include "app/framework/TrustPrompt.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/tools/ToolTexts.h"
+
+namespace Tollgard::App::Pages {
+
+using Core::Endpoints::AuthMethod;
+using Core::Endpoints::EndpointAuth;
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Localization::Text;
+
+QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hostKeys,
+                                     Core::Credentials::ICredentialStore& credentials,
+                                     Platform::StoreChanges& changes, Framework::DialogService& dialogs,
+                                     PageRoutes& routes)
+    : m_hostKeys(hostKeys), m_credentials(credentials), m_dialogs(dialogs), m_routes(routes)
+{
+    SetTitle(Text("tools.quickSsh"));
+    // An identity added through the quick form shows (and is chosen) at once.
+    connect(&changes, &Platform::StoreChanges::credentialsChanged, this, [this] { Run(LoadCredentialsAsync()); });
+}
+
+void QuickSshViewModel::SetField(QString& field, const QString& value)
+{
+    if (field != value) {
+        field = value;
+        Q_EMIT formChanged();
+    }
+}
+
+void QuickSshViewModel::setAuthMethod(int method)
+{
+    if (method != m_method && (method == SshKeyMethod || method == IdentityMethod)) {
+        m_method = method;
+        Q_EMIT authMethodChanged();
+    }
+}
+
+void QuickSshViewModel::setIdentityIndex(int index)
+{
+    if (index != m_identities.Index()) {
+        m_identities.SetIndex(index);
+        Q_EMIT credentialsChanged();
+    }
+}
+
+void QuickSshViewModel::setSshKeyIndex(int index)
+{
+    if (index != m_sshKeys.Index()) {
+        m_sshKeys.SetIndex(index);
+        Q_EMIT credentialsChanged();
+    }
+}
+
+void QuickSshViewModel::SetConnecting(bool connecting)
+{
+    if (connecting != m_connecting) {
+        m_connecting = connecting;
+        Q_EMIT connectingChanged();
+    }
+}
+
+QCoro::Task<> QuickSshViewModel::LoadCredentialsAsync()
+{
+    auto guard = m_loads.Next();
+    auto keys = co_await m_credentials.GetSshKeysAsync();
+    if (!guard) {
+        co_return;
+    }
+    auto identities = co_await m_credentials.GetIdentitiesAsync();
+    if (!guard) {
+        co_return;
+    }
+    m_sshKeys.Replace(std::move(keys));
+    m_identities.Replace(std::move(identities));
+    m_loaded = true;
+    Q_EMIT credentialsChanged();
+}
+
+void QuickSshViewModel::addIdentity()
+{
+    m_identities.ExpectAddition();
+    m_routes.OpenQuickIdentity();
+}
+
+QCoro::Task<> QuickSshViewModel::ConnectAsync()
+{
+    auto guard = Alive();
+    if (m_connecting) {
+        co_return;
+    }
+    const QString host = ToolTexts::Host(m_host);
+    if (host.isEmpty()) {
+        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        co_return;
+    }
+    // An empty port is SSH's own; anything else typed must be a port.
+    const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
+    if (!port) {
+        ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+        co_return;
+    }
+    EndpointAuth auth;
+    QString username;
+    if (m_method == SshKeyMethod) {
+        const auto* key = m_sshKeys.Chosen();
+        username = m_username.trimmed();
+        if (!key || username.isEmpty()) {
+            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            co_return;
+        }
+        auth.Method = AuthMethod::SshKey;
+        auth.CredentialId = key->Id;
+        auth.Username = username;
+    } else {
+        const auto* identity = m_identities.Chosen();
+        if (!identity) {
+            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            co_return;
+        }
+        auth.Method = AuthMethod::Identity;
+        auth.CredentialId = identity->Id;
+        username = identity->Username;
+    }
+
+    SetConnecting(true);
+    ShowStatus(Text("quick.connecting"), Theme::Tone::Neutral);
+    // However the attempt ends (a store or dialog failure included), the
+    // button works again.
+    struct Idle {
+        QuickSshViewModel* Page;
+        Framework::Guard& PageAlive;
+        ~Idle()
+        {
+            if (PageAlive) {
+                Page->SetConnecting(false);
+            }
+        }
+    } idle{this, guard};
+
+    const auto probe = co_await m_hostKeys.ProbeFingerprintOnlyAsync(host, *port, username, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (!probe.FingerprintSha256) {
+        ShowStatus(Text("quick.probeFailed", {probe.ErrorMessage.value_or(ToolTexts::Missing())}),
+                   Theme::Tone::Danger);
+        co_return;
+    }
+    const QString fingerprint = *probe.FingerprintSha256;
+    // Every quick connection asks: nothing was confirmed for this endpoint.
+    Framework::TrustPrompt prompt(m_dialogs);
+    const auto answer = co_await prompt.AskAsync({std::nullopt, fingerprint}, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (answer != Framework::TrustAnswer::Trust) {
+        ShowStatus(Text("quick.cancelled"), Theme::Tone::Danger);
+        co_return;
+    }
+    const EndpointConfig endpoint = EndpointConfig::Create(
+        EndpointType::Ssh, host, host + QLatin1Char(':') + QString::number(*port), auth);
+    ClearStatus();
+    m_routes.OpenOneOffSshConsole(endpoint, fingerprint);
+}
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/framework/Lifetime.h"
+#include "app/framework/PageViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
+#include "app/pages/tools/QuickConnectCredentials.h"
+#include "app/platform/StoreChanges.h"
+#include "core/credentials/ICredentialStore.h"
+#include "core/ssh/HostKeyVerificationService.h"
+
+namespace Tollgard::App::Framework {
+class DialogService;
+}
+
+namespace Tollgard::App::Pages {
+
+// An SSH terminal to a host that is no stored endpoint: the host key is read
+// first and the user confirms its fingerprint; the terminal then accepts that
+// key only, for its own life. The endpoint is never saved and no pin is
+// stored.
+class QuickSshViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened from the tools tab")
+    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
+    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
+    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
+    Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY authMethodChanged)
+    Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY credentialsChanged)
+    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY credentialsChanged)
+    Q_PROPERTY(QStringList sshKeyNames READ SshKeyNames NOTIFY credentialsChanged)
+    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE setSshKeyIndex NOTIFY credentialsChanged)
+    Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsChanged)
+    Q_PROPERTY(bool connecting READ Connecting NOTIFY connectingChanged)
+
+public:
+    // The choices of the method picker, in its order.
+    enum Method : int { SshKeyMethod = 0, IdentityMethod = 1 };
+    Q_ENUM(Method)
+    static constexpr int DefaultPort = 22;
+
+    QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hostKeys,
+                      Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
+                      Framework::DialogService& dialogs, PageRoutes& routes);
+
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/QuickSshPage.qml")); }
+
+    QString Host() const { return m_host; }
+    void setHost(const QString& host) { SetField(m_host, host); }
+    QString Port() const { return m_port; }
+    void setPort(const QString& port) { SetField(m_port, port); }
+    QString Username() const { return m_username; }
+    void setUsername(const QString& username) { SetField(m_username, username); }
+    int AuthMethodIndex() const { return m_method; }
+    void setAuthMethod(int method);
+    QStringList IdentityNames() const { return m_identities.Names(); }
+    int IdentityIndex() const { return m_identities.Index(); }
+    void setIdentityIndex(int index);
+    QStringList SshKeyNames() const { return m_sshKeys.Names(); }
+    int SshKeyIndex() const { return m_sshKeys.Index(); }
+    void setSshKeyIndex(int index);
+    bool NoCredentialsVisible() const
+    {
+        return m_loaded && m_identities.Items().isEmpty() && m_sshKeys.Items().isEmpty();
+    }
+    bool Connecting() const { return m_connecting; }
+
+    QCoro::Task<> LoadCredentialsAsync();
+    Q_INVOKABLE void addIdentity();
+    Q_INVOKABLE void connectTerminal() { Run(ConnectAsync()); }
+    QCoro::Task<> ConnectAsync();
+
+Q_SIGNALS:
+    void formChanged();
+    void authMethodChanged();
+    void credentialsChanged();
+    void connectingChanged();
+
+protected:
+    void OnAppearing() override { Run(LoadCredentialsAsync()); }
+
+private:
+    void SetField(QString& field, const QString& value);
+    void SetConnecting(bool connecting);
+
+    Core::Ssh::IHostKeyVerificationService& m_hostKeys;
+    Core::Credentials::ICredentialStore& m_credentials;
+    Framework::DialogService& m_dialogs;
+    PageRoutes& m_routes;
+    QString m_host;
+    QString m_port;
+    QString m_username;
+    int m_method = SshKeyMethod;
+    QuickConnectChoice<Core::Credentials::IdentityCredential> m_identities;
+    QuickConnectChoice<Core::Credentials::SshKeyCredential> m_sshKeys;
+    bool m_loaded = false;
+    bool m_connecting = false;
+    Framework::Generation m_loads{PageLifetime()};
+};
+
+} // namespace Tollgard::App::Pages

@@ -1,0 +1,53 @@
+#include "core/ssh/PinnedSshConnector.h"
+
+#include "core/async/WaitFor.h"
+#include "core/ssh/SshEndpointOperations.h"
+#include "tests/support/SshTestBed.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Tests;
+using Tollgard::Core::Async::WaitFor;
+using Monitoring::ConnectivityState;
+
+// Against the loopback sshd: the confirmed key connects, any other key or
+// another endpoint is refused, and nothing lands in the host-key store (the
+// pin is the connector's alone), also when the owner lets go mid-connect.
+TEST(PinnedSshConnectorTest, ConnectsToTheConfirmedKeyOnlyAndStoresNothing)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_NE(sshd, nullptr);
+    SshTestBed bed;
+    const auto endpoint = bed.PasswordEndpoint(*sshd);
+
+    auto pinned = Ssh::PinnedSshConnector::Create(bed.Stores.Credentials, endpoint.Id, sshd->HostKeyFingerprint(),
+                                                  &bed.BeforeConnect);
+    auto connected = WaitFor(pinned->ConnectAsync(endpoint, {}));
+    ASSERT_NE(connected.Client, nullptr) << connected.ErrorMessage.value_or(QString()).toStdString();
+    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(connected.Client));
+
+    const auto wrongKey = Ssh::PinnedSshConnector::Create(bed.Stores.Credentials, endpoint.Id,
+                                                          QStringLiteral("AAAAthisIsNotTheServersKeyAAAAAAAAAAAAAAAAAA"));
+    auto refused = WaitFor(wrongKey->ConnectAsync(endpoint, {}));
+    EXPECT_EQ(refused.Client, nullptr);
+    EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
+
+    auto other = endpoint;
+    other.Id = QUuid::createUuid();
+    auto unpinned = WaitFor(pinned->ConnectAsync(other, {}));
+    EXPECT_EQ(unpinned.Client, nullptr);
+    EXPECT_EQ(unpinned.State, ConnectivityState::TrustMismatch);
+
+    // The owner lets go while a connect runs: the connect finishes on its own.
+    auto task = pinned->ConnectAsync(endpoint, {});
+    pinned.reset();
+    auto late = WaitFor(std::move(task));
+    ASSERT_NE(late.Client, nullptr) << late.ErrorMessage.value_or(QString()).toStdString();
+    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(late.Client));
+
+    for (const auto& id : {endpoint.Id, other.Id}) {
+        EXPECT_EQ(WaitFor(bed.Stores.HostKeys.GetFingerprintAsync(id)), std::nullopt);
+    }
+}
