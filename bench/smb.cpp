@@ -56,14 +56,14 @@ int TransferOnce(const QStringList& args)
     if (args.value(0) == QStringLiteral("down")) {
         qint64 received = 0;
         SmbSink discard = [&received](QByteArrayView piece) { received += piece.size(); };
-        result = Async::WaitFor(service.DownloadToAsync(Host, port, share, user, password, QString(),
+        result = Async::WaitFor(service.DownloadToAsync(SmbConnection{Host, port, share, user, password, QString()},
                                                         QStringLiteral("big.bin"), discard, {}, {}));
         if (result.Success && received != FileSize) {
             std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(received));
             return 1;
         }
     } else {
-        result = Async::WaitFor(service.UploadFileAsync(Host, port, share, user, password, QString(),
+        result = Async::WaitFor(service.UploadFileAsync(SmbConnection{Host, port, share, user, password, QString()},
                                                         QStringLiteral("up.bin"), args.value(2), {}, {}));
     }
     if (!result.Success) {

@@ -34,6 +34,19 @@ struct SmbTransferResult {
     bool operator==(const SmbTransferResult&) const = default;
 };
 
+// Where a call goes and how it logs in: one share of one server. An empty
+// user (and password) asks for an anonymous session.
+struct SmbConnection {
+    QString Host;
+    int Port = 445;
+    QString Share;
+    QString User;
+    QString Password;
+    QString Domain;
+
+    bool operator==(const SmbConnection&) const = default;
+};
+
 // Lists, downloads and uploads files of an SMB share. Every call opens its own
 // connection and session and tears it down before it returns; failures of the
 // connection, the protocol, a time-out or a cancellation come back as results.
@@ -41,33 +54,26 @@ class ISmbClientService {
 public:
     virtual ~ISmbClientService() = default;
 
-    virtual QCoro::Task<SmbListResult> ListDirectoryAsync(QString host, int port, QString share, QString user,
-                                                          QString password, QString domain, QString path,
+    virtual QCoro::Task<SmbListResult> ListDirectoryAsync(SmbConnection connection, QString path,
                                                           Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadAsync(QString host, int port, QString share, QString user,
-                                                       QString password, QString domain, QString path, QByteArray data,
+    virtual QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data,
                                                        SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> DownloadAsync(QString host, int port, QString share, QString user,
-                                                         QString password, QString domain, QString path,
+    virtual QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path,
                                                          SmbProgress progress, Async::CancellationToken token) = 0;
 
     // Streaming forms for files of any size: the download goes piece by piece to
     // the sink, the upload comes piece by piece from the source; `Data` stays absent.
-    virtual QCoro::Task<SmbTransferResult> DownloadToAsync(QString host, int port, QString share, QString user,
-                                                           QString password, QString domain, QString path, SmbSink sink,
+    virtual QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                            SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(QString host, int port, QString share, QString user,
-                                                           QString password, QString domain, QString path,
+    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path,
                                                            SmbSource source, SmbProgress progress,
                                                            Async::CancellationToken token) = 0;
     // A local file as the sink or source. A failed download leaves an existing
     // local file as it was.
-    virtual QCoro::Task<SmbTransferResult> DownloadToFileAsync(QString host, int port, QString share, QString user,
-                                                               QString password, QString domain, QString path,
+    virtual QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path,
                                                                QString localPath, SmbProgress progress,
                                                                Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadFileAsync(QString host, int port, QString share, QString user,
-                                                           QString password, QString domain, QString path,
+    virtual QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path,
                                                            QString localPath, SmbProgress progress,
                                                            Async::CancellationToken token) = 0;
 };

@@ -58,15 +58,14 @@ QString SmbClientService::NormalizePath(const QString& path)
     return path.sliced(begin, end - begin);
 }
 
-QCoro::Task<std::unique_ptr<Smb2Session>> SmbClientService::ConnectAsync(QString host, int port, QString share,
-                                                                         QString user, QString password, QString domain,
+QCoro::Task<std::unique_ptr<Smb2Session>> SmbClientService::ConnectAsync(SmbConnection connection,
                                                                          CancellationToken token)
 {
-    auto session = co_await Smb2Session::ConnectAsync(host, port, token, m_exchangeTimeout);
+    auto session = co_await Smb2Session::ConnectAsync(connection.Host, connection.Port, token, m_exchangeTimeout);
     std::exception_ptr failure;
     try {
-        co_await session->LoginAsync(user, password, domain, token);
-        const QString unc = QStringLiteral("\\\\") + host + QLatin1Char('\\') + share;
+        co_await session->LoginAsync(connection.User, connection.Password, connection.Domain, token);
+        const QString unc = QStringLiteral("\\\\") + connection.Host + QLatin1Char('\\') + connection.Share;
         co_await session->TreeConnectAsync(unc, token);
     } catch (...) {
         failure = std::current_exception();
@@ -78,10 +77,9 @@ QCoro::Task<std::unique_ptr<Smb2Session>> SmbClientService::ConnectAsync(QString
     co_return session;
 }
 
-SmbClientService::SessionOpener SmbClientService::Opener(QString host, int port, QString share, QString user,
-                                                        QString password, QString domain, CancellationToken token)
+SmbClientService::SessionOpener SmbClientService::Opener(SmbConnection connection, CancellationToken token)
 {
-    return [=, this] { return ConnectAsync(host, port, share, user, password, domain, token); };
+    return [=, this] { return ConnectAsync(connection, token); };
 }
 
 namespace {
@@ -147,15 +145,14 @@ SmbTransferResult UploadResult(const Outcome& outcome)
 
 } // namespace
 
-QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(QString host, int port, QString share, QString user,
-                                                                QString password, QString domain, QString path,
+QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection connection, QString path,
                                                                 CancellationToken token)
 {
     QList<SmbDirectoryEntry> entries;
     FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         entries = co_await session.QueryDirectoryAsync(file.FileId, token);
     };
-    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
     SmbListResult result;
     result.Success = !outcome.ErrorMessage.has_value();
@@ -166,8 +163,7 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(QString host, in
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(QString host, int port, QString share, QString user,
-                                                                 QString password, QString domain, QString path,
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path,
                                                                  SmbSink sink, SmbProgress progress,
                                                                  CancellationToken token)
 {
@@ -175,26 +171,24 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(QString host, i
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
         Q_UNUSED(read);
     };
-    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, false, false, job, token);
     co_return TransferResult(outcome);
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(QString host, int port, QString share, QString user,
-                                                               QString password, QString domain, QString path,
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(SmbConnection connection, QString path,
                                                                SmbProgress progress, CancellationToken token)
 {
     QByteArray data;
     SmbSink sink = [&data](QByteArrayView piece) { data.append(piece); };
     SmbTransferResult result =
-        co_await DownloadToAsync(host, port, share, user, password, domain, path, sink, progress, token);
+        co_await DownloadToAsync(connection, path, sink, progress, token);
     if (result.Success)
         result.Data = data;
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(QString host, int port, QString share, QString user,
-                                                                 QString password, QString domain, QString path,
+QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection connection, QString path,
                                                                  SmbSource source, SmbProgress progress,
                                                                  CancellationToken token)
 {
@@ -202,24 +196,22 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(QString host, i
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
         Q_UNUSED(written);
     };
-    const SessionOpener connect = Opener(host, port, share, user, password, domain, token);
+    const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, false, true, job, token);
     co_return UploadResult(outcome);
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(QString host, int port, QString share, QString user,
-                                                             QString password, QString domain, QString path,
+QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(SmbConnection connection, QString path,
                                                              QByteArray data, SmbProgress progress,
                                                              CancellationToken token)
 {
     SmbSource source = SmbSource::FromBytes(data);
     SmbTransferResult result =
-        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
+        co_await UploadFromAsync(connection, path, source, progress, token);
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(QString host, int port, QString share,
-                                                                     QString user, QString password, QString domain,
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnection connection,
                                                                      QString path, QString localPath,
                                                                      SmbProgress progress, CancellationToken token)
 {
@@ -235,7 +227,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(QString hos
             throw SmbIoError(file.errorString());
     };
     SmbTransferResult result =
-        co_await DownloadToAsync(host, port, share, user, password, domain, path, sink, progress, token);
+        co_await DownloadToAsync(connection, path, sink, progress, token);
     if (!result.Success) {
         file.cancelWriting();
         co_return result;
@@ -247,8 +239,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(QString hos
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(QString host, int port, QString share, QString user,
-                                                                 QString password, QString domain, QString path,
+QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection connection, QString path,
                                                                  QString localPath, SmbProgress progress,
                                                                  CancellationToken token)
 {
@@ -265,7 +256,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(QString host, i
                          return static_cast<qsizetype>(n);
                      }};
     SmbTransferResult result =
-        co_await UploadFromAsync(host, port, share, user, password, domain, path, source, progress, token);
+        co_await UploadFromAsync(connection, path, source, progress, token);
     co_return result;
 }
 

@@ -14,26 +14,19 @@ public:
     // server that stops answering ends the call instead of holding it forever.
     explicit SmbClientService(std::chrono::milliseconds exchangeTimeout = Smb2Session::DefaultExchangeTimeout);
 
-    QCoro::Task<SmbListResult> ListDirectoryAsync(QString host, int port, QString share, QString user, QString password,
-                                                  QString domain, QString path, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> UploadAsync(QString host, int port, QString share, QString user, QString password,
-                                               QString domain, QString path, QByteArray data, SmbProgress progress,
+    QCoro::Task<SmbListResult> ListDirectoryAsync(SmbConnection connection, QString path, Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data, SmbProgress progress,
                                                Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> DownloadAsync(QString host, int port, QString share, QString user, QString password,
-                                                 QString domain, QString path, SmbProgress progress,
+    QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
                                                  Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> DownloadToAsync(QString host, int port, QString share, QString user,
-                                                   QString password, QString domain, QString path, SmbSink sink,
+    QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                    SmbProgress progress, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> UploadFromAsync(QString host, int port, QString share, QString user,
-                                                   QString password, QString domain, QString path, SmbSource source,
+    QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, SmbSource source,
                                                    SmbProgress progress, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> DownloadToFileAsync(QString host, int port, QString share, QString user,
-                                                       QString password, QString domain, QString path,
+    QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path,
                                                        QString localPath, SmbProgress progress,
                                                        Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> UploadFileAsync(QString host, int port, QString share, QString user,
-                                                   QString password, QString domain, QString path, QString localPath,
+    QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path, QString localPath,
                                                    SmbProgress progress, Async::CancellationToken token) override;
 
     // The path without leading and trailing separators.
@@ -43,10 +36,9 @@ public:
     using SessionOpener = std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()>;
 
 private:
-    SessionOpener Opener(QString host, int port, QString share, QString user, QString password, QString domain,
+    SessionOpener Opener(SmbConnection connection,
                          Async::CancellationToken token);
-    QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(QString host, int port, QString share, QString user,
-                                                          QString password, QString domain,
+    QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(SmbConnection connection,
                                                           Async::CancellationToken token);
 
     std::chrono::milliseconds m_exchangeTimeout;

@@ -11,14 +11,7 @@ namespace {
 
 class SmbRemoteTarget final : public RemoteTarget {
 public:
-    struct Login {
-        QString Host;
-        int Port = 0;
-        QString Share;
-        QString User;
-        QString Password;
-        QString Domain;
-    };
+    using Login = Core::Smb::SmbConnection;
 
     SmbRemoteTarget(Core::Smb::ISmbClientService& smb, Login login) : m_smb(smb), m_login(std::move(login)) {}
 
@@ -26,8 +19,7 @@ public:
 
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_smb.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
-                                                        m_login.Password, m_login.Domain, path, token);
+        auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
         RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
             listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
@@ -44,8 +36,7 @@ public:
                                             sink.errorString());
             }
         };
-        auto result = co_await m_smb.DownloadToAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
-                                                     m_login.Password, m_login.Domain, remotePath, std::move(write),
+        auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write),
                                                      std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }
@@ -61,8 +52,7 @@ public:
                                       }
                                       return static_cast<qsizetype>(n);
                                   }};
-        auto result = co_await m_smb.UploadFromAsync(m_login.Host, m_login.Port, m_login.Share, m_login.User,
-                                                     m_login.Password, m_login.Domain, remotePath, std::move(read),
+        auto result = co_await m_smb.UploadFromAsync(m_login, remotePath, std::move(read),
                                                      std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }

@@ -43,18 +43,15 @@ struct Fixture {
     explicit Fixture(FakeSmbServer::Options options = {}) : Server(std::move(options)) {}
     SmbListResult List(const QString& password = Password)
     {
-        return Async::WaitFor(Service.ListDirectoryAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
-                                                         password, QString(), QString(), {}));
+        return Async::WaitFor(Service.ListDirectoryAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), password, QString()}, QString(), {}));
     }
     SmbTransferResult Download(SmbProgress progress = {})
     {
-        return Async::WaitFor(Service.DownloadAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
-                                                    Password, QString(), QStringLiteral("f"), progress, {}));
+        return Async::WaitFor(Service.DownloadAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QStringLiteral("f"), progress, {}));
     }
     SmbTransferResult Upload(const QByteArray& data, SmbProgress progress = {})
     {
-        return Async::WaitFor(Service.UploadAsync(Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"),
-                                                  Password, QString(), QStringLiteral("f"), data, progress, {}));
+        return Async::WaitFor(Service.UploadAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QStringLiteral("f"), data, progress, {}));
     }
     FakeSmbServer Server;
     SmbClientService Service{std::chrono::seconds(5)};
@@ -206,8 +203,7 @@ TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
 {
     Fixture f({});
     for (const int port : {0, -1, 65536, 44500 + 65536}) {
-        const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
-            Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString(), QString(), {}));
+        const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(), {}));
         EXPECT_FALSE(listed.Success);
         EXPECT_EQ(listed.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }
