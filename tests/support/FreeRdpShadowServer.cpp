@@ -75,39 +75,6 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
     }
     const QString dir = fixture->m_dir.path();
 
-    // A display number nobody uses. X clients try the abstract socket first,
-    // and abstract sockets are shared by every process in this network
-    // namespace, also those that do not see our /tmp: a display whose
-    // abstract name is taken would send the server to someone else's X.
-    int display = 0;
-    for (int attempt = 0; attempt < 20 && display == 0; ++attempt) {
-        const int candidate = 100 + static_cast<int>(QRandomGenerator::global()->bounded(800));
-        const QString socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate);
-        if (UnixSocketInUse(socketPath) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))) {
-            continue;
-        }
-        fixture->m_display = StartPeerProcess(
-            QString::fromLatin1(XvfbPath),
-            {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")},
-            dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
-        // Another server may have taken the number between the check and the
-        // start: its socket then answers while ours has given up. The lock
-        // file names the server that holds the display.
-        if (fixture->m_display != 0 && !HoldsDisplay(candidate, fixture->m_display)) {
-            StopPeerProcess(fixture->m_display);
-            fixture->m_display = 0;
-        }
-        if (fixture->m_display != 0) {
-            display = candidate;
-            fixture->m_displayNumber = candidate;
-        }
-    }
-    if (display == 0) {
-        ADD_FAILURE() << "Xvfb did not start on any free display";
-        return nullptr;
-    }
-
     QStringList security;
     if (options.Nla) {
         QProcess hash;
@@ -129,21 +96,62 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
         security = {QStringLiteral("-auth"), QStringLiteral("/sec:tls")};
     }
 
-    // The port may be taken between the check and the server's bind: retry.
-    // env gives the server its own home (for its certificate) and display.
-    for (int attempt = 0; attempt < 5 && fixture->m_server == 0; ++attempt) {
-        const int port = FreeLoopbackPort();
-        const QStringList arguments =
-            QStringList{QStringLiteral("HOME=") + dir, QStringLiteral("DISPLAY=:%1").arg(display),
-                        QString::fromLatin1(ShadowPath), QStringLiteral("/port:%1").arg(port),
-                        QStringLiteral("/bind-address:127.0.0.1")}
-            + security;
-        const QString certificate = fixture->CertificatePath();
-        fixture->m_server = StartPeerProcess(
-            QStringLiteral("/usr/bin/env"), arguments, dir + QStringLiteral("/shadow.log"), false,
-            [port, certificate] { return QFile::exists(certificate) && Accepts(port); }, 15s);
-        if (fixture->m_server != 0) {
-            fixture->m_port = port;
+    // A server that cannot open its display (an X server that went away
+    // under a loaded machine) is started again on a new display.
+    for (int round = 0; round < 3 && fixture->m_server == 0; ++round) {
+        if (fixture->m_display != 0) {
+            StopPeerProcess(fixture->m_display);
+            fixture->m_display = 0;
+        }
+        // A display number nobody uses. X clients try the abstract socket first,
+        // and abstract sockets are shared by every process in this network
+        // namespace, also those that do not see our /tmp: a display whose
+        // abstract name is taken would send the server to someone else's X.
+        int display = 0;
+        for (int attempt = 0; attempt < 20 && display == 0; ++attempt) {
+            const int candidate = 100 + static_cast<int>(QRandomGenerator::global()->bounded(800));
+            const QString socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate);
+            if (UnixSocketInUse(socketPath) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))) {
+                continue;
+            }
+            fixture->m_display = StartPeerProcess(
+                QString::fromLatin1(XvfbPath),
+                {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")},
+                dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
+            // Another server may have taken the number between the check and the
+            // start: its socket then answers while ours has given up. The lock
+            // file names the server that holds the display.
+            if (fixture->m_display != 0 && !HoldsDisplay(candidate, fixture->m_display)) {
+                StopPeerProcess(fixture->m_display);
+                fixture->m_display = 0;
+            }
+            if (fixture->m_display != 0) {
+                display = candidate;
+                fixture->m_displayNumber = candidate;
+            }
+        }
+        if (display == 0) {
+            ADD_FAILURE() << "Xvfb did not start on any free display";
+            return nullptr;
+        }
+
+        // The port may be taken between the check and the server's bind: retry.
+        // env gives the server its own home (for its certificate) and display.
+        for (int attempt = 0; attempt < 5 && fixture->m_server == 0; ++attempt) {
+            const int port = FreeLoopbackPort();
+            const QStringList arguments =
+                QStringList{QStringLiteral("HOME=") + dir, QStringLiteral("DISPLAY=:%1").arg(display),
+                            QString::fromLatin1(ShadowPath), QStringLiteral("/port:%1").arg(port),
+                            QStringLiteral("/bind-address:127.0.0.1")}
+                + security;
+            const QString certificate = fixture->CertificatePath();
+            fixture->m_server = StartPeerProcess(
+                QStringLiteral("/usr/bin/env"), arguments, dir + QStringLiteral("/shadow.log"), false,
+                [port, certificate] { return QFile::exists(certificate) && Accepts(port); }, 15s);
+            if (fixture->m_server != 0) {
+                fixture->m_port = port;
+            }
         }
     }
     if (fixture->m_server == 0) {
