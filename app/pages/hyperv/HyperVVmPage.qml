@@ -70,7 +70,7 @@ Page {
 
             Column {
                 objectName: "vmDetailsSection"
-                visible: page.vm.vmShown
+                visible: page.vm.objectShown
                 width: parent.width
                 spacing: Theme.spacingSmall
                 SectionHeader {
@@ -114,7 +114,7 @@ Page {
 
             Column {
                 objectName: "actionsSection"
-                visible: page.vm.vmShown
+                visible: page.vm.objectShown
                 width: parent.width
                 spacing: Theme.spacingSmall
                 SectionHeader {

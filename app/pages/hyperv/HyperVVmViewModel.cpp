@@ -42,45 +42,10 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QStri
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(m_vmName);
-    m_timer.setInterval(AutoRefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Run(TickAsync()); });
 }
 
-void HyperVVmViewModel::OnAppearing()
+QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
 {
-    Run(PollAsync());
-    m_timer.start();
-}
-
-void HyperVVmViewModel::OnDisappearing()
-{
-    m_timer.stop();
-    m_polls.Invalidate();
-}
-
-QCoro::Task<> HyperVVmViewModel::TickAsync()
-{
-    if (m_pollsInFlight > 0) {
-        co_return;
-    }
-    co_await PollAsync();
-}
-
-QCoro::Task<> HyperVVmViewModel::PollAsync()
-{
-    auto guard = m_polls.Next();
-    ++m_pollsInFlight;
-    struct Count {
-        Framework::Guard Page;
-        int& InFlight;
-        ~Count()
-        {
-            if (Page) {
-                --InFlight;
-            }
-        }
-    } count{Alive(), m_pollsInFlight};
-
     const auto result = co_await m_hyperV.GetVmsAsync(m_host, guard.Token());
     if (!guard) {
         co_return;
@@ -101,19 +66,9 @@ QCoro::Task<> HyperVVmViewModel::PollAsync()
     ShowMessage(Text("hyperv.notListed"), Theme::Tone::Neutral);
 }
 
-void HyperVVmViewModel::ShowMessage(const QString& text, Theme::Tone tone)
-{
-    ShowStatus(text, tone);
-    if (m_vmShown) {
-        m_vmShown = false;
-        Q_EMIT displayChanged();
-    }
-}
-
 void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
 {
-    ClearStatus();
-    m_vmShown = true;
+    ShowObject();
     m_vmId = vm.Id;
     m_consoleEnabled = !m_host.IsDemo && vm.Id && !vm.Id->isEmpty();
     const bool running = vm.State == QLatin1String(Core::HyperV::HyperVRunningState);
@@ -131,7 +86,6 @@ void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
 
 QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
 {
-    auto guard = Alive();
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == HyperVVmAction::Stop || action == HyperVVmAction::Reboot) {
@@ -141,8 +95,7 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     request.Run = [this, action](Core::Async::CancellationToken token) {
         return m_hyperV.PerformVmActionAsync(m_host, m_vmName, action, token);
     };
-    co_await m_actions.RunAsync(guard, std::move(request), [this] { return IsShown(); },
-                                [this] { return PollAsync(); });
+    co_await RunActionAsync(m_actions, std::move(request));
 }
 
 QCoro::Task<> HyperVVmViewModel::OpenConsoleAsync()

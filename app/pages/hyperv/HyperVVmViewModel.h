@@ -1,13 +1,11 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
-#include "app/framework/PageViewModel.h"
-#include "app/pages/parts/ObjectActions.h"
+#include "app/pages/parts/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/hyperv/HyperVSshService.h"
 
-#include <QTimer>
 
 #include <chrono>
 
@@ -16,11 +14,10 @@ namespace Tollgard::App::Pages {
 // One virtual machine of a Hyper-V host, keyed by its name: state, CPU,
 // memory and uptime polled every ten seconds while shown; start, shut down,
 // stop and reboot; its console as an RDP session through the host.
-class HyperVVmViewModel : public Framework::PageViewModel {
+class HyperVVmViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the shell")
-    Q_PROPERTY(bool vmShown READ VmShown NOTIFY displayChanged)
     Q_PROPERTY(QString stateText READ StateText NOTIFY displayChanged)
     Q_PROPERTY(int stateTone READ StateTone NOTIFY displayChanged)
     Q_PROPERTY(QString cpuText READ CpuText NOTIFY displayChanged)
@@ -30,7 +27,6 @@ class HyperVVmViewModel : public Framework::PageViewModel {
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
 
 public:
-    static constexpr std::chrono::seconds AutoRefreshInterval{10};
     // The host's VM-connect listener and the desktop a VM console asks for.
     static constexpr int32_t ConsolePort = 2179;
     static constexpr QSize ConsoleDesktop{1024, 768};
@@ -41,7 +37,6 @@ public:
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/hyperv/HyperVVmPage.qml")); }
 
-    bool VmShown() const { return m_vmShown; }
     QString StateText() const { return m_stateText; }
     int StateTone() const { return static_cast<int>(m_stateTone); }
     QString CpuText() const { return m_cpuText; }
@@ -50,15 +45,12 @@ public:
     bool ConsoleEnabled() const { return m_consoleEnabled; }
     ObjectActionGroup* Actions() { return &m_actions; }
 
-    Q_INVOKABLE void refresh() { Run(PollAsync()); }
     Q_INVOKABLE void start() { Run(ActAsync(Core::HyperV::HyperVVmAction::Start)); }
     Q_INVOKABLE void shutdown() { Run(ActAsync(Core::HyperV::HyperVVmAction::Shutdown)); }
     Q_INVOKABLE void stop() { Run(ActAsync(Core::HyperV::HyperVVmAction::Stop)); }
     Q_INVOKABLE void reboot() { Run(ActAsync(Core::HyperV::HyperVVmAction::Reboot)); }
     Q_INVOKABLE void openConsole() { Run(OpenConsoleAsync()); }
 
-    QCoro::Task<> PollAsync();
-    QCoro::Task<> TickAsync();
     QCoro::Task<> ActAsync(Core::HyperV::HyperVVmAction action);
     QCoro::Task<> OpenConsoleAsync();
 
@@ -66,25 +58,19 @@ Q_SIGNALS:
     void displayChanged();
 
 protected:
-    void OnAppearing() override;
-    void OnDisappearing() override;
+    QCoro::Task<> PollObjectAsync(Framework::Guard guard) override;
 
 private:
     void ShowVm(const Core::HyperV::HyperVVmSummary& vm);
-    void ShowMessage(const QString& text, Theme::Tone tone);
 
     Core::Endpoints::EndpointConfig m_host;
     QString m_vmName;
     Core::HyperV::IHyperVSshService& m_hyperV;
     Framework::DialogService& m_dialogs;
     PageRoutes& m_routes;
-    Framework::Generation m_polls{PageLifetime()};
-    QTimer m_timer;
-    int m_pollsInFlight = 0;
     ObjectActionGroup m_actions;
     std::optional<QString> m_vmId;
 
-    bool m_vmShown = true;
     QString m_stateText;
     Theme::Tone m_stateTone = Theme::Tone::None;
     QString m_cpuText;

@@ -99,7 +99,7 @@ Page {
 
             ColumnLayout {
                 objectName: "containerInfoSection"
-                visible: page.vm.containerShown
+                visible: page.vm.objectShown
                 spacing: Theme.spacingSmall
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
@@ -129,7 +129,7 @@ Page {
 
             Card {
                 objectName: "usageSection"
-                visible: page.vm.containerShown
+                visible: page.vm.objectShown
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
@@ -157,7 +157,7 @@ Page {
 
             ObjectActionCard {
                 objectName: "actionsSection"
-                visible: page.vm.containerShown
+                visible: page.vm.objectShown
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
                 title: Strings.text("object.actions")

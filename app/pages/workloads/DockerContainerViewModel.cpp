@@ -21,46 +21,10 @@ DockerContainerViewModel::DockerContainerViewModel(Core::Endpoints::EndpointConf
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(title);
-    m_timer.setInterval(AutoRefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Run(TickAsync()); });
 }
 
-void DockerContainerViewModel::OnAppearing()
+QCoro::Task<> DockerContainerViewModel::PollObjectAsync(Framework::Guard guard)
 {
-    Run(PollAsync());
-    m_timer.start();
-}
-
-void DockerContainerViewModel::OnDisappearing()
-{
-    // Hidden: no more ticks, and polls under way change nothing.
-    m_timer.stop();
-    m_polls.Invalidate();
-}
-
-QCoro::Task<> DockerContainerViewModel::TickAsync()
-{
-    if (m_pollsInFlight > 0) {
-        co_return;
-    }
-    co_await PollAsync();
-}
-
-QCoro::Task<> DockerContainerViewModel::PollAsync()
-{
-    auto guard = m_polls.Next();
-    ++m_pollsInFlight;
-    struct Count {
-        Framework::Guard Page;
-        int& InFlight;
-        ~Count()
-        {
-            if (Page) {
-                --InFlight;
-            }
-        }
-    } count{Alive(), m_pollsInFlight};
-
     const auto result = co_await m_docker.GetContainersAsync(m_endpoint, guard.Token());
     if (!guard) {
         co_return;
@@ -81,19 +45,9 @@ QCoro::Task<> DockerContainerViewModel::PollAsync()
     ShowMessage(Text("docker.notListed"), Theme::Tone::Warning);
 }
 
-void DockerContainerViewModel::ShowMessage(const QString& text, Theme::Tone tone)
-{
-    ShowStatus(text, tone);
-    if (m_containerShown) {
-        m_containerShown = false;
-        Q_EMIT displayChanged();
-    }
-}
-
 void DockerContainerViewModel::ShowContainer(const DockerContainerSummary& container)
 {
-    ClearStatus();
-    m_containerShown = true;
+    ShowObject();
     SetTitle(container.Name);
     m_image = container.Image;
     m_stateText = container.StatusText;
@@ -119,13 +73,12 @@ void DockerContainerViewModel::ShowContainer(const DockerContainerSummary& conta
     Q_EMIT displayChanged();
 }
 
-QCoro::Task<> DockerContainerViewModel::RunActionAsync(
+QCoro::Task<> DockerContainerViewModel::ActAsync(
     QString label, std::optional<QString> confirm,
     QCoro::Task<ObjectActionGroup::Result> (Core::Docker::IDockerSshService::*call)(Core::Endpoints::EndpointConfig,
                                                                                     QString,
                                                                                     Core::Async::CancellationToken))
 {
-    auto guard = Alive();
     ObjectActionGroup::Request request;
     request.Label = label;
     if (confirm) {
@@ -135,23 +88,23 @@ QCoro::Task<> DockerContainerViewModel::RunActionAsync(
     request.Run = [this, call](Core::Async::CancellationToken token) {
         return (m_docker.*call)(m_endpoint, m_containerId, token);
     };
-    co_await m_actions.RunAsync(guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+    co_await RunActionAsync(m_actions, std::move(request));
 }
 
 QCoro::Task<> DockerContainerViewModel::StartAsync()
 {
-    return RunActionAsync(Text("object.start"), std::nullopt, &Core::Docker::IDockerSshService::StartContainerAsync);
+    return ActAsync(Text("object.start"), std::nullopt, &Core::Docker::IDockerSshService::StartContainerAsync);
 }
 
 QCoro::Task<> DockerContainerViewModel::StopAsync()
 {
-    return RunActionAsync(Text("object.stop"), Text("docker.confirmStop"),
+    return ActAsync(Text("object.stop"), Text("docker.confirmStop"),
                           &Core::Docker::IDockerSshService::StopContainerAsync);
 }
 
 QCoro::Task<> DockerContainerViewModel::RestartAsync()
 {
-    return RunActionAsync(Text("object.restart"), Text("docker.confirmRestart"),
+    return ActAsync(Text("object.restart"), Text("docker.confirmRestart"),
                           &Core::Docker::IDockerSshService::RestartContainerAsync);
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
-#include "app/framework/PageViewModel.h"
-#include "app/pages/parts/ObjectActions.h"
+#include "app/pages/parts/ObjectPageViewModel.h"
 #include "core/docker/DockerSshService.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QStringListModel>
-#include <QTimer>
 
 #include <chrono>
 
@@ -17,11 +15,10 @@ namespace Tollgard::App::Pages {
 // target of a Proxmox or ESXi guest): its image, state and usage, polled
 // every ten seconds while shown; start, stop and restart; its logs and its
 // inspection output on request.
-class DockerContainerViewModel : public Framework::PageViewModel {
+class DockerContainerViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the shell")
-    Q_PROPERTY(bool containerShown READ ContainerShown NOTIFY displayChanged)
     Q_PROPERTY(QString image READ Image NOTIFY displayChanged)
     Q_PROPERTY(QString stateText READ StateText NOTIFY displayChanged)
     Q_PROPERTY(int stateTone READ StateTone NOTIFY displayChanged)
@@ -40,8 +37,6 @@ class DockerContainerViewModel : public Framework::PageViewModel {
     Q_PROPERTY(bool inspectionLoading READ InspectionLoading NOTIFY inspectionChanged)
 
 public:
-    static constexpr std::chrono::seconds AutoRefreshInterval{10};
-
     DockerContainerViewModel(Core::Endpoints::EndpointConfig endpoint, QString containerId, QString title,
                              Core::Docker::IDockerSshService& docker, Framework::DialogService& dialogs,
                              std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
@@ -51,7 +46,6 @@ public:
         return QUrl(QStringLiteral("qrc:/Tollgard/pages/workloads/DockerContainerPage.qml"));
     }
 
-    bool ContainerShown() const { return m_containerShown; }
     QString Image() const { return m_image; }
     QString StateText() const { return m_stateText; }
     int StateTone() const { return static_cast<int>(m_stateTone); }
@@ -67,17 +61,12 @@ public:
     QString Inspection() const { return m_inspection; }
     bool InspectionLoading() const { return m_inspectionLoading; }
 
-    Q_INVOKABLE void refresh() { Run(PollAsync()); }
     Q_INVOKABLE void start() { Run(StartAsync()); }
     Q_INVOKABLE void stop() { Run(StopAsync()); }
     Q_INVOKABLE void restart() { Run(RestartAsync()); }
     Q_INVOKABLE void loadLogs() { Run(LoadLogsAsync()); }
     Q_INVOKABLE void loadInspection() { Run(LoadInspectionAsync()); }
 
-    // One poll; a newer poll (appearing, refresh, after an action) cancels an
-    // older one still waiting. A timer tick polls only when none is waiting.
-    QCoro::Task<> PollAsync();
-    QCoro::Task<> TickAsync();
     QCoro::Task<> StartAsync();
     QCoro::Task<> StopAsync();
     QCoro::Task<> RestartAsync();
@@ -90,30 +79,23 @@ Q_SIGNALS:
     void inspectionChanged();
 
 protected:
-    void OnAppearing() override;
-    void OnDisappearing() override;
+    QCoro::Task<> PollObjectAsync(Framework::Guard guard) override;
 
 private:
-    using Action = ObjectActionGroup::Action;
-    QCoro::Task<> RunActionAsync(QString label, std::optional<QString> confirm,
+    QCoro::Task<> ActAsync(QString label, std::optional<QString> confirm,
                                  QCoro::Task<ObjectActionGroup::Result> (Core::Docker::IDockerSshService::*call)(
                                      Core::Endpoints::EndpointConfig, QString, Core::Async::CancellationToken));
     void ShowContainer(const Core::Docker::DockerContainerSummary& container);
-    void ShowMessage(const QString& text, Theme::Tone tone);
     void SetLogs(const QString& text, bool loading);
     void SetInspection(const QString& text, bool loading);
 
     Core::Endpoints::EndpointConfig m_endpoint;
     QString m_containerId;
     Core::Docker::IDockerSshService& m_docker;
-    Framework::Generation m_polls{PageLifetime()};
     Framework::Generation m_logLoads{PageLifetime()};
     Framework::Generation m_inspectLoads{PageLifetime()};
-    QTimer m_timer;
-    int m_pollsInFlight = 0;
     ObjectActionGroup m_actions;
 
-    bool m_containerShown = true;
     QString m_image;
     QString m_stateText;
     Theme::Tone m_stateTone = Theme::Tone::None;

@@ -71,7 +71,7 @@ Page {
 
             InfoSection {
                 objectName: "siteInfoSection"
-                visible: page.vm.siteShown
+                visible: page.vm.objectShown
                 title: Strings.text("iis.site")
                 ObjectInfoRow {
                     caption: Strings.text("object.state")
@@ -97,7 +97,7 @@ Page {
 
             ObjectActionCard {
                 objectName: "siteActionsSection"
-                visible: page.vm.siteShown
+                visible: page.vm.objectShown
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
                 title: Strings.text("iis.siteActions")
@@ -113,7 +113,7 @@ Page {
 
             InfoSection {
                 objectName: "appPoolInfoSection"
-                visible: page.vm.siteShown
+                visible: page.vm.objectShown
                 title: Strings.text("iis.pool")
                 ObjectInfoRow {
                     caption: Strings.text("iis.poolName")
@@ -133,7 +133,7 @@ Page {
 
             ObjectActionCard {
                 objectName: "appPoolActionsSection"
-                visible: page.vm.siteShown
+                visible: page.vm.objectShown
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
                 Layout.bottomMargin: Theme.spacingLarge

@@ -44,45 +44,10 @@ IisSiteViewModel::IisSiteViewModel(Core::Endpoints::EndpointConfig endpoint, QSt
       m_poolActions(dialogs, this, settleDelay)
 {
     SetTitle(m_siteName);
-    m_timer.setInterval(AutoRefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Run(TickAsync()); });
 }
 
-void IisSiteViewModel::OnAppearing()
+QCoro::Task<> IisSiteViewModel::PollObjectAsync(Framework::Guard guard)
 {
-    Run(PollAsync());
-    m_timer.start();
-}
-
-void IisSiteViewModel::OnDisappearing()
-{
-    m_timer.stop();
-    m_polls.Invalidate();
-}
-
-QCoro::Task<> IisSiteViewModel::TickAsync()
-{
-    if (m_pollsInFlight > 0) {
-        co_return;
-    }
-    co_await PollAsync();
-}
-
-QCoro::Task<> IisSiteViewModel::PollAsync()
-{
-    auto guard = m_polls.Next();
-    ++m_pollsInFlight;
-    struct Count {
-        Framework::Guard Page;
-        int& InFlight;
-        ~Count()
-        {
-            if (Page) {
-                --InFlight;
-            }
-        }
-    } count{Alive(), m_pollsInFlight};
-
     const auto result = co_await m_iis.GetSitesAsync(m_endpoint, guard.Token());
     if (!guard) {
         co_return;
@@ -101,19 +66,9 @@ QCoro::Task<> IisSiteViewModel::PollAsync()
     ShowMessage(Text("iis.notListed"), Theme::Tone::Warning);
 }
 
-void IisSiteViewModel::ShowMessage(const QString& text, Theme::Tone tone)
-{
-    ShowStatus(text, tone);
-    if (m_siteShown) {
-        m_siteShown = false;
-        Q_EMIT displayChanged();
-    }
-}
-
 void IisSiteViewModel::ShowSite(const Core::Iis::IisSiteSummary& site)
 {
-    ClearStatus();
-    m_siteShown = true;
+    ShowObject();
     SetTitle(site.Name);
     m_lastPoolName = site.AppPoolName;
     m_siteState = site.State;
@@ -132,7 +87,6 @@ void IisSiteViewModel::ShowSite(const Core::Iis::IisSiteSummary& site)
 
 QCoro::Task<> IisSiteViewModel::SiteActionAsync(Action action)
 {
-    auto guard = Alive();
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action != Action::Start) {
@@ -151,13 +105,11 @@ QCoro::Task<> IisSiteViewModel::SiteActionAsync(Action action)
         }
         return m_iis.RestartSiteAsync(m_endpoint, site, token);
     };
-    co_await m_siteActions.RunAsync(guard, std::move(request), [this] { return IsShown(); },
-                                    [this] { return PollAsync(); });
+    co_await RunActionAsync(m_siteActions, std::move(request));
 }
 
 QCoro::Task<> IisSiteViewModel::PoolActionAsync(Action action)
 {
-    auto guard = Alive();
     // The pool this action is for, whatever a poll meanwhile finds.
     const QString pool = m_lastPoolName.value_or(QString());
     if (pool.isEmpty()) {
@@ -180,8 +132,7 @@ QCoro::Task<> IisSiteViewModel::PoolActionAsync(Action action)
         }
         return m_iis.RestartAppPoolAsync(m_endpoint, pool, token);
     };
-    co_await m_poolActions.RunAsync(guard, std::move(request), [this] { return IsShown(); },
-                                    [this] { return PollAsync(); });
+    co_await RunActionAsync(m_poolActions, std::move(request));
 }
 
 } // namespace Tollgard::App::Pages

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
-#include "app/framework/PageViewModel.h"
-#include "app/pages/parts/ObjectActions.h"
+#include "app/pages/parts/ObjectPageViewModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/iis/IisSshService.h"
 
-#include <QTimer>
 
 #include <chrono>
 
@@ -15,11 +13,10 @@ namespace Tollgard::App::Pages {
 // One IIS web site of a Windows host and its application pool, polled every
 // ten seconds while shown; start, stop and restart for the site and for the
 // pool, each group on its own.
-class IisSiteViewModel : public Framework::PageViewModel {
+class IisSiteViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the shell")
-    Q_PROPERTY(bool siteShown READ SiteShown NOTIFY displayChanged)
     Q_PROPERTY(QString siteState READ SiteState NOTIFY displayChanged)
     Q_PROPERTY(int siteStateTone READ SiteStateTone NOTIFY displayChanged)
     Q_PROPERTY(QString physicalPath READ PhysicalPath NOTIFY displayChanged)
@@ -31,14 +28,12 @@ class IisSiteViewModel : public Framework::PageViewModel {
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* poolActions READ PoolActions CONSTANT)
 
 public:
-    static constexpr std::chrono::seconds AutoRefreshInterval{10};
     IisSiteViewModel(Core::Endpoints::EndpointConfig endpoint, QString siteName, Core::Iis::IIisSshService& iis,
                      Framework::DialogService& dialogs,
                      std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/workloads/IisSitePage.qml")); }
 
-    bool SiteShown() const { return m_siteShown; }
     QString SiteState() const { return m_siteState; }
     int SiteStateTone() const { return static_cast<int>(m_siteStateTone); }
     QString PhysicalPath() const { return m_physicalPath; }
@@ -49,7 +44,6 @@ public:
     ObjectActionGroup* SiteActions() { return &m_siteActions; }
     ObjectActionGroup* PoolActions() { return &m_poolActions; }
 
-    Q_INVOKABLE void refresh() { Run(PollAsync()); }
     Q_INVOKABLE void startSite() { Run(SiteActionAsync(Action::Start)); }
     Q_INVOKABLE void stopSite() { Run(SiteActionAsync(Action::Stop)); }
     Q_INVOKABLE void restartSite() { Run(SiteActionAsync(Action::Restart)); }
@@ -59,8 +53,6 @@ public:
 
     enum class Action { Start, Stop, Restart };
 
-    QCoro::Task<> PollAsync();
-    QCoro::Task<> TickAsync();
     QCoro::Task<> SiteActionAsync(Action action);
     // Acts on the pool of the last poll that found the site; nothing before
     // one has, or when that site named no pool.
@@ -70,24 +62,18 @@ Q_SIGNALS:
     void displayChanged();
 
 protected:
-    void OnAppearing() override;
-    void OnDisappearing() override;
+    QCoro::Task<> PollObjectAsync(Framework::Guard guard) override;
 
 private:
     void ShowSite(const Core::Iis::IisSiteSummary& site);
-    void ShowMessage(const QString& text, Theme::Tone tone);
 
     Core::Endpoints::EndpointConfig m_endpoint;
     QString m_siteName;
     Core::Iis::IIisSshService& m_iis;
-    Framework::Generation m_polls{PageLifetime()};
-    QTimer m_timer;
-    int m_pollsInFlight = 0;
     ObjectActionGroup m_siteActions;
     ObjectActionGroup m_poolActions;
     std::optional<QString> m_lastPoolName;
 
-    bool m_siteShown = true;
     QString m_siteState;
     Theme::Tone m_siteStateTone = Theme::Tone::None;
     QString m_physicalPath;

@@ -204,7 +204,7 @@ TEST(DockerContainerPageTest, APollShowsTheContainerOrWhyNot)
         DockerBed bed(docker);
         auto& page = *bed.Shown;
         ASSERT_TRUE(Eventually([&] { return !docker.Calls.isEmpty() && page.PendingWork() == 0; }));
-        EXPECT_EQ(page.ContainerShown(), c.Shown);
+        EXPECT_EQ(page.ObjectShown(), c.Shown);
         EXPECT_EQ(page.StatusTone(), c.StatusTone);
         if (c.Shown) {
             EXPECT_EQ(page.CpuPercentage(), c.Cpu);
@@ -471,7 +471,7 @@ TEST(IisSitePageTest, NoPoolNoPoolAction)
     iis.Listing = Sites({});
     IisBed bed(iis);
     auto& page = *bed.Shown;
-    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.SiteShown(); }));
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.ObjectShown(); }));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     page.stopPool();
     ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
@@ -581,13 +581,13 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
     {
         HyperVBed bed(hyperV, routes);
         auto& page = *bed.Shown;
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.VmShown(); }));
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.ObjectShown(); }));
         EXPECT_EQ(page.StatusTone(), Tone::Neutral);
     }
     hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
     {
         HyperVBed bed(hyperV, routes, true);
-        ASSERT_TRUE(Eventually([&] { return bed.Shown->PendingWork() == 0 && bed.Shown->VmShown(); }));
+        ASSERT_TRUE(Eventually([&] { return bed.Shown->PendingWork() == 0 && bed.Shown->ObjectShown(); }));
         EXPECT_FALSE(bed.Shown->ConsoleEnabled());
     }
 }

@@ -1,0 +1,73 @@
+#include "app/pages/parts/ObjectPageViewModel.h"
+
+namespace Tollgard::App::Pages {
+
+ObjectPageViewModel::ObjectPageViewModel()
+{
+    m_timer.setInterval(AutoRefreshInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Run(TickAsync()); });
+}
+
+void ObjectPageViewModel::OnAppearing()
+{
+    Run(PollAsync());
+    m_timer.start();
+}
+
+void ObjectPageViewModel::OnDisappearing()
+{
+    // Hidden: no more ticks, and polls under way change nothing.
+    m_timer.stop();
+    m_polls.Invalidate();
+}
+
+QCoro::Task<> ObjectPageViewModel::TickAsync()
+{
+    if (m_pollsInFlight > 0) {
+        co_return;
+    }
+    co_await PollAsync();
+}
+
+QCoro::Task<> ObjectPageViewModel::PollAsync()
+{
+    auto guard = m_polls.Next();
+    ++m_pollsInFlight;
+    struct Count {
+        Framework::Guard Page;
+        int& InFlight;
+        ~Count()
+        {
+            if (Page) {
+                --InFlight;
+            }
+        }
+    } count{Alive(), m_pollsInFlight};
+    co_await PollObjectAsync(guard);
+}
+
+void ObjectPageViewModel::ShowObject()
+{
+    ClearStatus();
+    if (!m_objectShown) {
+        m_objectShown = true;
+        Q_EMIT objectShownChanged();
+    }
+}
+
+void ObjectPageViewModel::ShowMessage(const QString& text, Theme::Tone tone)
+{
+    ShowStatus(text, tone);
+    if (m_objectShown) {
+        m_objectShown = false;
+        Q_EMIT objectShownChanged();
+    }
+}
+
+QCoro::Task<> ObjectPageViewModel::RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request)
+{
+    auto guard = Alive();
+    co_await group.RunAsync(guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+}
+
+} // namespace Tollgard::App::Pages

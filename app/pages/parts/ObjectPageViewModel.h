@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/framework/PageViewModel.h"
+#include "app/pages/parts/ObjectActions.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace Tollgard::App::Pages {
+
+// The base of an object page (a container, a site, a virtual machine): its
+// poll every ten seconds while shown, from the refresh button and after each
+// action; the object's sections, or a message in their place when the host
+// cannot be polled or no longer lists the object. Appearing, refresh and the
+// poll after an action supersede an older poll; a timer tick polls only when
+// none is waiting, so a slow host is not flooded.
+class ObjectPageViewModel : public Framework::PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A base of object pages")
+    Q_PROPERTY(bool objectShown READ ObjectShown NOTIFY objectShownChanged)
+
+public:
+    static constexpr std::chrono::seconds AutoRefreshInterval{10};
+
+    bool ObjectShown() const { return m_objectShown; }
+
+    Q_INVOKABLE void refresh() { Run(PollAsync()); }
+
+    QCoro::Task<> PollAsync();
+    QCoro::Task<> TickAsync();
+
+Q_SIGNALS:
+    void objectShownChanged();
+
+protected:
+    ObjectPageViewModel();
+
+    // One request for the object and what it shows; the guard is the poll's.
+    virtual QCoro::Task<> PollObjectAsync(Framework::Guard guard) = 0;
+
+    void OnAppearing() override;
+    void OnDisappearing() override;
+
+    // The object's sections (clearing the message), or a message in their place.
+    void ShowObject();
+    void ShowMessage(const QString& text, Theme::Tone tone);
+
+    // Runs one action of a group; the poll after it is this page's.
+    QCoro::Task<> RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request);
+
+private:
+    Framework::Generation m_polls{PageLifetime()};
+    QTimer m_timer;
+    int m_pollsInFlight = 0;
+    bool m_objectShown = true;
+};
+
+} // namespace Tollgard::App::Pages
