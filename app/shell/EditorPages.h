@@ -24,7 +24,7 @@ public:
     std::unique_ptr<Pages::Editors::CredentialManagerViewModel> CredentialManager();
     std::unique_ptr<Pages::Editors::CredentialEditorViewModel> CredentialEditor(
         Pages::Editors::CredentialKind kind, std::optional<Pages::Editors::SavedCredential> existing = {},
-                                                                Pages::Editors::CredentialEditorViewModel::OnSaved onSaved = {});
+        Pages::Editors::CredentialEditorViewModel::OnSaved onSaved = {});
     std::unique_ptr<Pages::Editors::CredentialEditorViewModel> QuickIdentity(
         Pages::Editors::CredentialEditorViewModel::OnSaved onSaved);
 

@@ -93,14 +93,8 @@ struct ClearOnExit {
 GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, const Framework::Lifetime& lifetime,
                                                GuestSshPanelServices services, std::unique_ptr<GuestSshTarget> target,
                                                QObject* parent)
-    : QObject(parent),
-      m_page(page),
-      m_services(std::move(services)),
-      m_target(std::move(target)),
-      m_lifetime(lifetime),
-      m_loads(lifetime),
-      m_actions(lifetime),
-      m_polls(lifetime),
+    : QObject(parent), m_page(page), m_services(std::move(services)), m_target(std::move(target)), m_lifetime(lifetime),
+      m_loads(lifetime), m_actions(lifetime), m_polls(lifetime),
       m_containers(new RowListModel(HostRows::ContainerCardViewModel::Roles(), this))
 {
     connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
@@ -462,8 +456,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
     const QString username = key ? target.Username.value_or(QString()) : identity->Username;
     // The host key first, with no credential: a guest whose key differs from
     // the pin gets none unless the user confirms the new key.
-    auto probe = co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username,
-                                                                           guard.Token());
+    auto probe =
+        co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
     if (!guard) {
         co_return;
     }
@@ -495,8 +489,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
                                                                        expected, guard.Token());
     } else {
         const QString password = identity->Password;
-        result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(target.Host, target.Port, username,
-                                                                         password, expected, guard.Token());
+        result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(target.Host, target.Port, username, password,
+                                                                         expected, guard.Token());
     }
     if (!guard) {
         co_return;
@@ -558,8 +552,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         co_return;
     }
     GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
-                                  target->CredentialId,
-                                  method == AuthMethod::SshKey ? target->Username : std::nullopt};
+                                  target->CredentialId, method == AuthMethod::SshKey ? target->Username : std::nullopt};
     const QString fingerprint = *m_tested.Fingerprint;
     const std::optional<QString> previousPin = m_connection ? m_storedPin : std::nullopt;
 
@@ -579,9 +572,8 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.saveFailed", {Framework::Failures::Describe(
-                                                       Framework::Failures::FromException(failure))
-                                                       .Text}),
+        SetTestStatus(Text("guestSsh.saveFailed",
+                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
                       Tone::Danger);
         co_return;
     }
@@ -607,9 +599,8 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
             }
         }
         if (!m_page.IsClosed()) {
-            SetTestStatus(Text("guestSsh.saveFailed", {Framework::Failures::Describe(
-                                                           Framework::Failures::FromException(failure))
-                                                           .Text}),
+            SetTestStatus(Text("guestSsh.saveFailed",
+                               {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
                           Tone::Danger);
         }
         co_return;
@@ -652,9 +643,8 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.removeFailed", {Framework::Failures::Describe(
-                                                         Framework::Failures::FromException(failure))
-                                                         .Text}),
+        SetTestStatus(Text("guestSsh.removeFailed",
+                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
                       Tone::Danger);
         co_return;
     }

@@ -39,12 +39,8 @@ public:
 
     StoredGuestTarget(Store& store, EndpointConfig host, Key guest, EndpointType type, QString guestName,
                       std::function<Record()> make)
-        : m_store(store),
-          m_host(std::move(host)),
-          m_guest(std::move(guest)),
-          m_type(type),
-          m_guestName(std::move(guestName)),
-          m_make(std::move(make))
+        : m_store(store), m_host(std::move(host)), m_guest(std::move(guest)), m_type(type),
+          m_guestName(std::move(guestName)), m_make(std::move(make))
     {
     }
 
@@ -52,8 +48,8 @@ public:
 
     EndpointConfig DemoEndpoint() const override
     {
-        auto endpoint = EndpointConfig::Create(m_type, Core::Endpoints::GuestDisplayName(m_guestName),
-                                               DemoGuestAddress, EndpointAuth{});
+        auto endpoint = EndpointConfig::Create(m_type, Core::Endpoints::GuestDisplayName(m_guestName), DemoGuestAddress,
+                                               EndpointAuth{});
         endpoint.IsDemo = true;
         return endpoint;
     }

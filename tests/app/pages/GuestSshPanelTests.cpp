@@ -39,10 +39,7 @@ using Tests::Gate;
 
 namespace {
 
-QString Str(const char* key, const QVariantList& arguments = {})
-{
-    return App::Localization::Text(key, arguments);
-}
+QString Str(const char* key, const QVariantList& arguments = {}) { return App::Localization::Text(key, arguments); }
 
 // The page that owns the panel, as the guest pages do.
 class HostPage final : public App::Framework::PageViewModel {
@@ -131,7 +128,8 @@ public:
     }
     QCoro::Task<> SaveAsync(Core::HyperV::HyperVGuestSshConfig record) override
     {
-        Records.removeIf([&](const auto& r) { return r.HyperVEndpointId == record.HyperVEndpointId && r.VmName == record.VmName; });
+        Records.removeIf(
+            [&](const auto& r) { return r.HyperVEndpointId == record.HyperVEndpointId && r.VmName == record.VmName; });
         Records.append(record);
         co_return;
     }
@@ -301,8 +299,8 @@ public:
 private:
     static EndpointPollResult<QString> Unused()
     {
-        return EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable,
-                                                   QDateTime::currentDateTimeUtc(), QStringLiteral("unused"));
+        return EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+                                                   QStringLiteral("unused"));
     }
 };
 
@@ -351,21 +349,25 @@ protected:
         Host.Id = QUuid::createUuid();
         Host.DisplayName = QStringLiteral("pve");
         Credentials.Keys = {Key(QStringLiteral("laptop")), Key(QStringLiteral("ci"))};
-        Credentials.Identities = {{QUuid::createUuid(), QStringLiteral("root login"), QStringLiteral("root"),
-                                   QStringLiteral("s3cret")}};
+        Credentials.Identities = {
+            {QUuid::createUuid(), QStringLiteral("root login"), QStringLiteral("root"), QStringLiteral("s3cret")}};
         Store.Journal = &Journal;
         HostKeys.Journal = &Journal;
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(0, QStringLiteral("tab.dashboard"),
-                                                                           QStringLiteral("placeholder.dashboard"),
-                                                                           Routes));
+        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
+            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }
 
     GuestSshPanelServices Services(bool docker = true)
     {
-        return {Credentials, HostKeys, Probe, Dialogs, Routes, docker ? &Docker : nullptr,
+        return {Credentials,
+                HostKeys,
+                Probe,
+                Dialogs,
+                Routes,
+                docker ? &Docker : nullptr,
                 [this](App::Pages::GuestCredentialKind kind, std::function<void(App::Pages::GuestCredential)> saved) {
                     OpenedEditors.append(kind);
                     OnSaved = std::move(saved);
@@ -387,8 +389,13 @@ protected:
     // A stored SSH-key connection with its pin.
     GuestDockerConfig Stored(const QString& pin = QStringLiteral("KEY-A"))
     {
-        GuestDockerConfig config{QUuid::createUuid(), Host.Id, VmId, QStringLiteral("10.0.0.5"), AuthMethod::SshKey,
-                                 Credentials.Keys[1].Id, QStringLiteral("admin")};
+        GuestDockerConfig config{QUuid::createUuid(),
+                                 Host.Id,
+                                 VmId,
+                                 QStringLiteral("10.0.0.5"),
+                                 AuthMethod::SshKey,
+                                 Credentials.Keys[1].Id,
+                                 QStringLiteral("admin")};
         Store.Records.append(config);
         if (!pin.isEmpty()) {
             HostKeys.Pins.insert(config.Id, pin);
@@ -447,8 +454,8 @@ TEST_F(GuestSshPanelTest, NoStoredConnectionShowsTheFormWithTheFirstCredentialsC
 TEST_F(GuestSshPanelTest, StoredConnectionLoadsTheFormAndListsTheContainersInOrder)
 {
     const auto config = Stored();
-    Docker.Answer = Listing::Success({}, {Container("web"), Container("db"), Container("cache")},
-                                     QDateTime::currentDateTimeUtc());
+    Docker.Answer =
+        Listing::Success({}, {Container("web"), Container("db"), Container("cache")}, QDateTime::currentDateTimeUtc());
     auto& panel = Open();
 
     EXPECT_FALSE(panel.SetupShown());
@@ -948,9 +955,8 @@ protected:
         Tool->SetAnswer("stats", {Tests::ScriptedTool::Fixture("docker/stats.jsonl")});
         Host.Id = QUuid::createUuid();
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(0, QStringLiteral("tab.dashboard"),
-                                                                           QStringLiteral("placeholder.dashboard"),
-                                                                           Routes));
+        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
+            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }

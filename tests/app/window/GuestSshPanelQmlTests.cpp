@@ -66,8 +66,8 @@ TEST(GuestSshPanelQmlTest, SetupFormAndContainerListDrawWithoutWarnings)
     Tests::RecordingRoutes routes;
     NoGuests windowsGuests;
     NoDockerGuests dockerGuests;
-    auto host = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe,
-                                                        QStringLiteral("pve"), QStringLiteral("192.0.2.1"), {});
+    auto host = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe, QStringLiteral("pve"),
+                                                        QStringLiteral("192.0.2.1"), {});
     auto demo = host;
     demo.IsDemo = true;
 
@@ -81,8 +81,8 @@ TEST(GuestSshPanelQmlTest, SetupFormAndContainerListDrawWithoutWarnings)
     App::Framework::Navigator navigator(std::move(roots));
     navigator.SetWindowShown(true);
     auto* containers = static_cast<HostPage*>(navigator.Push(std::make_unique<HostPage>(
-        App::Pages::GuestSshPanelServices{bed.Stores.Credentials, bed.Stores.HostKeys, probe, dialogs, routes,
-                                          &docker, {}},
+        App::Pages::GuestSshPanelServices{
+            bed.Stores.Credentials, bed.Stores.HostKeys, probe, dialogs, routes, &docker, {}},
         App::Pages::DockerGuestTarget(dockerGuests, demo, 102))));
     ASSERT_TRUE(Tests::PumpUntil([&] { return containers->Panel->Containers()->Count() > 0; }));
 
