@@ -5,6 +5,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/HostRows.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
@@ -29,20 +30,6 @@ namespace {
 constexpr AuthMethod Methods[] = {AuthMethod::SshKey, AuthMethod::Identity};
 
 constexpr std::int32_t DefaultSshPort = 22;
-
-template<class T>
-std::optional<T> FindById(const QList<T>& list, const std::optional<QUuid>& id)
-{
-    if (!id) {
-        return std::nullopt;
-    }
-    for (const auto& item : list) {
-        if (item.Id == *id) {
-            return item;
-        }
-    }
-    return std::nullopt;
-}
 
 // The picker's entries: the credentials' names, then the add-new entry.
 template<class T>
