@@ -87,6 +87,11 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
+void ShellRoutes::OpenProxmoxDisk(const EndpointConfig& node, const QString& devicePath, const QString&)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().ProxmoxDisk(node, devicePath));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

@@ -80,6 +80,11 @@ public:
     {
         Record(QStringLiteral("hyperv/%1").arg(vmName), host);
     }
+    void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                         const QString&) override
+    {
+        Record(QStringLiteral("disk/%1").arg(devicePath), node);
+    }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {

@@ -86,6 +86,10 @@ public:
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
     // One virtual machine of a Hyper-V host, by its name as the host lists it.
     virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
+    // One physical disk of a Proxmox VE node or a Backup Server, by its
+    // device path; the model is the one its list showed.
+    virtual void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                                 const QString& modelText) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
