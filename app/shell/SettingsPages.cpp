@@ -1,7 +1,7 @@
 #include "app/shell/SettingsPages.h"
 
-#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/LicencesViewModel.h"
 #include "app/pages/settings/NoIpAccountViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
@@ -53,14 +53,7 @@ std::unique_ptr<Framework::PageViewModel> SettingsPages::NoIpAccount()
 
 std::unique_ptr<Framework::PageViewModel> SettingsPages::Licences()
 {
-    return NotYetAvailable(QStringLiteral("licences.title"));
-}
-
-std::unique_ptr<Framework::PageViewModel> SettingsPages::NotYetAvailable(const QString& titleKey)
-{
-    // Until its page lands, a row opens its title and a line saying so.
-    return std::make_unique<Pages::PlaceholderViewModel>(AppShell::SettingsTab, titleKey,
-                                                         QStringLiteral("placeholder.page"), m_routes);
+    return std::make_unique<Pages::LicencesViewModel>();
 }
 
 } // namespace Tollgard::App::Shell

@@ -39,7 +39,6 @@ public:
 
 private:
     QCoro::Task<bool> SwitchAppLockAsync(bool enabled, QString password);
-    std::unique_ptr<Framework::PageViewModel> NotYetAvailable(const QString& titleKey);
 
     AppServices& m_services;
     Framework::DialogService& m_dialogs;

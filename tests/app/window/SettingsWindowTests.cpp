@@ -142,3 +142,31 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     }));
     EXPECT_EQ(app.Item("interfacePicker"), nullptr);
 }
+
+// The licence page lists every component from its row, opens a licence text
+// by keyboard, and recolours with the theme while it is open.
+TEST(SettingsWindowTest, LicencesPage)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open(Core::Settings::AppColorTheme::Light));
+    auto* settings = OpenSettings(app);
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("licencesRow") != nullptr; }));
+    ASSERT_TRUE(OpenRow(app, "licencesRow"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("component13") != nullptr; }));
+    EXPECT_EQ(app.Item("licenceText"), nullptr);
+
+    auto* button = app.Item("licenceTextButton");
+    ASSERT_NE(button, nullptr);
+    button->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("licenceText") != nullptr; }));
+    EXPECT_TRUE(QQmlProperty::read(app.Item("licenceText"), QStringLiteral("text"))
+                    .toString()
+                    .contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+
+    auto* name = app.Item("componentName");
+    ASSERT_NE(name, nullptr);
+    const QColor light = TextColor(name);
+    App::Theme::ThemeController::Current()->setMode(App::Theme::ThemeController::Mode::Dark);
+    EXPECT_TRUE(Tests::Eventually([&] { return TextColor(name) != light; }));
+}

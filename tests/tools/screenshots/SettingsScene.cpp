@@ -2,6 +2,7 @@
 #include "tests/tools/screenshots/Scenes.h"
 
 #include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/LicencesViewModel.h"
 #include "app/pages/settings/NoIpAccountViewModel.h"
 #include "app/pages/settings/SettingsViewModel.h"
 #include "core/async/WaitFor.h"
@@ -67,6 +68,11 @@ public:
                  Core::Async::WaitFor(app.services->Stores.NoIpCredentials->SaveAsync(
                      {QStringLiteral("lab@example.org"), QStringLiteral("secret"), QStringLiteral("lab.ddns.net"), true}));
                  OpenPage<App::Pages::NoIpAccountViewModel>(app, [](auto& s) { s.openNoIpAccount(); });
+                 Wait(300);
+             }},
+            {QStringLiteral("settings-licences"),
+             [](auto& app) {
+                 OpenPage<App::Pages::LicencesViewModel>(app, [](auto& s) { s.openLicences(); });
                  Wait(300);
              }},
         };
