@@ -27,8 +27,7 @@ QString BackupViewModel::ExportFileName(const QDateTime& localTime)
     // Invariant digits and no separator a file system refuses (no ':' or '/'),
     // whatever the language: the name sorts by time everywhere.
     return QStringLiteral("tollgard-backup-") +
-           QLocale::c().toString(localTime, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-           QStringLiteral(".tollgard.enc");
+           QLocale::c().toString(localTime, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".tollgard.enc");
 }
 
 BackupViewModel::BackupViewModel(Core::Export::IBackupService& backup,
@@ -76,7 +75,8 @@ QCoro::Task<> BackupViewModel::ExportAsync()
         data = co_await m_backup.ExportAsync(password, alive.Token());
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("backup.exportFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("backup.exportFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return;
     }
@@ -152,7 +152,8 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         result = co_await m_backup.ImportAsync(data, password, alive.Token());
     } catch (...) {
         if (alive && !IsCancellation(std::current_exception())) {
-            ShowStatus(Text("backup.importFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("backup.importFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return;
     }
@@ -171,7 +172,8 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         co_await m_migration.MigrateAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("backup.migrationFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Warning);
+            ShowStatus(Text("backup.migrationFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Warning);
         }
         co_return;
     }

@@ -10,10 +10,7 @@ using Localization::Text;
 
 namespace {
 
-QString Resource(const char* file)
-{
-    return QStringLiteral(":/Tollgard/licences/") + QLatin1String(file);
-}
+QString Resource(const char* file) { return QStringLiteral(":/Tollgard/licences/") + QLatin1String(file); }
 
 } // namespace
 
@@ -80,8 +77,8 @@ QString LicencesViewModel::LicenceText(const LicensedComponent& component)
         QFile file(path);
         // The build puts every file in; a missing one would be a build fault,
         // named rather than shown as nothing.
-        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                                            : Text("licences.textMissing", {path});
+        const QString text =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : Text("licences.textMissing", {path});
         parts.append(QStringLiteral("── %1 ──\n\n%2").arg(path.section(QLatin1Char('/'), -1), text.trimmed()));
     }
     return parts.join(QStringLiteral("\n\n"));

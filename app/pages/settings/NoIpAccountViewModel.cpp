@@ -81,7 +81,8 @@ QCoro::Task<> NoIpAccountViewModel::LoadAsync()
         account = co_await m_credentials.GetAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return;
     }
@@ -99,7 +100,8 @@ QCoro::Task<> NoIpAccountViewModel::LoadAsync()
         lastAddress = co_await m_state.GetLastKnownIpAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return;
     }
@@ -119,7 +121,8 @@ QCoro::Task<bool> NoIpAccountViewModel::StoreAsync(Framework::Guard guard)
         co_await m_credentials.SaveAsync(*built.Account);
     } catch (...) {
         if (guard) {
-            ShowStatus(Text("noIp.saveFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("noIp.saveFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return false;
     }
@@ -164,7 +167,8 @@ QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
         result = co_await m_coordinator.ForceUpdateAsync(kind, alive.Token());
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.updateFailed", {Framework::Failures::MessageOf(std::current_exception())}), Tone::Danger);
+            ShowStatus(Text("noIp.updateFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
         }
         co_return;
     }

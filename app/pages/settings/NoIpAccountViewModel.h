@@ -43,8 +43,7 @@ public:
         std::optional<Core::DynDns::NoIpCredentials> Account;
         QString Error;
     };
-    static Built BuildAccount(const QString& username, const QString& password, const QString& hostname,
-                              bool enabled);
+    static Built BuildAccount(const QString& username, const QString& password, const QString& hostname, bool enabled);
 
     bool Loaded() const { return m_loaded; }
     QString Username() const { return m_username; }

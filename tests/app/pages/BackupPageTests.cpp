@@ -160,7 +160,9 @@ TEST(BackupPageTest, ExportPasswordLength)
         QString password;
         bool proceeds;
     };
-    const Case cases[] = {{QString(), false}, {QStringLiteral("1234567"), false}, {QStringLiteral("        "), true},
+    const Case cases[] = {{QString(), false},
+                          {QStringLiteral("1234567"), false},
+                          {QStringLiteral("        "), true},
                           {QStringLiteral("ä234567😀"), true}};
     for (const auto& c : cases) {
         Fixture f;
@@ -326,7 +328,8 @@ TEST(BackupPageTest, ClosedWhileAsking)
         QObject::disconnect(page, &BackupViewModel::fileRequestChanged, nullptr, nullptr);
         page->SetPassword(QStringLiteral("12345678"));
         page->exportBackup();
-        ASSERT_TRUE(Tests::Eventually([&] { return page->CurrentFileRequest() == BackupViewModel::FileRequest::Save; }));
+        ASSERT_TRUE(
+            Tests::Eventually([&] { return page->CurrentFileRequest() == BackupViewModel::FileRequest::Save; }));
         EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, {}));
     }
     {

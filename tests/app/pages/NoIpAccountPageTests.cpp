@@ -168,7 +168,8 @@ TEST(NoIpAccountPageTest, Load)
         f.store.ReadFails = true;
         f.state.Address = QStringLiteral("198.51.100.4");
         auto* page = f.OpenLoaded();
-        EXPECT_EQ(page->StatusText(), QStringLiteral("The stored account could not be read: stored account is not JSON"));
+        EXPECT_EQ(page->StatusText(),
+                  QStringLiteral("The stored account could not be read: stored account is not JSON"));
         EXPECT_EQ(page->StatusTone(), Tone::Danger);
     }
 }
@@ -182,8 +183,7 @@ TEST(NoIpAccountPageTest, Validation)
         QString error;
     };
     const QString required = QStringLiteral("Enter the user name, the password and the host name.");
-    const QString control =
-        QStringLiteral("The user name, password and host name cannot contain control characters.");
+    const QString control = QStringLiteral("The user name, password and host name cannot contain control characters.");
     const Case cases[] = {
         {"", "pw", "h.ddns.net", required},
         {"u", "   ", "h.ddns.net", required},
@@ -285,10 +285,10 @@ TEST(NoIpAccountPageTest, UpdateNow)
     Tests::Settle();
     EXPECT_TRUE(page->InterfaceChoiceShown());
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(f.coordinator.Forced,
-              (QList<PreferredNetworkInterface>{PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                                PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                                PreferredNetworkInterface::Cellular}));
+    EXPECT_EQ(f.coordinator.Forced, (QList<PreferredNetworkInterface>{
+                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
+                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
+                                        PreferredNetworkInterface::Cellular}));
 }
 
 // Closing the page during its load or its update ends the work without

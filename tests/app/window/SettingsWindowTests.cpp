@@ -90,10 +90,7 @@ bool OpenRow(Tests::WindowHarness& app, const char* row)
     return app.Navigator().Depth(AppShell::SettingsTab) == 2;
 }
 
-QColor TextColor(QQuickItem* item)
-{
-    return QQmlProperty::read(item, QStringLiteral("color")).value<QColor>();
-}
+QColor TextColor(QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("color")).value<QColor>(); }
 
 } // namespace
 
@@ -108,7 +105,8 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("backupRow") != nullptr; }));
 
     ASSERT_TRUE(OpenRow(app, "backupRow"));
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
     for (const char key : QByteArray("short")) {
         QTest::keyClick(app.window, key);
     }
@@ -130,7 +128,8 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     Tests::Settle();
 
     ASSERT_TRUE(OpenRow(app, "noIpRow"));
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("usernameEntry") && app.Item("usernameEntry")->hasActiveFocus(); }));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("usernameEntry") && app.Item("usernameEntry")->hasActiveFocus(); }));
     for (const char key : QByteArray("a:b")) {
         QTest::keyClick(app.window, key);
     }

@@ -64,9 +64,11 @@ public:
              }},
             {QStringLiteral("settings-no-ip"),
              [](auto& app) {
-                 Core::Async::WaitFor(app.services->Stores.NoIpState->SaveLastKnownIpAsync(QStringLiteral("203.0.113.7")));
+                 Core::Async::WaitFor(
+                     app.services->Stores.NoIpState->SaveLastKnownIpAsync(QStringLiteral("203.0.113.7")));
                  Core::Async::WaitFor(app.services->Stores.NoIpCredentials->SaveAsync(
-                     {QStringLiteral("lab@example.org"), QStringLiteral("secret"), QStringLiteral("lab.ddns.net"), true}));
+                     {QStringLiteral("lab@example.org"), QStringLiteral("secret"), QStringLiteral("lab.ddns.net"),
+                      true}));
                  OpenPage<App::Pages::NoIpAccountViewModel>(app, [](auto& s) { s.openNoIpAccount(); });
                  Wait(300);
              }},
