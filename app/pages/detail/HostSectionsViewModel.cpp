@@ -61,13 +61,9 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServices services)
-    : DetailBody(page),
-      m_services(services),
-      m_processList([this] { Page().RunOnPage(ConfirmKillAsync()); }),
-      m_containerRows(ContainerCardViewModel::Roles()),
-      m_iisRows(IisSiteCardViewModel::Roles()),
-      m_databaseRows(MssqlDatabaseRowViewModel::Roles()),
-      m_hyperVRows(HyperVVmRowViewModel::Roles())
+    : DetailBody(page), m_services(services), m_processList([this] { Page().RunOnPage(ConfirmKillAsync()); }),
+      m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
+      m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
 {
 }
 
@@ -205,9 +201,8 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
         co_return DetailStatus{};
     }
     if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-        co_return DetailStatus{Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, probe.ErrorMessage),
-                               {},
-                               {}};
+        co_return DetailStatus{
+            Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, probe.ErrorMessage), {}, {}};
     }
     co_return DetailStatus{std::nullopt, Text("detail.reachable", {QLocale().toString(elapsed)}), {}};
 }
@@ -247,8 +242,8 @@ QCoro::Task<> HostSectionsViewModel::ConfirmKillAsync()
     auto kill = [&service, endpoint](int32_t pid, Core::Async::CancellationToken token) {
         return service.KillProcessAsync(endpoint, pid, std::move(token));
     };
-    auto confirming = m_processList.ConfirmKillAsync(Page().Dialogs(), guard, [this] { return Page().IsPageShown(); },
-                                                     kill);
+    auto confirming = m_processList.ConfirmKillAsync(
+        Page().Dialogs(), guard, [this] { return Page().IsPageShown(); }, kill);
     const bool answered = co_await std::move(confirming);
     if (answered && guard) {
         Page().RequestPoll();

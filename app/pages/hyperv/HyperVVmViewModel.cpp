@@ -38,14 +38,8 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QStri
                                      Core::HyperV::IHyperVSshService& hyperV, HyperVGuestServices guest,
                                      Framework::DialogService& dialogs, PageRoutes& routes,
                                      std::chrono::milliseconds settleDelay)
-    : m_host(std::move(host)),
-      m_vmName(std::move(vmName)),
-      m_hyperV(hyperV),
-      m_guest(guest),
-      m_dialogs(dialogs),
-      m_routes(routes),
-      m_actions(dialogs, this, settleDelay),
-      m_guestProcesses([this] { Run(ConfirmKillAsync()); }),
+    : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_guest(guest), m_dialogs(dialogs),
+      m_routes(routes), m_actions(dialogs, this, settleDelay), m_guestProcesses([this] { Run(ConfirmKillAsync()); }),
       m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
       m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
 {
@@ -92,11 +86,10 @@ void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
     m_stateText = vm.State;
     m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
     m_cpuText = running ? ObjectFigures::Figure(vm.CpuUsagePercent) + QLatin1Char('%') : Missing();
-    m_memoryText = vm.MemoryAssignedBytes > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryAssignedBytes)
-                                              : Missing();
-    m_uptimeText = vm.UptimeSeconds > 0
-                       ? Controls::DisplayFormat::Uptime(std::chrono::seconds(vm.UptimeSeconds))
-                       : Missing();
+    m_memoryText =
+        vm.MemoryAssignedBytes > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryAssignedBytes) : Missing();
+    m_uptimeText =
+        vm.UptimeSeconds > 0 ? Controls::DisplayFormat::Uptime(std::chrono::seconds(vm.UptimeSeconds)) : Missing();
     m_actions.FollowState(running);
     Q_EMIT displayChanged();
 }
@@ -239,7 +232,8 @@ QCoro::Task<> HyperVVmViewModel::ConfirmKillAsync()
             return m_guest.Processes.KillProcessAsync(endpoint, pid, std::move(token));
         };
     }
-    auto confirming = m_guestProcesses.ConfirmKillAsync(m_dialogs, guard, [this] { return IsShown(); }, kill);
+    auto confirming = m_guestProcesses.ConfirmKillAsync(
+        m_dialogs, guard, [this] { return IsShown(); }, kill);
     const bool answered = co_await std::move(confirming);
     if (answered && guard) {
         co_await PollGuestAsync();

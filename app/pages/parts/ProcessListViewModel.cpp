@@ -114,9 +114,8 @@ void ProcessListViewModel::sortBy(int column)
 std::optional<int32_t> ProcessListViewModel::ParsePid(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        })) {
+    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(),
+                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
         return std::nullopt;
     }
     bool ok = false;

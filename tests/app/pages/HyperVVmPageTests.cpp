@@ -53,7 +53,7 @@ public:
     QStringList Calls;
 
     QCoro::Task<EndpointPollResult<QList<HyperVVmSummary>>> GetVmsAsync(EndpointConfig,
-                                                                         Core::Async::CancellationToken token) override
+                                                                        Core::Async::CancellationToken token) override
     {
         Calls.append(QStringLiteral("list"));
         co_await Lists.PassAsync(token);
@@ -76,13 +76,16 @@ class FakeGuest final : public Core::Host::IProcessListSshService,
                         public Core::Iis::IIisSshService,
                         public Core::Mssql::IMssqlSshService {
 public:
-    ProcessResult Processes = Succeeded<ProcessResult>(
-        QList<ProcessInfo>{{4, QStringLiteral("System"), QString(), 0.5, 1 << 20},
-                           {2244, QStringLiteral("sqlservr"), QString(), 4.5, 400 << 20},
-                           {3388, QStringLiteral("w3wp"), QString(), 0.9, 60 << 20}});
-    SiteResult Sites = Succeeded<SiteResult>(QList<Core::Iis::IisSiteSummary>{
-        {QStringLiteral("Default Web Site"), QStringLiteral("Started"), {}, QStringLiteral("http *:80:"),
-         QStringLiteral("DefaultAppPool"), QStringLiteral("Started")}});
+    ProcessResult Processes =
+        Succeeded<ProcessResult>(QList<ProcessInfo>{{4, QStringLiteral("System"), QString(), 0.5, 1 << 20},
+                                                    {2244, QStringLiteral("sqlservr"), QString(), 4.5, 400 << 20},
+                                                    {3388, QStringLiteral("w3wp"), QString(), 0.9, 60 << 20}});
+    SiteResult Sites = Succeeded<SiteResult>(QList<Core::Iis::IisSiteSummary>{{QStringLiteral("Default Web Site"),
+                                                                               QStringLiteral("Started"),
+                                                                               {},
+                                                                               QStringLiteral("http *:80:"),
+                                                                               QStringLiteral("DefaultAppPool"),
+                                                                               QStringLiteral("Started")}});
     DatabaseResult Databases = Succeeded<DatabaseResult>(
         QList<Core::Mssql::MssqlDatabaseSummary>{{QStringLiteral("Sales"), QStringLiteral("ONLINE"), 1536}});
     TextResult KillResult = Succeeded<TextResult>(QStringLiteral("SUCCESS"));
@@ -92,7 +95,7 @@ public:
     bool LastWasDemo = false;
 
     Core::Monitoring::PollTask<QList<ProcessInfo>> GetProcessesAsync(EndpointConfig endpoint,
-                                                                    Core::Async::CancellationToken token) override
+                                                                     Core::Async::CancellationToken token) override
     {
         return Answer(QStringLiteral("processes"), endpoint, Processes, token);
     }
@@ -132,7 +135,8 @@ public:
     {
         return Unused();
     }
-    QCoro::Task<DatabaseResult> GetDatabasesAsync(EndpointConfig endpoint, Core::Async::CancellationToken token) override
+    QCoro::Task<DatabaseResult> GetDatabasesAsync(EndpointConfig endpoint,
+                                                  Core::Async::CancellationToken token) override
     {
         return Answer(QStringLiteral("databases"), endpoint, Databases, token);
     }
@@ -141,7 +145,8 @@ public:
 
 private:
     template<typename Result>
-    QCoro::Task<Result> Answer(QString what, EndpointConfig endpoint, Result answer, Core::Async::CancellationToken token)
+    QCoro::Task<Result> Answer(QString what, EndpointConfig endpoint, Result answer,
+                               Core::Async::CancellationToken token)
     {
         Calls.append(what + QLatin1Char('@') + endpoint.Url);
         LastWasDemo = endpoint.IsDemo;
@@ -358,11 +363,22 @@ TEST(HyperVVmPageTest, GuestListsThroughTheStoredConfiguration)
         Tone MessageTone;
     };
     const Case cases[] = {
-        {"an empty process list still shows its titles", Succeeded<ProcessResult>(none),
-         Succeeded<SiteResult>(noSites), Failed<DatabaseResult>(QStringLiteral("sqlcmd: not found")), true, false,
-         {}, Tone::None},
-        {"a site shows while the processes failed, and nothing tells why", Failed<ProcessResult>(QStringLiteral("refused")),
-         someSite, Succeeded<DatabaseResult>(noDatabases), false, true, {}, Tone::None},
+        {"an empty process list still shows its titles",
+         Succeeded<ProcessResult>(none),
+         Succeeded<SiteResult>(noSites),
+         Failed<DatabaseResult>(QStringLiteral("sqlcmd: not found")),
+         true,
+         false,
+         {},
+         Tone::None},
+        {"a site shows while the processes failed, and nothing tells why",
+         Failed<ProcessResult>(QStringLiteral("refused")),
+         someSite,
+         Succeeded<DatabaseResult>(noDatabases),
+         false,
+         true,
+         {},
+         Tone::None},
         {"nothing shows: the process failure is told", Failed<ProcessResult>(QStringLiteral("Connection refused")),
          Succeeded<SiteResult>(noSites), Failed<DatabaseResult>(QStringLiteral("sqlcmd: not found")), false, false,
          QStringLiteral("Connection refused"), Tone::Danger},
