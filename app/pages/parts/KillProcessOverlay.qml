@@ -48,7 +48,7 @@ Item {
                 Layout.fillWidth: true
                 text: overlay.list.killPrompt
                 textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 font.pixelSize: Theme.fontSizeFootnote
                 color: Theme.textSecondary
             }

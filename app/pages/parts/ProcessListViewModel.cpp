@@ -4,8 +4,6 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/HostRows.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 namespace Tollgard::App::Pages {
@@ -173,7 +171,7 @@ QCoro::Task<bool> ProcessListViewModel::ConfirmKillAsync(Framework::DialogServic
     m_killPanelVisible = false;
     m_killPid.clear();
     Q_EMIT killChanged();
-    const QString action = Text("detail.kill.action", {QLocale().toString(*pid)});
+    const QString action = Text("detail.kill.action", {HostRows::ProcessId(*pid)});
     auto killing = kill(*pid, guard.Token());
     auto result = co_await std::move(killing);
     if (!guard || !shown()) {

@@ -342,6 +342,8 @@ TEST(HyperVVmPageTest, GuestListsThroughTheStoredConfiguration)
     EXPECT_EQ(app.Guest.Calls.mid(0, 3),
               (QStringList{"processes@192.0.2.7", "sites@192.0.2.7", "databases@192.0.2.7"}));
     EXPECT_EQ(Pids(*page.GuestProcesses()), (QList<int32_t>{2244, 3388, 4}));
+    // As the user types it into the kill panel.
+    EXPECT_EQ(page.GuestProcesses()->Rows()->Rows().at(0).value(QStringLiteral("pid")), QStringLiteral("2244"));
     EXPECT_TRUE(page.GuestSitesVisible());
     EXPECT_EQ(page.GuestSites()->Rows().at(0).value(QStringLiteral("name")), QStringLiteral("Default Web Site"));
     EXPECT_TRUE(page.GuestDatabasesVisible());
@@ -492,7 +494,7 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.confirmKill();
     EXPECT_FALSE(list.KillPanelVisible());
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
-    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionSucceeded", {Text("detail.kill.action", {4321})}));
+    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
     EXPECT_EQ(app.Guest.Polls(), polls);
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 1; }));
@@ -504,7 +506,7 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.confirmKill();
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
     EXPECT_EQ(bed->Dialogs.Message(),
-              Text("detail.actionFailed", {Text("detail.kill.action", {4}), QStringLiteral("Access is denied.")}));
+              Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("4")}), QStringLiteral("Access is denied.")}));
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 2 && page.PendingWork() == 0; }));
 
