@@ -177,7 +177,8 @@ TEST_F(HyperVPeersTest, RunningMachineAndItsGuest)
     auto bed = Open();
     auto& page = *bed->Shown;
     auto& processes = *page.GuestProcesses();
-    ASSERT_TRUE(Patiently([&] { return processes.Visible() && page.PendingWork() == 0; })) << page.StatusText().toStdString();
+    ASSERT_TRUE(Patiently([&] { return processes.Visible() && page.PendingWork() == 0; }))
+        << page.StatusText().toStdString();
     EXPECT_TRUE(page.ObjectShown());
     EXPECT_FALSE(page.Actions()->StartEnabled());
     EXPECT_TRUE(page.Actions()->StopEnabled());
@@ -193,12 +194,13 @@ TEST_F(HyperVPeersTest, RunningMachineAndItsGuest)
     EXPECT_EQ(page.GuestDatabases()->Count(), 3);
     EXPECT_EQ(page.GuestDatabases()->Rows().at(2).value(QStringLiteral("stateTone")), static_cast<int>(Tone::Neutral));
     EXPECT_TRUE(page.GuestMessage().isEmpty());
-    // Each guest poll asks for the three lists together.
+    // Loading the target and finding the machine each poll the guest; the
+    // newer drops the older, whose commands may or may not have gone out.
     const auto log = Log();
     const auto polls = log.count(QStringLiteral("processes"));
-    EXPECT_GE(polls, 1);
-    EXPECT_EQ(log.count(QStringLiteral("sites")), polls);
-    EXPECT_EQ(log.count(QStringLiteral("databases")), polls);
+    for (const char* kind : {"processes", "sites", "databases"}) {
+        EXPECT_GE(log.count(QString::fromLatin1(kind)), 1) << kind;
+    }
 
     processes.openKill(0);
     processes.setKillPid(QStringLiteral("-1"));
@@ -213,8 +215,7 @@ TEST_F(HyperVPeersTest, RunningMachineAndItsGuest)
     EXPECT_EQ(bed->Dialogs.Message(),
               Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("2244")})}));
     bed->Answer(true);
-    ASSERT_TRUE(
-        Patiently([&] { return Log().count(QStringLiteral("processes")) == polls + 1 && page.PendingWork() == 0; }));
+    ASSERT_TRUE(Patiently([&] { return Log().count(QStringLiteral("processes")) > polls && page.PendingWork() == 0; }));
     EXPECT_EQ(Log().filter(QStringLiteral("kill")), QStringList{"kill PID 2244"});
 }
 
