@@ -45,7 +45,12 @@ ColumnLayout {
                 font.bold: index === section.list.sortColumn
                 color: Theme.toneColor(Tone.Accent, Theme.isDark)
                 Accessible.role: Accessible.ColumnHeader
+                activeFocusOnTab: true
+                Keys.onReturnPressed: section.list.sortBy(index)
+                Keys.onEnterPressed: section.list.sortBy(index)
+                Keys.onSpacePressed: section.list.sortBy(index)
                 TapHandler { onTapped: section.list.sortBy(index) }
+                FocusRing { shown: parent.activeFocus }
             }
         }
     }
@@ -57,7 +62,8 @@ ColumnLayout {
     Repeater {
         objectName: "processRowsStack"
         model: section.list.rows
-        delegate: RowLayout {
+        // A tap, or Enter on a row reached by Tab, opens the kill panel.
+        delegate: Item {
             id: processRow
             required property int index
             required property string pid
@@ -66,44 +72,58 @@ ColumnLayout {
             required property string cpuText
             required property string memText
             Layout.fillWidth: true
-            spacing: 6
+            implicitHeight: cells.implicitHeight
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: name
+            Keys.onReturnPressed: section.list.openKill(index)
+            Keys.onEnterPressed: section.list.openKill(index)
+            Keys.onSpacePressed: section.list.openKill(index)
             TapHandler { onTapped: section.list.openKill(processRow.index) }
-            Label {
-                Layout.preferredWidth: 50
-                text: processRow.pid
-                elide: Text.ElideRight
-                font.pixelSize: Theme.fontSizeCaption
-                color: Theme.textPrimary
-            }
-            Label {
-                Layout.fillWidth: true
-                text: processRow.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: Theme.fontSizeCaption
-                color: Theme.textPrimary
-            }
-            Label {
-                Layout.preferredWidth: 70
-                text: processRow.user
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: Theme.fontSizeCaption
-                color: Theme.textSecondary
-            }
-            Label {
-                Layout.preferredWidth: 50
-                horizontalAlignment: Text.AlignRight
-                text: processRow.cpuText
-                font.pixelSize: Theme.fontSizeCaption
-                color: Theme.textSecondary
-            }
-            Label {
-                Layout.preferredWidth: 60
-                horizontalAlignment: Text.AlignRight
-                text: processRow.memText
-                font.pixelSize: Theme.fontSizeCaption
-                color: Theme.textSecondary
+            FocusRing { shown: processRow.activeFocus }
+
+            RowLayout {
+                id: cells
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 6
+                Label {
+                    Layout.preferredWidth: 50
+                    text: processRow.pid
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textPrimary
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: processRow.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textPrimary
+                }
+                Label {
+                    Layout.preferredWidth: 70
+                    text: processRow.user
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
+                Label {
+                    Layout.preferredWidth: 50
+                    horizontalAlignment: Text.AlignRight
+                    text: processRow.cpuText
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
+                Label {
+                    Layout.preferredWidth: 60
+                    horizontalAlignment: Text.AlignRight
+                    text: processRow.memText
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
             }
         }
     }
