@@ -103,7 +103,8 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     host->ProcessList()->confirmKill();
     ASSERT_TRUE(Tests::Eventually([&] { return app.dialogs.IsOpen(); }));
     EXPECT_EQ(app.dialogs.Message(),
-              App::Localization::Text("detail.actionSucceeded", {App::Localization::Text("detail.kill.action", {QString::number(pid)})}))
+              App::Localization::Text("detail.actionSucceeded",
+                                      {App::Localization::Text("detail.kill.action", {QString::number(pid)})}))
         << app.dialogs.Message().toStdString();
     EXPECT_EQ(counted.Kills, QList<int32_t>{pid});
     ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));

@@ -451,7 +451,8 @@ TEST(EndpointDetailTest, KillFlow)
     EXPECT_FALSE(host->ProcessList()->KillPanelVisible());
     EXPECT_TRUE(host->ProcessList()->KillPid().isEmpty());
     ASSERT_TRUE(Eventually([&] { return app.dialogs.IsOpen(); }));
-    EXPECT_EQ(app.dialogs.Message(), Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
+    EXPECT_EQ(app.dialogs.Message(),
+              Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
     EXPECT_EQ(app.stats.Calls, polls);
     ASSERT_TRUE(app.Answer(true));
     EXPECT_EQ(app.processes.Kills, QList<int32_t>{4321});
@@ -463,8 +464,8 @@ TEST(EndpointDetailTest, KillFlow)
     host->ProcessList()->setKillPid(QStringLiteral("99"));
     host->ProcessList()->confirmKill();
     ASSERT_TRUE(Eventually([&] { return app.dialogs.IsOpen(); }));
-    EXPECT_EQ(app.dialogs.Message(),
-              Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("99")}), QStringLiteral("No such process")}));
+    EXPECT_EQ(app.dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("99")}),
+                                                                  QStringLiteral("No such process")}));
     ASSERT_TRUE(app.Answer(true));
 
     app.processes.KillHeld.Closed = true;

@@ -494,7 +494,8 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.confirmKill();
     EXPECT_FALSE(list.KillPanelVisible());
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
-    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
+    EXPECT_EQ(bed->Dialogs.Message(),
+              Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
     EXPECT_EQ(app.Guest.Polls(), polls);
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 1; }));
@@ -505,8 +506,8 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.setKillPid(QStringLiteral("4"));
     list.confirmKill();
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
-    EXPECT_EQ(bed->Dialogs.Message(),
-              Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("4")}), QStringLiteral("Access is denied.")}));
+    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("4")}),
+                                                                   QStringLiteral("Access is denied.")}));
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 2 && page.PendingWork() == 0; }));
 
