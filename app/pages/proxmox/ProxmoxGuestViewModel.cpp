@@ -34,7 +34,10 @@ QString Caption(ProxmoxGuestViewModel::GuestAction action)
 }
 
 // The guest id, then its name: ids stay apart from names that are numbers.
-QString PageTitle(int32_t vmId, const QString& name) { return QString::number(vmId) + QStringLiteral(" \u00B7 ") + name; }
+QString PageTitle(int32_t vmId, const QString& name)
+{
+    return QString::number(vmId) + QStringLiteral(" \u00B7 ") + name;
+}
 
 double Clamped(double percent) { return ObjectFigures::GaugePercentage(percent); }
 
@@ -56,11 +59,7 @@ ProxmoxGuestViewModel::ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig nod
                                              const QString& name, Core::Proxmox::IProxmoxVeService& proxmox,
                                              Framework::DialogService& dialogs, PageRoutes& routes,
                                              std::chrono::milliseconds settleDelay)
-    : m_node(std::move(node)),
-      m_vmId(vmId),
-      m_type(type),
-      m_proxmox(proxmox),
-      m_routes(routes),
+    : m_node(std::move(node)), m_vmId(vmId), m_type(type), m_proxmox(proxmox), m_routes(routes),
       m_actions(dialogs, this, settleDelay)
 {
     // The name from the row only titles the page until the guest itself
@@ -78,7 +77,8 @@ QVariantList ProxmoxGuestViewModel::ChartSamples() const
     QVariantList samples;
     samples.reserve(m_history.size());
     for (const auto& sample : m_history) {
-        samples.append(QVariant::fromValue(Controls::UsageSample{Clamped(sample.CpuPercent), Clamped(sample.RamPercent)}));
+        samples.append(
+            QVariant::fromValue(Controls::UsageSample{Clamped(sample.CpuPercent), Clamped(sample.RamPercent)}));
     }
     return samples;
 }
@@ -106,7 +106,8 @@ void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
     const bool running = status.IsRunning;
     m_stateText = running ? Text("proxmox.guest.running") : Text("proxmox.guest.stopped");
     m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
-    m_uptimeText = running ? Controls::DisplayFormat::Uptime(status.Uptime) : Controls::DisplayFormat::Load(std::nullopt);
+    m_uptimeText =
+        running ? Controls::DisplayFormat::Uptime(status.Uptime) : Controls::DisplayFormat::Load(std::nullopt);
     // An action's own poll sets the console with the power buttons once the
     // guest has settled.
     if (!m_actions.Running()) {
@@ -123,9 +124,9 @@ void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
     m_cpuText = status.CpuCoreCount > 0
                     ? PluralText("proxmox.guest.cpuOfCores", status.CpuCoreCount, {ObjectFigures::Figure(cpu)})
                     : ObjectFigures::Figure(cpu) + QLatin1Char('%');
-    const double memory = status.MemoryTotalBytes > 0 ? static_cast<double>(status.MemoryUsedBytes) * 100.0
-                                                             / static_cast<double>(status.MemoryTotalBytes)
-                                                       : 0.0;
+    const double memory = status.MemoryTotalBytes > 0 ? static_cast<double>(status.MemoryUsedBytes) * 100.0 /
+                                                            static_cast<double>(status.MemoryTotalBytes)
+                                                      : 0.0;
     m_memoryPercentage = Clamped(memory);
     m_memoryText = UsageText(memory, status.MemoryUsedBytes, status.MemoryTotalBytes);
 

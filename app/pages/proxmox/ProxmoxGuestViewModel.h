@@ -65,10 +65,7 @@ public:
                           PageRoutes& routes,
                           std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/proxmox/ProxmoxGuestPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/proxmox/ProxmoxGuestPage.qml")); }
 
     bool IsContainer() const { return m_type != GuestType::Qemu; }
     QString ConsoleCaption() const;

@@ -32,14 +32,14 @@ public:
         return Result<T>::Success({}, std::move(data), QDateTime::currentDateTimeUtc());
     }
     template<typename T = QString>
-    static Result<T> Failure(QString message,
-                             Core::Monitoring::ConnectivityState state = Core::Monitoring::ConnectivityState::Unreachable)
+    static Result<T> Failure(
+        QString message, Core::Monitoring::ConnectivityState state = Core::Monitoring::ConnectivityState::Unreachable)
     {
         return Result<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
     }
 
     QCoro::Task<Result<Core::Proxmox::ProxmoxGuestStatus>> GetGuestStatusAsync(EndpointConfig, int32_t, GuestType,
-                                                                              CancellationToken token) override
+                                                                               CancellationToken token) override
     {
         Calls.append(QStringLiteral("status"));
         co_await Polls.PassAsync(token);
@@ -64,23 +64,22 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<Result<Core::Proxmox::ProxmoxGuestSummary>> GetGuestsAsync(EndpointConfig,
-                                                                          CancellationToken) override
+    QCoro::Task<Result<Core::Proxmox::ProxmoxGuestSummary>> GetGuestsAsync(EndpointConfig, CancellationToken) override
     {
         co_return Unused<Core::Proxmox::ProxmoxGuestSummary>();
     }
     QCoro::Task<Result<QList<Core::Proxmox::ProxmoxStorageSummary>>> GetStorageAsync(EndpointConfig,
-                                                                                    CancellationToken) override
+                                                                                     CancellationToken) override
     {
         co_return Unused<QList<Core::Proxmox::ProxmoxStorageSummary>>();
     }
     QCoro::Task<Result<Core::Proxmox::ProxmoxVncTicket>> GetVncTicketAsync(EndpointConfig, int32_t,
-                                                                          CancellationToken) override
+                                                                           CancellationToken) override
     {
         co_return Unused<Core::Proxmox::ProxmoxVncTicket>();
     }
     QCoro::Task<Result<Core::Proxmox::ProxmoxTermProxyTicket>> GetTermProxyTicketAsync(EndpointConfig, int32_t,
-                                                                                      CancellationToken) override
+                                                                                       CancellationToken) override
     {
         co_return Unused<Core::Proxmox::ProxmoxTermProxyTicket>();
     }
@@ -111,18 +110,17 @@ public:
     {
         co_return Unused<QString>();
     }
-    QCoro::Task<Result<Core::Proxmox::ProxmoxNodeStatus>> GetNodeStatusAsync(EndpointConfig,
-                                                                            CancellationToken) override
+    QCoro::Task<Result<Core::Proxmox::ProxmoxNodeStatus>> GetNodeStatusAsync(EndpointConfig, CancellationToken) override
     {
         co_return Unused<Core::Proxmox::ProxmoxNodeStatus>();
     }
-    QCoro::Task<Result<QList<Core::Proxmox::BackupTaskSummary>>>
-    GetRecentBackupTasksAsync(EndpointConfig, int32_t, CancellationToken) override
+    QCoro::Task<Result<QList<Core::Proxmox::BackupTaskSummary>>> GetRecentBackupTasksAsync(EndpointConfig, int32_t,
+                                                                                           CancellationToken) override
     {
         co_return Unused<QList<Core::Proxmox::BackupTaskSummary>>();
     }
     QCoro::Task<Result<QList<Core::Proxmox::BackupTaskSummary>>> GetRecentTasksAsync(EndpointConfig, int32_t,
-                                                                                    CancellationToken) override
+                                                                                     CancellationToken) override
     {
         co_return Unused<QList<Core::Proxmox::BackupTaskSummary>>();
     }
@@ -135,12 +133,12 @@ public:
         co_return Unused<QString>();
     }
     QCoro::Task<Result<QList<Core::Proxmox::ProxmoxDiskSummary>>> GetDisksAsync(EndpointConfig,
-                                                                               CancellationToken) override
+                                                                                CancellationToken) override
     {
         co_return Unused<QList<Core::Proxmox::ProxmoxDiskSummary>>();
     }
     QCoro::Task<Result<Core::Proxmox::ProxmoxDiskSmartInfo>> GetDiskSmartAsync(EndpointConfig, QString,
-                                                                              CancellationToken) override
+                                                                               CancellationToken) override
     {
         co_return Unused<Core::Proxmox::ProxmoxDiskSmartInfo>();
     }

@@ -137,8 +137,8 @@ TEST(ProxmoxGuestPageTest, APollShowsTheGuest)
         std::function<void(const ProxmoxGuestViewModel&)> Check;
     };
     const Case cases[] = {
-        {"beyond all cores: a full gauge, the figure as reported",
-         [](auto& s) { s.CpuUsageFraction = 1.3; }, ProxmoxGuestType::Lxc,
+        {"beyond all cores: a full gauge, the figure as reported", [](auto& s) { s.CpuUsageFraction = 1.3; },
+         ProxmoxGuestType::Lxc,
          [](const auto& page) {
              EXPECT_EQ(page.CpuPercentage(), 100);
              EXPECT_EQ(page.CpuText(), QStringLiteral("130% of 2 cores"));
@@ -365,12 +365,12 @@ TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
     proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
     for (const auto type : {ProxmoxGuestType::Lxc, ProxmoxGuestType::Qemu}) {
         GuestBed bed(proxmox, type);
-        EXPECT_EQ(bed.Page->ConsoleCaption(),
-                  type == ProxmoxGuestType::Lxc ? QStringLiteral("Open terminal") : QStringLiteral("Open console (VNC)"));
+        EXPECT_EQ(bed.Page->ConsoleCaption(), type == ProxmoxGuestType::Lxc ? QStringLiteral("Open terminal")
+                                                                            : QStringLiteral("Open console (VNC)"));
         ASSERT_TRUE(Eventually([&] { return bed.Idle() && !bed.Page->GuestName().isEmpty(); }));
         bed.Page->openConsole();
-        EXPECT_EQ(bed.Routes.Taken,
-                  QStringList{type == ProxmoxGuestType::Lxc ? QStringLiteral("container/200:pve") : QStringLiteral("vm/200:pve")});
+        EXPECT_EQ(bed.Routes.Taken, QStringList{type == ProxmoxGuestType::Lxc ? QStringLiteral("container/200:pve")
+                                                                              : QStringLiteral("vm/200:pve")});
     }
 
     GuestBed bed(proxmox);
@@ -380,11 +380,11 @@ TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
         FakeProxmoxGuests::Result<QString> Reply;
         QStringList Lines;
     } loads[] = {
-        {"text", FakeProxmoxGuests::Success(QStringLiteral("{\n  \"cores\": 2\n}\n")),
-         {"{", "  \"cores\": 2", "}"}},
+        {"text", FakeProxmoxGuests::Success(QStringLiteral("{\n  \"cores\": 2\n}\n")), {"{", "  \"cores\": 2", "}"}},
         {"empty", FakeProxmoxGuests::Success(QString()), {"No output."}},
         {"white space as it is", FakeProxmoxGuests::Success(QStringLiteral("  ")), {"  "}},
-        {"failure", FakeProxmoxGuests::Failure(QStringLiteral("HTTP 403: Permission check failed")),
+        {"failure",
+         FakeProxmoxGuests::Failure(QStringLiteral("HTTP 403: Permission check failed")),
          {"Could not load the configuration: HTTP 403: Permission check failed"}},
     };
     for (const auto& load : loads) {
