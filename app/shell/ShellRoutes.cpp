@@ -89,7 +89,13 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
 
 void ShellRoutes::OpenProxmoxDisk(const EndpointConfig& node, const QString& devicePath, const QString&)
 {
-    m_shell.GetNavigator()->Push(m_shell.Workloads().ProxmoxDisk(node, devicePath));
+    m_shell.GetNavigator()->Push(m_shell.Proxmox().Disk(node, devicePath));
+}
+
+void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
+                                   const QString& name)
+{
+    m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
 }
 
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }

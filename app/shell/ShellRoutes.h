@@ -35,6 +35,8 @@ public:
     void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
     void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
                          const QString& modelText) override;
+    void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                          Core::Proxmox::ProxmoxGuestType type, const QString& name) override;
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;

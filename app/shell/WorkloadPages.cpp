@@ -24,11 +24,4 @@ std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoint
                                                       m_dialogs, m_routes);
 }
 
-std::unique_ptr<Pages::ProxmoxDiskViewModel> WorkloadPages::ProxmoxDisk(Core::Endpoints::EndpointConfig node,
-                                                                        QString devicePath)
-{
-    return std::make_unique<Pages::ProxmoxDiskViewModel>(std::move(node), std::move(devicePath), m_services.ProxmoxVe,
-                                                         m_services.Pbs);
-}
-
 } // namespace Tollgard::App::Shell

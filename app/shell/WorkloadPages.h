@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/pages/hyperv/HyperVVmViewModel.h"
-#include "app/pages/proxmox/ProxmoxDiskViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 
@@ -16,8 +15,7 @@ namespace Tollgard::App::Shell {
 class AppServices;
 
 // Makes the workload pages (a Docker container, an IIS site, a Hyper-V
-// virtual machine) and the page of a Proxmox node's disk with their services
-// from the application's composition.
+// virtual machine) with their services from the application's composition.
 class WorkloadPages {
 public:
     WorkloadPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes)
@@ -29,7 +27,6 @@ public:
                                                                      QString containerId, QString title);
     std::unique_ptr<Pages::IisSiteViewModel> IisSite(Core::Endpoints::EndpointConfig host, QString siteName);
     std::unique_ptr<Pages::HyperVVmViewModel> HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName);
-    std::unique_ptr<Pages::ProxmoxDiskViewModel> ProxmoxDisk(Core::Endpoints::EndpointConfig node, QString devicePath);
 
 private:
     AppServices& m_services;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/parts/PageRoutes.h"
+#include "core/proxmox/ProxmoxGuests.h"
 
 #include <QStringList>
 
@@ -84,6 +85,12 @@ public:
                          const QString&) override
     {
         Record(QStringLiteral("disk/%1").arg(devicePath), node);
+    }
+    void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                          Core::Proxmox::ProxmoxGuestType type, const QString& name) override
+    {
+        const auto kind = type == Core::Proxmox::ProxmoxGuestType::Lxc ? QStringLiteral("lxc") : QStringLiteral("qemu");
+        Record(QStringLiteral("proxmoxGuest/%1/%2/%3").arg(kind).arg(vmId).arg(name), node);
     }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override

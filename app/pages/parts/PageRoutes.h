@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Tollgard::Core::Proxmox {
+enum class ProxmoxGuestType : int32_t;
+}
+
 namespace Tollgard::App::Pages {
 
 // How an RDP console is opened: the endpoint's own address, or a Hyper-V
@@ -90,6 +94,11 @@ public:
     // device path; the model is the one its list showed.
     virtual void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
                                  const QString& modelText) = 0;
+
+    // Proxmox: one guest (a virtual machine or a container) of a Proxmox VE
+    // endpoint, by its id; the name titles the page until its first poll.
+    virtual void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                  Core::Proxmox::ProxmoxGuestType type, const QString& name) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
