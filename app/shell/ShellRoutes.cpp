@@ -42,7 +42,10 @@ void ShellRoutes::OpenCredentialManager() { m_shell.GetNavigator()->Push(m_shell
 
 void ShellRoutes::OpenQuickIdentity() { m_shell.GetNavigator()->Push(m_shell.Editors().QuickIdentity({})); }
 
-void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
+void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint));
+}
 
 void ShellRoutes::OpenOneOffSshConsole(const EndpointConfig& endpoint, const QString& hostKeyFingerprint)
 {
@@ -69,7 +72,8 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
 }
 
-void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId, const QString& title)
+void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId,
+                                      const QString& title)
 {
     m_shell.GetNavigator()->Push(m_shell.Workloads().DockerContainer(dockerHost, containerId, title));
 }
@@ -104,7 +108,6 @@ void ShellRoutes::PushPending()
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
-
 
 void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)
 {
