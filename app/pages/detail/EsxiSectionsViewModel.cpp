@@ -33,13 +33,9 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 EsxiSectionsViewModel::EsxiSectionsViewModel(DetailPage& page, Core::Esxi::IEsxiSshService& host)
-    : DetailBody(page),
-      m_host(host),
-      m_datastoreModel(StorageRowViewModel::Roles()),
-      m_vSwitchModel(EsxiVSwitchRowViewModel::Roles()),
-      m_nicModel(EsxiNicRowViewModel::Roles()),
-      m_vmkernelModel(EsxiVmkernelAdapterRowViewModel::Roles()),
-      m_guestModel(EsxiGuestRowViewModel::Roles())
+    : DetailBody(page), m_host(host), m_datastoreModel(StorageRowViewModel::Roles()),
+      m_vSwitchModel(EsxiVSwitchRowViewModel::Roles()), m_nicModel(EsxiNicRowViewModel::Roles()),
+      m_vmkernelModel(EsxiVmkernelAdapterRowViewModel::Roles()), m_guestModel(EsxiGuestRowViewModel::Roles())
 {
 }
 
@@ -73,9 +69,11 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
     m_memoryPercent = host.MemoryTotalBytes > 0 ? static_cast<double>(host.MemoryUsedBytes) * 100.0 /
                                                       static_cast<double>(host.MemoryTotalBytes)
                                                 : 0.0;
-    m_memoryText = Text("detail.esxi.memoryLine", {BytesAdaptive(host.MemoryUsedBytes), BytesAdaptive(host.MemoryTotalBytes)});
-    m_uptimeText = Text("detail.stats.uptime", {Controls::DisplayFormat::Uptime(std::chrono::seconds(std::clamp<int64_t>(
-                                                   host.UptimeSeconds, 0, std::numeric_limits<int64_t>::max() / 1000)))});
+    m_memoryText =
+        Text("detail.esxi.memoryLine", {BytesAdaptive(host.MemoryUsedBytes), BytesAdaptive(host.MemoryTotalBytes)});
+    m_uptimeText = Text("detail.stats.uptime",
+                        {Controls::DisplayFormat::Uptime(std::chrono::seconds(
+                            std::clamp<int64_t>(host.UptimeSeconds, 0, std::numeric_limits<int64_t>::max() / 1000)))});
     Q_EMIT hostChanged();
 
     const bool datastoresRead = datastores.State == ConnectivityState::Reachable;

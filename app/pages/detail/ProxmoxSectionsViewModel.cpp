@@ -141,11 +141,8 @@ QCoro::Task<> ProxmoxNodeSections::OpenTaskLogAsync(TaskRowViewModel row)
 // ---- Proxmox VE ----
 
 ProxmoxVeSectionsViewModel::ProxmoxVeSectionsViewModel(DetailPage& page, ProxmoxVeSectionServices services)
-    : ProxmoxNodeSections(page, services.Node),
-      m_services(services),
-      m_storageModel(StorageRowViewModel::Roles()),
-      m_guestModel(GuestRowViewModel::Roles()),
-      m_backupModel(TaskRowViewModel::Roles()),
+    : ProxmoxNodeSections(page, services.Node), m_services(services), m_storageModel(StorageRowViewModel::Roles()),
+      m_guestModel(GuestRowViewModel::Roles()), m_backupModel(TaskRowViewModel::Roles()),
       m_containerModel(HostRows::ContainerCardViewModel::Roles())
 {
 }
@@ -222,8 +219,8 @@ QCoro::Task<DetailStatus> ProxmoxVeSectionsViewModel::PollAsync(EndpointConfig e
     ApplyTasks(backups, m_guestsById, m_backupRows, m_backupModel, m_backupsEmpty);
     Q_EMIT listsChanged();
 
-    auto containersTask = GuestContainers::PollAsync(m_services.GuestDockerConfigs, m_services.Docker, endpoint.Id,
-                                                     m_guestsById, token);
+    auto containersTask =
+        GuestContainers::PollAsync(m_services.GuestDockerConfigs, m_services.Docker, endpoint.Id, m_guestsById, token);
     auto cards = co_await std::move(containersTask);
     if (!guard) {
         co_return DetailStatus{};
@@ -292,10 +289,12 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
     const auto& node = status.Data;
     ApplyNodeStatus(node);
     SetVersionText(Usable(version) ? version.Data : HostRows::MissingValueText);
-    m_ioWaitText = node.IoWaitFraction ? Controls::DisplayFormat::LoadNumber(*node.IoWaitFraction * 100.0) + IoWaitSuffix
-                                       : HostRows::MissingValueText;
-    SetMemoryText(Text("detail.pbs.memoryLine", {BytesAdaptive(node.MemoryUsedBytes), BytesAdaptive(node.MemoryTotalBytes),
-                                                 BytesAdaptive(node.SwapUsedBytes), BytesAdaptive(node.SwapTotalBytes)}));
+    m_ioWaitText = node.IoWaitFraction
+                       ? Controls::DisplayFormat::LoadNumber(*node.IoWaitFraction * 100.0) + IoWaitSuffix
+                       : HostRows::MissingValueText;
+    SetMemoryText(
+        Text("detail.pbs.memoryLine", {BytesAdaptive(node.MemoryUsedBytes), BytesAdaptive(node.MemoryTotalBytes),
+                                       BytesAdaptive(node.SwapUsedBytes), BytesAdaptive(node.SwapTotalBytes)}));
     Q_EMIT overviewChanged();
 
     QList<StorageRowViewModel> rows;

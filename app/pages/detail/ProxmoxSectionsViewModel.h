@@ -69,13 +69,11 @@ protected:
     void SetMemoryText(const QString& text) { m_memoryText = text; }
     void ApplyDisks(const Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::ProxmoxDiskSummary>>& result);
     // One task list from its result: its rows, and whether it is empty.
-    static void ApplyTasks(
-        const Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::BackupTaskSummary>>& result,
-        const std::optional<ProxmoxRows::GuestsById>& guests, QList<ProxmoxRows::TaskRowViewModel>& rows,
-        RowListModel& model, bool& empty);
-    void ApplyRecentTasks(
-        const Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::BackupTaskSummary>>& result,
-        const std::optional<ProxmoxRows::GuestsById>& guests);
+    static void ApplyTasks(const Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::BackupTaskSummary>>& result,
+                           const std::optional<ProxmoxRows::GuestsById>& guests,
+                           QList<ProxmoxRows::TaskRowViewModel>& rows, RowListModel& model, bool& empty);
+    void ApplyRecentTasks(const Core::Monitoring::EndpointPollResult<QList<Core::Proxmox::BackupTaskSummary>>& result,
+                          const std::optional<ProxmoxRows::GuestsById>& guests);
     // The guests that a task log's ids are named by: the node's guests of
     // the last poll that showed them; none on a Backup Server.
     virtual std::optional<ProxmoxRows::GuestsById> GuestsForLog() const { return std::nullopt; }

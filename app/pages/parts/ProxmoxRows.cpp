@@ -175,7 +175,9 @@ QList<QByteArray> StorageRowViewModel::Roles() { return Keys({"name", "fraction"
 
 QVariantMap StorageRowViewModel::ToMap() const
 {
-    return {{QStringLiteral("name"), Name}, {QStringLiteral("fraction"), Fraction}, {QStringLiteral("usageText"), UsageText}};
+    return {{QStringLiteral("name"), Name},
+            {QStringLiteral("fraction"), Fraction},
+            {QStringLiteral("usageText"), UsageText}};
 }
 
 // ---- guests ----
@@ -252,9 +254,8 @@ std::optional<int32_t> ParseTaskTarget(const QString& target)
         negative = digits.front() == QLatin1Char('-');
         digits = digits.mid(1);
     }
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        })) {
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(),
+                                         [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
         return std::nullopt;
     }
     int64_t value = 0;
@@ -396,8 +397,8 @@ EsxiGuestRowViewModel EsxiGuestRowViewModel::From(const Core::Esxi::EsxiGuestSum
                          ? BytesAdaptive(HostRows::ToInt64(static_cast<double>(guest.MemoryConfiguredMb) * 1048576.0))
                          : MissingValueText;
     row.UptimeText = running && guest.UptimeSeconds > 0
-                         ? Controls::DisplayFormat::Uptime(std::chrono::seconds(std::min<int64_t>(
-                               guest.UptimeSeconds, std::numeric_limits<int64_t>::max() / 1000)))
+                         ? Controls::DisplayFormat::Uptime(std::chrono::seconds(
+                               std::min<int64_t>(guest.UptimeSeconds, std::numeric_limits<int64_t>::max() / 1000)))
                          : MissingValueText;
     return row;
 }
@@ -420,7 +421,8 @@ QVariantMap EsxiGuestRowViewModel::ToMap() const
 
 EsxiVSwitchRowViewModel EsxiVSwitchRowViewModel::From(const Core::Esxi::EsxiVSwitchSummary& vSwitch)
 {
-    return {vSwitch.Name, Text("detail.esxi.vswitchDetail", {QString::number(vSwitch.Mtu), NamesOrPlaceholder(vSwitch.Uplinks)}),
+    return {vSwitch.Name,
+            Text("detail.esxi.vswitchDetail", {QString::number(vSwitch.Mtu), NamesOrPlaceholder(vSwitch.Uplinks)}),
             Text("detail.esxi.portGroups", {NamesOrPlaceholder(vSwitch.PortGroups)})};
 }
 
@@ -439,7 +441,8 @@ EsxiNicRowViewModel EsxiNicRowViewModel::From(const Core::Esxi::EsxiNicSummary& 
     row.Name = nic.Name;
     row.StateText = Text(nic.LinkUp ? "detail.esxi.linkUp" : "detail.esxi.linkDown");
     row.StateTone = nic.LinkUp ? Tone::Success : Tone::Neutral;
-    row.DetailText = Text("detail.esxi.nicDetail", {nic.Driver, QString::number(nic.SpeedMbit), nic.Duplex.value_or(QString())});
+    row.DetailText =
+        Text("detail.esxi.nicDetail", {nic.Driver, QString::number(nic.SpeedMbit), nic.Duplex.value_or(QString())});
     row.MacAddress = nic.MacAddress;
     return row;
 }
@@ -470,7 +473,8 @@ QList<QByteArray> EsxiVmkernelAdapterRowViewModel::Roles() { return Keys({"name"
 
 QVariantMap EsxiVmkernelAdapterRowViewModel::ToMap() const
 {
-    return {{QStringLiteral("name"), Name}, {QStringLiteral("ipText"), IpText}, {QStringLiteral("detailText"), DetailText}};
+    return {
+        {QStringLiteral("name"), Name}, {QStringLiteral("ipText"), IpText}, {QStringLiteral("detailText"), DetailText}};
 }
 
 } // namespace Tollgard::App::Pages::ProxmoxRows

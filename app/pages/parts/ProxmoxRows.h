@@ -86,8 +86,7 @@ struct TaskRowViewModel {
 
     // The target names a guest of `guests` (when there are any) by the
     // guest's label; otherwise it shows as the server sent it.
-    static TaskRowViewModel From(const Core::Proxmox::BackupTaskSummary& task,
-                                 const std::optional<GuestsById>& guests);
+    static TaskRowViewModel From(const Core::Proxmox::BackupTaskSummary& task, const std::optional<GuestsById>& guests);
     static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };

@@ -49,7 +49,7 @@ public:
     }
 
     Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
-                                                                        Core::Async::CancellationToken token) override
+                                                                          Core::Async::CancellationToken token) override
     {
         ++Calls;
         auto answer = Answer(endpoint);
@@ -153,10 +153,10 @@ struct DetailHarness {
         DetailBodyFactory body = bodyFactory;
         if (!body) {
             body = [this](DetailPage& page) -> std::unique_ptr<DetailBody> {
-            return std::make_unique<HostSectionsViewModel>(
-                page, HostSectionServices{*linuxStats, services.WindowsHostStats, *linuxProcesses, *linuxProcesses,
-                                          *containers, services.Iis, services.Mssql, services.HyperV, rdp});
-        };
+                return std::make_unique<HostSectionsViewModel>(
+                    page, HostSectionServices{*linuxStats, services.WindowsHostStats, *linuxProcesses, *linuxProcesses,
+                                              *containers, services.Iis, services.Mssql, services.HyperV, rdp});
+            };
         }
         return std::make_unique<EndpointDetailViewModel>(endpoint, detailServices, routes, body,
                                                          options.value_or(FastOptions()));

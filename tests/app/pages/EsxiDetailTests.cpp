@@ -81,10 +81,7 @@ case "$*" in
 esac
 )SH";
 
-EsxiSectionsViewModel* Esxi(EndpointDetailViewModel* page)
-{
-    return static_cast<EsxiSectionsViewModel*>(page->Body());
-}
+EsxiSectionsViewModel* Esxi(EndpointDetailViewModel* page) { return static_cast<EsxiSectionsViewModel*>(page->Body()); }
 
 // A host service whose reads wait at a gate.
 class HeldEsxi final : public Core::Esxi::IEsxiSshService {
@@ -97,7 +94,7 @@ public:
         co_return Core::Monitoring::EndpointPollResult<T>::Success(endpoint, T{}, QDateTime::currentDateTimeUtc());
     }
     Core::Monitoring::PollTask<Core::Esxi::EsxiHostStats> GetHostStatsAsync(Core::Endpoints::EndpointConfig e,
-                                                                         Core::Async::CancellationToken t) override
+                                                                            Core::Async::CancellationToken t) override
     {
         return Answer<Core::Esxi::EsxiHostStats>(std::move(e), std::move(t));
     }
@@ -198,9 +195,10 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     // Networking fails, the figures do not: the three lists empty together.
     vimCmd.SetAnswer(QStringLiteral("vmsvc/get.summary"), {VmSummary("web01", "poweredOff", 2048)});
     QFile::rename(esxcli, esxcli + QStringLiteral(".real"));
-    sshd->WriteTool(QStringLiteral("esxcli"),
-                    QStringLiteral("#!/bin/sh\ncase \"$1\" in network) echo down >&2; exit 1 ;; esac\nexec %1.real \"$@\"\n")
-                        .arg(esxcli));
+    sshd->WriteTool(
+        QStringLiteral("esxcli"),
+        QStringLiteral("#!/bin/sh\ncase \"$1\" in network) echo down >&2; exit 1 ;; esac\nexec %1.real \"$@\"\n")
+            .arg(esxcli));
     WaitFor(page->PollAsync());
     EXPECT_EQ(page->StatusText(), QString());
     EXPECT_EQ(esxi->VSwitches()->Count(), 0);
@@ -213,7 +211,8 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     // The figures fail: a message, and everything stays as it was.
     vimCmd.SetAnswer(QStringLiteral("hostsvc/hostsummary"), {{}, "vim-cmd: hostd is not responding\n", 1});
     WaitFor(page->PollAsync());
-    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("hostd is not responding"))) << page->StatusText().toStdString();
+    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("hostd is not responding")))
+        << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
     EXPECT_DOUBLE_EQ(esxi->CpuPercent(), 25);
     EXPECT_EQ(esxi->CpuModelText(), QStringLiteral("Xeon <Gold>"));

@@ -50,10 +50,7 @@ const Tests::TestIdentity& Identity()
 
 QByteArray NodePath(const char* resource) { return QByteArray("/api2/json/nodes/pve1/") + resource; }
 
-QByteArray TaskLogPath(const QString& upid)
-{
-    return NodePath("tasks/") + QUrl::toPercentEncoding(upid) + "/log";
-}
+QByteArray TaskLogPath(const QString& upid) { return NodePath("tasks/") + QUrl::toPercentEncoding(upid) + "/log"; }
 
 const QString FirstUpid = QStringLiteral("UPID:pve1:0012A3B4:0ABCDEF0:65532A80:vzdump:100:root@pam:");
 
@@ -61,8 +58,7 @@ const QString FirstUpid = QStringLiteral("UPID:pve1:0012A3B4:0ABCDEF0:65532A80:v
 // uses it (pinned to the server's certificate), and the detail page's
 // harness whose pages show that kind's body over the composed services.
 struct ProxmoxBed {
-    explicit ProxmoxBed(FakeProxmoxServer::Kind kind)
-        : server(kind, Identity())
+    explicit ProxmoxBed(FakeProxmoxServer::Kind kind) : server(kind, Identity())
     {
         const bool pbs = kind == FakeProxmoxServer::Kind::Pbs;
         const QString token = pbs ? QStringLiteral("root@pam!monitor:9f2c") : QStringLiteral("root@pam!monitor=9f2c");
@@ -114,8 +110,9 @@ void ServeNode(FakeProxmoxServer& server)
     // The backup list is the same task list filtered by type.
     server.SetRoute("GET", NodePath("tasks"), [](const FakeProxmoxServer::Request& request) {
         if (request.Target.contains("typefilter=vzdump")) {
-            return Reply::Data(R"([{"upid":"UPID:pve1:1:2:3:vzdump:101:root@pam:","node":"pve1","starttime":1700000384,)"
-                               R"("type":"vzdump","id":"101","user":"root@pam"}])");
+            return Reply::Data(
+                R"([{"upid":"UPID:pve1:1:2:3:vzdump:101:root@pam:","node":"pve1","starttime":1700000384,)"
+                R"("type":"vzdump","id":"101","user":"root@pam"}])");
         }
         return Reply{200, Fixture("pve-tasks.json")};
     });
@@ -200,9 +197,8 @@ TEST(ProxmoxDetailTest, NodeReadsTogetherAndFillsEverySection)
     ve->openGuest(0);
     ve->openDisk(0);
     ve->openGuest(999);
-    EXPECT_EQ(bed.app.routes.Taken, (QStringList{"proxmoxGuest/qemu/100/web-01:lab", "proxmoxDisk/" +
-                                                                                    ve->DiskRows().first().DevicePath +
-                                                                                    ":lab"}));
+    EXPECT_EQ(bed.app.routes.Taken, (QStringList{"proxmoxGuest/qemu/100/web-01:lab",
+                                                 "proxmoxDisk/" + ve->DiskRows().first().DevicePath + ":lab"}));
 }
 
 // A refused secondary read hides or empties only its own section and says

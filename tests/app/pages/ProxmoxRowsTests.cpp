@@ -35,7 +35,10 @@ BackupTaskSummary Task(std::optional<QString> target, std::optional<QString> use
     return task;
 }
 
-QString LocalStart() { return QLocale().toString(Task({}, {}).StartedAt.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString LocalStart()
+{
+    return QLocale().toString(Task({}, {}).StartedAt.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 } // namespace
 
@@ -47,8 +50,9 @@ TEST(ProxmoxRowsTest, StorageFractionAndText)
         const char* name;
         int64_t used, total;
         double fraction;
-    } cases[] = {{"half", GiB, 2 * GiB, 0.5},     {"empty", 0, 0, 0},        {"over", 3 * GiB, 2 * GiB, 1},
-                 {"negative used", -5, GiB, 0},   {"negative total", 5, -GiB, 0}, {"full", GiB, GiB, 1}};
+    } cases[] = {{"half", GiB, 2 * GiB, 0.5},    {"empty", 0, 0, 0},
+                 {"over", 3 * GiB, 2 * GiB, 1},  {"negative used", -5, GiB, 0},
+                 {"negative total", 5, -GiB, 0}, {"full", GiB, GiB, 1}};
     for (const auto& c : cases) {
         const auto row = StorageRowViewModel::From(QStringLiteral("local"), c.used, c.total);
         EXPECT_DOUBLE_EQ(row.Fraction, c.fraction) << c.name;
@@ -59,14 +63,15 @@ TEST(ProxmoxRowsTest, StorageFractionAndText)
 
 TEST(ProxmoxRowsTest, GuestRowsByKindAndState)
 {
-    const auto vm = GuestRowViewModel::From(ProxmoxGuestDetail{100, QStringLiteral("web"), true, ProxmoxGuestType::Qemu});
+    const auto vm =
+        GuestRowViewModel::From(ProxmoxGuestDetail{100, QStringLiteral("web"), true, ProxmoxGuestType::Qemu});
     EXPECT_EQ(vm.IdText, QStringLiteral("VM 100"));
     EXPECT_EQ(vm.Icon, QStringLiteral("computer"));
     EXPECT_EQ(vm.StatusText, QStringLiteral("running"));
     EXPECT_EQ(vm.StatusTone, Tone::Success);
     // Any kind but a virtual machine is a container.
-    const auto other = GuestRowViewModel::From(
-        ProxmoxGuestDetail{7, QStringLiteral("dns"), false, static_cast<ProxmoxGuestType>(5)});
+    const auto other =
+        GuestRowViewModel::From(ProxmoxGuestDetail{7, QStringLiteral("dns"), false, static_cast<ProxmoxGuestType>(5)});
     EXPECT_EQ(other.IdText, QStringLiteral("CT 7"));
     EXPECT_EQ(other.Icon, QStringLiteral("server"));
     EXPECT_EQ(other.StatusText, QStringLiteral("stopped"));
@@ -113,10 +118,17 @@ TEST(ProxmoxRowsTest, TaskTargetParsing)
     const struct {
         const char* text;
         std::optional<int32_t> id;
-    } cases[] = {{"105", 105},     {" +105 ", 105}, {"\t-3\n", -3},     {"2147483647", 2147483647},
-                 {"-2147483648", std::numeric_limits<int32_t>::min()},  {"2147483648", std::nullopt},
-                 {"99999999999999999999", std::nullopt},                {"", std::nullopt},
-                 {"+", std::nullopt}, {"10 5", std::nullopt},          {"store1", std::nullopt},
+    } cases[] = {{"105", 105},
+                 {" +105 ", 105},
+                 {"\t-3\n", -3},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", std::numeric_limits<int32_t>::min()},
+                 {"2147483648", std::nullopt},
+                 {"99999999999999999999", std::nullopt},
+                 {"", std::nullopt},
+                 {"+", std::nullopt},
+                 {"10 5", std::nullopt},
+                 {"store1", std::nullopt},
                  {"\u0661\u0660", std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseTaskTarget(QString::fromUtf8(c.text)), c.id) << c.text;
@@ -146,7 +158,8 @@ TEST(ProxmoxRowsTest, TaskMetaLinesAndStates)
         {"empty target", QString(), QStringLiteral("ops"), true, start + sep + QStringLiteral("ops")},
     };
     for (const auto& c : cases) {
-        const auto row = TaskRowViewModel::From(Task(c.target, c.user), c.withGuests ? std::optional(guests) : std::nullopt);
+        const auto row =
+            TaskRowViewModel::From(Task(c.target, c.user), c.withGuests ? std::optional(guests) : std::nullopt);
         EXPECT_EQ(row.MetaText, c.meta) << c.name;
         EXPECT_EQ(row.Upid, QStringLiteral("UPID:pve:1:2:3:vzdump:105:root@pam:")) << c.name;
     }
@@ -181,9 +194,10 @@ TEST(ProxmoxRowsTest, TaskTypeLabels)
 TEST(ProxmoxRowsTest, TaskLogMessages)
 {
     const GuestsById guests{{101, ProxmoxGuestDetail{101, QStringLiteral("web"), true, ProxmoxGuestType::Qemu}}};
-    const QString backup = QStringLiteral("INFO: Starting Backup of VM 101 (qemu)\nINFO: Starting Backup of VM 102 (lxc)\n"
-                                          "INFO: Finished Backup of VM 101 (00:00:10)\n"
-                                          "INFO: Starting Backup of VM 99999999999 (qemu)\n");
+    const QString backup =
+        QStringLiteral("INFO: Starting Backup of VM 101 (qemu)\nINFO: Starting Backup of VM 102 (lxc)\n"
+                       "INFO: Finished Backup of VM 101 (00:00:10)\n"
+                       "INFO: Starting Backup of VM 99999999999 (qemu)\n");
     EXPECT_EQ(TaskLogMessage(backup, guests), QStringLiteral("VM 101 \u00b7 web, Guest #102"));
     EXPECT_EQ(TaskLogMessage(backup, std::nullopt), QStringLiteral("Guest #101, Guest #102"));
 
@@ -240,8 +254,8 @@ TEST(ProxmoxRowsTest, EsxiNetworkingRows)
     EXPECT_EQ(linked.DetailText, QStringLiteral("MTU 9000 · uplinks: vmnic0, vmnic1"));
     EXPECT_EQ(linked.PortGroupsText, QStringLiteral("Port groups: VM Network"));
 
-    const auto down = EsxiNicRowViewModel::From(
-        EsxiNicSummary{QStringLiteral("vmnic1"), QStringLiteral("igbn"), false, 0, std::nullopt, QStringLiteral("aa:bb")});
+    const auto down = EsxiNicRowViewModel::From(EsxiNicSummary{QStringLiteral("vmnic1"), QStringLiteral("igbn"), false,
+                                                               0, std::nullopt, QStringLiteral("aa:bb")});
     EXPECT_EQ(down.StateText, QStringLiteral("link down"));
     EXPECT_EQ(down.StateTone, Tone::Neutral);
     EXPECT_EQ(down.DetailText, QStringLiteral("igbn · 0 Mbit/s · "));

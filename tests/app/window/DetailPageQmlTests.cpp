@@ -13,13 +13,12 @@ using Core::Endpoints::EndpointType;
 
 namespace {
 
-const char* const NamedItems[] = {"hostOverviewCard", "processesSection", "containersSection",
-                                  "iisSitesSection",  "mssqlDatabasesSection", "hyperVVmsSection",
-                                  "consoleButton",    "rdpButton",        "restartHostButton",
-                                  "shutdownHostButton", "consoleHintLabel", "rdpHintLabel",
-                                  "proxmoxOverviewCard", "proxmoxStorageSection", "pbsOverviewCard",
-                                  "pbsOverviewDatastoreSection", "esxiOverviewCard", "esxiDatastoresBlock",
-                                  "esxiNetworkingBlock"};
+const char* const NamedItems[] = {
+    "hostOverviewCard",      "processesSection",      "containersSection",  "iisSitesSection",
+    "mssqlDatabasesSection", "hyperVVmsSection",      "consoleButton",      "rdpButton",
+    "restartHostButton",     "shutdownHostButton",    "consoleHintLabel",   "rdpHintLabel",
+    "proxmoxOverviewCard",   "proxmoxStorageSection", "pbsOverviewCard",    "pbsOverviewDatastoreSection",
+    "esxiOverviewCard",      "esxiDatastoresBlock",   "esxiNetworkingBlock"};
 
 } // namespace
 
@@ -90,11 +89,14 @@ TEST(DetailPageQmlTest, TabsShowTheirPanels)
         {EndpointType::ProxmoxVe,
          {"proxmoxOverviewTabButton", "proxmoxGuestsTabButton", "proxmoxDisksTabButton", "proxmoxTasksTabButton",
           "proxmoxBackupsTabButton"},
-         {"proxmoxOverviewPanel", "proxmoxGuestsPanel", "proxmoxDisksPanel", "proxmoxTasksPanel", "proxmoxBackupsPanel"}},
+         {"proxmoxOverviewPanel", "proxmoxGuestsPanel", "proxmoxDisksPanel", "proxmoxTasksPanel",
+          "proxmoxBackupsPanel"}},
         {EndpointType::Pbs,
          {"pbsOverviewTabButton", "pbsDatastoresTabButton", "pbsDisksTabButton", "pbsTasksTabButton"},
          {"pbsOverviewPanel", "pbsDatastoresPanel", "pbsDisksPanel", "pbsTasksPanel"}},
-        {EndpointType::Esxi, {"esxiOverviewTabButton", "esxiGuestsTabButton"}, {"esxiOverviewPanel", "esxiGuestsPanel"}},
+        {EndpointType::Esxi,
+         {"esxiOverviewTabButton", "esxiGuestsTabButton"},
+         {"esxiOverviewPanel", "esxiGuestsPanel"}},
     };
     Tests::WindowHarness app;
     Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));

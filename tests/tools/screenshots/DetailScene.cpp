@@ -42,9 +42,9 @@ public:
     QList<Shot> Shots() override
     {
         const std::pair<const char*, EndpointType> kinds[] = {
-            {"detail-linux", EndpointType::Ssh},       {"detail-windows", EndpointType::WindowsSsh},
-            {"detail-rdp", EndpointType::WindowsRdp},  {"detail-proxmox", EndpointType::ProxmoxVe},
-            {"detail-pbs", EndpointType::Pbs},         {"detail-esxi", EndpointType::Esxi}};
+            {"detail-linux", EndpointType::Ssh},      {"detail-windows", EndpointType::WindowsSsh},
+            {"detail-rdp", EndpointType::WindowsRdp}, {"detail-proxmox", EndpointType::ProxmoxVe},
+            {"detail-pbs", EndpointType::Pbs},        {"detail-esxi", EndpointType::Esxi}};
         QList<Shot> shots;
         for (const auto& [name, kind] : kinds) {
             shots.append({QString::fromLatin1(name), [kind](WindowHarness& app) { OpenDetail(app, kind); }});
@@ -57,7 +57,8 @@ public:
             {"detail-pbs-tasks", EndpointType::Pbs, "pbsTasksTabButton"},
             {"detail-esxi-guests", EndpointType::Esxi, "esxiGuestsTabButton"}};
         for (const auto& [name, kind, button] : tabs) {
-            shots.append({QString::fromLatin1(name), [kind, button](WindowHarness& app) { OpenTab(app, kind, button); }});
+            shots.append(
+                {QString::fromLatin1(name), [kind, button](WindowHarness& app) { OpenTab(app, kind, button); }});
         }
         shots.append({QStringLiteral("detail-kill"), [](WindowHarness& app) {
                           if (auto* page = OpenDetail(app, EndpointType::Ssh)) {
