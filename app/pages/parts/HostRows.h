@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 // The rows of a host's lists (processes, containers, IIS sites, databases,
@@ -36,6 +37,9 @@ QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId);
 QString Percent(double value);
 QString Load(double value);
 QString Latency(double value);
+
+// Role names, in role order, for a row's Roles().
+QList<QByteArray> RoleNames(std::initializer_list<const char*> names);
 
 // A figure turned into a whole number: NaN is 0 and the range is clamped.
 int64_t ToInt64(double value);

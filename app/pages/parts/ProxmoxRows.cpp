@@ -121,15 +121,6 @@ QString NamesOrPlaceholder(const QList<QString>& names)
     return names.isEmpty() ? MissingValueText : QStringList(names).join(NameListSeparator);
 }
 
-QList<QByteArray> Keys(std::initializer_list<const char*> names)
-{
-    QList<QByteArray> keys;
-    for (const auto* name : names) {
-        keys.append(QByteArray(name));
-    }
-    return keys;
-}
-
 } // namespace
 
 GuestsById IndexGuests(const QList<Core::Proxmox::ProxmoxGuestDetail>& guests)
@@ -171,7 +162,7 @@ StorageRowViewModel StorageRowViewModel::From(const Core::Esxi::EsxiDatastoreSum
     return From(datastore.Name, datastore.UsedBytes, datastore.TotalBytes);
 }
 
-QList<QByteArray> StorageRowViewModel::Roles() { return Keys({"name", "fraction", "usageText"}); }
+QList<QByteArray> StorageRowViewModel::Roles() { return HostRows::RoleNames({"name", "fraction", "usageText"}); }
 
 QVariantMap StorageRowViewModel::ToMap() const
 {
@@ -197,7 +188,7 @@ GuestRowViewModel GuestRowViewModel::From(const Core::Proxmox::ProxmoxGuestDetai
 
 QList<QByteArray> GuestRowViewModel::Roles()
 {
-    return Keys({"vmId", "glyph", "name", "idText", "statusText", "statusTone"});
+    return HostRows::RoleNames({"vmId", "glyph", "name", "idText", "statusText", "statusTone"});
 }
 
 QVariantMap GuestRowViewModel::ToMap() const
@@ -232,7 +223,7 @@ DiskRowViewModel DiskRowViewModel::From(const Core::Proxmox::ProxmoxDiskSummary&
 
 QList<QByteArray> DiskRowViewModel::Roles()
 {
-    return Keys({"devicePath", "modelText", "sizeText", "healthText", "healthTone"});
+    return HostRows::RoleNames({"devicePath", "modelText", "sizeText", "healthText", "healthTone"});
 }
 
 QVariantMap DiskRowViewModel::ToMap() const
@@ -328,7 +319,7 @@ TaskRowViewModel TaskRowViewModel::From(const Core::Proxmox::BackupTaskSummary& 
 
 QList<QByteArray> TaskRowViewModel::Roles()
 {
-    return Keys({"upid", "typeText", "statusText", "statusTone", "metaText"});
+    return HostRows::RoleNames({"upid", "typeText", "statusText", "statusTone", "metaText"});
 }
 
 QVariantMap TaskRowViewModel::ToMap() const
@@ -405,7 +396,7 @@ EsxiGuestRowViewModel EsxiGuestRowViewModel::From(const Core::Esxi::EsxiGuestSum
 
 QList<QByteArray> EsxiGuestRowViewModel::Roles()
 {
-    return Keys({"vmId", "name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
+    return HostRows::RoleNames({"vmId", "name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
 }
 
 QVariantMap EsxiGuestRowViewModel::ToMap() const
@@ -426,7 +417,10 @@ EsxiVSwitchRowViewModel EsxiVSwitchRowViewModel::From(const Core::Esxi::EsxiVSwi
             Text("detail.esxi.portGroups", {NamesOrPlaceholder(vSwitch.PortGroups)})};
 }
 
-QList<QByteArray> EsxiVSwitchRowViewModel::Roles() { return Keys({"name", "detailText", "portGroupsText"}); }
+QList<QByteArray> EsxiVSwitchRowViewModel::Roles()
+{
+    return HostRows::RoleNames({"name", "detailText", "portGroupsText"});
+}
 
 QVariantMap EsxiVSwitchRowViewModel::ToMap() const
 {
@@ -449,7 +443,7 @@ EsxiNicRowViewModel EsxiNicRowViewModel::From(const Core::Esxi::EsxiNicSummary& 
 
 QList<QByteArray> EsxiNicRowViewModel::Roles()
 {
-    return Keys({"name", "stateText", "stateTone", "detailText", "macAddress"});
+    return HostRows::RoleNames({"name", "stateText", "stateTone", "detailText", "macAddress"});
 }
 
 QVariantMap EsxiNicRowViewModel::ToMap() const
@@ -469,7 +463,10 @@ EsxiVmkernelAdapterRowViewModel EsxiVmkernelAdapterRowViewModel::From(
                  {adapter.VSwitchName.value_or(MissingValueText), adapter.PortGroupName.value_or(MissingValueText)})};
 }
 
-QList<QByteArray> EsxiVmkernelAdapterRowViewModel::Roles() { return Keys({"name", "ipText", "detailText"}); }
+QList<QByteArray> EsxiVmkernelAdapterRowViewModel::Roles()
+{
+    return HostRows::RoleNames({"name", "ipText", "detailText"});
+}
 
 QVariantMap EsxiVmkernelAdapterRowViewModel::ToMap() const
 {
