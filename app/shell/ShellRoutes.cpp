@@ -88,13 +88,14 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
-// The pages of an ESXi machine, a Proxmox guest and a disk are not there
-// yet: each route shows a page that says so.
+// The pages of an ESXi machine and of a disk are not there yet: each
+// route shows a page that says so.
 void ShellRoutes::OpenEsxiVm(const EndpointConfig&, int32_t, const QString&) { PushPending(); }
 
-void ShellRoutes::OpenProxmoxGuest(const EndpointConfig&, int32_t, Core::Proxmox::ProxmoxGuestType, const QString&)
+void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
+                                   const QString& name)
 {
-    PushPending();
+    m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
 }
 
 void ShellRoutes::OpenProxmoxDisk(const EndpointConfig&, const QString&, const QString&) { PushPending(); }
