@@ -87,6 +87,12 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
+void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
+                                   const QString& name)
+{
+    m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

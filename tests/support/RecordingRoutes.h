@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/parts/PageRoutes.h"
+#include "core/proxmox/ProxmoxGuests.h"
 
 #include <QStringList>
 
@@ -79,6 +80,12 @@ public:
     void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override
     {
         Record(QStringLiteral("hyperv/%1").arg(vmName), host);
+    }
+    void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                          Core::Proxmox::ProxmoxGuestType type, const QString& name) override
+    {
+        const auto kind = type == Core::Proxmox::ProxmoxGuestType::Lxc ? QStringLiteral("lxc") : QStringLiteral("qemu");
+        Record(QStringLiteral("proxmoxGuest/%1/%2/%3").arg(kind).arg(vmId).arg(name), node);
     }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override

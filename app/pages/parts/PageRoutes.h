@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Tollgard::Core::Proxmox {
+enum class ProxmoxGuestType : int32_t;
+}
+
 namespace Tollgard::App::Pages {
 
 // How an RDP console is opened: the endpoint's own address, or a Hyper-V
@@ -86,6 +90,11 @@ public:
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
     // One virtual machine of a Hyper-V host, by its name as the host lists it.
     virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
+
+    // Proxmox: one guest (a virtual machine or a container) of a Proxmox VE
+    // endpoint, by its id; the name titles the page until its first poll.
+    virtual void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                  Core::Proxmox::ProxmoxGuestType type, const QString& name) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
