@@ -249,6 +249,10 @@ void UsageHistoryChartView::paint(QPainter* painter)
     Draw(*painter, size(), m_values);
 }
 
+QColor UsageHistoryChartView::CpuColor() { return CpuColour; }
+
+QColor UsageHistoryChartView::RamColor() { return RamColour; }
+
 void UsageHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<UsageSample>& samples)
 {
     const QList<ChartSeries> series = {

@@ -117,12 +117,19 @@ private:
 };
 
 // Samples are UsageSample values or maps with cpuPercent and ramPercent.
+// The series colours are fixed, whatever the appearance; a legend reads them
+// here so that it cannot drift from the drawing.
 class UsageHistoryChartView : public HistoryChartView {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QColor cpuColor READ CpuColor CONSTANT)
+    Q_PROPERTY(QColor ramColor READ RamColor CONSTANT)
 
 public:
     using HistoryChartView::HistoryChartView;
+
+    static QColor CpuColor();
+    static QColor RamColor();
 
     void SetSamples(const QList<UsageSample>& samples);
     const QList<UsageSample>& Samples() const { return m_values; }

@@ -83,6 +83,11 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
+void ShellRoutes::OpenEsxiVm(const EndpointConfig& host, int32_t vmId, const QString& vmName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().EsxiVm(host, vmId, vmName));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

@@ -34,6 +34,7 @@ public:
                              const QString& title) override;
     void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
     void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
+    void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;

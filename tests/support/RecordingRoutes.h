@@ -80,6 +80,10 @@ public:
     {
         Record(QStringLiteral("hyperv/%1").arg(vmName), host);
     }
+    void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString&) override
+    {
+        Record(QStringLiteral("esxiVm/%1").arg(vmId), host);
+    }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {

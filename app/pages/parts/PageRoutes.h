@@ -87,6 +87,9 @@ public:
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
     // One virtual machine of a Hyper-V host, by its name as the host lists it.
     virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
+    // One virtual machine of an ESXi host, by the id the host gives it; the
+    // name is shown until the first poll brings the host's own.
+    virtual void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
