@@ -125,7 +125,7 @@ struct Pairs {
     }
 
 private:
-    static Spread Over(const QList<Run>& runs, double Run::* field)
+    static Spread Over(const QList<Run>& runs, double Run::*field)
     {
         QList<double> values;
         for (const Run& run : runs) {

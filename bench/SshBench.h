@@ -56,7 +56,8 @@ inline Key MakeKey(const QString& folder, std::initializer_list<SshdFixture*> se
 {
     Key key{Core::Ssh::SshKeyGenerator::Generate(), folder + QStringLiteral("/id_ed25519")};
     for (SshdFixture* server : servers) {
-        server->AddAuthorizedKey(Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.Pair.PublicKeyBytes).PublicKeyOpenSsh);
+        server->AddAuthorizedKey(
+            Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.Pair.PublicKeyBytes).PublicKeyOpenSsh);
     }
     const auto text = Core::Ssh::OpenSshPrivateKey::Encode(key.Pair);
     QFile file(key.Path);
@@ -71,7 +72,8 @@ inline Key MakeKey(const QString& folder, std::initializer_list<SshdFixture*> se
 inline QStringList SshArguments(const SshdFixture& server, const Key& key, const QString& command,
                                 const QStringList& extra = {})
 {
-    QStringList args{QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), key.Path,
+    QStringList args{QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-i"), key.Path,
                      QStringLiteral("-p"), QString::number(server.Port()),
                      QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
                      QStringLiteral("-o"), QStringLiteral("ControlMaster=no"),
@@ -101,7 +103,8 @@ inline QString OurAlgorithms(const Core::Ssh::SshClient& client)
     ssh_session session = client.NativeSession();
     const char* kex = ssh_get_kex_algo(session);
     const char* cipher = ssh_get_cipher_out(session);
-    return QStringLiteral("%1, %2").arg(QString::fromLatin1(kex ? kex : "?"), QString::fromLatin1(cipher ? cipher : "?"));
+    return QStringLiteral("%1, %2").arg(QString::fromLatin1(kex ? kex : "?"),
+                                        QString::fromLatin1(cipher ? cipher : "?"));
 }
 
 // In a child process: the endpoint for the server's port and the key handed

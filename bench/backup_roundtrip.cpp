@@ -36,15 +36,15 @@ void Fill(Tests::Device& device)
     Credentials::CredentialStorePayload credentials;
     for (int i = 0; i < EndpointCount; ++i) {
         const auto credentialId = QUuid::createUuid();
-        endpoints.append(Endpoints::EndpointConfig::Create(
-            Endpoints::EndpointType::ProxmoxVe, QStringLiteral("node-%1").arg(i),
-            QStringLiteral("https://pve-%1.lab.example:8006/").arg(i),
-            Endpoints::EndpointAuth{Endpoints::AuthMethod::Identity, credentialId}));
+        endpoints.append(
+            Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe, QStringLiteral("node-%1").arg(i),
+                                              QStringLiteral("https://pve-%1.lab.example:8006/").arg(i),
+                                              Endpoints::EndpointAuth{Endpoints::AuthMethod::Identity, credentialId}));
         WaitFor(device.HostKeys->SaveFingerprintAsync(endpoints.last().Id,
                                                       QString::fromLatin1(Crypto::RandomBytes(32).toBase64())));
         if (i % 4 == 0) {
             credentials.SshKeys.append(Credentials::SshKeyCredential{credentialId, QStringLiteral("key %1").arg(i),
-                                                                      Crypto::RandomBytes(32), Crypto::RandomBytes(32)});
+                                                                     Crypto::RandomBytes(32), Crypto::RandomBytes(32)});
         } else if (i % 4 == 1) {
             credentials.ApiKeys.append(Credentials::ApiKeyCredential{
                 credentialId, QStringLiteral("token %1").arg(i),

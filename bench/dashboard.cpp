@@ -44,7 +44,7 @@ namespace {
 class SlowLinuxStats final : public Core::Host::IHostStatsSshService {
 public:
     Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
-                                                                        Core::Async::CancellationToken token) override
+                                                                          Core::Async::CancellationToken token) override
     {
         const auto wait = std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 51));
         co_await Core::Async::Delay(wait, token);
@@ -77,8 +77,9 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
 
     QTemporaryDir dir;
-    App::Shell::AppServices services(std::make_shared<Tests::InMemorySecureStorage>(),
-                                     std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
+    App::Shell::AppServices services(
+        std::make_shared<Tests::InMemorySecureStorage>(),
+        std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
     Tests::GatedEndpointStore store;
     store.Endpoints = App::Pages::DashboardViewModel::BuildDemoEndpoints();
     const int endpoints = argc > 1 ? std::max(6, std::atoi(argv[1])) : 2000;
@@ -145,8 +146,8 @@ Window {
             [&] {
                 const auto rows = dashboard->Rows()->Rows();
                 for (int i = 0; i < rows.size(); ++i) {
-                    if (!rows.at(i)->HasPolledOnce() || rows.at(i)->PollInFlight
-                        || (i < before.size() && rows.at(i)->PollGeneration == before.at(i))) {
+                    if (!rows.at(i)->HasPolledOnce() || rows.at(i)->PollInFlight ||
+                        (i < before.size() && rows.at(i)->PollGeneration == before.at(i))) {
                         return false;
                     }
                 }
@@ -167,9 +168,10 @@ Window {
     const auto report = [](const char* label, const QList<double>& cycles, const QList<double>& stalls) {
         const auto [cycleLow, cycleHigh] = std::minmax_element(cycles.begin(), cycles.end());
         const auto [stallLow, stallHigh] = std::minmax_element(stalls.begin(), stalls.end());
-        std::printf("%s, %lld runs: cycle %.0f ms (%.0f-%.0f), longest UI-thread stall %.0f ms (%.0f-%.0f; target < 16)\n",
-                    label, static_cast<long long>(cycles.size()), TransferBench::Median(cycles), *cycleLow,
-                    *cycleHigh, TransferBench::Median(stalls), *stallLow, *stallHigh);
+        std::printf(
+            "%s, %lld runs: cycle %.0f ms (%.0f-%.0f), longest UI-thread stall %.0f ms (%.0f-%.0f; target < 16)\n",
+            label, static_cast<long long>(cycles.size()), TransferBench::Median(cycles), *cycleLow, *cycleHigh,
+            TransferBench::Median(stalls), *stallLow, *stallHigh);
     };
 
     std::printf("%d endpoints (6 demonstration, the rest hosts answering after 5-50 ms), window 1100x720, "
@@ -195,8 +197,7 @@ Window {
             cycles.append(figures->first);
             stalls.append(figures->second);
         }
-        report(drawn ? "refresh, window drawn" : "refresh, window hidden (polls and view models only)", cycles,
-               stalls);
+        report(drawn ? "refresh, window drawn" : "refresh, window hidden (polls and view models only)", cycles, stalls);
     }
     navigator.SetWindowShown(false);
 

@@ -93,22 +93,21 @@ int main(int argc, char** argv)
     const QString port = QString::number(server->Port());
     const QString fingerprint = probe.FingerprintSha256.value_or(QString());
     const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(port);
-    const QStringList curlBase{QStringLiteral("--ssl-reqd"), QStringLiteral("-k"), QStringLiteral("-s"),
-                               QStringLiteral("-S"), QStringLiteral("--tls-max"), QStringLiteral("1.2")};
+    const QStringList curlBase{QStringLiteral("--ssl-reqd"), QStringLiteral("-k"),        QStringLiteral("-s"),
+                               QStringLiteral("-S"),         QStringLiteral("--tls-max"), QStringLiteral("1.2")};
     const QStringList curlDown = QStringList(curlBase) << QStringLiteral("-o") << QStringLiteral("/dev/null")
                                                        << url + QStringLiteral("src.bin");
-    const QStringList curlUp = QStringList(curlBase) << QStringLiteral("-T") << source
-                                                     << url + QStringLiteral("upload/curl.bin");
+    const QStringList curlUp = QStringList(curlBase)
+                               << QStringLiteral("-T") << source << url + QStringLiteral("upload/curl.bin");
 
     // What curl agreed, from one verbose listing.
     QProcess verbose;
     verbose.start(QStringLiteral("curl"), QStringList(curlBase) << QStringLiteral("-v") << QStringLiteral("-o")
-                                                                 << QStringLiteral("/dev/null") << url);
+                                                                << QStringLiteral("/dev/null") << url);
     verbose.waitForFinished(30000);
-    const QString curlSettings =
-        QRegularExpression(QStringLiteral("SSL connection using (\\S+ / \\S+)"))
-            .match(QString::fromUtf8(verbose.readAllStandardError()))
-            .captured(1);
+    const QString curlSettings = QRegularExpression(QStringLiteral("SSL connection using (\\S+ / \\S+)"))
+                                     .match(QString::fromUtf8(verbose.readAllStandardError()))
+                                     .captured(1);
     const QString ourSettings = QStringLiteral("ours TLSv1.2 / %1 (the server's only offer), curl %2")
                                     .arg(QString::fromLatin1(Suite), curlSettings);
 
@@ -119,9 +118,9 @@ int main(int argc, char** argv)
     for (const bool download : {true, false}) {
         const QStringList childArgs = download ? QStringList{QStringLiteral("down"), port, fingerprint}
                                                : QStringList{QStringLiteral("up"), port, fingerprint, source};
-        const auto result =
-            Paired::Compare(pairs, Paired::Checked([&] { return Paired::RunSelf(childArgs); }),
-                            Paired::Checked([&] { return Paired::RunProcess(QStringLiteral("curl"), download ? curlDown : curlUp); }));
+        const auto result = Paired::Compare(
+            pairs, Paired::Checked([&] { return Paired::RunSelf(childArgs); }),
+            Paired::Checked([&] { return Paired::RunProcess(QStringLiteral("curl"), download ? curlDown : curlUp); }));
         if (!result) {
             return 1;
         }

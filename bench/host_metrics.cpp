@@ -66,14 +66,15 @@ int main(int argc, char** argv)
                      QStringLiteral("%1, %2 (the server's only offer)")
                          .arg(QString::fromLatin1(SshBench::Exchange), QString::fromLatin1(SshBench::Cipher))},
           std::tuple{"each client's defaults", defaults.get(), QStringLiteral("its defaults")}}) {
-        const QStringList childArgs = QStringList{QStringLiteral("poll"), QString::number(server->Port())} + key.ChildArguments();
+        const QStringList childArgs =
+            QStringList{QStringLiteral("poll"), QString::number(server->Port())} + key.ChildArguments();
         const QStringList sshArgs = SshBench::SshArguments(*server, key, Host::LinuxStatsScript::Command());
-        const auto result = Paired::Compare(pairs, Paired::Checked([&] { return Paired::RunSelf(childArgs); }),
-                                            Paired::Checked([&] {
-                                                Paired::Run run = Paired::RunProcess(QStringLiteral("ssh"), sshArgs);
-                                                Host::LinuxStatsScript::Read(QString::fromUtf8(run.Output));
-                                                return run;
-                                            }));
+        const auto result =
+            Paired::Compare(pairs, Paired::Checked([&] { return Paired::RunSelf(childArgs); }), Paired::Checked([&] {
+                                Paired::Run run = Paired::RunProcess(QStringLiteral("ssh"), sshArgs);
+                                Host::LinuxStatsScript::Read(QString::fromUtf8(run.Output));
+                                return run;
+                            }));
         if (!result) {
             return 1;
         }

@@ -43,8 +43,8 @@ int ScanOnce(int concurrency)
 
 QStringList NmapArguments(const QString& ports)
 {
-    return {QStringLiteral("-sT"), QStringLiteral("-p") + ports, QStringLiteral("-T4"), QStringLiteral("-n"),
-            QStringLiteral("-oG"), QStringLiteral("-"), QStringLiteral("127.0.0.1")};
+    return {QStringLiteral("-sT"), QStringLiteral("-p") + ports, QStringLiteral("-T4"),      QStringLiteral("-n"),
+            QStringLiteral("-oG"), QStringLiteral("-"),          QStringLiteral("127.0.0.1")};
 }
 
 // Accepts and drops what the scans left in the listeners' queues, so no
@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     };
 
     // Each side's fixed start-up: nmap scanning one port, ours starting and exiting.
-    const auto startUp = Paired::Compare(pairs, Paired::Checked([] { return Paired::RunSelf({QStringLiteral("start")}); }),
-                                         nmap(QStringLiteral("1")));
+    const auto startUp = Paired::Compare(
+        pairs, Paired::Checked([] { return Paired::RunSelf({QStringLiteral("start")}); }), nmap(QStringLiteral("1")));
     if (!startUp) {
         return 1;
     }
@@ -125,12 +125,13 @@ int main(int argc, char** argv)
         if (!result) {
             return 1;
         }
-        const double perPort = static_cast<double>(Paired::Summarise({wakeUps.begin(), wakeUps.end()}).Median) / LastPort;
+        const double perPort =
+            static_cast<double>(Paired::Summarise({wakeUps.begin(), wakeUps.end()}).Median) / LastPort;
         std::printf("%3d at once: ours %.3f s (%.1f MB, %.3f wake-ups a port), nmap -sT -T4 %.3f s (%.1f MB); "
                     "open ports %lld / %lld; ratio %s (target <= 1.00)\n",
-                    concurrency, result->SecondsA().Median, result->PeakA().Median, perPort,
-                    result->SecondsB().Median, result->PeakB().Median, static_cast<long long>(oursOpen),
-                    static_cast<long long>(nmapOpen), Paired::Format(result->Ratio()).constData());
+                    concurrency, result->SecondsA().Median, result->PeakA().Median, perPort, result->SecondsB().Median,
+                    result->PeakB().Median, static_cast<long long>(oursOpen), static_cast<long long>(nmapOpen),
+                    Paired::Format(result->Ratio()).constData());
     }
     return 0;
 }

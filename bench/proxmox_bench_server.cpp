@@ -80,7 +80,8 @@ int main(int argc, char** argv)
         const QSslCipher cipher = socket.sessionCipher();
         std::fprintf(stderr, "tls %s %s\n", qPrintable(cipher.protocolString()), qPrintable(cipher.name()));
     });
-    server.SetRoute("GET", "/api2/json/nodes/pve1/status", FakeProxmoxServer::Reply{200, Fixture("pve-node-status.json")});
+    server.SetRoute("GET", "/api2/json/nodes/pve1/status",
+                    FakeProxmoxServer::Reply{200, Fixture("pve-node-status.json")});
     const QString consoleTicket = QStringLiteral("PVEVNC:6553F100::YmVuY2g=");
     server.AllowConsoleTicket(consoleTicket);
     server.SetConsoleScript([streamBytes](FakeProxmoxServer::Console& console, const QByteArray&, bool opened) {

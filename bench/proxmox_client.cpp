@@ -75,8 +75,8 @@ struct Bench {
         Endpoints::EndpointAuth auth;
         auth.Method = Endpoints::AuthMethod::ApiKey;
         auth.CredentialId = keyId;
-        endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe, QStringLiteral("bench"), url,
-                                                     auth);
+        endpoint =
+            Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe, QStringLiteral("bench"), url, auth);
         stores.SetCertificatePin(endpoint.Id, pin);
         service = std::make_unique<Proxmox::ProxmoxVeService>(stores.Trust, stores.Credentials);
     }
@@ -134,22 +134,22 @@ int Vnc(const QString& url, const QString& pin, const QString& ticket, const QSt
     Proxmox::InteractiveVncSession session;
     qint64 received = 0;
     QEventLoop loop;
-    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::dataReceived, &loop,
-                     [&](const QByteArray& message) {
-                         received += message.size();
-                         if (received >= bytes) {
-                             loop.quit();
-                         }
-                     });
-    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::stateChanged, &loop, [&](Tollgard::Core::Console::ConsoleSession::State state) {
-        if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::dataReceived, &loop, [&](const QByteArray& message) {
+        received += message.size();
+        if (received >= bytes) {
             loop.quit();
         }
     });
+    QObject::connect(&session, &Proxmox::ProxmoxConsoleSession::stateChanged, &loop,
+                     [&](Tollgard::Core::Console::ConsoleSession::State state) {
+                         if (state == Tollgard::Core::Console::ConsoleSession::State::Closed) {
+                             loop.quit();
+                         }
+                     });
     QElapsedTimer timer;
     timer.start();
-    const auto connected = Async::WaitFor(
-        session.ConnectAsync(url, Proxmox::ProxmoxVncTicket{QStringLiteral("pve1"), 100, 5900, consoleTicket, ticket}, pin));
+    const auto connected = Async::WaitFor(session.ConnectAsync(
+        url, Proxmox::ProxmoxVncTicket{QStringLiteral("pve1"), 100, 5900, consoleTicket, ticket}, pin));
     if (!connected.Success) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.ErrorMessage.value_or(QString())));
         return 1;

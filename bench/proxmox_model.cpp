@@ -42,8 +42,9 @@ std::atomic<int64_t> g_peak{0};
 void Count(void* pointer)
 {
     if (pointer != nullptr) {
-        const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(pointer)), std::memory_order_relaxed)
-            + static_cast<int64_t>(malloc_usable_size(pointer));
+        const int64_t live =
+            g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(pointer)), std::memory_order_relaxed) +
+            static_cast<int64_t>(malloc_usable_size(pointer));
         int64_t peak = g_peak.load(std::memory_order_relaxed);
         while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
         }
@@ -96,10 +97,7 @@ void* memalign(size_t alignment, size_t size)
     return pointer;
 }
 
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    return memalign(alignment, size);
-}
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
 
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
@@ -134,23 +132,23 @@ QByteArray ClusterResources(int guests)
     const int nodes = 20;
     for (int n = 1; n <= nodes; ++n) {
         const std::string node = "pve" + std::to_string(n);
-        body += R"({"id":"node/)" + node + R"(","type":"node","node":")" + node
-            + R"(","status":"online","cpu":0.0423160173160173,"maxcpu":64,"mem":212884901888,"maxmem":540430035456,)"
-              R"("disk":15861726720,"maxdisk":100861726720,"uptime":1234567,"level":"","cgroup-mode":2},)";
-        body += R"({"id":"storage/)" + node + R"(/local-lvm","type":"storage","node":")" + node
-            + R"(","storage":"local-lvm","status":"available","disk":53687091200,"maxdisk":374538764288,)"
-              R"("content":"images,rootdir","plugintype":"lvmthin","shared":0},)";
+        body += R"({"id":"node/)" + node + R"(","type":"node","node":")" + node +
+                R"(","status":"online","cpu":0.0423160173160173,"maxcpu":64,"mem":212884901888,"maxmem":540430035456,)"
+                R"("disk":15861726720,"maxdisk":100861726720,"uptime":1234567,"level":"","cgroup-mode":2},)";
+        body += R"({"id":"storage/)" + node + R"(/local-lvm","type":"storage","node":")" + node +
+                R"(","storage":"local-lvm","status":"available","disk":53687091200,"maxdisk":374538764288,)"
+                R"("content":"images,rootdir","plugintype":"lvmthin","shared":0},)";
     }
     for (int i = 0; i < guests; ++i) {
         const bool container = i % 3 == 2;
         const std::string vmid = std::to_string(100 + i);
         const std::string node = "pve" + std::to_string(1 + i % nodes);
-        body += std::string(R"({"id":")") + (container ? "lxc/" : "qemu/") + vmid + R"(","type":")"
-            + (container ? "lxc" : "qemu") + R"(","node":")" + node + R"(","vmid":)" + vmid + R"(,"name":"guest-)" + vmid
-            + R"(","status":")" + (i % 5 == 0 ? "stopped" : "running")
-            + R"(","cpu":0.0123456789012345,"maxcpu":4,"mem":1234567890,"maxmem":4294967296,"disk":0,)"
-              R"("maxdisk":34359738368,"netin":123456789,"netout":98765432,"diskread":1234567890,)"
-              R"("diskwrite":987654321,"uptime":864000,"template":0,"tags":"prod;web","hastate":"started"})";
+        body += std::string(R"({"id":")") + (container ? "lxc/" : "qemu/") + vmid + R"(","type":")" +
+                (container ? "lxc" : "qemu") + R"(","node":")" + node + R"(","vmid":)" + vmid + R"(,"name":"guest-)" +
+                vmid + R"(","status":")" + (i % 5 == 0 ? "stopped" : "running") +
+                R"(","cpu":0.0123456789012345,"maxcpu":4,"mem":1234567890,"maxmem":4294967296,"disk":0,)"
+                R"("maxdisk":34359738368,"netin":123456789,"netout":98765432,"diskread":1234567890,)"
+                R"("diskwrite":987654321,"uptime":864000,"template":0,"tags":"prod;web","hastate":"started"})";
         body += i + 1 < guests ? "," : "";
     }
     body += "]}";
@@ -173,13 +171,17 @@ void ReportPerReply(benchmark::State& state, int64_t peakBytes)
 void ReadIntoRecords(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto reply = Tollgard::Core::Proxmox::ProxmoxJsonContext::Read<Tollgard::Core::Proxmox::ProxmoxGuestsResponse>(Reply());
+        auto reply =
+            Tollgard::Core::Proxmox::ProxmoxJsonContext::Read<Tollgard::Core::Proxmox::ProxmoxGuestsResponse>(Reply());
         benchmark::DoNotOptimize(reply);
     }
-    ReportPerReply(state, PeakHeapOf([] {
-        auto reply = Tollgard::Core::Proxmox::ProxmoxJsonContext::Read<Tollgard::Core::Proxmox::ProxmoxGuestsResponse>(Reply());
-        benchmark::DoNotOptimize(reply);
-    }));
+    ReportPerReply(
+        state, PeakHeapOf([] {
+            auto reply =
+                Tollgard::Core::Proxmox::ProxmoxJsonContext::Read<Tollgard::Core::Proxmox::ProxmoxGuestsResponse>(
+                    Reply());
+            benchmark::DoNotOptimize(reply);
+        }));
 }
 
 void ReadAndMapGuests(benchmark::State& state)

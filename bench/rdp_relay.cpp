@@ -138,16 +138,19 @@ int main(int argc, char** argv)
     };
     const auto result = Paired::Compare(
         pairs, Paired::Checked([&] {
-            return expectAll(Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port), QString::number(total)}),
-                             rdp, ours);
+            return expectAll(
+                Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port), QString::number(total)}), rdp,
+                ours);
         }),
         // s_client ends with a failure status when the server closes; what
         // counts is that the server sent it all.
         Paired::Checked([&] {
             const QString command =
-                QStringLiteral("openssl s_client -connect 127.0.0.1:%1 -quiet -ign_eof </dev/null >/dev/null 2>&1; exit 0")
+                QStringLiteral(
+                    "openssl s_client -connect 127.0.0.1:%1 -quiet -ign_eof </dev/null >/dev/null 2>&1; exit 0")
                     .arg(tls.Port);
-            return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}), tls, theirs);
+            return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}), tls,
+                             theirs);
         }));
     if (!result) {
         return 1;

@@ -46,8 +46,8 @@ int RunChild(const QStringList& args)
                                             Ssh::SshKeyGenerator::DerivePublicKey(seed)};
     stores.AddSshKey(key);
     SftpService service(stores.Credentials);
-    const SftpTarget target{QStringLiteral("127.0.0.1"), args[2].toInt(), QString::fromLatin1(SshdFixture::User),
-                            Endpoints::AuthMethod::SshKey, key.Id, args[3]};
+    const SftpTarget target{QStringLiteral("127.0.0.1"),   args[2].toInt(), QString::fromLatin1(SshdFixture::User),
+                            Endpoints::AuthMethod::SshKey, key.Id,          args[3]};
     std::optional<QString> error;
     if (down) {
         QFile sink(args[6]);
@@ -140,11 +140,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot connect to read the negotiated algorithms\n");
         return 1;
     }
-    const bool aead = algorithms->Cipher.contains(QStringLiteral("gcm")) || algorithms->Cipher.contains(QStringLiteral("poly1305"));
+    const bool aead =
+        algorithms->Cipher.contains(QStringLiteral("gcm")) || algorithms->Cipher.contains(QStringLiteral("poly1305"));
 
-    const QStringList common{QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-i"), keyPath,
-                             QStringLiteral("-P"), QString::number(sshd->Port()), QStringLiteral("-b"),
-                             QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
+    const QStringList common{QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                             QStringLiteral("-i"), keyPath,
+                             QStringLiteral("-P"), QString::number(sshd->Port()),
+                             QStringLiteral("-b"), QStringLiteral("-"),
+                             QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
                              QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
                              QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR")};
     QStringList same = common;
@@ -160,29 +163,33 @@ int main(int argc, char** argv)
 
     const QString seed = QString::fromLatin1(credential.PrivateKeySeed.toHex());
     const auto ours = [&](bool down) {
-        const QStringList args{QStringLiteral("--child"), down ? QStringLiteral("down") : QStringLiteral("up"),
-                               QString::number(sshd->Port()), sshd->HostKeyFingerprint(), seed,
+        const QStringList args{QStringLiteral("--child"),
+                               down ? QStringLiteral("down") : QStringLiteral("up"),
+                               QString::number(sshd->Port()),
+                               sshd->HostKeyFingerprint(),
+                               seed,
                                down ? remoteSource : folder + QStringLiteral("/ours.bin"),
                                down ? QStringLiteral("/dev/null") : source};
         return Paired::Checked([args] { return Paired::RunSelf(args); });
     };
     const auto sftp = [&](const QStringList& args, bool down) {
-        const QByteArray input = down ? "get " + QFile::encodeName(remoteSource) + " /dev/null\n"
-                                      : "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder)
-                                            + "/openssh.bin\n";
+        const QByteArray input =
+            down ? "get " + QFile::encodeName(remoteSource) + " /dev/null\n"
+                 : "put " + QFile::encodeName(source) + ' ' + QFile::encodeName(folder) + "/openssh.bin\n";
         return Paired::Checked([args, input] { return Paired::RunProcess(QStringLiteral("sftp"), args, input); });
     };
 
     const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("SFTP, %.0f MB, %d pairs alternating Tollgard and sftp -b (after one warm-up each); whole processes\n"
-                "on both sides, connect and login included, peak RSS from /usr/bin/time; ratio = Tollgard's throughput\n"
-                "over sftp's, median (range) of the pairs. Tollgard writes up to %lld KiB per request, %d in flight.\n",
-                mb, pairs, static_cast<long long>(SftpService::MaxWriteBlock / 1024), SftpService::WritesInFlight);
-    const QString sameSettings = QStringLiteral("same algorithms: kex %1, cipher %2%3")
-                                     .arg(algorithms->Kex, algorithms->Cipher,
-                                          aead ? QString() : QStringLiteral(", MAC ") + algorithms->Mac);
-    const QString defaultSettings = QStringLiteral("sftp's own defaults; ours kex %1, cipher %2")
-                                        .arg(algorithms->Kex, algorithms->Cipher);
+    std::printf(
+        "SFTP, %.0f MB, %d pairs alternating Tollgard and sftp -b (after one warm-up each); whole processes\n"
+        "on both sides, connect and login included, peak RSS from /usr/bin/time; ratio = Tollgard's throughput\n"
+        "over sftp's, median (range) of the pairs. Tollgard writes up to %lld KiB per request, %d in flight.\n",
+        mb, pairs, static_cast<long long>(SftpService::MaxWriteBlock / 1024), SftpService::WritesInFlight);
+    const QString sameSettings =
+        QStringLiteral("same algorithms: kex %1, cipher %2%3")
+            .arg(algorithms->Kex, algorithms->Cipher, aead ? QString() : QStringLiteral(", MAC ") + algorithms->Mac);
+    const QString defaultSettings =
+        QStringLiteral("sftp's own defaults; ours kex %1, cipher %2").arg(algorithms->Kex, algorithms->Cipher);
     struct Row {
         const char* Label;
         bool Down;

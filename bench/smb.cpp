@@ -118,10 +118,14 @@ int main(int argc, char** argv)
     }
     const QString port = QString::number(samba->Port());
     const auto smbclient = [&](const QString& command, bool matched) {
-        QStringList arguments{QStringLiteral("//127.0.0.1/share"), QStringLiteral("-p"), port, QStringLiteral("-U"),
+        QStringList arguments{QStringLiteral("//127.0.0.1/share"),
+                              QStringLiteral("-p"),
+                              port,
+                              QStringLiteral("-U"),
                               QStringLiteral("%1%%2").arg(QString::fromLatin1(SambaFixture::User),
                                                           QString::fromLatin1(SambaFixture::Password)),
-                              QStringLiteral("-c"), command};
+                              QStringLiteral("-c"),
+                              command};
         if (matched)
             arguments << QStringLiteral("-m") << QStringLiteral("SMB2_10")
                       << QStringLiteral("--option=client signing=required");
@@ -136,26 +140,29 @@ int main(int argc, char** argv)
         for (const bool download : {true, false}) {
             const QStringList ours = download ? QStringList{QStringLiteral("down"), port}
                                               : QStringList{QStringLiteral("up"), port, localFile};
-            const QStringList tool =
-                smbclient(download ? QStringLiteral("get big.bin /dev/null")
-                                   : QStringLiteral("put %1 up2.bin").arg(localFile),
-                          matched);
+            const QStringList tool = smbclient(download ? QStringLiteral("get big.bin /dev/null")
+                                                        : QStringLiteral("put %1 up2.bin").arg(localFile),
+                                               matched);
             QString ourSettings;
             QString toolSettings;
-            const auto result = Paired::Compare(
-                pairs, Paired::Checked([&] {
-                    return Paired::RunSelf(ours, ourSettings.isEmpty() ? std::function<void()>([&] { ourSettings = SessionSettings(*samba); })
-                                                                       : std::function<void()>());
-                }),
-                Paired::Checked([&] {
-                    return Paired::RunProcess(QStringLiteral("smbclient"), tool, {},
-                                              toolSettings.isEmpty() ? std::function<void()>([&] { toolSettings = SessionSettings(*samba); })
-                                                                     : std::function<void()>());
-                }));
+            const auto result =
+                Paired::Compare(pairs, Paired::Checked([&] {
+                                    return Paired::RunSelf(ours, ourSettings.isEmpty() ? std::function<void()>([&] {
+                                                               ourSettings = SessionSettings(*samba);
+                                                           })
+                                                                                       : std::function<void()>());
+                                }),
+                                Paired::Checked([&] {
+                                    return Paired::RunProcess(QStringLiteral("smbclient"), tool, {},
+                                                              toolSettings.isEmpty() ? std::function<void()>([&] {
+                                                                  toolSettings = SessionSettings(*samba);
+                                                              })
+                                                                                     : std::function<void()>());
+                                }));
             if (!result)
                 return 1;
-            const QByteArray label = QByteArray(download ? "download" : "upload") +
-                                     (matched ? ", like for like" : ", smbclient's defaults");
+            const QByteArray label =
+                QByteArray(download ? "download" : "upload") + (matched ? ", like for like" : ", smbclient's defaults");
             Paired::PrintThroughput(label.constData(), mb, *result, "smbclient",
                                     QStringLiteral("ours %1; smbclient %2").arg(ourSettings, toolSettings), 1.0);
         }

@@ -96,17 +96,19 @@ int main(int argc, char** argv)
     std::printf("`true` over SSH, whole processes (start to exit), %d pairs after a warm-up; ratio = our time / "
                 "OpenSSH's, median (range); peak memory of each process\n",
                 pairs);
-    for (const auto& [label, server] : {std::pair{"like for like", matched.get()}, std::pair{"each client's defaults", defaults.get()}}) {
-        const QStringList childArgs = QStringList{QStringLiteral("one"), QString::number(server->Port())} + key.ChildArguments();
+    for (const auto& [label, server] :
+         {std::pair{"like for like", matched.get()}, std::pair{"each client's defaults", defaults.get()}}) {
+        const QStringList childArgs =
+            QStringList{QStringLiteral("one"), QString::number(server->Port())} + key.ChildArguments();
         const QStringList sshArgs = SshBench::SshArguments(*server, key, QStringLiteral("true"));
         QString ours;
-        const auto result = Paired::Compare(
-            pairs, Paired::Checked([&] {
-                Paired::Run run = Paired::RunSelf(childArgs);
-                ours = QString::fromUtf8(run.Output).trimmed();
-                return run;
-            }),
-            Paired::Checked([&] { return Paired::RunProcess(QStringLiteral("ssh"), sshArgs); }));
+        const auto result =
+            Paired::Compare(pairs, Paired::Checked([&] {
+                                Paired::Run run = Paired::RunSelf(childArgs);
+                                ours = QString::fromUtf8(run.Output).trimmed();
+                                return run;
+                            }),
+                            Paired::Checked([&] { return Paired::RunProcess(QStringLiteral("ssh"), sshArgs); }));
         if (!result) {
             return 1;
         }

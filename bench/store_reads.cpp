@@ -73,8 +73,8 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     auto storage = std::make_shared<TimedSecureStorage>(
         std::make_shared<App::Platform::KeychainSecureStorage>(QStringLiteral("TollgardBench")));
-    App::Platform::DeviceStores stores(storage, std::make_shared<App::Platform::Preferences>(
-                                                    settings.filePath(QStringLiteral("settings.ini"))));
+    App::Platform::DeviceStores stores(
+        storage, std::make_shared<App::Platform::Preferences>(settings.filePath(QStringLiteral("settings.ini"))));
 
     const SecureStorageAvailability availability = Async::WaitFor(storage->CheckAvailabilityAsync());
     if (!availability.Available) {

@@ -72,9 +72,9 @@ struct XServer {
 
     bool Start()
     {
-        Xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+        Xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!Xvfb.waitForReadyRead(10'000)) {
             return false;
         }
@@ -141,12 +141,17 @@ int main(int argc, char** argv)
         for (const QString& arg : args) {
             quoted << QStringLiteral("'%1'").arg(QString(arg).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
         }
-        return Paired::RunProcess(QStringLiteral("/bin/sh"),
-                                  {QStringLiteral("-c"), QStringLiteral("ssh %1 | cat > /dev/null").arg(quoted.join(QLatin1Char(' ')))});
+        return Paired::RunProcess(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("ssh %1 | cat > /dev/null").arg(quoted.join(QLatin1Char(' ')))});
     };
     const auto xterm = [&](const QString& command) {
-        QStringList args{QStringLiteral("DISPLAY=") + display.Name, QStringLiteral("xterm"), QStringLiteral("-geometry"),
-                         QStringLiteral("120x40"), QStringLiteral("-e"), QStringLiteral("ssh")};
+        QStringList args{QStringLiteral("DISPLAY=") + display.Name,
+                         QStringLiteral("xterm"),
+                         QStringLiteral("-geometry"),
+                         QStringLiteral("120x40"),
+                         QStringLiteral("-e"),
+                         QStringLiteral("ssh")};
         args << SshBench::SshArguments(*sshd, key, command);
         return Paired::RunProcess(QStringLiteral("env"), args);
     };
@@ -233,9 +238,10 @@ int main(int argc, char** argv)
     std::printf("Tollgard SSH console (xterm.js): %.1f MB/s, peak %.1f MB + web renderer %.1f MB; page load and "
                 "connect %.2f s (not counted)\n",
                 mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB(), startUpSeconds);
-    std::printf("ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.50)\n",
-                mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
-                Paired::Format(Summarise(ttRatios)).constData());
+    std::printf(
+        "ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.50)\n",
+        mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
+        Paired::Format(Summarise(ttRatios)).constData());
     std::printf("xterm drawing it (ssh in xterm, Xvfb): %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; "
                 "ratio %s\n",
                 mb / Summarise(xtermSeconds).Median, Summarise(xtermPeak).Median, Summarise(xtermStart).Median,

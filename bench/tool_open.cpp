@@ -86,10 +86,18 @@ int main(int argc, char* argv[])
     Tests::Settle();
 
     const std::pair<ToolPage, const char*> tools[] = {
-        {ToolPage::Ping, "ping"},           {ToolPage::Traceroute, "traceroute"}, {ToolPage::Whois, "whois"},
-        {ToolPage::PortCheck, "port check"}, {ToolPage::PortScanner, "port scanner"}, {ToolPage::Sftp, "SFTP"},
-        {ToolPage::QuickSsh, "quick SSH"},  {ToolPage::QuickRdp, "quick RDP"},   {ToolPage::Certificate, "certificate"},
-        {ToolPage::DeviceInfo, "device info"}, {ToolPage::Ftp, "FTP"},          {ToolPage::WakeOnLan, "Wake-on-LAN"},
+        {ToolPage::Ping, "ping"},
+        {ToolPage::Traceroute, "traceroute"},
+        {ToolPage::Whois, "whois"},
+        {ToolPage::PortCheck, "port check"},
+        {ToolPage::PortScanner, "port scanner"},
+        {ToolPage::Sftp, "SFTP"},
+        {ToolPage::QuickSsh, "quick SSH"},
+        {ToolPage::QuickRdp, "quick RDP"},
+        {ToolPage::Certificate, "certificate"},
+        {ToolPage::DeviceInfo, "device info"},
+        {ToolPage::Ftp, "FTP"},
+        {ToolPage::WakeOnLan, "Wake-on-LAN"},
         {ToolPage::Smb, "SMB"},
     };
     const auto open = [&](const std::function<void()>& push) {

@@ -142,7 +142,8 @@ Figures Measure(QQmlEngine& engine, const char* qml, int seconds)
     QElapsedTimer frame;
     // The work of one frame: from synchronising the items into the scene
     // graph until the frame is out.
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] { frame.start(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&] { frame.start(); }, Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
@@ -184,7 +185,8 @@ int main(int argc, char* argv[])
     const Figures gauges = Measure(engine, gaugesOnly.constData(), seconds);
 
     QQuickWindow probe;
-    const auto api = probe.rendererInterface() ? probe.rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
+    const auto api =
+        probe.rendererInterface() ? probe.rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
     std::printf("renderer: %s\n", api == QSGRendererInterface::Software ? "software" : "hardware (RHI)");
     std::printf("%-44s %8s %8s %7s %12s\n", "page (100 cards, 300 animated items)", "p50 ms", "p99 ms", "frames",
                 "RSS MiB");

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             [[maybe_unused]] const auto bytes = Bridge::DecodeBytes(message->Payload);
         }
     }
-    [[maybe_unused]] const auto frame = Bridge::DataFrame(QByteArray(reinterpret_cast<const char*>(data),
-                                                                     static_cast<qsizetype>(size)));
+    [[maybe_unused]] const auto frame =
+        Bridge::DataFrame(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     return 0;
 }

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A host and port written back out parse to the same pair, unless the
         // host itself holds characters that have a meaning in an address.
         if (!parsed.Host.contains(QLatin1Char('/')) && !parsed.Host.contains(QLatin1Char('[')) &&
-            !parsed.Host.contains(QLatin1Char(']')) && parsed.Host.trimmed() == parsed.Host &&
-            !parsed.Host.isEmpty()) {
+            !parsed.Host.contains(QLatin1Char(']')) && parsed.Host.trimmed() == parsed.Host && !parsed.Host.isEmpty()) {
             const auto again = SshUrlParser::ParseHostPort(SshUrlParser::FormatHostPort(parsed.Host, parsed.Port), 1);
             if (!(again.Host == parsed.Host && again.Port == parsed.Port)) {
                 __builtin_trap();

@@ -47,51 +47,69 @@ using Reader = void (*)(QByteArrayView);
 
 // The order is the seed files' first byte (fuzz/corpus/proxmox_replies).
 const Reader Readers[] = {
-    [](QByteArrayView b) { ReadAndMap<ProxmoxNodesResponse>(b, [](const auto& r) {
-        PreferredListedNode(r.Data.value_or(QList<ProxmoxNodeRaw>{}));
-    }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxStatusResponse>(b, [](const auto& r) { MapNodeStatus(QStringLiteral("n"), r); }); },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxNodesResponse>(
+            b, [](const auto& r) { PreferredListedNode(r.Data.value_or(QList<ProxmoxNodeRaw>{})); });
+    },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxStatusResponse>(b, [](const auto& r) { MapNodeStatus(QStringLiteral("n"), r); });
+    },
     [](QByteArrayView b) { ReadAndMap<ProxmoxVersionResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxStorageResponse>(b, [](const auto& r) { MapStorages(r); }); },
-    [](QByteArrayView b) { ReadAndMap<PbsDatastoresResponse>(b, [](const auto& r) {
-        for (const PbsDatastoreRaw& store : r.Data.value_or(QList<PbsDatastoreRaw>{})) {
-            MapDatastore(store, PbsDatastoreStatusRaw{});
-        }
-    }); },
-    [](QByteArrayView b) { ReadAndMap<PbsDatastoreStatusResponse>(b, [](const auto& r) {
-        MapDatastore(PbsDatastoreRaw{}, r.Data.value_or(PbsDatastoreStatusRaw{}));
-    }); },
+    [](QByteArrayView b) {
+        ReadAndMap<PbsDatastoresResponse>(b, [](const auto& r) {
+            for (const PbsDatastoreRaw& store : r.Data.value_or(QList<PbsDatastoreRaw>{})) {
+                MapDatastore(store, PbsDatastoreStatusRaw{});
+            }
+        });
+    },
+    [](QByteArrayView b) {
+        ReadAndMap<PbsDatastoreStatusResponse>(
+            b, [](const auto& r) { MapDatastore(PbsDatastoreRaw{}, r.Data.value_or(PbsDatastoreStatusRaw{})); });
+    },
     [](QByteArrayView b) { ReadAndMap<ProxmoxTasksResponse>(b, [](const auto& r) { MapBackupTasks(r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxTaskLogResponse>(b, [](const auto& r) { JoinTaskLog(r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxDisksResponse>(b, [](const auto& r) { MapDisks(r); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxDiskSmartResponse>(b, [](const auto& r) { MapSmart(r); }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxGuestsResponse>(b, [](const auto& r) {
-        const auto list = MapGuestList(r);
-        BuildGuestSummary(list, list);
-    }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxGuestStatusResponse>(b, [](const auto& r) {
-        BuildGuestStatus(r.Data.value_or(ProxmoxGuestStatusRaw{}), 1, ProxmoxGuestType::Lxc, std::nullopt, std::nullopt);
-    }); },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxGuestsResponse>(b, [](const auto& r) {
+            const auto list = MapGuestList(r);
+            BuildGuestSummary(list, list);
+        });
+    },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxGuestStatusResponse>(b, [](const auto& r) {
+            BuildGuestStatus(r.Data.value_or(ProxmoxGuestStatusRaw{}), 1, ProxmoxGuestType::Lxc, std::nullopt,
+                             std::nullopt);
+        });
+    },
     [](QByteArrayView b) { ReadAndMap<ProxmoxGuestConfigResponse>(b, [](const auto& r) { ExerciseValue(r.Data); }); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxLxcInterfacesResponse>(b, [](const auto& r) { ExtractLxcIp(r.Data); }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxQemuAgentNetworkResponse>(b, [](const auto& r) { ReadQemuAgentAddress(r); }); },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxQemuAgentNetworkResponse>(b, [](const auto& r) { ReadQemuAgentAddress(r); });
+    },
     [](QByteArrayView b) { ReadAndMap<ProxmoxNextIdResponse>(b, [](const auto& r) { ParseNextVmId(r); }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxVncProxyResponse>(b, [](const auto& r) {
-        if (r.Data) {
-            ReadConsolePort(r.Data->Port);
-        }
-    }); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxTermProxyResponse>(b, [](const auto& r) {
-        if (r.Data) {
-            ReadConsolePort(r.Data->Port);
-        }
-    }); },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxVncProxyResponse>(b, [](const auto& r) {
+            if (r.Data) {
+                ReadConsolePort(r.Data->Port);
+            }
+        });
+    },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxTermProxyResponse>(b, [](const auto& r) {
+            if (r.Data) {
+                ReadConsolePort(r.Data->Port);
+            }
+        });
+    },
     [](QByteArrayView b) { ReadAndMap<ProxmoxTicketResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ReadAndMap<ProxmoxUpidResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ExerciseValue(ParseJsonValue(b)); },
-    [](QByteArrayView b) { ReadAndMap<ProxmoxClusterStatusResponse>(b, [](const auto& r) {
-        LocalClusterNode(r.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>{}));
-    }); },
+    [](QByteArrayView b) {
+        ReadAndMap<ProxmoxClusterStatusResponse>(
+            b, [](const auto& r) { LocalClusterNode(r.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>{})); });
+    },
 };
 
 } // namespace

@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRecordRoundTrip<std::optional<QList<HyperV::HyperVGuestSshConfig>>>(rest, restSize);
         break;
     case 2:
-        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Proxmox>>>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Proxmox>>>>(
+            rest, restSize);
         break;
     case 3:
-        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Esxi>>>>(rest, restSize);
+        CheckRecordRoundTrip<std::optional<QList<Docker::StoredGuestDockerConfig<Docker::GuestHost::Esxi>>>>(rest,
+                                                                                                             restSize);
         break;
     case 4:
         CheckRecordRoundTrip<std::optional<QList<Network::WakeOnLanTarget>>>(rest, restSize);

@@ -153,8 +153,8 @@ QColor CircularGaugeView::SeverityColor(double percentage)
 QColor CircularGaugeView::Lerp(const QColor& a, const QColor& b, double t)
 {
     const auto channel = [t](float from, float to) { return static_cast<float>(from + (to - from) * t); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
-                            channel(a.blueF(), b.blueF()), 1.0F);
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            1.0F);
 }
 
 QPointF CircularGaugeView::PolarPoint(float centreX, float centreY, float radius, float angleDegrees)

@@ -84,10 +84,7 @@ QString DisplayFormatSingleton::bytesAdaptive(double bytes) const
     return DisplayFormat::BytesAdaptive(static_cast<int64_t>(bytes));
 }
 
-QString DisplayFormatSingleton::rate(double bytesPerSecond) const
-{
-    return DisplayFormat::Rate(bytesPerSecond);
-}
+QString DisplayFormatSingleton::rate(double bytesPerSecond) const { return DisplayFormat::Rate(bytesPerSecond); }
 
 QString DisplayFormatSingleton::load(const QVariant& value) const
 {

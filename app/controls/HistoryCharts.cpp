@@ -30,10 +30,10 @@ double Member(const QVariant& value, const char* name)
     return value.toMap().value(QString::fromLatin1(name)).toDouble();
 }
 
-template <typename Sample>
+template<typename Sample>
 Sample FromVariant(const QVariant& value);
 
-template <>
+template<>
 LoadSample FromVariant<LoadSample>(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<LoadSample>()) {
@@ -42,7 +42,7 @@ LoadSample FromVariant<LoadSample>(const QVariant& value)
     return {Member(value, "oneMin"), Member(value, "fiveMin"), Member(value, "fifteenMin")};
 }
 
-template <>
+template<>
 UsageSample FromVariant<UsageSample>(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<UsageSample>()) {
@@ -51,7 +51,7 @@ UsageSample FromVariant<UsageSample>(const QVariant& value)
     return {Member(value, "cpuPercent"), Member(value, "ramPercent")};
 }
 
-template <typename Sample>
+template<typename Sample>
 QList<Sample> FromVariants(const QVariantList& values)
 {
     QList<Sample> result;
@@ -62,7 +62,7 @@ QList<Sample> FromVariants(const QVariantList& values)
     return result;
 }
 
-template <typename Sample>
+template<typename Sample>
 QVariantList ToVariants(const QList<Sample>& samples)
 {
     QVariantList result;
@@ -136,10 +136,7 @@ void DrawSmoothedSeries(QPainter& painter, QSizeF area, const QList<QPointF>& po
 // one such sample would make the whole scale NaN and blank every curve.
 namespace {
 
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
+double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
 } // namespace
 
@@ -208,20 +205,11 @@ void HistoryChartView::setSamples(const QVariantList& samples)
     update();
 }
 
-void LoadHistoryChartView::TakeSamples(const QVariantList& samples)
-{
-    m_values = FromVariants<LoadSample>(samples);
-}
+void LoadHistoryChartView::TakeSamples(const QVariantList& samples) { m_values = FromVariants<LoadSample>(samples); }
 
-void LoadHistoryChartView::SetSamples(const QList<LoadSample>& samples)
-{
-    setSamples(ToVariants(samples));
-}
+void LoadHistoryChartView::SetSamples(const QList<LoadSample>& samples) { setSamples(ToVariants(samples)); }
 
-void LoadHistoryChartView::paint(QPainter* painter)
-{
-    Draw(*painter, size(), m_values);
-}
+void LoadHistoryChartView::paint(QPainter* painter) { Draw(*painter, size(), m_values); }
 
 void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<LoadSample>& samples)
 {
@@ -234,20 +222,11 @@ void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<Load
                      [](double value) { return DisplayFormat::LoadNumber(value); });
 }
 
-void UsageHistoryChartView::TakeSamples(const QVariantList& samples)
-{
-    m_values = FromVariants<UsageSample>(samples);
-}
+void UsageHistoryChartView::TakeSamples(const QVariantList& samples) { m_values = FromVariants<UsageSample>(samples); }
 
-void UsageHistoryChartView::SetSamples(const QList<UsageSample>& samples)
-{
-    setSamples(ToVariants(samples));
-}
+void UsageHistoryChartView::SetSamples(const QList<UsageSample>& samples) { setSamples(ToVariants(samples)); }
 
-void UsageHistoryChartView::paint(QPainter* painter)
-{
-    Draw(*painter, size(), m_values);
-}
+void UsageHistoryChartView::paint(QPainter* painter) { Draw(*painter, size(), m_values); }
 
 QColor UsageHistoryChartView::CpuColor() { return CpuColour; }
 

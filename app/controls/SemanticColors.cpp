@@ -40,15 +40,9 @@ QColor SemanticColors::Danger() { return Pick(u"DangerLight", u"DangerDark"); }
 bool SurfaceTheme::IsDark() { return SemanticColors::IsDark(); }
 QColor SurfaceTheme::PrimaryText() { return Pick(u"TextPrimaryLight", u"TextPrimaryDark"); }
 
-QColor SurfaceTheme::FaintOverlay()
-{
-    return IsDark() ? WithAlpha(Qt::white, 0.15F) : WithAlpha(Qt::black, 0.12F);
-}
+QColor SurfaceTheme::FaintOverlay() { return IsDark() ? WithAlpha(Qt::white, 0.15F) : WithAlpha(Qt::black, 0.12F); }
 
-QColor SurfaceTheme::FaintGridline()
-{
-    return IsDark() ? WithAlpha(Qt::white, 0.10F) : WithAlpha(Qt::black, 0.08F);
-}
+QColor SurfaceTheme::FaintGridline() { return IsDark() ? WithAlpha(Qt::white, 0.10F) : WithAlpha(Qt::black, 0.08F); }
 
 void RepaintOnAppearanceChange(QQuickItem* item)
 {

@@ -33,9 +33,8 @@ QCoro::Task<> DialogService::AlertAsync(QString title, QString message, QString 
     co_await AskAsync(std::move(question), std::move(token));
 }
 
-QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QString acceptText,
-                                              QString cancelText, bool destructive,
-                                              Core::Async::CancellationToken token)
+QCoro::Task<bool> DialogService::ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText,
+                                              bool destructive, Core::Async::CancellationToken token)
 {
     Question question;
     question.Title = std::move(title);

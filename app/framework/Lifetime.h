@@ -89,10 +89,7 @@ class Guard {
 public:
     Guard() = default;
 
-    explicit operator bool() const
-    {
-        return m_page && m_page->Alive && (!m_counter || *m_counter == m_generation);
-    }
+    explicit operator bool() const { return m_page && m_page->Alive && (!m_counter || *m_counter == m_generation); }
     // Cancelled when the page closes or, for a generation's guard, when a
     // newer request of its kind starts. A default guard's token never fires.
     Core::Async::CancellationToken Token() const { return m_token; }
@@ -102,11 +99,8 @@ private:
     friend class Generation;
     Guard(std::shared_ptr<detail::PageState> page, std::shared_ptr<const uint64_t> counter, uint64_t generation,
           Core::Async::CancellationToken token)
-        : m_page(page),
-          m_hold(std::make_shared<detail::Hold>(std::move(page))),
-          m_counter(std::move(counter)),
-          m_generation(generation),
-          m_token(std::move(token))
+        : m_page(page), m_hold(std::make_shared<detail::Hold>(std::move(page))), m_counter(std::move(counter)),
+          m_generation(generation), m_token(std::move(token))
     {
     }
 
@@ -157,9 +151,9 @@ public:
     Guard Next()
     {
         ++*m_counter;
-        auto previous = std::exchange(m_current, std::make_unique<Core::Async::CancellationTokenSource>(
-                                                     Core::Async::CancellationTokenSource::CreateLinked(
-                                                         {m_page->Closing.Token()})));
+        auto previous = std::exchange(
+            m_current, std::make_unique<Core::Async::CancellationTokenSource>(
+                           Core::Async::CancellationTokenSource::CreateLinked({m_page->Closing.Token()})));
         const Guard guard(m_page, m_counter, *m_counter, m_current->Token());
         if (previous) {
             previous->Cancel();
@@ -184,6 +178,7 @@ public:
         ++*m_counter;
         CancelCurrent();
     }
+
 private:
     void CancelCurrent()
     {

@@ -74,15 +74,9 @@ void Navigator::SetWindowShown(bool shown)
     UpdateShown();
 }
 
-PageViewModel* Navigator::Push(std::unique_ptr<PageViewModel> page)
-{
-    return Adopt(std::move(page), m_currentTab);
-}
+PageViewModel* Navigator::Push(std::unique_ptr<PageViewModel> page) { return Adopt(std::move(page), m_currentTab); }
 
-PageViewModel* Navigator::PushModal(std::unique_ptr<PageViewModel> page)
-{
-    return Adopt(std::move(page), ModalStack);
-}
+PageViewModel* Navigator::PushModal(std::unique_ptr<PageViewModel> page) { return Adopt(std::move(page), ModalStack); }
 
 void Navigator::Pop()
 {
@@ -92,10 +86,7 @@ void Navigator::Pop()
     }
 }
 
-void Navigator::PopToRoot()
-{
-    PopTo(m_currentTab, 1);
-}
+void Navigator::PopToRoot() { PopTo(m_currentTab, 1); }
 
 void Navigator::PopModal()
 {
@@ -104,10 +95,7 @@ void Navigator::PopModal()
     }
 }
 
-bool Navigator::CanGoBack() const
-{
-    return !m_modal.empty() || m_tabs[static_cast<size_t>(m_currentTab)].size() > 1;
-}
+bool Navigator::CanGoBack() const { return !m_modal.empty() || m_tabs[static_cast<size_t>(m_currentTab)].size() > 1; }
 
 bool Navigator::backKey()
 {

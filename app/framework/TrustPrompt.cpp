@@ -15,7 +15,8 @@ QCoro::Task<TrustAnswer> TrustPrompt::AskAsync(TrustQuestion question, Core::Asy
     DialogService::Question dialog;
     if (question.IsChange()) {
         dialog.Title = AppStrings::Get(QStringLiteral("trust.changedTitle"));
-        dialog.Message = AppStrings::Get(QStringLiteral("trust.changedMessage"), {*question.Stored, question.Presented});
+        dialog.Message =
+            AppStrings::Get(QStringLiteral("trust.changedMessage"), {*question.Stored, question.Presented});
         dialog.AcceptText = AppStrings::Get(QStringLiteral("trust.acceptChange"));
         // Accepting a changed identity is the risky answer.
         dialog.Destructive = true;

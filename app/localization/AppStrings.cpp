@@ -167,10 +167,7 @@ QString AppStrings::Get(const QString& key)
     return found ? found->first.Text : key;
 }
 
-QString AppStrings::Get(const QString& key, const QVariantList& arguments)
-{
-    return Format(Get(key), arguments);
-}
+QString AppStrings::Get(const QString& key, const QVariantList& arguments) { return Format(Get(key), arguments); }
 
 QString AppStrings::Plural(const QString& key, qint64 count, const QVariantList& arguments)
 {
@@ -210,10 +207,7 @@ QString AppStrings::Format(const QString& text, const QVariantList& arguments)
     return result;
 }
 
-QString QmlStrings::text(const QString& key) const
-{
-    return key.isEmpty() ? QString() : AppStrings::Get(key);
-}
+QString QmlStrings::text(const QString& key) const { return key.isEmpty() ? QString() : AppStrings::Get(key); }
 
 namespace {
 

@@ -47,10 +47,7 @@ public:
 };
 
 // Shorthands for C++ pages, whose keys are fixed ASCII texts.
-inline QString Text(const char* key)
-{
-    return AppStrings::Get(QString::fromLatin1(key));
-}
+inline QString Text(const char* key) { return AppStrings::Get(QString::fromLatin1(key)); }
 
 inline QString Text(const char* key, const QVariantList& arguments)
 {
@@ -80,8 +77,8 @@ public:
                                const QVariant& arg2 = {}, const QVariant& arg3 = {}) const;
     // The form for count (a whole number; any other number takes the "other"
     // form), with count as {0} and up to three more arguments as {1}, ...
-    Q_INVOKABLE QString plural(const QString& key, double count, const QVariant& arg1 = {},
-                               const QVariant& arg2 = {}, const QVariant& arg3 = {}) const;
+    Q_INVOKABLE QString plural(const QString& key, double count, const QVariant& arg1 = {}, const QVariant& arg2 = {},
+                               const QVariant& arg3 = {}) const;
 };
 
 } // namespace Tollgard::App::Localization

@@ -105,8 +105,8 @@ bool CanStart(const QByteArray& user)
     Conversation conversation{user, {}};
     const pam_conv conv{Converse, &conversation};
     PamSession session;
-    session.Status = ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv,
-                                 &session.Handle);
+    session.Status =
+        ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
     return session.Status == PAM_SUCCESS;
 }
 
@@ -115,8 +115,8 @@ bool Check(const QByteArray& user, QByteArray password)
     Conversation conversation{user, std::move(password)};
     const pam_conv conv{Converse, &conversation};
     PamSession session;
-    session.Status = ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv,
-                                 &session.Handle);
+    session.Status =
+        ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
     bool accepted = false;
     if (session.Status == PAM_SUCCESS) {
         session.Status = ::pam_authenticate(session.Handle, PAM_DISALLOW_NULL_AUTHTOK);
@@ -139,10 +139,7 @@ BiometricAuthService::BiometricAuthService() : m_userName(CurrentUserName()) {}
 
 BiometricAuthService::BiometricAuthService(QString userName) : m_userName(std::move(userName)) {}
 
-QCoro::Task<bool> BiometricAuthService::IsAvailableAsync()
-{
-    co_return CanStart(m_userName.toLocal8Bit());
-}
+QCoro::Task<bool> BiometricAuthService::IsAvailableAsync() { co_return CanStart(m_userName.toLocal8Bit()); }
 
 QCoro::Task<bool> BiometricAuthService::AuthenticateAsync(QString /*reason*/, QString password,
                                                           Core::Async::CancellationToken token)

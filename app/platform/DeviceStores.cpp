@@ -28,9 +28,10 @@ DeviceStores::DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage,
       DataLock(std::make_shared<Core::Async::AsyncLock>()),
       Backup(std::make_shared<Core::Export::BackupService>(Endpoints, Credentials, SshKeys, NoIpCredentials, HostKeys,
                                                            WakeOnLanTargets, DataLock)),
-      Migration(std::make_shared<Core::Credentials::CredentialMigrationService>(Endpoints, Credentials, SshKeys,
-                                                                                DataLock)),
-      CloudSync(std::make_shared<Core::Export::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore, Settings))
+      Migration(
+          std::make_shared<Core::Credentials::CredentialMigrationService>(Endpoints, Credentials, SshKeys, DataLock)),
+      CloudSync(
+          std::make_shared<Core::Export::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore, Settings))
 {
 }
 

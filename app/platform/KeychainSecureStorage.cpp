@@ -5,7 +5,6 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
-
 #include <memory>
 
 namespace Tollgard::App::Platform {

@@ -89,24 +89,15 @@ void Preferences::Write(const QString& key, const QVariant& value)
     }
 }
 
-void Preferences::SetInt32(const QString& key, int32_t value)
-{
-    Write(key, QString::number(value));
-}
+void Preferences::SetInt32(const QString& key, int32_t value) { Write(key, QString::number(value)); }
 
-void Preferences::SetInt64(const QString& key, int64_t value)
-{
-    Write(key, QString::number(value));
-}
+void Preferences::SetInt64(const QString& key, int64_t value) { Write(key, QString::number(value)); }
 
 void Preferences::SetBool(const QString& key, bool value)
 {
     Write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void Preferences::SetString(const QString& key, const QString& value)
-{
-    Write(key, value);
-}
+void Preferences::SetString(const QString& key, const QString& value) { Write(key, value); }
 
 } // namespace Tollgard::App::Platform

@@ -169,10 +169,7 @@ QCoro::Task<> PreferencesAppSettingsStore::SetAppColorThemeAsync(AppColorTheme t
     co_return;
 }
 
-QCoro::Task<QString> PreferencesAppSettingsStore::GetAppLanguageAsync()
-{
-    co_return ReadAppLanguage(*m_preferences);
-}
+QCoro::Task<QString> PreferencesAppSettingsStore::GetAppLanguageAsync() { co_return ReadAppLanguage(*m_preferences); }
 
 QCoro::Task<> PreferencesAppSettingsStore::SetAppLanguageAsync(QString language)
 {

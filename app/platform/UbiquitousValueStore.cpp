@@ -28,7 +28,8 @@ QByteArray BlobDigest(const QByteArray& blob)
 
 QString UbiquitousValueStore::DefaultFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("CloudSync"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("CloudSync"));
 }
 
 UbiquitousValueStore::UbiquitousValueStore(std::shared_ptr<Preferences> preferences)
@@ -42,10 +43,7 @@ QString UbiquitousValueStore::Folder() const
     return folder.isEmpty() ? DefaultFolder() : folder;
 }
 
-void UbiquitousValueStore::SetFolder(const QString& folder)
-{
-    m_preferences->SetString(FolderKey, folder);
-}
+void UbiquitousValueStore::SetFolder(const QString& folder) { m_preferences->SetString(FolderKey, folder); }
 
 std::optional<QByteArray> UbiquitousValueStore::ReadFile(const QString& name) const
 {
@@ -84,10 +82,7 @@ void UbiquitousValueStore::RemoveFile(const QString& name) const
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> UbiquitousValueStore::GetAsync()
-{
-    co_return ReadFile(BlobFileName);
-}
+QCoro::Task<std::optional<QByteArray>> UbiquitousValueStore::GetAsync() { co_return ReadFile(BlobFileName); }
 
 QCoro::Task<> UbiquitousValueStore::SetAsync(QByteArray data)
 {

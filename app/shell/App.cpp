@@ -17,7 +17,8 @@ QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
         co_await std::move(task);
     } catch (const std::exception& error) {
         if (app) {
-            Q_EMIT app->BackgroundFailure(QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
+            Q_EMIT app->BackgroundFailure(
+                QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
         }
     }
 }
@@ -50,10 +51,7 @@ App::App(Services services, Framework::Navigator& navigator, BackupPageFactory b
 {
 }
 
-void App::Start()
-{
-    Detach(RunStartupMigrationsAsync(), this, "start-up migration");
-}
+void App::Start() { Detach(RunStartupMigrationsAsync(), this, "start-up migration"); }
 
 void App::OnStopped()
 {

@@ -6,7 +6,6 @@
 #include "app/pages/tools/ToolsViewModel.h"
 #include "app/shell/AppServices.h"
 
-
 namespace Tollgard::App::Shell {
 namespace {
 
@@ -16,10 +15,7 @@ const char* const TabKeys[] = {"tab.dashboard", "tab.tools", "tab.settings"};
 } // namespace
 
 AppShell::AppShell(AppServices& services, QObject* parent)
-    : QObject(parent),
-      m_services(services),
-      m_dialogs(new Framework::DialogService(this)),
-      m_navigator(nullptr)
+    : QObject(parent), m_services(services), m_dialogs(new Framework::DialogService(this)), m_navigator(nullptr)
 {
     for (const auto* key : TabKeys) {
         m_tabTitles.append(Localization::AppStrings::Get(QString::fromLatin1(key)));
@@ -45,15 +41,9 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_tools = std::make_unique<ToolPages>(m_services, *m_dialogs, m_routes);
 }
 
-void AppShell::showEndpointEditor()
-{
-    m_routes.OpenEndpointEditor(std::nullopt);
-}
+void AppShell::showEndpointEditor() { m_routes.OpenEndpointEditor(std::nullopt); }
 
-void AppShell::showCredentials()
-{
-    m_routes.OpenCredentialManager();
-}
+void AppShell::showCredentials() { m_routes.OpenCredentialManager(); }
 
 void AppShell::showSearch()
 {

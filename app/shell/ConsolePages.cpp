@@ -56,8 +56,7 @@ std::unique_ptr<Pages::ProxmoxVncConsoleViewModel> ConsolePages::VirtualMachineC
 std::unique_ptr<Pages::EsxiConsoleViewModel> ConsolePages::EsxiConsole(EndpointConfig host, int32_t vmId,
                                                                        const QString& vmName)
 {
-    return std::make_unique<Pages::EsxiConsoleViewModel>(std::move(host), vmId, vmName,
-                                                         m_services.EsxiConsoleTickets,
+    return std::make_unique<Pages::EsxiConsoleViewModel>(std::move(host), vmId, vmName, m_services.EsxiConsoleTickets,
                                                          *m_services.Stores.CertificateTrust);
 }
 

@@ -30,7 +30,8 @@ DetailPages::DetailPages(AppServices& services, Framework::DialogService& dialog
             return std::make_unique<ReachabilitySectionsViewModel>(page, request);
         };
     };
-    m_bodies.insert(EndpointType::ProxmoxVe, reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
+    m_bodies.insert(EndpointType::ProxmoxVe,
+                    reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
                         return ReachabilitySectionsViewModel::ProbeOf(services.ProxmoxVe.GetNodeStatusAsync(e, t));
                     }));
     m_bodies.insert(EndpointType::Pbs, reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
@@ -44,12 +45,10 @@ DetailPages::DetailPages(AppServices& services, Framework::DialogService& dialog
 std::unique_ptr<EndpointDetailViewModel> DetailPages::EndpointDetail(EndpointConfig endpoint)
 {
     auto& stores = m_services.Stores;
-    DetailServices services{*stores.Endpoints,
-                            *stores.Settings,
-                            m_services.Geolocation,
-                            m_dialogs,
-                            HostActionServices{m_services.ProxmoxVe, m_services.PbsHostControl, m_services.LinuxHostStats,
-                                               m_services.WindowsHostStats, m_services.Esxi, *stores.HostSshConfigs}};
+    DetailServices services{*stores.Endpoints, *stores.Settings, m_services.Geolocation, m_dialogs,
+                            HostActionServices{m_services.ProxmoxVe, m_services.PbsHostControl,
+                                               m_services.LinuxHostStats, m_services.WindowsHostStats, m_services.Esxi,
+                                               *stores.HostSshConfigs}};
     // A kind without a body (a value this version does not know) is shown
     // with its header and a note in the status line.
     const auto body = m_bodies.value(endpoint.Type);

@@ -7,8 +7,7 @@ namespace Tollgard::App::Shell {
 
 using namespace Pages::Editors;
 
-EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator,
-                         Framework::DialogService& dialogs)
+EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator, Framework::DialogService& dialogs)
     : m_services(services), m_navigator(navigator), m_dialogs(dialogs), m_apiCheck(*services.Stores.Credentials)
 {
 }
@@ -16,12 +15,19 @@ EditorPages::EditorPages(AppServices& services, Framework::Navigator& navigator,
 CredentialServices EditorPages::Credentials()
 {
     auto& stores = m_services.Stores;
-    return {*stores.Credentials,        *stores.Endpoints,      *m_services.ProxmoxTickets,
-            *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
-            *stores.HostSshConfigs,     m_navigator,            m_dialogs};
+    return {*stores.Credentials,
+            *stores.Endpoints,
+            *m_services.ProxmoxTickets,
+            *stores.GuestDockerConfigs,
+            *stores.HyperVGuestSshConfigs,
+            *stores.EsxiGuestDockerConfigs,
+            *stores.HostSshConfigs,
+            m_navigator,
+            m_dialogs};
 }
 
-std::unique_ptr<EndpointEditorViewModel> EditorPages::EndpointEditor(std::optional<Core::Endpoints::EndpointConfig> existing)
+std::unique_ptr<EndpointEditorViewModel> EditorPages::EndpointEditor(
+    std::optional<Core::Endpoints::EndpointConfig> existing)
 {
     auto& stores = m_services.Stores;
     EndpointEditorServices services{*stores.Endpoints,

@@ -18,13 +18,14 @@ class EditorPages {
 public:
     EditorPages(AppServices& services, Framework::Navigator& navigator, Framework::DialogService& dialogs);
 
-    std::unique_ptr<Pages::Editors::EndpointEditorViewModel>
-    EndpointEditor(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt);
+    std::unique_ptr<Pages::Editors::EndpointEditorViewModel> EndpointEditor(
+        std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt);
     std::unique_ptr<Pages::Editors::CredentialManagerViewModel> CredentialManager();
-    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> CredentialEditor(Pages::Editors::CredentialKind kind,
-                                                                std::optional<Pages::Editors::SavedCredential> existing = {},
-                                                                Pages::Editors::CredentialEditorViewModel::OnSaved onSaved = {});
-    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> QuickIdentity(Pages::Editors::CredentialEditorViewModel::OnSaved onSaved);
+    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> CredentialEditor(
+        Pages::Editors::CredentialKind kind, std::optional<Pages::Editors::SavedCredential> existing = {},
+        Pages::Editors::CredentialEditorViewModel::OnSaved onSaved = {});
+    std::unique_ptr<Pages::Editors::CredentialEditorViewModel> QuickIdentity(
+        Pages::Editors::CredentialEditorViewModel::OnSaved onSaved);
 
     Pages::Editors::CredentialServices Credentials();
 

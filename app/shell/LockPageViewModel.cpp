@@ -12,10 +12,7 @@ LockPageViewModel::LockPageViewModel(Core::Security::IBiometricAuthService& auth
     SetTitle(AppStrings::Get(QStringLiteral("lock.title")));
 }
 
-void LockPageViewModel::unlock(const QString& password)
-{
-    Run(TryUnlockAsync(password));
-}
+void LockPageViewModel::unlock(const QString& password) { Run(TryUnlockAsync(password)); }
 
 QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)
 {

@@ -37,7 +37,10 @@ QCoro::Task<bool> SettingsPages::SwitchAppLockAsync(bool enabled, QString passwo
     co_return co_await lockSwitch(enabled, std::move(password));
 }
 
-std::unique_ptr<Framework::PageViewModel> SettingsPages::Backup() { return NotYetAvailable(QStringLiteral("backup.title")); }
+std::unique_ptr<Framework::PageViewModel> SettingsPages::Backup()
+{
+    return NotYetAvailable(QStringLiteral("backup.title"));
+}
 
 std::unique_ptr<Framework::PageViewModel> SettingsPages::NoIpAccount()
 {

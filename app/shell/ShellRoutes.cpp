@@ -41,7 +41,10 @@ void ShellRoutes::OpenCredentialManager() { m_shell.GetNavigator()->Push(m_shell
 
 void ShellRoutes::OpenQuickIdentity() { m_shell.GetNavigator()->Push(m_shell.Editors().QuickIdentity({})); }
 
-void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint) { m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint)); }
+void ShellRoutes::OpenSshConsole(const EndpointConfig& endpoint)
+{
+    m_shell.GetNavigator()->Push(m_shell.Consoles().SshConsole(endpoint));
+}
 
 void ShellRoutes::OpenOneOffSshConsole(const EndpointConfig& endpoint, const QString& hostKeyFingerprint)
 {
@@ -68,7 +71,8 @@ void ShellRoutes::OpenEsxiConsole(const EndpointConfig& host, int32_t vmId, cons
     m_shell.GetNavigator()->Push(m_shell.Consoles().EsxiConsole(host, vmId, vmName));
 }
 
-void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId, const QString& title)
+void ShellRoutes::OpenDockerContainer(const EndpointConfig& dockerHost, const QString& containerId,
+                                      const QString& title)
 {
     m_shell.GetNavigator()->Push(m_shell.Workloads().DockerContainer(dockerHost, containerId, title));
 }
@@ -91,7 +95,6 @@ void ShellRoutes::OpenEsxiVm(const EndpointConfig& host, int32_t vmId, const QSt
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }
-
 
 void ShellRoutes::OpenRemoteFilePreview(const QString& fileName, const QByteArray& content)
 {

@@ -25,8 +25,7 @@ public:
                               const QString& hostKeyFingerprint) override;
     void OpenRdpConsole(const Core::Endpoints::EndpointConfig& endpoint,
                         const Pages::RdpConsoleRequest& request) override;
-    void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
-                              const QString& title) override;
+    void OpenContainerConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId, const QString& title) override;
     void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                    const QString& title) override;
     void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;

@@ -38,16 +38,17 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
         return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
                                                                  DefaultDownloadFolder());
     case ToolPage::QuickSsh:
-        return std::make_unique<Pages::QuickSshViewModel>(m_services.HostKeyVerification, *m_services.Stores.Credentials,
-                                                          *m_services.Stores.Changes, m_dialogs, m_routes);
+        return std::make_unique<Pages::QuickSshViewModel>(m_services.HostKeyVerification,
+                                                          *m_services.Stores.Credentials, *m_services.Stores.Changes,
+                                                          m_dialogs, m_routes);
     case ToolPage::QuickRdp:
         return std::make_unique<Pages::QuickRdpViewModel>(*m_services.Stores.Credentials, *m_services.Stores.Changes,
                                                           m_routes);
     case ToolPage::Traceroute:
         return std::make_unique<Pages::TracerouteToolViewModel>(m_services.Traceroute);
     case ToolPage::WakeOnLan:
-        return std::make_unique<Pages::WakeOnLanToolViewModel>(m_services.WakeOnLan, *m_services.Stores.WakeOnLanTargets,
-                                                               *m_services.Stores.Changes);
+        return std::make_unique<Pages::WakeOnLanToolViewModel>(
+            m_services.WakeOnLan, *m_services.Stores.WakeOnLanTargets, *m_services.Stores.Changes);
     case ToolPage::Whois:
         return std::make_unique<Pages::WhoisToolViewModel>(m_services.Whois);
     case ToolPage::Ftp:
@@ -92,7 +93,7 @@ std::unique_ptr<Pages::Files::SftpToolViewModel> ToolPages::SftpTool()
 }
 
 std::unique_ptr<Pages::Files::RemoteFilePreviewViewModel> ToolPages::RemoteFilePreview(const QString& fileName,
-                                                                                      const QByteArray& content)
+                                                                                       const QByteArray& content)
 {
     return std::make_unique<Pages::Files::RemoteFilePreviewViewModel>(fileName, content);
 }

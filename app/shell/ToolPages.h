@@ -32,7 +32,7 @@ public:
     std::unique_ptr<Pages::Files::SftpToolViewModel> SftpTool();
     std::unique_ptr<Pages::Files::SmbToolViewModel> SmbTool();
     std::unique_ptr<Pages::Files::RemoteFilePreviewViewModel> RemoteFilePreview(const QString& fileName,
-                                                                               const QByteArray& content);
+                                                                                const QByteArray& content);
 
     // Where downloads go until the user picks another folder: the platform's
     // download folder, or the home folder without one.

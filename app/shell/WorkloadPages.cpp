@@ -4,8 +4,8 @@
 
 namespace Tollgard::App::Shell {
 
-std::unique_ptr<Pages::DockerContainerViewModel>
-WorkloadPages::DockerContainer(Core::Endpoints::EndpointConfig dockerHost, QString containerId, QString title)
+std::unique_ptr<Pages::DockerContainerViewModel> WorkloadPages::DockerContainer(
+    Core::Endpoints::EndpointConfig dockerHost, QString containerId, QString title)
 {
     return std::make_unique<Pages::DockerContainerViewModel>(std::move(dockerHost), std::move(containerId),
                                                              std::move(title), m_services.Docker, m_dialogs);

@@ -109,7 +109,8 @@ void DesktopAppearance::ReadPortal()
 void DesktopAppearance::OnSettingChanged(const QDBusMessage& message)
 {
     const auto arguments = message.arguments();
-    if (arguments.size() == 3 && arguments[0].toString() == AppearanceGroup && arguments[1].toString() == ColorSchemeKey) {
+    if (arguments.size() == 3 && arguments[0].toString() == AppearanceGroup &&
+        arguments[1].toString() == ColorSchemeKey) {
         ApplyScheme(arguments[2]);
     }
 }

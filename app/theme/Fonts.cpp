@@ -24,11 +24,10 @@ QString AddFamily(const QStringList& files, const QString& expectedFamily)
 ThemeController::Fonts Register()
 {
     ThemeController::Fonts fonts;
-    fonts.Primary = AddFamily({InterFolder + QStringLiteral("Inter-Regular.otf"),
-                               InterFolder + QStringLiteral("Inter-Medium.otf"),
-                               InterFolder + QStringLiteral("Inter-SemiBold.otf"),
-                               InterFolder + QStringLiteral("Inter-Bold.otf")},
-                              QStringLiteral("Inter"));
+    fonts.Primary =
+        AddFamily({InterFolder + QStringLiteral("Inter-Regular.otf"), InterFolder + QStringLiteral("Inter-Medium.otf"),
+                   InterFolder + QStringLiteral("Inter-SemiBold.otf"), InterFolder + QStringLiteral("Inter-Bold.otf")},
+                  QStringLiteral("Inter"));
     fonts.Secondary = AddFamily({InterFolder + QStringLiteral("InterDisplay-Regular.otf"),
                                  InterFolder + QStringLiteral("InterDisplay-Medium.otf"),
                                  InterFolder + QStringLiteral("InterDisplay-SemiBold.otf"),

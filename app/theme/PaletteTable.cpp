@@ -14,12 +14,12 @@ struct ColourRow {
 // Entries 1 to 19, 33 to 48 hold colours; 20 to 32 are brushes of an earlier
 // colour. Built in this order so a brush always finds the colour it copies.
 constexpr ColourRow HeadColours[] = {
-    {u"AccentLight", 0xFF007AFF},    {u"AccentDark", 0xFF0A84FF},     {u"AccentDarkText", 0xFFFFFFFF},
-    {u"PaleLavender", 0xFFDFD8F7},   {u"MediumLavender", 0xFF9880E5}, {u"DeepIndigo", 0xFF2B0B98},
-    {u"Fuchsia", 0xFFD600AA},        {u"NightIndigo", 0xFF190649},    {u"White", 0xFFFFFFFF},
-    {u"Black", 0xFF000000},          {u"NearBlack", 0xFF1F1F1F},      {u"Grey1", 0xFFE1E1E1},
-    {u"Grey2", 0xFFC8C8C8},          {u"Grey3", 0xFFACACAC},          {u"Grey4", 0xFF919191},
-    {u"Grey5", 0xFF6E6E6E},          {u"Grey6", 0xFF404040},          {u"Grey7", 0xFF212121},
+    {u"AccentLight", 0xFF007AFF},  {u"AccentDark", 0xFF0A84FF},     {u"AccentDarkText", 0xFFFFFFFF},
+    {u"PaleLavender", 0xFFDFD8F7}, {u"MediumLavender", 0xFF9880E5}, {u"DeepIndigo", 0xFF2B0B98},
+    {u"Fuchsia", 0xFFD600AA},      {u"NightIndigo", 0xFF190649},    {u"White", 0xFFFFFFFF},
+    {u"Black", 0xFF000000},        {u"NearBlack", 0xFF1F1F1F},      {u"Grey1", 0xFFE1E1E1},
+    {u"Grey2", 0xFFC8C8C8},        {u"Grey3", 0xFFACACAC},          {u"Grey4", 0xFF919191},
+    {u"Grey5", 0xFF6E6E6E},        {u"Grey6", 0xFF404040},          {u"Grey7", 0xFF212121},
     {u"Grey8", 0xFF141414},
 };
 
@@ -29,11 +29,11 @@ constexpr const char16_t* BrushSources[] = {
 };
 
 constexpr ColourRow TailColours[] = {
-    {u"PageBackgroundDark", 0xFF0B121D}, {u"PageBackgroundLight", 0xFFE7EAF0}, {u"CardBackgroundDark", 0xFF1E2836},
-    {u"CardBackgroundLight", 0xFFFFFFFF}, {u"CardStrokeDark", 0xFF2A3444},     {u"CardStrokeLight", 0xFFE2E5EA},
-    {u"TextPrimaryDark", 0xFFFFFFFF},    {u"TextPrimaryLight", 0xFF101826},    {u"TextSecondaryDark", 0xFF8A94A6},
-    {u"TextSecondaryLight", 0xFF6B7280}, {u"SuccessLight", 0xFF34C759},        {u"SuccessDark", 0xFF30D158},
-    {u"WarningLight", 0xFFFF9500},       {u"WarningDark", 0xFFFF9F0A},         {u"DangerLight", 0xFFFF3B30},
+    {u"PageBackgroundDark", 0xFF0B121D},  {u"PageBackgroundLight", 0xFFE7EAF0}, {u"CardBackgroundDark", 0xFF1E2836},
+    {u"CardBackgroundLight", 0xFFFFFFFF}, {u"CardStrokeDark", 0xFF2A3444},      {u"CardStrokeLight", 0xFFE2E5EA},
+    {u"TextPrimaryDark", 0xFFFFFFFF},     {u"TextPrimaryLight", 0xFF101826},    {u"TextSecondaryDark", 0xFF8A94A6},
+    {u"TextSecondaryLight", 0xFF6B7280},  {u"SuccessLight", 0xFF34C759},        {u"SuccessDark", 0xFF30D158},
+    {u"WarningLight", 0xFFFF9500},        {u"WarningDark", 0xFFFF9F0A},         {u"DangerLight", 0xFFFF3B30},
     {u"DangerDark", 0xFFFF453A},
 };
 

@@ -98,7 +98,7 @@ void ShadowImage::setCornerRadius(double radius)
 
 namespace {
 
-template <typename T>
+template<typename T>
 bool Assign(T& member, const T& value)
 {
     if (member == value) {
@@ -158,10 +158,7 @@ void ShadowImage::setStrokeWidth(double width)
     }
 }
 
-int ShadowImage::Margin(double blurRadius)
-{
-    return static_cast<int>(std::ceil(std::max(0.0, blurRadius) * 1.5));
-}
+int ShadowImage::Margin(double blurRadius) { return static_cast<int>(std::ceil(std::max(0.0, blurRadius) * 1.5)); }
 
 QImage ShadowImage::Render(double blurRadius, double cornerRadius, QRgb colour)
 {
@@ -245,7 +242,8 @@ void ShadowImage::paint(QPainter* painter)
     const double radius = std::max(0.0, m_cornerRadius - inset);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(m_surfaceColor);
-    painter->setPen(m_strokeColor.alpha() > 0 && m_strokeWidth > 0 ? QPen(m_strokeColor, m_strokeWidth) : QPen(Qt::NoPen));
+    painter->setPen(m_strokeColor.alpha() > 0 && m_strokeWidth > 0 ? QPen(m_strokeColor, m_strokeWidth)
+                                                                   : QPen(Qt::NoPen));
     painter->drawRoundedRect(shape, radius, radius);
 }
 

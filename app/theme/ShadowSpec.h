@@ -21,7 +21,9 @@ class ShadowSpec : public QObject {
 
 public:
     ShadowSpec(QColor color, float opacity, float blurRadius, QPointF offset, QObject* parent = nullptr)
-        : QObject(parent), m_color(color), m_opacity(opacity), m_blurRadius(blurRadius), m_offset(offset) {}
+        : QObject(parent), m_color(color), m_opacity(opacity), m_blurRadius(blurRadius), m_offset(offset)
+    {
+    }
 
     QColor color() const { return m_color; }
     double opacity() const { return m_opacity; }

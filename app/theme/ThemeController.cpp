@@ -23,11 +23,8 @@ QPointer<ThemeController>& CurrentController()
 
 ThemeController::ThemeController(std::shared_ptr<Core::Settings::IAppSettingsStore> settings, QDBusConnection bus,
                                  Fonts fonts, QObject* parent)
-    : QObject(parent),
-      m_settings(std::move(settings)),
-      m_desktop(new DesktopAppearance(std::move(bus), this)),
-      m_fonts(std::move(fonts)),
-      m_cardShadowLight(new ShadowSpec(Qt::black, 0.1F, 8.0F, QPointF(0, 2), this)),
+    : QObject(parent), m_settings(std::move(settings)), m_desktop(new DesktopAppearance(std::move(bus), this)),
+      m_fonts(std::move(fonts)), m_cardShadowLight(new ShadowSpec(Qt::black, 0.1F, 8.0F, QPointF(0, 2), this)),
       m_cardShadowDark(new ShadowSpec(Qt::black, 0.35F, 10.0F, QPointF(0, 3), this))
 {
     m_isDark = systemIsDark();
@@ -40,10 +37,7 @@ ThemeController::ThemeController(std::shared_ptr<Core::Settings::IAppSettingsSto
 
 ThemeController::~ThemeController() = default;
 
-ThemeController* ThemeController::Current()
-{
-    return CurrentController().data();
-}
+ThemeController* ThemeController::Current() { return CurrentController().data(); }
 
 ThemeController* ThemeController::create(QQmlEngine*, QJSEngine*)
 {
@@ -87,15 +81,9 @@ void ThemeController::chooseMode(Mode mode)
     }
 }
 
-int ThemeController::shadowMargin(double blurRadius) const
-{
-    return ShadowImage::Margin(blurRadius);
-}
+int ThemeController::shadowMargin(double blurRadius) const { return ShadowImage::Margin(blurRadius); }
 
-bool ThemeController::systemIsDark() const
-{
-    return m_desktop->PrefersDark();
-}
+bool ThemeController::systemIsDark() const { return m_desktop->PrefersDark(); }
 
 void ThemeController::Reevaluate()
 {
@@ -121,10 +109,7 @@ QColor ThemeController::danger() const { return Pick(u"DangerLight", u"DangerDar
 QColor ThemeController::warning() const { return Pick(u"WarningLight", u"WarningDark"); }
 QColor ThemeController::success() const { return Pick(u"SuccessLight", u"SuccessDark"); }
 
-QColor ThemeController::toneColor(int tone, bool dark) const
-{
-    return ToneTextColor(static_cast<Tone>(tone), dark);
-}
+QColor ThemeController::toneColor(int tone, bool dark) const { return ToneTextColor(static_cast<Tone>(tone), dark); }
 
 QColor ThemeController::toneMarkColor(int tone, bool dark) const
 {
@@ -143,10 +128,7 @@ QColor ThemeController::toneMarkColor(int tone, bool dark) const
     }
 }
 
-QColor ThemeController::ToneColor(Tone tone) const
-{
-    return ToneTextColor(tone, m_isDark);
-}
+QColor ThemeController::ToneColor(Tone tone) const { return ToneTextColor(tone, m_isDark); }
 
 QColor ThemeController::text() const { return Pick(u"Black", u"White"); }
 QColor ThemeController::disabled() const { return Pick(u"Grey3", u"Grey6"); }

@@ -8,10 +8,7 @@ namespace Tollgard::App::Theme {
 
 ThemePalette::ThemePalette(QObject* parent) : QObject(parent) {}
 
-ThemePalette* ThemePalette::create(QQmlEngine* qmlEngine, QJSEngine*)
-{
-    return new ThemePalette(qmlEngine);
-}
+ThemePalette* ThemePalette::create(QQmlEngine* qmlEngine, QJSEngine*) { return new ThemePalette(qmlEngine); }
 
 QStringList ThemePalette::keys() const
 {
@@ -32,9 +29,6 @@ QColor ThemePalette::color(const QString& key) const
     return {};
 }
 
-QColor ThemePalette::At(qsizetype index)
-{
-    return PaletteEntries().at(index).Value;
-}
+QColor ThemePalette::At(qsizetype index) { return PaletteEntries().at(index).Value; }
 
 } // namespace Tollgard::App::Theme

@@ -170,10 +170,7 @@ CancellationRegistration& CancellationRegistration::operator=(CancellationRegist
     return *this;
 }
 
-CancellationRegistration::~CancellationRegistration()
-{
-    Dispose();
-}
+CancellationRegistration::~CancellationRegistration() { Dispose(); }
 
 void CancellationRegistration::Dispose()
 {
@@ -187,10 +184,7 @@ void CancellationRegistration::Dispose()
     m_state.reset();
 }
 
-bool CancellationToken::IsCancellationRequested() const noexcept
-{
-    return m_state && m_state->IsCanceled();
-}
+bool CancellationToken::IsCancellationRequested() const noexcept { return m_state && m_state->IsCanceled(); }
 
 void CancellationToken::ThrowIfCancellationRequested() const
 {
@@ -265,15 +259,9 @@ CancellationTokenSource CancellationTokenSource::CreateLinked(std::initializer_l
     return source;
 }
 
-CancellationToken CancellationTokenSource::Token() const
-{
-    return CancellationToken(m_state);
-}
+CancellationToken CancellationTokenSource::Token() const { return CancellationToken(m_state); }
 
-bool CancellationTokenSource::IsCancellationRequested() const noexcept
-{
-    return m_state && m_state->IsCanceled();
-}
+bool CancellationTokenSource::IsCancellationRequested() const noexcept { return m_state && m_state->IsCanceled(); }
 
 void CancellationTokenSource::Cancel()
 {

@@ -12,8 +12,7 @@ namespace {
 
 class DelayAwaiter {
 public:
-    DelayAwaiter(std::chrono::milliseconds delay, CancellationToken token)
-        : m_delay(delay), m_token(std::move(token))
+    DelayAwaiter(std::chrono::milliseconds delay, CancellationToken token) : m_delay(delay), m_token(std::move(token))
     {
     }
 

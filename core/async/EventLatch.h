@@ -48,7 +48,8 @@ public:
     {
         auto registration = token.Register([this] {
             // Runs on the cancelling thread: hand over to the latch's thread.
-            QMetaObject::invokeMethod(&m_context, [this] { Fire(Canceled); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_context, [this] { Fire(Canceled); }, Qt::QueuedConnection);
         });
         co_return co_await Awaiter{this};
     }

@@ -10,8 +10,7 @@ namespace Tollgard::Core {
 // so user-visible texts keep their exact characters; what() gives UTF-8.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& Message() const noexcept { return m_message; }
 
 private:

@@ -50,15 +50,9 @@ QString MessageOf(const std::exception& error)
 
 } // namespace
 
-QString ExceptionChainFormatter::TypeName(const std::exception& error)
-{
-    return ShortTypeName(typeid(error));
-}
+QString ExceptionChainFormatter::TypeName(const std::exception& error) { return ShortTypeName(typeid(error)); }
 
-QString ExceptionChainFormatter::Message(const std::exception& error)
-{
-    return MessageOf(error);
-}
+QString ExceptionChainFormatter::Message(const std::exception& error) { return MessageOf(error); }
 
 QString ExceptionChainFormatter::Describe(std::exception_ptr error)
 {

@@ -25,8 +25,7 @@ std::optional<double> ReadInvariantDouble(QStringView text)
     ascii.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'e' || u == u'E' || u == u'+'
-            || u == u'-';
+        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'e' || u == u'E' || u == u'+' || u == u'-';
         if (!allowed) {
             return std::nullopt;
         }
@@ -77,10 +76,7 @@ QStringView Trim(QStringView text)
     return text.sliced(b, e - b);
 }
 
-bool IsDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
+bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 } // namespace
 
@@ -120,8 +116,8 @@ std::optional<std::int64_t> ParseInt64(QStringView text)
 std::optional<std::int32_t> ParseInt32(QStringView text)
 {
     const auto value = ParseInt64(text);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min()
-        || *value > std::numeric_limits<std::int32_t>::max()) {
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);

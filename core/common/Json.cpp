@@ -18,20 +18,14 @@ Document Parse(QByteArrayView utf8)
     }
 }
 
-Document Parse(const QString& text)
-{
-    return Parse(QByteArrayView(text.toUtf8()));
-}
+Document Parse(const QString& text) { return Parse(QByteArrayView(text.toUtf8())); }
 
 QByteArray Dump(const Value& value)
 {
     return QByteArray::fromStdString(value.dump(-1, ' ', false, Value::error_handler_t::replace));
 }
 
-std::string GuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toStdString();
-}
+std::string GuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toStdString(); }
 
 std::optional<QUuid> ParseGuid(std::string_view text)
 {
@@ -57,9 +51,8 @@ std::optional<QByteArray> DecodeBase64(std::string_view text)
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
-    auto result = QByteArray::fromBase64Encoding(
-        QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                                 QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result) {
         return std::nullopt;
     }
@@ -85,10 +78,10 @@ void Fail(const Path* path, std::string_view problem)
             where += QString::fromUtf8((*it)->Key.data(), static_cast<qsizetype>((*it)->Key.size()));
         }
     }
-    const auto what = where.isEmpty() ? QStringLiteral("The JSON value")
-                                      : QStringLiteral("The JSON member \"%1\"").arg(where);
-    throw FormatError(QStringLiteral("%1 %2.")
-                          .arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))));
+    const auto what =
+        where.isEmpty() ? QStringLiteral("The JSON value") : QStringLiteral("The JSON member \"%1\"").arg(where);
+    throw FormatError(
+        QStringLiteral("%1 %2.").arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))));
 }
 
 } // namespace detail

@@ -84,10 +84,7 @@ concept JsonRecord = requires { JsonFields(Tag<T>{}); };
 // raise FormatError with the byte position only.
 Document Parse(QByteArrayView utf8);
 Document Parse(const QString& text);
-inline Document Parse(const QByteArray& utf8)
-{
-    return Parse(QByteArrayView(utf8));
-}
+inline Document Parse(const QByteArray& utf8) { return Parse(QByteArrayView(utf8)); }
 
 // Compact UTF-8 text of a value.
 QByteArray Dump(const Value& value);
@@ -132,10 +129,7 @@ struct Path {
 // The members of a written object as the vector they are kept in. Keys of a
 // record or a map are distinct already, so appending skips the keyed insert's
 // linear search for an earlier equal key.
-inline Value::object_t& Members(Value& object)
-{
-    return object.get_ref<Value::object_t&>();
-}
+inline Value::object_t& Members(Value& object) { return object.get_ref<Value::object_t&>(); }
 
 // Integers of every width go through one range check.
 template<typename J>
@@ -232,12 +226,11 @@ T Decode(const J& json, const Path* path)
         return json.template get<bool>();
     } else if constexpr (std::is_enum_v<T>) {
         using Underlying = std::underlying_type_t<T>;
-        return static_cast<T>(DecodeInteger(json, path, std::numeric_limits<Underlying>::min(),
-                                            std::numeric_limits<Underlying>::max()));
+        return static_cast<T>(
+            DecodeInteger(json, path, std::numeric_limits<Underlying>::min(), std::numeric_limits<Underlying>::max()));
     } else if constexpr (std::is_integral_v<T>) {
         static_assert(std::is_signed_v<T> && sizeof(T) <= sizeof(std::int64_t));
-        return static_cast<T>(
-            DecodeInteger(json, path, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        return static_cast<T>(DecodeInteger(json, path, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!json.is_number()) {
             Fail(path, "is not a number");

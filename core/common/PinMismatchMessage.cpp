@@ -7,13 +7,13 @@ QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& pres
     if (pinnedFingerprint.isEmpty()) {
         // Nothing was pinned, so nothing changed: the user has not confirmed
         // this server yet.
-        return QStringLiteral("No fingerprint has been confirmed for this server; it presented ") + presentedFingerprint
-            + QStringLiteral(". Confirm its fingerprint before connecting.");
+        return QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
+               presentedFingerprint + QStringLiteral(". Confirm its fingerprint before connecting.");
     }
-    return QStringLiteral("Pinned fingerprint ") + pinnedFingerprint + QStringLiteral(" differs from presented ")
-        + presentedFingerprint + QStringLiteral(".")
-        + QStringLiteral(" The server's key has changed: it may have been reinstalled, or someone may be "
-                         "intercepting the connection.");
+    return QStringLiteral("Pinned fingerprint ") + pinnedFingerprint + QStringLiteral(" differs from presented ") +
+           presentedFingerprint + QStringLiteral(".") +
+           QStringLiteral(" The server's key has changed: it may have been reinstalled, or someone may be "
+                          "intercepting the connection.");
 }
 
 } // namespace Tollgard::Core

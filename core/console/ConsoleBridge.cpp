@@ -32,7 +32,7 @@ constexpr KnownType KnownTypes[] = {
 };
 
 // A whole number that fits the range; JSON numbers arrive as doubles.
-template <typename Integer>
+template<typename Integer>
 std::optional<Integer> ReadInteger(const QJsonObject& root, QLatin1StringView name)
 {
     const QJsonValue value = root.value(name);
@@ -40,9 +40,9 @@ std::optional<Integer> ReadInteger(const QJsonObject& root, QLatin1StringView na
         return std::nullopt;
     }
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number
-        || number < static_cast<double>(std::numeric_limits<Integer>::min())
-        || number > static_cast<double>(std::numeric_limits<Integer>::max())) {
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        number < static_cast<double>(std::numeric_limits<Integer>::min()) ||
+        number > static_cast<double>(std::numeric_limits<Integer>::max())) {
         return std::nullopt;
     }
     return static_cast<Integer>(number);
@@ -203,14 +203,11 @@ int ClampFontSize(std::optional<int32_t> stored)
 
 QString FontSizeReply(std::optional<int32_t> stored)
 {
-    return QLatin1StringView(FontSizeReplyPrefix) + QString::number(ClampFontSize(stored))
-        + QLatin1StringView(FontSizeReplySuffix);
+    return QLatin1StringView(FontSizeReplyPrefix) + QString::number(ClampFontSize(stored)) +
+           QLatin1StringView(FontSizeReplySuffix);
 }
 
-QString StartWithTicket(const QString& ticket)
-{
-    return TypedText(StartType, "d", ticket);
-}
+QString StartWithTicket(const QString& ticket) { return TypedText(StartType, "d", ticket); }
 
 QString StartRdp(const RdpStart& start)
 {
@@ -223,14 +220,8 @@ QString StartRdp(const RdpStart& start)
     return QStringLiteral("{\"t\":\"%1\",\"d\":%2}").arg(QLatin1StringView(StartType), object);
 }
 
-QString Paste(const QString& text)
-{
-    return TypedText(PasteType, "d", text);
-}
+QString Paste(const QString& text) { return TypedText(PasteType, "d", text); }
 
-QString Debug(const QString& line)
-{
-    return TypedText(DebugType, "m", QLatin1StringView(DebugPrefix) + line);
-}
+QString Debug(const QString& line) { return TypedText(DebugType, "m", QLatin1StringView(DebugPrefix) + line); }
 
 } // namespace Tollgard::Core::Console::ConsoleBridge

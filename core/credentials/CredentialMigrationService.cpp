@@ -13,9 +13,7 @@ CredentialMigrationService::CredentialMigrationService(std::shared_ptr<Endpoints
                                                        std::shared_ptr<ICredentialStore> credentials,
                                                        std::shared_ptr<ISshKeyStore> sshKeys,
                                                        std::shared_ptr<Async::AsyncLock> dataLock)
-    : m_endpoints(std::move(endpoints)),
-      m_credentials(std::move(credentials)),
-      m_sshKeys(std::move(sshKeys)),
+    : m_endpoints(std::move(endpoints)), m_credentials(std::move(credentials)), m_sshKeys(std::move(sshKeys)),
       m_dataLock(std::move(dataLock))
 {
 }

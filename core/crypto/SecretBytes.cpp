@@ -11,10 +11,7 @@ void Wipe(QByteArray& bytes) noexcept
     bytes = QByteArray();
 }
 
-SecretBytes SecretBytes::Zeroed(qsizetype size)
-{
-    return SecretBytes(QByteArray(size, '\0'));
-}
+SecretBytes SecretBytes::Zeroed(qsizetype size) { return SecretBytes(QByteArray(size, '\0')); }
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
 {
@@ -30,8 +27,7 @@ bool SecretBytes::Equals(QByteArrayView other) const noexcept
 {
     if (other.size() != m_bytes.size())
         return false;
-    return other.isEmpty()
-        || CRYPTO_memcmp(other.data(), m_bytes.constData(), static_cast<size_t>(other.size())) == 0;
+    return other.isEmpty() || CRYPTO_memcmp(other.data(), m_bytes.constData(), static_cast<size_t>(other.size())) == 0;
 }
 
 } // namespace Tollgard::Core::Crypto

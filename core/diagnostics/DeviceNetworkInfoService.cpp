@@ -50,8 +50,8 @@ QCoro::Task<std::optional<QDBusMessage>> CallAsync(QDBusConnection bus, QDBusMes
 
 QDBusMessage GetDnsProperty(const QString& path, const QString& interface)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(ResolvedService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        ResolvedService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << QStringLiteral("DNS");
     return get;
 }
@@ -69,9 +69,8 @@ void AppendIPv4(QList<QString>& servers, int family, const QByteArray& bytes)
 // or does not know the link.
 QCoro::Task<std::optional<QList<QString>>> ResolvedLinkDnsServersAsync(QDBusConnection bus, int interfaceIndex)
 {
-    QDBusMessage getLink = QDBusMessage::createMethodCall(ResolvedService, ResolvedPath,
-                                                          QStringLiteral("org.freedesktop.resolve1.Manager"),
-                                                          QStringLiteral("GetLink"));
+    QDBusMessage getLink = QDBusMessage::createMethodCall(
+        ResolvedService, ResolvedPath, QStringLiteral("org.freedesktop.resolve1.Manager"), QStringLiteral("GetLink"));
     getLink << interfaceIndex;
     const std::optional<QDBusMessage> linkReply = co_await CallAsync(bus, getLink);
     if (!linkReply) {
@@ -155,9 +154,12 @@ QString DeviceNetworkInfoService::ClassifyKind(const QString& name, QNetworkInte
         return CellularKind;
     }
     switch (type) {
-    case QNetworkInterface::Ethernet: return WiredKind;
-    case QNetworkInterface::Wifi: return WiFiKind; // also Ieee80211, the same value
-    default: return OtherKind;
+    case QNetworkInterface::Ethernet:
+        return WiredKind;
+    case QNetworkInterface::Wifi:
+        return WiFiKind; // also Ieee80211, the same value
+    default:
+        return OtherKind;
     }
 }
 
@@ -188,8 +190,8 @@ QList<QPair<QString, QHostAddress>> DeviceNetworkInfoService::ParseDefaultGatewa
         const quint32 gateway = fields[2].toUInt(&ok[1], 16);
         const unsigned flags = fields[3].toUInt(&ok[2], 16);
         const quint32 mask = fields[7].toUInt(&ok[3], 16);
-        if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || destination != 0 || mask != 0 || gateway == 0
-            || (flags & (RouteUp | RouteGateway)) != (RouteUp | RouteGateway)) {
+        if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || destination != 0 || mask != 0 || gateway == 0 ||
+            (flags & (RouteUp | RouteGateway)) != (RouteUp | RouteGateway)) {
             continue;
         }
         gateways.append({QString::fromLocal8Bit(fields[0]), QHostAddress(ntohl(gateway))});
@@ -224,8 +226,8 @@ QCoro::Task<QList<LocalNetworkInterfaceInfo>> DeviceNetworkInfoService::GetLocal
         const auto gateways = ParseDefaultGateways(ReadSystemFile(QStringLiteral("/proc/thread-self/net/route")));
         for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces()) {
             const auto flags = candidate.flags();
-            if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-                || candidate.type() == QNetworkInterface::Loopback) {
+            if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+                candidate.type() == QNetworkInterface::Loopback) {
                 continue;
             }
             const QList<QNetworkAddressEntry> entries = candidate.addressEntries();
@@ -254,8 +256,8 @@ QCoro::Task<QList<LocalNetworkInterfaceInfo>> DeviceNetworkInfoService::GetLocal
         }
     } catch (...) {
         // Whatever was gathered stands.
-        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Reading the network interfaces stopped: ")
-                                                + ExceptionChainFormatter::Describe(std::current_exception());
+        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Reading the network interfaces stopped: ") +
+                                                ExceptionChainFormatter::Describe(std::current_exception());
     }
 
     // Name servers: the link's own from systemd-resolved, else resolved's

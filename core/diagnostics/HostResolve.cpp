@@ -27,7 +27,8 @@ QCoro::Task<ResolvedHost> ResolveHostAsync(QString host, Async::CancellationToke
         throw Async::OperationCanceledError();
     }
     for (const QHostAddress& address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol ||
+            address.protocol() == QAbstractSocket::IPv6Protocol) {
             result.Addresses.append(address);
         }
     }

@@ -28,16 +28,12 @@ namespace {
 
 using namespace IcmpWire;
 
-QString SystemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString SystemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString NotPermittedMessage()
 {
-    return QStringLiteral(
-        "Sending ICMP is not permitted: the process's group is outside net.ipv4.ping_group_range "
-        "and the process lacks the CAP_NET_RAW capability.");
+    return QStringLiteral("Sending ICMP is not permitted: the process's group is outside net.ipv4.ping_group_range "
+                          "and the process lacks the CAP_NET_RAW capability.");
 }
 
 // A send that the kernel refused at once, for reasons a router would have
@@ -45,11 +41,16 @@ QString NotPermittedMessage()
 std::optional<IcmpStatus> StatusOfSendError(int error)
 {
     switch (error) {
-    case ENETUNREACH: return IcmpStatus::DestinationNetworkUnreachable;
-    case EHOSTUNREACH: return IcmpStatus::DestinationHostUnreachable;
-    case EACCES: return IcmpStatus::DestinationProhibited; // a prohibit route
-    case EMSGSIZE: return IcmpStatus::PacketTooBig;
-    default: return std::nullopt;
+    case ENETUNREACH:
+        return IcmpStatus::DestinationNetworkUnreachable;
+    case EHOSTUNREACH:
+        return IcmpStatus::DestinationHostUnreachable;
+    case EACCES:
+        return IcmpStatus::DestinationProhibited; // a prohibit route
+    case EMSGSIZE:
+        return IcmpStatus::PacketTooBig;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -106,10 +107,10 @@ Message ReceiveOne(int fd, int flags, unsigned char* data, size_t capacity, sock
             std::memcpy(&arrived, CMSG_DATA(entry), sizeof(arrived));
             timespec now{};
             ::clock_gettime(CLOCK_REALTIME, &now);
-            message.Waited = std::chrono::seconds(now.tv_sec - arrived.tv_sec)
-                             + std::chrono::nanoseconds(now.tv_nsec - arrived.tv_nsec);
-        } else if ((entry->cmsg_level == SOL_IP && entry->cmsg_type == IP_RECVERR)
-                   || (entry->cmsg_level == SOL_IPV6 && entry->cmsg_type == IPV6_RECVERR)) {
+            message.Waited = std::chrono::seconds(now.tv_sec - arrived.tv_sec) +
+                             std::chrono::nanoseconds(now.tv_nsec - arrived.tv_nsec);
+        } else if ((entry->cmsg_level == SOL_IP && entry->cmsg_type == IP_RECVERR) ||
+                   (entry->cmsg_level == SOL_IPV6 && entry->cmsg_type == IPV6_RECVERR)) {
             message.Error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(entry));
         }
     }
@@ -248,16 +249,16 @@ bool Configure(int fd, const Request& request, const IcmpEchoOptions& options)
     if (options.Ttl) {
         configured &= SetOption(fd, IPPROTO_IP, IP_TTL, *options.Ttl);
     }
-    configured &= SetOption(fd, IPPROTO_IP, IP_MTU_DISCOVER,
-                            options.DontFragment ? int{IP_PMTUDISC_DO} : int{IP_PMTUDISC_DONT});
+    configured &=
+        SetOption(fd, IPPROTO_IP, IP_MTU_DISCOVER, options.DontFragment ? int{IP_PMTUDISC_DO} : int{IP_PMTUDISC_DONT});
     if (!request.Raw) {
         return configured && SetOption(fd, IPPROTO_IP, IP_RECVERR, 1);
     }
     // Only replies and errors reach the socket, not every echo request the
     // host answers.
     icmp_filter filter{};
-    filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
-                    | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
+    filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH) |
+                    (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
     return configured && ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof(filter)) == 0;
 }
 

@@ -106,8 +106,8 @@ std::optional<IcmpEchoReply> ParseRawPacket(const IcmpEchoRequestKey& request, c
         quotedDestination = QHostAddress(ntohl(destination));
     }
     const int requestType = request.V6 ? EchoRequestV6 : EchoRequestV4;
-    if (quotedDestination != request.Target
-        || !Matches(request, quoted + quotedHeader, quotedSize - quotedHeader, requestType, true)) {
+    if (quotedDestination != request.Target ||
+        !Matches(request, quoted + quotedHeader, quotedSize - quotedHeader, requestType, true)) {
         return std::nullopt;
     }
     const IcmpStatus status = request.V6 ? IcmpV6ErrorStatus(type, icmp[1]) : IcmpV4ErrorStatus(type, icmp[1]);
@@ -125,21 +125,36 @@ std::optional<IcmpEchoReply> ReadRawIcmpPacket(const IcmpEchoRequestKey& key, co
 QString IcmpStatusName(std::int32_t status)
 {
     switch (static_cast<IcmpStatus>(status)) {
-    case IcmpStatus::Success: return QStringLiteral("Success");
-    case IcmpStatus::DestinationNetworkUnreachable: return QStringLiteral("DestinationNetworkUnreachable");
-    case IcmpStatus::DestinationHostUnreachable: return QStringLiteral("DestinationHostUnreachable");
-    case IcmpStatus::DestinationProhibited: return QStringLiteral("DestinationProhibited");
-    case IcmpStatus::DestinationPortUnreachable: return QStringLiteral("DestinationPortUnreachable");
-    case IcmpStatus::PacketTooBig: return QStringLiteral("PacketTooBig");
-    case IcmpStatus::TimedOut: return QStringLiteral("TimedOut");
-    case IcmpStatus::BadRoute: return QStringLiteral("BadRoute");
-    case IcmpStatus::TtlExpired: return QStringLiteral("TtlExpired");
-    case IcmpStatus::TtlReassemblyTimeExceeded: return QStringLiteral("TtlReassemblyTimeExceeded");
-    case IcmpStatus::ParameterProblem: return QStringLiteral("ParameterProblem");
-    case IcmpStatus::SourceQuench: return QStringLiteral("SourceQuench");
-    case IcmpStatus::DestinationUnreachable: return QStringLiteral("DestinationUnreachable");
-    case IcmpStatus::IcmpError: return QStringLiteral("IcmpError");
-    case IcmpStatus::DestinationScopeMismatch: return QStringLiteral("DestinationScopeMismatch");
+    case IcmpStatus::Success:
+        return QStringLiteral("Success");
+    case IcmpStatus::DestinationNetworkUnreachable:
+        return QStringLiteral("DestinationNetworkUnreachable");
+    case IcmpStatus::DestinationHostUnreachable:
+        return QStringLiteral("DestinationHostUnreachable");
+    case IcmpStatus::DestinationProhibited:
+        return QStringLiteral("DestinationProhibited");
+    case IcmpStatus::DestinationPortUnreachable:
+        return QStringLiteral("DestinationPortUnreachable");
+    case IcmpStatus::PacketTooBig:
+        return QStringLiteral("PacketTooBig");
+    case IcmpStatus::TimedOut:
+        return QStringLiteral("TimedOut");
+    case IcmpStatus::BadRoute:
+        return QStringLiteral("BadRoute");
+    case IcmpStatus::TtlExpired:
+        return QStringLiteral("TtlExpired");
+    case IcmpStatus::TtlReassemblyTimeExceeded:
+        return QStringLiteral("TtlReassemblyTimeExceeded");
+    case IcmpStatus::ParameterProblem:
+        return QStringLiteral("ParameterProblem");
+    case IcmpStatus::SourceQuench:
+        return QStringLiteral("SourceQuench");
+    case IcmpStatus::DestinationUnreachable:
+        return QStringLiteral("DestinationUnreachable");
+    case IcmpStatus::IcmpError:
+        return QStringLiteral("IcmpError");
+    case IcmpStatus::DestinationScopeMismatch:
+        return QStringLiteral("DestinationScopeMismatch");
     }
     return QString::number(status);
 }
@@ -151,26 +166,36 @@ IcmpStatus IcmpV4ErrorStatus(int type, int code)
         switch (code) {
         case ICMP_NET_UNREACH:
         case ICMP_NET_UNKNOWN:
-        case ICMP_NET_UNR_TOS: return IcmpStatus::DestinationNetworkUnreachable;
+        case ICMP_NET_UNR_TOS:
+            return IcmpStatus::DestinationNetworkUnreachable;
         case ICMP_HOST_UNREACH:
         case ICMP_HOST_UNKNOWN:
-        case ICMP_HOST_UNR_TOS: return IcmpStatus::DestinationHostUnreachable;
+        case ICMP_HOST_UNR_TOS:
+            return IcmpStatus::DestinationHostUnreachable;
         case ICMP_PROT_UNREACH:
         case ICMP_NET_ANO:
         case ICMP_HOST_ANO:
         case ICMP_PKT_FILTERED:
         case ICMP_PREC_VIOLATION:
-        case ICMP_PREC_CUTOFF: return IcmpStatus::DestinationProhibited;
-        case ICMP_PORT_UNREACH: return IcmpStatus::DestinationPortUnreachable;
-        case ICMP_FRAG_NEEDED: return IcmpStatus::PacketTooBig;
-        case ICMP_SR_FAILED: return IcmpStatus::BadRoute;
-        default: return IcmpStatus::DestinationUnreachable;
+        case ICMP_PREC_CUTOFF:
+            return IcmpStatus::DestinationProhibited;
+        case ICMP_PORT_UNREACH:
+            return IcmpStatus::DestinationPortUnreachable;
+        case ICMP_FRAG_NEEDED:
+            return IcmpStatus::PacketTooBig;
+        case ICMP_SR_FAILED:
+            return IcmpStatus::BadRoute;
+        default:
+            return IcmpStatus::DestinationUnreachable;
         }
-    case ICMP_SOURCE_QUENCH: return IcmpStatus::SourceQuench;
+    case ICMP_SOURCE_QUENCH:
+        return IcmpStatus::SourceQuench;
     case ICMP_TIME_EXCEEDED:
         return code == ICMP_EXC_FRAGTIME ? IcmpStatus::TtlReassemblyTimeExceeded : IcmpStatus::TtlExpired;
-    case ICMP_PARAMETERPROB: return IcmpStatus::ParameterProblem;
-    default: return IcmpStatus::IcmpError;
+    case ICMP_PARAMETERPROB:
+        return IcmpStatus::ParameterProblem;
+    default:
+        return IcmpStatus::IcmpError;
     }
 }
 
@@ -179,21 +204,29 @@ IcmpStatus IcmpV6ErrorStatus(int type, int code)
     switch (type) {
     case ICMP6_DST_UNREACH:
         switch (code) {
-        case ICMP6_DST_UNREACH_NOROUTE: return IcmpStatus::DestinationNetworkUnreachable;
+        case ICMP6_DST_UNREACH_NOROUTE:
+            return IcmpStatus::DestinationNetworkUnreachable;
         case ICMP6_DST_UNREACH_ADMIN:
         case 5: // source address failed policy
         case 6: // reject route
             return IcmpStatus::DestinationProhibited;
-        case ICMP6_DST_UNREACH_BEYONDSCOPE: return IcmpStatus::DestinationScopeMismatch;
-        case ICMP6_DST_UNREACH_ADDR: return IcmpStatus::DestinationHostUnreachable;
-        case ICMP6_DST_UNREACH_NOPORT: return IcmpStatus::DestinationPortUnreachable;
-        default: return IcmpStatus::DestinationUnreachable;
+        case ICMP6_DST_UNREACH_BEYONDSCOPE:
+            return IcmpStatus::DestinationScopeMismatch;
+        case ICMP6_DST_UNREACH_ADDR:
+            return IcmpStatus::DestinationHostUnreachable;
+        case ICMP6_DST_UNREACH_NOPORT:
+            return IcmpStatus::DestinationPortUnreachable;
+        default:
+            return IcmpStatus::DestinationUnreachable;
         }
-    case ICMP6_PACKET_TOO_BIG: return IcmpStatus::PacketTooBig;
+    case ICMP6_PACKET_TOO_BIG:
+        return IcmpStatus::PacketTooBig;
     case ICMP6_TIME_EXCEEDED:
         return code == ICMP6_TIME_EXCEED_REASSEMBLY ? IcmpStatus::TtlReassemblyTimeExceeded : IcmpStatus::TtlExpired;
-    case ICMP6_PARAM_PROB: return IcmpStatus::ParameterProblem;
-    default: return IcmpStatus::IcmpError;
+    case ICMP6_PARAM_PROB:
+        return IcmpStatus::ParameterProblem;
+    default:
+        return IcmpStatus::IcmpError;
     }
 }
 

@@ -15,15 +15,9 @@ constexpr int EchoRequestV6 = 128;
 constexpr int EchoReplyV6 = 129;
 constexpr int HeaderSize = 8;
 
-inline std::uint16_t ReadU16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t ReadU16(const unsigned char* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
-inline std::int32_t Code(IcmpStatus status)
-{
-    return static_cast<std::int32_t>(status);
-}
+inline std::int32_t Code(IcmpStatus status) { return static_cast<std::int32_t>(status); }
 
 // The RFC 1071 sum an IPv4 ICMP message carries (the checksum field zero).
 std::uint16_t InternetChecksum(const QByteArray& bytes);

@@ -33,10 +33,14 @@ QString PingService::DescribeStatus(std::int32_t status)
 {
     switch (static_cast<IcmpStatus>(status)) {
     case IcmpStatus::DestinationNetworkUnreachable:
-    case IcmpStatus::DestinationHostUnreachable: return QStringLiteral("Destination unreachable.");
-    case IcmpStatus::DestinationPortUnreachable: return QStringLiteral("Destination port unreachable.");
-    case IcmpStatus::TimedOut: return TimedOutText();
-    default: return IcmpStatusName(status);
+    case IcmpStatus::DestinationHostUnreachable:
+        return QStringLiteral("Destination unreachable.");
+    case IcmpStatus::DestinationPortUnreachable:
+        return QStringLiteral("Destination port unreachable.");
+    case IcmpStatus::TimedOut:
+        return TimedOutText();
+    default:
+        return IcmpStatusName(status);
     }
 }
 

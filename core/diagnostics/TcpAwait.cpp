@@ -59,8 +59,8 @@ QCoro::Task<QByteArray> ReadSomeAsync(QTcpSocket& socket, qint64 maxBytes, Async
             co_return socket.read(maxBytes);
         }
         if (socket.state() != QAbstractSocket::ConnectedState) {
-            if (socket.error() != QAbstractSocket::RemoteHostClosedError
-                && socket.error() != QAbstractSocket::UnknownSocketError) {
+            if (socket.error() != QAbstractSocket::RemoteHostClosedError &&
+                socket.error() != QAbstractSocket::UnknownSocketError) {
                 throw Error(socket.errorString());
             }
             co_return QByteArray();

@@ -73,8 +73,8 @@ public:
     ScanRunner(QList<QHostAddress> addresses, QList<int> ports, int timeoutMs, int concurrency,
                ITcpPortProbeService::ScanProgress progress)
         : m_addresses(std::move(addresses)), m_ports(std::move(ports)), m_timeout(timeoutMs),
-          m_concurrency(concurrency), m_progress(std::move(progress)),
-          m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_epollError(m_epoll < 0 ? errno : 0)
+          m_concurrency(concurrency), m_progress(std::move(progress)), m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
+          m_epollError(m_epoll < 0 ? errno : 0)
     {
         m_pending.reserve(static_cast<size_t>(m_concurrency));
     }
@@ -93,7 +93,8 @@ public:
     QCoro::Task<QList<int>> RunAsync(Async::CancellationToken token)
     {
         if (m_epoll < 0) {
-            throw Error(QStringLiteral("Cannot start the scan: %1").arg(QString::fromLocal8Bit(std::strerror(m_epollError))));
+            throw Error(
+                QStringLiteral("Cannot start the scan: %1").arg(QString::fromLocal8Bit(std::strerror(m_epollError))));
         }
         // Made here, on the thread that runs the scan.
         QSocketNotifier ready(static_cast<qintptr>(m_epoll), QSocketNotifier::Read);

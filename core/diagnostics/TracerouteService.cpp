@@ -29,11 +29,14 @@ QCoro::Task<TracerouteHopResult> TracerouteService::ProbeHopAsync(QString host, 
         address = reply.Address->toString();
     }
     switch (static_cast<IcmpStatus>(reply.Status)) {
-    case IcmpStatus::Success: co_return TracerouteHopResult{ttl, address, reply.RoundtripMs, true, false, std::nullopt};
+    case IcmpStatus::Success:
+        co_return TracerouteHopResult{ttl, address, reply.RoundtripMs, true, false, std::nullopt};
     case IcmpStatus::TtlExpired:
         co_return TracerouteHopResult{ttl, address, reply.RoundtripMs, false, false, std::nullopt};
-    case IcmpStatus::TimedOut: co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, std::nullopt};
-    default: co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, IcmpStatusName(reply.Status)};
+    case IcmpStatus::TimedOut:
+        co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, std::nullopt};
+    default:
+        co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, IcmpStatusName(reply.Status)};
     }
 }
 

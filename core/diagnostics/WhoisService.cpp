@@ -25,9 +25,9 @@ const QRegularExpression& WhoisService::ReferRegex()
 {
     // (*LF): in multi-line mode ^ matches at the start and after a LF only.
     static const QRegularExpression regex(QStringLiteral("(*LF)^refer:\\s*(\\S+)"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::MultilineOption
-                                              | QRegularExpression::UseUnicodePropertiesOption);
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::MultilineOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
     return regex;
 }
 
@@ -50,7 +50,8 @@ QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port
     socket.connectToHost(server, port);
     const std::optional<QString> failure = co_await AwaitConnectedAsync(socket, deadline.Token());
     if (failure) {
-        qCInfo(diagnosticsLog).noquote() << QStringLiteral("Whois: %1 port %2 unreachable: %3").arg(server).arg(port).arg(*failure);
+        qCInfo(diagnosticsLog).noquote()
+            << QStringLiteral("Whois: %1 port %2 unreachable: %3").arg(server).arg(port).arg(*failure);
         throw Error(*failure);
     }
     socket.write(EncodeQuery(query));

@@ -75,9 +75,12 @@ inline auto JsonFields(Json::Tag<DockerPsRaw>)
 inline auto JsonFields(Json::Tag<DockerStatsRaw>)
 {
     using R = DockerStatsRaw;
-    return std::tuple{Json::Optional("ID", &R::Id),           Json::Optional("Container", &R::Container),
-                      Json::Optional("Name", &R::Name),       Json::Optional("CPUPerc", &R::CpuPerc),
-                      Json::Optional("MemUsage", &R::MemUsage), Json::Optional("NetIO", &R::NetIO),
+    return std::tuple{Json::Optional("ID", &R::Id),
+                      Json::Optional("Container", &R::Container),
+                      Json::Optional("Name", &R::Name),
+                      Json::Optional("CPUPerc", &R::CpuPerc),
+                      Json::Optional("MemUsage", &R::MemUsage),
+                      Json::Optional("NetIO", &R::NetIO),
                       Json::Optional("BlockIO", &R::BlockIO)};
 }
 

@@ -10,7 +10,7 @@ QList<DockerContainerSummary> Containers()
 {
     const QString up = QStringLiteral("Up 3 days");
     DockerContainerSummary web{QString::fromLatin1(FirstContainerId), QStringLiteral("web"),
-                                       QStringLiteral("nginx:1.27"), DockerContainerState::Running, up};
+                               QStringLiteral("nginx:1.27"), DockerContainerState::Running, up};
     web.CpuUsagePercent = Jitter(1.2, 1.5);
     web.MemoryUsageBytes = JitterBytes(47185920, 0.2);
     web.MemoryLimitBytes = 536870912;
@@ -19,8 +19,8 @@ QList<DockerContainerSummary> Containers()
     web.BlockReadBytes = 12582912;
     web.BlockWrittenBytes = 3145728;
 
-    DockerContainerSummary db{QStringLiteral("3f2a9c41d7b0"), QStringLiteral("postgres"),
-                                      QStringLiteral("postgres:16"), DockerContainerState::Running, up};
+    DockerContainerSummary db{QStringLiteral("3f2a9c41d7b0"), QStringLiteral("postgres"), QStringLiteral("postgres:16"),
+                              DockerContainerState::Running, up};
     db.CpuUsagePercent = Jitter(3.5, 2);
     db.MemoryUsageBytes = JitterBytes(188743680, 0.15);
     db.MemoryLimitBytes = 1073741824;
@@ -31,8 +31,8 @@ QList<DockerContainerSummary> Containers()
 
     // Stopped: no statistics row, so every figure is absent.
     const DockerContainerSummary backup{QStringLiteral("9b7e51c0a4d2"), QStringLiteral("backup"),
-                                                QStringLiteral("restic/restic:0.16"), DockerContainerState::Exited,
-                                                QStringLiteral("Exited (0) 5 hours ago")};
+                                        QStringLiteral("restic/restic:0.16"), DockerContainerState::Exited,
+                                        QStringLiteral("Exited (0) 5 hours ago")};
     return {web, db, backup};
 }
 

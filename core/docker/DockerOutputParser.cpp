@@ -11,8 +11,8 @@ namespace Tollgard::Core::Docker {
 namespace {
 
 // The CLI's state words, lower case; the index is the enumeration value.
-const std::array<QString, 4> StateWords{QStringLiteral("running"), QStringLiteral("exited"),
-                                        QStringLiteral("paused"), QStringLiteral("restarting")};
+const std::array<QString, 4> StateWords{QStringLiteral("running"), QStringLiteral("exited"), QStringLiteral("paused"),
+                                        QStringLiteral("restarting")};
 
 using Figure = std::optional<std::int64_t>;
 using FactorOf = double (*)(QStringView unitUpper);
@@ -102,15 +102,9 @@ double DecimalFactor(QStringView unit)
     return 0;
 }
 
-bool IsAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool IsNumberChar(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || c == u'.';
-}
+bool IsNumberChar(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 // The whole text must be: a number of digits and points, optional white
 // space, a unit of ASCII letters, and at most one final line feed.
@@ -157,8 +151,7 @@ std::pair<Figure, Figure> ParsePair(const std::optional<QString>& text, FactorOf
         return {};
     }
     const QStringView whole(*text);
-    return {ParseSize(whole.first(slash).trimmed(), factorOf),
-            ParseSize(whole.sliced(slash + 1).trimmed(), factorOf)};
+    return {ParseSize(whole.first(slash).trimmed(), factorOf), ParseSize(whole.sliced(slash + 1).trimmed(), factorOf)};
 }
 
 std::optional<double> ParseCpu(const std::optional<QString>& text)

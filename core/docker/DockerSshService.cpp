@@ -25,8 +25,7 @@ constexpr QLatin1StringView StatsCommand{"docker stats --no-stream --no-trunc --
 
 QCoro::Task<Containers> ListContainers(SshClient& client, Async::CancellationToken token)
 {
-    const QString listing =
-        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, ListCommand, token);
+    const QString listing = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, ListCommand, token);
     const QString statistics =
         co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, StatsCommand, token);
     co_return Docker::DockerOutputParser::Parse(listing, statistics);
@@ -34,13 +33,13 @@ QCoro::Task<Containers> ListContainers(SshClient& client, Async::CancellationTok
 
 } // namespace
 
-const QString DockerSshService::DemoLogText = QStringLiteral(
-    "2024-05-02T09:14:07.118Z  INFO  Starting web server on 0.0.0.0:8080\n"
-    "2024-05-02T09:14:07.241Z  INFO  Connected to database at db:5432\n"
-    "2024-05-02T09:14:08.003Z  INFO  Ready to accept connections\n"
-    "2024-05-02T09:20:41.512Z  INFO  GET /health 200 1.2ms\n"
-    "2024-05-02T09:25:13.877Z  WARN  Slow request: GET /api/reports 1840ms\n"
-    "2024-05-02T09:30:41.509Z  INFO  GET /health 200 0.9ms\n");
+const QString DockerSshService::DemoLogText =
+    QStringLiteral("2024-05-02T09:14:07.118Z  INFO  Starting web server on 0.0.0.0:8080\n"
+                   "2024-05-02T09:14:07.241Z  INFO  Connected to database at db:5432\n"
+                   "2024-05-02T09:14:08.003Z  INFO  Ready to accept connections\n"
+                   "2024-05-02T09:20:41.512Z  INFO  GET /health 200 1.2ms\n"
+                   "2024-05-02T09:25:13.877Z  WARN  Slow request: GET /api/reports 1840ms\n"
+                   "2024-05-02T09:30:41.509Z  INFO  GET /health 200 0.9ms\n");
 
 const QString DockerSshService::DemoInspectText = QStringLiteral(R"([
     {
@@ -72,9 +71,7 @@ const QString DockerSshService::DemoInspectText = QStringLiteral(R"([
 ]
 )");
 
-DockerSshService::DockerSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
-{
-}
+DockerSshService::DockerSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector) {}
 
 QCoro::Task<Monitoring::EndpointPollResult<Containers>> DockerSshService::GetContainersAsync(
     Endpoints::EndpointConfig endpoint, Async::CancellationToken token)
@@ -130,9 +127,9 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     }
     // An id is a name or a hexadecimal id: nothing to send when it is empty or
     // holds control characters (a line break would end the command line).
-    const bool unusable = containerId.isEmpty()
-                          || std::any_of(containerId.cbegin(), containerId.cend(),
-                                         [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool unusable = containerId.isEmpty() || std::any_of(containerId.cbegin(), containerId.cend(), [](QChar c) {
+                              return c.category() == QChar::Other_Control;
+                          });
     if (unusable) {
         co_return Monitoring::EndpointPollResult<QString>::Failed(
             std::move(endpoint), Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),

@@ -13,38 +13,44 @@ class IDockerSshService {
 public:
     virtual ~IDockerSshService() = default;
 
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>>
-    GetContainersAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>> GetContainersAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StartContainerAsync(
+        Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StopContainerAsync(Endpoints::EndpointConfig endpoint,
+                                                                                    QString containerId,
+                                                                                    Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartContainerAsync(
+        Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
     // The last lines of the container's log (its standard output stream).
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    GetContainerLogsAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> GetContainerLogsAsync(
+        Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
     // The container's inspection document as the CLI prints it.
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    InspectContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> InspectContainerAsync(
+        Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) = 0;
 };
 
 class DockerSshService final : public IDockerSshService, private Ssh::SshServiceBase {
 public:
     explicit DockerSshService(Ssh::ISshConnector& connector);
 
-    QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>>
-    GetContainersAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    GetContainerLogsAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    InspectContainerAsync(Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QList<Docker::DockerContainerSummary>>> GetContainersAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StartContainerAsync(Endpoints::EndpointConfig endpoint,
+                                                                             QString containerId,
+                                                                             Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StopContainerAsync(Endpoints::EndpointConfig endpoint,
+                                                                            QString containerId,
+                                                                            Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartContainerAsync(Endpoints::EndpointConfig endpoint,
+                                                                               QString containerId,
+                                                                               Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> GetContainerLogsAsync(Endpoints::EndpointConfig endpoint,
+                                                                               QString containerId,
+                                                                               Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> InspectContainerAsync(Endpoints::EndpointConfig endpoint,
+                                                                               QString containerId,
+                                                                               Async::CancellationToken token) override;
 
     // How many of the newest log lines the logs command fetches, so a huge
     // log cannot exhaust memory.
@@ -58,8 +64,7 @@ private:
     // Runs the docker command and its options with the container id after
     // "--", quoted; an empty id or one with control characters is refused.
     QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(Endpoints::EndpointConfig endpoint,
-                                                                               QString command,
-                                                                               QString containerId,
+                                                                               QString command, QString containerId,
                                                                                QString demoAnswer,
                                                                                Async::CancellationToken token);
 };

@@ -8,12 +8,18 @@ namespace Tollgard::Core::DynDns {
 // replies are read from the table beside the update service).
 struct DynDnsTexts {
     static QString NoAccount() { return QStringLiteral("No dynamic-DNS account is configured."); }
-    static QString UnrecognisedReply(const QString& reply) { return QStringLiteral("Unexpected reply from No-IP: ") + reply; }
+    static QString UnrecognisedReply(const QString& reply)
+    {
+        return QStringLiteral("Unexpected reply from No-IP: ") + reply;
+    }
     static QString NoActiveInterface(const QString& kind)
     {
         return QStringLiteral("There is no active %1 interface with an IPv4 address.").arg(kind);
     }
-    static QString HttpFailure(int status, const QString& body) { return QStringLiteral("HTTP %1: %2").arg(status).arg(body); }
+    static QString HttpFailure(int status, const QString& body)
+    {
+        return QStringLiteral("HTTP %1: %2").arg(status).arg(body);
+    }
 };
 
 } // namespace Tollgard::Core::DynDns

@@ -30,14 +30,19 @@ std::optional<QHostAddress> LocalNetworkInterfaceLookup::FindLocalAddress(Prefer
     return FindLocalAddress(kind, CurrentInterfaces());
 }
 
-std::optional<QHostAddress> LocalNetworkInterfaceLookup::FindLocalAddress(
-    PreferredNetworkInterface kind, const QList<NetworkInterfaceInfo>& interfaces)
+std::optional<QHostAddress> LocalNetworkInterfaceLookup::FindLocalAddress(PreferredNetworkInterface kind,
+                                                                          const QList<NetworkInterfaceInfo>& interfaces)
 {
     const QStringList* prefixes = nullptr;
     switch (kind) {
-    case PreferredNetworkInterface::WiFi: prefixes = &WiFiPrefixes(); break;
-    case PreferredNetworkInterface::Cellular: prefixes = &CellularPrefixes(); break;
-    default: return std::nullopt;
+    case PreferredNetworkInterface::WiFi:
+        prefixes = &WiFiPrefixes();
+        break;
+    case PreferredNetworkInterface::Cellular:
+        prefixes = &CellularPrefixes();
+        break;
+    default:
+        return std::nullopt;
     }
     for (const NetworkInterfaceInfo& candidate : interfaces) {
         if (!candidate.IsUp) {
@@ -64,7 +69,8 @@ QList<NetworkInterfaceInfo> LocalNetworkInterfaceLookup::CurrentInterfaces()
     for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces()) {
         const auto flags = candidate.flags();
         NetworkInterfaceInfo info{candidate.name(),
-                                  flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning),
+                                  flags.testFlag(QNetworkInterface::IsUp) &&
+                                      flags.testFlag(QNetworkInterface::IsRunning),
                                   {}};
         for (const QNetworkAddressEntry& entry : candidate.addressEntries()) {
             info.Addresses.append(entry.ip());

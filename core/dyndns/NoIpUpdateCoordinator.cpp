@@ -24,9 +24,8 @@ QCoro::Task<> NoIpUpdateCoordinator::EnsureUpdatedAsync(Async::CancellationToken
     auto held = co_await m_lock.LockAsync(token);
     // A clock set back makes the difference negative, which counts as inside
     // the window: no check until the clock passes the window again.
-    if (m_lastCheck
-        && m_lastCheck->msecsTo(m_clock()) < std::chrono::duration_cast<std::chrono::milliseconds>(MinCheckInterval)
-                                                 .count()) {
+    if (m_lastCheck && m_lastCheck->msecsTo(m_clock()) <
+                           std::chrono::duration_cast<std::chrono::milliseconds>(MinCheckInterval).count()) {
         co_return;
     }
     try {

@@ -14,9 +14,12 @@ namespace {
 QString KindName(PreferredNetworkInterface kind)
 {
     switch (kind) {
-    case PreferredNetworkInterface::WiFi: return QStringLiteral("WiFi");
-    case PreferredNetworkInterface::Cellular: return QStringLiteral("Cellular");
-    case PreferredNetworkInterface::Automatic: return QStringLiteral("Automatic");
+    case PreferredNetworkInterface::WiFi:
+        return QStringLiteral("WiFi");
+    case PreferredNetworkInterface::Cellular:
+        return QStringLiteral("Cellular");
+    case PreferredNetworkInterface::Automatic:
+        return QStringLiteral("Automatic");
     }
     return QString::number(static_cast<int32_t>(kind));
 }
@@ -83,8 +86,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     if (kind != PreferredNetworkInterface::Automatic) {
         localAddress = m_lookup(kind);
         if (!localAddress) {
-            co_return NoIpUpdateResult::Fail(
-                DynDnsTexts::NoActiveInterface(KindName(kind)));
+            co_return NoIpUpdateResult::Fail(DynDnsTexts::NoActiveInterface(KindName(kind)));
         }
     }
 

@@ -4,7 +4,8 @@
 
 namespace Tollgard::Core::Endpoints {
 
-QCoro::Task<> IEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled, std::int32_t intervalSeconds)
+QCoro::Task<> IEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled,
+                                                         std::int32_t intervalSeconds)
 {
     auto all = co_await GetAllAsync();
     for (auto& endpoint : all) {

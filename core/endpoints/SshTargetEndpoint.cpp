@@ -2,13 +2,10 @@
 
 namespace Tollgard::Core::Endpoints {
 
-QString GuestDisplayName(const QString& guest)
-{
-    return QStringLiteral("Guest ") + guest;
-}
+QString GuestDisplayName(const QString& guest) { return QStringLiteral("Guest ") + guest; }
 
-EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const QString& displayName,
-                                     const QString& url, AuthMethod method, const QUuid& credentialId,
+EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const QString& displayName, const QString& url,
+                                     AuthMethod method, const QUuid& credentialId,
                                      const std::optional<QString>& username)
 {
     return EndpointConfig{

@@ -16,8 +16,8 @@ QString GuestDisplayName(const QString& guest);
 // guest or a node that is not an endpoint of its own). It has the default
 // flags; the user name is carried only for the SSH-key method, the other
 // methods take it from their credential.
-EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const QString& displayName,
-                                     const QString& url, AuthMethod method, const QUuid& credentialId,
+EndpointConfig MakeSshTargetEndpoint(const QUuid& id, EndpointType type, const QString& displayName, const QString& url,
+                                     AuthMethod method, const QUuid& credentialId,
                                      const std::optional<QString>& username);
 
 // What every stored SSH target record (Proxmox and ESXi Docker guests,

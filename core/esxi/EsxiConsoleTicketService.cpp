@@ -42,26 +42,14 @@ QString IdentityRequired()
 {
     return QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password.");
 }
-QString LoginFault(const QString& fault)
-{
-    return QStringLiteral("The host refused the login: ") + fault;
-}
+QString LoginFault(const QString& fault) { return QStringLiteral("The host refused the login: ") + fault; }
 QString LookupFault(const QString& fault)
 {
     return QStringLiteral("The host could not list its virtual machines: ") + fault;
 }
-QString TicketFault(const QString& fault)
-{
-    return QStringLiteral("The host refused a console ticket: ") + fault;
-}
-QString NoView()
-{
-    return QStringLiteral("The host returned no view of its virtual machines.");
-}
-QString NoTicket()
-{
-    return QStringLiteral("The host returned no console ticket.");
-}
+QString TicketFault(const QString& fault) { return QStringLiteral("The host refused a console ticket: ") + fault; }
+QString NoView() { return QStringLiteral("The host returned no view of its virtual machines."); }
+QString NoTicket() { return QStringLiteral("The host returned no console ticket."); }
 QString VmNotFound(const QString& name, std::int32_t vmId, const QStringList& seen)
 {
     const QString listed = seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "));
@@ -244,27 +232,27 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
         co_return EsxiWebMksTicketResult::Failed(Texts::NoView());
     }
 
-    QByteArray propertiesBody = SoapRequest(QStringLiteral("RetrieveProperties"))
-                                    .Reference(QStringLiteral("_this"), QStringLiteral("PropertyCollector"),
-                                               content.PropertyCollector)
-                                    .Open(QStringLiteral("specSet"))
-                                    .Open(QStringLiteral("propSet"))
-                                    .Text(QStringLiteral("type"), QStringLiteral("VirtualMachine"))
-                                    .Text(QStringLiteral("pathSet"), QStringLiteral("name"))
-                                    .Close()
-                                    .Open(QStringLiteral("objectSet"))
-                                    .Reference(QStringLiteral("obj"), QStringLiteral("ContainerView"), view)
-                                    .Text(QStringLiteral("skip"), QStringLiteral("true"))
-                                    .Open(QStringLiteral("selectSet"))
-                                    .XsiType(QStringLiteral("TraversalSpec"))
-                                    .Text(QStringLiteral("name"), TraversalName)
-                                    .Text(QStringLiteral("type"), QStringLiteral("ContainerView"))
-                                    .Text(QStringLiteral("path"), QStringLiteral("view"))
-                                    .Text(QStringLiteral("skip"), QStringLiteral("false"))
-                                    .Close()
-                                    .Close()
-                                    .Close()
-                                    .Finish();
+    QByteArray propertiesBody =
+        SoapRequest(QStringLiteral("RetrieveProperties"))
+            .Reference(QStringLiteral("_this"), QStringLiteral("PropertyCollector"), content.PropertyCollector)
+            .Open(QStringLiteral("specSet"))
+            .Open(QStringLiteral("propSet"))
+            .Text(QStringLiteral("type"), QStringLiteral("VirtualMachine"))
+            .Text(QStringLiteral("pathSet"), QStringLiteral("name"))
+            .Close()
+            .Open(QStringLiteral("objectSet"))
+            .Reference(QStringLiteral("obj"), QStringLiteral("ContainerView"), view)
+            .Text(QStringLiteral("skip"), QStringLiteral("true"))
+            .Open(QStringLiteral("selectSet"))
+            .XsiType(QStringLiteral("TraversalSpec"))
+            .Text(QStringLiteral("name"), TraversalName)
+            .Text(QStringLiteral("type"), QStringLiteral("ContainerView"))
+            .Text(QStringLiteral("path"), QStringLiteral("view"))
+            .Text(QStringLiteral("skip"), QStringLiteral("false"))
+            .Close()
+            .Close()
+            .Close()
+            .Finish();
     const QDomDocument properties = co_await client.PostAsync(std::move(propertiesBody), token);
 
     // The view has served its purpose once the names are in; awaited, so the
@@ -351,10 +339,8 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);
     SoapClient client(SdkUrl(host, m_apiPort), pin);
-    qCDebug(esxiLog).noquote() << QStringLiteral("Requesting a console ticket for VM %1 from %2 port %3")
-                                      .arg(vmId)
-                                      .arg(host)
-                                      .arg(m_apiPort);
+    qCDebug(esxiLog).noquote()
+        << QStringLiteral("Requesting a console ticket for VM %1 from %2 port %3").arg(vmId).arg(host).arg(m_apiPort);
 
     std::optional<QString> failure;
     std::optional<EsxiWebMksTicketResult> result;
@@ -376,8 +362,8 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
                 .value_or(QStringLiteral("propertyCollector")),
         };
         sessionManager = content.SessionManager;
-        result = co_await AcquireOnClientAsync(client, std::move(content), *identity, host, vmId, vmName, loggedIn,
-                                               token);
+        result =
+            co_await AcquireOnClientAsync(client, std::move(content), *identity, host, vmId, vmName, loggedIn, token);
     } catch (const SoapError& error) {
         failure = error.Message();
     } catch (const FormatError& unreadable) {

@@ -54,8 +54,8 @@ public:
                              std::int32_t apiPort = DefaultApiPort);
 
     QCoro::Task<Tls::TlsProbeResult> ProbeCertificateAsync(QString host, Async::CancellationToken token = {}) override;
-    QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Endpoints::EndpointConfig endpoint,
-                                                                 std::int32_t vmId, QString vmName,
+    QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Endpoints::EndpointConfig endpoint, std::int32_t vmId,
+                                                                 QString vmName,
                                                                  Async::CancellationToken token = {}) override;
 
 private:

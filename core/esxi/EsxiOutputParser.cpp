@@ -167,10 +167,7 @@ std::optional<QString> Field(const EsxiOutputParser::Block& block, const QString
     return *it;
 }
 
-QString BlockName(const EsxiOutputParser::Block& block)
-{
-    return Field(block, Cli::NameField).value_or(block.Name);
-}
+QString BlockName(const EsxiOutputParser::Block& block) { return Field(block, Cli::NameField).value_or(block.Name); }
 
 std::optional<QString> NonBlank(const std::optional<QString>& text)
 {
@@ -180,10 +177,7 @@ std::optional<QString> NonBlank(const std::optional<QString>& text)
     return text;
 }
 
-std::int32_t Int32Or0(const std::optional<QString>& text)
-{
-    return text ? ParseInt32(*text).value_or(0) : 0;
-}
+std::int32_t Int32Or0(const std::optional<QString>& text) { return text ? ParseInt32(*text).value_or(0) : 0; }
 
 std::int64_t Checked(bool overflowed, std::int64_t value, const char* what)
 {
@@ -550,8 +544,8 @@ QList<EsxiVSwitchSummary> EsxiOutputParser::ParseVSwitches(const QString& blocks
 {
     QList<EsxiVSwitchSummary> switches;
     for (const Block& block : ParseNamedKeyValueBlocks(blocks)) {
-        switches.append({BlockName(block), Int32Or0(Field(block, Cli::Mtu)),
-                         SplitCommaList(Field(block, Cli::Uplinks)), SplitCommaList(Field(block, Cli::Portgroups))});
+        switches.append({BlockName(block), Int32Or0(Field(block, Cli::Mtu)), SplitCommaList(Field(block, Cli::Uplinks)),
+                         SplitCommaList(Field(block, Cli::Portgroups))});
     }
     return switches;
 }

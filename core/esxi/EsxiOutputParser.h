@@ -35,8 +35,7 @@ public:
     static QList<EsxiPortGroupSummary> ParsePortGroups(const QString& table);
     // `esxcli network ip interface list` joined with `... ip interface ipv4 get`
     // by interface name.
-    static QList<EsxiVmkernelAdapterSummary> ParseVmkernelAdapters(const QString& blocks,
-                                                                   const QString& addressTable);
+    static QList<EsxiVmkernelAdapterSummary> ParseVmkernelAdapters(const QString& blocks, const QString& addressTable);
 
     // `vim-cmd vmsvc/get.config` and `vim-cmd vmsvc/device.getdevices`.
     static EsxiVmHardwareSummary ParseVmHardware(const QString& config, const QString& devices);

@@ -44,11 +44,11 @@ constexpr QLatin1StringView SuspendedWord{"suspended"};
 // unregistered meanwhile) leaves an empty section, which the reader skips.
 QString GuestListingCommand()
 {
-    return QStringLiteral("ids=$(") + VmListCommand
-        + QStringLiteral(") || exit; for id in $(printf '%s\\n' \"$ids\" | awk '$1 ~ /^[0-9]+$/ && /\\.vmx/ "
-                         "{print $1}'); do echo \"")
-        + EsxiOutputParser::GuestMarker(QStringLiteral("$id"))
-        + QStringLiteral("\"; vim-cmd vmsvc/get.summary \"$id\"; done; exit 0");
+    return QStringLiteral("ids=$(") + VmListCommand +
+           QStringLiteral(") || exit; for id in $(printf '%s\\n' \"$ids\" | awk '$1 ~ /^[0-9]+$/ && /\\.vmx/ "
+                          "{print $1}'); do echo \"") +
+           EsxiOutputParser::GuestMarker(QStringLiteral("$id")) +
+           QStringLiteral("\"; vim-cmd vmsvc/get.summary \"$id\"; done; exit 0");
 }
 
 // The ids of the registered machines: getallvms prints a header, then one row
@@ -79,8 +79,8 @@ QCoro::Task<PowerState> QueryStateAsync(SshClient& client, std::int32_t vmId, As
         co_await SshEndpointOperations::ExecuteAsync(client, VmStatePrefix + QString::number(vmId), token);
     const QString output = QString::fromUtf8(result.StandardOutput);
     const bool on = output.contains(PoweredOnWord, Qt::CaseInsensitive);
-    const bool known = on || output.contains(PoweredOffWord, Qt::CaseInsensitive)
-        || output.contains(SuspendedWord, Qt::CaseInsensitive);
+    const bool known = on || output.contains(PoweredOffWord, Qt::CaseInsensitive) ||
+                       output.contains(SuspendedWord, Qt::CaseInsensitive);
     co_return PowerState{result.ExitStatus == 0 && known, on};
 }
 
@@ -108,8 +108,7 @@ QCoro::Task<QList<std::int32_t>> StillOnAsync(SshClient& client, QList<std::int3
     co_return on;
 }
 
-QCoro::Task<> ShutdownRunningGuestsAsync(SshClient& client, EsxiSshService::Clock clock,
-                                         Async::CancellationToken token)
+QCoro::Task<> ShutdownRunningGuestsAsync(SshClient& client, EsxiSshService::Clock clock, Async::CancellationToken token)
 {
     const QString listing = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, VmListCommand, token);
     QList<std::int32_t> on = co_await StillOnAsync(client, RegisteredIds(listing), true, token);
@@ -228,8 +227,8 @@ Monitoring::PollTask<EsxiHostStats> EsxiSshService::GetHostStatsAsync(Endpoints:
     co_return co_await RunAsync<EsxiHostStats>(std::move(endpoint), std::move(work), std::move(token));
 }
 
-Monitoring::PollTask<QList<EsxiDatastoreSummary>> EsxiSshService::GetDatastoresAsync(
-    Endpoints::EndpointConfig endpoint, Async::CancellationToken token)
+Monitoring::PollTask<QList<EsxiDatastoreSummary>> EsxiSshService::GetDatastoresAsync(Endpoints::EndpointConfig endpoint,
+                                                                                     Async::CancellationToken token)
 {
     using Stores = QList<EsxiDatastoreSummary>;
     if (endpoint.IsDemo) {
@@ -268,8 +267,7 @@ Monitoring::PollTask<EsxiVmHardwareSummary> EsxiSshService::GetVmHardwareAsync(E
         co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware());
     }
     const QString id = QString::number(vmId);
-    SshEndpointOperations::Work<EsxiVmHardwareSummary> work = [id](SshClient& client,
-                                                                   Async::CancellationToken token) {
+    SshEndpointOperations::Work<EsxiVmHardwareSummary> work = [id](SshClient& client, Async::CancellationToken token) {
         return ReadVmHardware(client, id, std::move(token));
     };
     co_return co_await RunAsync<EsxiVmHardwareSummary>(std::move(endpoint), std::move(work), std::move(token));
@@ -296,7 +294,7 @@ Monitoring::PollTask<QString> EsxiSshService::PerformHostActionAsync(Endpoints::
     const QString command =
         action == Host::HostPowerAction::Restart ? QString(HostRebootCommand) : QString(HostPowerOffCommand);
     SshEndpointOperations::Work<QString> work = [clock = m_clock, command, action](SshClient& client,
-                                                                                  Async::CancellationToken token) {
+                                                                                   Async::CancellationToken token) {
         return HostPowerFlowAsync(client, clock, command, action, std::move(token));
     };
     co_return co_await RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));

@@ -25,11 +25,11 @@ QUrl EsxiWebMksSession::ConsoleAddress(const EsxiWebMksTicket& ticket)
     origin.setScheme(QStringLiteral("wss"));
     origin.setHost(ticket.Host);
     origin.setPort(ticket.Port);
-    const QUrl address(origin.toString(QUrl::FullyEncoded) + QStringLiteral("/ticket/")
-                           + QString::fromLatin1(QUrl::toPercentEncoding(ticket.Ticket)),
+    const QUrl address(origin.toString(QUrl::FullyEncoded) + QStringLiteral("/ticket/") +
+                           QString::fromLatin1(QUrl::toPercentEncoding(ticket.Ticket)),
                        QUrl::StrictMode);
-    if (ticket.Host.isEmpty() || ticket.Ticket.isEmpty() || !address.isValid() || address.host().isEmpty()
-        || ticket.Port < 1 || ticket.Port > 65535) {
+    if (ticket.Host.isEmpty() || ticket.Ticket.isEmpty() || !address.isValid() || address.host().isEmpty() ||
+        ticket.Port < 1 || ticket.Port > 65535) {
         throw ArgumentError(QStringLiteral("The console ticket does not form a console address."));
     }
     return address;
@@ -43,8 +43,8 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({SubProtocol()});
     const QString pinned = trustedFingerprint.value_or(QString());
-    const std::optional<OpenFailure> failure = co_await OpenAsync(
-        QNetworkRequest(address), std::move(options), std::move(trustedFingerprint), std::move(token));
+    const std::optional<OpenFailure> failure = co_await OpenAsync(QNetworkRequest(address), std::move(options),
+                                                                  std::move(trustedFingerprint), std::move(token));
     if (!failure) {
         StartRelay();
         co_return EsxiWebMksConnectResult::Ok();
@@ -65,8 +65,8 @@ QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::Cancellation
         co_return;
     }
     if (Socket()->sendBinaryMessage(bytes) != bytes.size()) {
-        throw InvalidOperationError(QStringLiteral("The console connection did not take the message: ")
-                                    + Socket()->errorString());
+        throw InvalidOperationError(QStringLiteral("The console connection did not take the message: ") +
+                                    Socket()->errorString());
     }
 }
 

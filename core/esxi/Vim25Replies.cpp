@@ -77,7 +77,6 @@ VmLookup FindVmMoRefByName(const QDomDocument& reply, const QString& vmName)
     return lookup;
 }
 
-
 QDomDocument Parse(const QByteArray& reply)
 {
     QDomDocument document;

@@ -98,7 +98,8 @@ QByteArray EncryptBackup(QByteArrayView plaintext, const QString& password, int 
     unsigned char tail[16];
     int written = 0;
     Check(EVP_EncryptFinal_ex(context.get(), tail, &written));
-    Check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(BackupEncryption::TagLength), out + TagAt));
+    Check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(BackupEncryption::TagLength),
+                              out + TagAt));
     return result;
 }
 
@@ -108,8 +109,9 @@ QByteArray DecryptBackup(QByteArrayView data, const QString& password, int itera
         throw CryptographicError(ExportTexts::TooShort());
     const QByteArrayView salt = data.first(BackupEncryption::SaltLength);
     const QByteArrayView nonce = data.sliced(BackupEncryption::SaltLength, BackupEncryption::NonceLength);
-    QByteArray tag = data.sliced(BackupEncryption::SaltLength + BackupEncryption::NonceLength,
-                                 BackupEncryption::TagLength).toByteArray();
+    QByteArray tag =
+        data.sliced(BackupEncryption::SaltLength + BackupEncryption::NonceLength, BackupEncryption::TagLength)
+            .toByteArray();
     const QByteArrayView ciphertext = data.sliced(BackupEncryption::HeaderLength);
 
     const Crypto::SecretBytes key = DeriveBackupKey(password, salt, iterations);
@@ -118,12 +120,13 @@ QByteArray DecryptBackup(QByteArrayView data, const QString& password, int itera
     // Unauthenticated bytes never leave this function, whichever way it ends.
     auto wipeUnlessAuthentic = qScopeGuard([&plaintext] { Crypto::Wipe(plaintext); });
     Transform(context.get(), ciphertext, reinterpret_cast<unsigned char*>(plaintext.data()));
-    Check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(BackupEncryption::TagLength), tag.data()));
+    Check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(BackupEncryption::TagLength),
+                              tag.data()));
     unsigned char tail[16];
     int written = 0;
     if (EVP_DecryptFinal_ex(context.get(), tail, &written) != 1)
-        throw CryptographicError(QStringLiteral(
-            "The data does not authenticate: the password is wrong or the data was changed."));
+        throw CryptographicError(
+            QStringLiteral("The data does not authenticate: the password is wrong or the data was changed."));
     wipeUnlessAuthentic.dismiss();
     return plaintext;
 }

@@ -16,10 +16,7 @@ namespace Tollgard::Core::Export {
 namespace {
 
 // The key derivation takes a noticeable time: keep it off the calling (UI) thread.
-QThreadPool& CryptoPool()
-{
-    return *QThreadPool::globalInstance();
-}
+QThreadPool& CryptoPool() { return *QThreadPool::globalInstance(); }
 
 // Plaintext backups hold every secret; do not leave them in freed memory.
 void Wipe(QByteArray& bytes)
@@ -63,13 +60,9 @@ BackupService::BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoint
                              std::shared_ptr<Ssh::IHostKeyStore> hostKeys,
                              std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
                              std::shared_ptr<Async::AsyncLock> dataLock)
-    : m_endpoints(std::move(endpoints)),
-      m_credentials(std::move(credentials)),
-      m_sshKeys(std::move(sshKeys)),
-      m_noIpCredentials(std::move(noIpCredentials)),
-      m_hostKeys(std::move(hostKeys)),
-      m_wakeOnLanTargets(std::move(wakeOnLanTargets)),
-      m_dataLock(std::move(dataLock))
+    : m_endpoints(std::move(endpoints)), m_credentials(std::move(credentials)), m_sshKeys(std::move(sshKeys)),
+      m_noIpCredentials(std::move(noIpCredentials)), m_hostKeys(std::move(hostKeys)),
+      m_wakeOnLanTargets(std::move(wakeOnLanTargets)), m_dataLock(std::move(dataLock))
 {
 }
 

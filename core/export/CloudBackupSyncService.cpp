@@ -17,23 +17,14 @@ CloudBackupSyncService::CloudBackupSyncService(std::shared_ptr<IBackupService> b
                                                std::shared_ptr<ISynchronizableKeyStore> keyStore,
                                                std::shared_ptr<IUbiquitousValueStore> cloudStore,
                                                std::shared_ptr<Settings::IAppSettingsStore> settings)
-    : m_backup(std::move(backup)),
-      m_endpoints(std::move(endpoints)),
-      m_keyStore(std::move(keyStore)),
-      m_cloudStore(std::move(cloudStore)),
-      m_settings(std::move(settings))
+    : m_backup(std::move(backup)), m_endpoints(std::move(endpoints)), m_keyStore(std::move(keyStore)),
+      m_cloudStore(std::move(cloudStore)), m_settings(std::move(settings))
 {
 }
 
-bool CloudBackupSyncService::IsSupported() const
-{
-    return m_cloudStore->IsSupported();
-}
+bool CloudBackupSyncService::IsSupported() const { return m_cloudStore->IsSupported(); }
 
-CloudSyncReport CloudBackupSyncService::LastReport() const
-{
-    return m_lastReport;
-}
+CloudSyncReport CloudBackupSyncService::LastReport() const { return m_lastReport; }
 
 bool CloudBackupSyncService::Report(CloudSyncOutcome outcome, std::optional<QString> message)
 {

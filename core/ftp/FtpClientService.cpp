@@ -141,7 +141,7 @@ FtpTransferResult TransferOutcome(const std::optional<ExpectedFailure>& failure)
 } // namespace
 
 QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QString host, int port,
-                                                                           Async::CancellationToken token)
+                                                                          Async::CancellationToken token)
 {
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
     timeout.CancelAfter(TlsProbeTimeout);
@@ -233,9 +233,9 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
 }
 
 QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, int port, FtpSecurityMode mode,
-                                                                 std::optional<QString> pinnedFingerprint,
-                                                                 QString user, QString password, QString remotePath,
-                                                                 QIODevice& sink, TransferProgress progress,
+                                                                 std::optional<QString> pinnedFingerprint, QString user,
+                                                                 QString password, QString remotePath, QIODevice& sink,
+                                                                 TransferProgress progress,
                                                                  Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
@@ -252,18 +252,17 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
 
 QCoro::Task<FtpTransferResult> FtpClientService::DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
                                                                      std::optional<QString> pinnedFingerprint,
-                                                                     QString user, QString password,
-                                                                     QString remotePath, QString localPath,
-                                                                     TransferProgress progress,
+                                                                     QString user, QString password, QString remotePath,
+                                                                     QString localPath, TransferProgress progress,
                                                                      Async::CancellationToken token)
 {
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
         co_return FtpTransferResult{false, file.errorString(), std::nullopt};
     }
-    FtpTransferResult result = co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint),
-                                                        std::move(user), std::move(password), std::move(remotePath),
-                                                        file, std::move(progress), token);
+    FtpTransferResult result =
+        co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
+                                 std::move(password), std::move(remotePath), file, std::move(progress), token);
     if (!result.Success) {
         file.cancelWriting();
         co_return result;
@@ -282,9 +281,9 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    FtpTransferResult result = co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint),
-                                                        std::move(user), std::move(password), std::move(remotePath),
-                                                        buffer, std::move(progress), token);
+    FtpTransferResult result =
+        co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
+                                 std::move(password), std::move(remotePath), buffer, std::move(progress), token);
     if (result.Success) {
         result.Data = buffer.data();
     }
@@ -292,8 +291,8 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int
 }
 
 QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, int port, FtpSecurityMode mode,
-                                                                 std::optional<QString> pinnedFingerprint,
-                                                                 QString user, QString password, QString remotePath,
+                                                                 std::optional<QString> pinnedFingerprint, QString user,
+                                                                 QString password, QString remotePath,
                                                                  QIODevice& source, TransferProgress progress,
                                                                  Async::CancellationToken token)
 {
@@ -317,8 +316,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadAsync(QString host, int p
     QBuffer source(&data);
     source.open(QIODevice::ReadOnly);
     co_return co_await UploadFromAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
-                                       std::move(password), std::move(remotePath), source, std::move(progress),
-                                       token);
+                                       std::move(password), std::move(remotePath), source, std::move(progress), token);
 }
 
 } // namespace Tollgard::Core::Ftp

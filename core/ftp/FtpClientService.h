@@ -28,11 +28,12 @@ public:
     QCoro::Task<FtpTransferResult> DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
                                                        std::optional<QString> pinnedFingerprint, QString user,
                                                        QString password, QString remotePath, QString localPath,
-                                                       TransferProgress progress, Async::CancellationToken token) override;
+                                                       TransferProgress progress,
+                                                       Async::CancellationToken token) override;
     QCoro::Task<FtpTransferResult> UploadAsync(QString host, int port, FtpSecurityMode mode,
-                                               std::optional<QString> pinnedFingerprint, QString user,
-                                               QString password, QString remotePath, QByteArray data,
-                                               TransferProgress progress, Async::CancellationToken token) override;
+                                               std::optional<QString> pinnedFingerprint, QString user, QString password,
+                                               QString remotePath, QByteArray data, TransferProgress progress,
+                                               Async::CancellationToken token) override;
     QCoro::Task<FtpTransferResult> UploadFromAsync(QString host, int port, FtpSecurityMode mode,
                                                    std::optional<QString> pinnedFingerprint, QString user,
                                                    QString password, QString remotePath, QIODevice& source,

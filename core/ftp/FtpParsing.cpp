@@ -8,16 +8,12 @@ namespace Tollgard::Core::Ftp {
 
 namespace {
 
-bool IsDotName(const QString& name)
-{
-    return name == QLatin1String(".") || name == QLatin1String("..");
-}
+bool IsDotName(const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
 
 bool IsThreeDigits(QStringView text)
 {
-    return text.size() == 3 && std::all_of(text.begin(), text.end(), [](QChar c) {
-               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-           });
+    return text.size() == 3 && std::all_of(text.begin(), text.end(),
+                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 } // namespace
@@ -58,8 +54,8 @@ FtpPassiveEndpoint ParsePasvResponse(const QString& line)
     for (int i = 0; i < 6; ++i) {
         const std::optional<int32_t> value = InvariantNumbers::ParseInt32(match.capturedView(i + 1));
         if (!value || *value > 255) {
-            throw FtpProtocolException(QStringLiteral("The server's passive-mode reply names a number out of range: ")
-                                       + line);
+            throw FtpProtocolException(QStringLiteral("The server's passive-mode reply names a number out of range: ") +
+                                       line);
         }
         numbers[i] = *value;
     }
@@ -67,9 +63,9 @@ FtpPassiveEndpoint ParsePasvResponse(const QString& line)
     if (port == 0) {
         throw FtpProtocolException(QStringLiteral("The server's passive-mode reply names port 0: ") + line);
     }
-    return FtpPassiveEndpoint{QStringLiteral("%1.%2.%3.%4")
-                                  .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4)),
-                              port};
+    return FtpPassiveEndpoint{
+        QStringLiteral("%1.%2.%3.%4").arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4)),
+        port};
 }
 
 std::optional<int64_t> ParseSizeReply(const FtpReply& reply)

@@ -49,8 +49,8 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
         if (watcher.SawEncrypted()) {
             co_return;
         }
-        if (socket.state() != QAbstractSocket::ConnectedState
-            || socket.error() == QAbstractSocket::SslHandshakeFailedError) {
+        if (socket.state() != QAbstractSocket::ConnectedState ||
+            socket.error() == QAbstractSocket::SslHandshakeFailedError) {
             QString message = socket.errorString();
             if (socket.error() == QAbstractSocket::UnknownSocketError || message.isEmpty()) {
                 message = QStringLiteral("The TLS handshake with the FTP server failed.");
@@ -92,8 +92,8 @@ void ThrowIfBroken(const QAbstractSocket& socket)
 // our side.
 bool PeerFinished(const QAbstractSocket& socket)
 {
-    return socket.state() != QAbstractSocket::ConnectedState
-        || socket.error() == QAbstractSocket::RemoteHostClosedError;
+    return socket.state() != QAbstractSocket::ConnectedState ||
+           socket.error() == QAbstractSocket::RemoteHostClosedError;
 }
 
 qsizetype FirstLineEnd(const QByteArray& bytes)
@@ -170,8 +170,8 @@ QCoro::Task<QString> FtpControlChannel::ReadLineAsync(Async::CancellationToken t
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             throw FtpProtocolException(QStringLiteral("The server closed the connection before its reply was "
-                                                      "complete (last line received: \"")
-                                       + lastLine + QStringLiteral("\")."));
+                                                      "complete (last line received: \"") +
+                                       lastLine + QStringLiteral("\")."));
         }
         co_await m_watcher->WaitAsync(token, Idle);
     }
@@ -252,10 +252,7 @@ QCoro::Task<> FtpDataConnection::WaitAsync(Async::CancellationToken token)
     co_await m_watcher->WaitAsync(std::move(token), Idle);
 }
 
-void FtpDataConnection::Close()
-{
-    m_socket->abort();
-}
+void FtpDataConnection::Close() { m_socket->abort(); }
 
 QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::CancellationToken token)
 {
@@ -299,8 +296,8 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
                 throw FtpConnectionError(m_socket->errorString());
             }
             if (sink.write(block.constData(), count) != count) {
-                throw FtpConnectionError(QStringLiteral("The downloaded data cannot be written: ")
-                                         + sink.errorString());
+                throw FtpConnectionError(QStringLiteral("The downloaded data cannot be written: ") +
+                                         sink.errorString());
             }
             received += count;
             if (limit && received > *limit) {
@@ -321,8 +318,8 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
     co_await FinishAsync(token);
 }
 
-QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int64_t> total,
-                                           TransferProgress progress, Async::CancellationToken token)
+QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int64_t> total, TransferProgress progress,
+                                           Async::CancellationToken token)
 {
     auto pending = [this] { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); };
     auto waitUntilPendingAtMost = [this, &pending](qint64 limit, Async::CancellationToken t) -> QCoro::Task<> {
@@ -347,7 +344,8 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         if (count == 0) {
             break;
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->write(block.constData(), count) != count) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState ||
+            m_socket->write(block.constData(), count) != count) {
             ThrowIfBroken(*m_socket);
             throw FtpConnectionError(QStringLiteral("The server closed the data connection during the upload."));
         }
@@ -391,7 +389,8 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
     qCDebug(ftpLog).noquote() << QStringLiteral("Connecting to %1 port %2%3")
                                      .arg(host)
                                      .arg(port)
-                                     .arg(mode == FtpSecurityMode::ExplicitTls ? QStringLiteral(" (explicit TLS)") : QString());
+                                     .arg(mode == FtpSecurityMode::ExplicitTls ? QStringLiteral(" (explicit TLS)")
+                                                                               : QString());
     co_await control->ConnectAsync(host, port, token);
     (void)co_await control->ReadReplyAsync(token);
 
@@ -414,7 +413,8 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         control->SendCommand(QStringLiteral("PASS ") + password);
         const FtpReply passReply = co_await control->ReadReplyAsync(token);
         if (passReply.Code != 230) {
-            qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused the login of \"%2\": %3").arg(host, user, passReply.Line);
+            qCInfo(ftpLog).noquote()
+                << QStringLiteral("%1 refused the login of \"%2\": %3").arg(host, user, passReply.Line);
             throw FtpProtocolException(loginFailed + passReply.Line);
         }
     } else if (userReply.Code != 230) {

@@ -135,9 +135,8 @@ public:
     // binary type. Raises FtpProtocolException, FtpConnectionError,
     // FtpTlsError or OperationCanceledError.
     static QCoro::Task<std::unique_ptr<FtpSession>> ConnectAsync(QString host, int port, FtpSecurityMode mode,
-                                                                 std::optional<QString> pinnedFingerprint,
-                                                                 QString user, QString password,
-                                                                 Async::CancellationToken token);
+                                                                 std::optional<QString> pinnedFingerprint, QString user,
+                                                                 QString password, Async::CancellationToken token);
 
     QCoro::Task<FtpReply> SendCommandAndReadResponseAsync(QString command, Async::CancellationToken token);
     // FtpProtocolException with the reply line when the code is not listed.
@@ -154,8 +153,7 @@ public:
     // connection's handshake, which servers begin only after that reply (so
     // the handshake runs while the reply is read). Any other reply is
     // returned as it is, with the data connection left unused.
-    QCoro::Task<FtpReply> StartTransferAsync(FtpDataConnection& data, QString command,
-                                             Async::CancellationToken token);
+    QCoro::Task<FtpReply> StartTransferAsync(FtpDataConnection& data, QString command, Async::CancellationToken token);
     // As above; any reply but 125 or 150 raises FtpProtocolException.
     QCoro::Task<> StartTransferExpectAsync(FtpDataConnection& data, QString command, Async::CancellationToken token);
 

@@ -34,8 +34,7 @@ public:
     virtual QCoro::Task<FtpTransferResult> DownloadAsync(QString host, int port, FtpSecurityMode mode,
                                                          std::optional<QString> pinnedFingerprint, QString user,
                                                          QString password, QString remotePath,
-                                                         TransferProgress progress,
-                                                         Async::CancellationToken token) = 0;
+                                                         TransferProgress progress, Async::CancellationToken token) = 0;
 
     // Streams the file into the sink (a file opened for writing, say), so
     // memory stays bounded whatever the file's size. Data stays empty.

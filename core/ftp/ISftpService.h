@@ -86,13 +86,12 @@ public:
                                                       SftpProgress progress, Async::CancellationToken token) = 0;
 
     // The whole file in memory (for text previews and small files).
-    virtual QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath,
-                                                          SftpProgress progress, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
+                                                          Async::CancellationToken token) = 0;
 
     // Streams the file into the sink, so memory stays bounded. Data stays empty.
     virtual QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
-                                                            SftpProgress progress,
-                                                            Async::CancellationToken token) = 0;
+                                                            SftpProgress progress, Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Ftp

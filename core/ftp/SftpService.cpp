@@ -118,8 +118,8 @@ public:
         while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
             const QString name = QString::fromUtf8(attributes->name);
             if (name != QLatin1String(".")) {
-                entries.append({name, attributes->type == SSH_FILEXFER_TYPE_DIRECTORY,
-                                static_cast<int64_t>(attributes->size)});
+                entries.append(
+                    {name, attributes->type == SSH_FILEXFER_TYPE_DIRECTORY, static_cast<int64_t>(attributes->size)});
             }
             sftp_attributes_free(attributes);
             Touch();
@@ -219,7 +219,8 @@ public:
             const auto answered = std::find_if(inFlight.begin(), inFlight.end(),
                                                [&reply](const auto& request) { return request.first == reply.Id; });
             if (reply.Type != SSH_FXP_STATUS || answered == inFlight.end()) {
-                FailRaw(QStringLiteral("Cannot write"), path, QStringLiteral("The server answered a request not asked"));
+                FailRaw(QStringLiteral("Cannot write"), path,
+                        QStringLiteral("The server answered a request not asked"));
             }
             const uint32_t status = reply.Word();
             const qint64 length = answered->second;
@@ -365,8 +366,8 @@ private:
             // 0 is a wait for the server's window that ran out of time, not an
             // error: the watchdog bounds a server that never opens it.
             const int sent = ssh_channel_write(m_sftp->channel, data, static_cast<uint32_t>(length));
-            if (sent < 0 || (sent == 0 && (ssh_channel_is_closed(m_sftp->channel) != 0
-                                           || ssh_is_connected(m_client->NativeSession()) == 0))) {
+            if (sent < 0 || (sent == 0 && (ssh_channel_is_closed(m_sftp->channel) != 0 ||
+                                           ssh_is_connected(m_client->NativeSession()) == 0))) {
                 FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
             }
             data += sent;
@@ -524,7 +525,7 @@ struct GuardedOutcome {
 
 template<typename Step>
 QCoro::Task<GuardedOutcome> RunGuardedAsync(std::shared_ptr<SftpChannel> channel, Step& step,
-                                                std::chrono::milliseconds stallLimit, Async::CancellationToken token)
+                                            std::chrono::milliseconds stallLimit, Async::CancellationToken token)
 {
     auto watchdog = std::make_shared<Ssh::SshWatchdog>(channel->Client(), token, stallLimit);
     auto run = [channel, watchdog, &step] {
@@ -599,12 +600,15 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close);
     if (observation->Mismatch) {
-        qCWarning(ftpLog).noquote() << QStringLiteral("SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
+        qCWarning(ftpLog).noquote() << QStringLiteral(
+                                           "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                            .arg(observation->Presented.value_or(QString()), target.Host, expected);
-        co_return Connected{nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString()))}};
+        co_return Connected{
+            nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString()))}};
     }
     const QString message = StepFailureMessage(failure);
-    qCInfo(ftpLog).noquote() << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
+    qCInfo(ftpLog).noquote()
+        << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
     co_return Connected{nullptr, ConnectFailure{false, message}};
 }
 
@@ -642,11 +646,12 @@ SftpService::SftpService(Credentials::ICredentialStore& credentials, std::chrono
 }
 
 QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, QString path,
-                                                           Async::CancellationToken token)
+                                                            Async::CancellationToken token)
 {
     QList<SftpDirectoryEntry> entries;
     auto step = [&entries, &path, token](SftpChannel& channel) { entries = channel.List(path, token); };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
+    const std::optional<ConnectFailure> failure =
+        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }
@@ -660,7 +665,8 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     auto step = [&content, &remotePath, &progress, &opened, token](SftpChannel& channel) {
         channel.Upload(content, remotePath, progress, opened, token);
     };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
+    const std::optional<ConnectFailure> failure =
+        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         // Once the remote file was opened it was truncated, and some of the
         // data may have been written.
@@ -679,15 +685,16 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, 
         token.ThrowIfCancellationRequested();
         channel.Download(remotePath, sink, size, progress, token);
     };
-    const std::optional<ConnectFailure> failure = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
+    const std::optional<ConnectFailure> failure =
+        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpDownloadResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }
     co_return SftpDownloadResult{true, false, std::nullopt, std::nullopt};
 }
 
-QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QString remotePath,
-                                                           SftpProgress progress, Async::CancellationToken token)
+QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
+                                                           Async::CancellationToken token)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -33,7 +33,8 @@ void SocketWatcher::Wake(int code)
     m_idle.stop();
     // Resumed from the event loop, never inside the socket's signal: the
     // waiter may then destroy the socket.
-    QMetaObject::invokeMethod(this, [handle = std::exchange(m_waiter, {})] { handle.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [handle = std::exchange(m_waiter, {})] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SocketWatcher::WaitAsync(Async::CancellationToken token, std::chrono::milliseconds idleLimit)
@@ -45,7 +46,8 @@ QCoro::Task<> SocketWatcher::WaitAsync(Async::CancellationToken token, std::chro
     {
         auto registration = token.Register([this] {
             // Runs on the cancelling thread: hand over to the watcher's.
-            QMetaObject::invokeMethod(this, [this] { Wake(Canceled); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Wake(Canceled); }, Qt::QueuedConnection);
         });
         code = co_await Awaiter{this};
     }
@@ -54,8 +56,9 @@ QCoro::Task<> SocketWatcher::WaitAsync(Async::CancellationToken token, std::chro
         throw Async::OperationCanceledError();
     }
     if (code == Idle) {
-        throw FtpConnectionError(QStringLiteral("The FTP connection was idle for %1 seconds: the server stopped answering.")
-                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count()));
+        throw FtpConnectionError(
+            QStringLiteral("The FTP connection was idle for %1 seconds: the server stopped answering.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count()));
     }
 }
 

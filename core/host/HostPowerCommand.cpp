@@ -35,7 +35,7 @@ QCoro::Task<QString> RunPowerCommandAsync(Ssh::SshClient& client, QString comman
 Ssh::SshEndpointOperations::Work<QString> PowerWork(QString command, HostPowerAction action, bool privilegeStatus)
 {
     return [command = std::move(command), action, privilegeStatus](Ssh::SshClient& client,
-                                                                    Async::CancellationToken token) {
+                                                                   Async::CancellationToken token) {
         return RunPowerCommandAsync(client, command, action, privilegeStatus, std::move(token));
     };
 }

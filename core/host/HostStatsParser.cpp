@@ -15,15 +15,9 @@ using namespace InvariantNumbers;
 namespace {
 
 // Tokens are separated by the space character only; tabs stay inside tokens.
-QList<QStringView> Tokens(QStringView line)
-{
-    return line.split(u' ', Qt::SkipEmptyParts);
-}
+QList<QStringView> Tokens(QStringView line) { return line.split(u' ', Qt::SkipEmptyParts); }
 
-QList<QStringView> Lines(QStringView text)
-{
-    return text.split(u'\n');
-}
+QList<QStringView> Lines(QStringView text) { return text.split(u'\n'); }
 
 std::int64_t IntOrZero(const QList<QStringView>& tokens, qsizetype index)
 {
@@ -54,10 +48,7 @@ CpuStatSample ReadCpuLine(QStringView line)
             IntOrZero(tokens, 5), IntOrZero(tokens, 6), IntOrZero(tokens, 7), IntOrZero(tokens, 8)};
 }
 
-std::int64_t ExtractKb(QStringView line)
-{
-    return IntOrZero(Tokens(line), 1);
-}
+std::int64_t ExtractKb(QStringView line) { return IntOrZero(Tokens(line), 1); }
 
 constexpr QLatin1StringView AggregateCpuKey{"cpu "};
 constexpr QLatin1StringView ModelNameKey{"model name"};
@@ -80,21 +71,36 @@ QString ToString(const CpuStatSample& v)
 {
     return QStringLiteral("CpuStatSample { User = %1, Nice = %2, System = %3, Idle = %4, IoWait = %5, Irq = %6, "
                           "SoftIrq = %7, Steal = %8, Total = %9 }")
-        .arg(v.User).arg(v.Nice).arg(v.System).arg(v.Idle).arg(v.IoWait).arg(v.Irq).arg(v.SoftIrq).arg(v.Steal)
+        .arg(v.User)
+        .arg(v.Nice)
+        .arg(v.System)
+        .arg(v.Idle)
+        .arg(v.IoWait)
+        .arg(v.Irq)
+        .arg(v.SoftIrq)
+        .arg(v.Steal)
         .arg(v.Total());
 }
 
 QString ToString(const CpuBreakdownPercent& v)
 {
     return QStringLiteral("CpuBreakdownPercent { User = %1, System = %2, Nice = %3, IoWait = %4, Steal = %5 }")
-        .arg(v.User).arg(v.System).arg(v.Nice).arg(v.IoWait).arg(v.Steal);
+        .arg(v.User)
+        .arg(v.System)
+        .arg(v.Nice)
+        .arg(v.IoWait)
+        .arg(v.Steal);
 }
 
 QString ToString(const DiskStatsSample& v)
 {
     return QStringLiteral("DiskStatsSample { ReadsCompleted = %1, ReadSectors = %2, ReadTimeMs = %3, "
                           "WritesCompleted = %4, WriteSectors = %5, WriteTimeMs = %6 }")
-        .arg(v.ReadsCompleted).arg(v.ReadSectors).arg(v.ReadTimeMs).arg(v.WritesCompleted).arg(v.WriteSectors)
+        .arg(v.ReadsCompleted)
+        .arg(v.ReadSectors)
+        .arg(v.ReadTimeMs)
+        .arg(v.WritesCompleted)
+        .arg(v.WriteSectors)
         .arg(v.WriteTimeMs);
 }
 
@@ -102,7 +108,11 @@ QString ToString(const MemoryInfo& v)
 {
     return QStringLiteral("MemoryInfo { TotalBytes = %1, UsedBytes = %2, CachedBytes = %3, FreeBytes = %4, "
                           "SwapTotalBytes = %5, SwapUsedBytes = %6 }")
-        .arg(v.TotalBytes).arg(v.UsedBytes).arg(v.CachedBytes).arg(v.FreeBytes).arg(v.SwapTotalBytes)
+        .arg(v.TotalBytes)
+        .arg(v.UsedBytes)
+        .arg(v.CachedBytes)
+        .arg(v.FreeBytes)
+        .arg(v.SwapTotalBytes)
         .arg(v.SwapUsedBytes);
 }
 
@@ -117,15 +127,11 @@ const QRegularExpression& PerCoreLinePattern()
 const QRegularExpression& WholeDiskPattern()
 {
     // mmcblk: SD cards and eMMC (every Raspberry Pi); their partitions are mmcblk0p1.
-    static const QRegularExpression pattern(
-        QStringLiteral("^(sd[a-z]+|vd[a-z]+|xvd[a-z]+|nvme\\d+n\\d+|mmcblk\\d+)$"));
+    static const QRegularExpression pattern(QStringLiteral("^(sd[a-z]+|vd[a-z]+|xvd[a-z]+|nvme\\d+n\\d+|mmcblk\\d+)$"));
     return pattern;
 }
 
-std::int32_t ParseCpuCoreCount(QStringView text)
-{
-    return ParseInt32(text).value_or(1);
-}
+std::int32_t ParseCpuCoreCount(QStringView text) { return ParseInt32(text).value_or(1); }
 
 std::chrono::milliseconds ParseUptime(QStringView text)
 {
@@ -177,7 +183,7 @@ MemoryInfo ParseMemory(QStringView text)
     const std::int64_t cache = WrapAdd(buffers, cached);
     const std::int64_t freeKb = std::max<std::int64_t>(0, WrapSub(WrapSub(total, used), cache));
     const std::int64_t swapUsed = std::max<std::int64_t>(0, WrapSub(swapTotal, swapFree));
-    return {WrapMul(total, 1024), WrapMul(used, 1024), WrapMul(cache, 1024),
+    return {WrapMul(total, 1024),  WrapMul(used, 1024),      WrapMul(cache, 1024),
             WrapMul(freeKb, 1024), WrapMul(swapTotal, 1024), WrapMul(swapUsed, 1024)};
 }
 

@@ -99,8 +99,7 @@ DiskStatsSample ParseDiskStats(QStringView text);
 
 double ComputeCpuUsagePercent(const CpuStatSample& previous, const CpuStatSample& current);
 CpuBreakdownPercent ComputeCpuBreakdownPercent(const CpuStatSample& previous, const CpuStatSample& current);
-QList<double> ComputePerCoreCpuUsagePercent(const QList<CpuStatSample>& previous,
-                                            const QList<CpuStatSample>& current);
+QList<double> ComputePerCoreCpuUsagePercent(const QList<CpuStatSample>& previous, const QList<CpuStatSample>& current);
 double ComputeRatePerSecond(std::int64_t delta, std::chrono::microseconds interval);
 double ComputeAverageLatencyMs(std::int64_t timeDeltaMs, std::int64_t operationDelta);
 

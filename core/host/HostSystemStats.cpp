@@ -58,10 +58,7 @@ auto Members()
     };
 }
 
-bool SameReading(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+bool SameReading(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 template<typename M>
 bool SameValue(const M& a, const M& b)
@@ -75,10 +72,7 @@ bool SameValue(const M& a, const M& b)
     }
 }
 
-QString Text(double value)
-{
-    return QString::number(value, 'g', 17);
-}
+QString Text(double value) { return QString::number(value, 'g', 17); }
 
 template<typename M>
 QString Text(const M& value)
@@ -114,8 +108,7 @@ QString ToString(const HostSystemStats& stats)
     QStringList parts;
     std::apply(
         [&](const auto&... members) {
-            (parts.append(QLatin1String(members.first) + QStringLiteral(" = ") + Text(stats.*members.second)),
-             ...);
+            (parts.append(QLatin1String(members.first) + QStringLiteral(" = ") + Text(stats.*members.second)), ...);
         },
         Members());
     return QStringLiteral("HostSystemStats { ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" }");

@@ -25,16 +25,19 @@ struct HostTexts {
     {
         return action == HostPowerAction::Restart
                    ? QStringLiteral("The host is restarting: the connection closed after the restart command was sent.")
-                   : QStringLiteral("The host is shutting down: the connection closed after the shutdown command was sent.");
+                   : QStringLiteral(
+                         "The host is shutting down: the connection closed after the shutdown command was sent.");
     }
     // A Linux account that is not root and has no password-less sudo; the
     // host's own words (sudo's message) follow in brackets.
     static QString PowerNeedsPrivilege(HostPowerAction action, const QString& hostText)
     {
-        const QString what = action == HostPowerAction::Restart
-                                 ? QStringLiteral("Restarting the host needs root, or sudo without a password for reboot")
-                                 : QStringLiteral("Shutting down the host needs root, or sudo without a password for poweroff");
-        return what + (hostText.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + hostText + QStringLiteral(")."));
+        const QString what =
+            action == HostPowerAction::Restart
+                ? QStringLiteral("Restarting the host needs root, or sudo without a password for reboot")
+                : QStringLiteral("Shutting down the host needs root, or sudo without a password for poweroff");
+        return what +
+               (hostText.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + hostText + QStringLiteral(")."));
     }
 
     // The Linux process list when neither ps nor /proc served; the host's

@@ -33,7 +33,8 @@ QStringList SubCommands()
                        "echo size used; echo $(($2*1024)) $(($3*1024)); }"),
         // Kernels without a model name line (ARM, MIPS) name the processor,
         // board or chip on other lines.
-        QStringLiteral("grep -m 1 \"^model name\" /proc/cpuinfo || grep -E \"^(cpu model|Model|Hardware)\" /proc/cpuinfo"),
+        QStringLiteral(
+            "grep -m 1 \"^model name\" /proc/cpuinfo || grep -E \"^(cpu model|Model|Hardware)\" /proc/cpuinfo"),
         cpu,
         net,
         disk,
@@ -48,8 +49,7 @@ QStringList SubCommands()
 
 const QString& StatsScript()
 {
-    static const QString script =
-        SubCommands().join(QStringLiteral("; echo ") + SectionMarker + QStringLiteral("; "));
+    static const QString script = SubCommands().join(QStringLiteral("; echo ") + SectionMarker + QStringLiteral("; "));
     return script;
 }
 

@@ -24,9 +24,8 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
     if (pid > 0) {
         return std::nullopt;
     }
-    return EndpointPollResult<QString>::Failed(
-        endpoint, Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-        HostTexts::NotAProcessId(pid));
+    return EndpointPollResult<QString>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
+                                               QDateTime::currentDateTimeUtc(), HostTexts::NotAProcessId(pid));
 }
 
 // The list's output when the command exited with 0. Otherwise neither ps
@@ -49,9 +48,9 @@ QCoro::Task<QString> RunLinuxListAsync(SshClient& client, QString command, Async
 } // namespace
 
 PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig endpoint, QList<ProcessInfo> (*demo)(),
-                                                           QString command, RunList run,
-                                                           QList<ProcessInfo> (*parse)(const QString&),
-                                                           Async::CancellationToken token)
+                                                                  QString command, RunList run,
+                                                                  QList<ProcessInfo> (*parse)(const QString&),
+                                                                  Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         return Ready(Monitoring::DemoAnswer(endpoint, demo()));
@@ -65,7 +64,8 @@ PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig
 }
 
 PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, std::int32_t pid,
-                                              QString (*killCommand)(std::int32_t), Async::CancellationToken token)
+                                                     QString (*killCommand)(std::int32_t),
+                                                     Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         return Ready(Monitoring::DemoAnswer(endpoint, QString()));
@@ -121,11 +121,11 @@ QString ProcessListSshService::KillCommand(std::int32_t pid)
 }
 
 PollTask<QList<ProcessInfo>> ProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
-                                                                     Async::CancellationToken token)
+                                                                      Async::CancellationToken token)
 {
-    return ListProcesses(std::move(endpoint), &DemoData::LinuxProcesses, ProcessListCommand(), &RunLinuxListAsync,
-                         [](const QString& output) { return ProcessListParser::Parse(output); },
-                         std::move(token));
+    return ListProcesses(
+        std::move(endpoint), &DemoData::LinuxProcesses, ProcessListCommand(), &RunLinuxListAsync,
+        [](const QString& output) { return ProcessListParser::Parse(output); }, std::move(token));
 }
 
 PollTask<QString> ProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,
@@ -149,8 +149,8 @@ const QString& WindowsProcessListSshService::ProcessListScript()
                        "$c=100*($_.TotalProcessorTime.TotalMilliseconds-$a[$_.Id])/$e/$n}catch{}};"
                        "[pscustomobject]@{ProcessId=$_.Id;Name=$_.ProcessName;CpuPercent=[math]::Round($c,1);"
                        "WorkingSetBytes=[int64]$_.WorkingSet64}}|sort CpuPercent,WorkingSetBytes -Descending|"
-                       "select -First ")
-        + QString::number(MaxProcessCount) + QStringLiteral(";W (ConvertTo-Json -Compress @($r))"));
+                       "select -First ") +
+        QString::number(MaxProcessCount) + QStringLiteral(";W (ConvertTo-Json -Compress @($r))"));
     return script;
 }
 
@@ -162,12 +162,11 @@ QString WindowsProcessListSshService::KillCommand(std::int32_t pid)
 }
 
 PollTask<QList<ProcessInfo>> WindowsProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
-                                                                            Async::CancellationToken token)
+                                                                             Async::CancellationToken token)
 {
-    return ListProcesses(std::move(endpoint), &DemoData::WindowsProcesses, ProcessListScript(),
-                         &Ssh::RunWindowsScriptAsync,
-                         [](const QString& output) { return WindowsProcessListParser::Parse(output); },
-                         std::move(token));
+    return ListProcesses(
+        std::move(endpoint), &DemoData::WindowsProcesses, ProcessListScript(), &Ssh::RunWindowsScriptAsync,
+        [](const QString& output) { return WindowsProcessListParser::Parse(output); }, std::move(token));
 }
 
 PollTask<QString> WindowsProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,

@@ -106,7 +106,7 @@ PollTask<HostSystemStats> WindowsHostStatsSshService::GetStatsAsync(EndpointConf
 }
 
 QCoro::Task<HostSystemStats> WindowsHostStatsSshService::CollectAsync(SshClient& client, QUuid endpointId,
-                                                                     Async::CancellationToken token)
+                                                                      Async::CancellationToken token)
 {
     const QString output = co_await Ssh::RunWindowsScriptAsync(client, StatsCommand(), std::move(token));
     const WindowsHostStatsRaw raw = WindowsHostStatsParser::Parse(output);
@@ -114,7 +114,8 @@ QCoro::Task<HostSystemStats> WindowsHostStatsSshService::CollectAsync(SshClient&
     // A queue length that could not be read must not pull the averages to 0.
     if (WindowsHostStatsParser::HasProcessorQueue(raw)) {
         const std::lock_guard lock(m_loadMutex);
-        const auto [one, five, fifteen] = m_loadAccumulators[endpointId].Update(raw.ProcessorQueueLength, m_clock.Now());
+        const auto [one, five, fifteen] =
+            m_loadAccumulators[endpointId].Update(raw.ProcessorQueueLength, m_clock.Now());
         stats.LoadAverage1Min = one;
         stats.LoadAverage5Min = five;
         stats.LoadAverage15Min = fifteen;

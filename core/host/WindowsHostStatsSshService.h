@@ -54,8 +54,7 @@ public:
     static const QString& StatsCommand();
 
 private:
-    QCoro::Task<HostSystemStats> CollectAsync(Ssh::SshClient& client, QUuid endpointId,
-                                              Async::CancellationToken token);
+    QCoro::Task<HostSystemStats> CollectAsync(Ssh::SshClient& client, QUuid endpointId, Async::CancellationToken token);
     static QCoro::Task<> ShutdownRunningVmsAsync(Ssh::SshClient& client, Async::CancellationToken token);
 
     Clock m_clock;

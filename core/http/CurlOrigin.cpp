@@ -20,10 +20,7 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CURLM* Multi(void* multi)
-{
-    return static_cast<CURLM*>(multi);
-}
+CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
 } // namespace
 
@@ -145,8 +142,7 @@ void CurlOrigin::Watch(int socket, int what)
         return;
     }
     Notifiers& notifiers = m_sockets[socket];
-    const auto want = [this, socket](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type,
-                                     bool on) {
+    const auto want = [this, socket](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type, bool on) {
         if (!notifier) {
             if (!on) {
                 return;
@@ -188,8 +184,7 @@ void CurlOrigin::CollectFinished()
     }
 }
 
-QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit admit,
-                                                          Async::CancellationToken token)
+QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit admit, Async::CancellationToken token)
 {
     auto transfer = std::make_unique<Transfer>(std::move(admit));
     transfer->Easy = curl_easy_init();
@@ -253,8 +248,8 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     if (transfer->Code != CURLE_OK) {
         response.Status = 0;
         response.Body.clear();
-        response.Error = QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer
-                                                                    : curl_easy_strerror(transfer->Code));
+        response.Error =
+            QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer : curl_easy_strerror(transfer->Code));
         co_return response;
     }
     long status = 0;

@@ -20,18 +20,18 @@ std::shared_ptr<QNetworkAccessManager> Shared(QNetworkAccessManager* manager)
 } // namespace
 
 std::shared_ptr<PinnedConnectionPool::Origin> PinnedConnectionPool::For(const QUrl& address,
-                                                                         const std::optional<QString>& pin)
+                                                                        const std::optional<QString>& pin)
 {
     const QThread* thread = QThread::currentThread();
-    const QString origin = address.scheme().toLower() + QStringLiteral("://") + address.host().toLower()
-                           + QLatin1Char(':') + QString::number(address.port(-1));
+    const QString origin = address.scheme().toLower() + QStringLiteral("://") + address.host().toLower() +
+                           QLatin1Char(':') + QString::number(address.port(-1));
     const Key key{thread, origin, pin};
     std::lock_guard guard(m_mutex);
     auto found = m_origins.find(key);
     // A thread that ended may leave its address to a new one: a manager
     // living elsewhere is never handed out.
-    if (found != m_origins.end()
-        && ((*found)->Curl ? (*found)->Curl->thread() : (*found)->Manager->thread()) == thread) {
+    if (found != m_origins.end() &&
+        ((*found)->Curl ? (*found)->Curl->thread() : (*found)->Manager->thread()) == thread) {
         return *found;
     }
     auto made = std::make_shared<Origin>();

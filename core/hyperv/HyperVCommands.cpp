@@ -15,16 +15,13 @@ namespace PS = Ssh::PowerShell;
 // so a VM named "web*" would otherwise act on every "web..." machine.
 QString Opening()
 {
-    return QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction)
-           + QStringLiteral("$ErrorActionPreference='Stop';try{"
-                            "function V($n){$v=@(Get-VM|?{$_.Name -eq $n});"
-                            "if(!$v){throw \"No virtual machine is named '$n'.\"};$v};");
+    return QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction) +
+           QStringLiteral("$ErrorActionPreference='Stop';try{"
+                          "function V($n){$v=@(Get-VM|?{$_.Name -eq $n});"
+                          "if(!$v){throw \"No virtual machine is named '$n'.\"};$v};");
 }
 
-QString Closing()
-{
-    return QStringLiteral("}catch{E $_.Exception.Message;exit 1}");
-}
+QString Closing() { return QStringLiteral("}catch{E $_.Exception.Message;exit 1}"); }
 
 QString StartPrefix() { return Opening() + QStringLiteral("Start-VM -VM (V '"); }
 QString StopPrefix() { return Opening() + QStringLiteral("Stop-VM -VM (V '"); }
@@ -42,8 +39,8 @@ QString TurnOffSuffix() { return QStringLiteral("') -TurnOff -Confirm:$false") +
 QString RestartSuffix()
 {
     return QStringLiteral("');$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
-                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;W '")
-           + QString::fromLatin1(ResetMarker) + QStringLiteral("'}") + Closing();
+                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;W '") +
+           QString::fromLatin1(ResetMarker) + QStringLiteral("'}") + Closing();
 }
 
 } // namespace
@@ -85,10 +82,10 @@ QString ShutdownRunningVmsCommand(std::chrono::seconds bound)
     // this PowerShell, which therefore waits for them (at most `bound`). The
     // machines are picked on the host by their state, not named by us: no
     // name is trimmed or compared, and any number of them fits the line.
-    return PS::EncodedCommand(PS::StoppingScript(
-        QStringLiteral("$j=@(Get-VM|?{$_.State -eq 'Running'}|%{Stop-VM -VM $_ -Force -AsJob});"
-                       "if($j){$null=Wait-Job -Job $j -Timeout %1}")
-            .arg(bound.count())));
+    return PS::EncodedCommand(
+        PS::StoppingScript(QStringLiteral("$j=@(Get-VM|?{$_.State -eq 'Running'}|%{Stop-VM -VM $_ -Force -AsJob});"
+                                          "if($j){$null=Wait-Job -Job $j -Timeout %1}")
+                               .arg(bound.count())));
 }
 
 } // namespace Tollgard::Core::HyperV::HyperVCommands

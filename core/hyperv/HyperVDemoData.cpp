@@ -10,7 +10,8 @@ QList<HyperVVmSummary> Vms()
 {
     const QString running = QString::fromLatin1(RunningVmState);
     const auto seconds = [](int days, int hours) {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(DaysHours(days, hours)).count());
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(DaysHours(days, hours)).count());
     };
     return {
         {QString(), QStringLiteral("DC01"), running, Jitter(4, 4), 4294967296, seconds(12, 3)},

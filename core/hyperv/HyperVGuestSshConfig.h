@@ -35,7 +35,8 @@ struct HyperVGuestSshConfig {
 inline auto JsonFields(Json::Tag<HyperVGuestSshConfig>)
 {
     using C = HyperVGuestSshConfig;
-    return std::tuple_cat(std::tuple{Json::Required("Id", &C::Id), Json::Required("HyperVEndpointId", &C::HyperVEndpointId),
+    return std::tuple_cat(std::tuple{Json::Required("Id", &C::Id),
+                                     Json::Required("HyperVEndpointId", &C::HyperVEndpointId),
                                      Json::Required("VmName", &C::VmName)},
                           Endpoints::SshTargetJsonFields<C>());
 }

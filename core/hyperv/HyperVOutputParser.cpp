@@ -58,8 +58,9 @@ QStringList HyperVOutputParser::ParseNames(QStringView output)
     }
     try {
         QStringList names;
-        for (const auto& name : Json::FromJson<std::optional<QList<std::optional<QString>>>>(Json::Parse(json->toUtf8()))
-                                    .value_or(QList<std::optional<QString>>{})) {
+        for (const auto& name :
+             Json::FromJson<std::optional<QList<std::optional<QString>>>>(Json::Parse(json->toUtf8()))
+                 .value_or(QList<std::optional<QString>>{})) {
             if (name && !name->isEmpty()) {
                 names.append(*name);
             }

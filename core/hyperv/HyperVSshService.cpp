@@ -15,9 +15,7 @@ using Vms = QList<HyperV::HyperVVmSummary>;
 
 } // namespace
 
-HyperVSshService::HyperVSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
-{
-}
+HyperVSshService::HyperVSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector) {}
 
 QString HyperVSshService::ListCommand()
 {
@@ -26,23 +24,24 @@ QString HyperVSshService::ListCommand()
     // account without the right to manage it no machines rather than an
     // error: an empty list from such an account fails with what it lacks.
     static const QString command = Ssh::WindowsListingCommand(
-        QStringLiteral("$v=@(Get-VM|%{[pscustomobject]@{"
-                       "Id=[string]$_.Id;Name=[string]$_.Name;State=[string]$_.State;"
-                       "CpuUsagePercent=[double]$_.CPUUsage;MemoryAssignedBytes=[int64]$_.MemoryAssigned;"
-                       "UptimeSeconds=[int64][math]::Floor($_.Uptime.TotalSeconds)}});"
-                       "if(!$v){$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent();"
-                       "if(!$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator) -and "
-                       "!$p.IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')){throw ")
-        + Ssh::PowerShell::QuoteLiteral(MissingRightMessage())
-        + QStringLiteral("}};W (ConvertTo-Json -InputObject $v -Compress)"));
+        QStringLiteral(
+            "$v=@(Get-VM|%{[pscustomobject]@{"
+            "Id=[string]$_.Id;Name=[string]$_.Name;State=[string]$_.State;"
+            "CpuUsagePercent=[double]$_.CPUUsage;MemoryAssignedBytes=[int64]$_.MemoryAssigned;"
+            "UptimeSeconds=[int64][math]::Floor($_.Uptime.TotalSeconds)}});"
+            "if(!$v){$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent();"
+            "if(!$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator) -and "
+            "!$p.IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')){throw ") +
+        Ssh::PowerShell::QuoteLiteral(MissingRightMessage()) +
+        QStringLiteral("}};W (ConvertTo-Json -InputObject $v -Compress)"));
     return command;
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(Endpoints::EndpointConfig endpoint,
-                                                                              Async::CancellationToken token)
+                                                                               Async::CancellationToken token)
 {
-    return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
-                                                           HyperVDemoData::Vms, std::move(token));
+    return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(), HyperVDemoData::Vms,
+                                                           std::move(token));
 }
 
 QString HyperVSshService::MissingRightMessage()
@@ -65,8 +64,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVm
     }
     QString command = HyperV::HyperVCommands::ActionCommand(vmName, action);
     auto result = co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
-    if (action == HyperV::HyperVVmAction::Reboot && result.State == Monitoring::ConnectivityState::Reachable
-        && result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker)) {
+    if (action == HyperV::HyperVVmAction::Reboot && result.State == Monitoring::ConnectivityState::Reachable &&
+        result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker)) {
         result.Data = HardResetNotice();
     }
     co_return result;

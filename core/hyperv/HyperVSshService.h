@@ -14,25 +14,26 @@ class IHyperVSshService {
 public:
     virtual ~IHyperVSshService() = default;
 
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>>
-    GetVmsAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>> GetVmsAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
     // Acts on the machine named exactly vmName. An action outside the
     // enumeration raises ArgumentOutOfRangeError (demonstration endpoints
     // answer before looking at it).
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    PerformVmActionAsync(Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
-                         Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(
+        Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
+        Async::CancellationToken token) = 0;
 };
 
 class HyperVSshService final : public IHyperVSshService, private Ssh::SshServiceBase {
 public:
     explicit HyperVSshService(Ssh::ISshConnector& connector);
 
-    QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>>
-    GetVmsAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    PerformVmActionAsync(Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
-                         Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>> GetVmsAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(Endpoints::EndpointConfig endpoint,
+                                                                              QString vmName,
+                                                                              HyperV::HyperVVmAction action,
+                                                                              Async::CancellationToken token) override;
 
     // The reboot's answer when the machine had to be reset instead.
     static QString HardResetNotice();

@@ -54,8 +54,7 @@ inline auto JsonFields(Json::Tag<IisSiteRaw>)
     using R = IisSiteRaw;
     return std::tuple{Json::Optional("Name", &R::Name), Json::Optional("State", &R::State),
                       Json::Optional("PhysicalPath", &R::PhysicalPath),
-                      Json::Optional("ApplicationPool", &R::ApplicationPool),
-                      Json::Optional("Bindings", &R::Bindings)};
+                      Json::Optional("ApplicationPool", &R::ApplicationPool), Json::Optional("Bindings", &R::Bindings)};
 }
 
 inline auto JsonFields(Json::Tag<IisAppPoolRaw>)

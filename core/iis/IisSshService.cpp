@@ -22,9 +22,7 @@ const QString RecycleVerb = QStringLiteral("recycle");
 
 } // namespace
 
-IisSshService::IisSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
-{
-}
+IisSshService::IisSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector) {}
 
 QString IisSshService::ListCommand()
 {
@@ -44,9 +42,9 @@ QString IisSshService::ListCommand()
             "Bindings=(@($_.bindings.Collection|%{$_.protocol+' '+$_.bindingInformation}) -join ', ')}});"
             "$p=@(Get-ChildItem IIS:\\AppPools|%{[pscustomobject]@{Name=[string]$_.name;State=[string]$_.state}})"
             "}else{"
-            "$a=\"$env:windir\\system32\\inetsrv\\appcmd.exe\";if(!(Test-Path $a)){throw ")
-        + PowerShell::QuoteLiteral(NotInstalledMessage())
-        + QStringLiteral(
+            "$a=\"$env:windir\\system32\\inetsrv\\appcmd.exe\";if(!(Test-Path $a)){throw ") +
+        PowerShell::QuoteLiteral(NotInstalledMessage()) +
+        QStringLiteral(
             "};"
             "$x=[xml](& $a list site /config /xml|Out-String);"
             "$s=@($x.appcmd.SITE|?{$_}|%{$c=$_.site;$r=@($c.application|?{$_.path -eq '/'})[0];"
@@ -63,43 +61,45 @@ QString IisSshService::ListCommand()
 
 QString IisSshService::NotInstalledMessage()
 {
-    return QStringLiteral("IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe.");
+    return QStringLiteral(
+        "IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe.");
 }
 
 QString IisSshService::AppCmd(const QString& verb, const QString& objectKind, const QString& name)
 {
     const QString selector = objectKind == SiteKind ? QStringLiteral("site.name") : QStringLiteral("apppool.name");
-    return QStringLiteral("& \"$env:windir\\system32\\inetsrv\\appcmd.exe\" ") + verb + u' ' + objectKind
-        + QStringLiteral(" '/") + selector + u':' + PowerShell::EscapeSingleQuoted(name) + u'\'';
+    return QStringLiteral("& \"$env:windir\\system32\\inetsrv\\appcmd.exe\" ") + verb + u' ' + objectKind +
+           QStringLiteral(" '/") + selector + u':' + PowerShell::EscapeSingleQuoted(name) + u'\'';
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<Sites>> IisSshService::GetSitesAsync(Endpoints::EndpointConfig endpoint,
-                                                                               Async::CancellationToken token)
+                                                                                Async::CancellationToken token)
 {
-    return WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(),
-                                                     IisDemoData::Sites, std::move(token));
+    return WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(), IisDemoData::Sites,
+                                                     std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartSiteAsync(Endpoints::EndpointConfig endpoint,
-                                                                                  QString siteName,
-                                                                                  Async::CancellationToken token)
+                                                                                   QString siteName,
+                                                                                   Async::CancellationToken token)
 {
     return RunAsync(std::move(endpoint), {AppCmd(StartVerb, SiteKind, siteName)}, std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopSiteAsync(Endpoints::EndpointConfig endpoint,
-                                                                                 QString siteName,
-                                                                                 Async::CancellationToken token)
+                                                                                  QString siteName,
+                                                                                  Async::CancellationToken token)
 {
     return RunAsync(std::move(endpoint), {AppCmd(StopVerb, SiteKind, siteName)}, std::move(token));
 }
 
-QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartSiteAsync(
-    Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token)
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                                     QString siteName,
+                                                                                     Async::CancellationToken token)
 {
     // Stopping a stopped site fails; only the start decides the outcome.
-    return RunAsync(std::move(endpoint),
-                    {AppCmd(StopVerb, SiteKind, siteName), AppCmd(StartVerb, SiteKind, siteName)}, std::move(token));
+    return RunAsync(std::move(endpoint), {AppCmd(StopVerb, SiteKind, siteName), AppCmd(StartVerb, SiteKind, siteName)},
+                    std::move(token));
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartAppPoolAsync(
@@ -108,8 +108,9 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartAppPool
     return RunAsync(std::move(endpoint), {AppCmd(StartVerb, AppPoolKind, poolName)}, std::move(token));
 }
 
-QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopAppPoolAsync(
-    Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token)
+QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StopAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                                     QString poolName,
+                                                                                     Async::CancellationToken token)
 {
     return RunAsync(std::move(endpoint), {AppCmd(StopVerb, AppPoolKind, poolName)}, std::move(token));
 }
@@ -121,8 +122,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RestartAppPo
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(Endpoints::EndpointConfig endpoint,
-                                                                            QStringList invocations,
-                                                                            Async::CancellationToken token)
+                                                                             QStringList invocations,
+                                                                             Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
@@ -130,9 +131,9 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
     // appcmd's own status, and its text (written in the console's code page)
     // as UTF-8; a host where appcmd cannot be run at all fails.
     QString command = PowerShell::EncodedCommand(PowerShell::NativeToolsScript(invocations));
-    Ssh::SshEndpointOperations::Work<QString> work = [command = std::move(command)](
-                                                         Ssh::SshClient& client,
-                                                         Async::CancellationToken workToken) -> QCoro::Task<QString> {
+    Ssh::SshEndpointOperations::Work<QString> work =
+        [command = std::move(command)](Ssh::SshClient& client,
+                                       Async::CancellationToken workToken) -> QCoro::Task<QString> {
         const Ssh::SshCommandResult result =
             co_await Ssh::SshEndpointOperations::ExecuteAsync(client, command, std::move(workToken));
         if (result.ExitStatus == 0) {

@@ -14,40 +14,51 @@ class IIisSshService {
 public:
     virtual ~IIisSshService() = default;
 
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>>
-    GetSitesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>> GetSitesAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                                QString siteName,
+                                                                                Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StopSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                               QString siteName,
+                                                                               Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                                  QString siteName,
+                                                                                  Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StartAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                                   QString poolName,
+                                                                                   Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> StopAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                                  QString poolName,
+                                                                                  Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartAppPoolAsync(
+        Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) = 0;
 };
 
 class IisSshService final : public IIisSshService, private Ssh::SshServiceBase {
 public:
     explicit IisSshService(Ssh::ISshConnector& connector);
 
-    QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>>
-    GetSitesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartSiteAsync(Endpoints::EndpointConfig endpoint, QString siteName, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    StopAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>>
-    RestartAppPoolAsync(Endpoints::EndpointConfig endpoint, QString poolName, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QList<Iis::IisSiteSummary>>> GetSitesAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                        QString siteName,
+                                                                        Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StopSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                       QString siteName,
+                                                                       Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartSiteAsync(Endpoints::EndpointConfig endpoint,
+                                                                          QString siteName,
+                                                                          Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StartAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                           QString poolName,
+                                                                           Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> StopAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                          QString poolName,
+                                                                          Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> RestartAppPoolAsync(Endpoints::EndpointConfig endpoint,
+                                                                             QString poolName,
+                                                                             Async::CancellationToken token) override;
 
     // The command line of the listing script.
     static QString ListCommand();

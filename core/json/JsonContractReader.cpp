@@ -19,8 +19,8 @@ std::string IntegerText(const ScalarEvent& event)
     }
     char buffer[24];
     const auto result = event.EventType == ScalarEvent::Type::Signed
-        ? std::to_chars(std::begin(buffer), std::end(buffer), event.Signed)
-        : std::to_chars(std::begin(buffer), std::end(buffer), event.Unsigned);
+                            ? std::to_chars(std::begin(buffer), std::end(buffer), event.Signed)
+                            : std::to_chars(std::begin(buffer), std::end(buffer), event.Unsigned);
     return std::string(buffer, result.ptr);
 }
 
@@ -57,15 +57,9 @@ const char* ConvertScalar(const ScalarEvent& event, QString& out)
     return nullptr;
 }
 
-const char* ConvertScalar(const ScalarEvent& event, int32_t& out)
-{
-    return ConvertInteger(event, out, ExpectedInt32);
-}
+const char* ConvertScalar(const ScalarEvent& event, int32_t& out) { return ConvertInteger(event, out, ExpectedInt32); }
 
-const char* ConvertScalar(const ScalarEvent& event, int64_t& out)
-{
-    return ConvertInteger(event, out, ExpectedInt64);
-}
+const char* ConvertScalar(const ScalarEvent& event, int64_t& out) { return ConvertInteger(event, out, ExpectedInt64); }
 
 const char* ConvertScalar(const ScalarEvent& event, double& out)
 {
@@ -120,9 +114,7 @@ const char* ConvertScalar(const ScalarEvent& event, ParsedJsonValue& out)
     return nullptr;
 }
 
-ContractReader::ContractReader(void* root, const SlotOps* rootOps)
-    : m_root(root)
-    , m_rootOps(rootOps)
+ContractReader::ContractReader(void* root, const SlotOps* rootOps) : m_root(root), m_rootOps(rootOps)
 {
     m_frames.reserve(16);
 }
@@ -226,7 +218,8 @@ bool ContractReader::End()
 
 bool ContractReader::Fail(const char* reason)
 {
-    m_error = QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(Path(), QString::fromUtf8(reason));
+    m_error =
+        QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(Path(), QString::fromUtf8(reason));
     return false;
 }
 
@@ -255,10 +248,7 @@ QString ContractReader::Path() const
     return path;
 }
 
-bool ContractReader::null()
-{
-    return Scalar(ScalarEvent{ScalarEvent::Type::Null});
-}
+bool ContractReader::null() { return Scalar(ScalarEvent{ScalarEvent::Type::Null}); }
 
 bool ContractReader::boolean(bool value)
 {
@@ -303,10 +293,7 @@ bool ContractReader::binary(nlohmann::json::binary_t&)
     return false;
 }
 
-bool ContractReader::start_object(std::size_t)
-{
-    return Begin(true);
-}
+bool ContractReader::start_object(std::size_t) { return Begin(true); }
 
 bool ContractReader::key(std::string& key)
 {
@@ -327,20 +314,11 @@ bool ContractReader::key(std::string& key)
     return true;
 }
 
-bool ContractReader::end_object()
-{
-    return End();
-}
+bool ContractReader::end_object() { return End(); }
 
-bool ContractReader::start_array(std::size_t)
-{
-    return Begin(false);
-}
+bool ContractReader::start_array(std::size_t) { return Begin(false); }
 
-bool ContractReader::end_array()
-{
-    return End();
-}
+bool ContractReader::end_array() { return End(); }
 
 bool ContractReader::parse_error(std::size_t, const std::string&, const nlohmann::json::exception& error)
 {

@@ -35,10 +35,10 @@ struct ScalarEvent {
     enum class Type : uint8_t { Null, Boolean, Signed, Unsigned, Float, String };
     Type EventType = Type::Null;
     bool Boolean = false;
-    int64_t Signed = 0;     // a negative integer, or -0
-    uint64_t Unsigned = 0;  // a non-negative integer
-    double Float = 0;       // anything with a fraction or exponent, or beyond 64 bits
-    std::string_view Text;  // Float: the number as spelled. String: the decoded text.
+    int64_t Signed = 0;    // a negative integer, or -0
+    uint64_t Unsigned = 0; // a non-negative integer
+    double Float = 0;      // anything with a fraction or exponent, or beyond 64 bits
+    std::string_view Text; // Float: the number as spelled. String: the decoded text.
 };
 
 // What one slot (a record member, a list entry, the whole reply) does with the

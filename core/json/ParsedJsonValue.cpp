@@ -20,13 +20,26 @@ void AppendUnicodeEscape(QString& out, char16_t unit)
 bool AppendShortEscape(QString& out, char16_t unit)
 {
     switch (unit) {
-    case u'\\': out += QLatin1String("\\\\"); return true;
-    case u'\n': out += QLatin1String("\\n"); return true;
-    case u'\r': out += QLatin1String("\\r"); return true;
-    case u'\t': out += QLatin1String("\\t"); return true;
-    case u'\b': out += QLatin1String("\\b"); return true;
-    case u'\f': out += QLatin1String("\\f"); return true;
-    default: return false;
+    case u'\\':
+        out += QLatin1String("\\\\");
+        return true;
+    case u'\n':
+        out += QLatin1String("\\n");
+        return true;
+    case u'\r':
+        out += QLatin1String("\\r");
+        return true;
+    case u'\t':
+        out += QLatin1String("\\t");
+        return true;
+    case u'\b':
+        out += QLatin1String("\\b");
+        return true;
+    case u'\f':
+        out += QLatin1String("\\f");
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -41,8 +54,8 @@ void AppendConservativeString(QString& out, const std::string& utf8)
         if (AppendShortEscape(out, unit)) {
             continue;
         }
-        const bool htmlSensitive = unit == u'"' || unit == u'&' || unit == u'\'' || unit == u'+' || unit == u'<'
-            || unit == u'>' || unit == u'`';
+        const bool htmlSensitive = unit == u'"' || unit == u'&' || unit == u'\'' || unit == u'+' || unit == u'<' ||
+                                   unit == u'>' || unit == u'`';
         if (unit < 0x20 || unit > 0x7E || htmlSensitive) {
             AppendUnicodeEscape(out, unit);
         } else {
@@ -59,13 +72,27 @@ void AppendPlainString(std::string& out, const std::string& utf8)
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (byte < 0x20) {
                 out += "\\u00";
@@ -87,14 +114,26 @@ void AppendPlainString(std::string& out, const std::string& utf8)
 void AppendCompact(std::string& out, const ParsedJsonValue& value)
 {
     switch (value.Kind) {
-    case JsonKind::Undefined: ThrowUndefined();
-    case JsonKind::Null: out += "null"; return;
-    case JsonKind::True: out += "true"; return;
-    case JsonKind::False: out += "false"; return;
-    case JsonKind::Number: out += value.Text; return;
-    case JsonKind::String: AppendPlainString(out, value.Text); return;
+    case JsonKind::Undefined:
+        ThrowUndefined();
+    case JsonKind::Null:
+        out += "null";
+        return;
+    case JsonKind::True:
+        out += "true";
+        return;
+    case JsonKind::False:
+        out += "false";
+        return;
+    case JsonKind::Number:
+        out += value.Text;
+        return;
+    case JsonKind::String:
+        AppendPlainString(out, value.Text);
+        return;
     case JsonKind::Object:
-    case JsonKind::Array: break;
+    case JsonKind::Array:
+        break;
     }
     const bool object = value.Kind == JsonKind::Object;
     out += object ? '{' : '[';
@@ -114,14 +153,26 @@ void AppendCompact(std::string& out, const ParsedJsonValue& value)
 void AppendIndented(QString& out, const ParsedJsonValue& value, int depth)
 {
     switch (value.Kind) {
-    case JsonKind::Undefined: ThrowUndefined();
-    case JsonKind::Null: out += QLatin1String("null"); return;
-    case JsonKind::True: out += QLatin1String("true"); return;
-    case JsonKind::False: out += QLatin1String("false"); return;
-    case JsonKind::Number: out += QString::fromUtf8(value.Text.data(), static_cast<qsizetype>(value.Text.size())); return;
-    case JsonKind::String: AppendConservativeString(out, value.Text); return;
+    case JsonKind::Undefined:
+        ThrowUndefined();
+    case JsonKind::Null:
+        out += QLatin1String("null");
+        return;
+    case JsonKind::True:
+        out += QLatin1String("true");
+        return;
+    case JsonKind::False:
+        out += QLatin1String("false");
+        return;
+    case JsonKind::Number:
+        out += QString::fromUtf8(value.Text.data(), static_cast<qsizetype>(value.Text.size()));
+        return;
+    case JsonKind::String:
+        AppendConservativeString(out, value.Text);
+        return;
     case JsonKind::Object:
-    case JsonKind::Array: break;
+    case JsonKind::Array:
+        break;
     }
     const bool object = value.Kind == JsonKind::Object;
     out += QLatin1Char(object ? '{' : '[');

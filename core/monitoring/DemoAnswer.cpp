@@ -7,15 +7,9 @@
 
 namespace Tollgard::Core::Monitoring::Demo {
 
-double Random()
-{
-    return QRandomGenerator::global()->generateDouble();
-}
+double Random() { return QRandomGenerator::global()->generateDouble(); }
 
-double Jitter(double value, double spread)
-{
-    return std::clamp(value + (Random() - 0.5) * spread, 0.0, 100.0);
-}
+double Jitter(double value, double spread) { return std::clamp(value + (Random() - 0.5) * spread, 0.0, 100.0); }
 
 std::int64_t JitterBytes(std::int64_t value, double fraction)
 {

@@ -38,13 +38,13 @@ struct EndpointPollResult {
     static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
                                       std::optional<std::chrono::milliseconds> latency = std::nullopt)
     {
-        return {std::move(endpoint), ConnectivityState::Reachable, std::move(data), std::nullopt,
-                std::move(polledAt), latency};
+        return {std::move(endpoint), ConnectivityState::Reachable, std::move(data),
+                std::nullopt,        std::move(polledAt),          latency};
     }
 
     // The state is stored as given; callers pass Unreachable or TrustMismatch.
-    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state,
-                                     QDateTime polledAt, QString message)
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
+                                     QString message)
     {
         return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt};
     }

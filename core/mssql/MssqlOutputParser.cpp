@@ -4,10 +4,7 @@
 
 namespace Tollgard::Core::Mssql {
 
-std::optional<QStringView> MssqlOutputParser::FindJson(QStringView output)
-{
-    return CutBetween(output, u'[', u']');
-}
+std::optional<QStringView> MssqlOutputParser::FindJson(QStringView output) { return CutBetween(output, u'[', u']'); }
 
 QList<MssqlDatabaseSummary> MssqlOutputParser::Parse(QStringView output)
 {

@@ -14,9 +14,7 @@ using Databases = QList<Mssql::MssqlDatabaseSummary>;
 
 } // namespace
 
-MssqlSshService::MssqlSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector)
-{
-}
+MssqlSshService::MssqlSshService(Ssh::ISshConnector& connector) : Ssh::SshServiceBase(connector) {}
 
 QString MssqlSshService::ListCommand()
 {
@@ -57,8 +55,8 @@ QString MssqlSshService::ListCommand()
 QCoro::Task<Monitoring::EndpointPollResult<Databases>> MssqlSshService::GetDatabasesAsync(
     Endpoints::EndpointConfig endpoint, Async::CancellationToken token)
 {
-    return WindowsListingAsync<Mssql::MssqlOutputParser>(std::move(endpoint), ListCommand(),
-                                                         MssqlDemoData::Databases, std::move(token));
+    return WindowsListingAsync<Mssql::MssqlOutputParser>(std::move(endpoint), ListCommand(), MssqlDemoData::Databases,
+                                                         std::move(token));
 }
 
 } // namespace Tollgard::Core::Mssql

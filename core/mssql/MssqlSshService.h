@@ -12,16 +12,16 @@ class IMssqlSshService {
 public:
     virtual ~IMssqlSshService() = default;
 
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Mssql::MssqlDatabaseSummary>>>
-    GetDatabasesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Monitoring::EndpointPollResult<QList<Mssql::MssqlDatabaseSummary>>> GetDatabasesAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
 };
 
 class MssqlSshService final : public IMssqlSshService, private Ssh::SshServiceBase {
 public:
     explicit MssqlSshService(Ssh::ISshConnector& connector);
 
-    QCoro::Task<Monitoring::EndpointPollResult<QList<Mssql::MssqlDatabaseSummary>>>
-    GetDatabasesAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
+    QCoro::Task<Monitoring::EndpointPollResult<QList<Mssql::MssqlDatabaseSummary>>> GetDatabasesAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
 
     // The command line of the listing script.
     static QString ListCommand();

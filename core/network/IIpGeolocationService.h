@@ -30,8 +30,8 @@ public:
     // A null, empty or blank ip asks for the device's own public address.
     // Gives none when neither provider answers; never raises, not even for
     // the caller's cancellation.
-    virtual QCoro::Task<std::optional<IpGeolocationInfo>> GetLocationAsync(QString ip,
-                                                                           Async::CancellationToken cancellationToken) = 0;
+    virtual QCoro::Task<std::optional<IpGeolocationInfo>> GetLocationAsync(
+        QString ip, Async::CancellationToken cancellationToken) = 0;
 };
 
 } // namespace Tollgard::Core::Network

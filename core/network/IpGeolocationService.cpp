@@ -18,10 +18,14 @@ template<>
 struct Contract<Network::PrimaryGeolocationReply> {
     using R = Network::PrimaryGeolocationReply;
     static constexpr MemberInfo Members[] = {
-        Member<&R::Ip>("ip"),           Member<&R::Success>("success"),
-        Member<&R::Message>("message"), Member<&R::City>("city"),
-        Member<&R::Region>("region"),   Member<&R::Country>("country"),
-        Member<&R::CountryCode>("country_code"), Member<&R::Connection>("connection"),
+        Member<&R::Ip>("ip"),
+        Member<&R::Success>("success"),
+        Member<&R::Message>("message"),
+        Member<&R::City>("city"),
+        Member<&R::Region>("region"),
+        Member<&R::Country>("country"),
+        Member<&R::CountryCode>("country_code"),
+        Member<&R::Connection>("connection"),
     };
 };
 
@@ -29,10 +33,14 @@ template<>
 struct Contract<Network::FallbackGeolocationReply> {
     using R = Network::FallbackGeolocationReply;
     static constexpr MemberInfo Members[] = {
-        Member<&R::Ip>("ip"),         Member<&R::City>("city"),
-        Member<&R::Region>("region"), Member<&R::CountryName>("country_name"),
-        Member<&R::CountryCode>("country_code"), Member<&R::Org>("org"),
-        Member<&R::Error>("error"),   Member<&R::Reason>("reason"),
+        Member<&R::Ip>("ip"),
+        Member<&R::City>("city"),
+        Member<&R::Region>("region"),
+        Member<&R::CountryName>("country_name"),
+        Member<&R::CountryCode>("country_code"),
+        Member<&R::Org>("org"),
+        Member<&R::Error>("error"),
+        Member<&R::Reason>("reason"),
     };
 };
 
@@ -41,21 +49,12 @@ struct Contract<Network::FallbackGeolocationReply> {
 namespace Tollgard::Core::Network {
 namespace {
 
-bool IsBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // RFC 3986: everything but the unreserved characters percent-encoded.
-QString Escaped(const QString& ip)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(ip));
-}
+QString Escaped(const QString& ip) { return QString::fromLatin1(QUrl::toPercentEncoding(ip)); }
 
-QString OrEmpty(const std::optional<QString>& value)
-{
-    return value.value_or(QString(QLatin1String("")));
-}
+QString OrEmpty(const std::optional<QString>& value) { return value.value_or(QString(QLatin1String(""))); }
 
 QString AddressOf(const std::optional<QString>& replied, const QString& asked)
 {
@@ -105,10 +104,7 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
 
 } // namespace
 
-void IpGeolocationService::Log(const QString& line)
-{
-    qCInfo(networkLog).noquote() << line;
-}
+void IpGeolocationService::Log(const QString& line) { qCInfo(networkLog).noquote() << line; }
 
 QUrl IpGeolocationService::PrimaryUrl(const QString& ip) const
 {
@@ -155,8 +151,8 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryPrimaryPr
     if (reply->Connection) {
         organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
     }
-    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City),    OrEmpty(reply->Region),
-                                OrEmpty(reply->Country),    reply->CountryCode,      organization};
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->Country),  reply->CountryCode,   organization};
 }
 
 QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackProviderAsync(
@@ -174,8 +170,8 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackP
         Log(provider + reply->Reason.value_or(DefaultReason));
         co_return std::nullopt;
     }
-    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),   OrEmpty(reply->City), OrEmpty(reply->Region),
-                                OrEmpty(reply->CountryName), reply->CountryCode,  OrEmpty(reply->Org)};
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),    OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->CountryName), reply->CountryCode,   OrEmpty(reply->Org)};
 }
 
 QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationAsync(

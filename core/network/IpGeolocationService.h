@@ -74,8 +74,10 @@ public:
     static std::optional<FallbackGeolocationReply> ReadFallbackReply(const QByteArray& body);
 
 private:
-    QCoro::Task<std::optional<IpGeolocationInfo>> TryPrimaryProviderAsync(QString ip, Async::CancellationToken token) const;
-    QCoro::Task<std::optional<IpGeolocationInfo>> TryFallbackProviderAsync(QString ip, Async::CancellationToken token) const;
+    QCoro::Task<std::optional<IpGeolocationInfo>> TryPrimaryProviderAsync(QString ip,
+                                                                          Async::CancellationToken token) const;
+    QCoro::Task<std::optional<IpGeolocationInfo>> TryFallbackProviderAsync(QString ip,
+                                                                           Async::CancellationToken token) const;
     // Why a provider gave no answer, to the network log category.
     static void Log(const QString& line);
 

@@ -15,8 +15,8 @@ QByteArray WakeOnLanService::ParseMacAddress(const QString& text)
         digits.remove(separator);
     }
     const auto isHex = [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-               || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     };
     // Say what is wrong: "zz:11:22:aa:bb:cc" has twelve digits, two of them
     // not hexadecimal.
@@ -29,10 +29,11 @@ QByteArray WakeOnLanService::ParseMacAddress(const QString& text)
     }
     const QString opening = QStringLiteral("The MAC address \"%1\" is not valid: ").arg(text);
     if (!strangers.isEmpty()) {
-        throw FormatError(opening
-                          + (strangers.size() == 1
-                                 ? QStringLiteral("%1 is not a hexadecimal digit.").arg(strangers.first())
-                                 : QStringLiteral("%1 are not hexadecimal digits.").arg(strangers.join(QStringLiteral(", ")))));
+        throw FormatError(
+            opening +
+            (strangers.size() == 1
+                 ? QStringLiteral("%1 is not a hexadecimal digit.").arg(strangers.first())
+                 : QStringLiteral("%1 are not hexadecimal digits.").arg(strangers.join(QStringLiteral(", ")))));
     }
     if (digits.size() != 12) {
         throw FormatError(opening + QStringLiteral("it has %1 hexadecimal digits and needs 12.").arg(digits.size()));

@@ -21,7 +21,8 @@ bool WakeOnLanService::IsValidMacAddress(const QString& macAddress) const
 }
 
 QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macAddress, QString broadcastAddress,
-                                                                    int port, Async::CancellationToken cancellationToken)
+                                                                    int port,
+                                                                    Async::CancellationToken cancellationToken)
 {
     QByteArray mac;
     try {

@@ -22,25 +22,13 @@ const QByteArray& VersionField()
     return version;
 }
 
-quint16 ReadU16(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
+quint16 ReadU16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 
-quint32 ReadU32(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
+quint32 ReadU32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
-void WriteU16(QByteArray& b, qsizetype at, quint16 v)
-{
-    qToLittleEndian<quint16>(v, b.data() + at);
-}
+void WriteU16(QByteArray& b, qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, b.data() + at); }
 
-void WriteU32(QByteArray& b, qsizetype at, quint32 v)
-{
-    qToLittleEndian<quint32>(v, b.data() + at);
-}
+void WriteU32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
 
 // An 8-byte security-buffer field: Len, MaxLen (equal), BufferOffset.
 void WriteField(QByteArray& message, qsizetype fieldOffset, qsizetype length, qsizetype bufferOffset)
@@ -190,9 +178,9 @@ AuthenticationResult BuildAuthenticateMessage(const QByteArray& negotiateMessage
 
     const QByteArray ntProofStr = HmacMd5(responseKey, challenge.ServerChallenge + blob);
     const QByteArray ntResponse = ntProofStr + blob;
-    const QByteArray lmResponse = serverTime
-        ? QByteArray(24, '\0')
-        : HmacMd5(responseKey, challenge.ServerChallenge + clientChallenge) + clientChallenge;
+    const QByteArray lmResponse =
+        serverTime ? QByteArray(24, '\0')
+                   : HmacMd5(responseKey, challenge.ServerChallenge + clientChallenge) + clientChallenge;
 
     const QByteArray sessionBaseKey = HmacMd5(responseKey, ntProofStr);
     QByteArray exportedSessionKey = sessionBaseKey;

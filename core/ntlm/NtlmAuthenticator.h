@@ -44,11 +44,11 @@ inline constexpr std::uint32_t CredSspNtlmFlags = 0xA0088235;
 const QByteArray& NtlmSignature();
 
 struct ChallengeMessage {
-    QByteArray ServerChallenge;  // 8 bytes
-    QByteArray TargetInfo;       // the server's AV_PAIR list, byte for byte; empty when absent or misplaced
-    bool MicRequired = false;    // an MsvAvFlags pair asks for a MIC
-    std::optional<std::uint64_t> Timestamp;  // MsvAvTimestamp (a Windows file time) when the server sent one
-    std::uint32_t NegotiateFlags = 0;        // as the server answered them
+    QByteArray ServerChallenge;             // 8 bytes
+    QByteArray TargetInfo;                  // the server's AV_PAIR list, byte for byte; empty when absent or misplaced
+    bool MicRequired = false;               // an MsvAvFlags pair asks for a MIC
+    std::optional<std::uint64_t> Timestamp; // MsvAvTimestamp (a Windows file time) when the server sent one
+    std::uint32_t NegotiateFlags = 0;       // as the server answered them
 
     bool operator==(const ChallengeMessage&) const = default;
 };
@@ -77,9 +77,9 @@ struct AuthenticateOptions {
 // Inputs that are normally fresh random bytes and the clock; fixed only by
 // tests that replay published vectors.
 struct AuthenticateEntropy {
-    QByteArray ClientChallenge;        // 8 bytes
-    std::uint64_t Time = 0;            // Windows file time
-    QByteArray ExportedSessionKey;     // 16 bytes, used only with key exchange
+    QByteArray ClientChallenge;    // 8 bytes
+    std::uint64_t Time = 0;        // Windows file time
+    QByteArray ExportedSessionKey; // 16 bytes, used only with key exchange
 };
 
 namespace NtlmAuthenticator {

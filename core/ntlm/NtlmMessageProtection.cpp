@@ -12,10 +12,7 @@ namespace Tollgard::Core::Ntlm {
 namespace {
 
 // The magic constants of SEALKEY and SIGNKEY, each with its terminating zero byte.
-QByteArray Ascii(const char* text)
-{
-    return QByteArray(text, static_cast<qsizetype>(qstrlen(text)) + 1);
-}
+QByteArray Ascii(const char* text) { return QByteArray(text, static_cast<qsizetype>(qstrlen(text)) + 1); }
 
 const QByteArray& ClientSealConstant()
 {

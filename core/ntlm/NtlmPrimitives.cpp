@@ -13,10 +13,7 @@ namespace Tollgard::Core::Ntlm {
 
 namespace {
 
-std::uint32_t Rotl(std::uint32_t x, int s)
-{
-    return (x << s) | (x >> (32 - s));
-}
+std::uint32_t Rotl(std::uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
 void Md4Block(std::uint32_t state[4], const unsigned char* block)
 {
@@ -33,19 +30,28 @@ void Md4Block(std::uint32_t state[4], const unsigned char* block)
     static constexpr int r1[4] = {3, 7, 11, 19};
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t t = Rotl(a + f(b, c, d) + x[i], r1[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static constexpr int r2[4] = {3, 5, 9, 13};
     static constexpr int o2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t t = Rotl(a + g(b, c, d) + x[o2[i]] + 0x5A827999u, r2[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static constexpr int r3[4] = {3, 9, 11, 15};
     static constexpr int o3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t t = Rotl(a + h(b, c, d) + x[o3[i]] + 0x6ED9EBA1u, r3[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     state[0] += a;
     state[1] += b;
@@ -110,8 +116,8 @@ void Rc4::ProcessInPlace(char* data, qsizetype size)
         m_i = static_cast<std::uint8_t>(m_i + 1);
         m_j = static_cast<std::uint8_t>(m_j + m_s[m_i]);
         std::swap(m_s[m_i], m_s[m_j]);
-        data[k] = static_cast<char>(static_cast<std::uint8_t>(data[k]) ^
-                                    m_s[static_cast<std::uint8_t>(m_s[m_i] + m_s[m_j])]);
+        data[k] =
+            static_cast<char>(static_cast<std::uint8_t>(data[k]) ^ m_s[static_cast<std::uint8_t>(m_s[m_i] + m_s[m_j])]);
     }
 }
 

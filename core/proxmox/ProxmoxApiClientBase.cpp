@@ -19,15 +19,9 @@ using Monitoring::DemoAnswer;
 
 namespace {
 
-QDateTime Now()
-{
-    return QDateTime::currentDateTimeUtc();
-}
+QDateTime Now() { return QDateTime::currentDateTimeUtc(); }
 
-bool IsPbs(const EndpointConfig& endpoint)
-{
-    return endpoint.Type == EndpointType::Pbs;
-}
+bool IsPbs(const EndpointConfig& endpoint) { return endpoint.Type == EndpointType::Pbs; }
 
 } // namespace
 
@@ -38,9 +32,9 @@ ProxmoxApiClientBase::ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustSto
                                            std::chrono::milliseconds requestTimeout)
     : m_trustStore(trustStore), m_credentialStore(credentialStore), m_handlerFactory(std::move(handlerFactory)),
       m_requestTimeout(requestTimeout),
-      m_ticketService(ticketService ? std::move(ticketService)
-                                    : std::make_shared<ProxmoxTicketAuthService>(trustStore, credentialStore,
-                                                                                 m_handlerFactory))
+      m_ticketService(ticketService
+                          ? std::move(ticketService)
+                          : std::make_shared<ProxmoxTicketAuthService>(trustStore, credentialStore, m_handlerFactory))
 {
 }
 
@@ -51,9 +45,8 @@ QString ProxmoxApiClientBase::NodePath(const QString& node)
     return QString(ProxmoxWire::NodesPrefix) + EscapeDataString(node);
 }
 
-QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient>
-ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, std::optional<QString> pin,
-                                                     Async::CancellationToken token)
+QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::CreateAuthenticatedClientAsync(
+    EndpointConfig endpoint, std::optional<QString> pin, Async::CancellationToken token)
 {
     // Only stored credentials authenticate; the inline legacy values are never read.
     if (endpoint.Auth.Method == AuthMethod::Identity) {
@@ -78,13 +71,13 @@ ProxmoxApiClientBase::CreateAuthenticatedClientAsync(EndpointConfig endpoint, st
                 co_return AuthenticatedClient{std::move(client), std::nullopt, std::nullopt, false, std::nullopt};
             }
         }
-        co_return AuthenticatedClient{nullptr, std::nullopt,
-                                      ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoApiKeyCredential()),
-                                      false, std::nullopt};
+        co_return AuthenticatedClient{
+            nullptr, std::nullopt, ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoApiKeyCredential()),
+            false, std::nullopt};
     }
-    co_return AuthenticatedClient{nullptr, std::nullopt,
-                                  ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoUsableAuthentication()),
-                                  false, std::nullopt};
+    co_return AuthenticatedClient{
+        nullptr, std::nullopt, ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoUsableAuthentication()),
+        false, std::nullopt};
 }
 
 QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(EndpointConfig endpoint,
@@ -95,22 +88,24 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
     const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
     AuthenticatedClient auth = co_await CreateAuthenticatedClientAsync(endpoint, pin, token);
     if (!auth.Client) {
-        co_return Exchange{{}, std::nullopt,
-                           std::pair{auth.CertificateMismatch ? ConnectivityState::TrustMismatch
-                                                              : ConnectivityState::Unreachable,
-                                     auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
+        co_return Exchange{
+            {},
+            std::nullopt,
+            std::pair{auth.CertificateMismatch ? ConnectivityState::TrustMismatch : ConnectivityState::Unreachable,
+                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
     }
 
     HeaderList headers;
     if (write && auth.CsrfToken) {
-        headers.append({QByteArray(ProxmoxWire::CsrfHeader.data(), ProxmoxWire::CsrfHeader.size()),
-                        auth.CsrfToken->toUtf8()});
+        headers.append(
+            {QByteArray(ProxmoxWire::CsrfHeader.data(), ProxmoxWire::CsrfHeader.size()), auth.CsrfToken->toUtf8()});
     }
     const auto mismatch = [&]() -> std::optional<Exchange> {
         if (const auto observed = auth.Client->ObservedMismatch()) {
-            return Exchange{{}, std::nullopt,
-                            std::pair{ConnectivityState::TrustMismatch,
-                                      PinMismatchMessage(pin.value_or(QString()), *observed)}};
+            return Exchange{
+                {},
+                std::nullopt,
+                std::pair{ConnectivityState::TrustMismatch, PinMismatchMessage(pin.value_or(QString()), *observed)}};
         }
         return std::nullopt;
     };
@@ -129,7 +124,8 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         if (token.IsCancellationRequested()) {
             throw;
         }
-        co_return Exchange{{}, std::nullopt,
+        co_return Exchange{{},
+                           std::nullopt,
                            std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(m_requestTimeout)}};
     } catch (const HttpTransportError& error) {
         if (auto refused = mismatch()) {
@@ -146,11 +142,12 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             // failing until the ticket's time runs out.
             m_ticketService->InvalidateTicket(endpoint.Id, *auth.Ticket);
         }
-        co_return Exchange{{}, std::nullopt,
-                           std::pair{ConnectivityState::Unreachable,
-                                     ProxmoxTexts::HttpFailure(response.Status,
-                                                               Truncate(QString::fromUtf8(response.Body)))},
-                           true};
+        co_return Exchange{
+            {},
+            std::nullopt,
+            std::pair{ConnectivityState::Unreachable,
+                      ProxmoxTexts::HttpFailure(response.Status, Truncate(QString::fromUtf8(response.Body)))},
+            true};
     }
     co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }
@@ -161,8 +158,8 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
 {
     const QDateTime polledAt = Now();
     QByteArray verb = method.isEmpty() ? QByteArray("POST") : std::move(method);
-    const Exchange exchange = co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true,
-                                                     token);
+    const Exchange exchange =
+        co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (exchange.Failure) {
         co_return EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
                                                       exchange.Failure->second);
@@ -177,8 +174,8 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     }
 }
 
-QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>>
-ProxmoxApiClientBase::GetPveAuthCookieAsync(EndpointConfig endpoint, Async::CancellationToken token)
+QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> ProxmoxApiClientBase::GetPveAuthCookieAsync(
+    EndpointConfig endpoint, Async::CancellationToken token)
 {
     using Pair = std::pair<std::optional<QString>, std::optional<QString>>;
     if (endpoint.Auth.Method != AuthMethod::Identity) {
@@ -191,8 +188,8 @@ ProxmoxApiClientBase::GetPveAuthCookieAsync(EndpointConfig endpoint, Async::Canc
     co_return Pair{ticket.Ticket, std::nullopt};
 }
 
-QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>>
-ProxmoxApiClientBase::NodeStepAsync(const EndpointConfig& endpoint, Async::CancellationToken token)
+QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> ProxmoxApiClientBase::NodeStepAsync(
+    const EndpointConfig& endpoint, Async::CancellationToken token)
 {
     EndpointPollResult<QString> node = co_await ResolveNodeNameAsync(endpoint, token);
     if (node.State != ConnectivityState::Reachable) {
@@ -214,7 +211,8 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
 {
     using Result = EndpointPollResult<ProxmoxNodeStatus>;
     if (endpoint.IsDemo) {
-        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(), std::chrono::milliseconds(25));
+        co_return DemoAnswer(endpoint, IsPbs(endpoint) ? Demo::PbsNodeStatus() : Demo::ProxmoxVeNodeStatus(),
+                             std::chrono::milliseconds(25));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -248,8 +246,8 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentBackupTasksAsy
     if (!node) {
         co_return Result::CarryFailure(step);
     }
-    QString path = NodePath(*node) + QStringLiteral("/tasks?typefilter=") + EscapeDataString(BackupTaskTypeFilter())
-        + QStringLiteral("&limit=") + QString::number(limit);
+    QString path = NodePath(*node) + QStringLiteral("/tasks?typefilter=") + EscapeDataString(BackupTaskTypeFilter()) +
+                   QStringLiteral("&limit=") + QString::number(limit);
     co_return co_await PollAsync<ProxmoxTasksResponse>(endpoint, std::move(path), &MapBackupTasks, token);
 }
 

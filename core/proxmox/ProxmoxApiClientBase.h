@@ -45,7 +45,7 @@ public:
         std::optional<QString> CsrfToken;          // only with a login ticket
         std::optional<QString> ErrorMessage;       // exactly when there is no client
         bool CertificateMismatch = false;
-        std::optional<QString> Ticket;             // the login ticket the client carries
+        std::optional<QString> Ticket; // the login ticket the client carries
     };
 
     ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
@@ -70,8 +70,8 @@ public:
 
     // The bare login ticket for a console (first) or why there is none
     // (second); exactly one is present.
-    QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>>
-    GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {});
+    QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> GetPveAuthCookieAsync(
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {});
 
     // The node-scoped path prefix with the node name escaped.
     static QString NodePath(const QString& node);
@@ -118,14 +118,14 @@ protected:
     static Monitoring::EndpointPollResult<T> TransportFailure(const Endpoints::EndpointConfig& endpoint,
                                                               const QDateTime& polledAt, const QString& message)
     {
-        return Monitoring::EndpointPollResult<T>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
-                                                          polledAt, message);
+        return Monitoring::EndpointPollResult<T>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
+                                                         message);
     }
 
     // The node step: the node name, or the failure to pass on. A success
     // without a name is a failure here.
-    QCoro::Task<std::pair<std::optional<QString>, Monitoring::EndpointPollResult<QString>>>
-    NodeStepAsync(const Endpoints::EndpointConfig& endpoint, Async::CancellationToken token);
+    QCoro::Task<std::pair<std::optional<QString>, Monitoring::EndpointPollResult<QString>>> NodeStepAsync(
+        const Endpoints::EndpointConfig& endpoint, Async::CancellationToken token);
 
     IProxmoxTicketAuthService& TicketService() { return *m_ticketService; }
 
@@ -207,7 +207,8 @@ auto ProxmoxApiClientBase::PostForJsonAsync(Endpoints::EndpointConfig endpoint, 
 {
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
     QByteArray verb("POST");
-    Exchange exchange = co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
+    Exchange exchange =
+        co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     exchange.Latency.reset();
     co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
 }

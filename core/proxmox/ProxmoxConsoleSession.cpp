@@ -35,15 +35,17 @@ QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString
     address.setHost(base.host());
     address.setPort(port);
     // Node and ticket are URI data; QUrl keeps their escapes as written.
-    return QUrl(address.toString(QUrl::FullyEncoded) + QLatin1Char('/') + ProxmoxWire::NodesPrefix
-                    + EscapeDataString(node) + QLatin1Char('/') + kind + QLatin1Char('/') + QString::number(vmId)
-                    + QStringLiteral("/vncwebsocket?port=") + QString::number(proxyPort)
-                    + QStringLiteral("&vncticket=") + EscapeDataString(ticket),
+    return QUrl(address.toString(QUrl::FullyEncoded) + QLatin1Char('/') + ProxmoxWire::NodesPrefix +
+                    EscapeDataString(node) + QLatin1Char('/') + kind + QLatin1Char('/') + QString::number(vmId) +
+                    QStringLiteral("/vncwebsocket?port=") + QString::number(proxyPort) + QStringLiteral("&vncticket=") +
+                    EscapeDataString(ticket),
                 QUrl::StrictMode);
 }
 
-QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleAsync(
-    QUrl address, QString authCookie, std::optional<QString> pin, bool judgeFirstFrame, Async::CancellationToken token)
+QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleAsync(QUrl address, QString authCookie,
+                                                                                     std::optional<QString> pin,
+                                                                                     bool judgeFirstFrame,
+                                                                                     Async::CancellationToken token)
 {
     m_loginReply = judgeFirstFrame ? LoginReply::Awaited : LoginReply::NotExpected;
     QNetworkRequest request(address);
@@ -123,8 +125,7 @@ void ProxmoxConsoleSession::OnFrame(const QByteArray& frame)
 
 // ---- Terminal ----
 
-QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString baseUrl,
-                                                                        ProxmoxTermProxyTicket ticket,
+QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString baseUrl, ProxmoxTermProxyTicket ticket,
                                                                         std::optional<QString> pinnedFingerprint,
                                                                         Async::CancellationToken token)
 {

@@ -52,7 +52,10 @@ private:
     // its first frame seen, or its whole message taken out of the stream.
     enum class LoginReply { NotExpected, Awaited, FrameSeen, Consumed };
 
-    bool LoginReplySeen() const { return m_loginReply == LoginReply::FrameSeen || m_loginReply == LoginReply::Consumed; }
+    bool LoginReplySeen() const
+    {
+        return m_loginReply == LoginReply::FrameSeen || m_loginReply == LoginReply::Consumed;
+    }
 
     QByteArray m_firstFrame;
     LoginReply m_loginReply = LoginReply::NotExpected;

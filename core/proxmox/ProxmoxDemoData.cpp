@@ -16,10 +16,7 @@ namespace {
 using namespace std::chrono;
 using namespace Proxmox;
 
-QDateTime Ago(seconds offset)
-{
-    return QDateTime::currentDateTimeUtc().addSecs(-offset.count());
-}
+QDateTime Ago(seconds offset) { return QDateTime::currentDateTimeUtc().addSecs(-offset.count()); }
 
 const QString DemoDatastoreName = QStringLiteral("backup-store");
 const QString DemoUser = QStringLiteral("root@pam");
@@ -28,8 +25,13 @@ const QString HealthyWord = QStringLiteral("PASSED");
 BackupTaskSummary Task(QString id, QString target, QString type, seconds startedAgo, seconds duration)
 {
     const QDateTime started = Ago(startedAgo);
-    return BackupTaskSummary{std::move(id), std::move(target), std::move(type), DemoUser, BackupTaskState::Ok,
-                             started, started.addSecs(duration.count())};
+    return BackupTaskSummary{std::move(id),
+                             std::move(target),
+                             std::move(type),
+                             DemoUser,
+                             BackupTaskState::Ok,
+                             started,
+                             started.addSecs(duration.count())};
 }
 
 const ProxmoxGuestDetail& FindGuest(const QList<ProxmoxGuestDetail>& guests, int32_t vmId, ProxmoxGuestType type)
@@ -78,10 +80,7 @@ ProxmoxNodeStatus PbsNodeStatus()
                              Round(Jitter(2, 3) / 100, 3)};
 }
 
-QString PbsVersion()
-{
-    return QStringLiteral("3.2.7") + NeverFailedMarker + QStringLiteral("3.2");
-}
+QString PbsVersion() { return QStringLiteral("3.2.7") + NeverFailedMarker + QStringLiteral("3.2"); }
 
 QList<ProxmoxGuestDetail> ProxmoxVeGuestList()
 {
@@ -221,22 +220,18 @@ QList<ProxmoxDiskSummary> PbsDisks()
 ProxmoxDiskSmartInfo ProxmoxDiskSmart()
 {
     const auto attribute = [](QString name, QString value, QString raw) {
-        return ProxmoxSmartAttribute{std::move(name), std::move(value), std::nullopt, std::nullopt, std::move(raw),
-                                     false};
+        return ProxmoxSmartAttribute{std::move(name), std::move(value), std::nullopt,
+                                     std::nullopt,    std::move(raw),   false};
     };
-    return ProxmoxDiskSmartInfo{HealthyWord,
-                                QStringLiteral("ata"),
-                                {attribute(QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("100"),
-                                           QStringLiteral("100")),
-                                 attribute(QStringLiteral("Power_On_Hours"), QStringLiteral("95"),
-                                           QStringLiteral("21034")),
-                                 attribute(QStringLiteral("Temperature_Celsius"), QStringLiteral("64"),
-                                           QStringLiteral("36")),
-                                 attribute(QStringLiteral("Reallocated_Sector_Ct"), QStringLiteral("0"),
-                                           QStringLiteral("0")),
-                                 attribute(QStringLiteral("Current_Pending_Sector"), QStringLiteral("0"),
-                                           QStringLiteral("0"))},
-                                std::nullopt};
+    return ProxmoxDiskSmartInfo{
+        HealthyWord,
+        QStringLiteral("ata"),
+        {attribute(QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("100"), QStringLiteral("100")),
+         attribute(QStringLiteral("Power_On_Hours"), QStringLiteral("95"), QStringLiteral("21034")),
+         attribute(QStringLiteral("Temperature_Celsius"), QStringLiteral("64"), QStringLiteral("36")),
+         attribute(QStringLiteral("Reallocated_Sector_Ct"), QStringLiteral("0"), QStringLiteral("0")),
+         attribute(QStringLiteral("Current_Pending_Sector"), QStringLiteral("0"), QStringLiteral("0"))},
+        std::nullopt};
 }
 
 QList<BackupTaskSummary> ProxmoxVeBackupTasks()

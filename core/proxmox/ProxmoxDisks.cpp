@@ -33,7 +33,7 @@ ProxmoxDiskPartition MapPvePartition(const ProxmoxDiskRaw& entry)
 }
 
 QList<ProxmoxDiskPartition> PartitionsOf(const ProxmoxDiskRaw& disk,
-    const QHash<QString, QList<const ProxmoxDiskRaw*>>& pvePartitionsByParent)
+                                         const QHash<QString, QList<const ProxmoxDiskRaw*>>& pvePartitionsByParent)
 {
     QList<ProxmoxDiskPartition> partitions;
     if (disk.Partitions && !disk.Partitions->isEmpty()) {
@@ -88,8 +88,8 @@ bool IsFailedMarker(const std::optional<QString>& fail)
 
 bool IsPvePartitionEntry(const ProxmoxDiskRaw& entry)
 {
-    return entry.TypePve && entry.TypePve->compare(PartitionTypeWord, Qt::CaseInsensitive) == 0 && entry.Parent
-        && !entry.Parent->isEmpty();
+    return entry.TypePve && entry.TypePve->compare(PartitionTypeWord, Qt::CaseInsensitive) == 0 && entry.Parent &&
+           !entry.Parent->isEmpty();
 }
 
 std::optional<QString> NormalizeVendor(const std::optional<QString>& vendor)

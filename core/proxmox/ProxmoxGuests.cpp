@@ -13,10 +13,7 @@ const QLatin1String LoopbackAddress("127.0.0.1");
 const QLatin1String LoopbackInterface("lo");
 const QLatin1String Ipv4Family("ipv4");
 
-bool IsRunningStatus(const std::optional<QString>& status)
-{
-    return status && *status == GuestRunningStatus;
-}
+bool IsRunningStatus(const std::optional<QString>& status) { return status && *status == GuestRunningStatus; }
 
 QString NameOrId(const std::optional<QString>& name, int32_t vmId)
 {
@@ -48,7 +45,7 @@ ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const Q
     ProxmoxGuestSummary summary;
     summary.Guests.reserve(vms.size() + containers.size());
     const auto add = [&summary](const QList<ProxmoxGuestRaw>& list, ProxmoxGuestType type, int32_t& total,
-                         int32_t& running) {
+                                int32_t& running) {
         for (const ProxmoxGuestRaw& raw : list) {
             const ProxmoxGuestDetail& detail = summary.Guests.emplaceBack(MapGuest(raw, type));
             ++total;
@@ -61,7 +58,7 @@ ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const Q
 }
 
 ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vmId, ProxmoxGuestType type,
-    const std::optional<QString>& ipAddress, const std::optional<QString>& addressError)
+                                    const std::optional<QString>& ipAddress, const std::optional<QString>& addressError)
 {
     ProxmoxGuestStatus status;
     status.VmId = vmId;
@@ -112,8 +109,8 @@ std::optional<QString> ExtractQemuIp(const std::optional<ProxmoxQemuAgentNetwork
             continue;
         }
         for (const ProxmoxQemuAgentIpAddressRaw& address : *nic.IpAddresses) {
-            const bool ipv4 = address.IpAddressType
-                && address.IpAddressType->compare(Ipv4Family, Qt::CaseInsensitive) == 0;
+            const bool ipv4 =
+                address.IpAddressType && address.IpAddressType->compare(Ipv4Family, Qt::CaseInsensitive) == 0;
             if (ipv4 && IsUsableAddress(address.IpAddress)) {
                 return address.IpAddress;
             }

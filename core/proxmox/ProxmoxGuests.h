@@ -76,7 +76,8 @@ ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const Q
 // A guest's status from its status reply, for the id and kind asked for,
 // with its address or why there is none.
 ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vmId, ProxmoxGuestType type,
-    const std::optional<QString>& ipAddress, const std::optional<QString>& addressError);
+                                    const std::optional<QString>& ipAddress,
+                                    const std::optional<QString>& addressError);
 
 // What an address reply gave: the address, or the reason the guest itself
 // gave for having none.

@@ -70,7 +70,8 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     if (origin->Curl) {
         Http::CurlOrigin::Request sent{method, url, m_defaultHeaders + headers, std::nullopt};
         if (!form.isEmpty()) {
-            sent.Headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+            sent.Headers.append(
+                {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
             sent.Body = std::move(body);
         }
         // The path alone: queries, headers and bodies may hold tickets and passwords.
@@ -152,18 +153,15 @@ QUrl ParseBaseAddress(const QString& url)
     QUrl base(EnsureTrailingSlash(url), QUrl::StrictMode);
     // Plain HTTP would carry the API token or the login password and ticket
     // in the clear; the Proxmox APIs only listen on HTTPS anyway.
-    if (!base.isValid() || base.isRelative() || base.host().isEmpty()
-        || base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+    if (!base.isValid() || base.isRelative() || base.host().isEmpty() ||
+        base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
         throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
                                 .arg(base.toDisplayString(QUrl::RemoveUserInfo)));
     }
     return base;
 }
 
-QString EscapeDataString(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString EscapeDataString(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 QByteArray EncodeForm(const FormFields& form)
 {

@@ -48,8 +48,7 @@ public:
 // the requests as it is, without the certificate pin check (tests use it to
 // put a transport of their own beneath the client); returning none keeps the
 // standard pinned transport. The application sets none.
-using HttpHandlerFactory =
-    std::function<std::unique_ptr<QNetworkAccessManager>(const Endpoints::EndpointConfig&)>;
+using HttpHandlerFactory = std::function<std::unique_ptr<QNetworkAccessManager>(const Endpoints::EndpointConfig&)>;
 
 // The HTTP client of one Proxmox request (or one login): the endpoint's base
 // address, the headers that every request carries, and the pooled manager of
@@ -83,8 +82,8 @@ public:
     // sent. When the token or the budget fires the request is aborted and
     // OperationCanceledError raised; a failure without a reply raises
     // HttpTransportError.
-    QCoro::Task<HttpResponse> SendAsync(QByteArray method, QString relativePath, FormFields form,
-                                        HeaderList headers, Async::CancellationToken token,
+    QCoro::Task<HttpResponse> SendAsync(QByteArray method, QString relativePath, FormFields form, HeaderList headers,
+                                        Async::CancellationToken token,
                                         std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
     // The fingerprint the server presented when the pin check refused it.

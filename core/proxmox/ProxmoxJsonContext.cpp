@@ -103,12 +103,9 @@ struct EnvelopeContract {
 template<>
 struct Contract<ProxmoxNodeRaw> {
     static constexpr MemberInfo Members[] = {
-        RequiredMember<&ProxmoxNodeRaw::Node>("node"),
-        Member<&ProxmoxNodeRaw::Status>("status"),
-        Member<&ProxmoxNodeRaw::Cpu>("cpu"),
-        Member<&ProxmoxNodeRaw::MaxCpu>("maxcpu"),
-        Member<&ProxmoxNodeRaw::Mem>("mem"),
-        Member<&ProxmoxNodeRaw::MaxMem>("maxmem"),
+        RequiredMember<&ProxmoxNodeRaw::Node>("node"), Member<&ProxmoxNodeRaw::Status>("status"),
+        Member<&ProxmoxNodeRaw::Cpu>("cpu"),           Member<&ProxmoxNodeRaw::MaxCpu>("maxcpu"),
+        Member<&ProxmoxNodeRaw::Mem>("mem"),           Member<&ProxmoxNodeRaw::MaxMem>("maxmem"),
         Member<&ProxmoxNodeRaw::Uptime>("uptime"),
     };
 };
@@ -251,12 +248,9 @@ struct Contract<ProxmoxDiskRaw> {
 template<>
 struct Contract<ProxmoxSmartAttributeRaw> {
     static constexpr MemberInfo Members[] = {
-        Member<&ProxmoxSmartAttributeRaw::Name>("name"),
-        Member<&ProxmoxSmartAttributeRaw::Value>("value"),
-        Member<&ProxmoxSmartAttributeRaw::Worst>("worst"),
-        Member<&ProxmoxSmartAttributeRaw::Threshold>("threshold"),
-        Member<&ProxmoxSmartAttributeRaw::Raw>("raw"),
-        Member<&ProxmoxSmartAttributeRaw::Fail>("fail"),
+        Member<&ProxmoxSmartAttributeRaw::Name>("name"),   Member<&ProxmoxSmartAttributeRaw::Value>("value"),
+        Member<&ProxmoxSmartAttributeRaw::Worst>("worst"), Member<&ProxmoxSmartAttributeRaw::Threshold>("threshold"),
+        Member<&ProxmoxSmartAttributeRaw::Raw>("raw"),     Member<&ProxmoxSmartAttributeRaw::Fail>("fail"),
     };
 };
 
@@ -284,16 +278,11 @@ struct Contract<ProxmoxGuestRaw> {
 template<>
 struct Contract<ProxmoxGuestStatusRaw> {
     static constexpr MemberInfo Members[] = {
-        Member<&ProxmoxGuestStatusRaw::Status>("status"),
-        Member<&ProxmoxGuestStatusRaw::Name>("name"),
-        Member<&ProxmoxGuestStatusRaw::Uptime>("uptime"),
-        Member<&ProxmoxGuestStatusRaw::Cpu>("cpu"),
-        Member<&ProxmoxGuestStatusRaw::Cpus, CpuCountSlot>("cpus"),
-        Member<&ProxmoxGuestStatusRaw::Mem>("mem"),
-        Member<&ProxmoxGuestStatusRaw::MaxMem>("maxmem"),
-        Member<&ProxmoxGuestStatusRaw::Swap>("swap"),
-        Member<&ProxmoxGuestStatusRaw::MaxSwap>("maxswap"),
-        Member<&ProxmoxGuestStatusRaw::Disk>("disk"),
+        Member<&ProxmoxGuestStatusRaw::Status>("status"),           Member<&ProxmoxGuestStatusRaw::Name>("name"),
+        Member<&ProxmoxGuestStatusRaw::Uptime>("uptime"),           Member<&ProxmoxGuestStatusRaw::Cpu>("cpu"),
+        Member<&ProxmoxGuestStatusRaw::Cpus, CpuCountSlot>("cpus"), Member<&ProxmoxGuestStatusRaw::Mem>("mem"),
+        Member<&ProxmoxGuestStatusRaw::MaxMem>("maxmem"),           Member<&ProxmoxGuestStatusRaw::Swap>("swap"),
+        Member<&ProxmoxGuestStatusRaw::MaxSwap>("maxswap"),         Member<&ProxmoxGuestStatusRaw::Disk>("disk"),
         Member<&ProxmoxGuestStatusRaw::MaxDisk>("maxdisk"),
     };
 };

@@ -24,7 +24,7 @@ public:
     static std::optional<TResponse> Read(QByteArrayView body);
 };
 
-#define TOLLGARD_PROXMOX_RESPONSES(X)                                                                                 \
+#define TOLLGARD_PROXMOX_RESPONSES(X)                                                                                  \
     X(ProxmoxNodesResponse)                                                                                            \
     X(ProxmoxClusterStatusResponse)                                                                                    \
     X(ProxmoxStatusResponse)                                                                                           \

@@ -33,8 +33,8 @@ ProxmoxNodeStatus MapNodeStatus(const QString& node, const ProxmoxStatusResponse
 std::optional<QString> LocalClusterNode(const QList<ProxmoxClusterStatusEntryRaw>& entries)
 {
     for (const ProxmoxClusterStatusEntryRaw& entry : entries) {
-        if (entry.Type == ClusterNodeEntryType && ExtractOptionalBool(entry.Local).value_or(false) && entry.Name
-            && !entry.Name->isEmpty()) {
+        if (entry.Type == ClusterNodeEntryType && ExtractOptionalBool(entry.Local).value_or(false) && entry.Name &&
+            !entry.Name->isEmpty()) {
             return entry.Name;
         }
     }

@@ -45,19 +45,24 @@ struct ProxmoxTexts {
     {
         return QStringLiteral("'%1' %2").arg(displayName, text);
     }
-    static QString NoApiKeyCredential() { return QStringLiteral("uses an API key that is not in the credential store."); }
+    static QString NoApiKeyCredential()
+    {
+        return QStringLiteral("uses an API key that is not in the credential store.");
+    }
     static QString NoUsableAuthentication()
     {
         return QStringLiteral("has no API key or user name and password to sign in to the API with.");
     }
     static QString NotIdentityEndpoint() { return QStringLiteral("does not sign in with a user name and password."); }
     // The same text as the ESXi console tickets use for a missing identity.
-    static QString IdentityNotFound() { return QStringLiteral("uses an identity that is not in the credential store."); }
+    static QString IdentityNotFound()
+    {
+        return QStringLiteral("uses an identity that is not in the credential store.");
+    }
     static QString NoUsableTicket() { return QStringLiteral("The login reply held no usable ticket."); }
     static QString LoginTimedOut(std::chrono::milliseconds limit)
     {
-        return QStringLiteral("The login timed out after %1 seconds.")
-            .arg(static_cast<double>(limit.count()) / 1000.0);
+        return QStringLiteral("The login timed out after %1 seconds.").arg(static_cast<double>(limit.count()) / 1000.0);
     }
     static QString NoAuthenticatedClient() { return QStringLiteral("Could not sign in to the API."); }
     static QString RequestTimedOut(std::chrono::milliseconds limit)

@@ -18,10 +18,7 @@ ProxmoxTicketAuthService::ProxmoxTicketAuthService(Tls::ICertificateTrustStore& 
 {
 }
 
-QDateTime ProxmoxTicketAuthService::Now() const
-{
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-}
+QDateTime ProxmoxTicketAuthService::Now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
 std::optional<ProxmoxTicketAuthService::CachedTicket> ProxmoxTicketAuthService::Lookup(const QUuid& endpointId,
                                                                                        const QDateTime& now) const
@@ -63,7 +60,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
     const auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
 
-    qCDebug(proxmoxLog).noquote() << QStringLiteral("Signing in to \"%1\" as %2").arg(endpoint.DisplayName, identity.Username);
+    qCDebug(proxmoxLog).noquote()
+        << QStringLiteral("Signing in to \"%1\" as %2").arg(endpoint.DisplayName, identity.Username);
     HttpResponse response;
     try {
         // Exactly as stored: a realm the user typed stays, none is added.
@@ -104,14 +102,16 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         co_return ProxmoxTicketResult::Failed(error.Message());
     }
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
-    if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken
-        || data->CsrfPreventionToken->isEmpty()) {
+    if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
+        data->CsrfPreventionToken->isEmpty()) {
         co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket());
     }
     {
         std::lock_guard guard(m_cacheMutex);
-        m_cache.insert(endpoint.Id, CachedTicket{*data->Ticket, *data->CsrfPreventionToken, Now().addSecs(
-                                                     std::chrono::duration_cast<std::chrono::seconds>(TicketLifetime).count())});
+        m_cache.insert(
+            endpoint.Id,
+            CachedTicket{*data->Ticket, *data->CsrfPreventionToken,
+                         Now().addSecs(std::chrono::duration_cast<std::chrono::seconds>(TicketLifetime).count())});
     }
     qCDebug(proxmoxLog).noquote() << QStringLiteral("Signed in to \"%1\"").arg(endpoint.DisplayName);
     co_return ProxmoxTicketResult::Ok(*data->Ticket, *data->CsrfPreventionToken);

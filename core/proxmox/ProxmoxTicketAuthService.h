@@ -33,7 +33,10 @@ struct ProxmoxTicketResult {
     {
         return {true, std::move(ticket), std::move(csrfToken), std::nullopt, false};
     }
-    static ProxmoxTicketResult Failed(QString message) { return {false, std::nullopt, std::nullopt, std::move(message), false}; }
+    static ProxmoxTicketResult Failed(QString message)
+    {
+        return {false, std::nullopt, std::nullopt, std::move(message), false};
+    }
     // Takes the complete mismatch message.
     static ProxmoxTicketResult CertMismatch(QString message)
     {

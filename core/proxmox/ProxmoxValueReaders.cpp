@@ -48,7 +48,8 @@ std::optional<int32_t> ParseInt32Digits(const Char* begin, const Char* end)
     if (begin == end) {
         return std::nullopt;
     }
-    const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
+    const int64_t limit =
+        negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
     int64_t magnitude = 0;
     for (; begin != end; ++begin) {
         if (!IsDigit(*begin)) {
@@ -108,10 +109,7 @@ std::optional<double> ParseDecimal(std::string_view text)
     return strtod_l(terminated.c_str(), nullptr, cLocale);
 }
 
-bool IsWrittenAsWholeNumber(const std::string& text)
-{
-    return text.find_first_of(".eE") == std::string::npos;
-}
+bool IsWrittenAsWholeNumber(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
 
 std::optional<int32_t> WholeNumberInt32(const ParsedJsonValue& value)
 {
@@ -140,10 +138,7 @@ int32_t RoundHalfEvenSaturated(double value)
     return static_cast<int32_t>(rounded);
 }
 
-QString Utf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace
 

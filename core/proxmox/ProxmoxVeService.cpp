@@ -22,10 +22,7 @@ namespace {
 const QString NodesPath = QStringLiteral("api2/json/nodes");
 const QString ClusterStatusPath = QStringLiteral("api2/json/cluster/status");
 
-QDateTime Now()
-{
-    return QDateTime::currentDateTimeUtc();
-}
+QDateTime Now() { return QDateTime::currentDateTimeUtc(); }
 
 QString KindSegment(ProxmoxGuestType type)
 {
@@ -48,10 +45,7 @@ QString ActionWord(ProxmoxGuestAction action)
         QStringLiteral("action: %1 is not a guest action.").arg(static_cast<int32_t>(action)));
 }
 
-bool HasText(const std::optional<QString>& text)
-{
-    return text && !text->isEmpty();
-}
+bool HasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 } // namespace
 
@@ -184,10 +178,10 @@ PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig en
     }
     using ListResult = EndpointPollResult<QList<ProxmoxGuestRaw>>;
     std::vector<QCoro::Task<ListResult>> lists;
-    lists.push_back(PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/qemu"),
-                                                     &MapGuestList, token));
-    lists.push_back(PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/lxc"),
-                                                     &MapGuestList, token));
+    lists.push_back(
+        PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/qemu"), &MapGuestList, token));
+    lists.push_back(
+        PollAsync<ProxmoxGuestsResponse>(endpoint, NodePath(*node) + QStringLiteral("/lxc"), &MapGuestList, token));
     const std::vector<ListResult> results = co_await Async::WhenAll(std::move(lists));
     for (const ListResult& list : results) {
         if (list.State != ConnectivityState::Reachable) {
@@ -243,9 +237,8 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
                       return GuestAddress{ExtractLxcIp(reply.Data), std::nullopt};
                   },
                   token)
-            : PollAsync<ProxmoxQemuAgentNetworkResponse>(endpoint,
-                                                         guest + QStringLiteral("/agent/network-get-interfaces"),
-                                                         &ReadQemuAgentAddress, token);
+            : PollAsync<ProxmoxQemuAgentNetworkResponse>(
+                  endpoint, guest + QStringLiteral("/agent/network-get-interfaces"), &ReadQemuAgentAddress, token);
     const auto [status, address] = co_await Async::WhenAll(std::move(statusTask), std::move(addressTask));
     if (status.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(status);
@@ -311,8 +304,8 @@ PollTask<QString> ProxmoxVeService::PerformGuestActionAsync(EndpointConfig endpo
 PollTask<QString> ProxmoxVeService::PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
                                                            CancellationToken token)
 {
-    const QString command = action == Host::HostPowerAction::Restart ? QStringLiteral("reboot")
-                                                                     : QStringLiteral("shutdown");
+    const QString command =
+        action == Host::HostPowerAction::Restart ? QStringLiteral("reboot") : QStringLiteral("shutdown");
     FormFields form{{QStringLiteral("command"), command}};
     std::function<QString(const QString&)> path = [](const QString& node) {
         return NodePath(node) + QStringLiteral("/status");
@@ -446,8 +439,8 @@ PollTask<ProxmoxTermProxyTicket> ProxmoxVeService::GetTermProxyTicketAsync(Endpo
         if (!HasText(raw.Ticket) || !HasText(raw.User)) {
             return std::nullopt;
         }
-        return ProxmoxTermProxyTicket{node, id, ReadConsolePort(raw.Port).value_or(0), *raw.Ticket, *raw.User,
-                                      QString()};
+        return ProxmoxTermProxyTicket{node,        id,        ReadConsolePort(raw.Port).value_or(0),
+                                      *raw.Ticket, *raw.User, QString()};
     };
     QString resource = QStringLiteral("/lxc/%1/termproxy").arg(vmId);
     co_return co_await ConsoleTicketAsync<ProxmoxTermProxyTicket, ProxmoxTermProxyResponse>(

@@ -38,8 +38,7 @@ public:
                                                               CancellationToken token = {}) = 0;
     virtual PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token = {}) = 0;
     virtual PollTask<QString> CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                              int32_t newId, QString name, bool full,
-                                              CancellationToken token = {}) = 0;
+                                              int32_t newId, QString name, bool full, CancellationToken token = {}) = 0;
     virtual PollTask<QString> MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
                                                 QString targetNode, bool online, CancellationToken token = {}) = 0;
     virtual PollTask<QString> DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,

@@ -91,7 +91,7 @@ struct ProxmoxStatusResponse {
 struct ProxmoxClusterStatusEntryRaw {
     std::optional<QString> Type;
     std::optional<QString> Name;
-    ParsedJsonValue Local;  // the member that answered this request
+    ParsedJsonValue Local; // the member that answered this request
     ParsedJsonValue Online;
 
     bool operator==(const ProxmoxClusterStatusEntryRaw&) const = default;

@@ -15,10 +15,7 @@ namespace Tollgard::Core::Rdp::CredSsp {
 
 namespace {
 
-QString Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes.toHex().toUpper());
-}
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
 QString WithErrorCode(const QString& text, const std::optional<int32_t>& errorCode)
 {
@@ -44,10 +41,7 @@ const QByteArray& CredSspClient::ServerClientHashMagic()
     return magic;
 }
 
-uint32_t CredSspClient::NtlmFlags()
-{
-    return Ntlm::CredSspNtlmFlags | Ntlm::NegotiateFlag::KeyExchange;
-}
+uint32_t CredSspClient::NtlmFlags() { return Ntlm::CredSspNtlmFlags | Ntlm::NegotiateFlag::KeyExchange; }
 
 QByteArray CredSspClient::ComputeHash(const QByteArray& magic, const QByteArray& nonce, const QByteArray& publicKey)
 {
@@ -81,8 +75,7 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
             value = (value << 8) | static_cast<quint8>(byte);
         }
         if (value > static_cast<quint64>(MaxTsRequestLength)) {
-            throw IoError(
-                RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
+            throw IoError(RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
         }
         length = static_cast<qsizetype>(value);
         message.append(lengthBytes);
@@ -115,12 +108,12 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP: first request sent"));
 
         const QByteArray firstReplyBytes = co_await ReadTsRequestAsync(stream, token, log);
-        write(QStringLiteral("CredSSP: first reply, %1 bytes: %2").arg(firstReplyBytes.size()).arg(Hex(firstReplyBytes)));
+        write(
+            QStringLiteral("CredSSP: first reply, %1 bytes: %2").arg(firstReplyBytes.size()).arg(Hex(firstReplyBytes)));
         const CredSspCodec::TsRequest firstReply = CredSspCodec::ParseResponse(firstReplyBytes);
         write(QStringLiteral("CredSSP: server version %1").arg(firstReply.Version));
         if (!firstReply.NegoToken || firstReply.NegoToken->isEmpty()) {
-            co_return CredSspResult::Failed(
-                WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode));
+            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode));
         }
         const QByteArray challengeBytes = *firstReply.NegoToken;
         const Ntlm::ChallengeMessage challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
@@ -135,9 +128,9 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         auto serverToClient = Ntlm::NtlmMessageProtection::ForServerToClient(authenticate.SessionKey, keyExchange);
 
         const QByteArray nonce = Crypto::RandomBytes(32);
-        const QByteArray pubKeyAuth =
-            clientToServer.Seal(ComputeHash(ClientServerHashMagic(), nonce, serverPublicKey));
-        const QByteArray second = CredSspCodec::BuildNegoTokenRequest(authenticate.AuthenticateMessage, pubKeyAuth, nonce);
+        const QByteArray pubKeyAuth = clientToServer.Seal(ComputeHash(ClientServerHashMagic(), nonce, serverPublicKey));
+        const QByteArray second =
+            CredSspCodec::BuildNegoTokenRequest(authenticate.AuthenticateMessage, pubKeyAuth, nonce);
         // The AUTHENTICATE message and what carries it go by length only.
         write(QStringLiteral("CredSSP: second request, %1 bytes").arg(second.size()));
         write(QStringLiteral("CredSSP: NTLM AUTHENTICATE, %1 bytes").arg(authenticate.AuthenticateMessage.size()));
@@ -154,8 +147,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
                   .arg(Hex(secondReplyBytes)));
         const CredSspCodec::TsRequest secondReply = CredSspCodec::ParseResponse(secondReplyBytes);
         if (!secondReply.PubKeyAuth || secondReply.PubKeyAuth->isEmpty()) {
-            co_return CredSspResult::Failed(
-                WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode));
+            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode));
         }
         QByteArray serverHash;
         try {
@@ -178,8 +170,7 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         // Servers answer a failed NTLM logon by hanging up.
         if (authenticateSent) {
-            co_return CredSspResult::Failed(
-                RdpTexts::CredentialsProbablyRejected(error.Message()));
+            co_return CredSspResult::Failed(RdpTexts::CredentialsProbablyRejected(error.Message()));
         }
         co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
     } catch (const IoError& error) {

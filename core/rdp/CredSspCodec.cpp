@@ -74,8 +74,7 @@ QByteArray CredSspCodec::BuildAuthInfoRequest(const QByteArray& authInfo)
     return writer.Encode();
 }
 
-QByteArray CredSspCodec::BuildPasswordTsCredentials(const QString& domain, const QString& user,
-                                                    const QString& password)
+QByteArray CredSspCodec::BuildPasswordTsCredentials(const QString& domain, const QString& user, const QString& password)
 {
     DerWriter passwordCreds;
     passwordCreds.PushSequence();

@@ -8,10 +8,7 @@ namespace Tollgard::Core::Rdp {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what)
-{
-    throw DerContentError(RdpTexts::DerMalformed(QLatin1String(what)));
-}
+[[noreturn]] void Fail(const char* what) { throw DerContentError(RdpTexts::DerMalformed(QLatin1String(what))); }
 
 } // namespace
 
@@ -119,10 +116,7 @@ int32_t DerReader::ReadInteger(quint8 tag)
     return static_cast<int32_t>(value);
 }
 
-QByteArray DerReader::ReadOctetString(quint8 tag)
-{
-    return ReadPrimitive(tag);
-}
+QByteArray DerReader::ReadOctetString(quint8 tag) { return ReadPrimitive(tag); }
 
 QString DerReader::ReadUtf8String(quint8 tag)
 {
@@ -174,10 +168,7 @@ void DerReader::ThrowIfNotEmpty() const
     }
 }
 
-DerWriter::DerWriter()
-{
-    m_open.append({0, QByteArray()});
-}
+DerWriter::DerWriter() { m_open.append({0, QByteArray()}); }
 
 QByteArray DerWriter::Element(quint8 tag, const QByteArray& contents)
 {
@@ -198,10 +189,7 @@ QByteArray DerWriter::Element(quint8 tag, const QByteArray& contents)
     return out;
 }
 
-void DerWriter::PushSequence(quint8 tag)
-{
-    m_open.append({tag, QByteArray()});
-}
+void DerWriter::PushSequence(quint8 tag) { m_open.append({tag, QByteArray()}); }
 
 void DerWriter::PopSequence()
 {

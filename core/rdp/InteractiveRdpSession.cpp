@@ -24,10 +24,7 @@ namespace {
 
 constexpr qsizetype RelayBufferSize = 16384;
 
-QString Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
 struct StartUpInputs {
     std::shared_ptr<IRdpConnectionFactory> factory;
@@ -102,8 +99,8 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             return true;
         }
         capture->mismatch = true;
-        capture->observed = presented.isNull() ? Tls::TlsTexts::Placeholder()
-                                               : Tls::CertificateFingerprint::Compute(presented);
+        capture->observed =
+            presented.isNull() ? Tls::TlsTexts::Placeholder() : Tls::CertificateFingerprint::Compute(presented);
         return false;
     };
 
@@ -135,8 +132,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             certificate = co_await connection->UpgradeToTlsAsync(in.host, check, token);
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
-                co_return fail(RdpHandshakeResult::Failed(
-                    RdpTexts::CredentialsRequired()));
+                co_return fail(RdpHandshakeResult::Failed(RdpTexts::CredentialsRequired()));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);
@@ -144,8 +140,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             const CredSsp::CredSspResult credSspResult = co_await credSsp.AuthenticateAsync(
                 connection->Stream(), publicKey, QString(), *in.userName, *in.password, token, in.log);
             if (!credSspResult.Success) {
-                const QString message =
-                    credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
+                const QString message = credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
                 co_return fail(RdpHandshakeResult::Failed(message));
             }
@@ -193,8 +188,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
-            co_return fail(RdpHandshakeResult::Failed(
-                RdpTexts::StartUpTimedOut(
+            co_return fail(RdpHandshakeResult::Failed(RdpTexts::StartUpTimedOut(
                 std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
                 description)));
         }
@@ -212,10 +206,7 @@ InteractiveRdpSession::InteractiveRdpSession(std::shared_ptr<IRdpConnectionFacto
 {
 }
 
-InteractiveRdpSession::~InteractiveRdpSession()
-{
-    Dispose();
-}
+InteractiveRdpSession::~InteractiveRdpSession() { Dispose(); }
 
 void InteractiveRdpSession::WriteLog(const QString& line) const
 {
@@ -357,8 +348,7 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
 
 QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpConnection> connection,
                                                          QPointer<InteractiveRdpSession> session,
-                                                         Async::CancellationToken token, Log log,
-                                                         bool traceChunks)
+                                                         Async::CancellationToken token, Log log, bool traceChunks)
 {
     auto write = [&log](const QString& line) {
         if (log) {

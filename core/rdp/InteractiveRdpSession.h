@@ -75,9 +75,9 @@ public:
     // destination that is not "host:port", which raises FormatError before
     // anything is connected.
     QCoro::Task<RdpHandshakeResult> PerformCleanPathHandshakeAsync(
-        QByteArray request, std::optional<QString> pinnedFingerprint, Async::CancellationToken token = {},
-        Log log = {}, std::optional<QString> preconnectionBlob = std::nullopt,
-        std::optional<QString> userName = std::nullopt, std::optional<QString> password = std::nullopt);
+        QByteArray request, std::optional<QString> pinnedFingerprint, Async::CancellationToken token = {}, Log log = {},
+        std::optional<QString> preconnectionBlob = std::nullopt, std::optional<QString> userName = std::nullopt,
+        std::optional<QString> password = std::nullopt);
 
     // Writes one client message to the server. Calls go out in the order they
     // are made, each as it comes. Before a successful start-up and after

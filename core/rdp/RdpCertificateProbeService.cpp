@@ -7,20 +7,13 @@
 #include "core/rdp/RdpPreconnection.h"
 #include "core/tls/CertificateFingerprint.h"
 
-
 namespace Tollgard::Core::Rdp {
 
 namespace {
 
-void WriteToLog(const QString& line)
-{
-    qCInfo(rdpLog).noquote() << line;
-}
+void WriteToLog(const QString& line) { qCInfo(rdpLog).noquote() << line; }
 
-Tls::TlsProbeResult ProbeFailed(const QString& message)
-{
-    return {std::nullopt, Tls::TlsProbeStatus::Failed, message};
-}
+Tls::TlsProbeResult ProbeFailed(const QString& message) { return {std::nullopt, Tls::TlsProbeStatus::Failed, message}; }
 
 } // namespace
 

@@ -21,8 +21,7 @@ public:
     // The fingerprint of the certificate an RDP server (or, with a
     // preconnection blob, a Hyper-V console listener) presents, whatever it
     // is. Network failures, the 8-second bound and cancellation are results.
-    virtual QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port,
-                                                        Async::CancellationToken token = {},
+    virtual QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Async::CancellationToken token = {},
                                                         std::optional<QString> preconnectionBlob = std::nullopt) = 0;
 };
 

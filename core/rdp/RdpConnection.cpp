@@ -133,8 +133,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         throw Async::OperationCanceledError();
     }
     if (code != Done || !m_socket || !m_socket->isEncrypted()) {
-        const bool handshakeRefused =
-            m_socket && m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
+        const bool handshakeRefused = m_socket && m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
         const QString message = m_socket ? m_socket->errorString() : RdpTexts::ConnectionClosed();
         if (m_socket) {
             m_socket->abort();
@@ -153,7 +152,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
 } // namespace
 
 QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::ConnectAsync(QString host, int32_t port,
-                                                                                      Async::CancellationToken token)
+                                                                                       Async::CancellationToken token)
 {
     token.ThrowIfCancellationRequested();
     if (port < 0 || port > 65535) {

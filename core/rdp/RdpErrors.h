@@ -4,7 +4,6 @@
 
 #include <QSslCertificate>
 
-
 namespace Tollgard::Core::Rdp {
 
 // A read or write on an RDP connection failed, or what arrived cannot be a

@@ -9,15 +9,9 @@ namespace Tollgard::Core::Rdp {
 
 namespace {
 
-void WriteUInt32Le(QByteArray& data, qsizetype offset, quint32 value)
-{
-    qToLittleEndian(value, data.data() + offset);
-}
+void WriteUInt32Le(QByteArray& data, qsizetype offset, quint32 value) { qToLittleEndian(value, data.data() + offset); }
 
-void WriteUInt16Le(QByteArray& data, qsizetype offset, quint16 value)
-{
-    qToLittleEndian(value, data.data() + offset);
-}
+void WriteUInt16Le(QByteArray& data, qsizetype offset, quint16 value) { qToLittleEndian(value, data.data() + offset); }
 
 quint16 ReadUInt16Le(const QByteArray& data, qsizetype offset)
 {
@@ -76,8 +70,8 @@ QByteArray McsConnectInitialPatcher::StripClientNetworkChannels(const QByteArray
     // core block alone is longer than 127 bytes. Anything that does not start
     // a complete core block there is not what we know how to rewrite.
     const qsizetype core = key + 6;
-    if (message.size() < core + MinimumCoreLength || ReadUInt16Le(message, core) != CoreDataType
-        || ReadUInt16Le(message, core + 2) < MinimumCoreLength) {
+    if (message.size() < core + MinimumCoreLength || ReadUInt16Le(message, core) != CoreDataType ||
+        ReadUInt16Le(message, core + 2) < MinimumCoreLength) {
         return message;
     }
     QByteArray patched = message;

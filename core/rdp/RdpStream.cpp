@@ -13,10 +13,7 @@ namespace {
 
 enum LatchCode { Readable = 1, Ended = 2, Written = 3 };
 
-bool IsOpen(const QAbstractSocket* socket)
-{
-    return socket && socket->state() == QAbstractSocket::ConnectedState;
-}
+bool IsOpen(const QAbstractSocket* socket) { return socket && socket->state() == QAbstractSocket::ConnectedState; }
 
 // A peer that closes its end is the ordinary end of the stream; any other
 // socket error is a broken connection.

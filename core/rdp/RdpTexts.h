@@ -24,7 +24,10 @@ struct RdpTexts {
     }
 
     // Messages.
-    static QString DerMalformed(const QString& what) { return QStringLiteral("The DER data is malformed: %1.").arg(what); }
+    static QString DerMalformed(const QString& what)
+    {
+        return QStringLiteral("The DER data is malformed: %1.").arg(what);
+    }
     static QString CleanPathFieldsMissing()
     {
         return QStringLiteral("The RDCleanPath request lacks the destination or the X.224 connection PDU.");
@@ -32,7 +35,10 @@ struct RdpTexts {
     static QString PreconnectionBlobTooLong() { return QStringLiteral("The preconnection blob is too long."); }
 
     // CredSSP.
-    static QString TsRequestLengthUnusable() { return QStringLiteral("The server's TSRequest has an unusable length field."); }
+    static QString TsRequestLengthUnusable()
+    {
+        return QStringLiteral("The server's TSRequest has an unusable length field.");
+    }
     static QString TsRequestTooLong(quint64 announced, qint64 limit)
     {
         return QStringLiteral("The server's TSRequest announces %1 bytes, more than the %2 accepted.")
@@ -45,25 +51,28 @@ struct RdpTexts {
     // The server's errorCode (an NTSTATUS) after a failure text, as Windows prints it.
     static QString WithErrorCode(const QString& text, uint32_t errorCode)
     {
-        return text + QStringLiteral(" The server reported error code 0x")
-               + QStringLiteral("%1").arg(errorCode, 8, 16, QLatin1Char('0')).toUpper() + QLatin1Char('.');
+        return text + QStringLiteral(" The server reported error code 0x") +
+               QStringLiteral("%1").arg(errorCode, 8, 16, QLatin1Char('0')).toUpper() + QLatin1Char('.');
     }
     static QString CredSspFailed(const QString& reason) { return QStringLiteral("CredSSP failed: ") + reason; }
     // Servers answer a failed NTLM logon by hanging up.
     static QString CredentialsProbablyRejected(const QString& reason)
     {
         return QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; "
-                              "the user name or password was probably not accepted. ")
-            + reason;
+                              "the user name or password was probably not accepted. ") +
+               reason;
     }
 
     // The bridge session.
-    static QString CredentialsRequired() { return QStringLiteral("A user name and password are required for this console."); }
+    static QString CredentialsRequired()
+    {
+        return QStringLiteral("A user name and password are required for this console.");
+    }
     static QString CredSspFallback() { return QStringLiteral("CredSSP authentication failed."); }
     static QString StartUpTimedOut(qint64 seconds, const QString& description)
     {
-        return QStringLiteral("The RDP connection start-up did not finish within %1 seconds. ").arg(seconds)
-            + description;
+        return QStringLiteral("The RDP connection start-up did not finish within %1 seconds. ").arg(seconds) +
+               description;
     }
     static QString InvalidDestination(const QString& destination)
     {

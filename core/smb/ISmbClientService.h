@@ -58,24 +58,22 @@ public:
                                                           Async::CancellationToken token) = 0;
     virtual QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data,
                                                        SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path,
-                                                         SmbProgress progress, Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
+                                                         Async::CancellationToken token) = 0;
 
     // Streaming forms for files of any size: the download goes piece by piece to
     // the sink, the upload comes piece by piece from the source; `Data` stays absent.
     virtual QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                            SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path,
-                                                           SmbSource source, SmbProgress progress,
-                                                           Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, SmbSource source,
+                                                           SmbProgress progress, Async::CancellationToken token) = 0;
     // A local file as the sink or source. A failed download leaves an existing
     // local file as it was.
     virtual QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path,
                                                                QString localPath, SmbProgress progress,
                                                                Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path,
-                                                           QString localPath, SmbProgress progress,
-                                                           Async::CancellationToken token) = 0;
+    virtual QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path, QString localPath,
+                                                           SmbProgress progress, Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Smb

@@ -77,24 +77,26 @@ QString FromUtf16Le(QByteArrayView bytes)
 
 std::uint16_t ChargeFor(std::uint64_t bytes)
 {
-    return static_cast<std::uint16_t>(std::max<std::uint64_t>(1, (bytes + Smb2Session::CreditUnit - 1) / Smb2Session::CreditUnit));
+    return static_cast<std::uint16_t>(
+        std::max<std::uint64_t>(1, (bytes + Smb2Session::CreditUnit - 1) / Smb2Session::CreditUnit));
 }
 
-QString ConnectionClosedMessage()
-{
-    return QStringLiteral("The SMB server closed the connection.");
-}
+QString ConnectionClosedMessage() { return QStringLiteral("The SMB server closed the connection."); }
 
 } // namespace
 
 QString FormatStatus(std::uint32_t status)
 {
-    return QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+    return QStringLiteral("0x%1")
+        .arg(status, 8, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(QLatin1String("0X"), QLatin1String("0x"));
 }
 
 QString ToString(const Smb2ResponseHeader& h)
 {
-    return QStringLiteral("Smb2ResponseHeader { Status = %1, Command = %2, MessageId = %3, TreeId = %4, SessionId = %5 }")
+    return QStringLiteral(
+               "Smb2ResponseHeader { Status = %1, Command = %2, MessageId = %3, TreeId = %4, SessionId = %5 }")
         .arg(FormatStatus(h.Status))
         .arg(h.Command)
         .arg(h.MessageId)
@@ -153,7 +155,8 @@ QCoro::Task<> Smb2Session::WaitForSocketAsync(CancellationToken token)
     SocketWaiter* waiter = m_waiter.get();
     auto registration = token.Register([waiter] {
         // Runs on the cancelling thread: hand over to the socket's thread.
-        QMetaObject::invokeMethod(&waiter->context, [waiter] { waiter->Wake(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &waiter->context, [waiter] { waiter->Wake(); }, Qt::QueuedConnection);
     });
     SocketWaiter::Awaiter awaiter{waiter};
     co_await Async::detail::AwaitRef<SocketWaiter::Awaiter>{&awaiter};
@@ -162,7 +165,7 @@ QCoro::Task<> Smb2Session::WaitForSocketAsync(CancellationToken token)
 }
 
 QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host, int port, CancellationToken token,
-                                                                     std::chrono::milliseconds exchangeTimeout)
+                                                                    std::chrono::milliseconds exchangeTimeout)
 {
     // QTcpSocket takes a 16-bit port: 110147 would quietly reach 44611.
     if (port < 1 || port > 65535)
@@ -179,8 +182,10 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
         try {
             while (s->state() != QAbstractSocket::ConnectedState) {
                 if (s->state() == QAbstractSocket::UnconnectedState) {
-                    qCInfo(smbLog).noquote()
-                        << QStringLiteral("Connecting to %1 port %2 failed: %3").arg(host).arg(port).arg(s->errorString());
+                    qCInfo(smbLog).noquote() << QStringLiteral("Connecting to %1 port %2 failed: %3")
+                                                    .arg(host)
+                                                    .arg(port)
+                                                    .arg(s->errorString());
                     throw SmbIoError(s->errorString());
                 }
                 co_await session->WaitForSocketAsync(connectToken);
@@ -204,7 +209,8 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
     co_return session;
 }
 
-QByteArray Smb2Session::BuildRequestHeader(Smb2Command command, std::uint64_t messageId, std::uint16_t creditCharge) const
+QByteArray Smb2Session::BuildRequestHeader(Smb2Command command, std::uint64_t messageId,
+                                           std::uint16_t creditCharge) const
 {
     QByteArray header(HeaderSize, '\0');
     char* h = header.data();
@@ -251,8 +257,9 @@ bool Smb2Session::VerifySignature(const char* message, qsizetype size) const
     std::memset(m + 48, 0, 16);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macSize = 0;
-    const bool computed = HMAC(EVP_sha256(), m_signingKey.constData(), static_cast<int>(m_signingKey.size()),
-                               reinterpret_cast<const unsigned char*>(m), static_cast<size_t>(size), mac, &macSize) != nullptr;
+    const bool computed =
+        HMAC(EVP_sha256(), m_signingKey.constData(), static_cast<int>(m_signingKey.size()),
+             reinterpret_cast<const unsigned char*>(m), static_cast<size_t>(size), mac, &macSize) != nullptr;
     std::memcpy(m + 48, received, 16);
     return computed && CRYPTO_memcmp(mac, received, 16) == 0;
 }
@@ -367,7 +374,7 @@ QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
 }
 
 QCoro::Task<Smb2Response> Smb2Session::ExchangeAsync(Smb2Command command, std::uint16_t creditCharge,
-                                                    CancellationToken token)
+                                                     CancellationToken token)
 {
     token.ThrowIfCancellationRequested();
     SendRequest(command, creditCharge);
@@ -394,7 +401,8 @@ QByteArray Smb2Session::ExtractOffsetLengthBuffer(QByteArrayView body, qsizetype
     if (length == 0)
         return {};
     const std::uint32_t start = offset - 64; // below 64 wraps far outside the body
-    if (start > static_cast<std::uint64_t>(body.size()) || std::uint64_t(start) + length > static_cast<std::uint64_t>(body.size()))
+    if (start > static_cast<std::uint64_t>(body.size()) ||
+        std::uint64_t(start) + length > static_cast<std::uint64_t>(body.size()))
         Malformed("security buffer");
     return body.sliced(start, length).toByteArray();
 }
@@ -597,7 +605,8 @@ QCoro::Task<SmbOpenFile> Smb2Session::CreateAsync(QString path, bool directory, 
     case NtStatus::ObjectNameCollision:
         throw SmbProtocolException(QStringLiteral("The path '%1' already exists.").arg(path));
     default:
-        throw SmbProtocolException(QStringLiteral("Could not open '%1' (status %2)").arg(path, FormatStatus(response.Header.Status)));
+        throw SmbProtocolException(
+            QStringLiteral("Could not open '%1' (status %2)").arg(path, FormatStatus(response.Header.Status)));
     }
     co_return ParseCreateReply(response.Body);
 }
@@ -656,7 +665,8 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
         if (response.Header.Status == NtStatus::NoMoreFiles)
             break;
         if (response.Header.Status != NtStatus::Success)
-            throw SmbProtocolException(QStringLiteral("Listing of the directory failed: ") + FormatStatus(response.Header.Status));
+            throw SmbProtocolException(QStringLiteral("Listing of the directory failed: ") +
+                                       FormatStatus(response.Header.Status));
         // A successful page with nothing on it: some servers end that way
         // rather than with STATUS_NO_MORE_FILES, and asking again would not
         // end. (A page of only "." and ".." is not empty.)
@@ -665,7 +675,8 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
         const QList<SmbDirectoryEntry> page = ParseDirectoryEntries(response.Body);
         entries += page;
         if (entries.size() > MaxListedEntries)
-            throw SmbProtocolException(QStringLiteral("The directory lists more than %1 entries.").arg(MaxListedEntries));
+            throw SmbProtocolException(
+                QStringLiteral("The directory lists more than %1 entries.").arg(MaxListedEntries));
     }
     co_return entries;
 }
@@ -691,10 +702,7 @@ std::uint32_t Smb2Session::ChunkSize(std::uint32_t negotiated) const
     return m_largeMtu ? negotiated : std::min<std::uint32_t>(negotiated, CreditUnit);
 }
 
-std::uint16_t Smb2Session::ChargeOf(std::uint32_t bytes) const
-{
-    return m_largeMtu ? ChargeFor(bytes) : 1;
-}
+std::uint16_t Smb2Session::ChargeOf(std::uint32_t bytes) const { return m_largeMtu ? ChargeFor(bytes) : 1; }
 
 QByteArrayView Smb2Session::ParseReadReply(QByteArrayView body)
 {
@@ -828,7 +836,8 @@ QCoro::Task<QByteArray> Smb2Session::ReadFileAsync(QByteArray fileId, std::int64
     if (size > 0)
         data.reserve(size);
     SmbSink sink = [&data](QByteArrayView piece) { data.append(piece); };
-    const std::int64_t read = co_await ReadFileAsync(std::move(fileId), size, std::move(sink), std::move(progress), token);
+    const std::int64_t read =
+        co_await ReadFileAsync(std::move(fileId), size, std::move(sink), std::move(progress), token);
     Q_UNUSED(read);
     co_return data;
 }
@@ -907,10 +916,12 @@ SmbSource SmbSource::FromBytes(QByteArray data)
             }};
 }
 
-QCoro::Task<> Smb2Session::WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress, CancellationToken token)
+QCoro::Task<> Smb2Session::WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress,
+                                          CancellationToken token)
 {
     SmbSource source = SmbSource::FromBytes(std::move(data));
-    const std::int64_t written = co_await WriteFileAsync(std::move(fileId), std::move(source), std::move(progress), token);
+    const std::int64_t written =
+        co_await WriteFileAsync(std::move(fileId), std::move(source), std::move(progress), token);
     Q_UNUSED(written);
 }
 

@@ -79,13 +79,13 @@ QString FormatStatus(std::uint32_t status);
 struct SmbDirectoryEntry {
     QString Name;
     bool IsDirectory = false;
-    std::optional<std::int64_t> Size;  // absent for a directory
+    std::optional<std::int64_t> Size; // absent for a directory
 
     bool operator==(const SmbDirectoryEntry&) const = default;
 };
 
 struct SmbOpenFile {
-    QByteArray FileId;        // 16 bytes
+    QByteArray FileId; // 16 bytes
     std::int64_t EndOfFile = 0;
 };
 
@@ -116,8 +116,9 @@ public:
     Smb2Session(const Smb2Session&) = delete;
     Smb2Session& operator=(const Smb2Session&) = delete;
 
-    static QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(QString host, int port, Async::CancellationToken token,
-                                                                 std::chrono::milliseconds exchangeTimeout = DefaultExchangeTimeout);
+    static QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(
+        QString host, int port, Async::CancellationToken token,
+        std::chrono::milliseconds exchangeTimeout = DefaultExchangeTimeout);
     // Signs in (an empty user name asks for an anonymous session). A server
     // that makes it a guest or null session signs nothing on it, so neither
     // does this client then.
@@ -141,7 +142,8 @@ public:
     // the number of bytes the server confirmed.
     QCoro::Task<std::int64_t> WriteFileAsync(QByteArray fileId, SmbSource source, SmbProgress progress,
                                              Async::CancellationToken token);
-    QCoro::Task<> WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress, Async::CancellationToken token);
+    QCoro::Task<> WriteFileAsync(QByteArray fileId, QByteArray data, SmbProgress progress,
+                                 Async::CancellationToken token);
     QCoro::Task<> CloseAsync(QByteArray fileId, Async::CancellationToken token);
 
     std::uint32_t MaxReadSize() const { return m_maxReadSize; }
@@ -183,7 +185,8 @@ private:
     Smb2Session(std::unique_ptr<QTcpSocket> socket, std::chrono::milliseconds exchangeTimeout);
 
     QCoro::Task<> NegotiateAsync(Async::CancellationToken token);
-    QCoro::Task<Smb2Response> ExchangeAsync(Smb2Command command, std::uint16_t creditCharge, Async::CancellationToken token);
+    QCoro::Task<Smb2Response> ExchangeAsync(Smb2Command command, std::uint16_t creditCharge,
+                                            Async::CancellationToken token);
     // Readies the request buffer for a body of bodySize bytes; returns where the body goes.
     char* PrepareRequest(qsizetype bodySize);
     // The two halves of an exchange, apart so transfers can keep several
@@ -207,8 +210,8 @@ private:
     std::unique_ptr<SocketWaiter> m_waiter;
     std::chrono::milliseconds m_exchangeTimeout;
     QByteArray m_signingKey;
-    QByteArray m_tx;  // prefix, header and body of the request being sent; capacity kept
-    QByteArray m_rx;  // the last reply frame; capacity kept
+    QByteArray m_tx; // prefix, header and body of the request being sent; capacity kept
+    QByteArray m_rx; // the last reply frame; capacity kept
     std::uint64_t m_messageId = 0;
     std::uint64_t m_sessionId = 0;
     std::uint32_t m_treeId = 0;
@@ -220,7 +223,7 @@ private:
     bool m_guestOrNull = false;
     bool m_mappedToGuest = false;
     bool m_disposed = false;
-    bool m_broken = false;  // the message stream is no longer in step with the server
+    bool m_broken = false; // the message stream is no longer in step with the server
 };
 
 } // namespace Tollgard::Core::Smb

@@ -18,7 +18,7 @@ using FileJob = std::function<QCoro::Task<>(Smb2Session&, const SmbOpenFile&)>;
 
 struct Outcome {
     std::optional<QString> ErrorMessage;
-    bool JobFailed = false;  // the handle was open and the job itself failed
+    bool JobFailed = false; // the handle was open and the job itself failed
     std::optional<QString> Notice;
 };
 
@@ -84,8 +84,8 @@ SmbClientService::SessionOpener SmbClientService::Opener(SmbConnection connectio
 
 namespace {
 
-QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString path,
-                               bool directory, bool write, FileJob job, CancellationToken token)
+QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString path, bool directory, bool write,
+                               FileJob job, CancellationToken token)
 {
     Outcome outcome;
     std::exception_ptr failure;
@@ -163,9 +163,8 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path,
-                                                                 SmbSink sink, SmbProgress progress,
-                                                                 CancellationToken token)
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
+                                                                 SmbProgress progress, CancellationToken token)
 {
     FileJob job = [&sink, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
@@ -181,8 +180,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(SmbConnection con
 {
     QByteArray data;
     SmbSink sink = [&data](QByteArrayView piece) { data.append(piece); };
-    SmbTransferResult result =
-        co_await DownloadToAsync(connection, path, sink, progress, token);
+    SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
     if (result.Success)
         result.Data = data;
     co_return result;
@@ -201,19 +199,17 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     co_return UploadResult(outcome);
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(SmbConnection connection, QString path,
-                                                             QByteArray data, SmbProgress progress,
-                                                             CancellationToken token)
+QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(SmbConnection connection, QString path, QByteArray data,
+                                                             SmbProgress progress, CancellationToken token)
 {
     SmbSource source = SmbSource::FromBytes(data);
-    SmbTransferResult result =
-        co_await UploadFromAsync(connection, path, source, progress, token);
+    SmbTransferResult result = co_await UploadFromAsync(connection, path, source, progress, token);
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnection connection,
-                                                                     QString path, QString localPath,
-                                                                     SmbProgress progress, CancellationToken token)
+QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnection connection, QString path,
+                                                                     QString localPath, SmbProgress progress,
+                                                                     CancellationToken token)
 {
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(localPath);
@@ -226,8 +222,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnecti
         if (file.write(piece.data(), piece.size()) != piece.size())
             throw SmbIoError(file.errorString());
     };
-    SmbTransferResult result =
-        co_await DownloadToAsync(connection, path, sink, progress, token);
+    SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
     if (!result.Success) {
         file.cancelWriting();
         co_return result;
@@ -255,8 +250,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection c
                              throw SmbIoError(file.errorString());
                          return static_cast<qsizetype>(n);
                      }};
-    SmbTransferResult result =
-        co_await UploadFromAsync(connection, path, source, progress, token);
+    SmbTransferResult result = co_await UploadFromAsync(connection, path, source, progress, token);
     co_return result;
 }
 

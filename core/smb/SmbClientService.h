@@ -14,18 +14,18 @@ public:
     // server that stops answering ends the call instead of holding it forever.
     explicit SmbClientService(std::chrono::milliseconds exchangeTimeout = Smb2Session::DefaultExchangeTimeout);
 
-    QCoro::Task<SmbListResult> ListDirectoryAsync(SmbConnection connection, QString path, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data, SmbProgress progress,
-                                               Async::CancellationToken token) override;
+    QCoro::Task<SmbListResult> ListDirectoryAsync(SmbConnection connection, QString path,
+                                                  Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data,
+                                               SmbProgress progress, Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
                                                  Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                    SmbProgress progress, Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, SmbSource source,
                                                    SmbProgress progress, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path,
-                                                       QString localPath, SmbProgress progress,
-                                                       Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path, QString localPath,
+                                                       SmbProgress progress, Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path, QString localPath,
                                                    SmbProgress progress, Async::CancellationToken token) override;
 
@@ -36,10 +36,8 @@ public:
     using SessionOpener = std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()>;
 
 private:
-    SessionOpener Opener(SmbConnection connection,
-                         Async::CancellationToken token);
-    QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(SmbConnection connection,
-                                                          Async::CancellationToken token);
+    SessionOpener Opener(SmbConnection connection, Async::CancellationToken token);
+    QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(SmbConnection connection, Async::CancellationToken token);
 
     std::chrono::milliseconds m_exchangeTimeout;
 };

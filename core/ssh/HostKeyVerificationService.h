@@ -41,15 +41,14 @@ class IHostKeyVerificationService {
 public:
     virtual ~IHostKeyVerificationService() = default;
 
-    virtual QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port,
-                                                                      QString username,
+    virtual QCoro::Task<SshHostProbeResult> ProbeFingerprintOnlyAsync(QString host, std::int32_t port, QString username,
                                                                       Async::CancellationToken token) = 0;
     // With an expected fingerprint the credential probes stop after the key
     // exchange when the server shows another key: the credential never
     // leaves for a host the user has not confirmed. The result then carries
     // the key that was seen and AuthenticationFailed.
-    virtual QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port,
-                                                                   QString username, QString password,
+    virtual QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
+                                                                   QString password,
                                                                    std::optional<QString> expectedFingerprint,
                                                                    Async::CancellationToken token) = 0;
     virtual QCoro::Task<SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,

@@ -126,10 +126,7 @@ InteractiveSshSession::InteractiveSshSession(ISshConnector& connector, QObject* 
 {
 }
 
-InteractiveSshSession::~InteractiveSshSession()
-{
-    Dispose();
-}
+InteractiveSshSession::~InteractiveSshSession() { Dispose(); }
 
 QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::EndpointConfig endpoint, int columns,
                                                                   int rows, Async::CancellationToken token)
@@ -191,8 +188,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
         auto* state = static_cast<Io*>(userdata);
         if (!state->Stopping) {
             state->Unacknowledged += length;
-            emit state->Owner->dataReceived(
-                QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+            emit state->Owner->dataReceived(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
         }
         return static_cast<int>(length);
     };
@@ -206,8 +202,8 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
     bool opened = channel != nullptr && ssh_channel_open_session(channel) == SSH_OK;
     if (opened) {
         ssh_set_channel_callbacks(channel, &callbacks);
-        opened = ssh_channel_request_pty_size(channel, TerminalType, io->Columns, io->Rows) == SSH_OK
-            && ssh_channel_request_shell(channel) == SSH_OK;
+        opened = ssh_channel_request_pty_size(channel, TerminalType, io->Columns, io->Rows) == SSH_OK &&
+                 ssh_channel_request_shell(channel) == SSH_OK;
     }
     if (!opened) {
         io->OpenError = std::make_exception_ptr(SshError(LibraryError(session)));
@@ -310,15 +306,9 @@ void InteractiveSshSession::Enqueue(int kind, QByteArray bytes, int columns, int
     m_io->Wake();
 }
 
-void InteractiveSshSession::Write(const QByteArray& data)
-{
-    Enqueue(Io::WriteBytes, data, 0, 0);
-}
+void InteractiveSshSession::Write(const QByteArray& data) { Enqueue(Io::WriteBytes, data, 0, 0); }
 
-void InteractiveSshSession::Resize(int columns, int rows)
-{
-    Enqueue(Io::ResizeTerminal, {}, columns, rows);
-}
+void InteractiveSshSession::Resize(int columns, int rows) { Enqueue(Io::ResizeTerminal, {}, columns, rows); }
 
 void InteractiveSshSession::EnableFlowControl(qint64 high, qint64 low)
 {

@@ -35,8 +35,8 @@ void WriteUint32(QByteArray& stream, uint32_t value)
 
 Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPair& pair)
 {
-    if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength
-        || pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)
+    if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength ||
+        pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)
         throw ArgumentError(SshTexts::KeyPairSizes());
     if (SshKeyGenerator::DerivePublicKey(pair.PrivateKeySeed) != pair.PublicKeyBytes)
         throw ArgumentError(SshTexts::KeyPairDamaged());
@@ -47,11 +47,11 @@ Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPai
 
     // The private section: two equal check words, the key (type, public key,
     // seed followed by public key), the comment, then padding 1, 2, 3, ...
-    const qsizetype unpadded = 4 + 4 + SshStringSize(keyType.size()) + SshStringSize(pair.PublicKeyBytes.size())
-        + SshStringSize(2 * SshKeyGenerator::SeedLength) + SshStringSize(comment.size());
+    const qsizetype unpadded = 4 + 4 + SshStringSize(keyType.size()) + SshStringSize(pair.PublicKeyBytes.size()) +
+                               SshStringSize(2 * SshKeyGenerator::SeedLength) + SshStringSize(comment.size());
     const qsizetype privateSize = (unpadded + PaddingBlock - 1) / PaddingBlock * PaddingBlock;
-    const qsizetype total = AuthMagic.size() + SshStringSize(NoCipher.size()) * 2 + SshStringSize(0) + 4
-        + SshStringSize(publicBlob.size()) + SshStringSize(privateSize);
+    const qsizetype total = AuthMagic.size() + SshStringSize(NoCipher.size()) * 2 + SshStringSize(0) + 4 +
+                            SshStringSize(publicBlob.size()) + SshStringSize(privateSize);
 
     // Every buffer that holds the seed is sized up front so that no growth
     // leaves an unwiped copy behind in freed memory.

@@ -14,18 +14,18 @@ std::shared_ptr<PinnedSshConnector> PinnedSshConnector::Create(Credentials::ICre
 
 PinnedSshConnector::PinnedSshConnector(Credentials::ICredentialStore& credentials, QUuid endpointId,
                                        QString fingerprint, ISshBeforeConnectHook* beforeConnect)
-    : m_endpointId(endpointId), m_pin(endpointId, std::move(fingerprint)), m_connector(credentials, m_pin, beforeConnect)
+    : m_endpointId(endpointId), m_pin(endpointId, std::move(fingerprint)),
+      m_connector(credentials, m_pin, beforeConnect)
 {
 }
 
 QCoro::Task<SshConnectResult> PinnedSshConnector::ConnectAsync(Endpoints::EndpointConfig endpoint,
-                                                              Async::CancellationToken token)
+                                                               Async::CancellationToken token)
 {
     const auto self = shared_from_this();
     if (endpoint.Id != m_endpointId) {
         // Without a pin the connector would trust whatever key it is shown.
-        co_return SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch,
-                                           SshTexts::HostKeyRefused());
+        co_return SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch, SshTexts::HostKeyRefused());
     }
     co_return co_await m_connector.ConnectAsync(std::move(endpoint), std::move(token));
 }

@@ -32,10 +32,7 @@ QString EscapeSingleQuoted(const QString& text)
     return out;
 }
 
-QString QuoteLiteral(const QString& text)
-{
-    return QLatin1Char('\'') + EscapeSingleQuoted(text) + QLatin1Char('\'');
-}
+QString QuoteLiteral(const QString& text) { return QLatin1Char('\'') + EscapeSingleQuoted(text) + QLatin1Char('\''); }
 
 QString EncodedCommand(const QString& script)
 {
@@ -76,8 +73,8 @@ QString Utf8Script(const QString& body)
 
 QString StoppingScript(const QString& body)
 {
-    return Utf8Script(QStringLiteral("$ErrorActionPreference='Stop';try{") + body
-                      + QStringLiteral("}catch{E $_.Exception.Message;exit 1}"));
+    return Utf8Script(QStringLiteral("$ErrorActionPreference='Stop';try{") + body +
+                      QStringLiteral("}catch{E $_.Exception.Message;exit 1}"));
 }
 
 QString NativeToolsScript(const QStringList& invocations)
@@ -87,8 +84,8 @@ QString NativeToolsScript(const QStringList& invocations)
     // the 1 set before it rather than at an old or empty one.
     QString body = QStringLiteral("$t=@();");
     for (const QString& invocation : invocations) {
-        body += QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{") + invocation
-                + QStringLiteral(" 2>&1}catch{$_})|%{\"$_\"});");
+        body += QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{") + invocation +
+                QStringLiteral(" 2>&1}catch{$_})|%{\"$_\"});");
     }
     body += QStringLiteral("$c=$LASTEXITCODE;$s=$t -join [char]10;if($c -eq 0){W $s}elseif($s){E $s};exit $c");
     return Utf8Script(body);
@@ -133,8 +130,8 @@ QString ClixmlErrors(const QString& text)
         const qsizetype stop = end < 0 ? text.size() : end + 7;
         QXmlStreamReader xml(text.mid(start, stop - start));
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"S"
-                && xml.attributes().value(QLatin1StringView("S")) == u"Error") {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"S" &&
+                xml.attributes().value(QLatin1StringView("S")) == u"Error") {
                 errors += UnescapeClixml(xml.readElementText(QXmlStreamReader::IncludeChildElements));
             }
         }

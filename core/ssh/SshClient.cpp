@@ -59,10 +59,7 @@ int OnData(ssh_session, ssh_channel, void* data, uint32_t length, int isStderr, 
     return static_cast<int>(length);
 }
 
-void OnClose(ssh_session, ssh_channel, void* userdata)
-{
-    static_cast<CommandState*>(userdata)->Closed = true;
-}
+void OnClose(ssh_session, ssh_channel, void* userdata) { static_cast<CommandState*>(userdata)->Closed = true; }
 
 void OnExitStatus(ssh_session, ssh_channel, int status, void* userdata)
 {
@@ -103,10 +100,7 @@ std::shared_ptr<const SshPrivateKey> SshPrivateKey::FromOpenSshText(QByteArrayVi
     return std::shared_ptr<const SshPrivateKey>(new SshPrivateKey(key));
 }
 
-SshPrivateKey::~SshPrivateKey()
-{
-    ssh_key_free(m_key);
-}
+SshPrivateKey::~SshPrivateKey() { ssh_key_free(m_key); }
 
 SshClient::SshClient(SshConnectionSettings settings) : m_settings(std::move(settings)) {}
 
@@ -193,8 +187,8 @@ void SshClient::Connect()
 
     ssh_key serverKey = nullptr;
     char* blobBase64 = nullptr;
-    if (ssh_get_server_publickey(m_session, &serverKey) != SSH_OK
-        || ssh_pki_export_pubkey_base64(serverKey, &blobBase64) != SSH_OK) {
+    if (ssh_get_server_publickey(m_session, &serverKey) != SSH_OK ||
+        ssh_pki_export_pubkey_base64(serverKey, &blobBase64) != SSH_OK) {
         ssh_key_free(serverKey);
         FailAndClose(LibraryError(m_session));
     }
@@ -399,8 +393,8 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             // it so that closing the channel does not wait for it either.
             Abort();
             event.reset();
-            throw SshConnectionLostError(SshTexts::LostDuringCommand(SshTexts::NoAnswer(
-                std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count())));
+            throw SshConnectionLostError(SshTexts::LostDuringCommand(
+                SshTexts::NoAnswer(std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count())));
         }
         if (now - lastHeard >= keepaliveAfter && now - lastKeepalive >= keepaliveAfter) {
             lastKeepalive = now;

@@ -54,8 +54,8 @@ struct PublicKeyAuthentication {
     std::shared_ptr<const SshPrivateKey> Key;
     bool operator==(const PublicKeyAuthentication&) const = default;
 };
-using SshAuthMethod =
-    std::variant<NoneAuthentication, PasswordAuthentication, KeyboardInteractiveAuthentication, PublicKeyAuthentication>;
+using SshAuthMethod = std::variant<NoneAuthentication, PasswordAuthentication, KeyboardInteractiveAuthentication,
+                                   PublicKeyAuthentication>;
 
 struct SshConnectionSettings {
     QString Host;

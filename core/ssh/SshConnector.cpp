@@ -70,10 +70,9 @@ SshAuthMethod SshConnector::Ed25519AuthMethod(const QByteArray& privateKeySeed)
     return PublicKeyAuthentication{SshPrivateKey::FromOpenSshText(text.view())};
 }
 
-QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
-                                                                    std::optional<QUuid> credentialId,
-                                                                    QString username, ICredentialStore& credentials,
-                                                                    QString endpointName)
+QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std::optional<QUuid> credentialId,
+                                                          QString username, ICredentialStore& credentials,
+                                                          QString endpointName)
 {
     const QString noCredential = SshTexts::NoCredentialSelected();
     if (!credentialId) {
@@ -106,14 +105,10 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method,
     }
 }
 
-SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKeys,
-                           ISshBeforeConnectHook* beforeConnect, std::chrono::milliseconds connectTimeout,
-                           std::chrono::milliseconds idleTimeout)
-    : m_credentials(credentials),
-      m_hostKeys(hostKeys),
-      m_beforeConnect(beforeConnect),
-      m_connectTimeout(connectTimeout),
-      m_idleTimeout(idleTimeout)
+SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKeys, ISshBeforeConnectHook* beforeConnect,
+                           std::chrono::milliseconds connectTimeout, std::chrono::milliseconds idleTimeout)
+    : m_credentials(credentials), m_hostKeys(hostKeys), m_beforeConnect(beforeConnect),
+      m_connectTimeout(connectTimeout), m_idleTimeout(idleTimeout)
 {
 }
 
@@ -127,9 +122,8 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(address.Host)
                                      .arg(address.Port)
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
-    co_return std::make_shared<SshClient>(
-        SshConnectionSettings{address.Host, address.Port, login.Username, std::move(login.AuthMethods),
-                              m_connectTimeout, m_idleTimeout});
+    co_return std::make_shared<SshClient>(SshConnectionSettings{
+        address.Host, address.Port, login.Username, std::move(login.AuthMethods), m_connectTimeout, m_idleTimeout});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)
@@ -163,7 +157,8 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const SshEndpointOperations::ConnectOutcome outcome = co_await SshEndpointOperations::ConnectOnPoolAsync(client, token);
+    const SshEndpointOperations::ConnectOutcome outcome =
+        co_await SshEndpointOperations::ConnectOnPoolAsync(client, token);
     std::exception_ptr failure = outcome.Failure;
     const std::chrono::milliseconds latency(stopwatch.elapsed());
 
@@ -174,13 +169,16 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
             std::rethrow_exception(failure);
         }
         if (observation->Mismatch) {
-            qCWarning(sshLog).noquote() << QStringLiteral("Host key %1 of \"%2\" differs from its pin %3; nothing was sent")
-                                               .arg(observation->Presented.value_or(QString()), endpoint.DisplayName, *pin);
+            qCWarning(sshLog).noquote() << QStringLiteral(
+                                               "Host key %1 of \"%2\" differs from its pin %3; nothing was sent")
+                                               .arg(observation->Presented.value_or(QString()), endpoint.DisplayName,
+                                                    *pin);
             co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
                                                PinMismatchMessage(*pin, observation->Presented.value_or(QString())));
         }
         const QString message = SshEndpointOperations::MessageOf(failure);
-        qCInfo(sshLog).noquote() << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
+        qCInfo(sshLog).noquote()
+            << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
         co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message);
     }
 

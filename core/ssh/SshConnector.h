@@ -82,9 +82,8 @@ public:
 
     // InvalidOperationError with a message naming the endpoint when the
     // credential reference cannot be used.
-    static QCoro::Task<SshLogin> BuildAuthMethodsAsync(Endpoints::AuthMethod method,
-                                                       std::optional<QUuid> credentialId, QString username,
-                                                       Credentials::ICredentialStore& credentials,
+    static QCoro::Task<SshLogin> BuildAuthMethodsAsync(Endpoints::AuthMethod method, std::optional<QUuid> credentialId,
+                                                       QString username, Credentials::ICredentialStore& credentials,
                                                        QString endpointName);
 
     // Password, then keyboard-interactive answering every prompt with it.

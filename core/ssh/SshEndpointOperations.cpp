@@ -7,10 +7,7 @@
 
 namespace Tollgard::Core::Ssh {
 
-QString SshEndpointOperations::ConnectFailedMessage()
-{
-    return SshTexts::ConnectFailed();
-}
+QString SshEndpointOperations::ConnectFailedMessage() { return SshTexts::ConnectFailed(); }
 
 QString SshEndpointOperations::MessageOf(std::exception_ptr error)
 {

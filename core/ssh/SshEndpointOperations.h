@@ -69,15 +69,17 @@ public:
         std::exception_ptr Failure;
     };
     static QCoro::Task<ConnectOutcome> ConnectOnPoolAsync(std::shared_ptr<SshClient> client,
-                                                              Async::CancellationToken token);
+                                                          Async::CancellationToken token);
 
     // Disconnects on the SSH pool and lets the client go.
     static QCoro::Task<> DisposeClientAsync(std::shared_ptr<SshClient> client);
 };
 
 template<typename T>
-QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(
-    ISshConnector& connector, Endpoints::EndpointConfig endpoint, Work<T> work, Async::CancellationToken token)
+QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(ISshConnector& connector,
+                                                                               Endpoints::EndpointConfig endpoint,
+                                                                               Work<T> work,
+                                                                               Async::CancellationToken token)
 {
     using Result = Monitoring::EndpointPollResult<T>;
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();

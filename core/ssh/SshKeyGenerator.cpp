@@ -38,14 +38,15 @@ QByteArray SshKeyGenerator::DerivePublicKey(QByteArrayView seed)
     if (seed.size() != SeedLength)
         throw ArgumentError(SshTexts::SeedSize());
     // OpenSSL keeps the seed in its own secure-cleared storage and wipes it on free.
-    const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(EVP_PKEY_new_raw_private_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()), static_cast<size_t>(seed.size())));
+    const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()),
+                                     static_cast<size_t>(seed.size())));
     if (!key)
         throw Crypto::CryptographicError(SshTexts::KeyNotCreated());
     QByteArray publicKey(PublicKeyLength, '\0');
     size_t length = static_cast<size_t>(publicKey.size());
-    if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
-        || length != static_cast<size_t>(PublicKeyLength))
+    if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1 ||
+        length != static_cast<size_t>(PublicKeyLength))
         throw Crypto::CryptographicError(SshTexts::PublicKeyNotDerived());
     return publicKey;
 }

@@ -9,7 +9,7 @@ namespace {
 QCoro::Task<QString> RunCommand(SshClient& client, QString command, Async::CancellationToken token)
 {
     co_return co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, std::move(command),
-                                                                             std::move(token));
+                                                                            std::move(token));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ void CheckListingOutcome(const SshCommandResult& result, bool foundJson, bool em
 // has Parse and FindJson for that output.
 template<typename Parser>
 QCoro::Task<decltype(Parser::Parse(QStringView()))> RunJsonListingAsync(SshClient& client, QString command,
-                                                                         Async::CancellationToken token)
+                                                                        Async::CancellationToken token)
 {
     const SshCommandResult result =
         co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
@@ -67,16 +67,14 @@ protected:
                                                             SshEndpointOperations::Work<T> work,
                                                             Async::CancellationToken token)
     {
-        return SshEndpointOperations::RunAsync<T>(m_connector, std::move(endpoint), std::move(work),
-                                                  std::move(token));
+        return SshEndpointOperations::RunAsync<T>(m_connector, std::move(endpoint), std::move(work), std::move(token));
     }
 
     // A listing of a Windows host: the demonstration list, or the listing
     // script run on one connection and read by the parser.
     template<typename Parser, typename DemoList>
-    QCoro::Task<Monitoring::EndpointPollResult<decltype(Parser::Parse(QStringView()))>>
-    WindowsListingAsync(Endpoints::EndpointConfig endpoint, QString command, DemoList demoList,
-                        Async::CancellationToken token)
+    QCoro::Task<Monitoring::EndpointPollResult<decltype(Parser::Parse(QStringView()))>> WindowsListingAsync(
+        Endpoints::EndpointConfig endpoint, QString command, DemoList demoList, Async::CancellationToken token)
     {
         using List = decltype(Parser::Parse(QStringView()));
         if (endpoint.IsDemo) {

@@ -9,15 +9,19 @@ namespace Tollgard::Core::Ssh {
 struct SshTexts {
     // A connect that failed without a message of its own.
     static QString ConnectFailed() { return QStringLiteral("The SSH connection failed."); }
-    static QString PortOutOfRange(int port) { return QStringLiteral("The port %1 is not between 1 and 65535.").arg(port); }
+    static QString PortOutOfRange(int port)
+    {
+        return QStringLiteral("The port %1 is not between 1 and 65535.").arg(port);
+    }
     static QString NoSession() { return QStringLiteral("The SSH library could not make a session."); }
     static QString HostKeyRefused() { return QStringLiteral("The server's host key was refused."); }
     // The methods tried are named by kind (password, public key, ...).
     static QString PermissionDenied(const QString& user, const QStringList& tried)
     {
-        return QStringLiteral("Permission denied: the server did not accept the credentials for user \"%1\"").arg(user)
-            + (tried.isEmpty() ? QStringLiteral(" (it offers none of the configured login methods).")
-                               : QStringLiteral(" (tried %1).").arg(tried.join(QStringLiteral(", "))));
+        return QStringLiteral("Permission denied: the server did not accept the credentials for user \"%1\"")
+                   .arg(user) +
+               (tried.isEmpty() ? QStringLiteral(" (it offers none of the configured login methods).")
+                                : QStringLiteral(" (tried %1).").arg(tried.join(QStringLiteral(", "))));
     }
     static QString NotConnected() { return QStringLiteral("The SSH connection is not open."); }
     static QString CannotWait() { return QStringLiteral("The SSH library could not wait for the command."); }
@@ -48,7 +52,10 @@ struct SshTexts {
     static QString IdentityNoLongerStored() { return QStringLiteral("its identity is no longer stored."); }
 
     static QString ShellNotOpened() { return QStringLiteral("The shell could not be opened."); }
-    static QString TerminalConnectsOnce() { return QStringLiteral("The terminal session is already connected or closed."); }
+    static QString TerminalConnectsOnce()
+    {
+        return QStringLiteral("The terminal session is already connected or closed.");
+    }
 
     static QString PortOutOfRangeIn(const QString& address)
     {
@@ -63,7 +70,10 @@ struct SshTexts {
         return QStringLiteral("The address \"%1\" has no valid port after its closing bracket.").arg(address);
     }
 
-    static QString KeyPairSizes() { return QStringLiteral("An Ed25519 key pair has a 32-byte seed and a 32-byte public key."); }
+    static QString KeyPairSizes()
+    {
+        return QStringLiteral("An Ed25519 key pair has a 32-byte seed and a 32-byte public key.");
+    }
     static QString KeyPairDamaged()
     {
         return QStringLiteral("The stored key pair is damaged: its public key does not belong to its seed.");

@@ -10,10 +10,7 @@ namespace Tollgard::Core::Ssh {
 
 namespace {
 
-bool IsAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A port as users write it: white space around it and a sign are allowed.
 // Gives nothing when the text is not a number at all; a number outside the

@@ -79,10 +79,7 @@ QCoro::Task<> SecureStorageCredentialStore::UpdateSshKeyAsync(SshKeyCredential c
     return UpdateAsync(&Payload::SshKeys, std::move(credential), StorageTexts::SshKey());
 }
 
-QCoro::Task<> SecureStorageCredentialStore::DeleteSshKeyAsync(QUuid id)
-{
-    return DeleteAsync(&Payload::SshKeys, id);
-}
+QCoro::Task<> SecureStorageCredentialStore::DeleteSshKeyAsync(QUuid id) { return DeleteAsync(&Payload::SshKeys, id); }
 
 QCoro::Task<QList<ApiKeyCredential>> SecureStorageCredentialStore::GetApiKeysAsync()
 {
@@ -99,10 +96,7 @@ QCoro::Task<> SecureStorageCredentialStore::UpdateApiKeyAsync(ApiKeyCredential c
     return UpdateAsync(&Payload::ApiKeys, std::move(credential), StorageTexts::ApiKey());
 }
 
-QCoro::Task<> SecureStorageCredentialStore::DeleteApiKeyAsync(QUuid id)
-{
-    return DeleteAsync(&Payload::ApiKeys, id);
-}
+QCoro::Task<> SecureStorageCredentialStore::DeleteApiKeyAsync(QUuid id) { return DeleteAsync(&Payload::ApiKeys, id); }
 
 QCoro::Task<std::optional<QString>> SecureStorageCredentialStore::ReplaceAllAsync(CredentialStorePayload payload)
 {

@@ -12,10 +12,7 @@ SecureStorageEndpointStore::SecureStorageEndpointStore(std::shared_ptr<Core::ISe
 {
 }
 
-QCoro::Task<QList<EndpointConfig>> SecureStorageEndpointStore::GetAllAsync()
-{
-    return Storage::GetAllAsync(m_value);
-}
+QCoro::Task<QList<EndpointConfig>> SecureStorageEndpointStore::GetAllAsync() { return Storage::GetAllAsync(m_value); }
 
 QCoro::Task<> SecureStorageEndpointStore::AddAsync(EndpointConfig endpoint)
 {
@@ -34,7 +31,7 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
 }
 
 QCoro::Task<> SecureStorageEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefreshEnabled,
-                                                                    std::int32_t intervalSeconds)
+                                                                     std::int32_t intervalSeconds)
 {
     return m_value.MutateAsync([id, autoRefreshEnabled, intervalSeconds](QList<EndpointConfig>& list) {
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == id; });

@@ -23,5 +23,4 @@ private:
     SecureJsonValue<QList<Core::Endpoints::EndpointConfig>> m_value;
 };
 
-
 } // namespace Tollgard::Core::Storage

@@ -18,8 +18,9 @@ SecureStorageHostSshConfigStore::SecureStorageHostSshConfigStore(std::shared_ptr
 
 SecureStorageHyperVGuestSshConfigStore::SecureStorageHyperVGuestSshConfigStore(
     std::shared_ptr<Core::ISecureStorage> storage)
-    : SecureStorageSshTargetStore(std::move(storage), StorageKeys::HyperVGuestSshConfigs,
-                                  [](const HyperVGuestSshConfig& c) { return std::tuple(c.HyperVEndpointId, c.VmName); })
+    : SecureStorageSshTargetStore(
+          std::move(storage), StorageKeys::HyperVGuestSshConfigs,
+          [](const HyperVGuestSshConfig& c) { return std::tuple(c.HyperVEndpointId, c.VmName); })
 {
 }
 

@@ -10,10 +10,7 @@ using Core::Credentials::StoredSshKeyPair;
 
 namespace {
 
-QString PinKey(const QString& prefix, const QUuid& id)
-{
-    return prefix + id.toString(QUuid::WithoutBraces);
-}
+QString PinKey(const QString& prefix, const QUuid& id) { return prefix + id.toString(QUuid::WithoutBraces); }
 
 template<typename T>
 QCoro::Task<std::optional<T>> ReadJsonAsync(Core::ISecureStorage& storage, const QString& key)

@@ -71,7 +71,7 @@ CertificateDetails CertificateInspectionService::ToDetails(const QSslCertificate
 }
 
 QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAsync(QString host, int port,
-                                                                                     Async::CancellationToken token)
+                                                                                    Async::CancellationToken token)
 {
     if (host.trimmed().isEmpty()) {
         throw ArgumentError(QStringLiteral("A host name or address is required."));

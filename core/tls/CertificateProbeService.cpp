@@ -18,8 +18,8 @@ QUrl ResourceUrl(const QString& baseUrl, const QString& resourcePath)
 {
     QUrl url(baseUrl, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         // Not quoted: the text may carry a password.
         throw ArgumentError(QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
     }
@@ -87,9 +87,8 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
         co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()};
     }
     if (canceled) {
-        message = token.IsCancellationRequested()
-                      ? Async::OperationCanceledError().Message()
-                      : Http::TimedOutMessage(m_timeout);
+        message = token.IsCancellationRequested() ? Async::OperationCanceledError().Message()
+                                                  : Http::TimedOutMessage(m_timeout);
     }
     co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message};
 }

@@ -29,17 +29,11 @@ constexpr qint64 PausedReadBuffer = 64 * 1024;
 
 ConsoleWebSocket::ConsoleWebSocket() = default;
 
-ConsoleWebSocket::~ConsoleWebSocket()
-{
-    Discard();
-}
+ConsoleWebSocket::~ConsoleWebSocket() { Discard(); }
 
 void ConsoleWebSocket::PrepareSocket(QWebSocket*) {}
 
-bool ConsoleWebSocket::ShouldRelay(const QByteArray&)
-{
-    return true;
-}
+bool ConsoleWebSocket::ShouldRelay(const QByteArray&) { return true; }
 
 bool ConsoleWebSocket::IsOpen() const
 {

@@ -28,8 +28,7 @@ struct TlsPinCheck::State {
             return true;
         }
         std::lock_guard guard(mutex);
-        observedMismatch =
-            presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
+        observedMismatch = presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
         return false;
     }
 
@@ -38,7 +37,8 @@ struct TlsPinCheck::State {
     void LogRefusal()
     {
         std::lock_guard guard(mutex);
-        qCWarning(tlsLog).noquote() << QStringLiteral("Certificate %1 differs from the pin %2; the connection is refused")
+        qCWarning(tlsLog).noquote() << QStringLiteral(
+                                           "Certificate %1 differs from the pin %2; the connection is refused")
                                            .arg(observedMismatch.value_or(QString()), pin.value_or(QString()));
     }
 };
@@ -48,10 +48,7 @@ TlsPinCheck::TlsPinCheck(std::optional<QString> pin) : m_state(std::make_shared<
     m_state->pin = std::move(pin);
 }
 
-const std::optional<QString>& TlsPinCheck::Pin() const
-{
-    return m_state->pin;
-}
+const std::optional<QString>& TlsPinCheck::Pin() const { return m_state->pin; }
 
 QSslConfiguration TlsPinCheck::Configure(QSslConfiguration base) const
 {
@@ -86,13 +83,14 @@ namespace {
 template<typename Connection, typename PeerCertificate>
 void GuardHandshake(Connection* connection, const std::shared_ptr<TlsPinCheck::State>& state, PeerCertificate peer)
 {
-    QObject::connect(connection, &Connection::sslErrors, connection, [state, connection, peer](const QList<QSslError>&) {
-        if (state->Check(peer(connection))) {
-            connection->ignoreSslErrors();
-        } else {
-            state->LogRefusal();
-        }
-    });
+    QObject::connect(connection, &Connection::sslErrors, connection,
+                     [state, connection, peer](const QList<QSslError>&) {
+                         if (state->Check(peer(connection))) {
+                             connection->ignoreSslErrors();
+                         } else {
+                             state->LogRefusal();
+                         }
+                     });
     QObject::connect(connection, &Connection::encrypted, connection, [state, connection, peer] {
         if (!state->Check(peer(connection))) {
             connection->abort();

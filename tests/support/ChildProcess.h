@@ -14,8 +14,7 @@ namespace Tollgard::Tests {
 // get ready in time (it is then stopped). With ownProcessGroup the child leads
 // a process group of its own, for servers that signal their whole group.
 qint64 StartPeerProcess(const QString& program, const QStringList& arguments, const QString& logPath,
-                        bool ownProcessGroup, const std::function<bool()>& ready,
-                        std::chrono::milliseconds limit);
+                        bool ownProcessGroup, const std::function<bool()>& ready, std::chrono::milliseconds limit);
 
 // Ends a child started above by its pid (SIGTERM) and reaps it; 0 is ignored.
 void StopPeerProcess(qint64 pid);

@@ -24,8 +24,8 @@ namespace Tollgard::Tests {
 //     page->save();                        // waits at the service's gate
 //     EXPECT_TRUE(ClosePageMidway(navigator, page, [&] { service.Gate.Open(); }));
 inline ::testing::AssertionResult ClosePageMidway(App::Framework::Navigator& navigator,
-                                                   App::Framework::PageViewModel* page,
-                                                   const std::function<void()>& release)
+                                                  App::Framework::PageViewModel* page,
+                                                  const std::function<void()>& release)
 {
     QPointer<App::Framework::PageViewModel> watched(page);
     navigator.Remove(page);

@@ -16,8 +16,7 @@ namespace Tollgard::Tests {
 // benchmarks that include it, not by this folder's.)
 struct Device {
     explicit Device(std::shared_ptr<InMemorySecureStorage> cloudKeyStorage = nullptr)
-        : Storage(std::make_shared<InMemorySecureStorage>()),
-          Folder(std::make_unique<QTemporaryDir>()),
+        : Storage(std::make_shared<InMemorySecureStorage>()), Folder(std::make_unique<QTemporaryDir>()),
           Stores(Storage, std::make_shared<App::Platform::Preferences>(Folder->filePath(QStringLiteral("p.ini"))),
                  std::move(cloudKeyStorage))
     {

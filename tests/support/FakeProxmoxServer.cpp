@@ -80,10 +80,7 @@ void FakeProxmoxServer::Console::SendRaw(const QByteArray& bytes)
     }
 }
 
-bool FakeProxmoxServer::Console::IsOpen() const
-{
-    return !m_socket.isNull() && !Disconnected;
-}
+bool FakeProxmoxServer::Console::IsOpen() const { return !m_socket.isNull() && !Disconnected; }
 
 qint64 FakeProxmoxServer::Console::BytesToWrite() const
 {
@@ -150,15 +147,9 @@ void FakeProxmoxServer::ReplaceIdentity(const TestIdentity& identity)
     }
 }
 
-quint16 FakeProxmoxServer::Port() const
-{
-    return m_server->serverPort();
-}
+quint16 FakeProxmoxServer::Port() const { return m_server->serverPort(); }
 
-QString FakeProxmoxServer::BaseUrl() const
-{
-    return QStringLiteral("https://127.0.0.1:%1").arg(Port());
-}
+QString FakeProxmoxServer::BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(Port()); }
 
 QString FakeProxmoxServer::CookieName() const
 {
@@ -170,23 +161,17 @@ void FakeProxmoxServer::AddUser(const QString& username, const QString& password
     m_users.insert(username, password);
 }
 
-void FakeProxmoxServer::AddApiToken(const QString& token)
-{
-    m_tokens.insert(token);
-}
+void FakeProxmoxServer::AddApiToken(const QString& token) { m_tokens.insert(token); }
 
-void FakeProxmoxServer::RevokeTickets()
-{
-    m_tickets.clear();
-}
+void FakeProxmoxServer::RevokeTickets() { m_tickets.clear(); }
 
 QString FakeProxmoxServer::IssueTicket(const QString& username)
 {
     const QString stamp = QStringLiteral("%1").arg(0x6745A0B0 + ++m_ticketCounter, 8, 16, QLatin1Char('0')).toUpper();
     // Shaped like the real ones: colons, Base64 with + and / and padding.
-    const QString ticket = (m_kind == Kind::Pve ? QStringLiteral("PVE:") : QStringLiteral("PBS:")) + username
-        + QLatin1Char(':') + stamp + QStringLiteral("::c2lnbmF0dXJl+/") + QString::number(m_ticketCounter)
-        + QStringLiteral("==");
+    const QString ticket = (m_kind == Kind::Pve ? QStringLiteral("PVE:") : QStringLiteral("PBS:")) + username +
+                           QLatin1Char(':') + stamp + QStringLiteral("::c2lnbmF0dXJl+/") +
+                           QString::number(m_ticketCounter) + QStringLiteral("==");
     m_tickets.insert(ticket, stamp + QStringLiteral(":Y3NyZnRva2Vu") + QString::number(m_ticketCounter));
     return ticket;
 }
@@ -216,9 +201,12 @@ void FakeProxmoxServer::SetCluster(const QList<ClusterMember>& members, qsizetyp
         const QByteArray name = members[i].Name.toUtf8();
         const QByteArray on = members[i].Online ? "1" : "0";
         if (members[i].Online) {
-            nodes.append(R"({"node":")" + name + R"(","status":"online","cpu":0.0213,"level":"","maxcpu":8,)"
+            nodes.append(R"({"node":")" + name +
+                         R"(","status":"online","cpu":0.0213,"level":"","maxcpu":8,)"
                          R"("mem":6442450944,"maxmem":33554432000,"disk":9663676416,"maxdisk":100861726720,)"
-                         R"("uptime":86400,"id":"node/)" + name + R"(","type":"node",)"
+                         R"("uptime":86400,"id":"node/)" +
+                         name +
+                         R"(","type":"node",)"
                          R"("ssl_fingerprint":"5C:1E:7A:22:90:41:AB:3D:6F:08:E2:51:9B:CC:14:73:D0:2A:88:6E:F1:35:47:)"
                          R"(B9:0C:DE:62:19:A4:7B:53:E0"})");
         } else {
@@ -226,9 +214,9 @@ void FakeProxmoxServer::SetCluster(const QList<ClusterMember>& members, qsizetyp
         }
         // A standalone server numbers itself 0.
         const QByteArray nodeId = QByteArray::number(members.size() > 1 ? i + 1 : 0);
-        status.append(R"({"type":"node","id":"node/)" + name + R"(","name":")" + name + R"(","ip":"192.168.1.)"
-                      + QByteArray::number(11 + i) + R"(","level":"","local":)" + (i == local ? "1" : "0")
-                      + R"(,"nodeid":)" + nodeId + R"(,"online":)" + on + "}");
+        status.append(R"({"type":"node","id":"node/)" + name + R"(","name":")" + name + R"(","ip":"192.168.1.)" +
+                      QByteArray::number(11 + i) + R"(","level":"","local":)" + (i == local ? "1" : "0") +
+                      R"(,"nodeid":)" + nodeId + R"(,"online":)" + on + "}");
     }
     SetRoute("GET", "/api2/json/nodes", Reply::Data('[' + nodes.join(',') + ']'));
     SetRoute("GET", "/api2/json/cluster/status", Reply::Data('[' + status.join(',') + ']'));
@@ -361,8 +349,8 @@ void FakeProxmoxServer::HandleRequest(QTcpSocket* socket, const Request& request
         }
         const QString ticket = IssueTicket(user);
         const QString csrf = m_tickets.value(ticket);
-        Answer(socket, Reply::Data("{\"CSRFPreventionToken\":\"" + csrf.toUtf8() + "\",\"ticket\":\""
-                                   + ticket.toUtf8() + "\",\"username\":\"" + user.toUtf8() + "\"}"));
+        Answer(socket, Reply::Data("{\"CSRFPreventionToken\":\"" + csrf.toUtf8() + "\",\"ticket\":\"" +
+                                   ticket.toUtf8() + "\",\"username\":\"" + user.toUtf8() + "\"}"));
         return;
     }
 
@@ -377,8 +365,8 @@ void FakeProxmoxServer::HandleRequest(QTcpSocket* socket, const Request& request
         Answer(socket, Reply{401, "{\"data\":null}"});
         return;
     }
-    if (byTicket && request.Method != "GET"
-        && request.Header("csrfpreventiontoken") != m_tickets.value(*user).toUtf8()) {
+    if (byTicket && request.Method != "GET" &&
+        request.Header("csrfpreventiontoken") != m_tickets.value(*user).toUtf8()) {
         Answer(socket, Reply{401, "{\"data\":null,\"message\":\"Permission denied - invalid csrf token\"}"});
         return;
     }
@@ -443,9 +431,8 @@ void FakeProxmoxServer::Upgrade(QTcpSocket* socket, const Request& request)
 {
     bool byTicket = false;
     const auto user = Authenticate(request, byTicket);
-    const QString consoleTicket =
-        QUrlQuery(QString::fromLatin1(request.Target.mid(request.Target.indexOf('?') + 1)))
-            .queryItemValue(QStringLiteral("vncticket"), QUrl::FullyDecoded);
+    const QString consoleTicket = QUrlQuery(QString::fromLatin1(request.Target.mid(request.Target.indexOf('?') + 1)))
+                                      .queryItemValue(QStringLiteral("vncticket"), QUrl::FullyDecoded);
     if (qEnvironmentVariableIsSet("FAKE_PROXMOX_TRACE")) {
         fprintf(stderr, "fake proxmox: console ticket %s, user %d\n", qPrintable(consoleTicket), user.has_value());
     }
@@ -453,18 +440,18 @@ void FakeProxmoxServer::Upgrade(QTcpSocket* socket, const Request& request)
         Answer(socket, Reply{401, "{\"data\":null}"});
         return;
     }
-    const QByteArray accept = QCryptographicHash::hash(request.Header("sec-websocket-key")
-                                                           + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                       QCryptographicHash::Sha1)
-                                  .toBase64();
+    const QByteArray accept =
+        QCryptographicHash::hash(request.Header("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                 QCryptographicHash::Sha1)
+            .toBase64();
     auto console = std::make_shared<Console>();
     console->m_socket = socket;
     console->m_target = request.Target;
     m_consoles.append(console);
     // The first console bytes travel in the same write as the 101 reply.
     socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: "
-                  + accept + "\r\n\r\n" + m_afterUpgrade);
+                  "Sec-WebSocket-Accept: " +
+                  accept + "\r\n\r\n" + m_afterUpgrade);
     if (m_consoleScript) {
         m_consoleScript(*console, {}, true);
     }
@@ -518,7 +505,8 @@ void FakeProxmoxServer::OnConsoleData(const std::shared_ptr<Console>& console)
         const int opcode = b0 & 0x0F;
         const bool final = (b0 & 0x80) != 0;
         if (qEnvironmentVariableIsSet("FAKE_PROXMOX_TRACE")) {
-            fprintf(stderr, "fake proxmox: frame %d final %d size %lld\n", opcode, final, static_cast<long long>(payload.size()));
+            fprintf(stderr, "fake proxmox: frame %d final %d size %lld\n", opcode, final,
+                    static_cast<long long>(payload.size()));
         }
         if (opcode == 0x8) {
             ++console->ClientCloseFrames;

@@ -29,25 +29,16 @@ namespace DerTag = Core::Rdp::DerTag;
 
 constexpr quint32 StatusLogonFailure = 0xC000006D;
 
-QByteArray Utf16(const QString& text)
-{
-    return Rdp::CredSsp::CredSspCodec::Utf16LeBytes(text);
-}
+QByteArray Utf16(const QString& text) { return Rdp::CredSsp::CredSspCodec::Utf16LeBytes(text); }
 
 QString FromUtf16(const QByteArray& bytes)
 {
     return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
-quint16 U16(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
+quint16 U16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 
-quint32 U32(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
+quint32 U32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
 QByteArray Field(const QByteArray& message, qsizetype at)
 {
@@ -67,8 +58,8 @@ QByteArray BuildChallenge(quint32 clientFlags, const QByteArray& serverChallenge
     QByteArray time(8, '\0');
     qToLittleEndian<quint64>(timestamp, time.data());
     const QByteArray targetName = Utf16(QStringLiteral("TESTLAB"));
-    const QByteArray targetInfo = AvPair(2, targetName) + AvPair(1, Utf16(QStringLiteral("HYPERV"))) + AvPair(7, time)
-                                  + AvPair(0, {});
+    const QByteArray targetInfo =
+        AvPair(2, targetName) + AvPair(1, Utf16(QStringLiteral("HYPERV"))) + AvPair(7, time) + AvPair(0, {});
     const quint32 flags = (clientFlags & 0xE2088235u) | Ntlm::NegotiateFlag::TargetInfo | 0x00020000u;
     QByteArray message(48, '\0');
     message.replace(0, 8, Ntlm::NtlmSignature());

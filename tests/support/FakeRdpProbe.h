@@ -48,7 +48,8 @@ public:
     {
         QStringList texts;
         for (const auto& call : Calls) {
-            texts.append(QStringLiteral("%1:%2 %3").arg(call.Host).arg(call.Port).arg(call.Blob.value_or(QStringLiteral("-"))));
+            texts.append(
+                QStringLiteral("%1:%2 %3").arg(call.Host).arg(call.Port).arg(call.Blob.value_or(QStringLiteral("-"))));
         }
         return texts;
     }

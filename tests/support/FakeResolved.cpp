@@ -11,7 +11,6 @@
 #include <QDBusVirtualObject>
 #include <QThread>
 
-
 namespace {
 
 struct ResolvedAddress {
@@ -89,8 +88,8 @@ public:
                 QVariant::fromValue(QDBusObjectPath(ManagerPath + QStringLiteral("/link/_%1").arg(index)))));
             return true;
         }
-        if (message.member() == QStringLiteral("Get") && message.path() == ManagerPath
-            && message.arguments().value(1).toString() == QStringLiteral("DNS")) {
+        if (message.member() == QStringLiteral("Get") && message.path() == ManagerPath &&
+            message.arguments().value(1).toString() == QStringLiteral("DNS")) {
             // Index 0: the global servers.
             QList<ResolvedIndexedAddress> addresses;
             for (const auto& [family, bytes] : m_servers.value(0)) {
@@ -99,8 +98,9 @@ public:
             m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(addresses)))));
             return true;
         }
-        if (message.member() == QStringLiteral("Get") && message.path().startsWith(ManagerPath + QStringLiteral("/link/_"))
-            && message.arguments().value(1).toString() == QStringLiteral("DNS")) {
+        if (message.member() == QStringLiteral("Get") &&
+            message.path().startsWith(ManagerPath + QStringLiteral("/link/_")) &&
+            message.arguments().value(1).toString() == QStringLiteral("DNS")) {
             const int index = message.path().mid(ManagerPath.size() + 7).toInt();
             QList<ResolvedAddress> addresses;
             for (const auto& [family, bytes] : m_servers.value(index)) {
@@ -154,9 +154,9 @@ std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QStrin
         [&registered, service, address, connectionName] {
             QDBusConnection connection = QDBusConnection::connectToBus(address, connectionName);
             service->SetConnection(connection);
-            registered = connection.isConnected()
-                         && connection.registerVirtualObject(ManagerPath, service, QDBusConnection::SubPath)
-                         && connection.registerService(ServiceName);
+            registered = connection.isConnected() &&
+                         connection.registerVirtualObject(ManagerPath, service, QDBusConnection::SubPath) &&
+                         connection.registerService(ServiceName);
         },
         Qt::BlockingQueuedConnection);
     if (!registered) {
@@ -166,10 +166,7 @@ std::unique_ptr<FakeResolved> FakeResolved::Start(const Servers& servers, QStrin
     return fake;
 }
 
-QString FakeResolved::Address() const
-{
-    return m_bus->Address();
-}
+QString FakeResolved::Address() const { return m_bus->Address(); }
 
 FakeResolved::~FakeResolved()
 {

@@ -106,8 +106,8 @@ QStringList FakeVim25Server::Methods() const
 ServerReply FakeVim25Server::Handle(const ReceivedRequest& request)
 {
     if (request.Method != "POST" || request.Target != "/sdk") {
-        m_problems.append(QStringLiteral("request to %1 %2").arg(QString::fromLatin1(request.Method),
-                                                                 QString::fromLatin1(request.Target)));
+        m_problems.append(QStringLiteral("request to %1 %2")
+                              .arg(QString::fromLatin1(request.Method), QString::fromLatin1(request.Target)));
         return ServerReply{404, "not here"};
     }
     const QByteArray type = request.Headers.value("content-type");
@@ -127,8 +127,8 @@ ServerReply FakeVim25Server::Handle(const ReceivedRequest& request)
     const QDomElement envelope = document.documentElement();
     const QDomElement body = envelope.firstChildElement();
     const QDomElement method = body.firstChildElement();
-    if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != SoapNs
-        || body.localName() != QLatin1String("Body") || method.namespaceURI() != VimNs) {
+    if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != SoapNs ||
+        body.localName() != QLatin1String("Body") || method.namespaceURI() != VimNs) {
         m_problems.append(QStringLiteral("not a vim25 envelope"));
         return Fault(QStringLiteral("Unable to parse the request."));
     }
@@ -190,8 +190,7 @@ ServerReply FakeVim25Server::Answer(const Call& call, const QString& cookie)
             e.W().writeTextElement(QStringLiteral("userName"), call.Params.value(QStringLiteral("userName")));
             e.W().writeEndElement();
         });
-        reply.Headers.append(
-            {"Set-Cookie", CookieName + "=\"" + session.toLatin1() + "\"; Path=/; HttpOnly; Secure;"});
+        reply.Headers.append({"Set-Cookie", CookieName + "=\"" + session.toLatin1() + "\"; Path=/; HttpOnly; Secure;"});
         return reply;
     }
     if (!m_sessions.contains(cookie)) {

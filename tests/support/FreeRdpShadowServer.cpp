@@ -143,8 +143,8 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             const QStringList arguments =
                 QStringList{QStringLiteral("HOME=") + dir, QStringLiteral("DISPLAY=:%1").arg(display),
                             QString::fromLatin1(ShadowPath), QStringLiteral("/port:%1").arg(port),
-                            QStringLiteral("/bind-address:127.0.0.1")}
-                + security;
+                            QStringLiteral("/bind-address:127.0.0.1")} +
+                security;
             const QString certificate = fixture->CertificatePath();
             fixture->m_server = StartPeerProcess(
                 QStringLiteral("/usr/bin/env"), arguments, dir + QStringLiteral("/shadow.log"), false,

@@ -50,8 +50,8 @@ qint64 LaunchServer(QStringList command, const QStringList& environment, const Q
         command.prepend(QStringLiteral("/usr/bin/env"));
     }
     const QString program = command.takeFirst();
-    return StartPeerProcess(program, command, logPath, false, [port] { return LoopbackPortAccepts(port); },
-                            std::chrono::seconds(10));
+    return StartPeerProcess(
+        program, command, logPath, false, [port] { return LoopbackPortAccepts(port); }, std::chrono::seconds(10));
 }
 
 // A self-signed EC certificate for localhost and 127.0.0.1.
@@ -174,10 +174,10 @@ bool VsftpdFixture::Launch()
     };
     WriteText(dir + QStringLiteral("/vsftpd.conf"), lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     m_pid = LaunchServer({QString::fromLatin1(VsftpdPath), dir + QStringLiteral("/vsftpd.conf")},
-                          m_options.AllowTls13 ? QStringList()
-                                               : QStringList{QStringLiteral("OPENSSL_CONF=") + dir
-                                                             + QStringLiteral("/openssl.cnf")},
-                          dir + QStringLiteral("/stdout.log"), m_port);
+                         m_options.AllowTls13
+                             ? QStringList()
+                             : QStringList{QStringLiteral("OPENSSL_CONF=") + dir + QStringLiteral("/openssl.cnf")},
+                         dir + QStringLiteral("/stdout.log"), m_port);
     return m_pid > 0;
 }
 
@@ -194,24 +194,16 @@ VsftpdFixture::~VsftpdFixture()
     m_pid = 0;
 }
 
-QString VsftpdFixture::Root() const
-{
-    return m_dir.path() + QStringLiteral("/root");
-}
+QString VsftpdFixture::Root() const { return m_dir.path() + QStringLiteral("/root"); }
 
-QString VsftpdFixture::CertificatePath() const
-{
-    return m_dir.path() + QStringLiteral("/server.pem");
-}
+QString VsftpdFixture::CertificatePath() const { return m_dir.path() + QStringLiteral("/server.pem"); }
 
-QString VsftpdFixture::OpenSslFingerprint() const
-{
-    return FingerprintOf(CertificatePath());
-}
+QString VsftpdFixture::OpenSslFingerprint() const { return FingerprintOf(CertificatePath()); }
 
 QString VsftpdFixture::Log() const
 {
-    return ReadText(m_dir.path() + QStringLiteral("/vsftpd.log")) + ReadText(m_dir.path() + QStringLiteral("/stdout.log"));
+    return ReadText(m_dir.path() + QStringLiteral("/vsftpd.log")) +
+           ReadText(m_dir.path() + QStringLiteral("/stdout.log"));
 }
 
 QStringList VsftpdFixture::Commands() const
@@ -286,8 +278,8 @@ bool PyFtpdFixture::Launch()
 {
     const QString dir = m_dir.path();
     m_pid = LaunchServer({QString::fromLatin1(PythonPath), dir + QStringLiteral("/server.py"), QString::number(m_port),
-                           Root(), dir, QString::fromLatin1(User), QString::fromLatin1(Password)},
-                          {}, dir + QStringLiteral("/stdout.log"), m_port);
+                          Root(), dir, QString::fromLatin1(User), QString::fromLatin1(Password)},
+                         {}, dir + QStringLiteral("/stdout.log"), m_port);
     return m_pid > 0;
 }
 
@@ -297,10 +289,7 @@ PyFtpdFixture::~PyFtpdFixture()
     m_pid = 0;
 }
 
-QString PyFtpdFixture::Root() const
-{
-    return m_dir.path() + QStringLiteral("/root");
-}
+QString PyFtpdFixture::Root() const { return m_dir.path() + QStringLiteral("/root"); }
 
 QString PyFtpdFixture::OpenSslFingerprint() const
 {
@@ -309,7 +298,8 @@ QString PyFtpdFixture::OpenSslFingerprint() const
 
 QString PyFtpdFixture::Log() const
 {
-    return ReadText(m_dir.path() + QStringLiteral("/pyftpd.log")) + ReadText(m_dir.path() + QStringLiteral("/stdout.log"));
+    return ReadText(m_dir.path() + QStringLiteral("/pyftpd.log")) +
+           ReadText(m_dir.path() + QStringLiteral("/stdout.log"));
 }
 
 void PyFtpdFixture::WriteFile(const QString& relativePath, const QByteArray& content)

@@ -94,5 +94,4 @@ private:
     qint64 m_pid = 0;
 };
 
-
 } // namespace Tollgard::Tests

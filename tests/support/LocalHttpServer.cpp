@@ -23,7 +23,6 @@ quint16 FreeLoopbackPort()
     return probe.serverPort();
 }
 
-
 LocalHttpServer::LocalHttpServer(const Options& options, Handler handler) : m_handler(std::move(handler))
 {
     if (options.Identity) {
@@ -63,10 +62,7 @@ void LocalHttpServer::ReplaceIdentity(const TestIdentity& identity)
     server->setSslConfiguration(configuration);
 }
 
-quint16 LocalHttpServer::Port() const
-{
-    return m_server->serverPort();
-}
+quint16 LocalHttpServer::Port() const { return m_server->serverPort(); }
 
 QUrl LocalHttpServer::Url(const QString& path) const
 {
@@ -174,9 +170,6 @@ ScopedTrustedAuthority::ScopedTrustedAuthority(const QSslCertificate& authority)
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
-ScopedTrustedAuthority::~ScopedTrustedAuthority()
-{
-    QSslConfiguration::setDefaultConfiguration(m_saved);
-}
+ScopedTrustedAuthority::~ScopedTrustedAuthority() { QSslConfiguration::setDefaultConfiguration(m_saved); }
 
 } // namespace Tollgard::Tests

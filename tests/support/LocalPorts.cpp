@@ -14,16 +14,13 @@ SilentListener::SilentListener()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(m_fd, 16) == 0
-        && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(m_fd, 16) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         m_port = ntohs(address.sin_port);
     }
 }
 
-SilentListener::~SilentListener()
-{
-    ::close(m_fd);
-}
+SilentListener::~SilentListener() { ::close(m_fd); }
 
 int ClosedLoopbackPort()
 {

@@ -42,9 +42,6 @@ QStringList LogCapture::Messages() const
     return g_messages;
 }
 
-QString LogCapture::Text() const
-{
-    return Messages().join(QLatin1Char('\n'));
-}
+QString LogCapture::Text() const { return Messages().join(QLatin1Char('\n')); }
 
 } // namespace Tollgard::Tests

@@ -74,41 +74,41 @@ bool NetworkLab::Build(QString* whyNot, Layout layout)
         }
         m_made.append(ns);
         // Link-local addresses usable at once: neighbour discovery needs them.
-        if (!ip(ns, QStringLiteral("link set lo up")) || !sysctl(ns, QStringLiteral("net.ipv6.conf.all.accept_dad=0"))
-            || !sysctl(ns, QStringLiteral("net.ipv6.conf.default.accept_dad=0"))) {
+        if (!ip(ns, QStringLiteral("link set lo up")) ||
+            !sysctl(ns, QStringLiteral("net.ipv6.conf.all.accept_dad=0")) ||
+            !sysctl(ns, QStringLiteral("net.ipv6.conf.default.accept_dad=0"))) {
             return false;
         }
     }
     if (layout == Layout::ClientOnly) {
         return true;
     }
-    return ip(c, QStringLiteral("link add c0 type veth peer name r0 netns ") + r)
-           && ip(r, QStringLiteral("link add r1 type veth peer name t0 netns ") + t)
-           && ip(c, QStringLiteral("addr add 10.77.1.2/24 dev c0"))
-           && ip(c, QStringLiteral("addr add fd77:1::2/64 dev c0 nodad"))
-           && ip(r, QStringLiteral("addr add 10.77.1.1/24 dev r0"))
-           && ip(r, QStringLiteral("addr add fd77:1::1/64 dev r0 nodad"))
-           && ip(r, QStringLiteral("addr add 10.77.2.1/24 dev r1"))
-           && ip(r, QStringLiteral("addr add fd77:2::1/64 dev r1 nodad"))
-           && ip(t, QStringLiteral("addr add 10.77.2.2/24 dev t0"))
-           && ip(t, QStringLiteral("addr add fd77:2::2/64 dev t0 nodad"))
-           && ip(c, QStringLiteral("link set c0 up")) && ip(r, QStringLiteral("link set r0 up"))
-           && ip(r, QStringLiteral("link set r1 up")) && ip(t, QStringLiteral("link set t0 up"))
-           && ip(c, QStringLiteral("route add default via 10.77.1.1"))
-           && ip(c, QStringLiteral("-6 route add default via fd77:1::1"))
-           && ip(t, QStringLiteral("route add default via 10.77.2.1"))
-           && ip(t, QStringLiteral("-6 route add default via fd77:2::1"))
-           && sysctl(r, QStringLiteral("net.ipv4.ip_forward=1"))
-           && sysctl(r, QStringLiteral("net.ipv6.conf.all.forwarding=1"))
+    return ip(c, QStringLiteral("link add c0 type veth peer name r0 netns ") + r) &&
+           ip(r, QStringLiteral("link add r1 type veth peer name t0 netns ") + t) &&
+           ip(c, QStringLiteral("addr add 10.77.1.2/24 dev c0")) &&
+           ip(c, QStringLiteral("addr add fd77:1::2/64 dev c0 nodad")) &&
+           ip(r, QStringLiteral("addr add 10.77.1.1/24 dev r0")) &&
+           ip(r, QStringLiteral("addr add fd77:1::1/64 dev r0 nodad")) &&
+           ip(r, QStringLiteral("addr add 10.77.2.1/24 dev r1")) &&
+           ip(r, QStringLiteral("addr add fd77:2::1/64 dev r1 nodad")) &&
+           ip(t, QStringLiteral("addr add 10.77.2.2/24 dev t0")) &&
+           ip(t, QStringLiteral("addr add fd77:2::2/64 dev t0 nodad")) && ip(c, QStringLiteral("link set c0 up")) &&
+           ip(r, QStringLiteral("link set r0 up")) && ip(r, QStringLiteral("link set r1 up")) &&
+           ip(t, QStringLiteral("link set t0 up")) && ip(c, QStringLiteral("route add default via 10.77.1.1")) &&
+           ip(c, QStringLiteral("-6 route add default via fd77:1::1")) &&
+           ip(t, QStringLiteral("route add default via 10.77.2.1")) &&
+           ip(t, QStringLiteral("-6 route add default via fd77:2::1")) &&
+           sysctl(r, QStringLiteral("net.ipv4.ip_forward=1")) &&
+           sysctl(r, QStringLiteral("net.ipv6.conf.all.forwarding=1"))
            // No rate limit on the router's errors: tests draw several in a row.
-           && sysctl(r, QStringLiteral("net.ipv4.icmp_ratelimit=0"))
-           && sysctl(r, QStringLiteral("net.ipv6.icmp.ratelimit=0"))
-           && sysctl(c, QStringLiteral("net.ipv4.ping_group_range=0 2147483647"))
+           && sysctl(r, QStringLiteral("net.ipv4.icmp_ratelimit=0")) &&
+           sysctl(r, QStringLiteral("net.ipv6.icmp.ratelimit=0")) &&
+           sysctl(c, QStringLiteral("net.ipv4.ping_group_range=0 2147483647"))
            // The first neighbour solicitation on a fresh link goes unanswered
            // for about a second: settle every neighbour entry before the tests
            // time anything.
-           && inside(c, QStringLiteral("ping -6 -c1 -W5 fd77:2::2").split(QLatin1Char(' ')))
-           && inside(t, QStringLiteral("ping -c1 -W5 10.77.1.2").split(QLatin1Char(' ')));
+           && inside(c, QStringLiteral("ping -6 -c1 -W5 fd77:2::2").split(QLatin1Char(' '))) &&
+           inside(t, QStringLiteral("ping -c1 -W5 10.77.1.2").split(QLatin1Char(' ')));
 }
 
 NetworkLab::~NetworkLab()

@@ -80,11 +80,11 @@ private:
 
 // A test that needs the lab skips when namespaces cannot be made; fails it
 // under CI.
-#define TOLLGARD_REQUIRE_NETWORK_LAB(lab, ...)                                                             \
-    do {                                                                                                   \
-        QString whyNot_;                                                                                   \
-        lab = ::Tollgard::Tests::NetworkLab::Create(&whyNot_ __VA_OPT__(, ) __VA_ARGS__);                  \
-        TOLLGARD_REQUIRE_AVAILABLE("network namespaces", lab ? std::optional<QString>() : std::optional(whyNot_)); \
+#define TOLLGARD_REQUIRE_NETWORK_LAB(lab, ...)                                                                         \
+    do {                                                                                                               \
+        QString whyNot_;                                                                                               \
+        lab = ::Tollgard::Tests::NetworkLab::Create(&whyNot_ __VA_OPT__(, ) __VA_ARGS__);                              \
+        TOLLGARD_REQUIRE_AVAILABLE("network namespaces", lab ? std::optional<QString>() : std::optional(whyNot_));     \
     } while (false)
 
 } // namespace Tollgard::Tests

@@ -12,13 +12,10 @@ OpenSslServer::OpenSslServer(const Options& options)
     // A port can be taken between the check and s_server's bind: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = FreeLoopbackPort();
-        QStringList arguments = {QStringLiteral("s_server"),
-                                 QStringLiteral("-accept"),
-                                 QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                 QStringLiteral("-cert"),
-                                 options.Identity.CertificatePath,
-                                 QStringLiteral("-key"),
-                                 options.Identity.KeyPath};
+        QStringList arguments = {
+            QStringLiteral("s_server"), QStringLiteral("-accept"),        QStringLiteral("127.0.0.1:%1").arg(m_port),
+            QStringLiteral("-cert"),    options.Identity.CertificatePath, QStringLiteral("-key"),
+            options.Identity.KeyPath};
         if (!options.Chain.isEmpty()) {
             // -cert_chain takes one file; s_server reads every certificate in it.
             QByteArray pem;
@@ -67,10 +64,7 @@ OpenSslServer::~OpenSslServer()
     }
 }
 
-bool OpenSslServer::IsRunning() const
-{
-    return m_process && m_process->state() == QProcess::Running;
-}
+bool OpenSslServer::IsRunning() const { return m_process && m_process->state() == QProcess::Running; }
 
 QByteArray OpenSslServer::Output()
 {

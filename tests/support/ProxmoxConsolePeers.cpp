@@ -224,10 +224,7 @@ ConsoleTcpRelay::ConsoleTcpRelay(FakeProxmoxServer& server, quint16 port) : m_se
     });
 }
 
-ConsoleTcpRelay::~ConsoleTcpRelay()
-{
-    qDeleteAll(m_sockets);
-}
+ConsoleTcpRelay::~ConsoleTcpRelay() { qDeleteAll(m_sockets); }
 
 void ConsoleTcpRelay::Attach()
 {

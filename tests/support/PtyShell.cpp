@@ -57,12 +57,8 @@ std::unique_ptr<PtyShell> PtyShell::Start(const Options& options)
     const std::string home = QFile::encodeName(shell->m_home.path()).toStdString();
     const std::vector<std::string> arguments{ShellPath, "--norc", "--noprofile", "+m", "-i"};
     const std::vector<std::string> environment{
-        "HOME=" + home,
-        "PATH=/usr/local/bin:/usr/bin:/bin",
-        "TERM=xterm-256color",
-        "LANG=C.UTF-8",
-        "HISTFILE=/dev/null",
-        "PS1=" + options.Prompt.toStdString(),
+        "HOME=" + home,       "PATH=/usr/local/bin:/usr/bin:/bin",   "TERM=xterm-256color", "LANG=C.UTF-8",
+        "HISTFILE=/dev/null", "PS1=" + options.Prompt.toStdString(),
     };
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {

@@ -14,15 +14,9 @@
 // types live). Include it in every test file of a test binary that prints
 // these types: a file without it makes its own printer for the same type, and
 // the linker keeps only one of the two.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toStdString() << '"';
-}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
 
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
@@ -33,10 +27,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
     *os << ']';
 }
 
-inline void PrintTo(const QUuid& value, std::ostream* os)
-{
-    *os << value.toString(QUuid::WithoutBraces).toStdString();
-}
+inline void PrintTo(const QUuid& value, std::ostream* os) { *os << value.toString(QUuid::WithoutBraces).toStdString(); }
 
 inline void PrintTo(const QDateTime& value, std::ostream* os)
 {

@@ -37,7 +37,7 @@ inline void Pump(int milliseconds)
 }
 
 // Runs events until the condition holds or five seconds pass.
-template <typename Condition>
+template<typename Condition>
 bool PumpUntil(Condition condition, int milliseconds = 5000)
 {
     QDeadlineTimer deadline(milliseconds);

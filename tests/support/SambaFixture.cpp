@@ -43,10 +43,7 @@ std::optional<QString> SambaFixture::UnavailableReason()
 
 SambaFixture::SambaFixture(Options options) : m_options(std::move(options)) {}
 
-SambaFixture::~SambaFixture()
-{
-    Stop();
-}
+SambaFixture::~SambaFixture() { Stop(); }
 
 QString SambaFixture::Log() const
 {
@@ -130,10 +127,10 @@ bool SambaFixture::Launch()
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
     const QByteArray password = QByteArray(Password) + '\n' + Password + '\n';
-    const auto added = RunProcess(QString::fromLatin1(SmbpasswdPath),
-                                  {QStringLiteral("-c"), config, QStringLiteral("-s"), QStringLiteral("-a"),
-                                   QString::fromLatin1(User)},
-                                  password);
+    const auto added = RunProcess(
+        QString::fromLatin1(SmbpasswdPath),
+        {QStringLiteral("-c"), config, QStringLiteral("-s"), QStringLiteral("-a"), QString::fromLatin1(User)},
+        password);
     if (added.ExitCode != 0) {
         ADD_FAILURE() << "smbpasswd failed: " << added.StdErr.toStdString();
         return false;
@@ -141,11 +138,11 @@ bool SambaFixture::Launch()
 
     // smbd signals its whole process group when it shuts down: it gets one
     // of its own, away from the test process.
-    m_pid = StartPeerProcess(QString::fromLatin1(SmbdPath),
-                             {QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config,
-                              QStringLiteral("-d"), QStringLiteral("1")},
-                             t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); },
-                             std::chrono::seconds(15));
+    m_pid = StartPeerProcess(
+        QString::fromLatin1(SmbdPath),
+        {QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config, QStringLiteral("-d"),
+         QStringLiteral("1")},
+        t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); }, std::chrono::seconds(15));
     return m_pid != 0;
 }
 

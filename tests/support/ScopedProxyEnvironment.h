@@ -38,5 +38,4 @@ private:
     QList<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
-
 } // namespace Tollgard::Tests

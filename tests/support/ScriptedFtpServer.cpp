@@ -37,8 +37,8 @@ ScriptedFtpServer::ScriptedFtpServer(QList<QByteArray> greeting, Script script, 
 
 QByteArray ScriptedFtpServer::PassiveReply(const QByteArray& address) const
 {
-    return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(DataPort() / 256) + ','
-        + QByteArray::number(DataPort() % 256) + ')';
+    return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(DataPort() / 256) + ',' +
+           QByteArray::number(DataPort() % 256) + ')';
 }
 
 void ScriptedFtpServer::Send(const QList<QByteArray>& lines)

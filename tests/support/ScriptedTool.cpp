@@ -21,10 +21,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QString KeyOf(const QString& firstArgument)
-{
-    return QString::fromLatin1(firstArgument.toUtf8().toHex());
-}
+QString KeyOf(const QString& firstArgument) { return QString::fromLatin1(firstArgument.toUtf8().toHex()); }
 
 } // namespace
 
@@ -70,10 +67,7 @@ void ScriptedTool::SetAnswer(const QString& firstArgument, const Answer& answer)
     WriteAnswer(KeyOf(firstArgument), answer);
 }
 
-void ScriptedTool::SetDefaultAnswer(const Answer& answer)
-{
-    WriteAnswer(QStringLiteral("default"), answer);
-}
+void ScriptedTool::SetDefaultAnswer(const Answer& answer) { WriteAnswer(QStringLiteral("default"), answer); }
 
 void ScriptedTool::WriteAnswer(const QString& key, const Answer& answer)
 {

@@ -45,9 +45,10 @@ Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
     const Credentials::StoredSshKeyPair pair = Ssh::SshKeyGenerator::Generate();
     sshd.AddAuthorizedKey(Ssh::SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
     Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), pair.PrivateKeySeed,
-                                          pair.PublicKeyBytes};
+                                             pair.PublicKeyBytes};
     Stores.AddSshKey(credential);
-    return FixtureEndpoint(sshd, {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
+    return FixtureEndpoint(sshd,
+                           {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
 }
 
 } // namespace Tollgard::Tests

@@ -43,8 +43,9 @@ bool EnsureTestAccount(QString& error)
     bool ok = true;
     if (RunProcess(QStringLiteral("/usr/bin/id"), {QString::fromLatin1(SshdFixture::User)}).ExitCode != 0) {
         auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"),
-                               {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User), QStringLiteral("-s"), QStringLiteral("/bin/sh"),
-                                QString::fromLatin1(SshdFixture::User)});
+                               {QStringLiteral("-M"), QStringLiteral("-d"),
+                                QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User), QStringLiteral("-s"),
+                                QStringLiteral("/bin/sh"), QString::fromLatin1(SshdFixture::User)});
         if (made.ExitCode != 0) {
             error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.StdErr);
             ok = false;
@@ -106,8 +107,8 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
     QFile keys(fixture->Directory() + QStringLiteral("/authorized_keys"));
     keys.open(QIODevice::WriteOnly);
     keys.close();
-    keys.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    keys.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
 
     QString error;
     if (!::Tollgard::Tests::EnsureTestAccount(error)) {
@@ -131,25 +132,13 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
     return nullptr;
 }
 
-SshdFixture::~SshdFixture()
-{
-    Stop();
-}
+SshdFixture::~SshdFixture() { Stop(); }
 
-QString SshdFixture::HostKeyPath() const
-{
-    return Directory() + QStringLiteral("/host_ed25519");
-}
+QString SshdFixture::HostKeyPath() const { return Directory() + QStringLiteral("/host_ed25519"); }
 
-QString SshdFixture::LogPath() const
-{
-    return Directory() + QStringLiteral("/sshd.log");
-}
+QString SshdFixture::LogPath() const { return Directory() + QStringLiteral("/sshd.log"); }
 
-QString SshdFixture::ToolsDirectory() const
-{
-    return Directory() + QStringLiteral("/bin");
-}
+QString SshdFixture::ToolsDirectory() const { return Directory() + QStringLiteral("/bin"); }
 
 QString SshdFixture::Log() const
 {
@@ -193,9 +182,9 @@ QString SshdFixture::WriteTool(const QString& name, const QString& script)
     }
     file.write(script.toUtf8());
     file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                        | QFileDevice::ExeOther);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther);
     return path;
 }
 
@@ -213,8 +202,8 @@ void SshdFixture::MakeHostKey()
     }
     // "256 SHA256:<43 characters> root@host (ED25519)"
     auto listed = RunProcess(QString::fromLatin1(KeygenPath),
-                             {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
-                              HostKeyPath() + QStringLiteral(".pub")});
+                             {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                              QStringLiteral("-f"), HostKeyPath() + QStringLiteral(".pub")});
     const QList<QByteArray> fields = listed.StdOut.simplified().split(' ');
     if (listed.ExitCode != 0 || fields.size() < 2 || !fields[1].startsWith("SHA256:")) {
         ADD_FAILURE() << "ssh-keygen -l failed: " << listed.StdErr.toStdString();
@@ -265,11 +254,11 @@ bool SshdFixture::Launch()
 {
     WriteConfig();
     const QString config = Directory() + QStringLiteral("/sshd_config");
-    m_pid = StartPeerProcess(QString::fromLatin1(SshdPath),
-                             {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config}, LogPath(),
-                             false,
-                             [this] { return LoopbackPortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
-                             std::chrono::seconds(10));
+    m_pid = StartPeerProcess(
+        QString::fromLatin1(SshdPath), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config},
+        LogPath(), false,
+        [this] { return LoopbackPortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
+        std::chrono::seconds(10));
     return m_pid != 0;
 }
 

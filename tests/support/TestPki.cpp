@@ -12,8 +12,8 @@ QByteArray RunOpenSsl(const QStringList& arguments, const QByteArray& input)
 {
     const ProcessOutput output = RunProcess(QStringLiteral("openssl"), arguments, input);
     if (output.ExitCode != 0) {
-        ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << output.StdErr.toStdString();
+        ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString()
+                      << " failed: " << output.StdErr.toStdString();
         return {};
     }
     return output.StdOut;
@@ -51,20 +51,14 @@ TestIdentity Load(const QString& certificatePath, const QString& keyPath)
 
 } // namespace
 
-TestPki::TestPki()
-{
-    EXPECT_TRUE(m_dir.isValid());
-}
+TestPki::TestPki() { EXPECT_TRUE(m_dir.isValid()); }
 
 QString TestPki::NextPath(const QString& suffix)
 {
     return m_dir.filePath(QStringLiteral("f%1%2").arg(++m_counter).arg(suffix));
 }
 
-TestIdentity TestPki::SelfSigned(const TestCertificateRequest& request)
-{
-    return Issue(std::nullopt, request, false);
-}
+TestIdentity TestPki::SelfSigned(const TestCertificateRequest& request) { return Issue(std::nullopt, request, false); }
 
 TestIdentity TestPki::Authority(const QString& commonName)
 {
@@ -109,9 +103,18 @@ TestIdentity TestPki::Issue(const std::optional<TestIdentity>& issuer, const Tes
                 QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), requestPath, QStringLiteral("-subj"),
                 subject});
 
-    QStringList sign = {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), requestPath,
-                        QStringLiteral("-out"), certificatePath, QStringLiteral("-days"), QStringLiteral("30"),
-                        QStringLiteral("-sha256"), QStringLiteral("-set_serial"), serial, QStringLiteral("-extfile"),
+    QStringList sign = {QStringLiteral("x509"),
+                        QStringLiteral("-req"),
+                        QStringLiteral("-in"),
+                        requestPath,
+                        QStringLiteral("-out"),
+                        certificatePath,
+                        QStringLiteral("-days"),
+                        QStringLiteral("30"),
+                        QStringLiteral("-sha256"),
+                        QStringLiteral("-set_serial"),
+                        serial,
+                        QStringLiteral("-extfile"),
                         extensionsPath};
     if (issuer) {
         sign << QStringLiteral("-CA") << issuer->CertificatePath << QStringLiteral("-CAkey") << issuer->KeyPath;
@@ -139,8 +142,7 @@ QString TestPki::OpenSslSha256Base64(const TestIdentity& identity)
                                        QStringLiteral("-outform"), QStringLiteral("DER")});
     const QByteArray digest =
         RunOpenSsl({QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-binary")}, der);
-    return QString::fromLatin1(
-        RunOpenSsl({QStringLiteral("base64"), QStringLiteral("-A")}, digest).trimmed());
+    return QString::fromLatin1(RunOpenSsl({QStringLiteral("base64"), QStringLiteral("-A")}, digest).trimmed());
 }
 
 const LocalAuthority& SharedLocalAuthority()

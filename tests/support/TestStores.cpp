@@ -10,10 +10,7 @@ namespace Keys = Core::Storage::StorageKeys;
 
 namespace {
 
-QString PinKey(const QString& prefix, QUuid id)
-{
-    return prefix + id.toString(QUuid::WithoutBraces);
-}
+QString PinKey(const QString& prefix, QUuid id) { return prefix + id.toString(QUuid::WithoutBraces); }
 
 } // namespace
 
@@ -47,10 +44,7 @@ QList<Credentials::IdentityCredential> TestStores::Identities()
     return Async::WaitFor(Credentials.GetIdentitiesAsync());
 }
 
-QList<Credentials::ApiKeyCredential> TestStores::ApiKeys()
-{
-    return Async::WaitFor(Credentials.GetApiKeysAsync());
-}
+QList<Credentials::ApiKeyCredential> TestStores::ApiKeys() { return Async::WaitFor(Credentials.GetApiKeysAsync()); }
 
 std::optional<QString> TestStores::HostKeyPin(QUuid endpointId) const
 {
@@ -62,10 +56,7 @@ void TestStores::SetHostKeyPin(QUuid endpointId, const QString& fingerprint)
     Storage->Put(PinKey(Keys::HostKeyPinPrefix, endpointId), fingerprint);
 }
 
-int TestStores::HostKeyPinSaves() const
-{
-    return Storage->SetCountWithPrefix(Keys::HostKeyPinPrefix);
-}
+int TestStores::HostKeyPinSaves() const { return Storage->SetCountWithPrefix(Keys::HostKeyPinPrefix); }
 
 void TestStores::FailHostKeyReads(bool fail)
 {
@@ -90,9 +81,6 @@ void TestStores::RemoveCertificatePin(QUuid endpointId)
     Storage->Remove(PinKey(Keys::CertificatePinPrefix, endpointId));
 }
 
-int TestStores::CertificatePinSaves() const
-{
-    return Storage->SetCountWithPrefix(Keys::CertificatePinPrefix);
-}
+int TestStores::CertificatePinSaves() const { return Storage->SetCountWithPrefix(Keys::CertificatePinPrefix); }
 
 } // namespace Tollgard::Tests

@@ -23,8 +23,8 @@ int FreeDisplay()
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
         const int display = 200 + static_cast<int>(QRandomGenerator::global()->bounded(600));
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
-            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
             return display;
         }
     }
@@ -37,7 +37,8 @@ std::optional<QString> VncServerFixture::UnavailableReason()
 {
     for (const char* program : {ServerPath, PasswordTool}) {
         if (!QFileInfo(QString::fromLatin1(program)).isExecutable()) {
-            return QStringLiteral("%1 is missing (package tigervnc-standalone-server)").arg(QString::fromLatin1(program));
+            return QStringLiteral("%1 is missing (package tigervnc-standalone-server)")
+                .arg(QString::fromLatin1(program));
         }
     }
     return std::nullopt;
@@ -83,9 +84,6 @@ std::unique_ptr<VncServerFixture> VncServerFixture::Start(const QString& passwor
     return server;
 }
 
-VncServerFixture::~VncServerFixture()
-{
-    StopPeerProcess(m_pid);
-}
+VncServerFixture::~VncServerFixture() { StopPeerProcess(m_pid); }
 
 } // namespace Tollgard::Tests

@@ -10,10 +10,7 @@
 #if __has_feature(address_sanitizer)
 // Chromium inside Qt WebEngine frees some of its objects through a base of
 // another size (its own allocator does not mind); only that check is off.
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 #endif
 #endif
 

@@ -24,7 +24,8 @@ protected:
         const QStringList& arguments = calls.last();
         EXPECT_EQ(arguments.mid(0, 3), (QStringList{"-NoProfile", "-NonInteractive", "-EncodedCommand"}));
         EXPECT_EQ(arguments.size(), 4);
-        const auto script = Core::Ssh::PowerShell::DecodeEncodedCommand(QStringLiteral("powershell ") + arguments.join(u' '));
+        const auto script =
+            Core::Ssh::PowerShell::DecodeEncodedCommand(QStringLiteral("powershell ") + arguments.join(u' '));
         EXPECT_TRUE(script);
         return script.value_or(QString());
     }

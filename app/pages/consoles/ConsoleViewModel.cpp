@@ -11,7 +11,8 @@ namespace Tollgard::App::Pages {
 using Core::Console::ConsoleSession;
 using Localization::AppStrings;
 
-ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent) : PageViewModel(parent), m_assetUrl(std::move(assetUrl))
+ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
+    : PageViewModel(parent), m_assetUrl(std::move(assetUrl))
 {
     m_channel.registerObject(QStringLiteral("bridge"), &m_bridge);
     connect(&m_bridge, &ConsoleBridgeObject::messageFromClient, this, [this](const QString& message) {
@@ -26,15 +27,9 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent) : PageViewMod
     });
 }
 
-ConsoleViewModel::~ConsoleViewModel()
-{
-    DisposeSession();
-}
+ConsoleViewModel::~ConsoleViewModel() { DisposeSession(); }
 
-void ConsoleViewModel::OnAppearing()
-{
-    Run(ConnectAsync());
-}
+void ConsoleViewModel::OnAppearing() { Run(ConnectAsync()); }
 
 void ConsoleViewModel::OnDisappearing()
 {
@@ -86,7 +81,8 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
 {
     if (!outcome.Success) {
         qCInfo(appLog).noquote() << QStringLiteral("Console \"%1\": connect failed%2")
-                                        .arg(Title(), outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
+                                        .arg(Title(),
+                                             outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
         session->Dispose();
         ShowConnectFailure(outcome.Message, outcome.Mismatch);
         return false;

@@ -88,8 +88,7 @@ protected:
     // Ends a current attempt's connect: a success makes the session the
     // page's (disposing the one before it), a failure shows its text and
     // disposes it. True when the session became the page's.
-    bool Finish(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial,
-                const ConnectOutcome& outcome);
+    bool Finish(std::unique_ptr<Core::Console::ConsoleSession> session, quint64 serial, const ConnectOutcome& outcome);
     // A new session for an attempt, connected by `connect` (a callable
     // returning QCoro::Task<ConnectOutcome> for the session): watched from the
     // start, so nothing it says while connecting is lost; what the connect
@@ -97,7 +96,7 @@ protected:
     // like any refused connect. If the attempt is still current it ends in
     // Finish; otherwise the session is nobody's and is disposed without
     // touching the page, which may be gone. True when it became the page's.
-    template <typename Session, typename Connect>
+    template<typename Session, typename Connect>
     QCoro::Task<bool> ConnectSessionAsync(Framework::Guard guard, std::unique_ptr<Session> session, Connect connect)
     {
         const quint64 serial = Watch(*session);

@@ -13,13 +13,13 @@ namespace Tollgard::App::Pages {
 
 // What both Proxmox consoles (container terminal, VM display) need before a
 // session: the console ticket and the certificate pinned for the endpoint.
-template <typename Ticket>
+template<typename Ticket>
 struct ProxmoxConsoleStart {
     Core::Monitoring::EndpointPollResult<Ticket> TicketResult;
     std::optional<QString> Pin;
 };
 
-template <typename Ticket>
+template<typename Ticket>
 using ProxmoxTicketRequest = Core::Monitoring::PollTask<Ticket> (Core::Proxmox::IProxmoxVeService::*)(
     Core::Endpoints::EndpointConfig, int32_t, Core::Async::CancellationToken);
 
@@ -27,7 +27,7 @@ using ProxmoxTicketRequest = Core::Monitoring::PollTask<Ticket> (Core::Proxmox::
 // attempt is no longer current (the page is not touched then) or the ticket
 // did not come: that failure, or what the store or service raised, is on the
 // page's status line, so it never keeps "connecting".
-template <typename Ticket>
+template<typename Ticket>
 QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStartAsync(
     ConsoleViewModel& page, Framework::Guard guard, Core::Proxmox::IProxmoxVeService& proxmox,
     Core::Tls::ICertificateTrustStore& trust, Core::Endpoints::EndpointConfig endpoint, int32_t vmId,
@@ -50,7 +50,8 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     }
     const auto& ticket = start.TicketResult;
     if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-        page.ShowConnectFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
+        page.ShowConnectFailure(ticket.ErrorMessage,
+                                ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
         co_return std::nullopt;
     }
     co_return start;
@@ -58,7 +59,7 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
 
 // The connect step of a Proxmox console session: the node's address, the
 // ticket and the pin, for ConsoleViewModel::ConnectSessionAsync.
-template <typename Session, typename Ticket>
+template<typename Session, typename Ticket>
 auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString> pin)
 {
     return [baseUrl = std::move(baseUrl), ticket = std::move(ticket),

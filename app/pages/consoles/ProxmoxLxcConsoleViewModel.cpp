@@ -8,8 +8,7 @@ namespace Tollgard::App::Pages {
 using Core::Proxmox::InteractiveTermProxySession;
 
 ProxmoxLxcConsoleViewModel::ProxmoxLxcConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, int32_t vmId,
-                                                       const QString& title,
-                                                       Core::Proxmox::IProxmoxVeService& proxmox,
+                                                       const QString& title, Core::Proxmox::IProxmoxVeService& proxmox,
                                                        Core::Tls::ICertificateTrustStore& trust,
                                                        Platform::Preferences& preferences)
     : TerminalConsoleViewModel(preferences), m_endpoint(std::move(endpoint)), m_vmId(vmId), m_proxmox(proxmox),
@@ -24,8 +23,8 @@ QCoro::Task<> ProxmoxLxcConsoleViewModel::ConnectAsync()
     const ProxmoxTicketRequest<Core::Proxmox::ProxmoxTermProxyTicket> request =
         &Core::Proxmox::IProxmoxVeService::GetTermProxyTicketAsync;
     Core::Endpoints::EndpointConfig endpoint = m_endpoint;
-    const auto start = co_await FetchProxmoxConsoleStartAsync(*this, guard, m_proxmox, m_trust, std::move(endpoint),
-                                                              m_vmId, request);
+    const auto start =
+        co_await FetchProxmoxConsoleStartAsync(*this, guard, m_proxmox, m_trust, std::move(endpoint), m_vmId, request);
     if (!start) {
         co_return;
     }

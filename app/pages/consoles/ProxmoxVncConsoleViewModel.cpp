@@ -8,8 +8,7 @@ namespace Tollgard::App::Pages {
 using Core::Proxmox::InteractiveVncSession;
 
 ProxmoxVncConsoleViewModel::ProxmoxVncConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, int32_t vmId,
-                                                       const QString& title,
-                                                       Core::Proxmox::IProxmoxVeService& proxmox,
+                                                       const QString& title, Core::Proxmox::IProxmoxVeService& proxmox,
                                                        Core::Tls::ICertificateTrustStore& trust)
     : m_endpoint(std::move(endpoint)), m_vmId(vmId), m_proxmox(proxmox), m_trust(trust)
 {
@@ -22,8 +21,8 @@ QCoro::Task<> ProxmoxVncConsoleViewModel::ConnectAsync()
     const ProxmoxTicketRequest<Core::Proxmox::ProxmoxVncTicket> request =
         &Core::Proxmox::IProxmoxVeService::GetVncTicketAsync;
     Core::Endpoints::EndpointConfig endpoint = m_endpoint;
-    const auto start = co_await FetchProxmoxConsoleStartAsync(*this, guard, m_proxmox, m_trust, std::move(endpoint),
-                                                              m_vmId, request);
+    const auto start =
+        co_await FetchProxmoxConsoleStartAsync(*this, guard, m_proxmox, m_trust, std::move(endpoint), m_vmId, request);
     if (!start) {
         co_return;
     }

@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-
 namespace Tollgard::App::Pages {
 
 namespace Bridge = Core::Console::ConsoleBridge;
@@ -37,10 +36,8 @@ constexpr const char* EmptyDataNote = "The client sent a data message without by
 
 RdpConsoleViewModel::RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services,
                                          RdpConsoleRequest options)
-    : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("rdp"))),
-      m_endpoint(std::move(endpoint)),
-      m_services(std::move(services)),
-      m_options(std::move(options))
+    : ConsoleViewModel(ConsoleWebAssetUrl(QStringLiteral("rdp"))), m_endpoint(std::move(endpoint)),
+      m_services(std::move(services)), m_options(std::move(options))
 {
     SetTitle(m_endpoint.DisplayName);
 }
@@ -51,10 +48,7 @@ RdpConsoleViewModel::~RdpConsoleViewModel()
     DisposeSession();
 }
 
-QUuid RdpConsoleViewModel::TrustKey() const
-{
-    return Core::Tls::RdpTrustKey(m_endpoint.Id, m_options.PortOverride);
-}
+QUuid RdpConsoleViewModel::TrustKey() const { return Core::Tls::RdpTrustKey(m_endpoint.Id, m_options.PortOverride); }
 
 std::pair<QString, int32_t> RdpConsoleViewModel::Destination(const Core::Endpoints::EndpointConfig& endpoint,
                                                              std::optional<int32_t> portOverride)
@@ -225,8 +219,8 @@ void RdpConsoleViewModel::SendDebug(const QString& line)
 void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QString& message)
 {
     qCInfo(rdpLog).noquote() << "client message failed:" << type;
-    SendDebug(QLatin1StringView(MessageFailurePrefix) + type + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
-              + message);
+    SendDebug(QLatin1StringView(MessageFailurePrefix) + type +
+              QLatin1StringView(ExceptionChainFormatter::TypeSeparator) + message);
     ShowStatus(message, Theme::Tone::Danger);
 }
 
@@ -252,12 +246,12 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         using Kind = Bridge::MessageType;
         const QString type = document.object().value(QLatin1StringView("t")).toString();
         const std::optional<Kind> kind = Bridge::TypeOf(type);
-        constexpr Kind handled[] = {Kind::Ready,  Kind::Data,            Kind::Close,
-                                    Kind::Status, Kind::RemoteClipboard, Kind::PasteRequest};
+        constexpr Kind handled[] = {Kind::Ready,           Kind::Data,        Kind::Close, Kind::Status,
+                                    Kind::RemoteClipboard, Kind::PasteRequest};
         if (kind && std::find(std::begin(handled), std::end(handled), *kind) != std::end(handled)) {
-            ReportMessageFailure(QStringLiteral("FormatError"),
-                                 QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.")
-                                     .arg(type));
+            ReportMessageFailure(
+                QStringLiteral("FormatError"),
+                QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.").arg(type));
         }
         return;
     }
@@ -348,14 +342,14 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         // The page may be gone when a late log line comes; the session
         // silences its log when disposed, which the page does first.
         InteractiveRdpSession::Log log = [this](const QString& line) { SendDebug(line); };
-        result = co_await session->PerformCleanPathHandshakeAsync(request, pin, {}, std::move(log), blob, user,
-                                                                   password);
+        result =
+            co_await session->PerformCleanPathHandshakeAsync(request, pin, {}, std::move(log), blob, user, password);
     } catch (const std::exception& error) {
         qCInfo(rdpLog).noquote() << "RDCleanPath exchange failed:" << ExceptionChainFormatter::Describe(error);
         if (guard) {
-            SendDebug(QLatin1StringView(ExchangeFailurePrefix) + ExceptionChainFormatter::TypeName(error)
-                      + QLatin1StringView(ExceptionChainFormatter::TypeSeparator)
-                      + ExceptionChainFormatter::Message(error));
+            SendDebug(QLatin1StringView(ExchangeFailurePrefix) + ExceptionChainFormatter::TypeName(error) +
+                      QLatin1StringView(ExceptionChainFormatter::TypeSeparator) +
+                      ExceptionChainFormatter::Message(error));
             thrown = ExceptionChainFormatter::Message(error);
         }
     }
@@ -402,35 +396,17 @@ InteractiveRdpSession* RdpConsoleViewModel::RdpSession() const
     return static_cast<InteractiveRdpSession*>(Session());
 }
 
-void RdpConsoleViewModel::resetZoom()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::ToggleZoom));
-}
+void RdpConsoleViewModel::resetZoom() { SendToClient(QString::fromLatin1(Bridge::Commands::ToggleZoom)); }
 
-void RdpConsoleViewModel::pasteClipboard()
-{
-    PasteClipboardToRemote();
-}
+void RdpConsoleViewModel::pasteClipboard() { PasteClipboardToRemote(); }
 
-void RdpConsoleViewModel::rightClick()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::RightClick));
-}
+void RdpConsoleViewModel::rightClick() { SendToClient(QString::fromLatin1(Bridge::Commands::RightClick)); }
 
-void RdpConsoleViewModel::ctrlAltDel()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::CtrlAltDelRdp));
-}
+void RdpConsoleViewModel::ctrlAltDel() { SendToClient(QString::fromLatin1(Bridge::Commands::CtrlAltDelRdp)); }
 
-void RdpConsoleViewModel::enterFullScreen()
-{
-    SetFullScreen(true);
-}
+void RdpConsoleViewModel::enterFullScreen() { SetFullScreen(true); }
 
-void RdpConsoleViewModel::exitFullScreen()
-{
-    SetFullScreen(false);
-}
+void RdpConsoleViewModel::exitFullScreen() { SetFullScreen(false); }
 
 void RdpConsoleViewModel::SetFullScreen(bool on)
 {

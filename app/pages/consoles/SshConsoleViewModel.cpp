@@ -4,8 +4,8 @@ namespace Tollgard::App::Pages {
 
 using Core::Ssh::InteractiveSshSession;
 
-SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint,
-                                         Core::Ssh::ISshConnector& connector, Platform::Preferences& preferences)
+SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Core::Ssh::ISshConnector& connector,
+                                         Platform::Preferences& preferences)
     : TerminalConsoleViewModel(preferences), m_endpoint(std::move(endpoint)), m_connector(connector)
 {
     SetTitle(m_endpoint.DisplayName);
@@ -14,9 +14,7 @@ SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoin
 SshConsoleViewModel::SshConsoleViewModel(Core::Endpoints::EndpointConfig endpoint,
                                          std::shared_ptr<Core::Ssh::ISshConnector> connector,
                                          Platform::Preferences& preferences)
-    : TerminalConsoleViewModel(preferences),
-      m_endpoint(std::move(endpoint)),
-      m_ownConnector(std::move(connector)),
+    : TerminalConsoleViewModel(preferences), m_endpoint(std::move(endpoint)), m_ownConnector(std::move(connector)),
       m_connector(*m_ownConnector)
 {
     SetTitle(m_endpoint.DisplayName);

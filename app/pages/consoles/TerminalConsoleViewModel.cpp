@@ -16,15 +16,9 @@ TerminalConsoleViewModel::TerminalConsoleViewModel(Platform::Preferences& prefer
 {
 }
 
-void TerminalConsoleViewModel::zoomIn()
-{
-    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomInScript));
-}
+void TerminalConsoleViewModel::zoomIn() { Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomInScript)); }
 
-void TerminalConsoleViewModel::zoomOut()
-{
-    Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomOutScript));
-}
+void TerminalConsoleViewModel::zoomOut() { Q_EMIT scriptRequested(QString::fromLatin1(Bridge::ZoomOutScript)); }
 
 void TerminalConsoleViewModel::OnRawMessageReceived(const QString& text)
 {

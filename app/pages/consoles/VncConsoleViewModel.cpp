@@ -43,25 +43,13 @@ void VncConsoleViewModel::SendStartIfReady()
     }
 }
 
-void VncConsoleViewModel::sendCtrlAltDel()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::CtrlAltDelVnc));
-}
+void VncConsoleViewModel::sendCtrlAltDel() { SendToClient(QString::fromLatin1(Bridge::Commands::CtrlAltDelVnc)); }
 
-void VncConsoleViewModel::toggleZoom()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::ToggleZoom));
-}
+void VncConsoleViewModel::toggleZoom() { SendToClient(QString::fromLatin1(Bridge::Commands::ToggleZoom)); }
 
-void VncConsoleViewModel::rightClick()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::RightClick));
-}
+void VncConsoleViewModel::rightClick() { SendToClient(QString::fromLatin1(Bridge::Commands::RightClick)); }
 
-void VncConsoleViewModel::leftClick()
-{
-    SendToClient(QString::fromLatin1(Bridge::Commands::LeftClick));
-}
+void VncConsoleViewModel::leftClick() { SendToClient(QString::fromLatin1(Bridge::Commands::LeftClick)); }
 
 void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
 {

@@ -32,10 +32,7 @@ bool HasData(const Core::Monitoring::EndpointPollResult<T>& result)
     return result.State == ConnectivityState::Reachable;
 }
 
-QString CoresText(int32_t cores)
-{
-    return cores > 0 ? PluralText("dashboard.cores", cores) : MissingValue();
-}
+QString CoresText(int32_t cores) { return cores > 0 ? PluralText("dashboard.cores", cores) : MissingValue(); }
 
 double Percent(int64_t used, int64_t total)
 {
@@ -123,8 +120,8 @@ QString FormatStorageSummary(int64_t used, int64_t total)
     if (total <= 0) {
         return MissingValue();
     }
-    return WholeNumber(Percent(used, total)) + PercentJoin + BytesAdaptive(used) + QStringLiteral("/")
-           + BytesAdaptive(total);
+    return WholeNumber(Percent(used, total)) + PercentJoin + BytesAdaptive(used) + QStringLiteral("/") +
+           BytesAdaptive(total);
 }
 
 namespace {
@@ -149,11 +146,10 @@ HostCardData HostCard(const Core::Host::HostSystemStats& stats, Latency latency,
     card.CpuPercent = stats.CpuUsagePercent;
     card.RamPercent = Percent(stats.MemoryUsedBytes, stats.MemoryTotalBytes);
     card.HasThroughputData = true;
-    card.NetworkRateText =
-        SendMarker + RateOrMissing(stats.NetworkSendBytesPerSecond) + ReceiveMarker
-        + RateOrMissing(stats.NetworkReceiveBytesPerSecond);
-    card.DiskRateText =
-        Text("dashboard.diskRate", {RateOrMissing(stats.DiskReadBytesPerSecond), RateOrMissing(stats.DiskWriteBytesPerSecond)});
+    card.NetworkRateText = SendMarker + RateOrMissing(stats.NetworkSendBytesPerSecond) + ReceiveMarker +
+                           RateOrMissing(stats.NetworkReceiveBytesPerSecond);
+    card.DiskRateText = Text("dashboard.diskRate", {RateOrMissing(stats.DiskReadBytesPerSecond),
+                                                    RateOrMissing(stats.DiskWriteBytesPerSecond)});
     card.HasLoadGauge = stats.CpuCoreCount > 0;
     card.LoadPercent = LoadPercent(stats);
     card.ShowContainersSummary = true;
@@ -194,10 +190,10 @@ HostCardData ProxmoxCard(const Core::Monitoring::EndpointPollResult<Core::Proxmo
 {
     auto card = NodeCard(status.Data, status.Latency, StorageSums(storage));
     card.ShowContainersSummary = true;
-    card.ContainersSummaryText =
-        HasData(guests) ? Text("dashboard.proxmoxGuests", {guests.Data.RunningVms, guests.Data.TotalVms,
-                                                           guests.Data.RunningLxcs, guests.Data.TotalLxcs})
-                        : Text("dashboard.guestsUnavailable");
+    card.ContainersSummaryText = HasData(guests)
+                                     ? Text("dashboard.proxmoxGuests", {guests.Data.RunningVms, guests.Data.TotalVms,
+                                                                        guests.Data.RunningLxcs, guests.Data.TotalLxcs})
+                                     : Text("dashboard.guestsUnavailable");
     return card;
 }
 

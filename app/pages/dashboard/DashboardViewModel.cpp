@@ -85,12 +85,12 @@ constexpr int32_t DefaultRdpPort = 3389;
 // The three requests of a hypervisor row, started by the caller and awaited
 // together; the first alone decides between card and failure.
 template<typename A, typename B, typename C>
-QCoro::Task<PollOutcome> ThreeRequestsAsync(
-    QCoro::Task<Core::Monitoring::EndpointPollResult<A>> first,
-    QCoro::Task<Core::Monitoring::EndpointPollResult<B>> second,
-    QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
-    HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&, const Core::Monitoring::EndpointPollResult<B>&,
-                          const Core::Monitoring::EndpointPollResult<C>&))
+QCoro::Task<PollOutcome> ThreeRequestsAsync(QCoro::Task<Core::Monitoring::EndpointPollResult<A>> first,
+                                            QCoro::Task<Core::Monitoring::EndpointPollResult<B>> second,
+                                            QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
+                                            HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&,
+                                                                  const Core::Monitoring::EndpointPollResult<B>&,
+                                                                  const Core::Monitoring::EndpointPollResult<C>&))
 {
     auto primary = co_await std::move(first);
     auto secondary = co_await std::move(second);
@@ -117,10 +117,9 @@ QCoro::Task<DashboardCards::ContainersResult> ContainersWithinGraceAsync(
             throw;
         }
     }
-    co_return DashboardCards::ContainersResult::Failed(std::move(endpoint), ConnectivityState::Unreachable,
-                                                       QDateTime::currentDateTimeUtc(),
-                                                       AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"),
-                                                                       {QStringLiteral("Docker")}));
+    co_return DashboardCards::ContainersResult::Failed(
+        std::move(endpoint), ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+        AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}));
 }
 
 // Free of page state: it may run on after the page has gone, and touches
@@ -141,8 +140,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         if (!Succeeded(stats)) {
             containersCancel.Cancel();
         }
-        auto containersWait = ContainersWithinGraceAsync(std::move(containersTask), containersCancel, endpoint,
-                                                         containersGrace, token);
+        auto containersWait =
+            ContainersWithinGraceAsync(std::move(containersTask), containersCancel, endpoint, containersGrace, token);
         auto containers = co_await std::move(containersWait);
         if (!Succeeded(stats)) {
             co_return Failed(stats.State, stats.ErrorMessage);
@@ -154,8 +153,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto status = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
         auto guests = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
         auto storage = services.ProxmoxVe.GetStorageAsync(endpoint, token);
-        auto poll = ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage),
-                                       &DashboardCards::ProxmoxCard);
+        auto poll =
+            ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage), &DashboardCards::ProxmoxCard);
         auto outcome = co_await std::move(poll);
         co_return outcome;
     }
@@ -173,8 +172,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto stats = services.Esxi.GetHostStatsAsync(endpoint, token);
         auto datastores = services.Esxi.GetDatastoresAsync(endpoint, token);
         auto guests = services.Esxi.GetGuestsAsync(endpoint, token);
-        auto poll = ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests),
-                                       &DashboardCards::EsxiCard);
+        auto poll =
+            ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests), &DashboardCards::EsxiCard);
         auto outcome = co_await std::move(poll);
         co_return outcome;
     }
@@ -191,8 +190,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
         const auto elapsed = stopwatch.elapsed();
         if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-            co_return PollOutcome{std::nullopt, DashboardCards::FallbackFor(ConnectivityState::Unreachable,
-                                                                            probe.ErrorMessage)};
+            co_return PollOutcome{std::nullopt,
+                                  DashboardCards::FallbackFor(ConnectivityState::Unreachable, probe.ErrorMessage)};
         }
         // A host that answers with another certificate than the one the user
         // confirmed is not "online": it may not be the host at all.

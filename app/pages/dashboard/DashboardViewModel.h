@@ -112,10 +112,7 @@ public:
     }
     ~DashboardViewModel() override;
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/dashboard/DashboardPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/dashboard/DashboardPage.qml")); }
 
     EndpointRowListModel* Rows() { return &m_rows; }
     // Rows still waiting for their first answer are neither online nor

@@ -39,9 +39,7 @@ Gradient BadgeGradient(EndpointType type)
 } // namespace
 
 EndpointRowViewModel::EndpointRowViewModel(Core::Endpoints::EndpointConfig endpoint, QObject* parent)
-    : QObject(parent),
-      m_endpoint(std::move(endpoint)),
-      m_fallbackText(PlaceholderText)
+    : QObject(parent), m_endpoint(std::move(endpoint)), m_fallbackText(PlaceholderText)
 {
 }
 

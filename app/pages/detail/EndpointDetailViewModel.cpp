@@ -25,17 +25,16 @@ const QString OrganizationSeparator = QStringLiteral(" \u00b7 ");
 
 } // namespace
 
-EndpointDetailViewModel::EndpointDetailViewModel(EndpointConfig endpoint, DetailServices services,
-                                                 PageRoutes& routes, const DetailBodyFactory& makeBody,
-                                                 Options options)
+EndpointDetailViewModel::EndpointDetailViewModel(EndpointConfig endpoint, DetailServices services, PageRoutes& routes,
+                                                 const DetailBodyFactory& makeBody, Options options)
     : m_endpoint(std::move(endpoint)), m_services(services), m_routes(routes), m_options(options)
 {
     SetTitle(m_endpoint.DisplayName);
     m_autoRefresh = m_endpoint.AutoRefreshEnabled;
     // A stored interval the stepper cannot show is shown (not stored) as the
     // default; it reaches the store with the user's next change.
-    m_refreshSeconds = IsRefreshChoice(m_endpoint.RefreshIntervalSeconds) ? m_endpoint.RefreshIntervalSeconds
-                                                                          : DefaultRefreshSeconds;
+    m_refreshSeconds =
+        IsRefreshChoice(m_endpoint.RefreshIntervalSeconds) ? m_endpoint.RefreshIntervalSeconds : DefaultRefreshSeconds;
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         // A tick while a poll runs starts none: the running one is as fresh.
         if (IsShown() && m_autoRefresh && !m_pollRunning) {
@@ -193,10 +192,7 @@ void EndpointDetailViewModel::OnLoadingTick()
     }
 }
 
-void EndpointDetailViewModel::RestartRefreshTimer()
-{
-    m_refreshTimer.start(m_options.Second * m_refreshSeconds);
-}
+void EndpointDetailViewModel::RestartRefreshTimer() { m_refreshTimer.start(m_options.Second * m_refreshSeconds); }
 
 void EndpointDetailViewModel::setAutoRefresh(bool on)
 {

@@ -64,10 +64,7 @@ public:
     }
     ~EndpointDetailViewModel() override;
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/detail/EndpointDetailPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/detail/EndpointDetailPage.qml")); }
 
     // The refresh intervals the stepper offers; a stored value outside them
     // shows as the default.

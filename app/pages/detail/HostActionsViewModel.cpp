@@ -94,7 +94,7 @@ void HostActionsViewModel::shutdownHost() { m_page.RunOnPage(RunHostActionAsync(
 void HostActionsViewModel::openConsole() { m_page.RunOnPage(OpenConsoleAsync()); }
 
 Core::Monitoring::PollTask<QString> HostActionsViewModel::CallPowerServiceAsync(HostPowerAction action,
-                                                                               Core::Async::CancellationToken token)
+                                                                                Core::Async::CancellationToken token)
 {
     // The endpoint as the page holds it now.
     const auto endpoint = m_page.CurrentEndpoint();
@@ -132,8 +132,8 @@ QCoro::Task<> HostActionsViewModel::RunHostActionAsync(HostPowerAction action)
                                   : Text("detail.actions.shutdownQuestion", {m_page.CurrentEndpoint().DisplayName});
     const QString message = restart ? Text("detail.actions.restartWarning") : Text("detail.actions.shutdownWarning");
     // Both interrupt whatever the host runs.
-    const bool accepted = co_await m_page.Dialogs().ConfirmAsync(title, message, actionText, Text("common.cancel"),
-                                                                 true, guard.Token());
+    const bool accepted =
+        co_await m_page.Dialogs().ConfirmAsync(title, message, actionText, Text("common.cancel"), true, guard.Token());
     if (!guard || !accepted) {
         co_return;
     }
@@ -164,7 +164,9 @@ QCoro::Task<> HostActionsViewModel::RunHostActionAsync(HostPowerAction action)
         ShowActionStatus(Text("detail.actions.failed", {result.ErrorMessage.value_or(QString())}), Tone::Danger);
     }
     qCInfo(appLog) << "detail page: host power action" << static_cast<int>(action) << "ended"
-                   << (thrown ? "with an error" : result.State == ConnectivityState::Reachable ? "well" : "failed");
+                   << (thrown                                         ? "with an error"
+                       : result.State == ConnectivityState::Reachable ? "well"
+                                                                      : "failed");
 }
 
 void HostActionsViewModel::ShowActionStatus(const QString& text, Tone tone)

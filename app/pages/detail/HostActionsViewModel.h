@@ -89,7 +89,7 @@ Q_SIGNALS:
 
 private:
     Core::Monitoring::PollTask<QString> CallPowerServiceAsync(Core::Host::HostPowerAction action,
-                                                             Core::Async::CancellationToken token);
+                                                              Core::Async::CancellationToken token);
     void ShowActionStatus(const QString& text, Theme::Tone tone);
 
     DetailPage& m_page;

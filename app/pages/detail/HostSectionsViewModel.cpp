@@ -69,13 +69,9 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServices services)
-    : DetailBody(page),
-      m_services(services),
-      m_processRows(ProcessRowViewModel::Roles()),
-      m_containerRows(ContainerCardViewModel::Roles()),
-      m_iisRows(IisSiteCardViewModel::Roles()),
-      m_databaseRows(MssqlDatabaseRowViewModel::Roles()),
-      m_hyperVRows(HyperVVmRowViewModel::Roles())
+    : DetailBody(page), m_services(services), m_processRows(ProcessRowViewModel::Roles()),
+      m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
+      m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
 {
 }
 
@@ -213,9 +209,8 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
         co_return DetailStatus{};
     }
     if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-        co_return DetailStatus{Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, probe.ErrorMessage),
-                               {},
-                               {}};
+        co_return DetailStatus{
+            Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, probe.ErrorMessage), {}, {}};
     }
     co_return DetailStatus{std::nullopt, Text("detail.reachable", {QLocale().toString(elapsed)}), {}};
 }
@@ -312,9 +307,8 @@ void HostSectionsViewModel::openHyperVVm(int row)
 std::optional<int32_t> HostSectionsViewModel::ParsePid(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        })) {
+    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(),
+                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
         return std::nullopt;
     }
     bool ok = false;

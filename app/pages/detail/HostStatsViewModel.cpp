@@ -16,10 +16,7 @@ using Localization::PluralText;
 using Localization::Text;
 using namespace HostRows;
 
-HostStatsViewModel::HostStatsViewModel(QObject* parent)
-    : QObject(parent), m_cores(CoreUsageRowViewModel::Roles())
-{
-}
+HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(CoreUsageRowViewModel::Roles()) {}
 
 QVariantList HostStatsViewModel::LoadSamplesForChart() const
 {
@@ -43,18 +40,19 @@ void HostStatsViewModel::Apply(const Core::Host::HostSystemStats& stats, bool is
 {
     m_visible = true;
     m_cpuPercent = stats.CpuUsagePercent;
-    m_memoryPercent = stats.MemoryTotalBytes > 0
-                          ? static_cast<double>(stats.MemoryUsedBytes) * 100.0 / static_cast<double>(stats.MemoryTotalBytes)
-                          : 0;
-    m_cpuTitle = PluralText("detail.stats.cpuTitle", stats.CpuCoreCount, {stats.CpuModelName.value_or(MissingValueText)});
+    m_memoryPercent = stats.MemoryTotalBytes > 0 ? static_cast<double>(stats.MemoryUsedBytes) * 100.0 /
+                                                       static_cast<double>(stats.MemoryTotalBytes)
+                                                 : 0;
+    m_cpuTitle =
+        PluralText("detail.stats.cpuTitle", stats.CpuCoreCount, {stats.CpuModelName.value_or(MissingValueText)});
     QList<CoreUsageRowViewModel> cores;
     for (int i = 0; i < stats.PerCoreCpuUsagePercent.size(); ++i) {
         cores.append(CoreUsageRowViewModel::From(stats.PerCoreCpuUsagePercent.at(i), i));
     }
     m_cores.Replace(ToMaps(cores));
-    m_cpuBreakdown = Text("detail.stats.cpuBreakdown",
-                          {Percent(stats.CpuUserPercent), Percent(stats.CpuSystemPercent), Percent(stats.CpuNicePercent),
-                           Percent(stats.CpuIoWaitPercent), Percent(stats.CpuStealPercent)});
+    m_cpuBreakdown = Text("detail.stats.cpuBreakdown", {Percent(stats.CpuUserPercent), Percent(stats.CpuSystemPercent),
+                                                        Percent(stats.CpuNicePercent), Percent(stats.CpuIoWaitPercent),
+                                                        Percent(stats.CpuStealPercent)});
 
     if (isDemo && m_loadSamples.isEmpty()) {
         // A demonstration host shows a history at once, spread around its
@@ -75,18 +73,20 @@ void HostStatsViewModel::Apply(const Core::Host::HostSystemStats& stats, bool is
     }
     m_loadText = Text("detail.stats.loadAverages",
                       {Load(stats.LoadAverage1Min), Load(stats.LoadAverage5Min), Load(stats.LoadAverage15Min)});
-    const QString swap = stats.SwapTotalBytes > 0
-                             ? Text("detail.stats.swap", {BytesAdaptive(stats.SwapUsedBytes), BytesAdaptive(stats.SwapTotalBytes)})
-                             : Text("detail.stats.noSwap");
-    m_memoryText = Text("detail.stats.memoryLine", {BytesAdaptive(stats.MemoryUsedBytes), BytesAdaptive(stats.MemoryTotalBytes),
-                                                BytesAdaptive(stats.MemoryCachedBytes),
-                                                BytesAdaptive(stats.MemoryFreeBytes), swap});
-    m_diskUsageText = Text("detail.stats.diskUsage", {BytesAdaptive(stats.DiskUsedBytes), BytesAdaptive(stats.DiskTotalBytes)});
-    m_diskIoText = Text("detail.stats.diskIo",
-                        {Rate(stats.DiskReadBytesPerSecond), Percent(stats.DiskReadIops), Latency(stats.DiskReadLatencyMs),
-                         BytesAdaptive(stats.DiskTotalReadBytes), Rate(stats.DiskWriteBytesPerSecond),
-                         Percent(stats.DiskWriteIops), Latency(stats.DiskWriteLatencyMs),
-                         BytesAdaptive(stats.DiskTotalWriteBytes)});
+    const QString swap =
+        stats.SwapTotalBytes > 0
+            ? Text("detail.stats.swap", {BytesAdaptive(stats.SwapUsedBytes), BytesAdaptive(stats.SwapTotalBytes)})
+            : Text("detail.stats.noSwap");
+    m_memoryText = Text("detail.stats.memoryLine",
+                        {BytesAdaptive(stats.MemoryUsedBytes), BytesAdaptive(stats.MemoryTotalBytes),
+                         BytesAdaptive(stats.MemoryCachedBytes), BytesAdaptive(stats.MemoryFreeBytes), swap});
+    m_diskUsageText =
+        Text("detail.stats.diskUsage", {BytesAdaptive(stats.DiskUsedBytes), BytesAdaptive(stats.DiskTotalBytes)});
+    m_diskIoText =
+        Text("detail.stats.diskIo", {Rate(stats.DiskReadBytesPerSecond), Percent(stats.DiskReadIops),
+                                     Latency(stats.DiskReadLatencyMs), BytesAdaptive(stats.DiskTotalReadBytes),
+                                     Rate(stats.DiskWriteBytesPerSecond), Percent(stats.DiskWriteIops),
+                                     Latency(stats.DiskWriteLatencyMs), BytesAdaptive(stats.DiskTotalWriteBytes)});
     m_networkText = Text("detail.stats.networkLine",
                          {Rate(stats.NetworkReceiveBytesPerSecond), BytesAdaptive(stats.NetworkTotalReceivedBytes),
                           Rate(stats.NetworkSendBytesPerSecond), BytesAdaptive(stats.NetworkTotalSentBytes)});

@@ -25,8 +25,7 @@ public:
     };
     using Request = std::function<QCoro::Task<Probe>(Core::Endpoints::EndpointConfig, Core::Async::CancellationToken)>;
 
-    ReachabilitySectionsViewModel(DetailPage& page, Request request)
-        : DetailBody(page), m_request(std::move(request))
+    ReachabilitySectionsViewModel(DetailPage& page, Request request) : DetailBody(page), m_request(std::move(request))
     {
     }
 

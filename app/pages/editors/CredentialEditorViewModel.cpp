@@ -58,15 +58,9 @@ void AppendDockerGuestLabels(QStringList& labels, const QList<Core::Docker::Gues
 
 } // namespace
 
-QString RevealTexts::Masked()
-{
-    return Text("credentials.reveal.show");
-}
+QString RevealTexts::Masked() { return Text("credentials.reveal.show"); }
 
-QString RevealTexts::Shown()
-{
-    return Text("credentials.reveal.hide");
-}
+QString RevealTexts::Shown() { return Text("credentials.reveal.hide"); }
 
 QCoro::Task<QStringList> FindCredentialReferencesAsync(CredentialServices services, QUuid credentialId,
                                                        AuthMethod method, bool endpointsOnly)
@@ -162,10 +156,7 @@ void CredentialEditorViewModel::copyPublicKey()
     }
 }
 
-void CredentialEditorViewModel::ShowError(const QString& message)
-{
-    ShowStatus(message, Theme::Tone::Danger);
-}
+void CredentialEditorViewModel::ShowError(const QString& message) { ShowStatus(message, Theme::Tone::Danger); }
 
 void CredentialEditorViewModel::Edited()
 {
@@ -213,7 +204,8 @@ bool CredentialEditorViewModel::OnBackRequested()
 QCoro::Task<> CredentialEditorViewModel::ConfirmDiscardAsync()
 {
     auto guard = Alive();
-    const bool discard = co_await AskToDiscardAsync(m_services.Dialogs, Text("credentials.discardMessage"), guard.Token());
+    const bool discard =
+        co_await AskToDiscardAsync(m_services.Dialogs, Text("credentials.discardMessage"), guard.Token());
     if (guard && discard) {
         CloseSelf();
     }
@@ -351,8 +343,8 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
         QString message = Text("credentials.deleteMessage", {storedName});
         QString accept = Text("editor.delete.accept");
         QString cancel = Text("common.cancel");
-        const bool confirmed = co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel, true,
-                                                                      guard.Token());
+        const bool confirmed =
+            co_await services.Dialogs.ConfirmAsync(title, message, accept, cancel, true, guard.Token());
         if (!self || !guard) {
             co_return;
         }

@@ -36,9 +36,9 @@ namespace Tollgard::App::Pages::Editors {
 class IPinnedNodeCheck {
 public:
     virtual ~IPinnedNodeCheck() = default;
-    virtual Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus>
-    CheckAsync(Core::Endpoints::EndpointConfig endpoint, QString confirmedCertificate,
-               Core::Async::CancellationToken token) = 0;
+    virtual Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus> CheckAsync(
+        Core::Endpoints::EndpointConfig endpoint, QString confirmedCertificate,
+        Core::Async::CancellationToken token) = 0;
 };
 
 // The check over the application's own Proxmox clients: a client made for the
@@ -48,9 +48,9 @@ public:
     explicit PinnedNodeCheck(Core::Credentials::ICredentialStore& credentials,
                              Core::Proxmox::HttpHandlerFactory handlerFactory = {});
 
-    Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus>
-    CheckAsync(Core::Endpoints::EndpointConfig endpoint, QString confirmedCertificate,
-               Core::Async::CancellationToken token) override;
+    Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus> CheckAsync(
+        Core::Endpoints::EndpointConfig endpoint, QString confirmedCertificate,
+        Core::Async::CancellationToken token) override;
 
 private:
     Core::Credentials::ICredentialStore& m_credentials;
@@ -62,8 +62,7 @@ using SavedCredential = std::variant<Core::Credentials::IdentityCredential, Core
                                      Core::Credentials::ApiKeyCredential>;
 // Opens the add form of a credential kind; onSaved runs with the stored
 // credential once that form has saved it (never when it is left unsaved).
-using OpenCredentialEditor =
-    std::function<void(CredentialKind kind, std::function<void(SavedCredential)> onSaved)>;
+using OpenCredentialEditor = std::function<void(CredentialKind kind, std::function<void(SavedCredential)> onSaved)>;
 
 // What the endpoint editor works with. References outlive the page.
 struct EndpointEditorServices {

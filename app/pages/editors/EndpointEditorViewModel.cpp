@@ -38,10 +38,7 @@ namespace {
 
 const QString PortNoteSeparator = QStringLiteral(" · ");
 
-bool IsProxmox(EndpointType type)
-{
-    return type == EndpointType::ProxmoxVe || type == EndpointType::Pbs;
-}
+bool IsProxmox(EndpointType type) { return type == EndpointType::ProxmoxVe || type == EndpointType::Pbs; }
 
 bool IsSshKind(EndpointType type)
 {
@@ -121,8 +118,8 @@ PinnedNodeCheck::PinnedNodeCheck(Core::Credentials::ICredentialStore& credential
 {
 }
 
-Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus>
-PinnedNodeCheck::CheckAsync(EndpointConfig endpoint, QString confirmedCertificate, Core::Async::CancellationToken token)
+Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus> PinnedNodeCheck::CheckAsync(
+    EndpointConfig endpoint, QString confirmedCertificate, Core::Async::CancellationToken token)
 {
     // The login of an identity goes through the ticket service, which reads
     // the pin too: it gets the confirmed certificate as well, and a cache of
@@ -217,7 +214,7 @@ EndpointType EndpointEditorViewModel::SelectedType() const
 AuthMethod EndpointEditorViewModel::SelectedAuthMethod() const
 {
     return m_method.Index >= 0 && m_method.Index < m_methodValues.size() ? m_methodValues.at(m_method.Index)
-                                                                        : AuthMethod::None;
+                                                                         : AuthMethod::None;
 }
 
 AuthMethod EndpointEditorViewModel::SelectedHostSshAuthMethod() const
@@ -338,20 +335,11 @@ bool EndpointEditorViewModel::IsShown(Section section) const
     return false;
 }
 
-QString EndpointEditorViewModel::TestStatus(Test test) const
-{
-    return m_status[static_cast<size_t>(test)].Text;
-}
+QString EndpointEditorViewModel::TestStatus(Test test) const { return m_status[static_cast<size_t>(test)].Text; }
 
-Tone EndpointEditorViewModel::StatusToneOf(Test test) const
-{
-    return m_status[static_cast<size_t>(test)].Tone;
-}
+Tone EndpointEditorViewModel::StatusToneOf(Test test) const { return m_status[static_cast<size_t>(test)].Tone; }
 
-bool EndpointEditorViewModel::IsTesting(Test test) const
-{
-    return m_testing[static_cast<size_t>(test)];
-}
+bool EndpointEditorViewModel::IsTesting(Test test) const { return m_testing[static_cast<size_t>(test)]; }
 
 void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
 {
@@ -388,15 +376,9 @@ void EndpointEditorViewModel::Assign(QString& member, const QString& text, unsig
     }
 }
 
-void EndpointEditorViewModel::SetName(const QString& text)
-{
-    Assign(m_name, text, NameField);
-}
+void EndpointEditorViewModel::SetName(const QString& text) { Assign(m_name, text, NameField); }
 
-void EndpointEditorViewModel::SetUrl(const QString& text)
-{
-    Assign(m_url, text, UrlField);
-}
+void EndpointEditorViewModel::SetUrl(const QString& text) { Assign(m_url, text, UrlField); }
 
 void EndpointEditorViewModel::SetEnabled(bool enabled)
 {
@@ -407,20 +389,11 @@ void EndpointEditorViewModel::SetEnabled(bool enabled)
     }
 }
 
-void EndpointEditorViewModel::SetSshUsername(const QString& text)
-{
-    Assign(m_sshUsername, text, UsernameField);
-}
+void EndpointEditorViewModel::SetSshUsername(const QString& text) { Assign(m_sshUsername, text, UsernameField); }
 
-void EndpointEditorViewModel::SetHostSshPort(const QString& text)
-{
-    Assign(m_hostSshPort, text, HostSshField);
-}
+void EndpointEditorViewModel::SetHostSshPort(const QString& text) { Assign(m_hostSshPort, text, HostSshField); }
 
-void EndpointEditorViewModel::SetHostSshUsername(const QString& text)
-{
-    Assign(m_hostSshUsername, text, HostSshField);
-}
+void EndpointEditorViewModel::SetHostSshUsername(const QString& text) { Assign(m_hostSshUsername, text, HostSshField); }
 
 bool EndpointEditorViewModel::OnBackRequested()
 {
@@ -481,7 +454,8 @@ QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
     const EndpointConfig existing = *m_existing;
     const EndpointType type = existing.Type;
     const auto ssh = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 22);
-    if (existing.Auth.Method == AuthMethod::SshKey || (IsSshKind(type) && existing.Auth.Method == AuthMethod::Identity)) {
+    if (existing.Auth.Method == AuthMethod::SshKey ||
+        (IsSshKind(type) && existing.Auth.Method == AuthMethod::Identity)) {
         ConfirmedFingerprint target{{}, type, ssh.Host, ssh.Port};
         co_await LoadPinAsync(Pin::HostKey, existing.Id, target);
     }
@@ -578,8 +552,7 @@ void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshCo
     m_edited = edited;
     RefreshHostSshIdentityPicker(config->Method == AuthMethod::Identity ? std::optional(config->CredentialId)
                                                                         : std::nullopt);
-    RefreshHostSshKeyPicker(config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId)
-                                                                 : std::nullopt);
+    RefreshHostSshKeyPicker(config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId) : std::nullopt);
     Changed();
 }
 
@@ -711,8 +684,8 @@ PickOutcome Pick(Choice& picker, const QList<T>& list, int index, PickerKind kin
 
 void EndpointEditorViewModel::pickIdentity(int index)
 {
-    if (Pick(m_identityPicker, m_identities, index, PickerKind::FallsBackToFirst, m_selectedIdentity)
-        == PickOutcome::AddNew) {
+    if (Pick(m_identityPicker, m_identities, index, PickerKind::FallsBackToFirst, m_selectedIdentity) ==
+        PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, IdentitySlot);
     }
     Edited(CredentialField);
@@ -735,8 +708,7 @@ void EndpointEditorViewModel::pickSshKey(int index)
 
 void EndpointEditorViewModel::pickApiKey(int index)
 {
-    if (Pick(m_apiKeyPicker, m_apiKeys, index, PickerKind::FallsBackToFirst, m_selectedApiKey)
-        == PickOutcome::AddNew) {
+    if (Pick(m_apiKeyPicker, m_apiKeys, index, PickerKind::FallsBackToFirst, m_selectedApiKey) == PickOutcome::AddNew) {
         OpenEditor(CredentialKind::ApiKey, ApiKeySlot);
     }
     Edited(CredentialField);
@@ -745,8 +717,8 @@ void EndpointEditorViewModel::pickApiKey(int index)
 
 void EndpointEditorViewModel::pickHostSshIdentity(int index)
 {
-    if (Pick(m_hostIdentityPicker, m_identities, index, PickerKind::OffersNone, m_selectedHostIdentity)
-        == PickOutcome::AddNew) {
+    if (Pick(m_hostIdentityPicker, m_identities, index, PickerKind::OffersNone, m_selectedHostIdentity) ==
+        PickOutcome::AddNew) {
         OpenEditor(CredentialKind::Identity, HostIdentitySlot);
     }
     Edited(HostSshField);
@@ -844,10 +816,7 @@ bool EndpointEditorViewModel::SameTarget(const ConfirmedFingerprint& a, const Co
     return a.Type == b.Type && a.Port == b.Port && a.Host.compare(b.Host, Qt::CaseInsensitive) == 0;
 }
 
-std::int32_t EndpointEditorViewModel::HostSshPortValue() const
-{
-    return ParsePort(m_hostSshPort);
-}
+std::int32_t EndpointEditorViewModel::HostSshPortValue() const { return ParsePort(m_hostSshPort); }
 
 bool EndpointEditorViewModel::HostSshInUse() const
 {
@@ -1064,8 +1033,8 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     auto guard = Alive();
     const auto run = BeginTest(test);
     const ConfirmedFingerprint peer{{}, SelectedType(), target.Host, target.Port};
-    auto probe = co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port,
-                                                                           target.Username, {});
+    auto probe =
+        co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, {});
     if (!guard) {
         co_return;
     }
@@ -1126,8 +1095,7 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
                                             : Text("editor.test.sshAuthFailed", {seen}));
         break;
     default:
-        SetStatus(test, Tone::Danger,
-                  Text("editor.test.sshProbeFailed", {result.ErrorMessage.value_or(QString())}));
+        SetStatus(test, Tone::Danger, Text("editor.test.sshProbeFailed", {result.ErrorMessage.value_or(QString())}));
         break;
     }
 }
@@ -1158,10 +1126,9 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
     SetStatus(test, Tone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
 }
 
-QCoro::Task<std::optional<QString>>
-EndpointEditorViewModel::ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeResult probe,
-                                                 ConfirmedFingerprint target,
-                                                 std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
+QCoro::Task<std::optional<QString>> EndpointEditorViewModel::ConfirmCertificateAsync(
+    Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
+    std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
 {
     if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
         SetStatus(test, Tone::Danger,
@@ -1199,8 +1166,9 @@ bool EndpointEditorViewModel::SshPinNeeded(EndpointType type) const
 
 // The first reason the form cannot be saved yet, as the text to show, in the
 // order the user meets them; nothing when it can be saved.
-std::optional<EndpointEditorViewModel::Blocker> EndpointEditorViewModel::SaveBlocker(EndpointType type, const EndpointAuth& auth,
-                                                            bool hostSshInUse)
+std::optional<EndpointEditorViewModel::Blocker> EndpointEditorViewModel::SaveBlocker(EndpointType type,
+                                                                                     const EndpointAuth& auth,
+                                                                                     bool hostSshInUse)
 {
     const AuthMethod method = SelectedAuthMethod();
     const bool sshKey = method == AuthMethod::SshKey;
@@ -1257,10 +1225,10 @@ std::optional<EndpointEditorViewModel::Blocker> EndpointEditorViewModel::SaveBlo
         return Blocker{Text("editor.save.portOutOfRange"), HostSshField};
     }
     // A confirmed fingerprint is only pinned for the peer it was taken from.
-    const bool stale = (sshPinNeeded && !SameTarget(*m_trustedSsh, SshTargetOf(type)))
-                       || (IsProxmox(type) && !SameTarget(*m_trustedCert, CertTarget()))
-                       || (type == EndpointType::WindowsRdp && !SameTarget(*m_trustedRdp, RdpTarget()))
-                       || (hostSshInUse && !SameTarget(*m_trustedHostSsh, HostSshTarget()));
+    const bool stale = (sshPinNeeded && !SameTarget(*m_trustedSsh, SshTargetOf(type))) ||
+                       (IsProxmox(type) && !SameTarget(*m_trustedCert, CertTarget())) ||
+                       (type == EndpointType::WindowsRdp && !SameTarget(*m_trustedRdp, RdpTarget())) ||
+                       (hostSshInUse && !SameTarget(*m_trustedHostSsh, HostSshTarget()));
     if (stale) {
         return Blocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
@@ -1394,7 +1362,8 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     QString message = Text("editor.delete.message", {existing.DisplayName});
     QString accept = Text("editor.delete.accept");
     QString cancel = Text("common.cancel");
-    const bool confirmed = co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel, true, guard.Token());
+    const bool confirmed =
+        co_await m_services.Dialogs.ConfirmAsync(title, message, accept, cancel, true, guard.Token());
     if (!self || !guard) {
         co_return;
     }

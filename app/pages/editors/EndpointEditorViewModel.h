@@ -106,10 +106,7 @@ public:
                             std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt);
     ~EndpointEditorViewModel() override;
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/editors/EndpointEditorPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/editors/EndpointEditorPage.qml")); }
 
     // What the method pickers show for a method, in the applied language (the
     // stored value stays the method itself).
@@ -324,9 +321,9 @@ private:
     QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
     // A probed certificate, confirmed by the user (or equal to the field's)
     // and then kept in the field; none after a failed probe or a refusal.
-    QCoro::Task<std::optional<QString>>
-    ConfirmCertificateAsync(Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
-                            std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field);
+    QCoro::Task<std::optional<QString>> ConfirmCertificateAsync(
+        Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
+        std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field);
     // The SSH test shared by the three SSH buttons: key probe, confirmation,
     // credential probe held to the confirmed key.
     QCoro::Task<> RunSshTestAsync(Test test, SshTarget target, bool hostSsh);

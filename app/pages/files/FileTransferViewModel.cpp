@@ -45,20 +45,13 @@ private:
     QByteArray m_data;
 };
 
-QString LocalPathOf(const QUrl& url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.toString();
-}
+QString LocalPathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
 
 } // namespace
 
 FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
-    : m_credentials(services.Credentials),
-      m_dialogs(services.Dialogs),
-      m_trust(services.Dialogs),
-      m_routes(services.Routes),
-      m_downloadFolder(services.DownloadFolder),
-      m_currentPath(RemotePaths::Root()),
+    : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_trust(services.Dialogs),
+      m_routes(services.Routes), m_downloadFolder(services.DownloadFolder), m_currentPath(RemotePaths::Root()),
       m_browsedPath(RemotePaths::Root())
 {
     // An identity added through the quick form (or anywhere else) shows at
@@ -123,9 +116,8 @@ QCoro::Task<> FileTransferViewModel::LoadCredentialsAsync()
         co_return;
     }
     // The selection stays on the same credential when the list changed.
-    const QUuid chosen = m_identityIndex >= 0 && m_identityIndex < m_identities.size()
-                             ? m_identities.at(m_identityIndex).Id
-                             : QUuid();
+    const QUuid chosen =
+        m_identityIndex >= 0 && m_identityIndex < m_identities.size() ? m_identities.at(m_identityIndex).Id : QUuid();
     m_identities = identities;
     m_sshKeys = keys;
     m_loaded = true;

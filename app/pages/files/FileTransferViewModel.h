@@ -208,7 +208,7 @@ protected:
     // operation; its text goes where the operation reports. Pages without a
     // trust step answer nothing at once.
     virtual QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
-                                                                          Framework::Guard guard);
+                                                                            Framework::Guard guard);
     // A stored identity was chosen (by the user, or after it was added here).
     virtual void OnIdentityChosen(const Core::Credentials::IdentityCredential&) {}
     // The lists were loaded again.

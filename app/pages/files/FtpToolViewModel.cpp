@@ -31,7 +31,8 @@ public:
     {
         auto result = co_await m_ftp.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
                                                         m_login.User, m_login.Password, path, token);
-        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage), {}};
+        RemoteListing listing{
+            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
             if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
                 continue;
@@ -44,19 +45,21 @@ public:
     QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
-                                                     m_login.User, m_login.Password, remotePath, sink,
-                                                     std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+        auto result =
+            co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
+                                           m_login.Password, remotePath, sink, std::move(progress), token);
+        co_return RemoteTransfer{
+            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
-                                                     m_login.User, m_login.Password, remotePath, source,
-                                                     std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+        auto result =
+            co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
+                                           m_login.Password, remotePath, source, std::move(progress), token);
+        co_return RemoteTransfer{
+            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
     }
 
 private:
@@ -111,8 +114,8 @@ FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
     if (!address.Problem.isEmpty()) {
         return {nullptr, address.Problem};
     }
-    FtpRemoteTarget::Login login{address.Host,          address.Port,       SelectedSecurityMode(),
-                                 std::nullopt,          Username().trimmed(), m_password};
+    FtpRemoteTarget::Login login{address.Host, address.Port,         SelectedSecurityMode(),
+                                 std::nullopt, Username().trimmed(), m_password};
     return {std::make_shared<FtpRemoteTarget>(m_ftp, std::move(login)), {}};
 }
 

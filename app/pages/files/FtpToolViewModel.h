@@ -37,7 +37,7 @@ public:
 protected:
     TargetOrProblem MakeTarget() override;
     QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
-                                                                  Framework::Guard guard) override;
+                                                                    Framework::Guard guard) override;
     void OnIdentityChosen(const Core::Credentials::IdentityCredential& identity) override;
 
 private:

@@ -58,10 +58,10 @@ QString RemotePaths::FreeLocalPath(const QString& folder, const QString& name)
 bool RemotePaths::LooksLikeTextFile(const QString& name)
 {
     static const std::array<QLatin1String, 16> TextEndings{
-        QLatin1String(".txt"),  QLatin1String(".log"),  QLatin1String(".conf"), QLatin1String(".cfg"),
-        QLatin1String(".ini"),  QLatin1String(".json"), QLatin1String(".xml"),  QLatin1String(".yaml"),
-        QLatin1String(".yml"),  QLatin1String(".md"),   QLatin1String(".csv"),  QLatin1String(".sh"),
-        QLatin1String(".py"),   QLatin1String(".html"), QLatin1String(".css"),  QLatin1String(".js")};
+        QLatin1String(".txt"), QLatin1String(".log"),  QLatin1String(".conf"), QLatin1String(".cfg"),
+        QLatin1String(".ini"), QLatin1String(".json"), QLatin1String(".xml"),  QLatin1String(".yaml"),
+        QLatin1String(".yml"), QLatin1String(".md"),   QLatin1String(".csv"),  QLatin1String(".sh"),
+        QLatin1String(".py"),  QLatin1String(".html"), QLatin1String(".css"),  QLatin1String(".js")};
     for (const auto& ending : TextEndings) {
         if (name.endsWith(ending, Qt::CaseInsensitive)) {
             return true;

@@ -22,7 +22,8 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
+        RemoteListing listing{
+            result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
@@ -38,14 +39,16 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
 private:
@@ -143,7 +146,8 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
         target.ExpectedHostKeyFingerprint = *confirmed;
         co_return std::nullopt;
     }
-    auto probe = co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
+    auto probe =
+        co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
     if (!guard) {
         co_return Failure{Outcome::Canceled, {}};
     }

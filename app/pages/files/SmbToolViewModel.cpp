@@ -36,8 +36,7 @@ public:
                                             sink.errorString());
             }
         };
-        auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write),
-                                                     std::move(progress), token);
+        auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }
 
@@ -52,8 +51,7 @@ public:
                                       }
                                       return static_cast<qsizetype>(n);
                                   }};
-        auto result = co_await m_smb.UploadFromAsync(m_login, remotePath, std::move(read),
-                                                     std::move(progress), token);
+        auto result = co_await m_smb.UploadFromAsync(m_login, remotePath, std::move(read), std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }
 
@@ -83,8 +81,8 @@ SmbToolViewModel::TargetOrProblem SmbToolViewModel::MakeTarget()
     if (!address.Problem.isEmpty() || share.isEmpty()) {
         return {nullptr, share.isEmpty() ? Text("files.smb.hostAndShareNeeded") : address.Problem};
     }
-    SmbRemoteTarget::Login login{address.Host,          address.Port, share, Username().trimmed(),
-                                 m_password,            m_domain.trimmed()};
+    SmbRemoteTarget::Login login{address.Host,         address.Port, share,
+                                 Username().trimmed(), m_password,   m_domain.trimmed()};
     return {std::make_shared<SmbRemoteTarget>(m_smb, std::move(login)), {}};
 }
 

@@ -34,11 +34,7 @@ QString Caption(HyperVVmAction action)
 HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName,
                                      Core::HyperV::IHyperVSshService& hyperV, Framework::DialogService& dialogs,
                                      PageRoutes& routes, std::chrono::milliseconds settleDelay)
-    : m_host(std::move(host)),
-      m_vmName(std::move(vmName)),
-      m_hyperV(hyperV),
-      m_dialogs(dialogs),
-      m_routes(routes),
+    : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_dialogs(dialogs), m_routes(routes),
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(m_vmName);
@@ -75,11 +71,10 @@ void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
     m_stateText = vm.State;
     m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
     m_cpuText = running ? ObjectFigures::Figure(vm.CpuUsagePercent) + QLatin1Char('%') : Missing();
-    m_memoryText = vm.MemoryAssignedBytes > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryAssignedBytes)
-                                              : Missing();
-    m_uptimeText = vm.UptimeSeconds > 0
-                       ? Controls::DisplayFormat::Uptime(std::chrono::seconds(vm.UptimeSeconds))
-                       : Missing();
+    m_memoryText =
+        vm.MemoryAssignedBytes > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryAssignedBytes) : Missing();
+    m_uptimeText =
+        vm.UptimeSeconds > 0 ? Controls::DisplayFormat::Uptime(std::chrono::seconds(vm.UptimeSeconds)) : Missing();
     m_actions.FollowState(running);
     Q_EMIT displayChanged();
 }

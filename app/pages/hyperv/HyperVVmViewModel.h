@@ -6,7 +6,6 @@
 #include "core/endpoints/EndpointConfig.h"
 #include "core/hyperv/HyperVSshService.h"
 
-
 #include <chrono>
 
 namespace Tollgard::App::Pages {

@@ -6,7 +6,7 @@ using Core::Endpoints::EndpointType;
 
 const QList<EndpointType>& EndpointTypeDisplay::AllKinds()
 {
-    static const QList<EndpointType> kinds{EndpointType::ProxmoxVe, EndpointType::Pbs,  EndpointType::Ssh,
+    static const QList<EndpointType> kinds{EndpointType::ProxmoxVe,  EndpointType::Pbs,  EndpointType::Ssh,
                                            EndpointType::WindowsSsh, EndpointType::Esxi, EndpointType::WindowsRdp};
     return kinds;
 }

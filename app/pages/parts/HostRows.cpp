@@ -95,7 +95,9 @@ QList<QByteArray> CoreUsageRowViewModel::Roles() { return Keys({"label", "fracti
 
 QVariantMap CoreUsageRowViewModel::ToMap() const
 {
-    return {{QStringLiteral("label"), Label}, {QStringLiteral("fraction"), Fraction}, {QStringLiteral("percentText"), PercentText}};
+    return {{QStringLiteral("label"), Label},
+            {QStringLiteral("fraction"), Fraction},
+            {QStringLiteral("percentText"), PercentText}};
 }
 
 ProcessRowViewModel ProcessRowViewModel::From(const Core::Host::ProcessInfo& process)
@@ -129,8 +131,8 @@ ContainerCardViewModel ContainerCardViewModel::From(const Core::Docker::DockerCo
         card.RamPercent = static_cast<double>(summary.MemoryUsageBytes.value_or(0)) * 100.0 /
                           static_cast<double>(*summary.MemoryLimitBytes);
     }
-    card.RamText = summary.MemoryUsageBytes ? MemoryPrefixText + BytesAdaptive(*summary.MemoryUsageBytes)
-                                            : RamPlaceholderText;
+    card.RamText =
+        summary.MemoryUsageBytes ? MemoryPrefixText + BytesAdaptive(*summary.MemoryUsageBytes) : RamPlaceholderText;
     card.NetworkText = summary.NetworkReceivedBytes && summary.NetworkSentBytes
                            ? NetworkPrefixText + BytesAdaptive(*summary.NetworkReceivedBytes) + NetworkSeparator +
                                  BytesAdaptive(*summary.NetworkSentBytes)
@@ -212,10 +214,9 @@ HyperVVmRowViewModel HyperVVmRowViewModel::From(const Core::HyperV::HyperVVmSumm
     row.StateTone = running ? Tone::Success : Tone::Neutral;
     row.CpuText = running ? Percent(vm.CpuUsagePercent) + QLatin1Char('%') : MissingValueText;
     row.MemoryText = vm.MemoryAssignedBytes > 0 ? BytesAdaptive(vm.MemoryAssignedBytes) : MissingValueText;
-    row.UptimeText = vm.UptimeSeconds > 0
-                         ? Controls::DisplayFormat::Uptime(std::chrono::seconds(std::min<int64_t>(
-                               vm.UptimeSeconds, std::numeric_limits<int64_t>::max() / 1000)))
-                         : MissingValueText;
+    row.UptimeText = vm.UptimeSeconds > 0 ? Controls::DisplayFormat::Uptime(std::chrono::seconds(std::min<int64_t>(
+                                                vm.UptimeSeconds, std::numeric_limits<int64_t>::max() / 1000)))
+                                          : MissingValueText;
     return row;
 }
 

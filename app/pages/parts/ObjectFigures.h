@@ -18,9 +18,6 @@ inline QString Figure(double value, const QLocale& locale = QLocale())
 
 // A percentage for a ring gauge: 0 to 100, and 0 for a value that is not a
 // number.
-inline double GaugePercentage(double value)
-{
-    return std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0;
-}
+inline double GaugePercentage(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0; }
 
 } // namespace Tollgard::App::Pages::ObjectFigures

@@ -67,7 +67,8 @@ void ObjectPageViewModel::ShowMessage(const QString& text, Theme::Tone tone)
 QCoro::Task<> ObjectPageViewModel::RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request)
 {
     auto guard = Alive();
-    co_await group.RunAsync(guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+    co_await group.RunAsync(
+        guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
 }
 
 } // namespace Tollgard::App::Pages

@@ -77,8 +77,7 @@ public:
                                       const QString& title) = 0;
     virtual void OpenVirtualMachineConsole(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                            const QString& title) = 0;
-    virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId,
-                                 const QString& vmName) = 0;
+    virtual void OpenEsxiConsole(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) = 0;
 
     // Workloads: one Docker container of a Docker host (a Linux host, or a
     // guest's Docker SSH target), one IIS site of a Windows host.

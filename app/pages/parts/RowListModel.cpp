@@ -2,7 +2,8 @@
 
 namespace Tollgard::App::Pages {
 
-RowListModel::RowListModel(QList<QByteArray> roles, QObject* parent) : QAbstractListModel(parent), m_roles(std::move(roles))
+RowListModel::RowListModel(QList<QByteArray> roles, QObject* parent)
+    : QAbstractListModel(parent), m_roles(std::move(roles))
 {
 }
 

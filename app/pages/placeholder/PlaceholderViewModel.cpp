@@ -6,8 +6,7 @@ namespace Tollgard::App::Pages {
 
 PlaceholderViewModel::PlaceholderViewModel(int tab, QString titleKey, QString textKey, PageRoutes& routes,
                                            PrimaryAction primary)
-    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_routes(routes),
-      m_action(std::move(primary.Run))
+    : m_tab(tab), m_text(Localization::AppStrings::Get(textKey)), m_routes(routes), m_action(std::move(primary.Run))
 {
     if (!primary.TextKey.isEmpty()) {
         m_actionText = Localization::AppStrings::Get(primary.TextKey);

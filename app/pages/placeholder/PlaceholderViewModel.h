@@ -26,7 +26,10 @@ public:
 
     PlaceholderViewModel(int tab, QString titleKey, QString textKey, PageRoutes& routes, PrimaryAction primary = {});
 
-    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/placeholder/PlaceholderPage.qml")); }
+    QUrl PageUrl() const override
+    {
+        return QUrl(QStringLiteral("qrc:/Tollgard/pages/placeholder/PlaceholderPage.qml"));
+    }
     QString Text() const { return m_text; }
     int Tab() const { return m_tab; }
     QString ActionText() const { return m_actionText; }

@@ -106,7 +106,8 @@ QList<SearchRowViewModel> SearchViewModel::Filter(const QList<EndpointConfig>& e
     QList<SearchRowViewModel> rows;
     for (const auto& endpoint : endpoints) {
         if (needle.isEmpty() || endpoint.DisplayName.toUpper().contains(needle)) {
-            rows.append({endpoint, endpoint.DisplayName, EndpointTypeDisplay::Label(endpoint.Type), !endpoint.IsEnabled});
+            rows.append(
+                {endpoint, endpoint.DisplayName, EndpointTypeDisplay::Label(endpoint.Type), !endpoint.IsEnabled});
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const SearchRowViewModel& a, const SearchRowViewModel& b) {

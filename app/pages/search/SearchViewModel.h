@@ -8,7 +8,6 @@
 
 #include <QAbstractListModel>
 
-
 namespace Tollgard::App::Pages {
 
 // One search result.

@@ -72,10 +72,7 @@ class CertificateToolViewModel : public Framework::PageViewModel {
 public:
     CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection, QString downloadFolder);
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/CertificateToolPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/CertificateToolPage.qml")); }
 
     QString Host() const { return m_host; }
     void setHost(const QString& host);

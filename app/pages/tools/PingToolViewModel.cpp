@@ -105,12 +105,12 @@ QString PingToolViewModel::StatsLine(int sent, int received, qint64 minimum, qin
 {
     const double loss = sent == 0 ? 0.0 : 100.0 * static_cast<double>(sent - received) / sent;
     if (received == 0) {
-        return Text("ping.stats", {sent, received, Decimal(loss), ToolTexts::Missing(), ToolTexts::Missing(),
-                                   ToolTexts::Missing()});
+        return Text("ping.stats",
+                    {sent, received, Decimal(loss), ToolTexts::Missing(), ToolTexts::Missing(), ToolTexts::Missing()});
     }
     const double average = static_cast<double>(total) / received;
-    return Text("ping.stats", {sent, received, Decimal(loss), QString::number(minimum), Decimal(average),
-                               QString::number(maximum)});
+    return Text("ping.stats",
+                {sent, received, Decimal(loss), QString::number(minimum), Decimal(average), QString::number(maximum)});
 }
 
 void PingToolViewModel::SetRunning(bool running)

@@ -64,8 +64,9 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
             SetBanner(banner);
         }
     } else {
-        ShowStatus(Text("portCheck.closed", {QString::number(*port), result.ErrorMessage.value_or(ToolTexts::Missing())}),
-                   Theme::Tone::Danger);
+        ShowStatus(
+            Text("portCheck.closed", {QString::number(*port), result.ErrorMessage.value_or(ToolTexts::Missing())}),
+            Theme::Tone::Danger);
     }
 }
 

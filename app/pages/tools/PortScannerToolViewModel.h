@@ -37,10 +37,7 @@ public:
 
     explicit PortScannerToolViewModel(Core::Diagnostics::ITcpPortProbeService& probe);
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/PortScannerToolPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/PortScannerToolPage.qml")); }
 
     // The common ports, in scan order.
     static const QList<CommonPort>& CommonPorts();

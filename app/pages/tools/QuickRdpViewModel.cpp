@@ -11,8 +11,8 @@ using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Localization::Text;
 
-QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& credentials,
-                                     Platform::StoreChanges& changes, PageRoutes& routes)
+QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
+                                     PageRoutes& routes)
     : m_credentials(credentials), m_routes(routes)
 {
     SetTitle(Text("tools.quickRdp"));

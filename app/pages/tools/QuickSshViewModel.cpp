@@ -13,9 +13,8 @@ using Core::Endpoints::EndpointType;
 using Localization::Text;
 
 QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hostKeys,
-                                     Core::Credentials::ICredentialStore& credentials,
-                                     Platform::StoreChanges& changes, Framework::DialogService& dialogs,
-                                     PageRoutes& routes)
+                                     Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
+                                     Framework::DialogService& dialogs, PageRoutes& routes)
     : m_hostKeys(hostKeys), m_credentials(credentials), m_dialogs(dialogs), m_routes(routes)
 {
     SetTitle(Text("tools.quickSsh"));
@@ -146,8 +145,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         co_return;
     }
     if (!probe.FingerprintSha256) {
-        ShowStatus(Text("quick.probeFailed", {probe.ErrorMessage.value_or(ToolTexts::Missing())}),
-                   Theme::Tone::Danger);
+        ShowStatus(Text("quick.probeFailed", {probe.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
         co_return;
     }
     const QString fingerprint = *probe.FingerprintSha256;
@@ -161,8 +159,8 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         ShowStatus(Text("quick.cancelled"), Theme::Tone::Danger);
         co_return;
     }
-    const EndpointConfig endpoint = EndpointConfig::Create(
-        EndpointType::Ssh, host, host + QLatin1Char(':') + QString::number(*port), auth);
+    const EndpointConfig endpoint =
+        EndpointConfig::Create(EndpointType::Ssh, host, host + QLatin1Char(':') + QString::number(*port), auth);
     ClearStatus();
     m_routes.OpenOneOffSshConsole(endpoint, fingerprint);
 }

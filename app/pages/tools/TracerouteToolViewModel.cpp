@@ -7,8 +7,7 @@ namespace Tollgard::App::Pages {
 
 using Localization::Text;
 
-TracerouteToolViewModel::TracerouteToolViewModel(Core::Diagnostics::ITracerouteService& traceroute,
-                                                 int probeTimeoutMs)
+TracerouteToolViewModel::TracerouteToolViewModel(Core::Diagnostics::ITracerouteService& traceroute, int probeTimeoutMs)
     : m_traceroute(traceroute), m_probeTimeoutMs(probeTimeoutMs)
 {
     SetTitle(Text("tools.traceroute"));
@@ -22,10 +21,7 @@ void TracerouteToolViewModel::setHost(const QString& host)
     }
 }
 
-QString TracerouteToolViewModel::StartStopText() const
-{
-    return m_running ? Text("ping.stop") : Text("ping.start");
-}
+QString TracerouteToolViewModel::StartStopText() const { return m_running ? Text("ping.stop") : Text("ping.start"); }
 
 void TracerouteToolViewModel::startStop()
 {
@@ -74,8 +70,8 @@ ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopRe
     if (hop.TimedOut) {
         return {number + Text("traceroute.timedOut"), Theme::Tone::Neutral};
     }
-    auto text = number + hop.IpAddress.value_or(QString()) + ToolTexts::Separator() +
-                QString::number(hop.RoundtripMs) + ToolTexts::Milliseconds();
+    auto text = number + hop.IpAddress.value_or(QString()) + ToolTexts::Separator() + QString::number(hop.RoundtripMs) +
+                ToolTexts::Milliseconds();
     if (hop.ReachedDestination) {
         return {text + ToolTexts::Separator() + Text("traceroute.destination"), Theme::Tone::Success};
     }

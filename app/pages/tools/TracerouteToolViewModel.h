@@ -24,10 +24,7 @@ public:
 
     explicit TracerouteToolViewModel(Core::Diagnostics::ITracerouteService& traceroute, int probeTimeoutMs = 3000);
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/TracerouteToolPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/TracerouteToolPage.qml")); }
 
     QString Host() const { return m_host; }
     void setHost(const QString& host);

@@ -35,7 +35,10 @@ WakeOnLanToolViewModel::WakeOnLanToolViewModel(Core::Network::IWakeOnLanService&
     });
 }
 
-void WakeOnLanToolViewModel::setName(const QString& name) { Assign(m_name, name, this, &WakeOnLanToolViewModel::nameChanged); }
+void WakeOnLanToolViewModel::setName(const QString& name)
+{
+    Assign(m_name, name, this, &WakeOnLanToolViewModel::nameChanged);
+}
 
 void WakeOnLanToolViewModel::setMacAddress(const QString& mac)
 {
@@ -47,7 +50,10 @@ void WakeOnLanToolViewModel::setBroadcastAddress(const QString& broadcast)
     Assign(m_broadcast, broadcast, this, &WakeOnLanToolViewModel::broadcastAddressChanged);
 }
 
-void WakeOnLanToolViewModel::setPort(const QString& port) { Assign(m_port, port, this, &WakeOnLanToolViewModel::portChanged); }
+void WakeOnLanToolViewModel::setPort(const QString& port)
+{
+    Assign(m_port, port, this, &WakeOnLanToolViewModel::portChanged);
+}
 
 void WakeOnLanToolViewModel::setSelectedIndex(int index)
 {
@@ -194,8 +200,7 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
     if (result.Success) {
         ShowStatus(Text("wakeOnLan.sent"), Theme::Tone::Success);
     } else {
-        ShowStatus(Text("wakeOnLan.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}),
-                   Theme::Tone::Danger);
+        ShowStatus(Text("wakeOnLan.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
     }
 }
 

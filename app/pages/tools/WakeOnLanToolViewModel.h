@@ -31,10 +31,7 @@ public:
     WakeOnLanToolViewModel(Core::Network::IWakeOnLanService& wakeOnLan, Core::Network::IWakeOnLanTargetStore& targets,
                            Platform::StoreChanges& changes);
 
-    QUrl PageUrl() const override
-    {
-        return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/WakeOnLanToolPage.qml"));
-    }
+    QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/WakeOnLanToolPage.qml")); }
 
     static QString DefaultBroadcast() { return QStringLiteral("255.255.255.255"); }
 

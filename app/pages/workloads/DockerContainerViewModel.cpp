@@ -15,9 +15,7 @@ DockerContainerViewModel::DockerContainerViewModel(Core::Endpoints::EndpointConf
                                                    QString title, Core::Docker::IDockerSshService& docker,
                                                    Framework::DialogService& dialogs,
                                                    std::chrono::milliseconds settleDelay)
-    : m_endpoint(std::move(endpoint)),
-      m_containerId(std::move(containerId)),
-      m_docker(docker),
+    : m_endpoint(std::move(endpoint)), m_containerId(std::move(containerId)), m_docker(docker),
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(title);
@@ -60,8 +58,8 @@ void DockerContainerViewModel::ShowContainer(const DockerContainerSummary& conta
     m_cpuText = ObjectFigures::Figure(cpu) + QLatin1Char('%');
 
     if (container.MemoryUsageBytes && container.MemoryLimitBytes && *container.MemoryLimitBytes >= 1) {
-        const double percent = static_cast<double>(*container.MemoryUsageBytes) * 100.0
-                               / static_cast<double>(*container.MemoryLimitBytes);
+        const double percent =
+            static_cast<double>(*container.MemoryUsageBytes) * 100.0 / static_cast<double>(*container.MemoryLimitBytes);
         m_memoryPercentage = ObjectFigures::GaugePercentage(percent);
         m_memoryText = Text("docker.memoryOf", {ObjectFigures::Figure(percent),
                                                 Controls::DisplayFormat::BytesAdaptive(*container.MemoryUsageBytes),
@@ -99,13 +97,13 @@ QCoro::Task<> DockerContainerViewModel::StartAsync()
 QCoro::Task<> DockerContainerViewModel::StopAsync()
 {
     return ActAsync(Text("object.stop"), Text("docker.confirmStop"),
-                          &Core::Docker::IDockerSshService::StopContainerAsync);
+                    &Core::Docker::IDockerSshService::StopContainerAsync);
 }
 
 QCoro::Task<> DockerContainerViewModel::RestartAsync()
 {
     return ActAsync(Text("object.restart"), Text("docker.confirmRestart"),
-                          &Core::Docker::IDockerSshService::RestartContainerAsync);
+                    &Core::Docker::IDockerSshService::RestartContainerAsync);
 }
 
 namespace {

@@ -83,8 +83,8 @@ protected:
 
 private:
     QCoro::Task<> ActAsync(QString label, std::optional<QString> confirm,
-                                 QCoro::Task<ObjectActionGroup::Result> (Core::Docker::IDockerSshService::*call)(
-                                     Core::Endpoints::EndpointConfig, QString, Core::Async::CancellationToken));
+                           QCoro::Task<ObjectActionGroup::Result> (Core::Docker::IDockerSshService::*call)(
+                               Core::Endpoints::EndpointConfig, QString, Core::Async::CancellationToken));
     void ShowContainer(const Core::Docker::DockerContainerSummary& container);
     void SetLogs(const QString& text, bool loading);
     void SetInspection(const QString& text, bool loading);

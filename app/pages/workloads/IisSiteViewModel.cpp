@@ -37,11 +37,8 @@ QString Caption(IisSiteViewModel::Action action)
 IisSiteViewModel::IisSiteViewModel(Core::Endpoints::EndpointConfig endpoint, QString siteName,
                                    Core::Iis::IIisSshService& iis, Framework::DialogService& dialogs,
                                    std::chrono::milliseconds settleDelay)
-    : m_endpoint(std::move(endpoint)),
-      m_siteName(std::move(siteName)),
-      m_iis(iis),
-      m_siteActions(dialogs, this, settleDelay),
-      m_poolActions(dialogs, this, settleDelay)
+    : m_endpoint(std::move(endpoint)), m_siteName(std::move(siteName)), m_iis(iis),
+      m_siteActions(dialogs, this, settleDelay), m_poolActions(dialogs, this, settleDelay)
 {
     SetTitle(m_siteName);
 }

@@ -5,7 +5,6 @@
 #include "core/endpoints/EndpointConfig.h"
 #include "core/iis/IisSshService.h"
 
-
 #include <chrono>
 
 namespace Tollgard::App::Pages {

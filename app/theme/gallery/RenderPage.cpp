@@ -55,7 +55,8 @@ int main(int argc, char* argv[])
     QUrl page(QStringLiteral("qrc:/Tollgard/Gallery/gallery/Gallery.qml"));
     if (arguments.size() == 2) {
         const QString given = arguments.first();
-        page = given.contains(QLatin1String(":/")) ? QUrl(given) : QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath());
+        page = given.contains(QLatin1String(":/")) ? QUrl(given)
+                                                   : QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath());
     }
 
     QQmlEngine engine;
@@ -83,7 +84,8 @@ int main(int argc, char* argv[])
             size = QSize(1024, 768);
         }
         window->resize(size);
-        QObject::connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
+        QObject::connect(window, &QQuickWindow::widthChanged, item,
+                         [item, window] { item->setWidth(window->width()); });
         QObject::connect(window, &QQuickWindow::heightChanged, item,
                          [item, window] { item->setHeight(window->height()); });
         item->setSize(size);

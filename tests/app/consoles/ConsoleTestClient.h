@@ -21,23 +21,21 @@ public:
     explicit ConsoleTestClient(App::Pages::ConsoleViewModel& page, bool acknowledge = true)
         : Acknowledge(acknowledge), m_page(page)
     {
-        m_connection = QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageToClient,
-                                        [this](const QString& message) {
-                                            Messages.append(message);
-                                            const QJsonObject object =
-                                                QJsonDocument::fromJson(message.toUtf8()).object();
-                                            if (object.value("t").toString() != "o") {
-                                                return;
-                                            }
-                                            const QByteArray bytes =
-                                                QByteArray::fromBase64(object.value("d").toString().toLatin1());
-                                            Output += bytes;
-                                            FrameSizes.append(bytes.size());
-                                            ++Frames;
-                                            if (Acknowledge) {
-                                                AcknowledgeAll();
-                                            }
-                                        });
+        m_connection = QObject::connect(
+            page.Bridge(), &App::Pages::ConsoleBridgeObject::messageToClient, [this](const QString& message) {
+                Messages.append(message);
+                const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+                if (object.value("t").toString() != "o") {
+                    return;
+                }
+                const QByteArray bytes = QByteArray::fromBase64(object.value("d").toString().toLatin1());
+                Output += bytes;
+                FrameSizes.append(bytes.size());
+                ++Frames;
+                if (Acknowledge) {
+                    AcknowledgeAll();
+                }
+            });
         // A loaded client says something first; the page holds its output until then.
         Send(QStringLiteral(R"({"t":"hello"})"));
     }

@@ -33,7 +33,8 @@ public:
         co_return Core::Tls::TlsProbeResult{};
     }
     QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Core::Endpoints::EndpointConfig, std::int32_t vmId,
-                                                                 QString vmName, Core::Async::CancellationToken) override
+                                                                 QString vmName,
+                                                                 Core::Async::CancellationToken) override
     {
         Requests.append(QStringLiteral("%1 %2").arg(vmId).arg(vmName));
         // A copy: QCoro 0.8 moves from an lvalue that is co_returned.
@@ -49,8 +50,8 @@ protected:
     {
         Endpoint.Id = QUuid::createUuid();
         Tickets.Answer = EsxiWebMksTicketResult::Ok({QStringLiteral("127.0.0.1"), Server.Port(), Ticket});
-        Stores.SetCertificatePin(Endpoint.Id, Core::Tls::CertificateFingerprint::Compute(
-                                                  Tests::SharedLocalAuthority().Server.Certificate));
+        Stores.SetCertificatePin(
+            Endpoint.Id, Core::Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Server.Certificate));
     }
 
     std::unique_ptr<EsxiConsoleViewModel> Page()
@@ -103,19 +104,19 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         const char* text;
     };
     const Case cases[] = {
-        {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false,
-         Tone::Danger, "No such machine"},
+        {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false, Tone::Danger,
+         "No such machine"},
         {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
          Tone::Warning, "Certificate differs"},
-        {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false,
-         Tone::Danger, "The connection failed."},
+        {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false, Tone::Danger,
+         "The connection failed."},
         {"socket mismatch", Tickets.Answer, true, Tone::Warning, nullptr},
     };
     for (const auto& c : cases) {
         Tickets.Answer = c.answer;
         if (c.wrongPin) {
-            Stores.SetCertificatePin(Endpoint.Id,
-                                     QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+            Stores.SetCertificatePin(
+                Endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
         }
         auto page = Page();
         Core::Async::WaitFor(page->ConnectAsync());

@@ -105,7 +105,8 @@ TEST_F(ProxmoxConsolePageTest, TicketAndCertificateFailures)
     Server->SetConsoleScript(EchoingTerminal);
     {
         // The node's certificate is not the pinned one.
-        Stores.SetCertificatePin(Node.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+        Stores.SetCertificatePin(Node.Id,
+                                 QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
         auto page = Page();
         ConsoleTestClient client(*page);
         Core::Async::WaitFor(page->ConnectAsync());
@@ -187,7 +188,8 @@ TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
     const int framesBefore = client.Frames;
 
     client.Type(QStringLiteral("yes\r"));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->PendingOutputBytes() > ProxmoxLxcConsoleViewModel::LowWatermark; }, 10000));
+    ASSERT_TRUE(
+        Tests::PumpUntil([&] { return page->PendingOutputBytes() > ProxmoxLxcConsoleViewModel::LowWatermark; }, 10000));
     Tests::Pump(1000);
     const qsizetype held = page->PendingOutputBytes();
     const qsizetype shown = client.Output.size();
@@ -225,7 +227,8 @@ TEST_F(ProxmoxConsolePageTest, AnEndWhileReadingIsPausedComesAfterTheOutput)
     ConsoleTestClient client(*page, /*acknowledge=*/false);
     Core::Async::WaitFor(page->ConnectAsync());
     ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
-    ASSERT_TRUE(Tests::PumpUntil([&] { return Server->Consoles().value(0) && Server->Consoles()[0]->Messages.size() == 1; }));
+    ASSERT_TRUE(
+        Tests::PumpUntil([&] { return Server->Consoles().value(0) && Server->Consoles()[0]->Messages.size() == 1; }));
     const auto console = Server->Consoles()[0];
 
     const QByteArray chunk(16 * 1024, 'x');
@@ -233,7 +236,8 @@ TEST_F(ProxmoxConsolePageTest, AnEndWhileReadingIsPausedComesAfterTheOutput)
     for (qint64 i = 0; i < chunks; ++i) {
         console->SendBinary(chunk);
     }
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->PendingOutputBytes() + client.Output.size() >= chunks * chunk.size(); }));
+    ASSERT_TRUE(
+        Tests::PumpUntil([&] { return page->PendingOutputBytes() + client.Output.size() >= chunks * chunk.size(); }));
     // Reading has paused: the tail and the end reach the connection, not the page.
     console->SendBinary("tail");
     console->Disconnect();
@@ -274,7 +278,8 @@ TEST_F(ProxmoxConsolePageTest, TerminalClientTalksToTheContainerShell)
         console.Run(QStringLiteral("term.resize(100, 30); 0"));
         console.Run(QStringLiteral("term.input('stty size\\r', true); 0"));
         EXPECT_TRUE(console.WaitForScreen(QStringLiteral("30 100"))) << console.Screen().toStdString();
-        console.Run(QStringLiteral("term.input(\"printf 'h\\\\303'; sleep 0.3; printf '\\\\251llo-%s\\\\n' ok\\r\", true); 0"));
+        console.Run(
+            QStringLiteral("term.input(\"printf 'h\\\\303'; sleep 0.3; printf '\\\\251llo-%s\\\\n' ok\\r\", true); 0"));
         EXPECT_TRUE(console.WaitForScreen(QStringLiteral("h\u00e9llo-ok"))) << console.Screen().toStdString();
         console.Run(QStringLiteral("term.input('echo \\u00fcber-$((6*7))\\r', true); 0"));
         EXPECT_TRUE(console.WaitForScreen(QStringLiteral("\u00fcber-42"))) << console.Screen().toStdString();

@@ -35,7 +35,10 @@ protected:
         return std::make_unique<ProxmoxVncConsoleViewModel>(Node, 100, QStringLiteral("vm100"), Pve(), Trust);
     }
 
-    QStringList Starts(const ConsoleTestClient& client) const { return client.Messages.filter(QStringLiteral("\"start\"")); }
+    QStringList Starts(const ConsoleTestClient& client) const
+    {
+        return client.Messages.filter(QStringLiteral("\"start\""));
+    }
 
     Core::Endpoints::EndpointConfig Node;
 };
@@ -96,8 +99,9 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
 
     console->SendBinary(QByteArray("RFB 003.008\n"));
     EXPECT_TRUE(client.WaitForOutput("RFB 003.008\n"));
-    for (const char* message : {R"({"t":"data","d":"AAEC/w=="})", R"({"t":"data","d":"!!"})", R"({"t":"data","d":null})",
-                                R"({"t":"data","d":"AQ"})", "garbage", R"({"t":"data","d":"Aw=="})"}) {
+    for (const char* message :
+         {R"({"t":"data","d":"AAEC/w=="})", R"({"t":"data","d":"!!"})", R"({"t":"data","d":null})",
+          R"({"t":"data","d":"AQ"})", "garbage", R"({"t":"data","d":"Aw=="})"}) {
         client.Send(QString::fromLatin1(message));
     }
     ASSERT_TRUE(Tests::PumpUntil([&] { return console->Messages.size() == 3; }));
@@ -109,8 +113,7 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
         Tone color;
     };
     const Case cases[] = {
-        {R"({"t":"status","d":"error","m":"Authentication failed"})", "Authentication failed",
-         Tone::Danger},
+        {R"({"t":"status","d":"error","m":"Authentication failed"})", "Authentication failed", Tone::Danger},
         {R"({"t":"status","d":"closed"})", "The session was closed.", Tone::Neutral},
         {R"({"t":"status","d":"error","m":null})", "The connection failed.", Tone::Danger},
         {R"({"t":"status","d":"other","m":"x"})", "The connection failed.", Tone::Danger},
@@ -137,7 +140,8 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
 
 TEST_F(ProxmoxVncPageTest, FailuresLeaveNoSession)
 {
-    Stores.SetCertificatePin(Node.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    Stores.SetCertificatePin(Node.Id,
+                             QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
     auto page = Page();
     ConsoleTestClient client(*page);
     client.Send(QStringLiteral(R"({"t":"ready"})"));

@@ -124,8 +124,8 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
          Tone::Danger, 0},
         {"identity without credential", [](auto& t) { t.Endpoint.Auth.CredentialId.reset(); }, identityRequired,
          Tone::Danger, 0},
-        {"unknown credential", [](auto& t) { t.Endpoint.Auth.CredentialId = QUuid::createUuid(); },
-         identityRequired, Tone::Danger, 0},
+        {"unknown credential", [](auto& t) { t.Endpoint.Auth.CredentialId = QUuid::createUuid(); }, identityRequired,
+         Tone::Danger, 0},
         {"identity without password",
          [](auto& t) {
              t.Identity.Password.clear();
@@ -137,18 +137,21 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::TimedOut,
                                QStringLiteral("OperationCanceledError: The operation was canceled.")};
          },
-         QStringLiteral("The RDP server did not present its certificate within 8 seconds."),
-         Tone::Danger, 1},
+         QStringLiteral("The RDP server did not present its certificate within 8 seconds."), Tone::Danger, 1},
         {"probe refused",
          [](auto& t) {
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("SocketError: Connection refused")};
          },
          QStringLiteral("SocketError: Connection refused"), Tone::Danger, 1},
         {"probe without message",
-         [](auto& t) { t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt}; },
+         [](auto& t) {
+             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
+         },
          QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
         {"success without fingerprint",
-         [](auto& t) { t.Probe.Answer = {std::nullopt, TlsProbeStatus::Success, std::nullopt}; },
+         [](auto& t) {
+             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Success, std::nullopt};
+         },
          QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
         {"trust declined", [](auto& t) { t.Answers.Accept = false; },
          QStringLiteral("Not trusted: nothing was sent and nothing is kept."), Tone::Neutral, 1},
@@ -328,7 +331,9 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     client.Send(QStringLiteral(R"({"t":"data","d":"***"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The data is not valid Base64."));
     Tests::Pump(20);
-    EXPECT_TRUE(Typed(client, QStringLiteral("debug")).last().contains(QStringLiteral("FormatError: The data is not valid Base64.")));
+    EXPECT_TRUE(Typed(client, QStringLiteral("debug"))
+                    .last()
+                    .contains(QStringLiteral("FormatError: The data is not valid Base64.")));
 
     const int debugs = Typed(client, QStringLiteral("debug")).size();
     client.Send(QStringLiteral(R"({"t":"data","d":null})"));
@@ -361,8 +366,8 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     client.Send(QStringLiteral(R"({"t":"paste-req"})"));
     page->pasteClipboard();
     EXPECT_EQ(Typed(client, QStringLiteral("paste")),
-              QStringList(2, QStringLiteral(R"({"t":"paste","d":"h)") + QStringLiteral("\u00e9")
-                                 + QStringLiteral(R"(llo \"quoted\""})")));
+              QStringList(2, QStringLiteral(R"({"t":"paste","d":"h)") + QStringLiteral("\u00e9") +
+                                 QStringLiteral(R"(llo \"quoted\""})")));
 
     client.Send(QStringLiteral(R"({"t":"close"})"));
     EXPECT_FALSE(page->HasSession());
@@ -447,7 +452,8 @@ TEST_F(RdpConsoleRelayTest, AnswersTheRequestThenRelaysBothWays)
     EXPECT_FALSE(Typed(client, QStringLiteral("debug")).join(QLatin1Char('\n')).contains(Identity.Password));
 
     Listener->CloseClient();
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusText() == QStringLiteral("The remote desktop session was closed."); }));
+    ASSERT_TRUE(Tests::PumpUntil(
+        [&] { return page->StatusText() == QStringLiteral("The remote desktop session was closed."); }));
     EXPECT_TRUE(client.Messages.contains(QStringLiteral(R"({"t":"closed"})")));
 }
 

@@ -113,8 +113,8 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
         << console.Run(QStringLiteral("window.rdpLog.join('\\n')")).toString().toStdString() << "\n"
         << server->Output().toStdString();
     EXPECT_TRUE(page->IsRelaying());
-    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; },
-                                 20000))
+    EXPECT_TRUE(
+        Tests::PumpUntil([&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; }, 20000))
         << console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt();
 
     // Fitted, the whole desktop is inside the view.
@@ -123,19 +123,22 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
       const box = canvas.getBoundingClientRect();
       return [box.left, box.top, box.right, box.bottom, window.innerWidth, window.innerHeight].map(Math.round).join(' ');
     })())");
-    EXPECT_TRUE(Tests::PumpUntil([&] {
-        const QStringList v = console.Run(fits).toString().split(QLatin1Char(' '));
-        return v.size() == 6 && v[0].toInt() >= 0 && v[1].toInt() >= 0 && v[2].toInt() <= v[4].toInt()
-               && v[3].toInt() <= v[5].toInt() && v[2].toInt() - v[0].toInt() > 100;
-    }, 5000)) << console.Run(fits).toString().toStdString();
+    EXPECT_TRUE(Tests::PumpUntil(
+        [&] {
+            const QStringList v = console.Run(fits).toString().split(QLatin1Char(' '));
+            return v.size() == 6 && v[0].toInt() >= 0 && v[1].toInt() >= 0 && v[2].toInt() <= v[4].toInt() &&
+                   v[3].toInt() <= v[5].toInt() && v[2].toInt() - v[0].toInt() > 100;
+        },
+        5000))
+        << console.Run(fits).toString().toStdString();
 
     // The commands reach the client: actual size shows the desktop's own
     // pixels; the keys and the click leave the session running. (Paste is
     // left out: the shadow server drops a session whose client announces
     // clipboard data.)
-    const QString width = QStringLiteral(
-        "Math.round(document.querySelector('iron-remote-desktop').shadowRoot.querySelector('canvas')"
-        ".getBoundingClientRect().width)");
+    const QString width =
+        QStringLiteral("Math.round(document.querySelector('iron-remote-desktop').shadowRoot.querySelector('canvas')"
+                       ".getBoundingClientRect().width)");
     const int fitted = console.Run(width).toInt();
     page->resetZoom();
     EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == 800; }, 5000))
@@ -147,12 +150,13 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
     // Ctrl+V asks the page for the device clipboard first; with nothing on
     // it, the keys go on to the desktop as typed.
     QGuiApplication::clipboard()->clear();
-    console.Run(QStringLiteral("window.rdpClient.ctrlV = () => window.rdpLog.push('ctrl+v');"
-                               "window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyV', key: 'v', ctrlKey: true}));"
-                               "0"));
+    console.Run(
+        QStringLiteral("window.rdpClient.ctrlV = () => window.rdpLog.push('ctrl+v');"
+                       "window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyV', key: 'v', ctrlKey: true}));"
+                       "0"));
     EXPECT_TRUE(Tests::PumpUntil([&] {
-        return console.Run(QStringLiteral("window.rdpLog[window.rdpLog.length - 1]")).toString()
-               == QStringLiteral("ctrl+v");
+        return console.Run(QStringLiteral("window.rdpLog[window.rdpLog.length - 1]")).toString() ==
+               QStringLiteral("ctrl+v");
     }));
     Tests::Pump(300);
     EXPECT_EQ(console.Run(QStringLiteral("window.rdpState")).toString(), QStringLiteral("connected"))
@@ -218,7 +222,8 @@ TEST(RdpConsoleWebTest, ClientConnectsAgainWhenThePageShowsAgain)
     RdpWebBed bed(server->Port());
     auto navigator = Tests::MakeNavigator();
     navigator.SetWindowShown(true);
-    auto* page = static_cast<RdpConsoleViewModel*>(navigator.Push(bed.Page({QSize(800, 600), std::nullopt, std::nullopt})));
+    auto* page =
+        static_cast<RdpConsoleViewModel*>(navigator.Push(bed.Page({QSize(800, 600), std::nullopt, std::nullopt})));
     Tests::WebConsole console(*page);
     ASSERT_TRUE(console.View);
     const auto state = [&] { return console.Run(QStringLiteral("window.rdpState || ''")).toString(); };
@@ -229,10 +234,11 @@ TEST(RdpConsoleWebTest, ClientConnectsAgainWhenThePageShowsAgain)
 
     for (const int coveredFor : {300, 0}) {
         // What the first run drew is wiped, so that a drawn desktop is the new run's.
-        console.Run(QStringLiteral("window.rdpState = 'covered';"
-                                   "(function () { const c = document.querySelector('iron-remote-desktop')"
-                                   ".shadowRoot.querySelector('canvas'); c.getContext('2d').clearRect(0, 0, c.width, c.height); })();"
-                                   "0"));
+        console.Run(QStringLiteral(
+            "window.rdpState = 'covered';"
+            "(function () { const c = document.querySelector('iron-remote-desktop')"
+            ".shadowRoot.querySelector('canvas'); c.getContext('2d').clearRect(0, 0, c.width, c.height); })();"
+            "0"));
         navigator.Push(std::make_unique<Tests::EmptyRootPage>());
         Tests::Pump(coveredFor);
         navigator.Pop();
@@ -241,8 +247,8 @@ TEST(RdpConsoleWebTest, ClientConnectsAgainWhenThePageShowsAgain)
             << console.Run(QStringLiteral("window.rdpLog.join('\\n')")).toString().toStdString() << "\n"
             << server->Output().toStdString();
         EXPECT_TRUE(page->IsRelaying());
-        EXPECT_TRUE(Tests::PumpUntil(
-            [&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; }, 20000))
+        EXPECT_TRUE(
+            Tests::PumpUntil([&] { return console.Run(QString::fromLatin1(DrawnPixelsScript)).toInt() > 1000; }, 20000))
             << coveredFor;
         Tests::Pump(300);
         EXPECT_TRUE(page->StatusText().isEmpty()) << page->StatusText().toStdString();

@@ -207,8 +207,7 @@ TEST(SshConsolePageTest, PushAndPopLeavesNoSessionBehind)
         navigator.Pop();
         Tests::Pump(20);
     }
-    EXPECT_TRUE(Tests::PumpUntil([&] { return Tests::SshdChildren(*sshd) == 0; }, 15000))
-        << Tests::SshdChildren(*sshd);
+    EXPECT_TRUE(Tests::PumpUntil([&] { return Tests::SshdChildren(*sshd) == 0; }, 15000)) << Tests::SshdChildren(*sshd);
 }
 
 // A client that falls behind: the page holds its output to a few frames

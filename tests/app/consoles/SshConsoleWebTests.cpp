@@ -38,7 +38,8 @@ TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
     console.Run(QStringLiteral("term.resize(100, 30); 0"));
     console.Run(QStringLiteral("term.input('stty size\\r', true); 0"));
     EXPECT_TRUE(console.WaitForScreen(QStringLiteral("30 100")));
-    console.Run(QStringLiteral("term.input(\"printf 'h\\\\303'; sleep 0.3; printf '\\\\251llo-%s\\\\n' ok\\r\", true); 0"));
+    console.Run(
+        QStringLiteral("term.input(\"printf 'h\\\\303'; sleep 0.3; printf '\\\\251llo-%s\\\\n' ok\\r\", true); 0"));
     EXPECT_TRUE(console.WaitForScreen(QStringLiteral("h\u00e9llo-ok"))) << console.Screen().toStdString();
 
     // Zoom goes to the client, which reports the size it now uses.

@@ -34,7 +34,8 @@ TEST(TerminalClient, RowsAreTallEnoughForUnderscores)
         [&] { return console.Run(QStringLiteral("!!document.querySelector('.xterm-rows > div span')")).toBool(); },
         10000));
 
-    const QJsonObject measured = QJsonDocument::fromJson(console.Run(QStringLiteral(R"((function () {
+    const QJsonObject measured = QJsonDocument::fromJson(console
+                                                             .Run(QStringLiteral(R"((function () {
         const row = document.querySelector('.xterm-rows > div');
         const style = getComputedStyle(row);
         const context = document.createElement('canvas').getContext('2d');
@@ -46,7 +47,10 @@ TEST(TerminalClient, RowsAreTallEnoughForUnderscores)
             ascent: underscore.fontBoundingBoxAscent,
             descent: underscore.fontBoundingBoxDescent,
             underscoreDescent: underscore.actualBoundingBoxDescent });
-    })())")).toString().toUtf8()).object();
+    })())"))
+                                                             .toString()
+                                                             .toUtf8())
+                                     .object();
     ASSERT_FALSE(measured.isEmpty());
 
     const double rowHeight = measured[QStringLiteral("rowHeight")].toDouble();

@@ -73,7 +73,8 @@ TEST_F(BottomTabBarTests, HighlightsOnlyTheActiveSegmentAndNeverTheSearchButton)
         const char* Highlighted;
     };
     // A fresh bar shows the dashboard; a value outside 0..2 highlights nothing.
-    const Case cases[] = {{-1, nullptr}, {1, "toolsSegment"}, {2, "settingsSegment"}, {7, nullptr}, {0, "dashboardSegment"}};
+    const Case cases[] = {
+        {-1, nullptr}, {1, "toolsSegment"}, {2, "settingsSegment"}, {7, nullptr}, {0, "dashboardSegment"}};
     expect("dashboardSegment", accent);
     for (const auto& one : cases) {
         if (one.ActiveTab >= 0) {

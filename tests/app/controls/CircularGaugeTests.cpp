@@ -45,9 +45,12 @@ TEST_F(CircularGaugeTests, SeverityRampBlendsSuccessWarningAndDangerByThreshold)
         QColor Expected;
     };
     const Case light[] = {
-        {0, PaletteColor(u"SuccessLight")},     {70, PaletteColor(u"SuccessLight")},
-        {75, blend(u"SuccessLight", u"WarningLight")}, {80, PaletteColor(u"WarningLight")},
-        {85, blend(u"WarningLight", u"DangerLight")},  {90, PaletteColor(u"DangerLight")},
+        {0, PaletteColor(u"SuccessLight")},
+        {70, PaletteColor(u"SuccessLight")},
+        {75, blend(u"SuccessLight", u"WarningLight")},
+        {80, PaletteColor(u"WarningLight")},
+        {85, blend(u"WarningLight", u"DangerLight")},
+        {90, PaletteColor(u"DangerLight")},
         {100, PaletteColor(u"DangerLight")},
     };
     for (const auto& one : light) {

@@ -17,14 +17,10 @@ TEST(DisplayFormatTests, BytesAdaptiveHasOnlyGigabyteAndMegabyteTiers)
         const char* Text;
     };
     const Case cases[] = {
-        {1073741824, "1.0 GB"},
-        {1073741823, "1024.0 MB"}, // just under 1024, rounded by the one-decimal format
-        {1610612736, "1.5 GB"},
-        {0, "0.0 MB"},
-        {500, "0.0 MB"},
-        {1572864, "1.5 MB"},
-        {-1048576, "-1.0 MB"},
-        {5497558138880, "5120.0 GB"},
+        {1073741824, "1.0 GB"}, {1073741823, "1024.0 MB"}, // just under 1024, rounded by the one-decimal format
+        {1610612736, "1.5 GB"}, {0, "0.0 MB"},
+        {500, "0.0 MB"},        {1572864, "1.5 MB"},
+        {-1048576, "-1.0 MB"},  {5497558138880, "5120.0 GB"},
     };
     for (const auto& one : cases) {
         EXPECT_EQ(DisplayFormat::BytesAdaptive(one.Bytes, English), QString::fromLatin1(one.Text)) << one.Bytes;
@@ -38,11 +34,12 @@ TEST(DisplayFormatTests, RateScalesAtPowersOfTwo)
         const char* Text;
     };
     const Case cases[] = {
-        {1024, "1.0KB/s"},   {1023.9, "1024B/s"}, {512, "512B/s"},       {0, "0B/s"},
-        {1048576, "1.0MB/s"}, {1048575, "1024.0KB/s"}, {3.5 * 1048576, "3.5MB/s"},
+        {1024, "1.0KB/s"},       {1023.9, "1024B/s"},        {512, "512B/s"}, {0, "0B/s"}, {1048576, "1.0MB/s"},
+        {1048575, "1024.0KB/s"}, {3.5 * 1048576, "3.5MB/s"},
     };
     for (const auto& one : cases) {
-        EXPECT_EQ(DisplayFormat::Rate(one.BytesPerSecond, English), QString::fromLatin1(one.Text)) << one.BytesPerSecond;
+        EXPECT_EQ(DisplayFormat::Rate(one.BytesPerSecond, English), QString::fromLatin1(one.Text))
+            << one.BytesPerSecond;
     }
 }
 
@@ -68,14 +65,8 @@ TEST(DisplayFormatTests, UptimeTruncatesToTheTwoLargestUnits)
         const char* Text;
     };
     const Case cases[] = {
-        {24h, "1 d, 0 h"},
-        {25h + 59min, "1 d, 1 h"},
-        {49h + 30min, "2 d, 1 h"},
-        {59min + 59s, "59 min"},
-        {30s, "0 min"},
-        {1h, "1h 0 min"},
-        {23h + 59min + 59s, "23h 59 min"},
-        {0ms, "0 min"},
+        {24h, "1 d, 0 h"}, {25h + 59min, "1 d, 1 h"}, {49h + 30min, "2 d, 1 h"},         {59min + 59s, "59 min"},
+        {30s, "0 min"},    {1h, "1h 0 min"},          {23h + 59min + 59s, "23h 59 min"}, {0ms, "0 min"},
     };
     for (const auto& one : cases) {
         EXPECT_EQ(DisplayFormat::Uptime(one.Uptime), QString::fromLatin1(one.Text)) << one.Uptime.count();

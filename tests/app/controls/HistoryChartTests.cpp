@@ -89,7 +89,8 @@ TEST(HistoryChartTests, ViewsTakeSamplesFromGadgetsOrMarkupMaps)
 {
     LoadHistoryChartView load;
     EXPECT_EQ(load.implicitHeight(), 140);
-    load.setSamples({QVariantMap{{QStringLiteral("oneMin"), 1.5}, {QStringLiteral("fiveMin"), 1.0},
+    load.setSamples({QVariantMap{{QStringLiteral("oneMin"), 1.5},
+                                 {QStringLiteral("fiveMin"), 1.0},
                                  {QStringLiteral("fifteenMin"), 0.5}},
                      QVariant::fromValue(LoadSample{2, 3, 4})});
     EXPECT_EQ(load.Samples(), (QList<LoadSample>{{1.5, 1.0, 0.5}, {2, 3, 4}}));

@@ -34,8 +34,7 @@ TEST(SemanticColorsTests, EachReadFollowsTheAppearanceInForce)
     const Case cases[] = {
         {ThemeController::Mode::Light, u"AccentLight", u"SuccessLight", u"WarningLight", u"DangerLight",
          u"TextPrimaryLight"},
-        {ThemeController::Mode::Dark, u"AccentDark", u"SuccessDark", u"WarningDark", u"DangerDark",
-         u"TextPrimaryDark"},
+        {ThemeController::Mode::Dark, u"AccentDark", u"SuccessDark", u"WarningDark", u"DangerDark", u"TextPrimaryDark"},
     };
     for (const auto& one : cases) {
         controller->setMode(one.Mode);

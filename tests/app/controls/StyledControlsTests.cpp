@@ -220,8 +220,8 @@ TEST_F(StyledControlsTests, KeyboardMovesPickersTabsAndRefreshes)
     Press(datePicker, Qt::Key_Down);
     EXPECT_EQ(datePicker->property("date").toDate(), QDate(2027, 1, 2));
     Press(datePicker, Qt::Key_Return);
-    EXPECT_TRUE(datePicker->property("popup").value<QObject*>()->property("opened").toBool()
-                || datePicker->property("popup").value<QObject*>()->property("visible").toBool());
+    EXPECT_TRUE(datePicker->property("popup").value<QObject*>()->property("opened").toBool() ||
+                datePicker->property("popup").value<QObject*>()->property("visible").toBool());
 
     // The time wraps round midnight.
     auto* timePicker = Control("timePicker");

@@ -52,7 +52,7 @@ public:
     qint64 BytesSent = 0;
 
     QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
-                                                               Core::Async::CancellationToken token) override
+                                                              Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         Listed.append(path);

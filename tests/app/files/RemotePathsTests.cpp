@@ -11,7 +11,8 @@ using App::Pages::Files::RemotePaths;
 TEST(RemotePathsTest, JoinsAndClimbs)
 {
     EXPECT_EQ(RemotePaths::Child(QStringLiteral("/"), QStringLiteral("docs")), QStringLiteral("/docs"));
-    EXPECT_EQ(RemotePaths::Child(QStringLiteral("/docs/2024"), QStringLiteral("r.txt")), QStringLiteral("/docs/2024/r.txt"));
+    EXPECT_EQ(RemotePaths::Child(QStringLiteral("/docs/2024"), QStringLiteral("r.txt")),
+              QStringLiteral("/docs/2024/r.txt"));
     const std::pair<const char*, const char*> parents[] = {
         {"/docs", "/"}, {"/docs/2024", "/docs"}, {"/docs/2024/", "/docs"}, {"//", "/"}, {"/a/b/c", "/a/b"}, {"a", "/"},
     };
@@ -37,7 +38,8 @@ TEST(RemotePathsTest, LocalNamesNeverLeaveTheFolder)
     }
 
     QTemporaryDir folder;
-    EXPECT_EQ(RemotePaths::FreeLocalPath(folder.path(), QStringLiteral("a.tar.gz")), folder.filePath(QStringLiteral("a.tar.gz")));
+    EXPECT_EQ(RemotePaths::FreeLocalPath(folder.path(), QStringLiteral("a.tar.gz")),
+              folder.filePath(QStringLiteral("a.tar.gz")));
     Tests::WriteAll(folder.filePath(QStringLiteral("a.tar.gz")), "x");
     Tests::WriteAll(folder.filePath(QStringLiteral("a (2).tar.gz")), "x");
     EXPECT_EQ(RemotePaths::FreeLocalPath(folder.path(), QStringLiteral("a.tar.gz")),
@@ -47,8 +49,16 @@ TEST(RemotePathsTest, LocalNamesNeverLeaveTheFolder)
 TEST(RemotePathsTest, PortsAndTextNames)
 {
     const std::pair<const char*, std::optional<int>> ports[] = {
-        {"", 22}, {"  ", 22}, {" 2222 ", 2222}, {"1", 1}, {"65535", 65535},
-        {"0", std::nullopt}, {"-5", std::nullopt}, {"65536", std::nullopt}, {"70000", std::nullopt}, {"abc", std::nullopt},
+        {"", 22},
+        {"  ", 22},
+        {" 2222 ", 2222},
+        {"1", 1},
+        {"65535", 65535},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"65536", std::nullopt},
+        {"70000", std::nullopt},
+        {"abc", std::nullopt},
     };
     for (const auto& [text, port] : ports) {
         EXPECT_EQ(RemotePaths::ParsePort(QString::fromLatin1(text), 22), port) << text;

@@ -151,7 +151,8 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     auto& page = Open();
     RunAnswering(bed, page.BrowseAsync(), true);
     auto& rows = *page.Entries();
-    ASSERT_EQ(RowNames(rows), (QStringList{QStringLiteral("etc"), QStringLiteral("notes.txt"), QStringLiteral("photo.png")}));
+    ASSERT_EQ(RowNames(rows),
+              (QStringList{QStringLiteral("etc"), QStringLiteral("notes.txt"), QStringLiteral("photo.png")}));
     EXPECT_FALSE(page.UpEnabled());
     EXPECT_EQ(rows.data(rows.index(0), RemoteEntryListModel::SizeTextRole).toString(), QString());
     EXPECT_EQ(rows.data(rows.index(1), RemoteEntryListModel::SizeTextRole).toString(), QStringLiteral("12 bytes"));
@@ -246,7 +247,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     sftp.TransferHeld.Closed = false;
     sftp.TransferHeld.ReleaseOne();
     ASSERT_TRUE(Eventually([&] { return !page.IsTransferring(); }));
-    EXPECT_EQ(page.StatusText(), Str("files.uploadDone", {QStringLiteral("first.bin"), QStringLiteral("/up/first.bin")}));
+    EXPECT_EQ(page.StatusText(),
+              Str("files.uploadDone", {QStringLiteral("first.bin"), QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(sftp.Files.value(QStringLiteral("/up/first.bin")), QByteArray("first"));
 
     sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};

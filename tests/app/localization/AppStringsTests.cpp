@@ -39,17 +39,15 @@ TEST_F(AppStringsTest, LooksUpAlongTheFallbackChain)
         const char* expected;
     };
     const Case cases[] = {
-        {"en", "tab.settings", "Settings"},
-        {"de", "tab.settings", "Einstellungen"},
-        {"de_CH", "tab.settings", "Einstellungen"},
-        {"de-AT", "tab.tools", "Werkzeuge"},
-        {"xx", "tab.settings", "Settings"},
-        {"", "tab.settings", "Settings"},
+        {"en", "tab.settings", "Settings"},         {"de", "tab.settings", "Einstellungen"},
+        {"de_CH", "tab.settings", "Einstellungen"}, {"de-AT", "tab.tools", "Werkzeuge"},
+        {"xx", "tab.settings", "Settings"},         {"", "tab.settings", "Settings"},
         {"de", "no.such.key", "no.such.key"},
     };
     for (const auto& c : cases) {
         AppStrings::Apply(QString::fromLatin1(c.culture));
-        EXPECT_EQ(AppStrings::Get(QString::fromLatin1(c.key)), QString::fromUtf8(c.expected)) << c.culture << " " << c.key;
+        EXPECT_EQ(AppStrings::Get(QString::fromLatin1(c.key)), QString::fromUtf8(c.expected))
+            << c.culture << " " << c.key;
     }
 }
 
@@ -110,10 +108,9 @@ TEST_F(AppStringsTest, PluralFormsFollowTheLanguageAndTheCount)
         const char* expected;
     };
     const Case cases[] = {
-        {"en", 1, "1 core"},      {"en", 0, "0 cores"},       {"en", 2, "2 cores"},
-        {"en", -1, "-1 cores"},   {"en", 1234, "1,234 cores"}, {"de", 1, "1 Kern"},
-        {"de", 0, "0 Kerne"},     {"de", 1234, "1.234 Kerne"}, {"de_AT", 1, "1 Kern"},
-        {"xx", 1, "1 core"},
+        {"en", 1, "1 core"},         {"en", 0, "0 cores"}, {"en", 2, "2 cores"}, {"en", -1, "-1 cores"},
+        {"en", 1234, "1,234 cores"}, {"de", 1, "1 Kern"},  {"de", 0, "0 Kerne"}, {"de", 1234, "1.234 Kerne"},
+        {"de_AT", 1, "1 Kern"},      {"xx", 1, "1 core"},
     };
     QmlStrings strings;
     for (const auto& c : cases) {

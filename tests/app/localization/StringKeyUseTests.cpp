@@ -48,8 +48,9 @@ QList<Use> UsesInSources(const QSet<QString>& families)
     static const QRegularExpression literal(QStringLiteral(R"(["']([a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+)["'])"));
     const QString root = QStringLiteral(TOLLGARD_SOURCE_DIR "/app");
     QList<Use> uses;
-    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
-                       QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(
+        root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
+        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         const QString where = path.mid(root.size() - 3);
@@ -103,8 +104,8 @@ TEST(StringKeyUse, EveryUsedKeyIsInEveryTableAndEveryKeyIsUsed)
         used.insert(use.Key);
         for (const auto& language : AppStrings::Languages) {
             const auto value = tables[language].value(use.Key);
-            const std::string context = use.Key.toStdString() + " (" + use.Where.toStdString() + ") in "
-                                        + language.toStdString();
+            const std::string context =
+                use.Key.toStdString() + " (" + use.Where.toStdString() + ") in " + language.toStdString();
             EXPECT_FALSE(value.isUndefined()) << "missing: " << context;
             if (use.Kind == Lookup::Text) {
                 EXPECT_TRUE(value.isUndefined() || value.isString()) << "plural forms looked up as a text: " << context;
@@ -116,8 +117,8 @@ TEST(StringKeyUse, EveryUsedKeyIsInEveryTableAndEveryKeyIsUsed)
     for (const auto& language : AppStrings::Languages) {
         const QJsonObject& table = tables[language];
         for (auto it = table.begin(); it != table.end(); ++it) {
-            EXPECT_TRUE(used.contains(it.key())) << "unused: " << it.key().toStdString() << " in "
-                                                 << language.toStdString();
+            EXPECT_TRUE(used.contains(it.key()))
+                << "unused: " << it.key().toStdString() << " in " << language.toStdString();
             if (!it.value().isObject()) {
                 continue;
             }
@@ -128,8 +129,8 @@ TEST(StringKeyUse, EveryUsedKeyIsInEveryTableAndEveryKeyIsUsed)
                 needed.insert(AppStrings::PluralCategory(language, count));
             }
             for (const QString& form : needed) {
-                EXPECT_TRUE(forms.value(form).isString())
-                    << it.key().toStdString() << " in " << language.toStdString() << " lacks the form " << form.toStdString();
+                EXPECT_TRUE(forms.value(form).isString()) << it.key().toStdString() << " in " << language.toStdString()
+                                                          << " lacks the form " << form.toStdString();
             }
         }
     }

@@ -278,7 +278,8 @@ TEST(CredentialEditorTest, ManagerListsPreviewsWithoutSecrets)
     EditorBed bed;
     const IdentityCredential identity{QUuid::createUuid(), QStringLiteral("ops"), QStringLiteral("root"),
                                       QStringLiteral("hunter2")};
-    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"), QStringLiteral("root@pam!m=SECRET1234")};
+    const ApiKeyCredential token{QUuid::createUuid(), QStringLiteral("monitor"),
+                                 QStringLiteral("root@pam!m=SECRET1234")};
     const auto pair = Core::Ssh::SshKeyGenerator::Generate();
     const SshKeyCredential key{QUuid::createUuid(), QStringLiteral("deploy"), pair.PrivateKeySeed, pair.PublicKeyBytes};
     WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));

@@ -56,9 +56,8 @@ TEST(EndpointRowTest, SeverityThresholds)
         bool stripe;
     };
     const Case cases[] = {
-        {84.9, 10, Tone::Warning, true},      {85.0, 10, Tone::Danger, true},   {10, 85.0, Tone::Danger, true},
-        {50.0, 0, Tone::Warning, true},       {49.99, 49.99, Tone::Success, false},
-        {nan, 99, Tone::Success, false},
+        {84.9, 10, Tone::Warning, true}, {85.0, 10, Tone::Danger, true},       {10, 85.0, Tone::Danger, true},
+        {50.0, 0, Tone::Warning, true},  {49.99, 49.99, Tone::Success, false}, {nan, 99, Tone::Success, false},
     };
     for (const auto& c : cases) {
         EndpointRowViewModel row(Endpoint());
@@ -151,8 +150,8 @@ TEST(DashboardCardsTest, Texts)
     EXPECT_EQ(Cards::FormatStorageSummary(0, 0), Cards::MissingValue());
     EXPECT_EQ(Cards::FormatStorageSummary(GiB, 3 * GiB), "33% \u00B7 1.0 GB/3.0 GB");
     EXPECT_TRUE(Cards::FormatStorageSummary(4 * GiB, 2 * GiB).startsWith("200%"));
-    const auto sums = Cards::AggregateStorage({{QStringLiteral("a"), 50 * GiB, 100 * GiB},
-                                                {QStringLiteral("b"), 150 * GiB, 300 * GiB}});
+    const auto sums = Cards::AggregateStorage(
+        {{QStringLiteral("a"), 50 * GiB, 100 * GiB}, {QStringLiteral("b"), 150 * GiB, 300 * GiB}});
     EXPECT_EQ(sums, (std::pair<int64_t, int64_t>{200 * GiB, 400 * GiB}));
 
     Core::Host::HostSystemStats stats;
@@ -191,8 +190,9 @@ TEST(DashboardCardsTest, HostCard)
     stats.CpuUsagePercent = 12.5;
     stats.MemoryTotalBytes = 8 * GiB;
     stats.MemoryUsedBytes = 3 * GiB;
-    const auto card = Cards::HostCard(stats, std::chrono::milliseconds(40),
-                                      Fail<QList<Core::Docker::DockerContainerSummary>>(ConnectivityState::TrustMismatch));
+    const auto card =
+        Cards::HostCard(stats, std::chrono::milliseconds(40),
+                        Fail<QList<Core::Docker::DockerContainerSummary>>(ConnectivityState::TrustMismatch));
     EXPECT_EQ(card.RamPercent, 37.5);
     EXPECT_EQ(card.CpuPercent, 12.5);
     EXPECT_FALSE(card.HasLoadGauge);
@@ -238,8 +238,8 @@ TEST(DashboardCardsTest, HypervisorCards)
                   .StorageSummaryText,
               pve.StorageSummaryText);
 
-    const auto pbs = Cards::PbsCard(status, Ok(QList<Core::Proxmox::ProxmoxStorageSummary>{
-                                                {QStringLiteral("s"), GiB, 2 * GiB}}));
+    const auto pbs =
+        Cards::PbsCard(status, Ok(QList<Core::Proxmox::ProxmoxStorageSummary>{{QStringLiteral("s"), GiB, 2 * GiB}}));
     EXPECT_FALSE(pbs.ShowContainersSummary);
     EXPECT_FALSE(pbs.HasSwapSummary);
     EXPECT_EQ(pbs.SwapSummaryText, "0.0 MB/0.0 MB");

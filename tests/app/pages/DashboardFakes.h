@@ -43,7 +43,7 @@ public:
     Gate Held;
 
     Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
-                                                                        Core::Async::CancellationToken token) override
+                                                                          Core::Async::CancellationToken token) override
     {
         ++Calls;
         auto answer = Answer(endpoint);
@@ -57,7 +57,8 @@ public:
     Core::Monitoring::PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Core::Host::HostPowerAction,
                                                                Core::Async::CancellationToken) override
     {
-        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("no"));
+        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, {},
+                                                      QStringLiteral("no"));
     }
 };
 
@@ -76,27 +77,33 @@ public:
         Asked.append(endpoint.Url);
         const auto answer = AnswerFor ? AnswerFor(endpoint) : Answer;
         if (!answer) {
-            co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("docker: not found"));
+            co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {},
+                                         QStringLiteral("docker: not found"));
         }
         co_return Containers::Success(endpoint, *answer, QDateTime::currentDateTimeUtc());
     }
-    QCoro::Task<EndpointPollResult<QString>> StartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QString>> StartContainerAsync(EndpointConfig e, QString,
+                                                                 Core::Async::CancellationToken) override
     {
         co_return No(e);
     }
-    QCoro::Task<EndpointPollResult<QString>> StopContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QString>> StopContainerAsync(EndpointConfig e, QString,
+                                                                Core::Async::CancellationToken) override
     {
         co_return No(e);
     }
-    QCoro::Task<EndpointPollResult<QString>> RestartContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QString>> RestartContainerAsync(EndpointConfig e, QString,
+                                                                   Core::Async::CancellationToken) override
     {
         co_return No(e);
     }
-    QCoro::Task<EndpointPollResult<QString>> GetContainerLogsAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QString>> GetContainerLogsAsync(EndpointConfig e, QString,
+                                                                   Core::Async::CancellationToken) override
     {
         co_return No(e);
     }
-    QCoro::Task<EndpointPollResult<QString>> InspectContainerAsync(EndpointConfig e, QString, Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QString>> InspectContainerAsync(EndpointConfig e, QString,
+                                                                   Core::Async::CancellationToken) override
     {
         co_return No(e);
     }

@@ -109,7 +109,8 @@ TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
     ASSERT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
     EXPECT_TRUE(row->ShowGaugeRow());
     EXPECT_TRUE(row->HasLoadGauge());
-    EXPECT_EQ(row->Card()->CoresText, Nproc() == 1 ? QStringLiteral("1 core") : QStringLiteral("%1 cores").arg(Nproc()));
+    EXPECT_EQ(row->Card()->CoresText,
+              Nproc() == 1 ? QStringLiteral("1 core") : QStringLiteral("%1 cores").arg(Nproc()));
     EXPECT_TRUE(row->LatencyText().endsWith(" ms"));
     EXPECT_EQ(bed.dashboard->OnlineCount(), 2);
 
@@ -235,8 +236,8 @@ TEST(DashboardPeersTest, HiddenDashboardStopsPolling)
     Reply cluster{200, R"({"data":[{"type":"node","name":"pve1","local":1,"online":1}]})"};
     cluster.Delay = 1500ms;
     pve.SetRoute("GET", "/api2/json/cluster/status", cluster);
-    for (const char* path : {"/api2/json/nodes/pve1/status", "/api2/json/nodes/pve1/qemu",
-                             "/api2/json/nodes/pve1/lxc", "/api2/json/nodes/pve1/storage"}) {
+    for (const char* path : {"/api2/json/nodes/pve1/status", "/api2/json/nodes/pve1/qemu", "/api2/json/nodes/pve1/lxc",
+                             "/api2/json/nodes/pve1/storage"}) {
         pve.SetRoute("GET", path, Reply{200, ProxmoxFixture("pve-node-status.json")});
     }
     const auto node = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"), pve.BaseUrl(),
@@ -278,7 +279,8 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
     auto stopping = Tests::SshdFixture::Start(withTools);
     auto healthy = Tests::SshdFixture::Start(withTools);
     ASSERT_TRUE(hung && stopping && healthy);
-    hung->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\necho $$ >> %1\nexec sleep 300\n").arg(hungPids));
+    hung->WriteTool(QStringLiteral("docker"),
+                    QStringLiteral("#!/bin/sh\necho $$ >> %1\nexec sleep 300\n").arg(hungPids));
     // The shell's parent is the session's sshd process: stopping it leaves
     // the connection up and silent.
     stopping->WriteTool(QStringLiteral("docker"),
@@ -300,7 +302,8 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
 
     auto cycleDone = [&] {
         const auto rows = bed.Rows();
-        return std::none_of(rows.begin(), rows.end(), [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
+        return std::none_of(rows.begin(), rows.end(),
+                            [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
     };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -311,9 +314,9 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
         }
         ASSERT_TRUE(Tests::Eventually(cycleDone));
         EXPECT_LT(clock.elapsed(), 10'000);
-        for (const auto& [id, containers] : {std::pair{hungHost.Id, "Docker unavailable"},
-                                            std::pair{stoppingHost.Id, "Docker unavailable"},
-                                            std::pair{healthyHost.Id, "No containers"}}) {
+        for (const auto& [id, containers] :
+             {std::pair{hungHost.Id, "Docker unavailable"}, std::pair{stoppingHost.Id, "Docker unavailable"},
+              std::pair{healthyHost.Id, "No containers"}}) {
             auto* row = bed.Row(id);
             ASSERT_TRUE(row);
             EXPECT_TRUE(row->IsCardVisible()) << row->FallbackText().toStdString();
@@ -339,7 +342,9 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
     const auto hungList = hungFile.readAll().trimmed().split('\n');
     EXPECT_GE(hungList.size(), 3);
     for (const QByteArray& pid : hungList) {
-        EXPECT_TRUE(Tests::Eventually([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
-            << "remote docker " << pid.toStdString();
+        EXPECT_TRUE(Tests::Eventually([&] {
+            return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+        })) << "remote docker "
+            << pid.toStdString();
     }
 }

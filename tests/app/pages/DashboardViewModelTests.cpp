@@ -26,8 +26,7 @@ struct BedFakes {
 };
 
 struct Bed : BedFakes, Tests::DashboardHarness {
-    explicit Bed(DashboardViewModel::Options options = Quick())
-        : Tests::DashboardHarness(linux, docker, &rdp, options)
+    explicit Bed(DashboardViewModel::Options options = Quick()) : Tests::DashboardHarness(linux, docker, &rdp, options)
     {
     }
     static DashboardViewModel::Options Quick()
@@ -68,8 +67,8 @@ TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
     bed.store.Reads.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 6 && bed.AllPolled(); }));
     ASSERT_EQ(bed.store.Endpoints.size(), 6);
-    const EndpointType order[] = {EndpointType::Ssh,  EndpointType::WindowsSsh, EndpointType::ProxmoxVe,
-                                  EndpointType::Pbs,  EndpointType::Esxi,       EndpointType::WindowsRdp};
+    const EndpointType order[] = {EndpointType::Ssh, EndpointType::WindowsSsh, EndpointType::ProxmoxVe,
+                                  EndpointType::Pbs, EndpointType::Esxi,       EndpointType::WindowsRdp};
     for (int i = 0; i < 6; ++i) {
         const auto& endpoint = bed.store.Endpoints.at(i);
         EXPECT_EQ(endpoint.Type, order[i]);

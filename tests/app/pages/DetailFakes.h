@@ -49,7 +49,7 @@ public:
     }
 
     Core::Monitoring::PollTask<Core::Host::HostSystemStats> GetStatsAsync(EndpointConfig endpoint,
-                                                                        Core::Async::CancellationToken token) override
+                                                                          Core::Async::CancellationToken token) override
     {
         ++Calls;
         auto answer = Answer(endpoint);
@@ -78,8 +78,8 @@ public:
         EndpointPollResult<QString>::Success({}, QString(), QDateTime::currentDateTimeUtc());
     Gate KillHeld;
 
-    Core::Monitoring::PollTask<QList<Core::Host::ProcessInfo>> GetProcessesAsync(EndpointConfig endpoint,
-                                                                                Core::Async::CancellationToken) override
+    Core::Monitoring::PollTask<QList<Core::Host::ProcessInfo>> GetProcessesAsync(
+        EndpointConfig endpoint, Core::Async::CancellationToken) override
     {
         using Result = EndpointPollResult<QList<Core::Host::ProcessInfo>>;
         if (Fails) {
@@ -141,7 +141,8 @@ struct DetailHarness {
     }
 
     std::unique_ptr<App::Pages::Detail::EndpointDetailViewModel> Make(
-        const EndpointConfig& endpoint, std::optional<App::Pages::Detail::EndpointDetailViewModel::Options> options = {})
+        const EndpointConfig& endpoint,
+        std::optional<App::Pages::Detail::EndpointDetailViewModel::Options> options = {})
     {
         using namespace App::Pages::Detail;
         auto& stores = services.Stores;
@@ -160,7 +161,8 @@ struct DetailHarness {
 
     // Stores the endpoint and pushes its page (it appears and polls).
     App::Pages::Detail::EndpointDetailViewModel* Open(
-        const EndpointConfig& endpoint, std::optional<App::Pages::Detail::EndpointDetailViewModel::Options> options = {})
+        const EndpointConfig& endpoint,
+        std::optional<App::Pages::Detail::EndpointDetailViewModel::Options> options = {})
     {
         Core::Async::WaitFor(services.Stores.Endpoints->AddAsync(endpoint));
         return static_cast<App::Pages::Detail::EndpointDetailViewModel*>(navigator->Push(Make(endpoint, options)));

@@ -93,9 +93,10 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     EXPECT_TRUE(counted.Kills.isEmpty());
 
     QProcess sleeper;
-    sleeper.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid"), QString::fromLatin1(Tests::SshdFixture::User),
-                                              QStringLiteral("--regid"), QString::fromLatin1(Tests::SshdFixture::User),
-                                              QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("300")});
+    sleeper.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid"), QString::fromLatin1(Tests::SshdFixture::User), QStringLiteral("--regid"),
+                   QString::fromLatin1(Tests::SshdFixture::User), QStringLiteral("--clear-groups"),
+                   QStringLiteral("sleep"), QStringLiteral("300")});
     ASSERT_TRUE(sleeper.waitForStarted());
     const auto pid = static_cast<int32_t>(sleeper.processId());
     host->setKillPid(QStringLiteral(" %1 ").arg(pid));

@@ -21,10 +21,7 @@
 namespace Tollgard::Tests {
 
 // A localised text of the editors by its key.
-inline QString Str(const char* key)
-{
-    return App::Localization::AppStrings::Get(QString::fromLatin1(key));
-}
+inline QString Str(const char* key) { return App::Localization::AppStrings::Get(QString::fromLatin1(key)); }
 
 // Scripted host-key probes that record what each was asked.
 class FakeHostKeyProbe final : public Core::Ssh::IHostKeyVerificationService {
@@ -53,17 +50,15 @@ public:
         co_await Held.PassAsync();
         co_return result;
     }
-    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port,
-                                                                      QString username, QString password,
-                                                                      std::optional<QString> expected,
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
+                                                                      QString password, std::optional<QString> expected,
                                                                       Core::Async::CancellationToken) override
     {
         Calls.append({QStringLiteral("password"), host, port, username, password, expected});
         auto result = CredentialResult;
         co_return result;
     }
-    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port,
-                                                                    QString username,
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithSshKeyAsync(QString host, std::int32_t port, QString username,
                                                                     Core::Credentials::SshKeyCredential key,
                                                                     std::optional<QString> expected,
                                                                     Core::Async::CancellationToken) override
@@ -76,8 +71,7 @@ public:
 
 class FakeCertificateProbe final : public Core::Tls::ICertificateProbeService {
 public:
-    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:CERT-A"), Core::Tls::TlsProbeStatus::Success,
-                                     std::nullopt};
+    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:CERT-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
     QStringList Addresses;
     Gate Held;
 
@@ -95,8 +89,9 @@ public:
     Core::Monitoring::ConnectivityState State = Core::Monitoring::ConnectivityState::Reachable;
     QList<std::pair<Core::Endpoints::EndpointConfig, QString>> Calls;
 
-    Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus>
-    CheckAsync(Core::Endpoints::EndpointConfig endpoint, QString pin, Core::Async::CancellationToken) override
+    Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus> CheckAsync(Core::Endpoints::EndpointConfig endpoint,
+                                                                            QString pin,
+                                                                            Core::Async::CancellationToken) override
     {
         Calls.append({endpoint, pin});
         Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxNodeStatus> result;
@@ -127,7 +122,8 @@ struct EditorBed {
     Device Phone;
     FakeHostKeyProbe HostKeyProbe;
     FakeCertificateProbe CertificateProbe;
-    FakeRdpProbe RdpProbe{Core::Tls::TlsProbeResult{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt}};
+    FakeRdpProbe RdpProbe{
+        Core::Tls::TlsProbeResult{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt}};
     FakeApiCheck ApiCheck;
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;
@@ -146,8 +142,7 @@ struct EditorBed {
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"),
-            Routes));
+            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }
@@ -178,14 +173,20 @@ struct EditorBed {
     {
         auto& stores = Phone.Stores;
         Core::Proxmox::IProxmoxTicketAuthService& cache = tickets ? *tickets : Tickets;
-        return {*stores.Credentials,        *stores.Endpoints,             cache,
-                *stores.GuestDockerConfigs, *stores.HyperVGuestSshConfigs, *stores.EsxiGuestDockerConfigs,
-                *stores.HostSshConfigs,     *Navigator,                    Dialogs};
+        return {*stores.Credentials,
+                *stores.Endpoints,
+                cache,
+                *stores.GuestDockerConfigs,
+                *stores.HyperVGuestSshConfigs,
+                *stores.EsxiGuestDockerConfigs,
+                *stores.HostSshConfigs,
+                *Navigator,
+                Dialogs};
     }
 
     // Opens the editor as the shown page and waits for its loads.
-    App::Pages::Editors::EndpointEditorViewModel&
-    Open(std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt, bool waitForLoads = true)
+    App::Pages::Editors::EndpointEditorViewModel& Open(
+        std::optional<Core::Endpoints::EndpointConfig> existing = std::nullopt, bool waitForLoads = true)
     {
         auto page = std::make_unique<App::Pages::Editors::EndpointEditorViewModel>(Services(), std::move(existing));
         auto* raw = page.get();

@@ -332,12 +332,11 @@ TEST(EndpointDetailTest, UnknownKindSaysSoAndStopsLoading)
     WaitFor(app.services.Stores.Endpoints->AddAsync(endpoint));
     auto* shown = app.navigator->Push(std::make_unique<EndpointDetailViewModel>(
         endpoint,
-        App::Pages::Detail::DetailServices{*app.services.Stores.Endpoints, *app.services.Stores.Settings,
-                                           app.geolocation, app.dialogs,
-                                           App::Pages::Detail::HostActionServices{
-                                               app.services.ProxmoxVe, app.services.PbsHostControl, app.stats,
-                                               app.services.WindowsHostStats, app.services.Esxi,
-                                               *app.services.Stores.HostSshConfigs}},
+        App::Pages::Detail::DetailServices{
+            *app.services.Stores.Endpoints, *app.services.Stores.Settings, app.geolocation, app.dialogs,
+            App::Pages::Detail::HostActionServices{app.services.ProxmoxVe, app.services.PbsHostControl, app.stats,
+                                                   app.services.WindowsHostStats, app.services.Esxi,
+                                                   *app.services.Stores.HostSshConfigs}},
         app.routes, App::Pages::Detail::DetailBodyFactory{}, app.FastOptions()));
     auto* detail = static_cast<EndpointDetailViewModel*>(shown);
     ASSERT_TRUE(Eventually([&] { return !detail->Loading(); }));
@@ -409,9 +408,12 @@ TEST(EndpointDetailTest, ProcessSortTiesAndDirection)
 TEST(EndpointDetailTest, OnlyWholeProcessIdsFromOneUp)
 {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {" 1234 ", 1234}, {"1", 1},        {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-        {"12a", std::nullopt}, {"-1", std::nullopt}, {"0", std::nullopt}, {"+5", std::nullopt},
-        {"", std::nullopt},  {"1 2", std::nullopt}, {"\u0661", std::nullopt}};
+        {" 1234 ", 1234},           {"1", 1},
+        {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+        {"12a", std::nullopt},      {"-1", std::nullopt},
+        {"0", std::nullopt},        {"+5", std::nullopt},
+        {"", std::nullopt},         {"1 2", std::nullopt},
+        {"\u0661", std::nullopt}};
     for (const auto& [text, pid] : cases) {
         EXPECT_EQ(HostSectionsViewModel::ParsePid(QString::fromUtf8(text)), pid) << text;
     }
@@ -455,8 +457,8 @@ TEST(EndpointDetailTest, KillFlow)
     EXPECT_EQ(app.processes.Kills, QList<int32_t>{4321});
     ASSERT_TRUE(Eventually([&] { return app.stats.Calls == polls + 1; }));
 
-    app.processes.KillAnswer = EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, {},
-                                                                   QStringLiteral("No such process"));
+    app.processes.KillAnswer =
+        EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, {}, QStringLiteral("No such process"));
     host->openKill(0);
     host->setKillPid(QStringLiteral("99"));
     host->confirmKill();
@@ -498,19 +500,32 @@ TEST(EndpointDetailTest, ActionsCardByKind)
         const char* powerHint;
     };
     const Case cases[] = {
-        {"linux", EndpointType::Ssh, false, AuthMethod::SshKey, false, true, true, nullptr, false, false, nullptr, true, true, nullptr},
-        {"windows identity", EndpointType::WindowsSsh, false, AuthMethod::Identity, false, true, true, nullptr, true, true, nullptr, true, true, nullptr},
-        {"windows key", EndpointType::WindowsSsh, false, AuthMethod::SshKey, false, true, true, nullptr, true, false, "detail.actions.rdpNeedsIdentity", true, true, nullptr},
-        {"esxi", EndpointType::Esxi, false, AuthMethod::Identity, false, true, true, nullptr, false, false, nullptr, true, true, nullptr},
-        {"rdp only", EndpointType::WindowsRdp, false, AuthMethod::Identity, false, false, true, nullptr, true, true, nullptr, false, true, nullptr},
-        {"rdp only demo", EndpointType::WindowsRdp, true, AuthMethod::Identity, false, false, true, nullptr, true, false, "detail.actions.demoHint", false, true, nullptr},
-        {"pve without ssh", EndpointType::ProxmoxVe, false, AuthMethod::ApiKey, false, true, false, "detail.actions.consoleNeedsSsh", false, false, nullptr, true, true, nullptr},
-        {"pve with ssh", EndpointType::ProxmoxVe, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false, nullptr, true, true, nullptr},
-        {"pbs without ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, false, true, false, "detail.actions.consoleNeedsSsh", false, false, nullptr, true, false, "detail.actions.pbsPowerNeedsSsh"},
-        {"pbs with ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false, nullptr, true, true, nullptr},
-        {"pbs demo", EndpointType::Pbs, true, AuthMethod::ApiKey, true, true, false, "detail.actions.demoHint", false, false, nullptr, true, true, nullptr},
-        {"linux demo", EndpointType::Ssh, true, AuthMethod::Identity, false, true, false, "detail.actions.demoHint", false, false, nullptr, true, true, nullptr},
-        {"unknown kind", static_cast<EndpointType>(9), false, AuthMethod::Identity, false, true, true, nullptr, false, false, nullptr, false, true, nullptr},
+        {"linux", EndpointType::Ssh, false, AuthMethod::SshKey, false, true, true, nullptr, false, false, nullptr, true,
+         true, nullptr},
+        {"windows identity", EndpointType::WindowsSsh, false, AuthMethod::Identity, false, true, true, nullptr, true,
+         true, nullptr, true, true, nullptr},
+        {"windows key", EndpointType::WindowsSsh, false, AuthMethod::SshKey, false, true, true, nullptr, true, false,
+         "detail.actions.rdpNeedsIdentity", true, true, nullptr},
+        {"esxi", EndpointType::Esxi, false, AuthMethod::Identity, false, true, true, nullptr, false, false, nullptr,
+         true, true, nullptr},
+        {"rdp only", EndpointType::WindowsRdp, false, AuthMethod::Identity, false, false, true, nullptr, true, true,
+         nullptr, false, true, nullptr},
+        {"rdp only demo", EndpointType::WindowsRdp, true, AuthMethod::Identity, false, false, true, nullptr, true,
+         false, "detail.actions.demoHint", false, true, nullptr},
+        {"pve without ssh", EndpointType::ProxmoxVe, false, AuthMethod::ApiKey, false, true, false,
+         "detail.actions.consoleNeedsSsh", false, false, nullptr, true, true, nullptr},
+        {"pve with ssh", EndpointType::ProxmoxVe, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false,
+         nullptr, true, true, nullptr},
+        {"pbs without ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, false, true, false,
+         "detail.actions.consoleNeedsSsh", false, false, nullptr, true, false, "detail.actions.pbsPowerNeedsSsh"},
+        {"pbs with ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false, nullptr,
+         true, true, nullptr},
+        {"pbs demo", EndpointType::Pbs, true, AuthMethod::ApiKey, true, true, false, "detail.actions.demoHint", false,
+         false, nullptr, true, true, nullptr},
+        {"linux demo", EndpointType::Ssh, true, AuthMethod::Identity, false, true, false, "detail.actions.demoHint",
+         false, false, nullptr, true, true, nullptr},
+        {"unknown kind", static_cast<EndpointType>(9), false, AuthMethod::Identity, false, true, true, nullptr, false,
+         false, nullptr, false, true, nullptr},
     };
     for (const auto& c : cases) {
         DetailHarness app;
@@ -579,7 +594,8 @@ TEST(EndpointDetailTest, HostPowerActions)
     auto* pbs = app.Open(Demo(EndpointType::Pbs));
     pbs->Actions()->restartHost();
     ASSERT_TRUE(app.Answer(true));
-    ASSERT_TRUE(Eventually([&] { return !pbs->Actions()->ActionStatusText().isEmpty() && pbs->Actions()->PowerEnabled(); }));
+    ASSERT_TRUE(
+        Eventually([&] { return !pbs->Actions()->ActionStatusText().isEmpty() && pbs->Actions()->PowerEnabled(); }));
     EXPECT_EQ(pbs->Actions()->ActionStatusTone(), Tone::Danger);
 
     auto* pve = app.Open(Demo(EndpointType::ProxmoxVe));
@@ -633,9 +649,9 @@ TEST(EndpointDetailTest, ConsoleAndRdpLaunch)
 TEST(EndpointDetailTest, ServerLocation)
 {
     DetailHarness app;
-    app.geolocation.Answer = Core::Network::IpGeolocationInfo{QStringLiteral("1.2.3.4"), QStringLiteral("Zurich"), {},
-                                                              QStringLiteral("Switzerland"), QStringLiteral("CH"),
-                                                              QStringLiteral("<b>Init7</b>")};
+    app.geolocation.Answer = Core::Network::IpGeolocationInfo{
+        QStringLiteral("1.2.3.4"),     QStringLiteral("Zurich"), {},
+        QStringLiteral("Switzerland"), QStringLiteral("CH"),     QStringLiteral("<b>Init7</b>")};
     auto* page = app.Open(Endpoint(EndpointType::ProxmoxVe, "https://pve.example:8006/"));
     ASSERT_TRUE(Eventually([&] { return !page->LocationText().isEmpty(); }));
     EXPECT_EQ(app.geolocation.Asked, QStringList{QStringLiteral("pve.example")});
@@ -693,7 +709,8 @@ TEST(EndpointDetailTest, GuestContainersOfANode)
         }
         return QList<DockerContainerSummary>{web};
     };
-    const GuestLookup guests{{200, ProxmoxGuestDetail{200, QStringLiteral("docker-host"), true, ProxmoxGuestType::Lxc}}};
+    const GuestLookup guests{
+        {200, ProxmoxGuestDetail{200, QStringLiteral("docker-host"), true, ProxmoxGuestType::Lxc}}};
     const auto cards = WaitFor(PollAsync(store, app.docker, node, guests, {}));
     ASSERT_TRUE(cards);
     EXPECT_EQ(app.docker.Asked, (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));

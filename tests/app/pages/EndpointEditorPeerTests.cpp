@@ -187,7 +187,8 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
 
         auto test = page.TestCertificateAsync();
         ASSERT_TRUE(Tests::Eventually([&] { return bed.Dialogs.IsOpen(); }));
-        EXPECT_TRUE(bed.Dialogs.Message().contains(Core::Tls::CertificateFingerprint::Compute(confirmedIdentity.Certificate)));
+        EXPECT_TRUE(
+            bed.Dialogs.Message().contains(Core::Tls::CertificateFingerprint::Compute(confirmedIdentity.Certificate)));
         if (replaced) {
             server.ReplaceIdentity(otherIdentity);
         }
@@ -230,8 +231,8 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     const Core::Credentials::IdentityCredential root{QUuid::createUuid(), QStringLiteral("root"),
                                                      QStringLiteral("root@pam"), QStringLiteral("old-pw")};
     WaitFor(credentials.AddIdentityAsync(root));
-    auto endpoint = Core::Endpoints::EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"),
-                                                            server.BaseUrl(), {});
+    auto endpoint =
+        Core::Endpoints::EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"), server.BaseUrl(), {});
     endpoint.Auth.Method = AuthMethod::Identity;
     endpoint.Auth.CredentialId = root.Id;
     WaitFor(bed.Phone.Endpoints->AddAsync(endpoint));
@@ -243,13 +244,13 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     EXPECT_EQ(server.LoginCount(), 1) << "the ticket is reused between polls";
 
     server.AddUser(QStringLiteral("root@pam"), QStringLiteral("new-pw"));
-    CredentialEditorViewModel editor(bed.Credentials(tickets.get()),
-                                     App::Pages::Editors::CredentialKind::Identity,
+    CredentialEditorViewModel editor(bed.Credentials(tickets.get()), App::Pages::Editors::CredentialKind::Identity,
                                      App::Pages::Editors::SavedCredential{root});
     editor.SetSecret(QStringLiteral("new-pw"));
     WaitFor(editor.SaveAsync());
     const auto next = WaitFor(pve.GetNodeStatusAsync(endpoint));
-    EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable)
+        << next.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(server.LoginCount(), 2);
     EXPECT_TRUE(server.RequestsTo("/api2/json/access/ticket").last().Body.contains("new-pw"));
 }
@@ -268,9 +269,9 @@ TEST(EndpointEditorPeerTest, RdpTestConfirmsTheServersCertificate)
     Core::Rdp::RdpCertificateProbeService probe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(),
                                                 [](const QString&) {});
     bed.RdpService = &probe;
-    WaitFor(bed.Phone.Credentials->AddIdentityAsync(
-        {QUuid::createUuid(), QStringLiteral("desk"), QString::fromLatin1(Tests::FreeRdpShadowServer::User),
-         QString::fromLatin1(Tests::FreeRdpShadowServer::Password)}));
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync({QUuid::createUuid(), QStringLiteral("desk"),
+                                                     QString::fromLatin1(Tests::FreeRdpShadowServer::User),
+                                                     QString::fromLatin1(Tests::FreeRdpShadowServer::Password)}));
     auto& page = bed.Open();
     page.selectType(static_cast<int>(EndpointType::WindowsRdp));
     page.SetName(QStringLiteral("desk"));

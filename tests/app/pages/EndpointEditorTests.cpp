@@ -40,14 +40,12 @@ SshKeyCredential Key(const char* name)
     return {QUuid::createUuid(), QString::fromLatin1(name), pair.PrivateKeySeed, pair.PublicKeyBytes};
 }
 
-void SelectType(EndpointEditorViewModel& page, EndpointType type)
-{
-    page.selectType(static_cast<int>(type));
-}
+void SelectType(EndpointEditorViewModel& page, EndpointType type) { page.selectType(static_cast<int>(type)); }
 
 void SelectMethod(EndpointEditorViewModel& page, AuthMethod method)
 {
-    page.selectAuthMethod(static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodLabel(method))));
+    page.selectAuthMethod(
+        static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodLabel(method))));
 }
 
 EndpointConfig Stored(EndpointType type, const char* url, AuthMethod method, std::optional<QUuid> credential = {})
@@ -107,13 +105,15 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
         const auto type = c.to;
         EXPECT_EQ(method, c.expected) << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
         const bool proxmox = type == EndpointType::ProxmoxVe || type == EndpointType::Pbs;
-        const bool sshKind = type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
+        const bool sshKind =
+            type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::Cert), proxmox);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::HostSsh), proxmox);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::ApiKey), method == AuthMethod::ApiKey);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::Identity), method == AuthMethod::Identity);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::SshKey), method == AuthMethod::SshKey);
-        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentitySshTest), sshKind && method == AuthMethod::Identity);
+        EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentitySshTest),
+                  sshKind && method == AuthMethod::Identity);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentityRdpTest),
                   type == EndpointType::WindowsRdp && method == AuthMethod::Identity);
     }
@@ -156,8 +156,9 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     for (auto method : {AuthMethod::None, AuthMethod::ApiKey}) {
         auto& odd = bed.Open(Stored(EndpointType::Ssh, "10.0.0.6", method));
         EXPECT_EQ(odd.SelectedAuthMethod(), AuthMethod::None);
-        EXPECT_FALSE(odd.IsShown(EndpointEditorViewModel::Section::ApiKey) || odd.IsShown(EndpointEditorViewModel::Section::Identity)
-                     || odd.IsShown(EndpointEditorViewModel::Section::SshKey));
+        EXPECT_FALSE(odd.IsShown(EndpointEditorViewModel::Section::ApiKey) ||
+                     odd.IsShown(EndpointEditorViewModel::Section::Identity) ||
+                     odd.IsShown(EndpointEditorViewModel::Section::SshKey));
         // Refused at save, however complete the rest is.
         odd.SetName(QStringLiteral("odd"));
         WaitFor(odd.SaveAsync());
@@ -195,7 +196,8 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
         EXPECT_EQ(warning.has_value(), c.warns) << c.url;
         if (c.message) {
             EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
-            const QString expected = c.type == EndpointType::ProxmoxVe ? QStringLiteral("8006") : QStringLiteral("8007");
+            const QString expected =
+                c.type == EndpointType::ProxmoxVe ? QStringLiteral("8006") : QStringLiteral("8007");
             const QString text = QString::fromLatin1(c.message) == "editor.endpoint.missingPort"
                                      ? App::Localization::AppStrings::Get(QString::fromLatin1(c.message),
                                                                           {QStringLiteral("h"), expected})
@@ -224,15 +226,25 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         SelectType(page, EndpointType::Ssh);
         const std::function<void()> steps[] = {
             [&] {},
-            [&] { page.SetName(QStringLiteral(" web ")); page.SetUrl(QStringLiteral(" 10.0.0.7 ")); },
+            [&] {
+                page.SetName(QStringLiteral(" web "));
+                page.SetUrl(QStringLiteral(" 10.0.0.7 "));
+            },
             [&] { page.SetSshUsername(QStringLiteral(" root ")); },
-            [&] { bed.LastOnSaved = {}; page.pickSshKey(0); bed.LastOnSaved(key); },
-            [&] { bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
-                  auto test = page.TestSshKeyAsync(); bed.Answer(true); WaitFor(std::move(test)); },
+            [&] {
+                bed.LastOnSaved = {};
+                page.pickSshKey(0);
+                bed.LastOnSaved(key);
+            },
+            [&] {
+                bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+                auto test = page.TestSshKeyAsync();
+                bed.Answer(true);
+                WaitFor(std::move(test));
+            },
         };
         const char* expected[] = {"editor.save.nameAndAddressRequired", "editor.save.userRequired",
-                                  "editor.save.sshKeyRequired", "editor.save.notTested",
-                                  "editor.save.lastTestFailed"};
+                                  "editor.save.sshKeyRequired", "editor.save.notTested", "editor.save.lastTestFailed"};
         for (size_t i = 0; i < std::size(steps); ++i) {
             steps[i]();
             WaitFor(page.SaveAsync());
@@ -336,8 +348,7 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     EXPECT_EQ(page.IdentityItems(), (QStringList{"first", "second", addNew}));
     EXPECT_EQ(page.SelectedIdentityId(), first.Id);
     EXPECT_EQ(page.SelectedSshKeyId(), key.Id);
-    EXPECT_EQ(page.PublicKeyLine(),
-              Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh);
+    EXPECT_EQ(page.PublicKeyLine(), Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh);
     EXPECT_EQ(page.ApiKeyItems(), (QStringList{addNew}));
     EXPECT_FALSE(page.SelectedApiKeyId());
     EXPECT_FALSE(page.SelectedHostSshIdentityId());
@@ -447,7 +458,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     page.SetUrl(QStringLiteral("http://pve.lab:8443"));
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), App::Localization::AppStrings::Get(QStringLiteral("editor.endpoint.invalidAddress"),
-                                                                   {QStringLiteral("8006")}));
+                                                                    {QStringLiteral("8006")}));
     for (const char* moved : {"https://other.lab:8443", "https://pve.lab:8006"}) {
         page.SetUrl(QString::fromLatin1(moved));
         WaitFor(page.SaveAsync());

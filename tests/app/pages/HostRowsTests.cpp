@@ -23,8 +23,11 @@ TEST(HostRowsTest, ContainerCards)
         const char* name;
         std::optional<int64_t> usage, limit;
         double percent;
-    } memory[] = {{"half", GiB / 2, GiB, 50}, {"over", 3 * GiB, 2 * GiB, 150}, {"no limit", GiB, std::nullopt, 0},
-                  {"zero limit", GiB, 0, 0},  {"no usage", std::nullopt, GiB, 0}};
+    } memory[] = {{"half", GiB / 2, GiB, 50},
+                  {"over", 3 * GiB, 2 * GiB, 150},
+                  {"no limit", GiB, std::nullopt, 0},
+                  {"zero limit", GiB, 0, 0},
+                  {"no usage", std::nullopt, GiB, 0}};
     for (const auto& c : memory) {
         Core::Docker::DockerContainerSummary summary;
         summary.MemoryUsageBytes = c.usage;
@@ -53,7 +56,8 @@ TEST(HostRowsTest, ContainerCards)
 TEST(HostRowsTest, StateWordsAndFigures)
 {
     using Core::HyperV::HyperVVmSummary;
-    const auto running = HyperVVmRowViewModel::From(HyperVVmSummary{{}, QStringLiteral("vm"), QStringLiteral("Running"), 0, 0, 0});
+    const auto running =
+        HyperVVmRowViewModel::From(HyperVVmSummary{{}, QStringLiteral("vm"), QStringLiteral("Running"), 0, 0, 0});
     EXPECT_EQ(running.StateTone, Tone::Success);
     EXPECT_EQ(running.CpuText, Percent(0) + QLatin1Char('%'));
     EXPECT_EQ(running.MemoryText, MissingValueText);
@@ -66,13 +70,18 @@ TEST(HostRowsTest, StateWordsAndFigures)
     EXPECT_FALSE(off.UptimeText.isEmpty());
     EXPECT_NE(off.UptimeText, MissingValueText);
 
-    const auto site = IisSiteCardViewModel::From(
-        Core::Iis::IisSiteSummary{QStringLiteral("Default"), QStringLiteral("Started"), {}, {}, QStringLiteral("pool"), QStringLiteral("Unknown")});
+    const auto site = IisSiteCardViewModel::From(Core::Iis::IisSiteSummary{QStringLiteral("Default"),
+                                                                           QStringLiteral("Started"),
+                                                                           {},
+                                                                           {},
+                                                                           QStringLiteral("pool"),
+                                                                           QStringLiteral("Unknown")});
     EXPECT_EQ(site.StateTone, Tone::Success);
     EXPECT_EQ(site.BindingsText, MissingValueText);
     EXPECT_EQ(site.AppPoolText, QStringLiteral("Pool: pool (Unknown)"));
-    EXPECT_EQ(IisSiteCardViewModel::From(Core::Iis::IisSiteSummary{{}, QStringLiteral("started"), {}, {}, {}, {}}).StateTone,
-              Tone::Neutral);
+    EXPECT_EQ(
+        IisSiteCardViewModel::From(Core::Iis::IisSiteSummary{{}, QStringLiteral("started"), {}, {}, {}, {}}).StateTone,
+        Tone::Neutral);
 
     const struct {
         double megabytes;
@@ -83,7 +92,8 @@ TEST(HostRowsTest, StateWordsAndFigures)
                  {std::nan(""), BytesAdaptive(0)},
                  {1e300, BytesAdaptive(std::numeric_limits<int64_t>::max())}};
     for (const auto& c : sizes) {
-        const auto row = MssqlDatabaseRowViewModel::From(Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QStringLiteral("ONLINE"), c.megabytes});
+        const auto row = MssqlDatabaseRowViewModel::From(
+            Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QStringLiteral("ONLINE"), c.megabytes});
         EXPECT_EQ(row.SizeText, c.size) << c.megabytes;
         EXPECT_EQ(row.StateTone, Tone::Success);
     }
@@ -121,4 +131,3 @@ TEST(HostRowsTest, RowListModelReplacesInPlace)
     EXPECT_EQ(model.Count(), 1);
     EXPECT_EQ(model.data(model.index(0), Qt::UserRole + 1).toString(), QStringLiteral("x"));
 }
-

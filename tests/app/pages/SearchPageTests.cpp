@@ -41,8 +41,9 @@ QStringList Names(const EndpointListModel& model)
 TEST(SearchPageTest, FiltersByDisplayName)
 {
     auto second = Endpoint("web-01", "b.lan");
-    const QList<EndpointConfig> endpoints{Endpoint("Web-02"), Endpoint("web-01", "a.lan"), Endpoint("db", "web-03.lan"),
-                                          second, Endpoint("ÉMILE"), Endpoint("a  b")};
+    const QList<EndpointConfig> endpoints{
+        Endpoint("Web-02"), Endpoint("web-01", "a.lan"), Endpoint("db", "web-03.lan"), second, Endpoint("ÉMILE"),
+        Endpoint("a  b")};
     struct Case {
         const char* query;
         QStringList expected;
@@ -132,7 +133,8 @@ TEST(SearchPageTest, EmptyStateStaleAndFailedLoads)
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
     roots.push_back(std::make_unique<SearchViewModel>(store, changes, routes));
     App::Framework::Navigator navigator(std::move(roots));
-    auto* pushed = static_cast<SearchViewModel*>(navigator.Push(std::make_unique<SearchViewModel>(store, changes, routes)));
+    auto* pushed =
+        static_cast<SearchViewModel*>(navigator.Push(std::make_unique<SearchViewModel>(store, changes, routes)));
     store.Reads.Closed = true;
     navigator.SetWindowShown(true); // appearing starts a load
     ASSERT_EQ(store.Reads.Waiting(), 1);

@@ -143,8 +143,8 @@ struct Fixture {
         roots.push_back(std::make_unique<TabPage>());
         navigator = std::make_unique<Navigator>(std::move(roots));
         navigator->SetWindowShown(true);
-        app = std::make_unique<App::Shell::App>(App::Shell::App::Services{settings, migration, cloud, auth},
-                                                *navigator);
+        app =
+            std::make_unique<App::Shell::App>(App::Shell::App::Services{settings, migration, cloud, auth}, *navigator);
     }
     ~Fixture()
     {
@@ -339,8 +339,7 @@ TEST(SettingsPageTest, RowsOpenTheirPages)
     page->openLicences();
     page->openTab(0);
     page->openSearch();
-    EXPECT_EQ(f.routes.Taken,
-              (QStringList{"credentials", "backup", "noIp", "licences", "tab:0", "search"}));
+    EXPECT_EQ(f.routes.Taken, (QStringList{"credentials", "backup", "noIp", "licences", "tab:0", "search"}));
 }
 
 // A page closed while the load, the password check or the language alert

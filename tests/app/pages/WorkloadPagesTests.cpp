@@ -49,8 +49,8 @@ public:
     Gate Loads;
     QStringList Calls;
 
-    QCoro::Task<EndpointPollResult<QList<DockerContainerSummary>>>
-    GetContainersAsync(EndpointConfig, Core::Async::CancellationToken token) override
+    QCoro::Task<EndpointPollResult<QList<DockerContainerSummary>>> GetContainersAsync(
+        EndpointConfig, Core::Async::CancellationToken token) override
     {
         Calls.append(QStringLiteral("list"));
         co_await Lists.PassAsync(token);
@@ -103,7 +103,7 @@ DockerContainerSummary Container(QString id, DockerContainerState state, std::op
     container.Image = QStringLiteral("nginx:1.27");
     container.State = state;
     container.StatusText = state == DockerContainerState::Running ? QStringLiteral("Up 3 hours")
-                                                                   : QStringLiteral("Exited (0) 2 minutes ago");
+                                                                  : QStringLiteral("Exited (0) 2 minutes ago");
     container.CpuUsagePercent = cpu;
     container.MemoryUsageBytes = 256LL << 20;
     container.MemoryLimitBytes = 1LL << 30;
@@ -113,7 +113,7 @@ DockerContainerSummary Container(QString id, DockerContainerState state, std::op
 EndpointPollResult<QList<DockerContainerSummary>> Listing(QList<DockerContainerSummary> containers)
 {
     return EndpointPollResult<QList<DockerContainerSummary>>::Success({}, std::move(containers),
-                                                                       QDateTime::currentDateTimeUtc());
+                                                                      QDateTime::currentDateTimeUtc());
 }
 
 // A navigator with a blank root under the page, and the dialogs the page asks.
@@ -184,19 +184,29 @@ TEST(DockerContainerPageTest, APollShowsTheContainerOrWhyNot)
     const Case cases[] = {
         {"running", Listing({Container(QStringLiteral("c0ffee"), DockerContainerState::Running)}), true, 12.5,
          QStringLiteral("12.5%"), Tone::None},
-        {"beyond the gauge", Listing({Container(QStringLiteral("c0ffee"), DockerContainerState::Running, 250)}),
-         true, 100, QStringLiteral("250%"), Tone::None},
+        {"beyond the gauge", Listing({Container(QStringLiteral("c0ffee"), DockerContainerState::Running, 250)}), true,
+         100, QStringLiteral("250%"), Tone::None},
         {"no figures", Listing({noFigures}), true, 0, QStringLiteral("0%"), Tone::None},
         {"another letter case is another container",
-         Listing({Container(QStringLiteral("C0FFEE"), DockerContainerState::Running)}), false, 0, {}, Tone::Warning},
+         Listing({Container(QStringLiteral("C0FFEE"), DockerContainerState::Running)}),
+         false,
+         0,
+         {},
+         Tone::Warning},
         {"unreachable",
          EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::Unreachable, {},
                                                                    QStringLiteral("connection refused")),
-         false, 0, {}, Tone::Danger},
+         false,
+         0,
+         {},
+         Tone::Danger},
         {"host key changed",
          EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::TrustMismatch, {},
                                                                    QStringLiteral("host key changed")),
-         false, 0, {}, Tone::Warning},
+         false,
+         0,
+         {},
+         Tone::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -365,8 +375,8 @@ public:
     Gate Acts;
     QStringList Calls;
 
-    QCoro::Task<EndpointPollResult<QList<Core::Iis::IisSiteSummary>>> GetSitesAsync(EndpointConfig,
-                                                                                      Core::Async::CancellationToken) override
+    QCoro::Task<EndpointPollResult<QList<Core::Iis::IisSiteSummary>>> GetSitesAsync(
+        EndpointConfig, Core::Async::CancellationToken) override
     {
         Calls.append(QStringLiteral("list"));
         auto answer = Listing;
@@ -425,7 +435,7 @@ struct IisBed : PageBed<IisSiteViewModel> {
 EndpointPollResult<QList<Core::Iis::IisSiteSummary>> Sites(QList<Core::Iis::IisSiteSummary> sites)
 {
     return EndpointPollResult<QList<Core::Iis::IisSiteSummary>>::Success({}, std::move(sites),
-                                                                          QDateTime::currentDateTimeUtc());
+                                                                         QDateTime::currentDateTimeUtc());
 }
 
 } // namespace
@@ -493,7 +503,7 @@ public:
     QStringList Calls;
 
     QCoro::Task<EndpointPollResult<QList<HyperVVmSummary>>> GetVmsAsync(EndpointConfig,
-                                                                         Core::Async::CancellationToken token) override
+                                                                        Core::Async::CancellationToken token) override
     {
         Calls.append(QStringLiteral("list"));
         co_await Lists.PassAsync(token);

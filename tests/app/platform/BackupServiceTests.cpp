@@ -65,9 +65,10 @@ TEST(BackupServiceTest, AnEmptyDeviceExportsEmptyListsAndNeverTheDeviceKey)
     Device device;
     WaitFor(device.SshKeys->SaveAsync(Credentials::StoredSshKeyPair{QByteArray(32, 'a'), QByteArray(32, 'b')}));
     const auto sealed = WaitFor(device.Backup->ExportAsync(Password));
-    EXPECT_EQ(BackupEncryption::Decrypt(sealed, Password),
-              QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
-                         R"("WakeOnLanTargets":[],"DeviceSshKey":null,"NoIpCredentials":null,"HostKeyFingerprints":{}})"));
+    EXPECT_EQ(
+        BackupEncryption::Decrypt(sealed, Password),
+        QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
+                   R"("WakeOnLanTargets":[],"DeviceSshKey":null,"NoIpCredentials":null,"HostKeyFingerprints":{}})"));
 }
 
 TEST(BackupServiceTest, ExportCarriesOnlyThePinsOfExportedEndpoints)
@@ -76,8 +77,8 @@ TEST(BackupServiceTest, ExportCarriesOnlyThePinsOfExportedEndpoints)
     Fill(device, QStringLiteral("a"));
     WaitFor(device.HostKeys->SaveFingerprintAsync(QUuid::createUuid(), QStringLiteral("pin of a deleted endpoint")));
     const auto endpoints = WaitFor(device.Endpoints->GetAllAsync());
-    const auto payload = BackupService::ReadPayload(
-        BackupEncryption::Decrypt(WaitFor(device.Backup->ExportAsync(Password)), Password));
+    const auto payload =
+        BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(device.Backup->ExportAsync(Password)), Password));
     EXPECT_EQ(payload.HostKeyFingerprints, (QMap<QUuid, QString>{{endpoints[1].Id, QStringLiteral("a-pin")}}));
     EXPECT_EQ(payload.Endpoints, endpoints);
     EXPECT_EQ(payload.NoIpCredentials->Hostname, QStringLiteral("a.ddns.net"));
@@ -118,7 +119,8 @@ TEST(BackupServiceTest, ImportReplacesTheListsOfEmptyAndFullDevicesWithTheBackup
     EXPECT_EQ(WaitFor(empty.SshKeys->GetAsync()), std::nullopt);
 
     // Exporting again gives the same content back.
-    const auto again = BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(full.Backup->ExportAsync(Password)), Password));
+    const auto again =
+        BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(full.Backup->ExportAsync(Password)), Password));
     EXPECT_EQ(again.Endpoints, WaitFor(source.Endpoints->GetAllAsync()));
 }
 
@@ -135,7 +137,8 @@ TEST(BackupServiceTest, OptionalPartsOfABackupReplaceOnlyWhenPresent)
     EXPECT_TRUE(WaitFor(device.Credentials->GetIdentitiesAsync()).isEmpty());
     EXPECT_TRUE(WaitFor(device.WakeOnLan->GetAllAsync()).isEmpty());
     EXPECT_EQ(WaitFor(device.NoIp->GetAsync()), account);
-    EXPECT_EQ(WaitFor(device.SshKeys->GetAsync()), (Credentials::StoredSshKeyPair{QByteArray("\x01\x02\x03"), QByteArray("\x04\x05\x06")}));
+    EXPECT_EQ(WaitFor(device.SshKeys->GetAsync()),
+              (Credentials::StoredSshKeyPair{QByteArray("\x01\x02\x03"), QByteArray("\x04\x05\x06")}));
 }
 
 TEST(BackupServiceTest, ARefusedBackupChangesNothing)
@@ -202,7 +205,8 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
     const auto before = target.Storage->Snapshot();
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
-        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password)), BackupImportResult::Fail(c.message)) << c.name;
+        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password)), BackupImportResult::Fail(c.message))
+            << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
     EXPECT_EQ(target.Storage->TotalSetCount(), writes);
@@ -230,7 +234,8 @@ TEST(BackupServiceTest, AStoreFailureWhileApplyingPutsBackWhatWasReplaced)
             }
             return std::nullopt;
         });
-        EXPECT_THROW(WaitFor(target.Backup->ImportAsync(sealed, Password)), SecureStorageError) << failingKey.toStdString();
+        EXPECT_THROW(WaitFor(target.Backup->ImportAsync(sealed, Password)), SecureStorageError)
+            << failingKey.toStdString();
 
         auto after = target.Storage->Snapshot();
         // A pin written for an endpoint id that had none cannot be removed

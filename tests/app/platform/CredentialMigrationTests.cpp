@@ -84,12 +84,14 @@ TEST(CredentialMigrationTest, MovesInlineSecretsIntoSharedCredentialsOnce)
     ASSERT_TRUE(idOf("bare-1") && idOf("bare-2"));
     EXPECT_NE(idOf("bare-1"), idOf("bare-2"));
     EXPECT_EQ(identities.size(), 2 + 1 + 2);
-    const auto bare = std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.Id == *idOf("bare-1"); });
+    const auto bare =
+        std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.Id == *idOf("bare-1"); });
     ASSERT_NE(bare, identities.end());
     EXPECT_EQ(bare->Name, CredentialMigrationService::UnnamedIdentityName);
     EXPECT_EQ(bare->Username, QString());
     EXPECT_EQ(bare->Password, QString());
-    const auto pair = std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.Id == *idOf("pair-1"); });
+    const auto pair =
+        std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.Id == *idOf("pair-1"); });
     EXPECT_EQ(pair->Name, QStringLiteral("root"));
 
     EXPECT_EQ(idOf("token-1"), idOf("token-2"));
@@ -165,7 +167,8 @@ TEST(CredentialMigrationTest, OverlappingRunsAddEachCredentialOnce)
     Device device;
     WaitFor(device.SshKeys->SaveAsync(LegacyKey));
     for (int i = 0; i < 5; ++i) {
-        WaitFor(device.Endpoints->AddAsync(Inline("e", AuthMethod::Identity, QStringLiteral("root"), QStringLiteral("pw"))));
+        WaitFor(device.Endpoints->AddAsync(
+            Inline("e", AuthMethod::Identity, QStringLiteral("root"), QStringLiteral("pw"))));
     }
     // The start-up run and a run after a cloud pull, not awaited by anyone.
     std::vector<QCoro::Task<>> runs;
@@ -180,7 +183,8 @@ TEST(CredentialMigrationTest, OverlappingRunsAddEachCredentialOnce)
 TEST(CredentialMigrationTest, AStoreFailureEndsTheRunWithThatError)
 {
     Device device;
-    WaitFor(device.Endpoints->AddAsync(Inline("e", AuthMethod::Identity, QStringLiteral("root"), QStringLiteral("pw"))));
+    WaitFor(
+        device.Endpoints->AddAsync(Inline("e", AuthMethod::Identity, QStringLiteral("root"), QStringLiteral("pw"))));
     device.Storage->Put(QStringLiteral("tollgard.credentials"), QStringLiteral("{broken"));
     EXPECT_THROW(WaitFor(device.Migration->MigrateAsync()), FormatError);
     EXPECT_EQ(WaitFor(device.Endpoints->GetAllAsync())[0].Auth.CredentialId, std::nullopt);

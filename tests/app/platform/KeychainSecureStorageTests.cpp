@@ -52,7 +52,8 @@ public:
             }
         } else if (mode == QLatin1String("read")) {
             for (auto it = values.begin(); it != values.end(); ++it) {
-                EXPECT_EQ(WaitFor(storage.GetAsync(it.key())), std::optional<QString>(it.value())) << it.key().toStdString();
+                EXPECT_EQ(WaitFor(storage.GetAsync(it.key())), std::optional<QString>(it.value()))
+                    << it.key().toStdString();
             }
             EXPECT_EQ(WaitFor(storage.GetAsync(QStringLiteral("tollgard.test.never-written"))), std::nullopt);
         } else if (mode == QLatin1String("overwrite")) {
@@ -133,8 +134,8 @@ protected:
         env.insert(QStringLiteral("MODES"), modes);
         session.setProcessEnvironment(env);
         session.setProcessChannelMode(QProcess::ForwardedChannels);
-        session.start(QStringLiteral("dbus-run-session"),
-                      {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(SessionScript)});
+        session.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), QStringLiteral("sh"),
+                                                           QStringLiteral("-c"), QString::fromLatin1(SessionScript)});
         if (!session.waitForFinished(120000)) {
             session.kill();
             session.waitForFinished();

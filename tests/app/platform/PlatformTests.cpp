@@ -18,15 +18,15 @@ namespace {
 
 // The PAM check needs an account whose password the test knows; making one
 // needs root. Without it the test skips, and fails under CI.
-#define TOLLGARD_REQUIRE_TEST_ACCOUNT()                                                                \
-    do {                                                                                               \
-        std::optional<QString> reason;                                                                 \
-        if (::geteuid() != 0) {                                                                        \
-            reason = QStringLiteral("not root, so no throwaway account can be made");                 \
-        } else {                                                                                       \
-            reason = Tests::SshdFixture::EnsureTestAccount();                                          \
-        }                                                                                              \
-        TOLLGARD_REQUIRE_AVAILABLE("throwaway account", reason);                                       \
+#define TOLLGARD_REQUIRE_TEST_ACCOUNT()                                                                                \
+    do {                                                                                                               \
+        std::optional<QString> reason;                                                                                 \
+        if (::geteuid() != 0) {                                                                                        \
+            reason = QStringLiteral("not root, so no throwaway account can be made");                                  \
+        } else {                                                                                                       \
+            reason = Tests::SshdFixture::EnsureTestAccount();                                                          \
+        }                                                                                                              \
+        TOLLGARD_REQUIRE_AVAILABLE("throwaway account", reason);                                                       \
     } while (false)
 
 } // namespace

@@ -44,7 +44,8 @@ TEST_F(PreferencesStoresTest, FreshInstallationHasTheDefaults)
     EXPECT_EQ(WaitFor(m_settings.GetICloudLastAppliedRevisionAsync()), std::nullopt);
     EXPECT_EQ(WaitFor(m_settings.GetAppColorThemeAsync()), AppColorTheme::System);
     EXPECT_EQ(WaitFor(m_settings.GetAppLanguageAsync()), PreferencesAppSettingsStore::DefaultAppLanguage);
-    EXPECT_EQ(PreferencesAppSettingsStore::ReadAppLanguage(*m_preferences), PreferencesAppSettingsStore::DefaultAppLanguage);
+    EXPECT_EQ(PreferencesAppSettingsStore::ReadAppLanguage(*m_preferences),
+              PreferencesAppSettingsStore::DefaultAppLanguage);
     EXPECT_FALSE(WaitFor(m_settings.GetHasSeededDemoEndpointsAsync()));
     EXPECT_TRUE(WaitFor(m_settings.GetServerLocationLookupEnabledAsync()));
     EXPECT_EQ(WaitFor(m_noIpState.GetLastKnownIpAsync()), std::nullopt);
@@ -115,8 +116,7 @@ TEST(UtcTicksTest, ConvertsAtTheEdgesOfTheRange)
         EXPECT_EQ(FromUtcTicks(c.ticks), c.time);
     }
     // Sub-millisecond ticks before 1970 round down, not towards the epoch.
-    EXPECT_EQ(FromUtcTicks(621355968000000000LL - 1),
-              QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
+    EXPECT_EQ(FromUtcTicks(621355968000000000LL - 1), QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
     EXPECT_EQ(FromUtcTicks(-1), std::nullopt);
     EXPECT_EQ(FromUtcTicks(3155378976000000000LL), std::nullopt);
 
@@ -129,14 +129,16 @@ TEST(UtcTicksTest, ConvertsAtTheEdgesOfTheRange)
         QDateTime(QDate(-200000, 1, 1), QTime(0, 0), Qt::UTC),
     };
     for (const auto& time : outside) {
-        EXPECT_THROW(ToUtcTicks(time), Tollgard::Core::ArgumentOutOfRangeError) << time.toString(Qt::ISODate).toStdString();
+        EXPECT_THROW(ToUtcTicks(time), Tollgard::Core::ArgumentOutOfRangeError)
+            << time.toString(Qt::ISODate).toStdString();
     }
 }
 
 TEST_F(PreferencesStoresTest, ASyncTimeOutsideTheTickRangeWritesNothing)
 {
-    EXPECT_THROW(WaitFor(m_settings.SetICloudSyncStatusAsync(QDateTime(QDate(30000, 1, 1), QTime(0, 0), Qt::UTC), true)),
-                 Tollgard::Core::ArgumentOutOfRangeError);
+    EXPECT_THROW(
+        WaitFor(m_settings.SetICloudSyncStatusAsync(QDateTime(QDate(30000, 1, 1), QTime(0, 0), Qt::UTC), true)),
+        Tollgard::Core::ArgumentOutOfRangeError);
     EXPECT_EQ(WaitFor(m_settings.GetICloudSyncStatusAsync()), CloudSyncStatus{});
 }
 
@@ -154,14 +156,15 @@ TEST_F(PreferencesStoresTest, ColourThemeIsStoredByNameAndReadLeniently)
         const char* stored;
         AppColorTheme expected;
     } cases[] = {
-        {"Light", AppColorTheme::Light}, {"1", AppColorTheme::Light}, {"dark", AppColorTheme::System},
-        {"LIGHT", AppColorTheme::System}, {"blue", AppColorTheme::System}, {"", AppColorTheme::System},
+        {"Light", AppColorTheme::Light},        {"1", AppColorTheme::Light},     {"dark", AppColorTheme::System},
+        {"LIGHT", AppColorTheme::System},       {"blue", AppColorTheme::System}, {"", AppColorTheme::System},
         {"-3", static_cast<AppColorTheme>(-3)},
     };
     for (const auto& c : cases) {
         WriteRaw(QStringLiteral("Settings/AppColorTheme"), QString::fromLatin1(c.stored));
-        EXPECT_EQ(WaitFor(PreferencesAppSettingsStore(std::make_shared<Preferences>(FilePath())).GetAppColorThemeAsync()),
-                  c.expected)
+        EXPECT_EQ(
+            WaitFor(PreferencesAppSettingsStore(std::make_shared<Preferences>(FilePath())).GetAppColorThemeAsync()),
+            c.expected)
             << c.stored;
     }
 }
@@ -191,6 +194,7 @@ TEST_F(PreferencesStoresTest, AWriteThatCannotReachTheFileFails)
     ASSERT_TRUE(QFile::remove(blocker.fileName()));
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("blocker"))));
     WaitFor(broken.SetDashboardRefreshSecondsAsync(15));
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/DashboardRefreshSeconds")).toString(),
-              QStringLiteral("15"));
+    EXPECT_EQ(
+        QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/DashboardRefreshSeconds")).toString(),
+        QStringLiteral("15"));
 }

@@ -69,12 +69,13 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
                                                 QString::fromLatin1(Tests::SshdFixture::User),
                                                 QString::fromLatin1(Tests::SshdFixture::Password)};
     Async::WaitFor(services.Stores.Credentials->AddIdentityAsync(login));
-    const auto endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::Ssh, QStringLiteral("lab"),
-                                                            sshd->Address(),
-                                                            {Endpoints::AuthMethod::Identity, login.Id});
+    const auto endpoint =
+        Endpoints::EndpointConfig::Create(Endpoints::EndpointType::Ssh, QStringLiteral("lab"), sshd->Address(),
+                                          {Endpoints::AuthMethod::Identity, login.Id});
 
     const auto first = Async::WaitFor(services.LinuxHostStats.GetStatsAsync(endpoint, {}));
-    ASSERT_EQ(first.State, Monitoring::ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(first.State, Monitoring::ConnectivityState::Reachable)
+        << first.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(echo.Requests().size(), 1);
     ASSERT_EQ(provider.Requests().size(), 1);
     EXPECT_TRUE(provider.Requests().front().Target.endsWith("hostname=lab.example.net"));
@@ -83,7 +84,8 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
     EXPECT_TRUE(Async::WaitFor(services.Stores.HostKeys->GetFingerprintAsync(endpoint.Id)).has_value());
 
     const auto second = Async::WaitFor(services.LinuxProcesses.GetProcessesAsync(endpoint, {}));
-    EXPECT_EQ(second.State, Monitoring::ConnectivityState::Reachable) << second.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(second.State, Monitoring::ConnectivityState::Reachable)
+        << second.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(echo.Requests().size(), 1);
     EXPECT_EQ(provider.Requests().size(), 1);
 }
@@ -115,7 +117,8 @@ TEST(AppServicesTest, ProxmoxServicesShareOneTicketCache)
         Async::WaitFor(services.Stores.CertificateTrust->SaveFingerprintAsync(
             endpoint.Id, Tls::CertificateFingerprint::Compute(identity.Certificate)));
         const auto read = [&] {
-            return Async::WaitFor(ve ? services.ProxmoxVe.GetVersionAsync(endpoint) : services.Pbs.GetVersionAsync(endpoint));
+            return Async::WaitFor(ve ? services.ProxmoxVe.GetVersionAsync(endpoint)
+                                     : services.Pbs.GetVersionAsync(endpoint));
         };
         ASSERT_EQ(read().State, Monitoring::ConnectivityState::Reachable);
         ASSERT_EQ(read().State, Monitoring::ConnectivityState::Reachable);
@@ -155,7 +158,8 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
 
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    const auto port = Async::WaitFor(services.PortProbe.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, {}));
+    const auto port =
+        Async::WaitFor(services.PortProbe.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, {}));
     EXPECT_TRUE(port.Open) << port.ErrorMessage.value_or(QString()).toStdString();
 
     QUdpSocket wakeListener;
@@ -174,8 +178,8 @@ TEST(AppServicesTest, ARefusedReadOrWriteShowsTheSecureStorageBanner)
 {
     auto storage = std::make_shared<Tests::InMemorySecureStorage>();
     QTemporaryDir dir;
-    App::Shell::AppServices services(storage,
-                                     std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
+    App::Shell::AppServices services(
+        storage, std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("p.ini"))));
     App::Shell::StartupStatus status;
     status.Watch(*services.Stores.Changes);
     Async::WaitFor(services.Stores.Endpoints->GetAllAsync());
@@ -200,6 +204,7 @@ TEST(AppServicesTest, ARefusedReadOrWriteShowsTheSecureStorageBanner)
 
     storage->SetFailurePolicy([](auto, const QString&) { return std::optional(QStringLiteral("Keyring locked")); });
     EXPECT_THROW(Async::WaitFor(services.Stores.Credentials->GetIdentitiesAsync()), SecureStorageError);
-    ASSERT_TRUE(Tests::Eventually([&] { return status.SecureStorageProblem().endsWith(QStringLiteral("Keyring locked")); }));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return status.SecureStorageProblem().endsWith(QStringLiteral("Keyring locked")); }));
     EXPECT_TRUE(status.SecureStorageProblem().startsWith(QStringLiteral("Secure storage is not available")));
 }

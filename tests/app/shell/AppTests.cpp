@@ -47,8 +47,8 @@ struct Fixture {
         roots.push_back(std::make_unique<TabPage>());
         navigator = std::make_unique<Navigator>(std::move(roots));
         navigator->SetWindowShown(true);
-        app = std::make_unique<App::Shell::App>(App::Shell::App::Services{settings, migration, cloud, auth},
-                                                *navigator, [this](QByteArray bytes) {
+        app = std::make_unique<App::Shell::App>(App::Shell::App::Services{settings, migration, cloud, auth}, *navigator,
+                                                [this](QByteArray bytes) {
                                                     ++backupPagesOpened;
                                                     return std::make_unique<BackupPage>(std::move(bytes));
                                                 });

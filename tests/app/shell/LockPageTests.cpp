@@ -58,8 +58,9 @@ TEST(LockPageTest, EmptyPasswordAndFailingAuthenticatorStayLocked)
     Throwing throwing;
     Tests::FakeAuthenticator scripted;
     scripted.AcceptedPassword.clear();
-    for (Core::Security::IBiometricAuthService* auth : {static_cast<Core::Security::IBiometricAuthService*>(&throwing),
-                                                         static_cast<Core::Security::IBiometricAuthService*>(&scripted)}) {
+    for (Core::Security::IBiometricAuthService* auth :
+         {static_cast<Core::Security::IBiometricAuthService*>(&throwing),
+          static_cast<Core::Security::IBiometricAuthService*>(&scripted)}) {
         LockPageViewModel page(*auth);
         QSignalSpy unlocked(&page, &LockPageViewModel::Unlocked);
         Core::Async::WaitFor(page.TryUnlockAsync(QString()));

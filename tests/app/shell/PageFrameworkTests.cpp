@@ -366,7 +366,8 @@ TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
     Shell shell;
     auto& nav = *shell.navigator;
     auto* page = static_cast<JournalPage*>(nav.Push(shell.Page("form")));
-    page->Run(page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
+    page->Run(
+        page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), "Port 70000 is out of range.");
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
@@ -389,7 +390,8 @@ TEST(FailureMapperTest, OutcomesToTextAndTone)
         {{Outcome::Ok, "ignored"}, "", Tone::None},
         {{Outcome::Canceled, "The operation was canceled."}, "", Tone::None},
         {{Outcome::TrustMismatch, "Pinned fingerprint A differs from presented B."},
-         "Pinned fingerprint A differs from presented B.", Tone::Warning},
+         "Pinned fingerprint A differs from presented B.",
+         Tone::Warning},
         {{Outcome::TrustMismatch, ""}, "The host's identity differs from the one you confirmed.", Tone::Warning},
         {{Outcome::Unreachable, "Connection refused"}, "Connection refused", Tone::Danger},
         {{Outcome::Unreachable, "  "}, "The host could not be reached.", Tone::Danger},
@@ -407,9 +409,9 @@ TEST(FailureMapperTest, OutcomesToTextAndTone)
               (Failure{Outcome::TrustMismatch, "x"}));
     EXPECT_EQ(App::Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, std::nullopt),
               (Failure{Outcome::Unreachable, ""}));
-    EXPECT_EQ(App::Framework::Failures::FromException(
-                  std::make_exception_ptr(Core::Async::OperationCanceledError())).Kind,
-              Outcome::Canceled);
+    EXPECT_EQ(
+        App::Framework::Failures::FromException(std::make_exception_ptr(Core::Async::OperationCanceledError())).Kind,
+        Outcome::Canceled);
 }
 
 // The one trust question: none when the presented fingerprint is the stored
@@ -419,8 +421,7 @@ TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
 {
     DialogService dialogs;
     TrustPrompt prompt(dialogs);
-    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")})),
-              TrustAnswer::Trust);
+    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")})), TrustAnswer::Trust);
     EXPECT_FALSE(dialogs.IsOpen());
 
     auto first = prompt.AskAsync({std::nullopt, QStringLiteral("AA")});

@@ -85,14 +85,10 @@ TEST_F(ControlStyleTests, SwitchShowsOnOffAndDisabledColoursWhateverItsPosition)
         const char16_t* Thumb;
     };
     const Case cases[] = {
-        {Mode::Light, true, true, u"AccentLight", u"White"},
-        {Mode::Dark, true, true, u"AccentDark", u"White"},
-        {Mode::Light, true, false, nullptr, u"Grey4"},
-        {Mode::Dark, true, false, nullptr, u"Grey4"},
-        {Mode::Light, false, true, u"Grey6", u"Grey5"},
-        {Mode::Dark, false, true, u"Grey6", u"Grey5"},
-        {Mode::Dark, false, false, nullptr, u"Grey5"},
-        {Mode::Light, true, true, u"AccentLight", u"White"},
+        {Mode::Light, true, true, u"AccentLight", u"White"}, {Mode::Dark, true, true, u"AccentDark", u"White"},
+        {Mode::Light, true, false, nullptr, u"Grey4"},       {Mode::Dark, true, false, nullptr, u"Grey4"},
+        {Mode::Light, false, true, u"Grey6", u"Grey5"},      {Mode::Dark, false, true, u"Grey6", u"Grey5"},
+        {Mode::Dark, false, false, nullptr, u"Grey5"},       {Mode::Light, true, true, u"AccentLight", u"White"},
     };
     auto* control = Control("sw");
     for (const auto& one : cases) {

@@ -10,18 +10,18 @@ using Tests::Grab;
 using Tests::PixelAt;
 using Tests::ThemedEngine;
 
-QColor Key(QStringView key)
-{
-    return PaletteColor(key);
-}
+QColor Key(QStringView key) { return PaletteColor(key); }
 
 // Colours compare within a step or two: grabbing goes through the renderer.
 void ExpectColour(const QColor& actual, const QColor& expected, const char* where)
 {
     SCOPED_TRACE(where);
-    EXPECT_NEAR(actual.red(), expected.red(), 2) << actual.name().toStdString() << " vs " << expected.name().toStdString();
-    EXPECT_NEAR(actual.green(), expected.green(), 2) << actual.name().toStdString() << " vs " << expected.name().toStdString();
-    EXPECT_NEAR(actual.blue(), expected.blue(), 2) << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.red(), expected.red(), 2)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.green(), expected.green(), 2)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.blue(), expected.blue(), 2)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
 }
 
 class StyleRenderingTests : public ::testing::Test {
@@ -35,7 +35,7 @@ protected:
         return window;
     }
 
-    template <typename T = QQuickItem>
+    template<typename T = QQuickItem>
     T* Child(QQuickWindow* window, const char* name)
     {
         auto* found = window->findChild<T*>(QString::fromLatin1(name));
@@ -66,10 +66,8 @@ TEST_F(StyleRenderingTests, DisabledButtonGreysInBothAppearancesAndRecoversWhenE
         const char16_t* Background;
     };
     const Case cases[] = {
-        {ThemeController::Mode::Light, false, u"Grey2"},
-        {ThemeController::Mode::Dark, false, u"Grey6"},
-        {ThemeController::Mode::Dark, true, u"AccentDark"},
-        {ThemeController::Mode::Light, true, u"AccentLight"},
+        {ThemeController::Mode::Light, false, u"Grey2"},    {ThemeController::Mode::Dark, false, u"Grey6"},
+        {ThemeController::Mode::Dark, true, u"AccentDark"}, {ThemeController::Mode::Light, true, u"AccentLight"},
         {ThemeController::Mode::Light, false, u"Grey2"},
     };
     for (const auto& one : cases) {
@@ -131,9 +129,7 @@ TEST_F(StyleRenderingTests, DisabledCaptionKeepsItsColourWhileDisabledEmphasisGr
     )");
     ASSERT_NE(window, nullptr);
     const auto colour = [&](const char* name) { return Child(window, name)->property("color").value<QColor>(); };
-    const auto family = [&](const char* name) {
-        return Child(window, name)->property("font").value<QFont>().family();
-    };
+    const auto family = [&](const char* name) { return Child(window, name)->property("font").value<QFont>().family(); };
     const auto pixelSize = [&](const char* name) {
         return Child(window, name)->property("font").value<QFont>().pixelSize();
     };

@@ -48,7 +48,7 @@ public:
     int Calls = 0;
     Core::Tls::CertificateInspectionResult Result;
     QCoro::Task<Core::Tls::CertificateInspectionResult> InspectAsync(QString host, int port,
-                                                                      Core::Async::CancellationToken token) override
+                                                                     Core::Async::CancellationToken token) override
     {
         ++Calls;
         Host = host;
@@ -189,8 +189,8 @@ TEST(CertificateToolTest, InputErrorsAndCloseMidway)
     EXPECT_EQ(inspection.Port, 443);
     ASSERT_EQ(page->Cards()->rowCount(), 1);
 
-    for (const auto& [typed, text] : {std::pair("   ", "Enter a host."),
-                                      std::pair("host:99999", "That is no host with a port from 1 to 65535.")}) {
+    for (const auto& [typed, text] :
+         {std::pair("   ", "Enter a host."), std::pair("host:99999", "That is no host with a port from 1 to 65535.")}) {
         page->setHost(QString::fromLatin1(typed));
         Core::Async::WaitFor(page->InspectAsync());
         EXPECT_EQ(page->StatusText(), QString::fromLatin1(text));

@@ -73,8 +73,8 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
     }
     EXPECT_EQ(ping.Hosts.first(), QStringLiteral("host.lan"));
     EXPECT_EQ(ping.LastTimeout, 3000);
-    EXPECT_EQ(page.Rows()->Texts(), (QStringList{"#4  —", "#3    30 ms", "#2  Failed: Request timed out.",
-                                                 "#1  10.0.0.1  10 ms"}));
+    EXPECT_EQ(page.Rows()->Texts(),
+              (QStringList{"#4  —", "#3    30 ms", "#2  Failed: Request timed out.", "#1  10.0.0.1  10 ms"}));
     EXPECT_EQ(Tones(*page.Rows()), (QList<Tone>{Tone::Danger, Tone::Success, Tone::Danger, Tone::Success}));
 
     // Stop keeps the run's lines; a new run starts again at 1.

@@ -45,7 +45,7 @@ public:
     Tests::Gate Replies;
     int Calls = 0;
     QCoro::Task<Core::Diagnostics::TcpPortCheckResult> CheckPortAsync(QString, int, int,
-                                                                       Core::Async::CancellationToken ct) override
+                                                                      Core::Async::CancellationToken ct) override
     {
         ++Calls;
         co_await Replies.PassAsync(ct);
@@ -63,9 +63,9 @@ public:
 TEST(PortCheckToolTest, PortTextsThatAreAndAreNotPorts)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"22", 22},   {" 22 ", 22},     {"+22", 22},      {"1", 1},        {"65535", 65535},
-        {"0", {}},    {"65536", {}},    {"-1", {}},       {"22.5", {}},    {"1,000", {}},
-        {"0x16", {}}, {"abc", {}},      {"", {}},         {"2 2", {}},     {"99999999999", {}},
+        {"22", 22},   {" 22 ", 22},  {"+22", 22}, {"1", 1},     {"65535", 65535},
+        {"0", {}},    {"65536", {}}, {"-1", {}},  {"22.5", {}}, {"1,000", {}},
+        {"0x16", {}}, {"abc", {}},   {"", {}},    {"2 2", {}},  {"99999999999", {}},
     };
     for (const auto& [text, port] : cases) {
         EXPECT_EQ(ToolTexts::Port(QString::fromLatin1(text)), port) << text;

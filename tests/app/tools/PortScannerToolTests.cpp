@@ -23,7 +23,7 @@ public:
     bool Canceled = false;
 
     QCoro::Task<Core::Diagnostics::TcpPortCheckResult> CheckPortAsync(QString, int, int,
-                                                                       Core::Async::CancellationToken) override
+                                                                      Core::Async::CancellationToken) override
     {
         co_return Core::Diagnostics::TcpPortCheckResult{};
     }
@@ -53,12 +53,23 @@ public:
 TEST(PortScannerToolTest, RangesThatAreAndAreNotRanges)
 {
     const std::pair<const char*, std::optional<std::pair<int, int>>> cases[] = {
-        {"80-80", std::pair(80, 80)},   {" 20 - 25 ", std::pair(20, 25)}, {"+20-25", std::pair(20, 25)},
-        {"1-4096", std::pair(1, 4096)}, {"65535-65535", std::pair(65535, 65535)},
-        {"80", {}},                     {"1-4097", {}},                    {"65535-65536", {}},
-        {"0-10", {}},                   {"100-50", {}},                    {"1-2-3", {}},
-        {"-80", {}},                    {"80-", {}},                       {"a-b", {}},
-        {"", {}},                       {"  ", {}},                        {"1,000-1,010", {}},
+        {"80-80", std::pair(80, 80)},
+        {" 20 - 25 ", std::pair(20, 25)},
+        {"+20-25", std::pair(20, 25)},
+        {"1-4096", std::pair(1, 4096)},
+        {"65535-65535", std::pair(65535, 65535)},
+        {"80", {}},
+        {"1-4097", {}},
+        {"65535-65536", {}},
+        {"0-10", {}},
+        {"100-50", {}},
+        {"1-2-3", {}},
+        {"-80", {}},
+        {"80-", {}},
+        {"a-b", {}},
+        {"", {}},
+        {"  ", {}},
+        {"1,000-1,010", {}},
     };
     for (const auto& [text, range] : cases) {
         const auto ports = PortScannerToolViewModel::ParseRange(QString::fromLatin1(text));

@@ -115,8 +115,9 @@ TEST(QuickRdpTest, RefusesIncompleteInput)
         int identity;
         const char* text;
     } cases[] = {
-        {"", -1, "quick.hostRequired"},        {"   ", 0, "quick.hostRequired"},  {"win-01", -1, "quick.identityRequired"},
-        {"win-01:0", 0, "quick.badPort"},      {"win-01:65536", 0, "quick.badPort"}, {"win-01:", 0, "quick.badPort"},
+        {"", -1, "quick.hostRequired"},           {"   ", 0, "quick.hostRequired"},
+        {"win-01", -1, "quick.identityRequired"}, {"win-01:0", 0, "quick.badPort"},
+        {"win-01:65536", 0, "quick.badPort"},     {"win-01:", 0, "quick.badPort"},
     };
     for (const auto& c : cases) {
         page->setHost(QString::fromUtf8(c.host));

@@ -42,7 +42,7 @@ public:
     bool IgnoresCancel = false;
 
     QCoro::Task<Core::Diagnostics::PingProbeResult> PingOnceAsync(QString host, int timeoutMs,
-                                                                   Core::Async::CancellationToken ct) override
+                                                                  Core::Async::CancellationToken ct) override
     {
         Hosts.append(host);
         ++Calls;

@@ -23,7 +23,8 @@ public:
     int Calls = 0;
     bool IgnoresCancel = false;
 
-    QCoro::Task<TracerouteHopResult> ProbeHopAsync(QString host, int ttl, int, Core::Async::CancellationToken ct) override
+    QCoro::Task<TracerouteHopResult> ProbeHopAsync(QString host, int ttl, int,
+                                                   Core::Async::CancellationToken ct) override
     {
         ++Calls;
         Hosts.append(host);
@@ -54,7 +55,8 @@ TEST(TracerouteToolTest, HopLines)
     };
     const Case cases[] = {
         {{1, QStringLiteral("10.0.0.1"), 3, false, false, std::nullopt}, " 1  10.0.0.1  3 ms", Tone::Accent},
-        {{12, QStringLiteral("<b>x</b>"), 40, true, false, std::nullopt}, "12  <b>x</b>  40 ms  destination",
+        {{12, QStringLiteral("<b>x</b>"), 40, true, false, std::nullopt},
+         "12  <b>x</b>  40 ms  destination",
          Tone::Success},
         {{7, std::nullopt, 0, false, true, QStringLiteral("Host not found")}, " 7  no answer", Tone::Neutral},
     };
@@ -75,7 +77,8 @@ TEST(TracerouteToolTest, RunsUntilTheDestinationOrThirtyHops)
     page.startStop();
     EXPECT_EQ(trace.Calls, 0);
 
-    trace.Script = {Router("10.0.0.1", 1), {0, std::nullopt, 0, false, true, std::nullopt},
+    trace.Script = {Router("10.0.0.1", 1),
+                    {0, std::nullopt, 0, false, true, std::nullopt},
                     {0, QStringLiteral("10.0.0.9"), 9, true, false, std::nullopt}};
     page.setHost(QStringLiteral(" far.lan "));
     page.startStop();

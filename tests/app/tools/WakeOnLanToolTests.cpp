@@ -32,8 +32,9 @@ struct Bed {
 TEST(WakeOnLanToolTest, SavesReplacesAndDeletes)
 {
     Bed bed;
-    Core::Async::WaitFor(bed.store.AddAsync({QUuid::createUuid(), QStringLiteral("first"),
-                                             QStringLiteral("11:22:33:44:55:66"), QStringLiteral("10.0.0.255"), 70000}));
+    Core::Async::WaitFor(
+        bed.store.AddAsync({QUuid::createUuid(), QStringLiteral("first"), QStringLiteral("11:22:33:44:55:66"),
+                            QStringLiteral("10.0.0.255"), 70000}));
     WakeOnLanToolViewModel page(bed.service, bed.store, bed.changes);
     Core::Async::WaitFor(page.LoadAsync());
     ASSERT_EQ(page.TargetNames(), QStringList{"first"});

@@ -58,7 +58,8 @@ TEST(WhoisToolTest, LooksUpAndReports)
     failing.setQuery(QStringLiteral("example.test"));
     Core::Async::WaitFor(failing.LookupAsync());
     EXPECT_EQ(failing.StatusTone(), Tone::Danger);
-    EXPECT_TRUE(failing.StatusText().startsWith(QStringLiteral("The lookup failed: "))) << failing.StatusText().toStdString();
+    EXPECT_TRUE(failing.StatusText().startsWith(QStringLiteral("The lookup failed: ")))
+        << failing.StatusText().toStdString();
     EXPECT_EQ(failing.Response(), QString());
 }
 

@@ -30,7 +30,8 @@ TEST(DashboardCardQmlTest, LoadingSuccessAndFailureFaces)
 {
     for (const auto mode : {ThemeController::Mode::Light, ThemeController::Mode::Dark}) {
         // The rows outlive the cards that show them.
-        const auto endpoint = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("web-01"), QStringLiteral("h"), {});
+        const auto endpoint =
+            EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("web-01"), QStringLiteral("h"), {});
         EndpointRowViewModel loading(endpoint);
         EndpointRowViewModel success(endpoint);
         EndpointRowViewModel failure(endpoint);

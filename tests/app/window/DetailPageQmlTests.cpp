@@ -13,10 +13,9 @@ using Core::Endpoints::EndpointType;
 
 namespace {
 
-const char* const NamedItems[] = {"hostOverviewCard", "processesSection", "containersSection",
-                                  "iisSitesSection",  "mssqlDatabasesSection", "hyperVVmsSection",
-                                  "consoleButton",    "rdpButton",        "restartHostButton",
-                                  "shutdownHostButton", "consoleHintLabel", "rdpHintLabel"};
+const char* const NamedItems[] = {"hostOverviewCard",      "processesSection",   "containersSection", "iisSitesSection",
+                                  "mssqlDatabasesSection", "hyperVVmsSection",   "consoleButton",     "rdpButton",
+                                  "restartHostButton",     "shutdownHostButton", "consoleHintLabel",  "rdpHintLabel"};
 
 } // namespace
 

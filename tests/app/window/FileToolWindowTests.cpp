@@ -68,7 +68,8 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     // A file row taken by the keyboard: Enter puts its path in the transfer.
     QQuickItem* fileRow = nullptr;
     for (auto* item : app.Items()) {
-        if (item->objectName() == QLatin1String("entryRow") && item->property("name").toString().endsWith(QLatin1String(".txt"))) {
+        if (item->objectName() == QLatin1String("entryRow") &&
+            item->property("name").toString().endsWith(QLatin1String(".txt"))) {
             fileRow = item;
         }
     }

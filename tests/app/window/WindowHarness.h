@@ -70,7 +70,8 @@ struct WindowHarness {
         Core::Async::WaitFor(services->Stores.Settings->SetAppColorThemeAsync(theme));
         engine = std::make_unique<QQmlApplicationEngine>();
         // No desktop portal: System follows the application palette.
-        App::Theme::InstallTheme(*engine, services->Stores.Settings, QDBusConnection(QStringLiteral("tollgard-no-bus")));
+        App::Theme::InstallTheme(*engine, services->Stores.Settings,
+                                 QDBusConnection(QStringLiteral("tollgard-no-bus")));
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell.get())},
                                       {QStringLiteral("application"), QVariant::fromValue(application.get())},

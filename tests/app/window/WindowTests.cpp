@@ -40,13 +40,14 @@ protected:
 TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
 {
     Tests::WindowHarness app;
-    auto endpoint = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::Ssh,
-                                                            QStringLiteral("<b>lab</b>"), QStringLiteral("10.0.0.2"), {});
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(
+        Core::Endpoints::EndpointType::Ssh, QStringLiteral("<b>lab</b>"), QStringLiteral("10.0.0.2"), {});
     Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
 
-    const std::pair<const char*, int> segments[] = {{"toolsSegment", 1}, {"settingsSegment", 2}, {"dashboardSegment", 0}};
+    const std::pair<const char*, int> segments[] = {
+        {"toolsSegment", 1}, {"settingsSegment", 2}, {"dashboardSegment", 0}};
     for (const auto& [segment, tab] : segments) {
         Click(app.window, app.Item(segment));
         EXPECT_EQ(nav.CurrentTab(), tab) << segment;
@@ -99,8 +100,9 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
     EXPECT_EQ(app.auth->Prompts, 1);
 
-    auto answer = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
-                                                     QStringLiteral("Delete"), QStringLiteral("Keep"));
+    auto answer =
+        app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
+                                           QStringLiteral("Delete"), QStringLiteral("Keep"));
     Tests::Settle();
     app.shell->Dialogs()->answer(true);
     EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
@@ -266,10 +268,7 @@ TEST_F(WindowTest, EditorTakesTheKeyboardAndEscapeAsksFirst)
     EXPECT_EQ(nav.ShownPage()->property("name").toString(), QStringLiteral("lab"));
 }
 
-int main(int argc, char** argv)
-{
-    return Tollgard::Tests::RunQuickTests(argc, argv);
-}
+int main(int argc, char** argv) { return Tollgard::Tests::RunQuickTests(argc, argv); }
 
 // Keys: a pushed page takes the focus (the search field answers typing at
 // once); a question's dialog takes Escape (cancel) and Enter (its focused

@@ -13,7 +13,8 @@ namespace {
 
 Core::Endpoints::EndpointConfig Demo(Core::Endpoints::EndpointType type)
 {
-    auto endpoint = Core::Endpoints::EndpointConfig::Create(type, QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
+    auto endpoint =
+        Core::Endpoints::EndpointConfig::Create(type, QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
     endpoint.IsDemo = true;
     return endpoint;
 }

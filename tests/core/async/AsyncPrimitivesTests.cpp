@@ -277,17 +277,23 @@ TEST(RunBlockingTest, PropagatesErrorsAndObservesTheTokenOnlyBeforeStarting)
     CancellationTokenSource canceled;
     canceled.Cancel();
     std::atomic<bool> ran{false};
-    auto preCanceled = [&]() -> QCoro::Task<> { co_await RunBlocking(SshThreadPool(), [&] { ran = true; }, canceled.Token()); };
+    auto preCanceled = [&]() -> QCoro::Task<> {
+        co_await RunBlocking(
+            SshThreadPool(), [&] { ran = true; }, canceled.Token());
+    };
     EXPECT_THROW(WaitFor(preCanceled()), OperationCanceledError);
     EXPECT_FALSE(ran);
 
     CancellationTokenSource during;
     auto started = [&]() -> QCoro::Task<int> {
-        co_return co_await RunBlocking(SshThreadPool(), [&] {
-            during.Cancel();
-            QThread::msleep(20);
-            return 42;
-        }, during.Token());
+        co_return co_await RunBlocking(
+            SshThreadPool(),
+            [&] {
+                during.Cancel();
+                QThread::msleep(20);
+                return 42;
+            },
+            during.Token());
     };
     EXPECT_EQ(WaitFor(started()), 42);
 }

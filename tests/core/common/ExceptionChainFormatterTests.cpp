@@ -13,7 +13,8 @@ using namespace Tollgard::Core;
 TEST(ExceptionChain, OneEntryPerNestedErrorOutermostFirst)
 {
     EXPECT_EQ(ExceptionChainFormatter::Describe(std::exception_ptr()), QString());
-    EXPECT_EQ(ExceptionChainFormatter::Describe(FormatError(QStringLiteral("bad"))), QStringLiteral("FormatError: bad"));
+    EXPECT_EQ(ExceptionChainFormatter::Describe(FormatError(QStringLiteral("bad"))),
+              QStringLiteral("FormatError: bad"));
     try {
         try {
             try {

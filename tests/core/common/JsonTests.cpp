@@ -33,20 +33,16 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
-auto JsonFields(Json::Tag<Inner>)
-{
-    return std::tuple{Json::Required("Count", &Inner::Count)};
-}
+auto JsonFields(Json::Tag<Inner>) { return std::tuple{Json::Required("Count", &Inner::Count)}; }
 
 auto JsonFields(Json::Tag<Sample>)
 {
     using S = Sample;
-    return std::tuple{Json::Required("Id", &S::Id),       Json::Required("Name", &S::Name),
-                      Json::Optional("Note", &S::Note),   Json::Optional("Flag", &S::Flag),
-                      Json::Optional("Number", &S::Number), Json::Optional("Big", &S::Big),
-                      Json::Optional("Shade", &S::Shade), Json::Optional("Bytes", &S::Bytes),
-                      Json::Optional("Items", &S::Items), Json::Optional("Pins", &S::Pins),
-                      Json::Optional("Extra", &S::Extra)};
+    return std::tuple{
+        Json::Required("Id", &S::Id),       Json::Required("Name", &S::Name),     Json::Optional("Note", &S::Note),
+        Json::Optional("Flag", &S::Flag),   Json::Optional("Number", &S::Number), Json::Optional("Big", &S::Big),
+        Json::Optional("Shade", &S::Shade), Json::Optional("Bytes", &S::Bytes),   Json::Optional("Items", &S::Items),
+        Json::Optional("Pins", &S::Pins),   Json::Optional("Extra", &S::Extra)};
 }
 
 const QUuid kId = QUuid::fromString(QStringLiteral("0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab"));
@@ -136,14 +132,18 @@ TEST(Json, RefusesValuesOfTheWrongForm)
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Flag":1})", "\"Flag\" is not true or false"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Flag":null})", "\"Flag\" is not true"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Flag":"true"})", "\"Flag\" is not true"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":2147483648})", "\"Number\" is out of range"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":-2147483649})", "\"Number\" is out of range"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":18446744073709551615})", "\"Number\" is out of range"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":2147483648})",
+         "\"Number\" is out of range"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":-2147483649})",
+         "\"Number\" is out of range"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":18446744073709551615})",
+         "\"Number\" is out of range"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":1.5})", "\"Number\" is not an integer"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":1.0})", "\"Number\" is not an integer"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":1e2})", "\"Number\" is not an integer"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Number":"5"})", "\"Number\" is not an integer"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Big":9223372036854775808})", "\"Big\" is out of range"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Big":9223372036854775808})",
+         "\"Big\" is out of range"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Shade":2147483648})", "\"Shade\" is out of range"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Shade":0.5})", "\"Shade\" is not an integer"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Shade":"Red"})", "\"Shade\" is not an integer"},
@@ -153,9 +153,12 @@ TEST(Json, RefusesValuesOfTheWrongForm)
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Bytes":"Q UJ"})", "\"Bytes\" is not valid Base64"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Bytes":null})", "\"Bytes\" is not Base64 text"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Items":{}})", "\"Items\" is not an array"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Items":[{"Count":1},{}]})", "\"Items[1].Count\" is missing"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Pins":{"x":"fp"}})", "\"Pins\" has a key that is not a GUID"},
-        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Pins":{"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab":1}})", "\"Pins.0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab\" is not a string"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Items":[{"Count":1},{}]})",
+         "\"Items[1].Count\" is missing"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Pins":{"x":"fp"}})",
+         "\"Pins\" has a key that is not a GUID"},
+        {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Pins":{"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab":1}})",
+         "\"Pins.0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab\" is not a string"},
         {R"({"Id":"0b7e0b1b-aaaa-4bbb-8ccc-1234567890ab","Name":"n","Extra":[]})", "\"Extra\" is not an object"},
         {R"([])", "The JSON value is not an object"},
         {R"(null)", "The JSON value is not an object"},
@@ -177,8 +180,18 @@ TEST(Json, ReadsIntegersAtTheirLimits)
 
 TEST(Json, MalformedTextIsAFormatErrorThatQuotesNothing)
 {
-    const char* texts[] = {"", " ", "{", R"({"Id":"secret-text)", "[1,]", "{} {}", "{\"a\":\"\xff\"}",
-                           "{\"a\":\"\\ud800\"}", "// comment\n{}", "NaN", "1E400", "[-1e99999]"};
+    const char* texts[] = {"",
+                           " ",
+                           "{",
+                           R"({"Id":"secret-text)",
+                           "[1,]",
+                           "{} {}",
+                           "{\"a\":\"\xff\"}",
+                           "{\"a\":\"\\ud800\"}",
+                           "// comment\n{}",
+                           "NaN",
+                           "1E400",
+                           "[-1e99999]"};
     for (const char* text : texts) {
         try {
             (void)Json::Parse(QByteArrayView(text));

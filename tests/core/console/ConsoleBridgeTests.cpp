@@ -122,15 +122,19 @@ TEST(ConsoleBridgeTest, FontSizeReplyClampsTheStoredSize)
         const char* reply;
     };
     const Case cases[] = {
-        {std::nullopt, R"({"t":"f","s":14})"}, {40, R"({"t":"f","s":32})"}, {3, R"({"t":"f","s":8})"},
-        {-7, R"({"t":"f","s":8})"},            {8, R"({"t":"f","s":8})"},   {32, R"({"t":"f","s":32})"},
+        {std::nullopt, R"({"t":"f","s":14})"},
+        {40, R"({"t":"f","s":32})"},
+        {3, R"({"t":"f","s":8})"},
+        {-7, R"({"t":"f","s":8})"},
+        {8, R"({"t":"f","s":8})"},
+        {32, R"({"t":"f","s":32})"},
         {17, R"({"t":"f","s":17})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Bridge::FontSizeReply(c.stored), QString::fromLatin1(c.reply));
     }
-    EXPECT_EQ(QString::fromLatin1(Bridge::FontSizeReplyPrefix).size()
-                  + QString::fromLatin1(Bridge::FontSizeReplySuffix).size(),
+    EXPECT_EQ(QString::fromLatin1(Bridge::FontSizeReplyPrefix).size() +
+                  QString::fromLatin1(Bridge::FontSizeReplySuffix).size(),
               14);
 }
 
@@ -138,8 +142,9 @@ TEST(ConsoleBridgeTest, JsonMessagesKeepMemberOrderAndEscapeStrings)
 {
     Bridge::RdpStart start{QStringLiteral("host:3389"), QStringLiteral("ad\\min"), QStringLiteral("p\"w%1</script>"),
                            1280, 720};
-    EXPECT_EQ(Bridge::StartRdp(start),
-              R"({"t":"start","d":{"destination":"host:3389","username":"ad\\min","password":"p\"w%1</script>","width":1280,"height":720}})");
+    EXPECT_EQ(
+        Bridge::StartRdp(start),
+        R"({"t":"start","d":{"destination":"host:3389","username":"ad\\min","password":"p\"w%1</script>","width":1280,"height":720}})");
     start.Width.reset();
     EXPECT_EQ(Bridge::StartRdp(start),
               R"({"t":"start","d":{"destination":"host:3389","username":"ad\\min","password":"p\"w%1</script>"}})");
@@ -149,9 +154,8 @@ TEST(ConsoleBridgeTest, JsonMessagesKeepMemberOrderAndEscapeStrings)
 
     // Every message the page sends is one the client can parse.
     for (const char* command : {Bridge::Commands::CtrlAltDelVnc, Bridge::Commands::CtrlAltDelRdp,
-                                Bridge::Commands::ToggleZoom, Bridge::Commands::RightClick,
-                                Bridge::Commands::LeftClick, Bridge::Commands::SessionClosed,
-                                Bridge::Commands::Restart}) {
+                                Bridge::Commands::ToggleZoom, Bridge::Commands::RightClick, Bridge::Commands::LeftClick,
+                                Bridge::Commands::SessionClosed, Bridge::Commands::Restart}) {
         EXPECT_TRUE(QJsonDocument::fromJson(command).isObject()) << command;
     }
 }

@@ -9,10 +9,7 @@ namespace {
 
 const QUuid kId = QUuid::fromString(QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"));
 
-SshKeyCredential Key()
-{
-    return {kId, QStringLiteral("laptop"), QByteArray(32, '\x01'), QByteArray(32, '\xfe')};
-}
+SshKeyCredential Key() { return {kId, QStringLiteral("laptop"), QByteArray(32, '\x01'), QByteArray(32, '\xfe')}; }
 
 } // namespace
 
@@ -24,8 +21,8 @@ TEST(CredentialStorePayload, EmptyPayloadWritesThreeEmptyArrays)
 TEST(CredentialStorePayload, RoundTripsEveryKindWithExactTexts)
 {
     CredentialStorePayload payload;
-    payload.Identities = {{kId, QStringLiteral("id"), QStringLiteral("root"),
-                           QStringLiteral("pa\"ss\\wörd 🔑 \u0007")}};
+    payload.Identities = {
+        {kId, QStringLiteral("id"), QStringLiteral("root"), QStringLiteral("pa\"ss\\wörd 🔑 \u0007")}};
     payload.SshKeys = {Key(), Key()};
     payload.ApiKeys = {{QUuid::createUuid(), QString(), QStringLiteral("root@pam!tok=1234")}};
     const auto text = Json::ToJsonText(payload);
@@ -37,10 +34,9 @@ TEST(CredentialStorePayload, RoundTripsEveryKindWithExactTexts)
 TEST(SshKeyCredential, WritesPaddedBase64OfFortyFourCharacters)
 {
     const auto json = Json::ToJson(Key());
-    EXPECT_EQ(json.dump(),
-              R"({"Id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","Name":"laptop",)"
-              R"("PrivateKeySeed":"AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=",)"
-              R"("PublicKeyBytes":"/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v4="})");
+    EXPECT_EQ(json.dump(), R"({"Id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","Name":"laptop",)"
+                           R"("PrivateKeySeed":"AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=",)"
+                           R"("PublicKeyBytes":"/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v4="})");
     auto renamed = Key();
     renamed.Name = QStringLiteral("desk");
     EXPECT_NE(renamed, Key());

@@ -38,11 +38,13 @@ const LocalNetworkInterfaceInfo* Find(const QList<LocalNetworkInterfaceInfo>& li
 // non-loopback interface, and its default gateway.
 TEST(DeviceNetworkInfo, AgreesWithIpOnThisMachine)
 {
-    const QList<LocalNetworkInterfaceInfo> interfaces = Async::WaitFor(DeviceNetworkInfoService().GetLocalInterfacesAsync());
+    const QList<LocalNetworkInterfaceInfo> interfaces =
+        Async::WaitFor(DeviceNetworkInfoService().GetLocalInterfacesAsync());
     QMap<QString, QString> gateways;
     for (const QJsonValue& route : IpJson({QStringLiteral("-4"), QStringLiteral("route")})) {
         const QJsonObject object = route.toObject();
-        if (object[QStringLiteral("dst")].toString() == QStringLiteral("default") && !gateways.contains(object[QStringLiteral("dev")].toString())) {
+        if (object[QStringLiteral("dst")].toString() == QStringLiteral("default") &&
+            !gateways.contains(object[QStringLiteral("dev")].toString())) {
             gateways[object[QStringLiteral("dev")].toString()] = object[QStringLiteral("gateway")].toString();
         }
     }
@@ -78,15 +80,16 @@ TEST(DeviceNetworkInfo, KindsMasksAndGatewaysInANamespaceOfTheTest)
 {
     std::unique_ptr<NetworkLab> lab;
     TOLLGARD_REQUIRE_NETWORK_LAB(lab, NetworkLab::Layout::ClientOnly);
-    for (const char* command : {
-             "link add WLan7 type veth peer name v6only", "link add ppp3 type veth peer name eth9",
-             "addr add 10.9.0.2/20 dev WLan7", "addr add fd00:9::2/64 dev v6only nodad",
-             "addr add 10.8.0.1/32 dev ppp3", "addr add 10.7.0.2/24 dev eth9", "addr add 10.7.0.3/24 dev eth9",
-             "link set WLan7 up", "link set v6only up", "link set ppp3 up", "link set eth9 up",
-             "route add default via 10.9.0.1 dev WLan7", "route add default via 10.7.0.1 dev eth9 metric 50",
-             "-6 route add default via fd00:9::1 dev v6only"}) {
+    for (const char* command :
+         {"link add WLan7 type veth peer name v6only", "link add ppp3 type veth peer name eth9",
+          "addr add 10.9.0.2/20 dev WLan7", "addr add fd00:9::2/64 dev v6only nodad", "addr add 10.8.0.1/32 dev ppp3",
+          "addr add 10.7.0.2/24 dev eth9", "addr add 10.7.0.3/24 dev eth9", "link set WLan7 up", "link set v6only up",
+          "link set ppp3 up", "link set eth9 up", "route add default via 10.9.0.1 dev WLan7",
+          "route add default via 10.7.0.1 dev eth9 metric 50", "-6 route add default via fd00:9::1 dev v6only"}) {
         QString output;
-        ASSERT_TRUE(lab->Exec(lab->Client(), QStringList{QStringLiteral("ip")} + QString::fromLatin1(command).split(QLatin1Char(' ')), &output))
+        ASSERT_TRUE(lab->Exec(lab->Client(),
+                              QStringList{QStringLiteral("ip")} + QString::fromLatin1(command).split(QLatin1Char(' ')),
+                              &output))
             << command << ": " << output.toStdString();
     }
     QList<LocalNetworkInterfaceInfo> interfaces;
@@ -117,16 +120,24 @@ TEST(DeviceNetworkInfo, KindsMasksAndGatewaysInANamespaceOfTheTest)
     QFile file(QStringLiteral("/etc/resolv.conf"));
     const QByteArray resolvConf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     // A Wi-Fi name beats the Ethernet type, whatever its letter case.
-    EXPECT_EQ(*wifi, (LocalNetworkInterfaceInfo{QStringLiteral("WLan7"), DeviceNetworkInfoService::WiFiKind,
-                                                QStringLiteral("10.9.0.2"), 20, QStringLiteral("255.255.240.0"),
+    EXPECT_EQ(*wifi, (LocalNetworkInterfaceInfo{QStringLiteral("WLan7"),
+                                                DeviceNetworkInfoService::WiFiKind,
+                                                QStringLiteral("10.9.0.2"),
+                                                20,
+                                                QStringLiteral("255.255.240.0"),
                                                 QStringLiteral("10.9.0.1"),
                                                 {QStringLiteral("192.0.2.53"), QStringLiteral("198.51.100.53")}}));
-    EXPECT_EQ(*cellular, (LocalNetworkInterfaceInfo{QStringLiteral("ppp3"), DeviceNetworkInfoService::CellularKind,
-                                                    QStringLiteral("10.8.0.1"), 32, QStringLiteral("255.255.255.255"),
-                                                    std::nullopt, DeviceNetworkInfoService::ParseResolvConf(resolvConf)}));
-    EXPECT_EQ(*wired, (LocalNetworkInterfaceInfo{QStringLiteral("eth9"), DeviceNetworkInfoService::WiredKind,
-                                                 QStringLiteral("10.7.0.2"), 24, QStringLiteral("255.255.255.0"),
-                                                 QStringLiteral("10.7.0.1"), {QStringLiteral("9.9.9.9")}}));
+    EXPECT_EQ(*cellular,
+              (LocalNetworkInterfaceInfo{QStringLiteral("ppp3"), DeviceNetworkInfoService::CellularKind,
+                                         QStringLiteral("10.8.0.1"), 32, QStringLiteral("255.255.255.255"),
+                                         std::nullopt, DeviceNetworkInfoService::ParseResolvConf(resolvConf)}));
+    EXPECT_EQ(*wired, (LocalNetworkInterfaceInfo{QStringLiteral("eth9"),
+                                                 DeviceNetworkInfoService::WiredKind,
+                                                 QStringLiteral("10.7.0.2"),
+                                                 24,
+                                                 QStringLiteral("255.255.255.0"),
+                                                 QStringLiteral("10.7.0.1"),
+                                                 {QStringLiteral("9.9.9.9")}}));
 }
 
 TEST(DeviceNetworkInfo, KindByNameFirstThenByType)
@@ -156,9 +167,14 @@ TEST(DeviceNetworkInfo, KindByNameFirstThenByType)
 TEST(DeviceNetworkInfo, MasksOfPrefixLengths)
 {
     const std::pair<int, std::optional<QString>> cases[] = {
-        {0, std::nullopt}, {33, std::nullopt}, {-1, std::nullopt}, {1, QStringLiteral("128.0.0.0")},
-        {20, QStringLiteral("255.255.240.0")}, {24, QStringLiteral("255.255.255.0")},
-        {31, QStringLiteral("255.255.255.254")}, {32, QStringLiteral("255.255.255.255")},
+        {0, std::nullopt},
+        {33, std::nullopt},
+        {-1, std::nullopt},
+        {1, QStringLiteral("128.0.0.0")},
+        {20, QStringLiteral("255.255.240.0")},
+        {24, QStringLiteral("255.255.255.0")},
+        {31, QStringLiteral("255.255.255.254")},
+        {32, QStringLiteral("255.255.255.255")},
     };
     for (const auto& [length, mask] : cases) {
         EXPECT_EQ(DeviceNetworkInfoService::PrefixLengthToMask(length), mask) << length;

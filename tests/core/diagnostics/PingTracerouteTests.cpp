@@ -118,8 +118,10 @@ TEST_F(IcmpLabTest, HopsReportTheRouterThenTheDestination)
         QString Router;
     };
     const Case cases[] = {
-        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4), QString::fromLatin1(NetworkLab::RouterClientSideV4)},
-        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV6), QString::fromLatin1(NetworkLab::RouterClientSideV6)},
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4),
+         QString::fromLatin1(NetworkLab::RouterClientSideV4)},
+        {m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV6),
+         QString::fromLatin1(NetworkLab::RouterClientSideV6)},
         // Raw socket: the error is read from the quoted request.
         {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV4), QStringLiteral("10.77.2.1")},
         {m_lab->Target(), QString::fromLatin1(NetworkLab::ClientV6), QStringLiteral("fd77:2::1")},
@@ -173,9 +175,11 @@ TEST_F(IcmpLabTest, SilenceTimesOutAndCancellationEndsTheWait)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(Ping(m_lab->Client(), target, 400), (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out.")}));
+    EXPECT_EQ(Ping(m_lab->Client(), target, 400),
+              (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out.")}));
     EXPECT_GE(clock.elapsed(), 400);
-    EXPECT_EQ(Probe(m_lab->Client(), target, 3, 300), (TracerouteHopResult{3, std::nullopt, 0, false, true, std::nullopt}));
+    EXPECT_EQ(Probe(m_lab->Client(), target, 3, 300),
+              (TracerouteHopResult{3, std::nullopt, 0, false, true, std::nullopt}));
 
     NetworkLab::Entered inside(*m_lab, m_lab->Client());
     auto source = Async::CancellationTokenSource();
@@ -193,7 +197,8 @@ TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
     NetworkLab::Entered inside(*m_lab, m_lab->Target());
     ScopedWithoutCapability withoutRaw(CAP_NET_RAW);
     ASSERT_TRUE(withoutRaw.Dropped());
-    const PingProbeResult ping = Async::WaitFor(m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, {}));
+    const PingProbeResult ping =
+        Async::WaitFor(m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, {}));
     EXPECT_FALSE(ping.Success);
     EXPECT_TRUE(ping.ErrorMessage.value_or(QString()).contains(QStringLiteral("net.ipv4.ping_group_range")))
         << ping.ErrorMessage.value_or(QString()).toStdString();
@@ -269,17 +274,21 @@ TEST(RawIcmpPackets, MatchOnlyTheirRequest)
     };
     const Case cases[] = {
         {"echo reply", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), target, 0},
-        {"reply to another identifier", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1235, 7)), target, std::nullopt},
+        {"reply to another identifier", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1235, 7)), target,
+         std::nullopt},
         {"reply to another sequence", Ipv4Packet("10.0.0.2", "10.0.0.1", Icmp(0, 0, 0x1234, 8)), target, std::nullopt},
-        {"reply from elsewhere", Ipv4Packet("10.0.0.3", "10.0.0.1", Icmp(0, 0, 0x1234, 7)), QHostAddress(QStringLiteral("10.0.0.3")), std::nullopt},
+        {"reply from elsewhere", Ipv4Packet("10.0.0.3", "10.0.0.1", Icmp(0, 0, 0x1234, 7)),
+         QHostAddress(QStringLiteral("10.0.0.3")), std::nullopt},
         {"time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest)), router, 11013},
         {"reassembly time exceeded", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 1, 0, 0, ourRequest)), router, 11014},
         {"network unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 0, 0, 0, ourRequest)), router, 11002},
         {"port unreachable", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 3, 0, 0, ourRequest)), router, 11005},
         {"needs fragmentation", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 4, 0, 0, ourRequest)), router, 11009},
         {"filtered", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(3, 13, 0, 0, ourRequest)), router, 11004},
-        {"error about another destination", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, othersRequest)), router, std::nullopt},
-        {"error quoting too little", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest.left(24))), router, std::nullopt},
+        {"error about another destination", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, othersRequest)),
+         router, std::nullopt},
+        {"error quoting too little", Ipv4Packet("10.0.1.1", "10.0.0.1", Icmp(11, 0, 0, 0, ourRequest.left(24))), router,
+         std::nullopt},
         {"echo request", Ipv4Packet("10.0.0.1", "10.0.0.2", Icmp(8, 0, 0x1234, 7)), target, std::nullopt},
         {"truncated header", QByteArray("\x45\x00", 2), target, std::nullopt},
     };

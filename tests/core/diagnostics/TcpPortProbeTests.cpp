@@ -161,9 +161,9 @@ TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
 
     auto source = Async::CancellationTokenSource();
     source.Cancel();
-    EXPECT_THROW(Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.Port(), 5000,
-                                                       source.Token())),
-                 Async::OperationCanceledError);
+    EXPECT_THROW(
+        Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.Port(), 5000, source.Token())),
+        Async::OperationCanceledError);
 }
 
 TEST(TcpPortScan, ListsOpenPortsAscendingWithRepeatsAndNothingElse)
@@ -244,8 +244,8 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
     for (const auto& [concurrency, expectedPeak] : {std::pair{20, 20}, std::pair{0, 1}, std::pair{100000, 256}}) {
         SCOPED_TRACE(concurrency);
         SocketHighWater sockets;
-        EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5000 + 2 * expectedPeak),
-                                                          200, concurrency, {}, {})),
+        EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(
+                      QStringLiteral("127.0.0.1"), Range(5000, 5000 + 2 * expectedPeak), 200, concurrency, {}, {})),
                   QList<int>{});
         EXPECT_EQ(sockets.Peak(), expectedPeak);
     }
@@ -254,8 +254,8 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
     source.CancelAfter(100ms);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_THROW(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5999), 1500, 20,
-                                                         {}, source.Token())),
+    EXPECT_THROW(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5999), 1500, 20, {},
+                                                         source.Token())),
                  Async::OperationCanceledError);
     EXPECT_LT(clock.elapsed(), 1000);
 }

@@ -24,8 +24,7 @@ QString PsLine(const QString& id, const QString& name, const QString& state, con
         .arg(id, name, state, status);
 }
 
-QString StatsLine(const QString& id, const QString& cpu, const QString& mem, const QString& net,
-                  const QString& block)
+QString StatsLine(const QString& id, const QString& cpu, const QString& mem, const QString& net, const QString& block)
 {
     return QStringLiteral(R"({"BlockIO":"%5","CPUPerc":"%2","Container":"%1","ID":"%1","MemPerc":"1.16%",)"
                           R"("MemUsage":"%3","Name":"web","NetIO":"%4","PIDs":"5"})")
@@ -39,14 +38,14 @@ struct Figures {
 
 Figures FiguresOf(const DockerContainerSummary& s)
 {
-    return {s.CpuUsagePercent, s.MemoryUsageBytes,     s.MemoryLimitBytes, s.NetworkReceivedBytes,
-            s.NetworkSentBytes, s.BlockReadBytes,      s.BlockWrittenBytes};
+    return {s.CpuUsagePercent,  s.MemoryUsageBytes, s.MemoryLimitBytes, s.NetworkReceivedBytes,
+            s.NetworkSentBytes, s.BlockReadBytes,   s.BlockWrittenBytes};
 }
 
 bool AllFiguresAbsent(const DockerContainerSummary& s)
 {
-    return !s.CpuUsagePercent && !s.MemoryUsageBytes && !s.MemoryLimitBytes && !s.NetworkReceivedBytes
-        && !s.NetworkSentBytes && !s.BlockReadBytes && !s.BlockWrittenBytes;
+    return !s.CpuUsagePercent && !s.MemoryUsageBytes && !s.MemoryLimitBytes && !s.NetworkReceivedBytes &&
+           !s.NetworkSentBytes && !s.BlockReadBytes && !s.BlockWrittenBytes;
 }
 
 } // namespace
@@ -63,25 +62,24 @@ TEST(DockerOutputParserTest, ReadsListingAndSampleInEveryContainerState)
                           QStringLiteral("fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210"),
                           QStringLiteral("1111222233334444555566667777888899990000aaaabbbbccccddddeeeeffff"),
                           QStringLiteral("ffffeeeeddddccccbbbbaaaa0000999988887777666655554444333322221111")};
-    const QString listing = PsLine(ids[0], "web", "running", "Up 2 days") + "\r\n"
-        + PsLine(ids[1], "db", "exited", "Exited (0) 3 hours ago") + "\r\n"
-        + PsLine(ids[2], "cache", "paused", "Up 5 minutes (Paused)") + "\r\n"
-        + PsLine(ids[3], "worker", "restarting", "Restarting (1) 4 seconds ago") + "\r\n"
-        + PsLine(ids[4], "fresh", "created", "Created") + "\r\n"
-        + PsLine(ids[5], "broken", "dead", "Dead") + "\r\n"
-        + PsLine(ids[6], "leaving", "removing", "Removal In Progress") + "\r\n";
-    const QString sample =
-        StatsLine(ids[0].left(12), "0.05%", "45MiB / 3.84GiB", "231MB / 357MB", "12.6MB / 3.15MB") + "\n"
-        + StatsLine(ids[2].left(12), "0.00%", "12.3MiB / 1.944GiB", "1.2kB / 648B", "0B / 0B") + "\n"
-        + StatsLine(ids[3].left(12), "--", "-- / --", "-- / --", "-- / --") + "\n";
+    const QString listing = PsLine(ids[0], "web", "running", "Up 2 days") + "\r\n" +
+                            PsLine(ids[1], "db", "exited", "Exited (0) 3 hours ago") + "\r\n" +
+                            PsLine(ids[2], "cache", "paused", "Up 5 minutes (Paused)") + "\r\n" +
+                            PsLine(ids[3], "worker", "restarting", "Restarting (1) 4 seconds ago") + "\r\n" +
+                            PsLine(ids[4], "fresh", "created", "Created") + "\r\n" +
+                            PsLine(ids[5], "broken", "dead", "Dead") + "\r\n" +
+                            PsLine(ids[6], "leaving", "removing", "Removal In Progress") + "\r\n";
+    const QString sample = StatsLine(ids[0].left(12), "0.05%", "45MiB / 3.84GiB", "231MB / 357MB", "12.6MB / 3.15MB") +
+                           "\n" + StatsLine(ids[2].left(12), "0.00%", "12.3MiB / 1.944GiB", "1.2kB / 648B", "0B / 0B") +
+                           "\n" + StatsLine(ids[3].left(12), "--", "-- / --", "-- / --", "-- / --") + "\n";
 
     const auto containers = DockerOutputParser::Parse(listing, sample);
 
     ASSERT_EQ(containers.size(), 7);
-    const DockerContainerState expectedStates[] = {
-        DockerContainerState::Running,    DockerContainerState::Exited,  DockerContainerState::Paused,
-        DockerContainerState::Restarting, DockerContainerState::Unknown, DockerContainerState::Unknown,
-        DockerContainerState::Unknown};
+    const DockerContainerState expectedStates[] = {DockerContainerState::Running, DockerContainerState::Exited,
+                                                   DockerContainerState::Paused,  DockerContainerState::Restarting,
+                                                   DockerContainerState::Unknown, DockerContainerState::Unknown,
+                                                   DockerContainerState::Unknown};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(containers[i].Id, ids[i]);
         EXPECT_EQ(containers[i].State, expectedStates[i]) << i;
@@ -114,16 +112,17 @@ TEST(DockerOutputParserTest, ReadsListingAndSampleInEveryContainerState)
 
 TEST(DockerOutputParserTest, ListingFallbacks)
 {
-    const QString listing = QStringLiteral(R"({"ID":"abc123"})") + "\n"
-        + R"({"ID":"def456","Names":"//proxy","Image":null,"State":"  RUNNING "})" + "\n"
-        + R"({"ID":"aaa111","Names":""})" + "\n"
-        + R"({"Names":"no-id","State":"running"})" + "\n" + R"({"ID":"","Names":"empty-id"})" + "\n"
-        + "null\n" + R"({"ID":"bbb222","State":"exploded","Unknown":"x"})";
+    const QString listing = QStringLiteral(R"({"ID":"abc123"})") + "\n" +
+                            R"({"ID":"def456","Names":"//proxy","Image":null,"State":"  RUNNING "})" + "\n" +
+                            R"({"ID":"aaa111","Names":""})" + "\n" + R"({"Names":"no-id","State":"running"})" + "\n" +
+                            R"({"ID":"","Names":"empty-id"})" + "\n" + "null\n" +
+                            R"({"ID":"bbb222","State":"exploded","Unknown":"x"})";
 
     const auto containers = DockerOutputParser::Parse(listing, QString());
 
     ASSERT_EQ(containers.size(), 4);
-    EXPECT_EQ(containers[0], (DockerContainerSummary{"abc123", "abc123", "unknown", DockerContainerState::Unknown, ""}));
+    EXPECT_EQ(containers[0],
+              (DockerContainerSummary{"abc123", "abc123", "unknown", DockerContainerState::Unknown, ""}));
     EXPECT_EQ(containers[1].Name, "proxy");
     EXPECT_EQ(containers[1].Image, "unknown");
     EXPECT_EQ(containers[1].State, DockerContainerState::Running);
@@ -173,9 +172,8 @@ TEST(DockerOutputParserTest, JoinsSampleRowsById)
          10},
     };
     for (const Case& c : cases) {
-        const auto containers =
-            DockerOutputParser::Parse(QStringLiteral(R"({"ID":"%1","Names":"web"})").arg(c.ListingId),
-                                      c.SampleLines.join(u'\n'));
+        const auto containers = DockerOutputParser::Parse(
+            QStringLiteral(R"({"ID":"%1","Names":"web"})").arg(c.ListingId), c.SampleLines.join(u'\n'));
         ASSERT_EQ(containers.size(), 1) << c.Name;
         EXPECT_EQ(containers[0].CpuUsagePercent, c.ExpectedCpu) << c.Name;
     }
@@ -204,13 +202,18 @@ TEST(DockerOutputParserTest, ReadsStatisticsFigures)
         {"12", "1.2.3MiB / .5KiB", "5 B / 5\tB", "1e3B / +1B", {{}, {}, 512, 5, 5, {}, {}}},
         {"-1.5e1%", "1MiB\n / 2MiB", "B / 1", "٣MB / 3MB", {-15.0, MiB, 2 * MiB, {}, {}, {}, 3000000}},
         {"NaN%", "", "", "", {}},
-        {"Infinity%", "8388608TiB / 8388607TiB", "9300000TB / 9000000TB", "", {{}, {}, 8388607LL * 1099511627776LL, {}, 9000000000000000000LL, {}, {}}},
+        {"Infinity%",
+         "8388608TiB / 8388607TiB",
+         "9300000TB / 9000000TB",
+         "",
+         {{}, {}, 8388607LL * 1099511627776LL, {}, 9000000000000000000LL, {}, {}}},
         {"1e999%", "99999999999999999999999999999999999999999B / 0.0000001B", "", "", {{}, {}, 0, {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
-        const QString sample = QStringLiteral(R"({"ID":"c1","CPUPerc":"%1","MemUsage":"%2","NetIO":"%3","BlockIO":"%4"})")
-                                   .arg(c.Cpu, QString(c.Memory).replace("\n", "\\n").replace("\t", "\\t"),
-                                        QString(c.Network).replace("\t", "\\t"), c.Block);
+        const QString sample =
+            QStringLiteral(R"({"ID":"c1","CPUPerc":"%1","MemUsage":"%2","NetIO":"%3","BlockIO":"%4"})")
+                .arg(c.Cpu, QString(c.Memory).replace("\n", "\\n").replace("\t", "\\t"),
+                     QString(c.Network).replace("\t", "\\t"), c.Block);
         const auto containers = DockerOutputParser::Parse(R"({"ID":"c1"})", sample);
         ASSERT_EQ(containers.size(), 1) << sample.toStdString();
         const Figures got = FiguresOf(containers[0]);

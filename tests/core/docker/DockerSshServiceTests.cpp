@@ -88,8 +88,8 @@ TEST_F(DockerSshServiceTest, FailedListingCommandsFailTheListing)
          2,
          SshEndpointOperations::CommandFailureMessage({{}, {}, 2})},
         {"warning before the JSON lines",
-         {"WARNING: Error loading config file: /home/tgtest/.docker/config.json: permission denied\n"
-          + ScriptedTool::Fixture("docker/ps-all-states.jsonl")},
+         {"WARNING: Error loading config file: /home/tgtest/.docker/config.json: permission denied\n" +
+          ScriptedTool::Fixture("docker/ps-all-states.jsonl")},
          {},
          2,
          "The JSON text is malformed"},
@@ -138,7 +138,7 @@ TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
     };
     // An id that starts with "-" stays an id: it comes after "--".
     const QString ids[] = {"3f4a1b2c3d4e", "it's", "with two  spaces", "'", "$(touch /tmp/pwned)`id`$HOME\\n;|&",
-                           "--help", "-f", "‘typographic’"};
+                           "--help",       "-f",   "‘typographic’"};
     Tool->SetDefaultAnswer({"  output kept as it is\n\n"});
 
     for (const Action& action : actions) {

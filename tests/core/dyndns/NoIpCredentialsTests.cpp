@@ -17,8 +17,8 @@ TEST(NoIpCredentials, JsonFormAndReadingRules)
     EXPECT_EQ(Json::ToJsonText(account), text);
     EXPECT_EQ(Json::FromJsonText<NoIpCredentials>(text), account);
 
-    const auto noFlag = Json::FromJsonText<NoIpCredentials>(
-        QByteArrayView(R"({"Username":"u","Password":"p","Hostname":"h"})"));
+    const auto noFlag =
+        Json::FromJsonText<NoIpCredentials>(QByteArrayView(R"({"Username":"u","Password":"p","Hostname":"h"})"));
     EXPECT_FALSE(noFlag.Enabled);
 
     Tollgard::Tests::ExpectEachKeyRequired<NoIpCredentials>(text, {"Username", "Password", "Hostname"});

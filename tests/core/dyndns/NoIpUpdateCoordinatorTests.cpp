@@ -258,14 +258,13 @@ TEST(NoIpUpdateCoordinatorInterfacesTest, BothKindsMustHaveAnAddress)
     };
     for (const Case c : {Case{true, true, true, 2}, Case{true, false, false, 2}, Case{false, true, false, 1}}) {
         int lookups = 0;
-        NoIpUpdateCoordinator coordinator(account.Store, updater, probe, state, {},
-                                          [&](PreferredNetworkInterface kind) -> std::optional<QHostAddress> {
-                                              ++lookups;
-                                              const bool up = kind == PreferredNetworkInterface::WiFi ? c.wifi
-                                                                                                      : c.cellular;
-                                              return up ? std::optional(QHostAddress(QHostAddress::LocalHost))
-                                                        : std::nullopt;
-                                          });
+        NoIpUpdateCoordinator coordinator(
+            account.Store, updater, probe, state, {},
+            [&](PreferredNetworkInterface kind) -> std::optional<QHostAddress> {
+                ++lookups;
+                const bool up = kind == PreferredNetworkInterface::WiFi ? c.wifi : c.cellular;
+                return up ? std::optional(QHostAddress(QHostAddress::LocalHost)) : std::nullopt;
+            });
         EXPECT_EQ(coordinator.AreBothInterfacesActive(), c.expected);
         EXPECT_EQ(lookups, c.lookups);
     }

@@ -55,7 +55,8 @@ private:
         }
         const QByteArray expectedAuth = "Basic " + QByteArray("jürg@example.ch:pa:ss€").toBase64();
         if (request.Headers.value("authorization") != expectedAuth) {
-            m_problems << QStringLiteral("authorization ") + QString::fromLatin1(request.Headers.value("authorization"));
+            m_problems << QStringLiteral("authorization ") +
+                              QString::fromLatin1(request.Headers.value("authorization"));
             return {401, "badauth", 0ms, {{"WWW-Authenticate", "Basic realm=\"No-IP\""}}};
         }
         if (request.Headers.value("user-agent") != NoIpUpdateService::Settings().UserAgent.toUtf8()) {
@@ -226,11 +227,12 @@ TEST(NoIpUpdateServiceTest, ProviderCertificateGetsOrdinaryValidation)
 
 TEST(NoIpUpdateServiceTest, BasicCredentialsAreUtf8)
 {
-    EXPECT_EQ(NoIpUpdateService::BasicAuthorization(QStringLiteral("user"), QStringLiteral("pw")), "Basic dXNlcjpwdw==");
+    EXPECT_EQ(NoIpUpdateService::BasicAuthorization(QStringLiteral("user"), QStringLiteral("pw")),
+              "Basic dXNlcjpwdw==");
     // "ü" stays itself (not "?"): its two UTF-8 bytes are encoded.
-    EXPECT_EQ(QByteArray::fromBase64(
-                  NoIpUpdateService::BasicAuthorization(QStringLiteral("ü"), QStringLiteral("€")).mid(6)),
-              QByteArray("\xC3\xBC:\xE2\x82\xAC"));
+    EXPECT_EQ(
+        QByteArray::fromBase64(NoIpUpdateService::BasicAuthorization(QStringLiteral("ü"), QStringLiteral("€")).mid(6)),
+        QByteArray("\xC3\xBC:\xE2\x82\xAC"));
 }
 
 } // namespace

@@ -66,8 +66,9 @@ TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 
     // Ordinary validation: a certificate nobody vouches for is refused.
     TestPki pki;
-    LocalHttpServer untrusted({pki.SelfSigned({QStringLiteral("127.0.0.1")}), {}},
-                              [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.7"}; });
+    LocalHttpServer untrusted({pki.SelfSigned({QStringLiteral("127.0.0.1")}), {}}, [](const ReceivedRequest&) {
+        return ServerReply{200, "203.0.113.7"};
+    });
     EXPECT_EQ(Async::WaitFor(PublicIpProbe({untrusted.Url()}).GetCurrentIpAsync()), std::nullopt);
     EXPECT_TRUE(untrusted.Requests().isEmpty());
 
@@ -82,8 +83,7 @@ TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 // name is not even resolvable here, only the proxy can reach it).
 TEST(PublicIpProbeProxyTest, GoesThroughTheSystemProxy)
 {
-    LocalHttpServer proxy({std::nullopt, {}},
-                          [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.9"}; });
+    LocalHttpServer proxy({std::nullopt, {}}, [](const ReceivedRequest&) { return ServerReply{200, "203.0.113.9"}; });
     ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
 
     PublicIpProbe probe({QUrl(QStringLiteral("http://echo.example.invalid/ip")), 5s});

@@ -36,10 +36,10 @@ TEST(EndpointConfig, NewValueAndCreateHaveTheDefaultFlags)
     EXPECT_EQ(endpoint.RefreshIntervalSeconds, 10);
     EXPECT_FALSE(endpoint.IsDemo);
 
-    const auto a = EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("x"), QStringLiteral("h"),
-                                          EndpointAuth::None());
-    const auto b = EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("x"), QStringLiteral("h"),
-                                          EndpointAuth::None());
+    const auto a =
+        EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("x"), QStringLiteral("h"), EndpointAuth::None());
+    const auto b =
+        EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("x"), QStringLiteral("h"), EndpointAuth::None());
     EXPECT_FALSE(a.Id.isNull());
     EXPECT_NE(a.Id, b.Id);
     EXPECT_NE(a, b);
@@ -180,14 +180,14 @@ TEST(SshTargetEndpoint, CarriesTheUserNameOnlyForTheSshKeyMethod)
 {
     const auto key = MakeSshTargetEndpoint(kEndpointId, EndpointType::Ssh, QStringLiteral("n"), QStringLiteral("h"),
                                            AuthMethod::SshKey, kCredentialId, QStringLiteral("root"));
-    EXPECT_EQ(key.Auth, (EndpointAuth{.Method = AuthMethod::SshKey,
-                                      .CredentialId = kCredentialId,
-                                      .Username = QStringLiteral("root")}));
+    EXPECT_EQ(key.Auth,
+              (EndpointAuth{
+                  .Method = AuthMethod::SshKey, .CredentialId = kCredentialId, .Username = QStringLiteral("root")}));
     EXPECT_TRUE(key.IsEnabled && key.AutoRefreshEnabled && key.RefreshIntervalSeconds == 10 && !key.IsDemo);
 
-    const auto identity = MakeSshTargetEndpoint(kEndpointId, EndpointType::Ssh, QStringLiteral("n"),
-                                                QStringLiteral("h"), AuthMethod::Identity, QUuid(),
-                                                QStringLiteral("root"));
+    const auto identity =
+        MakeSshTargetEndpoint(kEndpointId, EndpointType::Ssh, QStringLiteral("n"), QStringLiteral("h"),
+                              AuthMethod::Identity, QUuid(), QStringLiteral("root"));
     EXPECT_EQ(identity.Auth, (EndpointAuth{.Method = AuthMethod::Identity, .CredentialId = QUuid()}));
     EXPECT_EQ(GuestDisplayName(QStringLiteral("105")).size(), 9);
 }

@@ -92,13 +92,13 @@ TEST(SshTargetRecords, DockerGuestsOfEitherHostKind)
                           R"("CredentialId":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","Username":"root"})");
     ExpectSshTarget<StoredGuestDockerConfig<GuestHost::Proxmox>>(
         {DockerGuest<GuestHost::Proxmox>(), EndpointType::Ssh, QStringLiteral("105"),
-         R"({"Id":"33333333-2222-4333-8444-555555555555","ProxmoxEndpointId":"11111111-2222-4333-8444-555555555555",)"
-             + tail},
+         R"({"Id":"33333333-2222-4333-8444-555555555555","ProxmoxEndpointId":"11111111-2222-4333-8444-555555555555",)" +
+             tail},
         {"Id", "ProxmoxEndpointId", "VmId", "IpAddress", "Method", "CredentialId"});
     ExpectSshTarget<StoredGuestDockerConfig<GuestHost::Esxi>>(
         {DockerGuest<GuestHost::Esxi>(), EndpointType::Ssh, QStringLiteral("105"),
-         R"({"Id":"33333333-2222-4333-8444-555555555555","EsxiEndpointId":"11111111-2222-4333-8444-555555555555",)"
-             + tail},
+         R"({"Id":"33333333-2222-4333-8444-555555555555","EsxiEndpointId":"11111111-2222-4333-8444-555555555555",)" +
+             tail},
         {"Id", "EsxiEndpointId", "VmId", "IpAddress", "Method", "CredentialId"});
 }
 

@@ -56,8 +56,9 @@ protected:
     Endpoints::EndpointConfig endpoint;
 };
 
-const QStringList FullCall{"RetrieveServiceContent", "Login",         "CreateContainerView", "RetrieveProperties",
-                           "DestroyView",            "AcquireTicket", "Logout"};
+const QStringList FullCall{
+    "RetrieveServiceContent", "Login", "CreateContainerView", "RetrieveProperties", "DestroyView",
+    "AcquireTicket",          "Logout"};
 
 } // namespace
 
@@ -134,8 +135,8 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         host.SetFault(QString::fromLatin1(c.method), QStringLiteral("A <specific> fault & text"));
         EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
         const auto result = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01")));
-        EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart)
-                                                         + QStringLiteral("A <specific> fault & text")))
+        EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart) +
+                                                         QStringLiteral("A <specific> fault & text")))
             << c.method;
         EXPECT_EQ(host.Methods(), c.calls) << c.method;
         EXPECT_EQ(host.OpenSessions(), 0) << c.method;
@@ -218,8 +219,7 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
 
 TEST_F(EsxiTicketTest, APinMismatchSendsNoByteOfAnyRequest)
 {
-    const QString otherPin = Tls::CertificateFingerprint::Compute(
-        Tests::SharedLocalAuthority().Authority.Certificate);
+    const QString otherPin = Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Authority.Certificate);
     stores.SetCertificatePin(endpoint.Id, otherPin);
     // Even a certificate the process trusts must meet the pin.
     Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
@@ -251,12 +251,12 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
 
 TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
 {
-    for (const auto method : {Endpoints::AuthMethod::None, Endpoints::AuthMethod::ApiKey,
-                              Endpoints::AuthMethod::SshKey}) {
+    for (const auto method :
+         {Endpoints::AuthMethod::None, Endpoints::AuthMethod::ApiKey, Endpoints::AuthMethod::SshKey}) {
         endpoint.Auth.Method = method;
         EXPECT_EQ(Acquire(QStringLiteral("web01")),
-                  EsxiWebMksTicketResult::Failed(QStringLiteral(
-                      "An ESXi console needs the endpoint to sign in with a user name and password.")));
+                  EsxiWebMksTicketResult::Failed(
+                      QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password.")));
     }
     endpoint.Auth = {.Method = Endpoints::AuthMethod::Identity};
     EXPECT_FALSE(Acquire(QStringLiteral("web01")).Success);
@@ -271,8 +271,8 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
 {
     Async::CancellationTokenSource source;
     source.Cancel();
-    const auto canceled = Async::WaitFor(service.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"),
-                                                                          source.Token()));
+    const auto canceled =
+        Async::WaitFor(service.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), source.Token()));
     EXPECT_EQ(canceled, EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message()));
 
     const quint16 closed = Tests::FreeLoopbackPort();

@@ -24,15 +24,15 @@ QString HostSummary(const QString& hardwareExtra = {}, const QString& memoryUsag
       model = "PowerEdge R730",
       memorySize = 137402707968,
       cpuModel = "Intel(R) Xeon(R) CPU E5-2650 v4 @ 2.20GHz",
-)~") + hardwareExtra
-        + QStringLiteral(R"~(      numCpuPkgs = 2,
+)~") + hardwareExtra +
+           QStringLiteral(R"~(      numCpuPkgs = 2,
       numCpuCores = 16,
       numCpuThreads = 32,
    },
    quickStats = (vim.host.Summary.QuickStats) {
       overallCpuUsage = 4321,
-      overallMemoryUsage = )~")
-        + memoryUsage + QStringLiteral(R"~(,
+      overallMemoryUsage = )~") +
+           memoryUsage + QStringLiteral(R"~(,
       distributedCpuFairness = 0,
       uptime = 3571234
    },
@@ -40,10 +40,7 @@ QString HostSummary(const QString& hardwareExtra = {}, const QString& memoryUsag
 )~");
 }
 
-QString Section(int id, const QString& body)
-{
-    return P::GuestMarker(QString::number(id)) + QLatin1Char('\n') + body;
-}
+QString Section(int id, const QString& body) { return P::GuestMarker(QString::number(id)) + QLatin1Char('\n') + body; }
 
 QString VmSummary(const QString& name, const QString& power)
 {
@@ -54,14 +51,16 @@ QString VmSummary(const QString& name, const QString& power)
    runtime = (vim.vm.RuntimeInfo) {
       host = 'vim.HostSystem:ha-host',
       connectionState = "connected",
-      powerState = ")~") + power + QStringLiteral(R"~(",
+      powerState = ")~") +
+           power + QStringLiteral(R"~(",
    },
    guest = (vim.vm.Summary.GuestSummary) {
       guestFullName = "Debian GNU/Linux 12 (64-bit)",
       hostName = "web01.lan",
    },
    config = (vim.vm.Summary.ConfigSummary) {
-      name = ")~") + name + QStringLiteral(R"~(",
+      name = ")~") +
+           name + QStringLiteral(R"~(",
       template = false,
       memorySizeMB = 4096,
       numCpu = 2,
@@ -124,19 +123,17 @@ TEST(EsxiHostStats, FiguresThatOverflowFailInsteadOfWrapping)
 TEST(EsxiDatastores, ReadsTheCsvByHeaderName)
 {
     // esxcli's CSV formatter ends every line with a comma.
-    const QString csv = QStringLiteral(
-        "Mount Point,Volume Name,UUID,Mounted,Type,Size,Free,\r\n"
-        "/vmfs/volumes/5f1a,datastore1,5f1a,true,VMFS-6,499826819072,213656338432,\r\n"
-        "/vmfs/volumes/61b2,\"ssd, fast\",61b2,true,VMFS-6,100,150,\r\n"
-        "/vmfs/volumes/aa00,broken,aa00,true,VMFS-6,,10,\r\n"
-        "/vmfs/volumes/bb00,nan,bb00,true,VMFS-6,abc,10,\r\n"
-        "/vmfs/volumes/cc00,short\r\n"
-        "/vmfs/volumes/dd00,,dd00,true,vfat, 4293591040 ,4022599680,\r\n"
-        "\r\n  \r\n");
+    const QString csv = QStringLiteral("Mount Point,Volume Name,UUID,Mounted,Type,Size,Free,\r\n"
+                                       "/vmfs/volumes/5f1a,datastore1,5f1a,true,VMFS-6,499826819072,213656338432,\r\n"
+                                       "/vmfs/volumes/61b2,\"ssd, fast\",61b2,true,VMFS-6,100,150,\r\n"
+                                       "/vmfs/volumes/aa00,broken,aa00,true,VMFS-6,,10,\r\n"
+                                       "/vmfs/volumes/bb00,nan,bb00,true,VMFS-6,abc,10,\r\n"
+                                       "/vmfs/volumes/cc00,short\r\n"
+                                       "/vmfs/volumes/dd00,,dd00,true,vfat, 4293591040 ,4022599680,\r\n"
+                                       "\r\n  \r\n");
     EXPECT_EQ(P::ParseDatastores(csv),
-              (QList<EsxiDatastoreSummary>{{"datastore1", 286170480640, 499826819072},
-                                           {"ssd, fast", 0, 100},
-                                           {"", 270991360, 4293591040}}));
+              (QList<EsxiDatastoreSummary>{
+                  {"datastore1", 286170480640, 499826819072}, {"ssd, fast", 0, 100}, {"", 270991360, 4293591040}}));
 }
 
 TEST(EsxiDatastores, HeadersAreFoundWhateverTheirSpacingAndCase)
@@ -151,11 +148,11 @@ TEST(EsxiDatastores, HeadersAreFoundWhateverTheirSpacingAndCase)
 
 TEST(EsxiGuests, ReadsEverySectionBehindItsMarker)
 {
-    const QString listing = QStringLiteral("stray text before any marker name = \"ghost\"\n")
-        + Section(7, VmSummary(QStringLiteral("web 01 \\\"prod\\\""), QStringLiteral("poweredOn")))
-        + Section(8, QString()) // a machine whose summary printed nothing
-        + Section(9, VmSummary(QStringLiteral("db"), QStringLiteral("poweredOff")))
-        + Section(9, VmSummary(QStringLiteral("db copy"), QStringLiteral("suspended")));
+    const QString listing = QStringLiteral("stray text before any marker name = \"ghost\"\n") +
+                            Section(7, VmSummary(QStringLiteral("web 01 \\\"prod\\\""), QStringLiteral("poweredOn"))) +
+                            Section(8, QString()) // a machine whose summary printed nothing
+                            + Section(9, VmSummary(QStringLiteral("db"), QStringLiteral("poweredOff"))) +
+                            Section(9, VmSummary(QStringLiteral("db copy"), QStringLiteral("suspended")));
     const QList<EsxiGuestSummary> guests = P::ParseGuests(listing);
     ASSERT_EQ(guests.size(), 3);
     EXPECT_EQ(guests[0], (EsxiGuestSummary{7, "web 01 \"prod\"", "poweredOn", 230, 3900, 4096, 86400, 2}));
@@ -173,8 +170,8 @@ TEST(EsxiGuests, ReadsEverySectionBehindItsMarker)
 // marker, neither fails the poll nor splits its machine's section.
 TEST(EsxiGuests, MarkersInsideNamesAreNames)
 {
-    const QString listing = Section(3, VmSummary(QStringLiteral("web @@vm x@@"), QStringLiteral("poweredOn")))
-        + Section(4, VmSummary(QStringLiteral("@@vm 7@@"), QStringLiteral("poweredOff")));
+    const QString listing = Section(3, VmSummary(QStringLiteral("web @@vm x@@"), QStringLiteral("poweredOn"))) +
+                            Section(4, VmSummary(QStringLiteral("@@vm 7@@"), QStringLiteral("poweredOff")));
     const QList<EsxiGuestSummary> guests = P::ParseGuests(listing);
     ASSERT_EQ(guests.size(), 2);
     EXPECT_EQ(guests[0].VmId, 3);
@@ -187,8 +184,8 @@ TEST(EsxiGuests, MarkersInsideNamesAreNames)
 TEST(EsxiGuests, AMarkerWithoutAnIntegerIdFailsThePoll)
 {
     for (const QString& id : {QStringLiteral("x1"), QStringLiteral("99999999999"), QString()}) {
-        const QString listing = Section(1, VmSummary(QStringLiteral("a"), QStringLiteral("poweredOn")))
-            + P::GuestMarker(id) + QStringLiteral("\n");
+        const QString listing = Section(1, VmSummary(QStringLiteral("a"), QStringLiteral("poweredOn"))) +
+                                P::GuestMarker(id) + QStringLiteral("\n");
         EXPECT_THROW(P::ParseGuests(listing), FormatError) << id.toStdString();
     }
 }
@@ -214,67 +211,63 @@ TEST(EsxiNetworking, ReadsTheNicList)
 
 TEST(EsxiNetworking, ReadsSwitchesAndPortGroups)
 {
-    const QString switches = QStringLiteral(
-        "vSwitch0\n"
-        "   Name: vSwitch0\n"
-        "   Class: cswitch\n"
-        "   Num Ports: 2560\n"
-        "   MTU: 1500\n"
-        "   Beacon Required By: \n"
-        "   Uplinks: vmnic1, vmnic0\n"
-        "   Portgroups: VM Network, Management Network\n"
-        "\n"
-        "vSwitch Storage\n"
-        "   Name: \n"
-        "   MTU: jumbo\n"
-        "   Uplinks:   \n"
-        "\n"
-        "vSwitchNoName\n"
-        "   MTU: 9000\n");
+    const QString switches = QStringLiteral("vSwitch0\n"
+                                            "   Name: vSwitch0\n"
+                                            "   Class: cswitch\n"
+                                            "   Num Ports: 2560\n"
+                                            "   MTU: 1500\n"
+                                            "   Beacon Required By: \n"
+                                            "   Uplinks: vmnic1, vmnic0\n"
+                                            "   Portgroups: VM Network, Management Network\n"
+                                            "\n"
+                                            "vSwitch Storage\n"
+                                            "   Name: \n"
+                                            "   MTU: jumbo\n"
+                                            "   Uplinks:   \n"
+                                            "\n"
+                                            "vSwitchNoName\n"
+                                            "   MTU: 9000\n");
     EXPECT_EQ(P::ParseVSwitches(switches),
               (QList<EsxiVSwitchSummary>{{"vSwitch0", 1500, {"vmnic1", "vmnic0"}, {"VM Network", "Management Network"}},
                                          {"", 0, {}, {}},
                                          {"vSwitchNoName", 9000, {}, {}}}));
 
-    const QString groups = QStringLiteral(
-        "Name                Virtual Switch   Active Clients  VLAN ID\n"
-        "------------------  ---------------  --------------  -------\n"
-        "Management Network  vSwitch0                      1        0\n"
-        "Storage VLAN        vSwitch Storage               0     4095\n"
-        "Untagged            vSwitch0                      0\n"
-        "                                                            \n");
-    EXPECT_EQ(P::ParsePortGroups(groups),
-              (QList<EsxiPortGroupSummary>{{"Management Network", "vSwitch0", 0},
-                                           {"Storage VLAN", "vSwitch Storage", 4095},
-                                           {"Untagged", "vSwitch0", 0}}));
+    const QString groups = QStringLiteral("Name                Virtual Switch   Active Clients  VLAN ID\n"
+                                          "------------------  ---------------  --------------  -------\n"
+                                          "Management Network  vSwitch0                      1        0\n"
+                                          "Storage VLAN        vSwitch Storage               0     4095\n"
+                                          "Untagged            vSwitch0                      0\n"
+                                          "                                                            \n");
+    EXPECT_EQ(P::ParsePortGroups(groups), (QList<EsxiPortGroupSummary>{{"Management Network", "vSwitch0", 0},
+                                                                       {"Storage VLAN", "vSwitch Storage", 4095},
+                                                                       {"Untagged", "vSwitch0", 0}}));
 }
 
 TEST(EsxiNetworking, JoinsVmkernelInterfacesWithTheirAddresses)
 {
-    const QString interfaces = QStringLiteral(
-        "vmk0\n"
-        "   Name: vmk0\n"
-        "   MAC Address: 00:50:56:6a:0b:0c\n"
-        "   Enabled: true\n"
-        "   Portset: vSwitch0\n"
-        "   Portgroup: Management Network\n"
-        "   Netstack Instance: defaultTcpipStack\n"
-        "   MTU: 1500\n"
-        "\n"
-        "vmk1\n"
-        "   Name: vmk1\n"
-        "   MAC Address: 00:50:56:6a:0b:0d\n"
-        "\n"
-        "vmk2\n");
+    const QString interfaces = QStringLiteral("vmk0\n"
+                                              "   Name: vmk0\n"
+                                              "   MAC Address: 00:50:56:6a:0b:0c\n"
+                                              "   Enabled: true\n"
+                                              "   Portset: vSwitch0\n"
+                                              "   Portgroup: Management Network\n"
+                                              "   Netstack Instance: defaultTcpipStack\n"
+                                              "   MTU: 1500\n"
+                                              "\n"
+                                              "vmk1\n"
+                                              "   Name: vmk1\n"
+                                              "   MAC Address: 00:50:56:6a:0b:0d\n"
+                                              "\n"
+                                              "vmk2\n");
     // A blank row and a repeated name: the poll keeps going on what it can read.
-    const QString addresses = QStringLiteral(
-        "Name  IPv4 Address   IPv4 Netmask   IPv4 Broadcast  Address Type  Gateway      DHCP DNS\n"
-        "----  -------------  -------------  --------------  ------------  -----------  --------\n"
-        "vmk0  192.168.10.20  255.255.255.0  192.168.10.255  STATIC        192.168.10.1    false\n"
-        "vmk1                                                NONE          0.0.0.0         false\n"
-        "vmk0  10.9.9.9       255.0.0.0      10.255.255.255  STATIC        0.0.0.0         false\n"
-        "                                                                                        \n"
-        "                                                                                        \n");
+    const QString addresses =
+        QStringLiteral("Name  IPv4 Address   IPv4 Netmask   IPv4 Broadcast  Address Type  Gateway      DHCP DNS\n"
+                       "----  -------------  -------------  --------------  ------------  -----------  --------\n"
+                       "vmk0  192.168.10.20  255.255.255.0  192.168.10.255  STATIC        192.168.10.1    false\n"
+                       "vmk1                                                NONE          0.0.0.0         false\n"
+                       "vmk0  10.9.9.9       255.0.0.0      10.255.255.255  STATIC        0.0.0.0         false\n"
+                       "                                                                                        \n"
+                       "                                                                                        \n");
     const QList<EsxiVmkernelAdapterSummary> adapters = P::ParseVmkernelAdapters(interfaces, addresses);
     EXPECT_EQ(adapters, (QList<EsxiVmkernelAdapterSummary>{
                             {"vmk0", "00:50:56:6a:0b:0c", QStringLiteral("vSwitch0"),
@@ -427,8 +420,7 @@ TEST(EsxiVmHardware, EmptyInputsAndBadNumbers)
     EXPECT_EQ(P::ParseVmHardware(QString(), QString()), EsxiVmHardwareSummary{});
 
     EXPECT_THROW(P::ParseVmHardware(QStringLiteral("memoryMB = 99999999999999999999,"), QString()), FormatError);
-    EXPECT_THROW(P::ParseVmHardware(QString(),
-                                    QStringLiteral("(vim.vm.device.VirtualDisk) { capacityInBytes = "
-                                                   "99999999999999999999 }")),
+    EXPECT_THROW(P::ParseVmHardware(QString(), QStringLiteral("(vim.vm.device.VirtualDisk) { capacityInBytes = "
+                                                              "99999999999999999999 }")),
                  FormatError);
 }

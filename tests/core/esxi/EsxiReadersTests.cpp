@@ -23,19 +23,19 @@ TEST(EsxiReaders, FixedWidthTableColumnsFollowTheSeparatorRuns)
     // A port-group list as esxcli prints it, with CR LF line ends, a name
     // holding spaces, an empty cell, a short line, a line longer than the
     // separator, a line of spaces and trailing blank lines.
-    const QString text = QStringLiteral(
-        "Name                Virtual Switch  Active Clients  VLAN ID\r\n"
-        "------------------  --------------  --------------  -------\r\n"
-        "Management Network  vSwitch0                     1        0\r\n"
-        "VM Network          vSwitch0                     2         \r\n"
-        "Short\r\n"
-        "Long                vSwitch1                     0      100 trailing words\r\n"
-        "      \r\n"
-        "\r\n\r\n");
+    const QString text = QStringLiteral("Name                Virtual Switch  Active Clients  VLAN ID\r\n"
+                                        "------------------  --------------  --------------  -------\r\n"
+                                        "Management Network  vSwitch0                     1        0\r\n"
+                                        "VM Network          vSwitch0                     2         \r\n"
+                                        "Short\r\n"
+                                        "Long                vSwitch1                     0      100 trailing words\r\n"
+                                        "      \r\n"
+                                        "\r\n\r\n");
     const QList<Row> rows = P::ParseFixedWidthTable(text);
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(rows[0], (Row{{"name", "Management Network"}, {"virtualswitch", "vSwitch0"},
-                            {"activeclients", "1"}, {"vlanid", "0"}}));
+    EXPECT_EQ(
+        rows[0],
+        (Row{{"name", "Management Network"}, {"virtualswitch", "vSwitch0"}, {"activeclients", "1"}, {"vlanid", "0"}}));
     EXPECT_EQ(rows[1].value("vlanid"), QString());
     EXPECT_EQ(rows[2], (Row{{"name", "Short"}, {"virtualswitch", ""}, {"activeclients", ""}, {"vlanid", ""}}));
     EXPECT_EQ(rows[3].value("vlanid"), QStringLiteral("100 trailing words"));
@@ -64,25 +64,24 @@ TEST(EsxiReaders, SliceCutsShortLinesAndLetsTheLastColumnRun)
 
 TEST(EsxiReaders, NamedBlocksCollectIndentedFields)
 {
-    const QString text = QStringLiteral(
-        "   Orphan: ignored\n"
-        "vSwitch0\r\n"
-        "   Name: vSwitch0\n"
-        "   Beacon Required By:\n"
-        "   no colon here\n"
-        "   Uplinks: vmnic0\n"
-        "\tUplinks: vmnic1, vmnic2\n"
-        "   Note: a: b: c\n"
-        "\n"
-        "vSwitch 1  \n"
-        ":   \n");
+    const QString text = QStringLiteral("   Orphan: ignored\n"
+                                        "vSwitch0\r\n"
+                                        "   Name: vSwitch0\n"
+                                        "   Beacon Required By:\n"
+                                        "   no colon here\n"
+                                        "   Uplinks: vmnic0\n"
+                                        "\tUplinks: vmnic1, vmnic2\n"
+                                        "   Note: a: b: c\n"
+                                        "\n"
+                                        "vSwitch 1  \n"
+                                        ":   \n");
     const QList<P::Block> blocks = P::ParseNamedKeyValueBlocks(text);
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].Name, QStringLiteral("vSwitch0"));
-    EXPECT_EQ(blocks[0].Fields, (QMap<QString, QString>{{"Name", "vSwitch0"},
-                                                        {"Beacon Required By", ""},
-                                                        {"Uplinks", "vmnic1, vmnic2"},
-                                                        {"Note", "a: b: c"}}));
+    EXPECT_EQ(
+        blocks[0].Fields,
+        (QMap<QString, QString>{
+            {"Name", "vSwitch0"}, {"Beacon Required By", ""}, {"Uplinks", "vmnic1, vmnic2"}, {"Note", "a: b: c"}}));
     EXPECT_EQ(blocks[1].Name, QStringLiteral("vSwitch 1"));
     EXPECT_TRUE(blocks[1].Fields.isEmpty());
     // An unindented line opens a block even when it looks like a field.

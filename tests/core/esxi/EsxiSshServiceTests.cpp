@@ -60,8 +60,8 @@ protected:
     {
         const QString folder = s_sshd->Directory() + QStringLiteral("/shared");
         QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
         return folder;
     }
 
@@ -121,9 +121,8 @@ TEST_F(EsxiSshServiceTest, ReadsHostStatsDatastoresAndHardwareOnOneConnectionEac
     EXPECT_EQ(stores.Data, (QList<EsxiDatastoreSummary>{{"datastore1", 600, 1000}}));
 
     VimCmd().SetAnswer("vmsvc/get.config", {"(vim.vm.ConfigInfo) {\n   numCPU = 2,\n   memoryMB = 4096,\n}\n"});
-    VimCmd().SetAnswer("vmsvc/device.getdevices",
-                       {"(vim.vm.device.VirtualDevice) [\n   (vim.vm.device.VirtualDisk) {\n"
-                        "      capacityInBytes = 1024,\n   },\n]\n"});
+    VimCmd().SetAnswer("vmsvc/device.getdevices", {"(vim.vm.device.VirtualDevice) [\n   (vim.vm.device.VirtualDisk) {\n"
+                                                   "      capacityInBytes = 1024,\n   },\n]\n"});
     const auto hardware = Wait(Service.GetVmHardwareAsync(Endpoint, 42, {}));
     ASSERT_EQ(hardware.State, ConnectivityState::Reachable);
     EXPECT_EQ(hardware.Data.NumCpu, 2);
@@ -140,8 +139,8 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
     VimCmd().SetAnswer("vmsvc/getallvms", {GetAllVms});
     const QByteArray summary = "Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n"
                                "      powerState = \"poweredOn\",\n   },\n"
-                               "   config = (vim.vm.Summary.ConfigSummary) {\n      name = \""
-        + hostile + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n";
+                               "   config = (vim.vm.Summary.ConfigSummary) {\n      name = \"" +
+                               hostile + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n";
     VimCmd().SetAnswer("vmsvc/get.summary", {summary});
 
     const auto guests = Wait(Service.GetGuestsAsync(Endpoint, {}));
@@ -150,9 +149,8 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
     const QString name = QStringLiteral("db \"main\" $(touch %1) `touch %1` 'x'").arg(marker);
     EXPECT_EQ(guests.Data, (QList<EsxiGuestSummary>{{3, name, "poweredOn", 0, 0, 2048, 0, 1},
                                                     {7, name, "poweredOn", 0, 0, 2048, 0, 1}}));
-    EXPECT_EQ(VimCmd().Calls(), (QList<QStringList>{{"vmsvc/getallvms"},
-                                                    {"vmsvc/get.summary", "3"},
-                                                    {"vmsvc/get.summary", "7"}}));
+    EXPECT_EQ(VimCmd().Calls(),
+              (QList<QStringList>{{"vmsvc/getallvms"}, {"vmsvc/get.summary", "3"}, {"vmsvc/get.summary", "7"}}));
     EXPECT_FALSE(QFile::exists(marker));
 
     VimCmd().SetAnswer("vmsvc/getallvms", {{}, "vim-cmd: connection refused\n", 1});
@@ -209,9 +207,8 @@ TEST_F(EsxiSshServiceTest, HostActionWithNothingRunningGoesStraightToTheHostComm
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("rebooting\n"));
-    EXPECT_EQ(VimCmd().Calls(), (QList<QStringList>{{"vmsvc/getallvms"},
-                                                    {"vmsvc/power.getstate", "3"},
-                                                    {"vmsvc/power.getstate", "7"}}));
+    EXPECT_EQ(VimCmd().Calls(),
+              (QList<QStringList>{{"vmsvc/getallvms"}, {"vmsvc/power.getstate", "3"}, {"vmsvc/power.getstate", "7"}}));
     EXPECT_EQ(Reboot->Calls().size(), 1);
     EXPECT_TRUE(PowerOff->Calls().isEmpty());
     EXPECT_EQ(Time.Delays, 0);
@@ -251,7 +248,9 @@ TEST_F(EsxiSshServiceTest, TheHostStaysUpWhenItsGuestsCannotBeSeen)
         QString message;
     };
     const Case cases[] = {
-        {"listing fails", {{}, "vim-cmd: hostd is not responding\n", 1}, {"Powered off\n"},
+        {"listing fails",
+         {{}, "vim-cmd: hostd is not responding\n", 1},
+         {"Powered off\n"},
          QStringLiteral("vim-cmd: hostd is not responding")},
         {"no state readable", {GetAllVms}, {{}, "Unable to find a VM\n", 1}, EsxiSshService::UnreadableStatesMessage()},
         {"state text unknown", {GetAllVms}, {"Retrieved runtime info\n"}, EsxiSshService::UnreadableStatesMessage()},
@@ -283,7 +282,8 @@ case "$1 $2" in
   "vmsvc/power.getstate 9") echo "Powered on" ;;
 esac
 exit 0
-)SH").replace(QStringLiteral("@LOG@"), log));
+)SH")
+                                                     .replace(QStringLiteral("@LOG@"), log));
 
     auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, {}));
 

@@ -18,7 +18,8 @@ namespace {
 
 const QString TooShort = QStringLiteral("The file is too short to be an encrypted backup.");
 
-const QByteArray Payload = QByteArrayLiteral(R"({"Version":3,"Endpoints":[],"DeviceSshKey":null,"HostKeyFingerprints":{}})");
+const QByteArray Payload =
+    QByteArrayLiteral(R"({"Version":3,"Endpoints":[],"DeviceSshKey":null,"HostKeyFingerprints":{}})");
 
 // Decrypt must refuse, with our own error type, and not with the short-input message.
 void ExpectRefused(const QByteArray& data, const QString& password, const char* what)

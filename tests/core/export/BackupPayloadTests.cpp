@@ -23,8 +23,8 @@ BackupPayload Full()
     payload.WakeOnLanTargets = {{QUuid::createUuid(), QStringLiteral("w"), QStringLiteral("00:11:22:33:44:55"),
                                  QStringLiteral("255.255.255.255"), 9}};
     payload.DeviceSshKey = Credentials::StoredSshKeyPair{QByteArray(32, 'c'), QByteArray(32, 'd')};
-    payload.NoIpCredentials = DynDns::NoIpCredentials{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("h"),
-                                                      false};
+    payload.NoIpCredentials =
+        DynDns::NoIpCredentials{QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("h"), false};
     payload.HostKeyFingerprints.insert(kEndpointId, QStringLiteral("47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"));
     return payload;
 }
@@ -34,9 +34,10 @@ BackupPayload Full()
 TEST(BackupPayload, WritesEveryKeyInOrderWithNullsForAbsentValues)
 {
     BackupPayload payload{.Version = 3};
-    EXPECT_EQ(Json::ToJsonText(payload),
-              QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
-                         R"("WakeOnLanTargets":[],"DeviceSshKey":null,"NoIpCredentials":null,"HostKeyFingerprints":{}})"));
+    EXPECT_EQ(
+        Json::ToJsonText(payload),
+        QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
+                   R"("WakeOnLanTargets":[],"DeviceSshKey":null,"NoIpCredentials":null,"HostKeyFingerprints":{}})"));
 }
 
 TEST(BackupPayload, RoundTripsEverything)
@@ -52,7 +53,8 @@ TEST(BackupPayload, ReadingRules)
     // Any version reads; optional lists, key and account may be missing.
     for (const char* version : {"1", "7"}) {
         const auto payload = Json::FromJsonText<BackupPayload>(
-            QByteArray(R"({"HostKeyFingerprints":{"11111111-2222-4333-8444-555555555555":"fp"},"Endpoints":[],"Version":)") +
+            QByteArray(
+                R"({"HostKeyFingerprints":{"11111111-2222-4333-8444-555555555555":"fp"},"Endpoints":[],"Version":)") +
             version + "}");
         EXPECT_EQ(payload.Version, QByteArray(version).toInt());
         EXPECT_TRUE(payload.Identities.isEmpty() && payload.SshKeys.isEmpty() && payload.ApiKeys.isEmpty() &&

@@ -64,9 +64,9 @@ TEST_F(FtpClientPyFtpdTests, ListsWithMlsdOverTls13)
     EXPECT_FALSE(log.contains(QStringLiteral("LIST /")));
     // The peer speaks TLS 1.3, which our default settings offer, so the
     // listing above went over it.
-    const QByteArray session = RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"),
-                                           QStringLiteral("ftp"), QStringLiteral("-connect"),
-                                           QStringLiteral("127.0.0.1:%1").arg(m_server->Port())});
+    const QByteArray session =
+        RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"), QStringLiteral("ftp"),
+                    QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(m_server->Port())});
     EXPECT_TRUE(session.contains("TLSv1.3")) << session.toStdString();
 }
 

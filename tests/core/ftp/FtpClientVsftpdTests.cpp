@@ -46,8 +46,8 @@ protected:
     FtpListResult List(const QString& path, std::optional<QString> pin,
                        FtpSecurityMode mode = FtpSecurityMode::ExplicitTls, Async::CancellationToken token = {})
     {
-        return Async::WaitFor(
-            m_service.ListDirectoryAsync(Host, m_server->Port(), mode, std::move(pin), Anonymous, QString(), path, token));
+        return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_server->Port(), mode, std::move(pin), Anonymous,
+                                                           QString(), path, token));
     }
 
     FtpClientService m_service;
@@ -107,9 +107,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     source.seek(0);
 
     QList<double> upProgress;
-    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
-        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-        QStringLiteral("/upload/big.bin"), source, [&](double f) { upProgress << f; }, {}));
+    const FtpTransferResult uploaded = Async::WaitFor(
+        m_service.UploadFromAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                  QStringLiteral("/upload/big.bin"), source, [&](double f) { upProgress << f; }, {}));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
@@ -120,9 +120,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
 
     QList<double> downProgress;
-    const FtpTransferResult downloaded = Async::WaitFor(m_service.DownloadAsync(
-        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-        QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, {}));
+    const FtpTransferResult downloaded = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, {}));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
     ASSERT_FALSE(downProgress.isEmpty());
@@ -132,9 +132,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     // Streamed into a file, the same bytes.
     QFile sink(local.filePath(QStringLiteral("sink.bin")));
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    const FtpTransferResult streamed = Async::WaitFor(
-        m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                  QStringLiteral("/upload/big.bin"), sink, {}, {}));
+    const FtpTransferResult streamed =
+        Async::WaitFor(m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
+                                                 QString(), QStringLiteral("/upload/big.bin"), sink, {}, {}));
     ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(streamed.Data, std::nullopt);
     sink.close();
@@ -157,9 +157,9 @@ TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
         const QByteArray content = RandomBytes(c.size);
         QList<double> progress;
         const QString path = QStringLiteral("/upload/edge-%1.bin").arg(c.size);
-        const FtpTransferResult result = Async::WaitFor(
-            m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                  path, content, [&](double f) { progress << f; }, {}));
+        const FtpTransferResult result =
+            Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
+                                                 QString(), path, content, [&](double f) { progress << f; }, {}));
         ASSERT_TRUE(result.Success) << c.size << ": " << result.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(progress, c.progress) << c.size;
         QFile stored(m_server->Root() + path);
@@ -210,10 +210,9 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     const FtpTransferResult download = Async::WaitFor(m_service.DownloadAsync(
         Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), injected, {}, {}));
     EXPECT_FALSE(download.Success);
-    const FtpTransferResult user = Async::WaitFor(
-        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
-                              QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(),
-                              QStringLiteral("/upload/y"), "y", {}, {}));
+    const FtpTransferResult user = Async::WaitFor(m_service.UploadAsync(
+        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+        QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(), QStringLiteral("/upload/y"), "y", {}, {}));
     EXPECT_FALSE(user.Success);
     const FtpTransferResult password = Async::WaitFor(
         m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
@@ -235,8 +234,8 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
         old.write("old content");
     }
     auto download = [&](const QString& remote) {
-        return Async::WaitFor(m_service.DownloadToFileAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls,
-                                                            Pin(), Anonymous, QString(), remote, target, {}, {}));
+        return Async::WaitFor(m_service.DownloadToFileAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(),
+                                                            Anonymous, QString(), remote, target, {}, {}));
     };
     auto content = [&] {
         QFile file(target);
@@ -261,18 +260,18 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
 TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
 {
     // A missing file: the server's reply line.
-    const FtpTransferResult missing = Async::WaitFor(
-        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                QStringLiteral("/nope.bin"), {}, {}));
+    const FtpTransferResult missing =
+        Async::WaitFor(m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
+                                               QString(), QStringLiteral("/nope.bin"), {}, {}));
     EXPECT_FALSE(missing.Success);
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->startsWith(QStringLiteral("550")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(missing.Data, std::nullopt);
 
     // A refused login: the login text and the reply line.
-    const FtpListResult login = Async::WaitFor(m_service.ListDirectoryAsync(
-        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("nobody"), QStringLiteral("x"),
-        QStringLiteral("/"), {}));
+    const FtpListResult login = Async::WaitFor(
+        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                     QStringLiteral("nobody"), QStringLiteral("x"), QStringLiteral("/"), {}));
     EXPECT_FALSE(login.Success);
     EXPECT_TRUE(login.ErrorMessage && login.ErrorMessage->contains(QStringLiteral("530")))
         << login.ErrorMessage.value_or(QString()).toStdString();
@@ -295,9 +294,9 @@ TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
     ASSERT_TRUE(server);
     const QByteArray content(300'000, 'q');
     server->WriteFile(QStringLiteral("file.bin"), content);
-    const QByteArray session = RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"),
-                                           QStringLiteral("ftp"), QStringLiteral("-connect"),
-                                           QStringLiteral("127.0.0.1:%1").arg(server->Port())});
+    const QByteArray session =
+        RunOpenSsl({QStringLiteral("s_client"), QStringLiteral("-starttls"), QStringLiteral("ftp"),
+                    QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(server->Port())});
     ASSERT_TRUE(session.contains("TLSv1.3")) << session.toStdString();
 
     FtpClientService service;
@@ -305,8 +304,9 @@ TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
     const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
         Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/"), {}));
     ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    const FtpTransferResult downloaded = Async::WaitFor(service.DownloadAsync(
-        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/file.bin"), {}, {}));
+    const FtpTransferResult downloaded =
+        Async::WaitFor(service.DownloadAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous,
+                                             QString(), QStringLiteral("/file.bin"), {}, {}));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
 }

@@ -28,14 +28,17 @@ TEST(FtpReplyAssemblerTests, CollectsOneReplyFromItsLines)
     };
     const QList<Case> cases{
         {"single line", {"220 Ready"}, FtpReply{220, "220 Ready"}},
-        {"multi-line greeting ends at code and space", {"220-Welcome", "second line", "220 Ready"},
+        {"multi-line greeting ends at code and space",
+         {"220-Welcome", "second line", "220 Ready"},
          FtpReply{220, "220 Ready"}},
         {"bare code neither starts nor ends", {"230", "230 Logged in"}, FtpReply{230, "230 Logged in"}},
         {"2301 sets the code but does not end", {"2301 x"}, std::nullopt},
         {"2301 then its end line", {"2301 x", "230 done"}, FtpReply{230, "230 done"}},
-        {"inner line with the code and a space ends early", {"211-Features", "211 early", "211 End"},
+        {"inner line with the code and a space ends early",
+         {"211-Features", "211 early", "211 End"},
          FtpReply{211, "211 early"}},
-        {"other code inside a multi-line reply does not end it", {"150-a", "226 not yet", "150 ok"},
+        {"other code inside a multi-line reply does not end it",
+         {"150-a", "226 not yet", "150 ok"},
          FtpReply{150, "150 ok"}},
     };
     for (const Case& c : cases) {
@@ -45,7 +48,8 @@ TEST(FtpReplyAssemblerTests, CollectsOneReplyFromItsLines)
 
 TEST(FtpReplyAssemblerTests, RefusesWhatIsNotAnFtpReply)
 {
-    for (const QString& first : {QStringLiteral("HTTP/1.1 400"), QStringLiteral("2x0 Ready"), QStringLiteral("-12 x")}) {
+    for (const QString& first :
+         {QStringLiteral("HTTP/1.1 400"), QStringLiteral("2x0 Ready"), QStringLiteral("-12 x")}) {
         FtpReplyAssembler assembler;
         EXPECT_THROW(assembler.AddLine(first), FtpProtocolException) << first.toStdString();
     }

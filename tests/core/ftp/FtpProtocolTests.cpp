@@ -62,7 +62,9 @@ TEST(FtpProtocolTests, LoginWithoutPasswordMultiLineGreetingAndMlsd125)
             return {{self->PassiveReply("127,0,0,2")}};
         }
         if (command == "MLSD /") {
-            return {{"125 Here it comes"}, QByteArray("type=dir;size=0; sub\r\n\r\ntype=file;size=3; a.txt\r\n"), false,
+            return {{"125 Here it comes"},
+                    QByteArray("type=dir;size=0; sub\r\n\r\ntype=file;size=3; a.txt\r\n"),
+                    false,
                     {"226 Done"}};
         }
         return {{"221 Bye"}, std::nullopt, false, {}, true};
@@ -93,9 +95,8 @@ TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
         QString expectedInMessage;
     };
     const auto pasvAnswers = [](QByteArray reply) {
-        return LoginThen([reply](const QByteArray& c) -> Answer {
-            return c == "PASV" ? Answer{{reply}} : Answer{{"500 ?"}};
-        });
+        return LoginThen(
+            [reply](const QByteArray& c) -> Answer { return c == "PASV" ? Answer{{reply}} : Answer{{"500 ?"}}; });
     };
     const ScriptedFtpServer::Script silent = [](const QByteArray&) -> Answer { return {}; };
     const QList<Case> cases{
@@ -103,20 +104,31 @@ TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
         {"line too long", {"220 " + QByteArray(20000, 'x')}, false, silent, QStringLiteral("longer than")},
         {"closed during the greeting", {}, true, silent, QStringLiteral("last line received: \"\"")},
         {"closed inside a multi-line reply", {"220-Welcome"}, true, silent, QStringLiteral("\"220-Welcome\"")},
-        {"passive numbers out of range", {"220 Ready"}, false,
-         pasvAnswers("227 Entering Passive Mode (127,0,0,1,300,1)"), QStringLiteral("300,1")},
+        {"passive numbers out of range",
+         {"220 Ready"},
+         false,
+         pasvAnswers("227 Entering Passive Mode (127,0,0,1,300,1)"),
+         QStringLiteral("300,1")},
         {"passive reply without numbers", {"220 Ready"}, false, pasvAnswers("227 Sure"), QStringLiteral("227 Sure")},
         {"passive mode refused", {"220 Ready"}, false, pasvAnswers("502 No passive"), QStringLiteral("502 No passive")},
-        {"password refused", {"220 Ready"}, false,
+        {"password refused",
+         {"220 Ready"},
+         false,
          [](const QByteArray& c) -> Answer { return c.startsWith("USER") ? Answer{{"331 pw"}} : Answer{{"530 Nope"}}; },
          QStringLiteral("530 Nope")},
-        {"binary type refused", {"220 Ready"}, false,
+        {"binary type refused",
+         {"220 Ready"},
+         false,
          [](const QByteArray& c) -> Answer { return c.startsWith("USER") ? Answer{{"230 ok"}} : Answer{{"504 No"}}; },
          QStringLiteral("504 No")},
         {"MLSD and LIST refused", {"220 Ready"}, false, nullptr, QStringLiteral("550 No listing")},
         // The goodbye then meets a closed connection, which is no error of its own.
-        {"closed after the login", {"220 Ready"}, false,
-         LoginThen([](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; }),
+        {"closed after the login",
+         {"220 Ready"},
+         false,
+         LoginThen([](const QByteArray&) -> Answer {
+             return {{}, std::nullopt, false, {}, true};
+         }),
          QStringLiteral("before its reply was complete")},
     };
     for (const Case& c : cases) {
@@ -196,7 +208,9 @@ TEST(FtpProtocolTests, ProbeOutcomes)
 
     // The server closing before it replies is a protocol error, which the
     // probe (alone among the operations) lets out.
-    ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{}, std::nullopt, false, {}, true}; });
+    ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer {
+        return {{}, std::nullopt, false, {}, true};
+    });
     EXPECT_THROW(Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), {})), FtpProtocolException);
 }
 

@@ -27,7 +27,6 @@ using namespace Tollgard::Tests;
 
 namespace {
 
-
 class SftpServiceTests : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,10 +53,10 @@ protected:
     // Connections to the server that are still established.
     int OpenConnections()
     {
-        const ProcessOutput listed = RunProcess(
-            QStringLiteral("/usr/bin/ss"),
-            {QStringLiteral("-Htn"), QStringLiteral("state"), QStringLiteral("established"),
-             QStringLiteral("( dport = :%1 )").arg(m_sshd->Port())});
+        const ProcessOutput listed =
+            RunProcess(QStringLiteral("/usr/bin/ss"),
+                       {QStringLiteral("-Htn"), QStringLiteral("state"), QStringLiteral("established"),
+                        QStringLiteral("( dport = :%1 )").arg(m_sshd->Port())});
         return static_cast<int>(listed.StdOut.count('\n'));
     }
 
@@ -117,8 +116,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     const QString remote = m_folder + QStringLiteral("/big.bin");
 
     QList<double> upProgress;
-    const SftpUploadResult uploaded = Async::WaitFor(
-        m_service.UploadAsync(Target(), source, remote, [&](double f) { upProgress << f; }, {}));
+    const SftpUploadResult uploaded =
+        Async::WaitFor(m_service.UploadAsync(Target(), source, remote, [&](double f) { upProgress << f; }, {}));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(remote);
@@ -128,8 +127,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
 
     QList<double> downProgress;
-    const SftpDownloadResult downloaded = Async::WaitFor(
-        m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
+    const SftpDownloadResult downloaded =
+        Async::WaitFor(m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
     ASSERT_FALSE(downProgress.isEmpty());
@@ -239,8 +238,8 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
 
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const SftpUploadResult upload = Async::WaitFor(
-        stalling.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), [&](double) { stopServer(); }, {}));
+    const SftpUploadResult upload = Async::WaitFor(stalling.UploadAsync(
+        Target(), source, m_folder + QStringLiteral("/copy.bin"), [&](double) { stopServer(); }, {}));
     release();
     EXPECT_FALSE(upload.Success);
     EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds. The remote file "
@@ -250,15 +249,16 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     Async::CancellationTokenSource cancel;
     QElapsedTimer sinceCancel;
     source.seek(0);
-    auto cancelled = m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"),
-                                           [&](double) {
-                                               if (stopped.isEmpty()) {
-                                                   stopServer();
-                                                   sinceCancel.start();
-                                                   cancel.Cancel();
-                                               }
-                                           },
-                                           cancel.Token());
+    auto cancelled = m_service.UploadAsync(
+        Target(), source, m_folder + QStringLiteral("/copy.bin"),
+        [&](double) {
+            if (stopped.isEmpty()) {
+                stopServer();
+                sinceCancel.start();
+                cancel.Cancel();
+            }
+        },
+        cancel.Token());
     EXPECT_THROW(Async::WaitFor(std::move(cancelled)), Async::OperationCanceledError);
     EXPECT_LT(sinceCancel.elapsed(), 1000);
     release();
@@ -273,18 +273,18 @@ TEST_F(SftpServiceTests, PinForms)
     QBuffer content;
     content.setData("sent");
     content.open(QIODevice::ReadOnly);
-    const SftpUploadResult prefixed = Async::WaitFor(m_service.UploadAsync(
-        PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()), content,
-        m_folder + QStringLiteral("/x"), {}, {}));
+    const SftpUploadResult prefixed =
+        Async::WaitFor(m_service.UploadAsync(PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()),
+                                             content, m_folder + QStringLiteral("/x"), {}, {}));
     EXPECT_TRUE(prefixed.Success) << prefixed.ErrorMessage.value_or(QString()).toStdString();
 
     content.seek(0);
-    const SftpUploadResult none =
-        Async::WaitFor(m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), {}, {}));
+    const SftpUploadResult none = Async::WaitFor(
+        m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), {}, {}));
     EXPECT_TRUE(none.HostKeyMismatch);
-    EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ")
-                                     + m_sshd->HostKeyFingerprint()
-                                     + QStringLiteral(". Confirm its fingerprint before connecting."));
+    EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
+                                     m_sshd->HostKeyFingerprint() +
+                                     QStringLiteral(". Confirm its fingerprint before connecting."));
 }
 
 TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
@@ -350,8 +350,12 @@ TEST_F(SftpServiceTests, LoginOutcomes)
 
     // A key, with the user name from the target.
     const Endpoints::EndpointConfig keyEndpoint = m_bed.KeyEndpoint(*m_sshd);
-    SftpTarget keyTarget{QStringLiteral("127.0.0.1"), m_sshd->Port(), QString::fromLatin1(SshdFixture::User),
-                         Endpoints::AuthMethod::SshKey, *keyEndpoint.Auth.CredentialId, m_sshd->HostKeyFingerprint()};
+    SftpTarget keyTarget{QStringLiteral("127.0.0.1"),
+                         m_sshd->Port(),
+                         QString::fromLatin1(SshdFixture::User),
+                         Endpoints::AuthMethod::SshKey,
+                         *keyEndpoint.Auth.CredentialId,
+                         m_sshd->HostKeyFingerprint()};
     const SftpListResult key = Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, {}));
     EXPECT_TRUE(key.Success) << key.ErrorMessage.value_or(QString()).toStdString();
 

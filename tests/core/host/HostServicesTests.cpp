@@ -87,8 +87,8 @@ public:
     void AnswerByGoingDown(const QString& command, Ending ending)
     {
         Answer(command, {});
-        WriteFile(m_dir + QStringLiteral("/answers/") + Hash(command)
-                      + (ending == Ending::Drop ? QStringLiteral(".drop") : QStringLiteral(".kill")),
+        WriteFile(m_dir + QStringLiteral("/answers/") + Hash(command) +
+                      (ending == Ending::Drop ? QStringLiteral(".drop") : QStringLiteral(".kill")),
                   {});
     }
 
@@ -104,21 +104,22 @@ private:
         ::chmod(QFile::encodeName(m_dir + QStringLiteral("/answers")).constData(), 0777);
         WriteFile(LogPath(), {});
         const QString script = m_dir + QStringLiteral("/fake-host.sh");
-        WriteFile(script, QStringLiteral(
-                              "#!/bin/sh\n"
-                              "d='%1'\n"
-                              "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> \"$d/commands.log\"\n"
-                              "h=$(printf '%s' \"$SSH_ORIGINAL_COMMAND\" | sha1sum | cut -c1-40)\n"
-                              "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
-                              "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
-                              // The session's shell, the child of sshd, dies by a signal.
-                              "if [ -f \"$d/answers/$h.kill\" ]; then c=$$; p=$PPID; "
-                              "while [ \"$(cat /proc/$p/comm)\" != sshd ]; do c=$p; p=$(cut -d' ' -f4 /proc/$p/stat); done; "
-                              "kill -9 $c; fi\n"
-                              "if [ -f \"$d/answers/$h.drop\" ]; then\n%2fi\n"
-                              "exit $(cat \"$d/answers/$h.rc\")\n")
-                              .arg(m_dir, SshdFixture::DropConnectionShell())
-                              .toUtf8());
+        WriteFile(script,
+                  QStringLiteral(
+                      "#!/bin/sh\n"
+                      "d='%1'\n"
+                      "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> \"$d/commands.log\"\n"
+                      "h=$(printf '%s' \"$SSH_ORIGINAL_COMMAND\" | sha1sum | cut -c1-40)\n"
+                      "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
+                      "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
+                      // The session's shell, the child of sshd, dies by a signal.
+                      "if [ -f \"$d/answers/$h.kill\" ]; then c=$$; p=$PPID; "
+                      "while [ \"$(cat /proc/$p/comm)\" != sshd ]; do c=$p; p=$(cut -d' ' -f4 /proc/$p/stat); done; "
+                      "kill -9 $c; fi\n"
+                      "if [ -f \"$d/answers/$h.drop\" ]; then\n%2fi\n"
+                      "exit $(cat \"$d/answers/$h.rc\")\n")
+                      .arg(m_dir, SshdFixture::DropConnectionShell())
+                      .toUtf8());
         ::chmod(QFile::encodeName(script).constData(), 0755);
         m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script});
     }
@@ -132,7 +133,6 @@ private:
     QString m_dir;
     std::unique_ptr<SshdFixture> m_sshd;
 };
-
 
 Endpoints::EndpointConfig DemoEndpoint(Endpoints::EndpointType type)
 {
@@ -215,9 +215,10 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
 TEST(HostServicesCommandsTest, CommandTextsKeepTheirShapes)
 {
     EXPECT_EQ(ProcessListSshService::KillCommand(1234), QStringLiteral("kill -9 1234"));
-    for (const QString& line : {WindowsHostStatsSshService::StatsCommand(), WindowsProcessListSshService::ProcessListScript(),
-                                WindowsProcessListSshService::KillCommand(1234),
-                                WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart)}) {
+    for (const QString& line :
+         {WindowsHostStatsSshService::StatsCommand(), WindowsProcessListSshService::ProcessListScript(),
+          WindowsProcessListSshService::KillCommand(1234),
+          WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart)}) {
         EXPECT_LT(line.size(), PowerShell::MaxCommandLineLength);
         EXPECT_TRUE(PowerShell::DecodeEncodedCommand(line));
     }
@@ -276,8 +277,10 @@ TEST_F(LinuxHostTest, StatisticsMatchThisMachine)
     EXPECT_EQ(s.MemoryTotalBytes, MemTotalKb() * 1024);
     const double uptime = FileText(QStringLiteral("/proc/uptime")).split(QLatin1Char(' ')).value(0).toDouble();
     EXPECT_NEAR(std::chrono::duration<double>(s.Uptime).count(), uptime, 2.0);
-    const auto df = RunProcess(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size"), QStringLiteral("/")});
-    EXPECT_EQ(s.DiskTotalBytes, QString::fromUtf8(df.StdOut).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed().toLongLong());
+    const auto df =
+        RunProcess(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size"), QStringLiteral("/")});
+    EXPECT_EQ(s.DiskTotalBytes,
+              QString::fromUtf8(df.StdOut).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed().toLongLong());
     EXPECT_GT(s.DiskUsedBytes, 0);
     EXPECT_NE(s.CpuModelName, QString());
     EXPECT_TRUE(s.CpuUsagePercent >= 0 && s.CpuUsagePercent <= 100);
@@ -298,9 +301,10 @@ TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
 
     // A sleep owned by the test account, which the kill action logs in as.
     QProcess sleeper;
-    sleeper.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid"), QString::fromLatin1(SshdFixture::User),
-                                              QStringLiteral("--regid"), QString::fromLatin1(SshdFixture::User),
-                                              QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("300")});
+    sleeper.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid"), QString::fromLatin1(SshdFixture::User), QStringLiteral("--regid"),
+                   QString::fromLatin1(SshdFixture::User), QStringLiteral("--clear-groups"), QStringLiteral("sleep"),
+                   QStringLiteral("300")});
     ASSERT_TRUE(sleeper.waitForStarted());
     const auto pid = static_cast<std::int32_t>(sleeper.processId());
     const auto killed = WaitFor(service.KillProcessAsync(endpoint, pid, {}));
@@ -358,7 +362,8 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
     EXPECT_EQ(first.Data.DiskReadLatencyMs, 4);
 
     clock.Now = clock.Now.addSecs(60);
-    host->Answer(command, Fixture(QStringLiteral("windows-stats.json")).replace("\"ProcessorQueueLength\":4", "\"ProcessorQueueLength\":0"));
+    host->Answer(command, Fixture(QStringLiteral("windows-stats.json"))
+                              .replace("\"ProcessorQueueLength\":4", "\"ProcessorQueueLength\":0"));
     const auto second = WaitFor(service.GetStatsAsync(endpoint, {}));
     EXPECT_NEAR(second.Data.LoadAverage1Min, 1.4715, 1e-4);
     EXPECT_NEAR(second.Data.LoadAverage5Min, 3.2749, 1e-4);
@@ -474,7 +479,8 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
     auto lin = endpoint;
     lin.Type = Endpoints::EndpointType::Ssh;
     const auto restarted = WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, {}));
-    ASSERT_EQ(restarted.State, ConnectivityState::Reachable) << restarted.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(restarted.State, ConnectivityState::Reachable)
+        << restarted.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(restarted.Data,
               QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
 
@@ -513,7 +519,8 @@ TEST_F(FakeHostTest, LinuxPowerActionWithoutPrivilegeSaysWhatIsNeeded)
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("Shutting down the host needs root, or sudo without a password for "
                                                   "poweroff (sudo: a password is required)."));
     // Any other failure keeps the host's own words.
-    host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Restart), {}, 1, "Failed to talk to init daemon.\n");
+    host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Restart), {}, 1,
+                 "Failed to talk to init daemon.\n");
     EXPECT_EQ(WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {})).ErrorMessage,
               QStringLiteral("Failed to talk to init daemon."));
 }
@@ -526,7 +533,8 @@ TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
                  "ps: unrecognized option '--sort=-pcpu'\nBusyBox v1.35.0 multi-call binary.\n\nUsage: ps [-o COL1]\n");
     const auto failed = WaitFor(service.GetProcessesAsync(endpoint, {}));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, QStringLiteral("The process list could not be read: ps: unrecognized option '--sort=-pcpu'"));
+    EXPECT_EQ(failed.ErrorMessage,
+              QStringLiteral("The process list could not be read: ps: unrecognized option '--sort=-pcpu'"));
     host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1);
     EXPECT_EQ(WaitFor(service.GetProcessesAsync(endpoint, {})).ErrorMessage,
               QStringLiteral("The process list could not be read: Command failed (exit 1)."));
@@ -546,8 +554,9 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
         {"UTF-8", "Ung\xC3\xBCltige Klasse \"Win32_OperatingSystem\"\n",
          QString::fromUtf8("Ung\u00FCltige Klasse \"Win32_OperatingSystem\"")},
         // PowerShell's own error, before the script ran.
-        {"CLIXML", "#< CLIXML\r\n<Objs Version=\"1.1.0.1\" xmlns=\"http://schemas.microsoft.com/powershell/2004/04\">"
-                   "<S S=\"Error\">Zugriff verweigert_x000D__x000A_</S></Objs>",
+        {"CLIXML",
+         "#< CLIXML\r\n<Objs Version=\"1.1.0.1\" xmlns=\"http://schemas.microsoft.com/powershell/2004/04\">"
+         "<S S=\"Error\">Zugriff verweigert_x000D__x000A_</S></Objs>",
          QStringLiteral("Zugriff verweigert")},
         {"nothing said", {}, QStringLiteral("Command failed (exit 1).")},
     };
@@ -564,7 +573,8 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
     // taskkill runs inside PowerShell, which reads its console text and
     // writes it as UTF-8.
     const QString kill = WindowsProcessListSshService::KillCommand(3388);
-    EXPECT_TRUE(PowerShell::DecodeEncodedCommand(kill)->contains(QStringLiteral("try{taskkill.exe /F /PID 3388 2>&1}")));
+    EXPECT_TRUE(
+        PowerShell::DecodeEncodedCommand(kill)->contains(QStringLiteral("try{taskkill.exe /F /PID 3388 2>&1}")));
     host->Answer(kill, {}, 128, "FEHLER: Der Prozess \"3388\" wurde nicht gefunden.\n");
     EXPECT_EQ(WaitFor(processes.KillProcessAsync(endpoint, 3388, {})).ErrorMessage,
               QStringLiteral("FEHLER: Der Prozess \"3388\" wurde nicht gefunden."));
@@ -604,8 +614,8 @@ TEST_F(LinuxHostTest, PowerActionOfAnAccountWithoutRootSaysWhatItNeeds)
     HostStatsSshService service(bed.Connector);
     const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(result.ErrorMessage.value_or(QString())
-                    .startsWith(QStringLiteral("Restarting the host needs root, or sudo without a password for reboot (sudo: ")))
+    EXPECT_TRUE(result.ErrorMessage.value_or(QString()).startsWith(
+        QStringLiteral("Restarting the host needs root, or sudo without a password for reboot (sudo: ")))
         << result.ErrorMessage.value_or(QString()).toStdString();
 }
 

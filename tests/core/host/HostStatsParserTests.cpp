@@ -61,8 +61,9 @@ TEST(HostStatsParserTest, SmallReaders)
     EXPECT_EQ(P::ParseLoadAverage(u"0.52 0.58 0.59 1/467 12345\n"), std::make_tuple(0.52, 0.58, 0.59));
     EXPECT_EQ(P::ParseLoadAverage(u"1.5 x"), std::make_tuple(1.5, 0.0, 0.0));
     // A model key without a usable colon is passed over; ARM kernels print none.
-    EXPECT_EQ(P::ParseCpuModelName(u"model name\nmodel name\t:\nmodel name\t: Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz \n"),
-              QStringLiteral("Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz"));
+    EXPECT_EQ(
+        P::ParseCpuModelName(u"model name\nmodel name\t:\nmodel name\t: Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz \n"),
+        QStringLiteral("Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz"));
     EXPECT_EQ(P::ParseCpuModelName(u"processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n"),
               QLatin1String(P::UnknownCpuModel));
 
@@ -98,9 +99,11 @@ TEST(HostStatsParserTest, MemoryFromSeveralKernels)
          u"SwapTotal: 2000000 kB\nSwapFree: 2500000 kB\n",
          {8192000000, 2048000000, 1536000000, 4608000000, 2048000000, 0}},
         {"available above total",
-         u"MemTotal: 1000 kB\nMemAvailable: 5000 kB\nBuffers: 100 kB\nCached: 200 kB\n", {1024000, 0, 307200, 716800, 0, 0}},
+         u"MemTotal: 1000 kB\nMemAvailable: 5000 kB\nBuffers: 100 kB\nCached: 200 kB\n",
+         {1024000, 0, 307200, 716800, 0, 0}},
         {"cache larger than what is left",
-         u"MemTotal: 1000 kB\nMemAvailable: 100 kB\nBuffers: 100 kB\nCached: 200 kB\n", {1024000, 921600, 307200, 0, 0, 0}},
+         u"MemTotal: 1000 kB\nMemAvailable: 100 kB\nBuffers: 100 kB\nCached: 200 kB\n",
+         {1024000, 921600, 307200, 0, 0, 0}},
         // 6.x layout: SwapCached and the Active(file) lines must not be taken for Cached.
         {"kernel 6",
          u"MemTotal:       24675304 kB\nMemFree:        22969156 kB\nMemAvailable:   23897752 kB\n"
@@ -119,10 +122,13 @@ TEST(HostStatsParserTest, MemoryFromSeveralKernels)
          u"MemTotal:        2097152 kB\nMemFree:         1800000 kB\nMemAvailable:    1900000 kB\nBuffers:               0 kB\n"
          u"Cached:            90000 kB\n",
          {2097152LL * 1024, 197152LL * 1024, 90000LL * 1024, (197152LL * 0 + 2097152 - 197152 - 90000) * 1024, 0, 0}},
-        {"malformed values count as zero", u"MemTotal:\nMemAvailable: lots kB\nCached: 10 kB\n", {0, 0, 10240, 0, 0, 0}},
+        {"malformed values count as zero",
+         u"MemTotal:\nMemAvailable: lots kB\nCached: 10 kB\n",
+         {0, 0, 10240, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(P::ParseMemory(c.Text), c.Expected) << c.Name << ": " << ToString(P::ParseMemory(c.Text)).toStdString();
+        EXPECT_EQ(P::ParseMemory(c.Text), c.Expected)
+            << c.Name << ": " << ToString(P::ParseMemory(c.Text)).toStdString();
     }
 }
 
@@ -140,14 +146,13 @@ TEST(HostStatsParserTest, DiskUsageReadsOnlyTheLastLine)
 TEST(HostStatsParserTest, ProcessorLinesFromSeveralKernels)
 {
     // 2.6.18 printed eight counters, 2.6.24 nine, current kernels ten; 2.4 only four.
-    const char16_t* stat =
-        u"cpu  118652 3 17899 6039398 620 1 357 104 0 0\n"
-        u"cpu0 3234 0 957 188553 17 0 127 6 0 0\n"
-        u"cpu1 3729 0 605 188622 5 0 77 4\n"
-        u"cpu2 2365 0 604 190034 10\n"
-        u"cpu15 1 2 3 4 5 6 7 8 9\n"
-        u"intr 114930548 113199788 3 0 5 263\n"
-        u"ctxt 1990473\n";
+    const char16_t* stat = u"cpu  118652 3 17899 6039398 620 1 357 104 0 0\n"
+                           u"cpu0 3234 0 957 188553 17 0 127 6 0 0\n"
+                           u"cpu1 3729 0 605 188622 5 0 77 4\n"
+                           u"cpu2 2365 0 604 190034 10\n"
+                           u"cpu15 1 2 3 4 5 6 7 8 9\n"
+                           u"intr 114930548 113199788 3 0 5 263\n"
+                           u"ctxt 1990473\n";
     EXPECT_EQ(P::ParseCpuStat(stat), (CpuStatSample{118652, 3, 17899, 6039398, 620, 1, 357, 104}));
     const auto cores = P::ParsePerCoreCpuStats(stat);
     ASSERT_EQ(cores.size(), 4);
@@ -160,9 +165,9 @@ TEST(HostStatsParserTest, ProcessorLinesFromSeveralKernels)
         const char16_t* Line;
         bool Core;
     };
-    for (const auto& m : {Match{u"cpu0 1 2 3 4 5 6 7 8", true}, Match{u"cpu15 1", true}, Match{u"cpu  1 2", false},
-                          Match{u"cpu0", false}, Match{u"intr 1 2", false}, Match{u" cpu0 1", false},
-                          Match{u"CPU0 1", false}}) {
+    for (const auto& m :
+         {Match{u"cpu0 1 2 3 4 5 6 7 8", true}, Match{u"cpu15 1", true}, Match{u"cpu  1 2", false},
+          Match{u"cpu0", false}, Match{u"intr 1 2", false}, Match{u" cpu0 1", false}, Match{u"CPU0 1", false}}) {
         EXPECT_EQ(P::PerCoreLinePattern().match(QString::fromUtf16(m.Line)).hasMatch(), m.Core)
             << QString::fromUtf16(m.Line).toStdString();
     }
@@ -190,11 +195,11 @@ TEST(HostStatsParserTest, DiskCountersSumWholeDisksOnly)
         const char16_t* Name;
         bool Disk;
     };
-    for (const auto& m : {Match{u"sda", true}, Match{u"vdb", true}, Match{u"xvdf", true}, Match{u"nvme0n1", true},
-                          Match{u"sdaa", true}, Match{u"sda1", false}, Match{u"nvme0n1p1", false}, Match{u"hda", false},
-                          Match{u"dm-0", false}, Match{u"loop0", false}, Match{u"md0", false},
-                          Match{u"mmcblk0", true}, Match{u"mmcblk1", true}, Match{u"mmcblk0p1", false},
-                          Match{u"mmcblk0boot0", false}, Match{u"sr0", false}, Match{u"SDA", false}}) {
+    for (const auto& m :
+         {Match{u"sda", true}, Match{u"vdb", true}, Match{u"xvdf", true}, Match{u"nvme0n1", true}, Match{u"sdaa", true},
+          Match{u"sda1", false}, Match{u"nvme0n1p1", false}, Match{u"hda", false}, Match{u"dm-0", false},
+          Match{u"loop0", false}, Match{u"md0", false}, Match{u"mmcblk0", true}, Match{u"mmcblk1", true},
+          Match{u"mmcblk0p1", false}, Match{u"mmcblk0boot0", false}, Match{u"sr0", false}, Match{u"SDA", false}}) {
         EXPECT_EQ(P::WholeDiskPattern().match(QString::fromUtf16(m.Name)).hasMatch(), m.Disk)
             << QString::fromUtf16(m.Name).toStdString();
     }

@@ -11,10 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString Join(const QStringList& sections)
-{
-    return sections.join(QString(LinuxStatsScript::SectionMarker));
-}
+QString Join(const QStringList& sections) { return sections.join(QString(LinuxStatsScript::SectionMarker)); }
 
 // Twelve sections shaped as the script prints them (each begins with the
 // line break that follows the marker), from a 2-CPU virtual machine.
@@ -27,9 +24,11 @@ QStringList SampleSections()
                        "SwapTotal: 1000 kB\nSwapFree: 400 kB\n"),
         QStringLiteral("\n 1B-blocks   Used\n85899345920 38654705664\n"),
         QStringLiteral("\nmodel name\t: AMD EPYC 7763 64-Core Processor\n"),
-        QStringLiteral("\ncpu  100 0 50 800 50 0 0 0 0 0\ncpu0 50 0 25 400 25 0 0 0 0 0\ncpu1 50 0 25 400 25 0 0 0 0 0\n"),
-        QStringLiteral("\nInter-| Receive | Transmit\n face |bytes packets|bytes\n    lo: 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9\n"
-                       "  eth0: 1000 1 0 0 0 0 0 0 5000 1 0 0 0 0 0 0\n"),
+        QStringLiteral(
+            "\ncpu  100 0 50 800 50 0 0 0 0 0\ncpu0 50 0 25 400 25 0 0 0 0 0\ncpu1 50 0 25 400 25 0 0 0 0 0\n"),
+        QStringLiteral(
+            "\nInter-| Receive | Transmit\n face |bytes packets|bytes\n    lo: 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9\n"
+            "  eth0: 1000 1 0 0 0 0 0 0 5000 1 0 0 0 0 0 0\n"),
         QStringLiteral("\n 252 0 vda 10 0 1000 20 30 0 600 40 0 0 0 0 0 0 0 0 0\n"),
         QStringLiteral("\ncpu  160 10 70 920 60 0 0 30 0 0\ncpu0 100 0 25 450 25 0 0 0 0 0\n"),
         QStringLiteral("\n  eth0: 3048 2 0 0 0 0 0 0 5000 2 0 0 0 0 0 0\n"),
@@ -87,13 +86,14 @@ TEST(LinuxStatsScriptTest, OnlyABrokenStructureFails)
     eleven.removeLast();
     QStringList thirteen = SampleSections();
     thirteen.append(QStringLiteral("\n"));
-    for (const auto& c : {Case{Join(eleven), "11"}, Case{Join(thirteen), "13"}, Case{QStringLiteral("sh: not found"), "1"},
-                          Case{QString(), "1"}}) {
+    for (const auto& c : {Case{Join(eleven), "11"}, Case{Join(thirteen), "13"},
+                          Case{QStringLiteral("sh: not found"), "1"}, Case{QString(), "1"}}) {
         try {
             LinuxStatsScript::Read(c.Output);
             ADD_FAILURE() << "no failure for " << c.Count.toStdString();
         } catch (const InvalidOperationError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("The statistics output had %1 sections instead of the 12 expected.").arg(c.Count));
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("The statistics output had %1 sections instead of the 12 expected.").arg(c.Count));
             EXPECT_TRUE(e.Message().contains(c.Count));
             EXPECT_EQ(e.Message().size() - c.Count.size(), 63);
         }

@@ -111,5 +111,4 @@ TEST(HyperVCommandsTest, CommandsFitCmdExeLineLimit)
     }
     EXPECT_LT(HyperVCommands::RunningVmListCommand().size(), Ssh::PowerShell::MaxCommandLineLength);
     EXPECT_TRUE(Decode(HyperVCommands::RunningVmListCommand()).contains(QStringLiteral("Get-VM")));
-
 }

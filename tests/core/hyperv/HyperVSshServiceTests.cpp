@@ -25,11 +25,15 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
         {"empty array, exit status 1", {"[]", "", 1}, {}, SshEndpointOperations::CommandFailureMessage({{}, {}, 1})},
         {"state written as a number", {ScriptedTool::Fixture("hyperv/state-as-number.txt")}, {}, "The JSON"},
         // An account without the right sees no machine; the script says so.
-        {"no right to manage Hyper-V", {"", HyperVSshService::MissingRightMessage().toUtf8() + "\n", 1}, {},
+        {"no right to manage Hyper-V",
+         {"", HyperVSshService::MissingRightMessage().toUtf8() + "\n", 1},
+         {},
          "This account may not manage Hyper-V: it must be an administrator of the host or a member of "
          "\"Hyper-V Administrators\"."},
         // A German host's error, written as UTF-8 by the script.
-        {"German error text", {"", "Der Begriff \"Get-VM\" wurde nicht erkannt: B\xC3\xBCro\n", 1}, {},
+        {"German error text",
+         {"", "Der Begriff \"Get-VM\" wurde nicht erkannt: B\xC3\xBCro\n", 1},
+         {},
          QString::fromUtf8("Der Begriff \"Get-VM\" wurde nicht erkannt: B\u00FCro")},
     };
     for (const ListingCase& c : cases) {
@@ -114,8 +118,8 @@ TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)
 
 TEST(WindowsWorkloadCommandsTest, ListingCommandLinesFitTheWindowsCommandLine)
 {
-    for (const QString& command : {HyperVSshService::ListCommand(), Mssql::MssqlSshService::ListCommand(),
-                                   Iis::IisSshService::ListCommand()}) {
+    for (const QString& command :
+         {HyperVSshService::ListCommand(), Mssql::MssqlSshService::ListCommand(), Iis::IisSshService::ListCommand()}) {
         EXPECT_LT(command.size(), PowerShell::MaxCommandLineLength);
         EXPECT_TRUE(PowerShell::DecodeEncodedCommand(command));
     }

@@ -24,10 +24,11 @@ TEST(IisOutputParserTest, ReadsListingShapes)
          R"({"Name":"intranet","State":"Stopped","PhysicalPath":"D:\\sites\\intranet",)"
          R"("ApplicationPool":"Intranet","Bindings":"http *:8080:intranet"}],)"
          R"("Pools":[{"Name":"Intranet","State":"Stopped"},{"Name":"DefaultAppPool","State":"Started"}]})",
-         {{"Default Web Site", "Started", "%SystemDrive%\\inetpub\\wwwroot", "http *:80:, https *:443:", "DefaultAppPool",
-           "Started"},
+         {{"Default Web Site", "Started", "%SystemDrive%\\inetpub\\wwwroot",
+           "http *:80:, https *:443:", "DefaultAppPool", "Started"},
           {"intranet", "Stopped", "D:\\sites\\intranet", "http *:8080:intranet", "Intranet", "Stopped"}}},
-        {"no pools", R"({"Sites":[{"Name":"a","State":"Started","ApplicationPool":"p"}]})",
+        {"no pools",
+         R"({"Sites":[{"Name":"a","State":"Started","ApplicationPool":"p"}]})",
          {{"a", "Started", "", "", "p", "Unknown"}}},
         {"pool lookups",
          R"({"Sites":[{"Name":"other-case","ApplicationPool":"pool"},{"Name":"missing","ApplicationPool":"gone"},)"

@@ -15,10 +15,15 @@ TEST_F(WindowsWorkloadTest, IisListingShapesAndFailures)
         {"sites and pools", {ScriptedTool::Fixture("iis/sites.json")}, 2, {}},
         {"null", {"null"}, 0, {}},
         // Neither the module nor appcmd.exe: the script's own reason.
-        {"IIS missing", {"", IisSshService::NotInstalledMessage().toUtf8() + "\n", 1}, {},
+        {"IIS missing",
+         {"", IisSshService::NotInstalledMessage().toUtf8() + "\n", 1},
+         {},
          "IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe."},
         {"blank output of a clean run", {"\r\n"}, {}, ReaderError},
-        {"lines before the object", {"WARNING: the module loaded slowly\r\n" + ScriptedTool::Fixture("iis/sites.json")}, 2, {}},
+        {"lines before the object",
+         {"WARNING: the module loaded slowly\r\n" + ScriptedTool::Fixture("iis/sites.json")},
+         2,
+         {}},
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);

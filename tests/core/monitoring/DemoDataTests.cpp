@@ -15,10 +15,7 @@ using namespace Tollgard::Core;
 using namespace std::chrono_literals;
 
 namespace {
-bool HasAtMostTwoDecimals(double v)
-{
-    return std::fabs(v * 100 - std::round(v * 100)) < 1e-9;
-}
+bool HasAtMostTwoDecimals(double v) { return std::fabs(v * 100 - std::round(v * 100)) < 1e-9; }
 } // namespace
 
 TEST(DemoDataProviderTest, JitterStaysInsideItsBounds)
@@ -44,9 +41,10 @@ TEST(DemoDataProviderTest, HostStatsKeepTheirFixedFiguresAndMoveTheJitteredOnes)
             EXPECT_EQ(s.CpuModelName, first.CpuModelName);
             EXPECT_EQ(s.CpuCoreCount, s.PerCoreCpuUsagePercent.size());
             EXPECT_GE(s.MemoryFreeBytes, 0);
-            EXPECT_EQ(s.MemoryFreeBytes, std::max<std::int64_t>(0, s.MemoryTotalBytes - s.MemoryUsedBytes - s.MemoryCachedBytes));
-            EXPECT_TRUE(HasAtMostTwoDecimals(s.LoadAverage1Min) && HasAtMostTwoDecimals(s.LoadAverage5Min)
-                        && HasAtMostTwoDecimals(s.LoadAverage15Min));
+            EXPECT_EQ(s.MemoryFreeBytes,
+                      std::max<std::int64_t>(0, s.MemoryTotalBytes - s.MemoryUsedBytes - s.MemoryCachedBytes));
+            EXPECT_TRUE(HasAtMostTwoDecimals(s.LoadAverage1Min) && HasAtMostTwoDecimals(s.LoadAverage5Min) &&
+                        HasAtMostTwoDecimals(s.LoadAverage15Min));
             double sum = 0;
             for (const double c : s.PerCoreCpuUsagePercent) {
                 sum += c;
@@ -82,9 +80,9 @@ TEST(DemoDataProviderTest, ListsHaveTheirShapes)
     EXPECT_EQ(containers[0].State, Docker::DockerContainerState::Running);
     EXPECT_EQ(containers[1].StatusText, containers[0].StatusText);
     EXPECT_NE(containers[2].State, Docker::DockerContainerState::Running);
-    EXPECT_FALSE(containers[2].CpuUsagePercent || containers[2].MemoryUsageBytes || containers[2].MemoryLimitBytes
-                 || containers[2].NetworkReceivedBytes || containers[2].NetworkSentBytes || containers[2].BlockReadBytes
-                 || containers[2].BlockWrittenBytes);
+    EXPECT_FALSE(containers[2].CpuUsagePercent || containers[2].MemoryUsageBytes || containers[2].MemoryLimitBytes ||
+                 containers[2].NetworkReceivedBytes || containers[2].NetworkSentBytes || containers[2].BlockReadBytes ||
+                 containers[2].BlockWrittenBytes);
 
     const auto vms = HyperV::HyperVDemoData::Vms();
     ASSERT_EQ(vms.size(), 3);

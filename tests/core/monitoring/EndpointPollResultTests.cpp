@@ -1,6 +1,5 @@
 #include "core/monitoring/EndpointPollResult.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -50,7 +49,8 @@ TEST(EndpointPollResult, FailedHoldsTheEmptyValueOfTheDataType)
 
 TEST(EndpointPollResult, CarryFailureKeepsStateMessageAndTimeAndDropsLatency)
 {
-    for (auto state : {ConnectivityState::Unreachable, ConnectivityState::TrustMismatch, ConnectivityState::Reachable}) {
+    for (auto state :
+         {ConnectivityState::Unreachable, ConnectivityState::TrustMismatch, ConnectivityState::Reachable}) {
         auto source = EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("node"), kAt, 5ms);
         source.State = state;
         source.ErrorMessage = QStringLiteral("first request failed");
@@ -67,8 +67,8 @@ TEST(EndpointPollResult, CarryFailureKeepsStateMessageAndTimeAndDropsLatency)
 TEST(EndpointPollResult, EqualityComparesPolledAtAsAnInstant)
 {
     const auto utc = EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("d"), kAt, 1ms);
-    const auto shifted = EndpointPollResult<QString>::Success(
-        Endpoint(), QStringLiteral("d"), kAt.toOffsetFromUtc(7200), 1ms);
+    const auto shifted =
+        EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("d"), kAt.toOffsetFromUtc(7200), 1ms);
     EXPECT_EQ(utc, shifted);
     EXPECT_NE(utc, EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("d"), kAt, std::nullopt));
     EXPECT_NE(utc, EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("d"), kAt.addMSecs(1), 1ms));

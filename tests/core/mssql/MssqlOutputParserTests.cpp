@@ -27,7 +27,8 @@ TEST(MssqlOutputParserTest, ReadsListingShapes)
          R"({"DatabaseName":"Archive","State":"OFFLINE","SizeMb":1.5}])"
          "\r\n(3 rows affected)\r\n",
          {{"master", "ONLINE", 6.5}, {"Sales DB", "RESTORING", 1024}, {"Archive", "OFFLINE", 1.5}}},
-        {"missing members", R"([{}, {"DatabaseName":null,"State":null,"SizeMb":2}])",
+        {"missing members",
+         R"([{}, {"DatabaseName":null,"State":null,"SizeMb":2}])",
          {{"", "UNKNOWN", 0}, {"", "UNKNOWN", 2}}},
         {"closing bracket first", "] and then [", {}},
     };
@@ -42,7 +43,8 @@ TEST(MssqlOutputParserTest, UnreadableJsonFails)
         R"([{"DatabaseName":"a","SizeMb":"12"}])",
         R"([{"DatabaseName":"a","State":1}])",
         R"([{"DatabaseName":"a","SizeMb":null}])",
-        (R"({"DatabaseName":"a"})" "\r\n[1]"),
+        (R"({"DatabaseName":"a"})"
+         "\r\n[1]"),
         "Msg 208, Level 16 [table] invalid\r\n[{\"DatabaseName\":\"a\"}]",
         "[{\"DatabaseName\":\"a\"}]\r\n(see [docs])",
     };

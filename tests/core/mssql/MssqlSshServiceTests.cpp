@@ -20,8 +20,10 @@ TEST_F(WindowsWorkloadTest, SqlServerListingShapesAndFailures)
         // The script names each instance tried with its own error, the one
         // whose server answered first.
         {"login refused on the default instance",
-         {"", "localhost: Login failed for user 'HOST\\tgtest'.\n.\\SQLEXPRESS: A network-related or "
-              "instance-specific error occurred while establishing a connection to SQL Server.\n", 1},
+         {"",
+          "localhost: Login failed for user 'HOST\\tgtest'.\n.\\SQLEXPRESS: A network-related or "
+          "instance-specific error occurred while establishing a connection to SQL Server.\n",
+          1},
          {},
          "localhost: Login failed for user 'HOST\\tgtest'.\n.\\SQLEXPRESS: A network-related"},
         {"object without brackets and an error",

@@ -53,7 +53,7 @@ protected:
 };
 
 const IpGeolocationInfo FromPrimary{QStringLiteral("198.51.100.7"), QStringLiteral("Lyon"), QStringLiteral("Auvergne"),
-                                    QStringLiteral("France"),        QStringLiteral("FR"),   QStringLiteral("Org P")};
+                                    QStringLiteral("France"),       QStringLiteral("FR"),   QStringLiteral("Org P")};
 const IpGeolocationInfo FromFallback{QStringLiteral("198.51.100.8"), QStringLiteral("Graz"), QStringLiteral("Styria"),
                                      QStringLiteral("Austria"),      QStringLiteral("AT"),   QStringLiteral("Org F")};
 
@@ -66,14 +66,16 @@ TEST_F(IpGeolocationTest, FirstProviderAnswersUnlessItFails)
     };
     const Case cases[] = {
         {"full reply", {200, PrimaryFull}, FromPrimary},
-        {"no success key", {200, R"({"city":"Lyon","country":"France"})"},
-         IpGeolocationInfo{QStringLiteral("198.51.100.1"), QStringLiteral("Lyon"), QString(""), QStringLiteral("France"),
-                           std::nullopt, QString("")}},
-        {"empty object", {200, "{}"},
-         IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, ""}},
-        {"org missing, isp given", {200, R"({"success":true,"connection":{"org":null,"isp":"Isp P"}})"},
+        {"no success key",
+         {200, R"({"city":"Lyon","country":"France"})"},
+         IpGeolocationInfo{QStringLiteral("198.51.100.1"), QStringLiteral("Lyon"), QString(""),
+                           QStringLiteral("France"), std::nullopt, QString("")}},
+        {"empty object", {200, "{}"}, IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, ""}},
+        {"org missing, isp given",
+         {200, R"({"success":true,"connection":{"org":null,"isp":"Isp P"}})"},
          IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, QStringLiteral("Isp P")}},
-        {"empty strings stay", {200, R"({"ip":"","city":"","country_code":""})"},
+        {"empty strings stay",
+         {200, R"({"ip":"","city":"","country_code":""})"},
          IpGeolocationInfo{"", "", "", "", QString(""), ""}},
         {"success false", {200, R"({"success":false,"message":"reserved range"})"}, FromFallback},
         {"429", {429, PrimaryFull}, FromFallback},
@@ -107,7 +109,8 @@ TEST_F(IpGeolocationTest, SecondProviderAnswersOrNobodyDoes)
     const Case cases[] = {
         {"empty object", {200, "{}"}, IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, ""}},
         {"error true", {200, R"({"error":true,"reason":"RateLimited"})"}, std::nullopt},
-        {"error false counts", {200, R"({"error":false,"org":"O"})"},
+        {"error false counts",
+         {200, R"({"error":false,"org":"O"})"},
          IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, QStringLiteral("O")}},
         {"null", {200, "null"}, std::nullopt},
         {"429", {429, FallbackFull}, std::nullopt},

@@ -24,11 +24,11 @@ TEST(WakeOnLanMac, AcceptsSeparatorsAnywhereAndRefusesEverythingElse)
         bool Valid;
     };
     const Case cases[] = {
-        {"01:23:45:67:89:ab", true},  {"01-23-45-67-89-AB", true}, {"0123.4567.89aB", true},
-        {"01 23 45 67 89 ab", true},  {"0123456789ab", true},      {"01:23-45.67 89ab", true},
-        {":01::23:45:67:89:ab.", true}, {"01-23-45-67-89", false}, {"01:23:45:67:89:AB:CD", false},
-        {"01:23:45:67:89:AG", false}, {"0x0123456789ab", false},   {"", false},
-        {"01:23:45\t67:89:ab", false}, {"01_23_45_67_89_ab", false}, {"０1:23:45:67:89:ab", false},
+        {"01:23:45:67:89:ab", true},    {"01-23-45-67-89-AB", true},  {"0123.4567.89aB", true},
+        {"01 23 45 67 89 ab", true},    {"0123456789ab", true},       {"01:23-45.67 89ab", true},
+        {":01::23:45:67:89:ab.", true}, {"01-23-45-67-89", false},    {"01:23:45:67:89:AB:CD", false},
+        {"01:23:45:67:89:AG", false},   {"0x0123456789ab", false},    {"", false},
+        {"01:23:45\t67:89:ab", false},  {"01_23_45_67_89_ab", false}, {"０1:23:45:67:89:ab", false},
     };
     WakeOnLanService service;
     for (const Case& c : cases) {
@@ -92,9 +92,9 @@ TEST(WakeOnLanSend, DatagramMatchesWakeonlanByteForByte)
         return datagram;
     };
 
-    const ProcessOutput tool = RunProcess(QStringLiteral("wakeonlan"),
-                                          {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                                           port, QStringLiteral("01:23:45:67:89:ab")});
+    const ProcessOutput tool =
+        RunProcess(QStringLiteral("wakeonlan"), {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                                                 QStringLiteral("-p"), port, QStringLiteral("01:23:45:67:89:ab")});
     ASSERT_EQ(tool.ExitCode, 0) << tool.StdErr.toStdString();
     const QByteArray reference = receive();
     ASSERT_EQ(reference.size(), 102);
@@ -123,7 +123,12 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
     };
     const QString mac = QStringLiteral("01:23:45:67:89:ab");
     const Case cases[] = {
-        {"bad MAC before bad address", QStringLiteral("zz"), QStringLiteral("nope"), port, {}, QStringLiteral("\"zz\"")},
+        {"bad MAC before bad address",
+         QStringLiteral("zz"),
+         QStringLiteral("nope"),
+         port,
+         {},
+         QStringLiteral("\"zz\"")},
         {"blank address", mac, QStringLiteral("  "), port, {}, QStringLiteral("\"  \"")},
         {"null address", mac, QString(), port, {}, QStringLiteral("\"\"")},
         {"host name", mac, QStringLiteral("localhost"), port, {}, QStringLiteral("\"localhost\"")},
@@ -131,12 +136,14 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
         {"port past 16 bits", mac, QStringLiteral("127.0.0.1"), port + 65536, {}, QString::number(port + 65536)},
         {"port 0", mac, QStringLiteral("127.0.0.1"), 0, {}, QStringLiteral("0")},
         {"negative port", mac, QStringLiteral("127.0.0.1"), -9, {}, QStringLiteral("-9")},
-        {"canceled", mac, QStringLiteral("127.0.0.1"), port, canceled.Token(), Async::OperationCanceledError().Message()},
+        {"canceled", mac, QStringLiteral("127.0.0.1"), port, canceled.Token(),
+         Async::OperationCanceledError().Message()},
     };
     WakeOnLanService service;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const WakeOnLanResult result = Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
+        const WakeOnLanResult result =
+            Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.ErrorMessage.value_or(QString()).contains(c.MessagePart))
             << result.ErrorMessage.value_or(QString()).toStdString();

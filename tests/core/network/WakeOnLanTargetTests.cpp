@@ -19,7 +19,7 @@ TEST(WakeOnLanTarget, JsonFormAndRequiredMembers)
     EXPECT_EQ(Json::FromJsonText<QList<WakeOnLanTarget>>(Json::ToJsonText(twice)), twice);
 
     Tollgard::Tests::ExpectEachKeyRequired<WakeOnLanTarget>(text,
-        {"Id", "Name", "MacAddress", "BroadcastAddress", "Port"});
+                                                            {"Id", "Name", "MacAddress", "BroadcastAddress", "Port"});
     auto bigPort = text;
     bigPort.replace("\"Port\":9", "\"Port\":4294967305");
     EXPECT_THROW((void)Json::FromJsonText<WakeOnLanTarget>(bigPort), FormatError);

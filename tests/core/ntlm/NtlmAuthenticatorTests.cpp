@@ -10,20 +10,11 @@ using namespace Tollgard::Core::Ntlm;
 
 namespace {
 
-QByteArray Hex(const char* hex)
-{
-    return QByteArray::fromHex(hex);
-}
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
-quint16 U16(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
+quint16 U16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 
-quint32 U32(const QByteArray& b, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
+quint32 U32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
 // The payload item that the security-buffer field at fieldOffset points at.
 QByteArray Field(const QByteArray& message, qsizetype fieldOffset)
@@ -43,7 +34,8 @@ const QByteArray Eol = QByteArray(4, '\0');
 
 // A CHALLENGE_MESSAGE with the given flags and target information placed right
 // after the 48-byte fixed part.
-QByteArray Challenge(quint32 flags, const QByteArray& targetInfo, const QByteArray& serverChallenge = Hex("0123456789abcdef"))
+QByteArray Challenge(quint32 flags, const QByteArray& targetInfo,
+                     const QByteArray& serverChallenge = Hex("0123456789abcdef"))
 {
     QByteArray m(48, '\0');
     m.replace(0, 8, NtlmSignature());
@@ -66,7 +58,8 @@ struct Vectors {
     static AuthenticateEntropy Entropy() { return {QByteArray(8, '\xaa'), 0, QByteArray(16, '\x55')}; }
 };
 
-AuthenticationResult Authenticate(quint32 flags, const QByteArray& challengeBytes, const AuthenticateOptions& options = {},
+AuthenticationResult Authenticate(quint32 flags, const QByteArray& challengeBytes,
+                                  const AuthenticateOptions& options = {},
                                   const QString& domain = QStringLiteral("Domain"))
 {
     const QByteArray negotiate = NtlmAuthenticator::BuildNegotiateMessage(flags);
@@ -78,7 +71,8 @@ AuthenticationResult Authenticate(quint32 flags, const QByteArray& challengeByte
 
 TEST(NtlmAuthenticator, ReproducesThePublishedNtlmV2Vectors)
 {
-    EXPECT_EQ(NtlmAuthenticator::Ntowfv2(QStringLiteral("Password"), QStringLiteral("User"), QStringLiteral("Domain")).toHex(),
+    EXPECT_EQ(NtlmAuthenticator::Ntowfv2(QStringLiteral("Password"), QStringLiteral("User"), QStringLiteral("Domain"))
+                  .toHex(),
               QByteArray("0c868a403bfd7a93a3001ef22ef02e3f"));
 
     const QByteArray challenge = Challenge(Vectors::Flags, Vectors::TargetInfo());
@@ -104,9 +98,13 @@ TEST(NtlmAuthenticator, ReproducesThePublishedNtlmV2Vectors)
 TEST(NtlmMessageProtection, ReproducesThePublishedSealingVectorWithKeyExchange)
 {
     const QByteArray sessionKey(16, '\x55');
-    EXPECT_EQ(NtlmMessageProtection::SealKey(sessionKey, QByteArray("session key to client-to-server sealing key magic constant", 59)).toHex(),
+    EXPECT_EQ(NtlmMessageProtection::SealKey(
+                  sessionKey, QByteArray("session key to client-to-server sealing key magic constant", 59))
+                  .toHex(),
               QByteArray("59f600973cc4960a25480a7c196e4c58"));
-    EXPECT_EQ(NtlmMessageProtection::SignKey(sessionKey, QByteArray("session key to client-to-server signing key magic constant", 59)).toHex(),
+    EXPECT_EQ(NtlmMessageProtection::SignKey(
+                  sessionKey, QByteArray("session key to client-to-server signing key magic constant", 59))
+                  .toHex(),
               QByteArray("4788dc861b4782f35d43fd98fe1a2d39"));
 
     const QByteArray plaintext = Hex("50006c00610069006e007400650078007400"); // "Plaintext" in UTF-16LE
@@ -150,8 +148,10 @@ TEST(NtlmAuthenticator, ReadsTargetInfoOnlyWhereItIsValid)
     EXPECT_EQ(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, info)).TargetInfo, info);
     // No TARGET_INFO flag, too short for the fields, or a buffer one byte past the end.
     EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(Challenge(0, info)).TargetInfo.isEmpty());
-    EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, info).left(47)).TargetInfo.isEmpty());
-    EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, info).chopped(1)).TargetInfo.isEmpty());
+    EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, info).left(47))
+                    .TargetInfo.isEmpty());
+    EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, info).chopped(1))
+                    .TargetInfo.isEmpty());
     QByteArray negativeOffset = Challenge(NegotiateFlag::TargetInfo, info);
     qToLittleEndian<quint32>(0x80000000u, negativeOffset.data() + 44);
     EXPECT_TRUE(NtlmAuthenticator::ParseChallengeMessage(negativeOffset).TargetInfo.isEmpty());
@@ -175,7 +175,8 @@ TEST(NtlmAuthenticator, MicIsRequiredOnlyByAnMsvAvFlagsPairWithBitTwo)
         {AvPair(6, Hex("02000000")).left(7), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, c.info)).MicRequired, c.mic)
+        EXPECT_EQ(NtlmAuthenticator::ParseChallengeMessage(Challenge(NegotiateFlag::TargetInfo, c.info)).MicRequired,
+                  c.mic)
             << c.info.toHex().constData();
     }
 }
@@ -248,7 +249,8 @@ TEST(NtlmAuthenticator, ServerTimestampReplacesTheClockAndBringsAMic)
     const QByteArray blob = Field(m, 20).mid(16);
     EXPECT_EQ(blob.mid(8, 8), stamp);
     // The blob's copy of the target info announces the MIC before MsvAvEOL.
-    EXPECT_EQ(blob.mid(28), AvPair(2, Hex("4400")) + AvPair(7, stamp) + AvPair(6, Hex("02000000")) + Eol + QByteArray(4, '\0'));
+    EXPECT_EQ(blob.mid(28),
+              AvPair(2, Hex("4400")) + AvPair(7, stamp) + AvPair(6, Hex("02000000")) + Eol + QByteArray(4, '\0'));
     // Version at 64, MIC at 72 over all three messages keyed with the exported session key.
     QByteArray zeroed = m;
     zeroed.replace(72, 16, QByteArray(16, '\0'));

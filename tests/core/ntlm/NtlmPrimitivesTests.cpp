@@ -6,10 +6,7 @@ using namespace Tollgard::Core::Ntlm;
 
 namespace {
 
-QByteArray Hex(const char* hex)
-{
-    return QByteArray::fromHex(hex);
-}
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 // RFC 1320 appendix A.5, which also covers inputs that need one or two padding blocks.
 TEST(Md4, MatchesTheRfcTestSuite)

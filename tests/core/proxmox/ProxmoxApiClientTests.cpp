@@ -29,7 +29,8 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
         const EndpointConfig endpoint = Endpoint(c.Type, AuthMethod::ApiKey);
         IProxmoxNodeReads& service = c.ServerKind == Kind::Pve ? static_cast<IProxmoxNodeReads&>(Pve()) : Pbs();
         const auto version = WaitFor(service.GetVersionAsync(endpoint));
-        EXPECT_EQ(version.State, ConnectivityState::Reachable) << version.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(version.State, ConnectivityState::Reachable)
+            << version.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(version.Data, QStringLiteral("8.2.4-8.2"));
         EXPECT_TRUE(version.Latency.has_value());
         ASSERT_EQ(Server->Requests().size(), 1);
@@ -53,15 +54,17 @@ TEST_F(ProxmoxApiClientTest, TicketGoesInTheKindsOwnCookieWithCsrfOnWritesOnly)
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
     Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, Fixture("pve-node-status.json")});
-    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/101/status/reboot", Reply::Data(R"("UPID:pve1:1:2:3:vzreboot:101:root@pam:")"));
-    Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100", Reply::Data(R"("UPID:pve1:1:2:3:qmdestroy:100:root@pam:")"));
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/101/status/reboot",
+                     Reply::Data(R"("UPID:pve1:1:2:3:vzreboot:101:root@pam:")"));
+    Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100",
+                     Reply::Data(R"("UPID:pve1:1:2:3:qmdestroy:100:root@pam:")"));
 
     const auto status = WaitFor(Pve().GetNodeStatusAsync(endpoint));
     ASSERT_EQ(status.State, ConnectivityState::Reachable) << status.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(status.Data.NodeName, QStringLiteral("pve1"));
-    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot))
-                  .State,
-              ConnectivityState::Reachable);
+    EXPECT_EQ(
+        WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot)).State,
+        ConnectivityState::Reachable);
     const auto deleted = WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu));
     EXPECT_EQ(deleted.Data, QStringLiteral("UPID:pve1:1:2:3:qmdestroy:100:root@pam:"));
 
@@ -227,12 +230,14 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     for (const auto& endpoint : {inlineToken, sshKey}) {
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.ErrorMessage, QStringLiteral("'Lab node' has no API key or user name and password to sign in to the API with."));
+        EXPECT_EQ(result.ErrorMessage,
+                  QStringLiteral("'Lab node' has no API key or user name and password to sign in to the API with."));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey));
     EXPECT_FALSE(cookie.first);
-    EXPECT_EQ(cookie.second, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
+    EXPECT_EQ(cookie.second,
+              QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
 }
 
 // The pin is checked when the handshake completes: no request byte, no cookie,
@@ -407,7 +412,8 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
         QString Expected;
     };
     for (const Case& c : {
-             Case{Reply{500, long500}, QStringLiteral("HTTP 500: ") + QString(200, QLatin1Char('e')) + QStringLiteral("…")},
+             Case{Reply{500, long500},
+                  QStringLiteral("HTTP 500: ") + QString(200, QLatin1Char('e')) + QStringLiteral("…")},
              Case{Reply{403, exactly200}, QStringLiteral("HTTP 403: ") + QString::fromLatin1(exactly200)},
              Case{Reply{200, "null"}, QStringLiteral("The server sent an empty reply.")},
              Case{Reply{200, ""}, QString()}, // the reader's own message
@@ -461,8 +467,9 @@ TEST(ProxmoxHttpTest, EscapingAndBaseAddresses)
     EXPECT_EQ(EscapeDataString(QStringLiteral("my node/x:y~é")), QStringLiteral("my%20node%2Fx%3Ay~%C3%A9"));
     EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h:8006")), QStringLiteral("https://h:8006/"));
     EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h:8006/")), QStringLiteral("https://h:8006/"));
-    EXPECT_EQ(ParseBaseAddress(QStringLiteral("https://h:8006/pve")).resolved(QUrl(QStringLiteral("api2/json/version"))),
-              QUrl(QStringLiteral("https://h:8006/pve/api2/json/version")));
+    EXPECT_EQ(
+        ParseBaseAddress(QStringLiteral("https://h:8006/pve")).resolved(QUrl(QStringLiteral("api2/json/version"))),
+        QUrl(QStringLiteral("https://h:8006/pve/api2/json/version")));
     EXPECT_THROW(ParseBaseAddress(QStringLiteral("h:8006")), ArgumentError);
     EXPECT_THROW(ParseBaseAddress(QStringLiteral("/relative")), ArgumentError);
     // No secret ever travels in the clear, and the refusal does not echo a password.

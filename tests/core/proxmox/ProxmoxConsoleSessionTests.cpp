@@ -50,7 +50,7 @@ protected:
     QString Pin() { return *WaitFor(Trust.GetFingerprintAsync(Node.Id)); }
     ProxmoxTermProxyTicket TermTicket() const
     {
-        return {QStringLiteral("pve1"), 200, 5901, QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"),
+        return {QStringLiteral("pve1"),     200,   5901, QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"),
                 QStringLiteral("root@pam"), Cookie};
     }
     ProxmoxVncTicket VncTicket() const
@@ -109,8 +109,8 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(console->Messages.size(), 4);
     EXPECT_EQ(observer.Closes, 1);
-    EXPECT_EQ(observer.States, (QList<Observer::State>{Observer::State::Connecting, Observer::State::Open,
-                                                        Observer::State::Closed}));
+    EXPECT_EQ(observer.States,
+              (QList<Observer::State>{Observer::State::Connecting, Observer::State::Open, Observer::State::Closed}));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame)
@@ -206,7 +206,6 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
 }
 
-
 // An owner may drop the session from inside its own handlers, where the
 // console ended or brought the last message it wanted.
 TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
@@ -286,8 +285,8 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionDestroyedWhileConnectingEndsItsConnect
     for (const Case& c : {Case{silentUrl, false}, Case{silentUrl, true}, Case{Node.Url, true}}) {
         auto* vnc = c.Terminal ? nullptr : new InteractiveVncSession;
         auto* term = c.Terminal ? new InteractiveTermProxySession : nullptr;
-        QCoro::Task<VncConnectResult> connecting = c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin())
-                                                              : vnc->ConnectAsync(c.Url, VncTicket(), Pin());
+        QCoro::Task<VncConnectResult> connecting =
+            c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin()) : vnc->ConnectAsync(c.Url, VncTicket(), Pin());
         SpinUntil([] { return false; }, 200);
         delete vnc;
         delete term;

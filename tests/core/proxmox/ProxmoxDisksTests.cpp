@@ -9,10 +9,7 @@ using namespace Tollgard::Core::Proxmox::Testing;
 
 namespace {
 
-QList<ProxmoxDiskSummary> MapDisksJson(const char* json)
-{
-    return MapDisks(Read<ProxmoxDisksResponse>(json));
-}
+QList<ProxmoxDiskSummary> MapDisksJson(const char* json) { return MapDisks(Read<ProxmoxDisksResponse>(json)); }
 
 QStringList PartitionPaths(const ProxmoxDiskSummary& disk)
 {
@@ -41,12 +38,14 @@ TEST(MapDisksTest, ProxmoxVeListWithPartitionEntries)
     EXPECT_EQ(nvme.WearoutPercent, 98);
     EXPECT_EQ(nvme.UsedBy, QStringLiteral("partitions"));
     EXPECT_EQ(nvme.HasGpt, true);
-    EXPECT_EQ(nvme.Partitions,
-        (QList<ProxmoxDiskPartition>{
-            {QStringLiteral("/dev/nvme0n1p1"), QStringLiteral("nvme0n1p1"), 1031168, std::nullopt, QStringLiteral("BIOS boot"), false},
-            {QStringLiteral("/dev/nvme0n1p2"), QStringLiteral("nvme0n1p2"), 1073741824, std::nullopt, QStringLiteral("EFI"), true},
-            {QStringLiteral("/dev/nvme0n1p3"), QStringLiteral("nvme0n1p3"), 999129922048, std::nullopt, QStringLiteral("LVM"), false},
-        }));
+    EXPECT_EQ(nvme.Partitions, (QList<ProxmoxDiskPartition>{
+                                   {QStringLiteral("/dev/nvme0n1p1"), QStringLiteral("nvme0n1p1"), 1031168,
+                                    std::nullopt, QStringLiteral("BIOS boot"), false},
+                                   {QStringLiteral("/dev/nvme0n1p2"), QStringLiteral("nvme0n1p2"), 1073741824,
+                                    std::nullopt, QStringLiteral("EFI"), true},
+                                   {QStringLiteral("/dev/nvme0n1p3"), QStringLiteral("nvme0n1p3"), 999129922048,
+                                    std::nullopt, QStringLiteral("LVM"), false},
+                               }));
 
     const ProxmoxDiskSummary& hdd = disks[1];
     EXPECT_EQ(hdd.Vendor, QStringLiteral("ATA")); // "ATA     " trimmed
@@ -77,15 +76,16 @@ TEST(MapDisksTest, BackupServerListWithNestedPartitions)
     EXPECT_EQ(hdd.HasGpt, true);
     // The third nested partition has no device path and is dropped; the
     // second has an empty name and is named by its path.
-    EXPECT_EQ(hdd.Partitions,
-        (QList<ProxmoxDiskPartition>{
-            {QStringLiteral("/dev/sda1"), QStringLiteral("sda1"), 4000785104896, QStringLiteral("xfs"), QStringLiteral("filesystem"), true},
-            {QStringLiteral("/dev/sda9"), QStringLiteral("/dev/sda9"), 8388608, std::nullopt, QStringLiteral("zfsreserved"), false},
-        }));
+    EXPECT_EQ(hdd.Partitions, (QList<ProxmoxDiskPartition>{
+                                  {QStringLiteral("/dev/sda1"), QStringLiteral("sda1"), 4000785104896,
+                                   QStringLiteral("xfs"), QStringLiteral("filesystem"), true},
+                                  {QStringLiteral("/dev/sda9"), QStringLiteral("/dev/sda9"), 8388608, std::nullopt,
+                                   QStringLiteral("zfsreserved"), false},
+                              }));
 
     const ProxmoxDiskSummary& ssd = disks[1];
     EXPECT_FALSE(ssd.Vendor.has_value());
-    EXPECT_EQ(ssd.WearoutPercent, 3); // 3.0
+    EXPECT_EQ(ssd.WearoutPercent, 3);        // 3.0
     EXPECT_FALSE(ssd.Partitions[1].Mounted); // no mounted member
 
     const ProxmoxDiskSummary& unused = disks[2];
@@ -110,7 +110,8 @@ TEST(MapDisksTest, PartitionEntriesAttachByExactParentPath)
     }
     // A partition word without a parent is a disk; so is a parent with another
     // type; a parent in other letter case attaches nowhere.
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc"), QStringLiteral("/dev/sda")}));
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc"),
+                                  QStringLiteral("/dev/sda")}));
     const QStringList expected{QStringLiteral("/dev/sda1"), QStringLiteral("sdz3")};
     EXPECT_EQ(PartitionPaths(disks[0]), expected);
     EXPECT_EQ(PartitionPaths(disks[3]), expected); // the same path gets the same partitions
@@ -175,7 +176,8 @@ TEST(NormalizeVendorTest, TrimsAndDropsBlankOrUnknown)
         {QStringLiteral("unknown vendor"), QStringLiteral("unknown vendor")},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(NormalizeVendor(test.Vendor), test.Expected) << test.Vendor.value_or(QStringLiteral("(absent)")).toStdString();
+        EXPECT_EQ(NormalizeVendor(test.Vendor), test.Expected)
+            << test.Vendor.value_or(QStringLiteral("(absent)")).toStdString();
     }
 }
 
@@ -187,8 +189,8 @@ TEST(MapSmartTest, ProxmoxVeAttributeTable)
     EXPECT_FALSE(info.RawText.has_value());
     ASSERT_EQ(info.Attributes.size(), 4);
     EXPECT_EQ(info.Attributes[0],
-        (ProxmoxSmartAttribute{QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("200"), QStringLiteral("200"),
-            QStringLiteral("51"), QStringLiteral("0"), false}));
+              (ProxmoxSmartAttribute{QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("200"),
+                                     QStringLiteral("200"), QStringLiteral("51"), QStringLiteral("0"), false}));
     EXPECT_EQ(info.Attributes[2].RawValue, QStringLiteral("33"));
     EXPECT_TRUE(info.Attributes[3].Failed); // "In_the_past"
 }
@@ -205,8 +207,8 @@ TEST(MapSmartTest, TextReportAndBackupServerShape)
     EXPECT_FALSE(pbs.Health.has_value());
     ASSERT_EQ(pbs.Attributes.size(), 2);
     EXPECT_EQ(pbs.Attributes[0],
-        (ProxmoxSmartAttribute{QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("12345"), QStringLiteral("64.0"),
-            QStringLiteral("6.0"), std::nullopt, false}));
+              (ProxmoxSmartAttribute{QStringLiteral("Raw_Read_Error_Rate"), QStringLiteral("12345"),
+                                     QStringLiteral("64.0"), QStringLiteral("6.0"), std::nullopt, false}));
     EXPECT_EQ(pbs.Attributes[1].Value, QStringLiteral("34 (0 14 0 0 0)"));
 
     EXPECT_EQ(MapSmart(Read<ProxmoxDiskSmartResponse>(R"({})")), ProxmoxDiskSmartInfo{});

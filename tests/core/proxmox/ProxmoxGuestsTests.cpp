@@ -20,15 +20,14 @@ TEST(GuestSummaryTest, VirtualMachinesFirstThenContainersWithTheirCounts)
     EXPECT_EQ(summary.RunningVms, 1);
     EXPECT_EQ(summary.TotalLxcs, 3);
     EXPECT_EQ(summary.RunningLxcs, 2);
-    EXPECT_EQ(summary.Guests,
-        (QList<ProxmoxGuestDetail>{
-            {100, QStringLiteral("web-01"), true, ProxmoxGuestType::Qemu},
-            {101, QStringLiteral("db-01"), false, ProxmoxGuestType::Qemu},
-            {9000, QStringLiteral("9000"), false, ProxmoxGuestType::Qemu}, // a blank name
-            {200, QStringLiteral("dns"), true, ProxmoxGuestType::Lxc},
-            {201, QStringLiteral("201"), false, ProxmoxGuestType::Lxc}, // no name
-            {202, QStringLiteral("proxy"), true, ProxmoxGuestType::Lxc},
-        }));
+    EXPECT_EQ(summary.Guests, (QList<ProxmoxGuestDetail>{
+                                  {100, QStringLiteral("web-01"), true, ProxmoxGuestType::Qemu},
+                                  {101, QStringLiteral("db-01"), false, ProxmoxGuestType::Qemu},
+                                  {9000, QStringLiteral("9000"), false, ProxmoxGuestType::Qemu}, // a blank name
+                                  {200, QStringLiteral("dns"), true, ProxmoxGuestType::Lxc},
+                                  {201, QStringLiteral("201"), false, ProxmoxGuestType::Lxc}, // no name
+                                  {202, QStringLiteral("proxy"), true, ProxmoxGuestType::Lxc},
+                              }));
 
     const ProxmoxGuestSummary vmsOnly = BuildGuestSummary(vms, MapGuestList(Read<ProxmoxGuestsResponse>(R"({})")));
     EXPECT_EQ(vmsOnly.TotalLxcs, 0);
@@ -78,8 +77,8 @@ TEST(GuestStatusTest, FromTheStatusReplyAndTheAddressOutcome)
 
     const auto lxc = ReadFixture<ProxmoxGuestStatusResponse>("pve-lxc-status.json");
     ASSERT_TRUE(lxc.Data);
-    const ProxmoxGuestStatus container =
-        BuildGuestStatus(*lxc.Data, 200, ProxmoxGuestType::Lxc, std::nullopt, QStringLiteral("HTTP 500: no interfaces"));
+    const ProxmoxGuestStatus container = BuildGuestStatus(*lxc.Data, 200, ProxmoxGuestType::Lxc, std::nullopt,
+                                                          QStringLiteral("HTTP 500: no interfaces"));
     EXPECT_EQ(container.SwapUsedBytes, 1048576);
     EXPECT_EQ(container.SwapTotalBytes, 536870912);
     EXPECT_EQ(container.DiskUsedBytes, 1073741824);
@@ -87,7 +86,8 @@ TEST(GuestStatusTest, FromTheStatusReplyAndTheAddressOutcome)
     EXPECT_EQ(container.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
 
     // Id and kind are the ones asked for; missing figures are zero.
-    const ProxmoxGuestStatus bare = BuildGuestStatus(ProxmoxGuestStatusRaw{}, 7, ProxmoxGuestType::Lxc, std::nullopt, std::nullopt);
+    const ProxmoxGuestStatus bare =
+        BuildGuestStatus(ProxmoxGuestStatusRaw{}, 7, ProxmoxGuestType::Lxc, std::nullopt, std::nullopt);
     EXPECT_EQ(bare, (ProxmoxGuestStatus{7, QStringLiteral("7"), ProxmoxGuestType::Lxc}));
 }
 
@@ -104,7 +104,7 @@ TEST(ExtractLxcIpTest, FirstIpv4AddressThatIsNotLoopback)
         {R"({"data":[{"name":"eth0","inet":"10.0.0.5"}]})", QStringLiteral("10.0.0.5")},
         {R"({"data":[{"name":"lo","inet":"127.0.0.1/8"},{"name":"eth0","inet6":"fd00::5/64"}]})", std::nullopt},
         {R"({"data":[{"name":"eth0","inet":"127.0.0.1/8"},{"inet":"/24"},{"inet":""},{"name":"eth1","inet":"10.1.2.3/16"}]})",
-            QStringLiteral("10.1.2.3")},
+         QStringLiteral("10.1.2.3")},
         {R"({"data":[{"name":"lo","inet":"127.0.1.1/8"}]})", QStringLiteral("127.0.1.1")},
         {R"({"data":[]})", std::nullopt},
         {R"({})", std::nullopt},
@@ -127,17 +127,17 @@ TEST(ExtractQemuIpTest, FirstIpv4AddressOutsideTheLoopbackInterface)
     const Case cases[] = {
         {R"({"data":{"result":[{"name":"LO","ip-addresses":[{"ip-address":"10.1.1.1","ip-address-type":"ipv4"}]},)"
          R"({"name":"eth0","ip-addresses":[{"ip-address":"10.1.1.2","ip-address-type":"ipv4"}]}]}})",
-            QStringLiteral("10.1.1.2")},
+         QStringLiteral("10.1.1.2")},
         {R"({"data":{"result":[{"name":"eth0","ip-addresses":[{"ip-address":"fe80::1","ip-address-type":"ipv6"}]}]}})",
-            std::nullopt},
+         std::nullopt},
         {R"({"data":{"result":[{"name":"eth0","ip-addresses":[{"ip-address":"10.0.0.9","ip-address-type":"IPV4"}]}]}})",
-            QStringLiteral("10.0.0.9")},
+         QStringLiteral("10.0.0.9")},
         {R"({"data":{"result":[{"name":"eth0","ip-addresses":[{"ip-address":"10.0.0.9"},)"
          R"({"ip-address":"","ip-address-type":"ipv4"},{"ip-address":"127.0.0.1","ip-address-type":"ipv4"},)"
          R"({"ip-address":"169.254.10.1","ip-address-type":"ipv4"}]}]}})",
-            QStringLiteral("169.254.10.1")},
+         QStringLiteral("169.254.10.1")},
         {R"({"data":{"result":[{"ip-addresses":[{"ip-address":"127.0.1.1","ip-address-type":"ipv4"}]}]}})",
-            QStringLiteral("127.0.1.1")},
+         QStringLiteral("127.0.1.1")},
         {R"({"data":{"result":[{"name":"eth0"},{"name":"eth1","ip-addresses":null}]}})", std::nullopt},
         {R"({"data":{"result":null}})", std::nullopt},
         {R"({})", std::nullopt},
@@ -163,8 +163,9 @@ TEST(ReadQemuAgentAddressTest, TheAddressOrTheAgentsOwnReason)
     };
     const Case cases[] = {
         {R"({"data":{"result":{"error":{"class":"GenericError","desc":""}}}})",
-            {std::nullopt, QStringLiteral("GenericError")}},
-        {R"({"data":{"result":{"error":{}}}})", {std::nullopt, QStringLiteral("The guest agent answered with an error.")}},
+         {std::nullopt, QStringLiteral("GenericError")}},
+        {R"({"data":{"result":{"error":{}}}})",
+         {std::nullopt, QStringLiteral("The guest agent answered with an error.")}},
         {R"({"data":{"result":{}}})", {}},
         {R"({"data":{"result":null}})", {}},
         {R"({"data":{"result":[]}})", {}},
@@ -176,8 +177,9 @@ TEST(ReadQemuAgentAddressTest, TheAddressOrTheAgentsOwnReason)
     EXPECT_EQ(ReadError<ProxmoxQemuAgentNetworkResponse>(R"({"data":{"result":"down"}})"),
               QStringLiteral("The reply does not have the expected layout at $.data.result: expected a list, or an "
                              "object with the agent's error."));
-    EXPECT_EQ(ReadError<ProxmoxQemuAgentNetworkResponse>(R"({"data":{"result":{"error":{"desc":7}}}})"),
-              QStringLiteral("The reply does not have the expected layout at $.data.result.error.desc: expected a text."));
+    EXPECT_EQ(
+        ReadError<ProxmoxQemuAgentNetworkResponse>(R"({"data":{"result":{"error":{"desc":7}}}})"),
+        QStringLiteral("The reply does not have the expected layout at $.data.result.error.desc: expected a text."));
 }
 
 TEST(ParseNextVmIdTest, ADecimalTextOrZero)

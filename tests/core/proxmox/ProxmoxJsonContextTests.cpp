@@ -77,9 +77,11 @@ TEST(ProxmoxJsonContextTest, UnknownMembersAreSkippedWhateverTheyHold)
     EXPECT_FALSE(node.Status.has_value());
     EXPECT_FALSE(Read<ProxmoxNodesResponse>(R"({"Data":[{"node":"pve1"}]})").Data.has_value());
     // A repeated key replaces what came before, parsed values included.
-    EXPECT_EQ(Read<ProxmoxNodesResponse>(R"({"data":[{"node":"a","node":"b"}]})").Data->first().Node, QStringLiteral("b"));
+    EXPECT_EQ(Read<ProxmoxNodesResponse>(R"({"data":[{"node":"a","node":"b"}]})").Data->first().Node,
+              QStringLiteral("b"));
     EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":{"a":1},"data":[2]})").Data, ParseJsonValue("[2]"));
-    EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":{"a":1},"data":{"b":2}})").Data, ParseJsonValue(R"({"b":2})"));
+    EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":{"a":1},"data":{"b":2}})").Data,
+              ParseJsonValue(R"({"b":2})"));
     EXPECT_EQ(Read<ProxmoxGuestConfigResponse>(R"({"data":[1],"data":3})").Data, ParseJsonValue("3"));
     // An escaped key is matched by what it spells.
     EXPECT_TRUE(Read<ProxmoxNodesResponse>(R"({"\u0064ata":[]})").Data.has_value());
@@ -93,16 +95,15 @@ TEST(ProxmoxJsonContextTest, RequiredMembersMustBePresentAndNotNull)
     };
     const Case cases[] = {
         {[] { return ReadError<ProxmoxNodesResponse>(R"({"data":[{"node":"a"},{"status":"online"}]})"); },
-            "$.data[1].node"},
+         "$.data[1].node"},
         {[] { return ReadError<ProxmoxNodesResponse>(R"({"data":[{"node":null}]})"); }, "$.data[0].node"},
         {[] { return ReadError<ProxmoxStorageResponse>(R"({"data":[{"used":1}]})"); }, "$.data[0].storage"},
         {[] { return ReadError<PbsDatastoresResponse>(R"({"data":[{"store":"a"},{"comment":"b"}]})"); },
-            "$.data[1].store"},
+         "$.data[1].store"},
         {[] { return ReadError<ProxmoxTasksResponse>(R"({"data":[{"starttime":1}]})"); }, "$.data[0].upid"},
-        {[] { return ReadError<ProxmoxTasksResponse>(R"({"data":[{"upid":null,"starttime":1}]})"); },
-            "$.data[0].upid"},
+        {[] { return ReadError<ProxmoxTasksResponse>(R"({"data":[{"upid":null,"starttime":1}]})"); }, "$.data[0].upid"},
         {[] { return ReadError<ProxmoxDisksResponse>(R"({"data":[{"devpath":"/dev/sda"},{"model":"x"}]})"); },
-            "$.data[1].devpath"},
+         "$.data[1].devpath"},
         {[] { return ReadError<ProxmoxDisksResponse>(R"({"data":[{"devpath":null}]})"); }, "$.data[0].devpath"},
     };
     for (const Case& test : cases) {
@@ -160,7 +161,8 @@ TEST(ProxmoxJsonContextTest, OtherMembersTakeOnlyTheirJsonType)
         const QString message = ReadError<ProxmoxNodesResponse>(test.Json);
         EXPECT_TRUE(message.contains(QString::fromUtf8(test.ExpectedInMessage))) << message.toStdString();
     }
-    EXPECT_TRUE(ReadError<ProxmoxStatusResponse>(R"({"data":{"memory":[]}})").contains(QStringLiteral("$.data.memory")));
+    EXPECT_TRUE(
+        ReadError<ProxmoxStatusResponse>(R"({"data":{"memory":[]}})").contains(QStringLiteral("$.data.memory")));
     // Doubles take integers too.
     const auto nodes = Read<ProxmoxNodesResponse>(R"({"data":[{"node":"a","cpu":1},{"node":"b","cpu":-0}]})");
     ASSERT_TRUE(nodes.Data);
@@ -173,7 +175,8 @@ TEST(ProxmoxJsonContextTest, NumbersThatAreNotOptionalAreZeroWhenMissingAndRefus
     const auto guests = Read<ProxmoxGuestsResponse>(R"({"data":[{"name":"no id"}]})");
     ASSERT_TRUE(guests.Data);
     EXPECT_EQ(guests.Data->first().VmId, 0);
-    EXPECT_TRUE(ReadError<ProxmoxGuestsResponse>(R"({"data":[{"vmid":null}]})").contains(QStringLiteral("$.data[0].vmid")));
+    EXPECT_TRUE(
+        ReadError<ProxmoxGuestsResponse>(R"({"data":[{"vmid":null}]})").contains(QStringLiteral("$.data[0].vmid")));
 
     const auto tasks = Read<ProxmoxTasksResponse>(R"({"data":[{"upid":"UPID:x","endtime":null}]})");
     ASSERT_TRUE(tasks.Data);
@@ -204,8 +207,8 @@ TEST(ProxmoxJsonContextTest, AGuestsFractionalCpuCountRoundsUp)
         QByteArray Cpus;
         int32_t Expected;
     };
-    for (const Case& c : {Case{"4", 4}, Case{"1.5", 2}, Case{"0.25", 1}, Case{"2.0", 2}, Case{"1e1", 10},
-                          Case{"0", 0}}) {
+    for (const Case& c :
+         {Case{"4", 4}, Case{"1.5", 2}, Case{"0.25", 1}, Case{"2.0", 2}, Case{"1e1", 10}, Case{"0", 0}}) {
         const auto status = Read<ProxmoxGuestStatusResponse>(R"({"data":{"status":"running","cpus":)" + c.Cpus + "}}");
         ASSERT_TRUE(status.Data) << c.Cpus.data();
         EXPECT_EQ(status.Data->Cpus, c.Expected) << c.Cpus.data();
@@ -294,9 +297,7 @@ TEST(ProxmoxJsonContextTest, EveryFixtureReadsWithItsEnvelope)
         std::function<bool(const QByteArray&)> ReadsData;
     };
     const auto reads = [](auto envelope) {
-        return [](const QByteArray& body) {
-            return static_cast<bool>(Read<decltype(envelope)>(body).Data);
-        };
+        return [](const QByteArray& body) { return static_cast<bool>(Read<decltype(envelope)>(body).Data); };
     };
     const Case cases[] = {
         {"pve-nodes.json", reads(ProxmoxNodesResponse{})},
@@ -344,5 +345,5 @@ TEST(ProxmoxJsonContextTest, LoginTicketAndActionRepliesReadTheirTexts)
     EXPECT_EQ(ticket.Data->CsrfPreventionToken, QStringLiteral("6553F100:Y2NzcmZ0b2tlbnNpZ25hdHVyZQ"));
     EXPECT_EQ(ticket.Data->Username, QStringLiteral("root@pam"));
     EXPECT_EQ(ReadFixture<ProxmoxUpidResponse>("pve-upid.json").Data,
-        QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:qmstart:100:root@pam:"));
+              QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:qmstart:100:root@pam:"));
 }

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 TEST(MapNodeStatusTest, ProxmoxVeReplyWithLoadAveragesAsTexts)
 {
-    const ProxmoxNodeStatus status = MapNodeStatus(QStringLiteral("pve1"), ReadFixture<ProxmoxStatusResponse>("pve-node-status.json"));
+    const ProxmoxNodeStatus status =
+        MapNodeStatus(QStringLiteral("pve1"), ReadFixture<ProxmoxStatusResponse>("pve-node-status.json"));
     ProxmoxNodeStatus expected;
     expected.NodeName = QStringLiteral("pve1");
     expected.CpuUsageFraction = 0.0423160173160173;
@@ -33,7 +34,8 @@ TEST(MapNodeStatusTest, ProxmoxVeReplyWithLoadAveragesAsTexts)
 
 TEST(MapNodeStatusTest, BackupServerReplyWithLoadAveragesAsNumbers)
 {
-    const ProxmoxNodeStatus status = MapNodeStatus(QStringLiteral("localhost"), ReadFixture<ProxmoxStatusResponse>("pbs-node-status.json"));
+    const ProxmoxNodeStatus status =
+        MapNodeStatus(QStringLiteral("localhost"), ReadFixture<ProxmoxStatusResponse>("pbs-node-status.json"));
     EXPECT_EQ(status.NodeName, QStringLiteral("localhost"));
     EXPECT_EQ(status.LoadAverage1m, 0.08);
     EXPECT_EQ(status.LoadAverage5m, 0.05);
@@ -53,7 +55,8 @@ TEST(MapNodeStatusTest, MissingFiguresAreZeroButLoadsVersionAndWaitStayAbsent)
     EXPECT_EQ(MapNodeStatus(QStringLiteral("asked"), Read<ProxmoxStatusResponse>(R"({})")), expected);
     EXPECT_EQ(MapNodeStatus(QStringLiteral("asked"), Read<ProxmoxStatusResponse>(R"({"data":{}})")), expected);
 
-    const ProxmoxNodeStatus partial = MapNodeStatus(QStringLiteral("asked"),
+    const ProxmoxNodeStatus partial = MapNodeStatus(
+        QStringLiteral("asked"),
         Read<ProxmoxStatusResponse>(
             R"({"data":{"node":"other","cpu":0.5,"memory":{"total":1024},"uptime":93784,"loadavg":[null,"0.58"]}})"));
     EXPECT_EQ(partial.NodeName, QStringLiteral("asked"));
@@ -87,10 +90,11 @@ TEST(LocalClusterNodeTest, TheMemberMarkedLocal)
     const Case cases[] = {
         // A standalone server: its own entry alone.
         {R"([{"type":"node","id":"node/pve","name":"pve","ip":"10.0.0.2","level":"","local":1,"nodeid":0,"online":1}])",
-            QStringLiteral("pve")},
+         QStringLiteral("pve")},
         {R"([{"type":"node","name":"a","local":0},{"type":"node","name":"b","local":true}])", QStringLiteral("b")},
         // The cluster's own entry is never a node, whatever it carries.
-        {R"([{"type":"cluster","name":"homelab","local":1},{"type":"node","name":"c","local":1}])", QStringLiteral("c")},
+        {R"([{"type":"cluster","name":"homelab","local":1},{"type":"node","name":"c","local":1}])",
+         QStringLiteral("c")},
         {R"([{"type":"node","name":"","local":1},{"type":"node","local":1}])", std::nullopt},
         {R"([{"type":"node","name":"a","local":"1"},{"type":"node","name":"b"}])", std::nullopt},
         {R"([])", std::nullopt},
@@ -110,8 +114,8 @@ TEST(PreferredListedNodeTest, FirstOnlineNodeThenFirstEntry)
     const auto node = [](const char* name, std::optional<QString> status) {
         return ProxmoxNodeRaw{QString::fromLatin1(name), std::move(status)};
     };
-    EXPECT_EQ(PreferredListedNode({node("a", QStringLiteral("offline")), node("b", std::nullopt),
-                                   node("c", QStringLiteral("online"))}),
+    EXPECT_EQ(PreferredListedNode(
+                  {node("a", QStringLiteral("offline")), node("b", std::nullopt), node("c", QStringLiteral("online"))}),
               QStringLiteral("c"));
     EXPECT_EQ(PreferredListedNode({node("a", QStringLiteral("offline")), node("b", QStringLiteral("Online"))}),
               QStringLiteral("a"));
@@ -121,13 +125,14 @@ TEST(PreferredListedNodeTest, FirstOnlineNodeThenFirstEntry)
 TEST(MapStoragesTest, LeavesOutInactiveStoragesAndKeepsReplyOrder)
 {
     EXPECT_EQ(MapStorages(ReadFixture<ProxmoxStorageResponse>("pve-storage.json")),
-        (QList<ProxmoxStorageSummary>{
-            {QStringLiteral("local"), 15861726720, 100861726720},
-            {QStringLiteral("local-lvm"), 53687091200, 374538764288},
-        }));
-    EXPECT_EQ(MapStorages(Read<ProxmoxStorageResponse>(
-                  R"({"data":[{"storage":"a","active":1,"used":5,"total":10},{"storage":"b"},{"storage":"c","active":0},)"
-                  R"({"storage":"d","active":2,"used":20,"total":10},{"storage":"a","used":-1}]})")),
+              (QList<ProxmoxStorageSummary>{
+                  {QStringLiteral("local"), 15861726720, 100861726720},
+                  {QStringLiteral("local-lvm"), 53687091200, 374538764288},
+              }));
+    EXPECT_EQ(
+        MapStorages(Read<ProxmoxStorageResponse>(
+            R"({"data":[{"storage":"a","active":1,"used":5,"total":10},{"storage":"b"},{"storage":"c","active":0},)"
+            R"({"storage":"d","active":2,"used":20,"total":10},{"storage":"a","used":-1}]})")),
         (QList<ProxmoxStorageSummary>{
             {QStringLiteral("a"), 5, 10},
             {QStringLiteral("b"), 0, 0},
@@ -144,10 +149,10 @@ TEST(MapDatastoreTest, NameFromTheListAndFiguresFromTheStatus)
     ASSERT_TRUE(list.Data && status.Data);
     EXPECT_EQ(list.Data->size(), 2);
     EXPECT_EQ(MapDatastore(list.Data->first(), *status.Data),
-        (ProxmoxStorageSummary{QStringLiteral("store1"), 1502964752384, 4398046511104}));
+              (ProxmoxStorageSummary{QStringLiteral("store1"), 1502964752384, 4398046511104}));
 
     const auto partial = Read<PbsDatastoreStatusResponse>(R"({"data":{"used":1000,"avail":500}})");
     ASSERT_TRUE(partial.Data);
     EXPECT_EQ(MapDatastore(PbsDatastoreRaw{QStringLiteral("s")}, *partial.Data),
-        (ProxmoxStorageSummary{QStringLiteral("s"), 1000, 0}));
+              (ProxmoxStorageSummary{QStringLiteral("s"), 1000, 0}));
 }

@@ -51,8 +51,8 @@ protected:
         Server->SetRoute("GET", "/api2/json/nodes", FakeProxmoxServer::Reply{200, Fixture("pve-nodes.json")});
         Server->SetRoute("GET", "/api2/json/cluster/status",
                          FakeProxmoxServer::Reply{200, Fixture("pve-cluster-status.json")});
-        Server->SetRoute("GET", "/api2/json/version", FakeProxmoxServer::Reply::Data(
-                                                          R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})"));
+        Server->SetRoute("GET", "/api2/json/version",
+                         FakeProxmoxServer::Reply::Data(R"({"release":"8.2","repoid":"faa83925","version":"8.2.4"})"));
     }
 
     // An endpoint of the server's kind, pinned to its certificate.
@@ -84,15 +84,15 @@ protected:
         m_pve.reset();
         m_pbs.reset();
         m_requestBudget = request;
-        Tickets = std::make_shared<ProxmoxTicketAuthService>(Trust, Credentials, HttpHandlerFactory(),
-                                                             [this] { return Clock; }, login);
+        Tickets = std::make_shared<ProxmoxTicketAuthService>(
+            Trust, Credentials, HttpHandlerFactory(), [this] { return Clock; }, login);
     }
 
     ProxmoxVeService& Pve()
     {
         if (!m_pve) {
-            m_pve = std::make_unique<ProxmoxVeService>(Trust, Credentials, HttpHandlerFactory(), Tickets,
-                                                       m_requestBudget);
+            m_pve =
+                std::make_unique<ProxmoxVeService>(Trust, Credentials, HttpHandlerFactory(), Tickets, m_requestBudget);
         }
         return *m_pve;
     }
@@ -108,8 +108,8 @@ protected:
     Storage::SecureStorageCertificateTrustStore& Trust = Stores.Trust;
     Storage::SecureStorageCredentialStore& Credentials = Stores.Credentials;
     QDateTime Clock = QDateTime::currentDateTimeUtc();
-    std::shared_ptr<ProxmoxTicketAuthService> Tickets = std::make_shared<ProxmoxTicketAuthService>(
-        Trust, Credentials, HttpHandlerFactory(), [this] { return Clock; });
+    std::shared_ptr<ProxmoxTicketAuthService> Tickets =
+        std::make_shared<ProxmoxTicketAuthService>(Trust, Credentials, HttpHandlerFactory(), [this] { return Clock; });
     std::unique_ptr<FakeProxmoxServer> Server;
 
 private:

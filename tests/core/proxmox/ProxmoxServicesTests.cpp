@@ -77,7 +77,8 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     EXPECT_FALSE(container.Data.IpAddress);
     EXPECT_EQ(container.Data.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
 
-    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply{200, Fixture("pve-qemu-status.json")});
+    Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current",
+                     Reply{200, Fixture("pve-qemu-status.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
                      Reply{200, Fixture("pve-qemu-agent-network.json")});
     const auto vm = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
@@ -136,8 +137,8 @@ TEST_F(ProxmoxVeServiceTest, GuestStartRunsWholeAndReturnsTheTask)
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
                      Reply::Data(R"("UPID:pve1:1:2:3:qmstart:100:root@pam:")"));
     for (int round = 0; round < 3; ++round) {
-        const auto result = WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu,
-                                                                  ProxmoxGuestAction::Start));
+        const auto result =
+            WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
         EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(result.Data, QStringLiteral("UPID:pve1:1:2:3:qmstart:100:root@pam:"));
         EXPECT_EQ(Targets().last(), QByteArray("POST /api2/json/nodes/pve1/qemu/100/status/start"));
@@ -182,9 +183,9 @@ TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
     }
 
     const qsizetype before = Targets().size();
-    EXPECT_THROW(WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu,
-                                                    static_cast<ProxmoxGuestAction>(9))),
-                 ArgumentOutOfRangeError);
+    EXPECT_THROW(
+        WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9))),
+        ArgumentOutOfRangeError);
     EXPECT_EQ(Targets().size(), before + 1) << "the node step only";
 }
 
@@ -223,29 +224,33 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Data.data();
         EXPECT_EQ(result.ErrorMessage, c.Expected) << c.Data.data();
     }
-    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy",
-                     Reply::Data(R"({"port":5901,"ticket":"T"})"));
-    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage, QStringLiteral("The server sent no console ticket."));
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply::Data(R"({"port":5901,"ticket":"T"})"));
+    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage,
+              QStringLiteral("The server sent no console ticket."));
 
     // An API-token endpoint gets as far as the proxy, then needs a login ticket.
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage,
+              QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
     EXPECT_EQ(Targets().size(), before + 2);
 }
 
 TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
 {
-    Server->SetRoute("GET", "/api2/json/nodes/pve2/tasks/UPID%3Apve2%3A00001%3A0002%3A66A1%3Avzdump%3A100%3Aroot%40pam%3A/log",
+    Server->SetRoute("GET",
+                     "/api2/json/nodes/pve2/tasks/UPID%3Apve2%3A00001%3A0002%3A66A1%3Avzdump%3A100%3Aroot%40pam%3A/log",
                      Reply{200, Fixture("pve-task-log.json")});
-    const auto log = WaitFor(Pve().GetTaskLogAsync(Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:")));
+    const auto log =
+        WaitFor(Pve().GetTaskLogAsync(Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:")));
     EXPECT_EQ(log.State, ConnectivityState::Reachable) << log.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(Targets().last().endsWith("/log?limit=0"));
 
     const qsizetype before = Targets().size();
     for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
-        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage, QStringLiteral("The task id is not a Proxmox task id (UPID)."));
+        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage,
+                  QStringLiteral("The task id is not a Proxmox task id (UPID)."));
     }
     EXPECT_EQ(Targets().size(), before);
 
@@ -306,11 +311,12 @@ protected:
 
 TEST_F(ProxmoxClusterTest, EveryNodeReadNamesTheMemberTheAddressBelongsTo)
 {
-    for (const QByteArray& resource : {"/status", "/qemu", "/lxc", "/storage", "/disks/list", "/tasks",
-                                       "/disks/smart", "/qemu/100/status/current", "/qemu/100/config"}) {
+    for (const QByteArray& resource : {"/status", "/qemu", "/lxc", "/storage", "/disks/list", "/tasks", "/disks/smart",
+                                       "/qemu/100/status/current", "/qemu/100/config"}) {
         Server->SetRoute("GET", "/api2/json/nodes/pve3" + resource, Reply::Data("null"));
     }
-    Server->SetRoute("*", "/api2/json/nodes/pve3/qemu/100/status/start", Reply::Data(R"("UPID:pve3:1:2:3:x:1:r@pam:")"));
+    Server->SetRoute("*", "/api2/json/nodes/pve3/qemu/100/status/start",
+                     Reply::Data(R"("UPID:pve3:1:2:3:x:1:r@pam:")"));
     Server->SetRoute("POST", "/api2/json/nodes/pve3/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
 
     EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, QStringLiteral("The server sent no node status."));
@@ -409,15 +415,16 @@ TEST_F(ProxmoxClusterTest, WithoutALocalMemberTheFirstOnlineNodeThenTheFirstEntr
         {"no member marked local", Reply::Data(R"([{"type":"node","name":"pve3","local":0,"online":1}])"), members,
          "pve2"},
         {"a cluster status that does not read", Reply::Data(R"({"nodes":3})"), members, "pve2"},
-        {"no node online", Reply{403, ""},
-         R"([{"node":"pve1","status":"offline"},{"node":"pve2","status":"unknown"}])", "pve1"},
+        {"no node online", Reply{403, ""}, R"([{"node":"pve1","status":"offline"},{"node":"pve2","status":"unknown"}])",
+         "pve1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         Server->SetRoute("GET", "/api2/json/cluster/status", c.ClusterStatus);
         Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
         const auto storage = WaitFor(Pve().GetStorageAsync(Node));
-        EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(storage.State, ConnectivityState::Reachable)
+            << storage.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(NodesNamed().last(), c.Expected);
     }
 }
@@ -436,7 +443,8 @@ TEST_F(ProxmoxClusterTest, AFailureToReachTheServerIsNotRetriedOnTheNodeList)
         slow.Delay = std::chrono::milliseconds(2000);
         return slow;
     });
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, QStringLiteral("The request timed out after 0.3 seconds."));
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage,
+              QStringLiteral("The request timed out after 0.3 seconds."));
     EXPECT_TRUE(Server->RequestsTo("/api2/json/nodes").isEmpty());
 }
 
@@ -464,13 +472,14 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
     EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(demo)).Data.TotalVms, 2);
     EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(demo, QStringLiteral("not a upid"))).State, ConnectivityState::Reachable);
     EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(demo, 10)).Data.size(), 4);
-    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu,
-                                                    static_cast<ProxmoxGuestAction>(9)))
-                  .Data,
-              QString());
+    EXPECT_EQ(
+        WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9)))
+            .Data,
+        QString());
     EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo)).Data.size(), 1);
     EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo)).Data, 100);
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage, QStringLiteral("Consoles are not available for demonstration endpoints."));
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage,
+              QStringLiteral("Consoles are not available for demonstration endpoints."));
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs)).Data.size(), 1);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
@@ -483,9 +492,9 @@ protected:
         Backup = Endpoint(EndpointType::Pbs, AuthMethod::ApiKey);
         Server->SetRoute("GET", "/api2/json/admin/datastore",
                          Reply::Data(R"([{"store":"store 1"},{"store":"b/c"},{"store":"third"}])"));
-        for (const QByteArray path : {"/api2/json/admin/datastore/store%201/status",
-                                      "/api2/json/admin/datastore/b%2Fc/status",
-                                      "/api2/json/admin/datastore/third/status"}) {
+        for (const QByteArray path :
+             {"/api2/json/admin/datastore/store%201/status", "/api2/json/admin/datastore/b%2Fc/status",
+              "/api2/json/admin/datastore/third/status"}) {
             Server->SetRoute("GET", path, Reply{200, Fixture("pbs-datastore-status.json")});
         }
     }
@@ -515,9 +524,9 @@ TEST_F(PbsServiceTest, DatastoresKeepListOrderAndLeaveOutUnreadableOnes)
 
 TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
 {
-    for (const QByteArray path : {"/api2/json/admin/datastore/store%201/status",
-                                  "/api2/json/admin/datastore/b%2Fc/status",
-                                  "/api2/json/admin/datastore/third/status"}) {
+    for (const QByteArray path :
+         {"/api2/json/admin/datastore/store%201/status", "/api2/json/admin/datastore/b%2Fc/status",
+          "/api2/json/admin/datastore/third/status"}) {
         Server->SetRoute("GET", path, Reply{403, "no access"});
     }
     const auto result = WaitFor(Pbs().GetDatastoresAsync(Backup));

@@ -10,10 +10,7 @@ using namespace Tollgard::Core::Proxmox::Testing;
 
 namespace {
 
-QDateTime Utc(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+QDateTime Utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
 BackupTaskSummary MapOne(const ProxmoxTaskRaw& task)
 {
@@ -29,9 +26,9 @@ TEST(MapBackupTasksTest, ProxmoxVeTaskList)
     ASSERT_EQ(tasks.size(), 3);
 
     EXPECT_EQ(tasks[0],
-        (BackupTaskSummary{QStringLiteral("UPID:pve1:0012A3B4:0ABCDEF0:65532A80:vzdump:100:root@pam:"),
-            QStringLiteral("100"), QStringLiteral("vzdump"), QStringLiteral("root@pam"), BackupTaskState::Ok,
-            Utc("2023-11-14T22:19:44Z"), Utc("2023-11-14T22:23:47Z")}));
+              (BackupTaskSummary{QStringLiteral("UPID:pve1:0012A3B4:0ABCDEF0:65532A80:vzdump:100:root@pam:"),
+                                 QStringLiteral("100"), QStringLiteral("vzdump"), QStringLiteral("root@pam"),
+                                 BackupTaskState::Ok, Utc("2023-11-14T22:19:44Z"), Utc("2023-11-14T22:23:47Z")}));
     EXPECT_EQ(tasks[1].State, BackupTaskState::Failed);
     EXPECT_EQ(tasks[1].Type, QStringLiteral("qmstart"));
     // Still running: no status, no end; the empty id falls back to the UPID,
@@ -69,19 +66,27 @@ TEST(MapBackupTasksTest, MissingOrEmptyFieldsFallBackToTheUpid)
     };
     const QString upid = QStringLiteral("UPID:n:00000001:00000002:00000003:qmigrate:105:alice@pve:");
     const Case cases[] = {
-        {{upid, QStringLiteral("7"), QStringLiteral("vzdump"), QStringLiteral("bob@pam")}, QStringLiteral("7"),
-            QStringLiteral("vzdump"), QStringLiteral("bob@pam")},
+        {{upid, QStringLiteral("7"), QStringLiteral("vzdump"), QStringLiteral("bob@pam")},
+         QStringLiteral("7"),
+         QStringLiteral("vzdump"),
+         QStringLiteral("bob@pam")},
         {{upid}, QStringLiteral("105"), QStringLiteral("qmigrate"), QStringLiteral("alice@pve")},
-        {{upid, QString(), QString(), QString()}, QStringLiteral("105"), QStringLiteral("qmigrate"),
-            QStringLiteral("alice@pve")},
+        {{upid, QString(), QString(), QString()},
+         QStringLiteral("105"),
+         QStringLiteral("qmigrate"),
+         QStringLiteral("alice@pve")},
         {{QStringLiteral("UPID:n:1:2:3:vzdump")}, std::nullopt, QStringLiteral("vzdump"), std::nullopt},
-        {{QStringLiteral("UPID:n:1:2:3:vzdump::root@pam")}, std::nullopt, QStringLiteral("vzdump"),
-            QStringLiteral("root@pam")},
+        {{QStringLiteral("UPID:n:1:2:3:vzdump::root@pam")},
+         std::nullopt,
+         QStringLiteral("vzdump"),
+         QStringLiteral("root@pam")},
         {{QStringLiteral("not a upid")}, std::nullopt, std::nullopt, std::nullopt},
         {{QString()}, std::nullopt, std::nullopt, std::nullopt},
         // Backup Server layout; a broken escape stays as written.
-        {{QStringLiteral("UPID:pbs:1:2:3:4:prune:a\\x3z-b:root@pam:")}, QStringLiteral("a\\x3z/b"),
-            QStringLiteral("prune"), QStringLiteral("root@pam")},
+        {{QStringLiteral("UPID:pbs:1:2:3:4:prune:a\\x3z-b:root@pam:")},
+         QStringLiteral("a\\x3z/b"),
+         QStringLiteral("prune"),
+         QStringLiteral("root@pam")},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Task.Upid.toStdString());
@@ -143,12 +148,12 @@ TEST(MapBackupTasksTest, ReplyWithoutEntriesMapsToAnEmptyList)
 TEST(JoinTaskLogTest, JoinsLinesWithLineFeeds)
 {
     EXPECT_EQ(JoinTaskLog(ReadFixture<ProxmoxTaskLogResponse>("pve-task-log.json")),
-        QStringLiteral("INFO: starting new backup job: vzdump 100 --mode snapshot --storage pbs-store1\n"
-                       "INFO: Starting Backup of VM 100 (qemu)\n"
-                       "INFO: Finished Backup of VM 100 (00:04:03)\n"
-                       "TASK OK"));
+              QStringLiteral("INFO: starting new backup job: vzdump 100 --mode snapshot --storage pbs-store1\n"
+                             "INFO: Starting Backup of VM 100 (qemu)\n"
+                             "INFO: Finished Backup of VM 100 (00:04:03)\n"
+                             "TASK OK"));
     EXPECT_EQ(JoinTaskLog(Read<ProxmoxTaskLogResponse>(R"({"data":[{"t":"A"},{"n":2},{"t":"C"}]})")),
-        QStringLiteral("A\n\nC"));
+              QStringLiteral("A\n\nC"));
     EXPECT_EQ(JoinTaskLog(Read<ProxmoxTaskLogResponse>(R"({})")), QString());
     EXPECT_EQ(JoinTaskLog(Read<ProxmoxTaskLogResponse>(R"({"data":[]})")), QString());
 }

@@ -13,10 +13,7 @@ using namespace Tollgard::Core::Proxmox;
 namespace {
 
 // A parsed value from JSON text; nullptr stands for a missing member.
-ParsedJsonValue Value(const char* json)
-{
-    return json == nullptr ? ParsedJsonValue{} : ParseJsonValue(json);
-}
+ParsedJsonValue Value(const char* json) { return json == nullptr ? ParsedJsonValue{} : ParseJsonValue(json); }
 
 QList<ParsedJsonValue> Entries(const char* jsonArray)
 {
@@ -163,23 +160,9 @@ TEST(ProxmoxValueReadersTest, ParseLoad)
         std::optional<double> Expected;
     };
     const Case cases[] = {
-        {0, 0.15},
-        {1, 0.15},
-        {2, std::nullopt},
-        {3, std::nullopt},
-        {4, std::nullopt},
-        {5, 0.75},
-        {6, -0.01},
-        {7, std::nullopt},
-        {8, std::nullopt},
-        {9, std::nullopt},
-        {10, 0.5},
-        {11, 1.0},
-        {12, std::nullopt},
-        {13, std::nullopt},
-        {14, 2.0},
-        {15, std::nullopt},
-        {-1, std::nullopt},
+        {0, 0.15},          {1, 0.15},          {2, std::nullopt}, {3, std::nullopt},  {4, std::nullopt},  {5, 0.75},
+        {6, -0.01},         {7, std::nullopt},  {8, std::nullopt}, {9, std::nullopt},  {10, 0.5},          {11, 1.0},
+        {12, std::nullopt}, {13, std::nullopt}, {14, 2.0},         {15, std::nullopt}, {-1, std::nullopt},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Index);
@@ -196,18 +179,9 @@ TEST(ProxmoxValueReadersTest, ReadConsolePortTakesANumberOrATextHoldingOne)
         std::optional<int32_t> Expected;
     };
     const Case cases[] = {
-        {R"("5900")", 5900},
-        {"5900", 5900},
-        {R"(" 5900 ")", 5900},
-        {R"("-1")", -1},
-        {"5900.5", std::nullopt},
-        {"5900.0", std::nullopt},
-        {"5.9e3", std::nullopt},
-        {"2147483648", std::nullopt},
-        {R"("59OO")", std::nullopt},
-        {"true", std::nullopt},
-        {"null", std::nullopt},
-        {"[5900]", std::nullopt},
+        {R"("5900")", 5900},         {"5900", 5900},           {R"(" 5900 ")", 5900},   {R"("-1")", -1},
+        {"5900.5", std::nullopt},    {"5900.0", std::nullopt}, {"5.9e3", std::nullopt}, {"2147483648", std::nullopt},
+        {R"("59OO")", std::nullopt}, {"true", std::nullopt},   {"null", std::nullopt},  {"[5900]", std::nullopt},
         {nullptr, std::nullopt},
     };
     for (const Case& test : cases) {

@@ -30,7 +30,6 @@ namespace {
 
 constexpr auto VmId = "3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03";
 
-
 struct Harness {
     std::unique_ptr<InteractiveRdpSession> Session =
         std::make_unique<InteractiveRdpSession>(std::make_shared<DefaultRdpConnectionFactory>());
@@ -217,8 +216,8 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
 {
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
-    ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
-                    .Success);
+    ASSERT_TRUE(
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
     // Sent the way a page sends them: without awaiting, one after another,
     // through the console's Write and SendAsync alike.
     std::vector<QCoro::Task<>> sends;
@@ -240,8 +239,8 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
 {
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
-    ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
-                    .Success);
+    ASSERT_TRUE(
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
     fake.CloseClient();
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
@@ -255,8 +254,8 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
 {
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
-    ASSERT_TRUE(Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt))
-                    .Success);
+    ASSERT_TRUE(
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
     EXPECT_EQ(harness.Session->CurrentState(), Harness::State::Closed);
@@ -329,24 +328,24 @@ TEST(RdpBridgeSession, StartUpFailuresAreResults)
 {
     {
         Harness harness;
-        const RdpHandshakeResult result =
-            Async::WaitFor(harness.Start(Tollgard::Tests::ClosedLoopbackPort(), std::nullopt, std::nullopt,
-                                         std::nullopt, std::nullopt));
+        const RdpHandshakeResult result = Async::WaitFor(harness.Start(
+            Tollgard::Tests::ClosedLoopbackPort(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("SocketError")))
             << result.ErrorMessage.value_or(QString()).toStdString();
     }
     {
         Harness harness;
-        const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
-            QByteArray("\x30\x03\x02\x01\x01", 5), std::nullopt));
+        const RdpHandshakeResult result = Async::WaitFor(
+            harness.Session->PerformCleanPathHandshakeAsync(QByteArray("\x30\x03\x02\x01\x01", 5), std::nullopt));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("destination")));
     }
     for (const char* destination : {"localhost", "localhost:rdp"}) {
         Harness harness;
         const QByteArray request = Msg::CleanPathRequest(QString::fromLatin1(destination), Msg::ClientX224Request());
-        EXPECT_THROW(Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt)), FormatError)
+        EXPECT_THROW(Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt)),
+                     FormatError)
             << destination;
     }
 }
@@ -362,8 +361,8 @@ TEST(RdpBridgeSession, ASilentServerFailsAtTheDeadlineWithTheTimeOutText)
     EXPECT_GE(timer.elapsed(), 11500);
     EXPECT_FALSE(result.Success);
     ASSERT_TRUE(result.ErrorMessage);
-    EXPECT_TRUE(result.ErrorMessage->startsWith(QLatin1String(
-        "The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
+    EXPECT_TRUE(result.ErrorMessage->startsWith(
+        QLatin1String("The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
         << result.ErrorMessage->toStdString();
 }
 

@@ -22,18 +22,19 @@ namespace Msg = Tollgard::Tests::Rdp;
 
 namespace {
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
+QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 } // namespace
 
 TEST(Der, IntegersRoundTripInTheirShortestForm)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "02 01 00"},        {127, "02 01 7F"},         {128, "02 02 00 80"},
-        {-1, "02 01 FF"},       {-129, "02 02 FF 7F"},     {3390, "02 02 0D 3E"},
+        {0, "02 01 00"},
+        {127, "02 01 7F"},
+        {128, "02 02 00 80"},
+        {-1, "02 01 FF"},
+        {-129, "02 02 FF 7F"},
+        {3390, "02 02 0D 3E"},
         {std::numeric_limits<int32_t>::max(), "02 04 7F FF FF FF"},
         {std::numeric_limits<int32_t>::min(), "02 04 80 00 00 00"},
     };
@@ -80,11 +81,8 @@ TEST(Der, MalformedInputRaisesTheContentError)
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         DerReader reader(Hex(bytes));
-        EXPECT_THROW(
-            {
-                reader.ReadInteger(reader.PeekTag() == 0x02 ? DerTag::Integer : DerTag::OctetString);
-            },
-            DerContentError);
+        EXPECT_THROW({ reader.ReadInteger(reader.PeekTag() == 0x02 ? DerTag::Integer : DerTag::OctetString); },
+                     DerContentError);
     }
     DerReader utf8(Hex("0C 02 C3 28"));
     EXPECT_THROW(utf8.ReadUtf8String(), DerContentError);
@@ -149,7 +147,8 @@ TEST(RdCleanPath, ResponseCarriesVersionConfirmChainAndAddress)
     EXPECT_TRUE(empty.contains(Hex("A7 02 30 00")));
 
     const QList<QByteArray> chain = {QByteArray(300, 'L'), QByteArray(5, 'R')};
-    const auto response = Msg::ReadCleanPathResponse(RdpCleanPathCodec::BuildResponse(confirm, chain, QStringLiteral("hôst")));
+    const auto response =
+        Msg::ReadCleanPathResponse(RdpCleanPathCodec::BuildResponse(confirm, chain, QStringLiteral("hôst")));
     EXPECT_EQ(response.Version, 3390);
     EXPECT_EQ(response.X224, confirm);
     EXPECT_EQ(response.Chain, chain);

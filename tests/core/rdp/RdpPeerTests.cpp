@@ -46,11 +46,11 @@ QSslCertificate ServerCertificate(FreeRdpShadowServer& server)
 // The fingerprint of the server's certificate file, computed by openssl.
 QString OpenSslFingerprint(FreeRdpShadowServer& server)
 {
-    const QByteArray der = Tollgard::Tests::RunOpenSsl(
-        {QStringLiteral("x509"), QStringLiteral("-in"), server.CertificatePath(), QStringLiteral("-outform"),
-         QStringLiteral("DER")});
-    const QByteArray digest =
-        Tollgard::Tests::RunOpenSsl({QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-binary")}, der);
+    const QByteArray der =
+        Tollgard::Tests::RunOpenSsl({QStringLiteral("x509"), QStringLiteral("-in"), server.CertificatePath(),
+                                     QStringLiteral("-outform"), QStringLiteral("DER")});
+    const QByteArray digest = Tollgard::Tests::RunOpenSsl(
+        {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-binary")}, der);
     return QStringLiteral("SHA256:") + QString::fromLatin1(digest.toBase64());
 }
 
@@ -72,14 +72,13 @@ QCoro::Task<Opened> OpenTls(int port)
 }
 
 QCoro::Task<CredSsp::CredSspResult> RunCredSsp(IRdpConnection& connection, QSslCertificate certificate,
-                                                QString password, QStringList* log)
+                                               QString password, QStringList* log)
 {
     CredSsp::CredSspClient client;
     const QByteArray key = SubjectPublicKeyBytes(certificate);
-    co_return co_await client.AuthenticateAsync(connection.Stream(), key, QString(),
-                                                QString::fromLatin1(FreeRdpShadowServer::User), password,
-                                                Async::CancellationTokenSource(10s).Token(),
-                                                [log](const QString& line) { log->append(line); });
+    co_return co_await client.AuthenticateAsync(
+        connection.Stream(), key, QString(), QString::fromLatin1(FreeRdpShadowServer::User), password,
+        Async::CancellationTokenSource(10s).Token(), [log](const QString& line) { log->append(line); });
 }
 
 // True when the stream is still open after the wait (nothing read, no end).
@@ -152,7 +151,8 @@ TEST(RdpAgainstFreeRdp, ProbeReportsTheCertificateFingerprintOfNlaAndTlsOnlyList
         // server would not answer at all.
         for (const std::optional<QString>& blob : {std::optional<QString>(), std::optional<QString>(QString())}) {
             const auto result = Probe(QStringLiteral("127.0.0.1"), server->Port(), blob);
-            EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success)
+                << result.ErrorMessage.value_or(QString()).toStdString();
             EXPECT_EQ(result.FingerprintSha256, OpenSslFingerprint(*server));
             EXPECT_FALSE(result.ErrorMessage);
         }
@@ -198,18 +198,17 @@ std::unique_ptr<Bridged> Bridge(int port, std::optional<QString> pin, QByteArray
     Bridged* raw = bridged.get();
     QObject::connect(raw->Session.get(), &InteractiveRdpSession::dataReceived,
                      [raw](const QByteArray& data) { raw->Received.append(data); });
-    QObject::connect(raw->Session.get(), &InteractiveRdpSession::stateChanged, [raw](Console::ConsoleSession::State state) {
-        raw->ClosedCount += state == Console::ConsoleSession::State::Closed ? 1 : 0;
-    });
+    QObject::connect(raw->Session.get(), &InteractiveRdpSession::stateChanged,
+                     [raw](Console::ConsoleSession::State state) {
+                         raw->ClosedCount += state == Console::ConsoleSession::State::Closed ? 1 : 0;
+                     });
     if (request.isEmpty()) {
-        request = Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port),
-                                                        Msg::ClientX224Request());
+        request = Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port), Msg::ClientX224Request());
     }
     raw->Result = Async::WaitFor(raw->Session->PerformCleanPathHandshakeAsync(
         request, pin, {}, [raw](const QString& line) { raw->Log.append(line); }));
     return bridged;
 }
-
 
 } // namespace
 
@@ -238,7 +237,8 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     const QByteArray negotiate = CredSsp::CredSspCodec::BuildNegoTokenRequest(
         Ntlm::NtlmAuthenticator::BuildNegotiateMessage(CredSsp::CredSspClient::NtlmFlags()));
     Async::WaitFor(bridged->Session->SendAsync(negotiate));
-    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return !bridged->Received.isEmpty(); })) << server->Output().toStdString();
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return !bridged->Received.isEmpty(); }))
+        << server->Output().toStdString();
     QByteArray reply;
     for (const QByteArray& chunk : bridged->Received) {
         reply += chunk;

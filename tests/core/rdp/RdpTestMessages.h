@@ -28,8 +28,9 @@ inline QByteArray ClientX224Request(quint8 protocols = 0x03)
 // RDP_NEG_REQ, which names the user: "Cookie: mstshash=<user>\r\n".
 inline QByteArray ClientX224RequestWithCookie(const QByteArray& user)
 {
-    const QByteArray body = "\xE0\x00\x00\x00\x00\x00" "Cookie: mstshash=" + user
-                            + "\r\n" + QByteArray("\x01\x00\x08\x00\x03\x00\x00\x00", 8);
+    const QByteArray body = "\xE0\x00\x00\x00\x00\x00"
+                            "Cookie: mstshash=" +
+                            user + "\r\n" + QByteArray("\x01\x00\x08\x00\x03\x00\x00\x00", 8);
     QByteArray request("\x03\x00", 2);
     const int total = 4 + 1 + static_cast<int>(body.size());
     request.append(static_cast<char>(total >> 8)).append(static_cast<char>(total & 0xFF));
@@ -84,8 +85,7 @@ inline CleanPathResponse ReadCleanPathResponse(const QByteArray& bytes)
 // A synthetic MCS Connect Initial: the GCC conference key, the client data
 // key "Duca" with a two-byte PER length, then a Client Core Data block of
 // `coreLength` bytes with the given early capability flags.
-inline QByteArray McsConnectInitial(quint16 earlyCapabilityFlags, quint16 coreLength = 234,
-                                    quint16 blockType = 0xC001)
+inline QByteArray McsConnectInitial(quint16 earlyCapabilityFlags, quint16 coreLength = 234, quint16 blockType = 0xC001)
 {
     // TPKT, X.224 data, MCS Connect-Initial and GCC headers up to the
     // client data key (the lengths in them are not examined by anyone).

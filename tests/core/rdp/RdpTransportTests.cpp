@@ -51,10 +51,7 @@ struct SocketPair {
     }
 };
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
+QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 } // namespace
 
@@ -180,9 +177,8 @@ TEST(RdpTransport, SubjectPublicKeyIsTheBitStringOfTheCertificatesKey)
     // the unused-bits byte, is the key CredSSP binds to.
     const QByteArray pem = RunOpenSsl({QStringLiteral("x509"), QStringLiteral("-in"), identity.CertificatePath,
                                        QStringLiteral("-pubkey"), QStringLiteral("-noout")});
-    const QByteArray spki = RunOpenSsl({QStringLiteral("pkey"), QStringLiteral("-pubin"), QStringLiteral("-outform"),
-                                        QStringLiteral("DER")},
-                                       pem);
+    const QByteArray spki = RunOpenSsl(
+        {QStringLiteral("pkey"), QStringLiteral("-pubin"), QStringLiteral("-outform"), QStringLiteral("DER")}, pem);
     DerReader outer(spki);
     DerReader info = outer.ReadSequence();
     info.ReadEncodedValue(); // algorithm
@@ -197,7 +193,8 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     // By default the probe's lines go to its log category.
     LogCapture log;
     RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>());
-    const auto result = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(), {}, QStringLiteral("vm-1")));
+    const auto result =
+        Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(), {}, QStringLiteral("vm-1")));
     EXPECT_TRUE(log.Messages().contains(QStringLiteral("tollgard.rdp: RDP probe: TLS handshake complete")))
         << log.Text().toStdString();
     EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();

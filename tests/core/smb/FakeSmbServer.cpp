@@ -24,10 +24,7 @@ void Put(QByteArray& b, qsizetype at, T v)
     qToLittleEndian<T>(v, b.data() + at);
 }
 
-QByteArray Utf16(const QString& s)
-{
-    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
+QByteArray Utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
 
 QString FromUtf16(const QByteArray& b)
 {

@@ -22,7 +22,7 @@ struct SmbRequest {
     std::uint64_t MessageId = 0;
     std::uint32_t TreeId = 0;
     std::uint64_t SessionId = 0;
-    QByteArray Message;  // header and body, as signed
+    QByteArray Message; // header and body, as signed
     QByteArray Body;
 };
 
@@ -66,9 +66,9 @@ public:
     QByteArray SessionKey() const { return m_sessionKey; }
     bool ClientClosed() const { return m_clientClosed; }
 
-    QByteArray File;          // content of every file opened for reading
-    QByteArray Written;       // what WRITEs put where, grown as needed
-    QList<std::pair<std::uint64_t, std::uint32_t>> Writes;  // offset, length
+    QByteArray File;                                       // content of every file opened for reading
+    QByteArray Written;                                    // what WRITEs put where, grown as needed
+    QList<std::pair<std::uint64_t, std::uint32_t>> Writes; // offset, length
     QList<std::uint32_t> ReadLengths;
 
     static QByteArray Frame(const QByteArray& message);

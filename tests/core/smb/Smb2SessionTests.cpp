@@ -20,10 +20,7 @@ namespace {
 const QString Host = QStringLiteral("127.0.0.1");
 const QString Password = QString::fromLatin1(FakeSmbServer::Password);
 
-QString Message(const std::optional<QString>& message)
-{
-    return message.value_or(QStringLiteral("<none>"));
-}
+QString Message(const std::optional<QString>& message) { return message.value_or(QStringLiteral("<none>")); }
 
 template<typename T>
 T Get(const QByteArray& b, qsizetype at)
@@ -43,15 +40,21 @@ struct Fixture {
     explicit Fixture(FakeSmbServer::Options options = {}) : Server(std::move(options)) {}
     SmbListResult List(const QString& password = Password)
     {
-        return Async::WaitFor(Service.ListDirectoryAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), password, QString()}, QString(), {}));
+        return Async::WaitFor(Service.ListDirectoryAsync(
+            SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), password, QString()},
+            QString(), {}));
     }
     SmbTransferResult Download(SmbProgress progress = {})
     {
-        return Async::WaitFor(Service.DownloadAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QStringLiteral("f"), progress, {}));
+        return Async::WaitFor(Service.DownloadAsync(
+            SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
+            QStringLiteral("f"), progress, {}));
     }
     SmbTransferResult Upload(const QByteArray& data, SmbProgress progress = {})
     {
-        return Async::WaitFor(Service.UploadAsync(SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QStringLiteral("f"), data, progress, {}));
+        return Async::WaitFor(Service.UploadAsync(
+            SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
+            QStringLiteral("f"), data, progress, {}));
     }
     FakeSmbServer Server;
     SmbClientService Service{std::chrono::seconds(5)};
@@ -110,7 +113,8 @@ TEST(Smb2Session, NegotiateClampsSizesAndRefusesOtherDialects)
         FakeSmbServer::Options options;
         const char* message;
     } failures[] = {
-        {{.Dialect = 0x0300}, "The server chose SMB dialect 0x0300, but this client speaks only SMB 2.0.2 and 2.1 (0x0202, 0x0210)."},
+        {{.Dialect = 0x0300},
+         "The server chose SMB dialect 0x0300, but this client speaks only SMB 2.0.2 and 2.1 (0x0202, 0x0210)."},
         {{.NegotiateStatus = 0xC0000001}, "SMB2 negotiation failed: 0xC0000001"},
     };
     for (const auto& c : failures) {
@@ -143,7 +147,8 @@ TEST(Smb2Session, InterimRepliesAreSkipped)
     Fixture f({.InterimBeforeEveryReply = true, .DirectoryPages = {{QStringLiteral("x"), QStringLiteral("d/")}}});
     const SmbListResult listed = f.List();
     ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
-    EXPECT_EQ(*listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("x"), false, 1000}, {QStringLiteral("d"), true, std::nullopt}}));
+    EXPECT_EQ(*listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("x"), false, 1000},
+                                                         {QStringLiteral("d"), true, std::nullopt}}));
 }
 
 TEST(Smb2Session, ForgedReplySignaturesAreRefused)
@@ -203,7 +208,8 @@ TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
 {
     Fixture f({});
     for (const int port : {0, -1, 65536, 44500 + 65536}) {
-        const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(), {}));
+        const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
+            SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(), {}));
         EXPECT_FALSE(listed.Success);
         EXPECT_EQ(listed.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }
@@ -216,7 +222,8 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
     QList<double> progress;
     const QByteArray data(150'000, 'w');
     ASSERT_TRUE(f.Upload(data, [&](double p) { progress << p; }).Success);
-    EXPECT_EQ(f.Server.Writes, (QList<std::pair<std::uint64_t, std::uint32_t>>{{0, 65536}, {65536, 65536}, {131072, 18928}}));
+    EXPECT_EQ(f.Server.Writes,
+              (QList<std::pair<std::uint64_t, std::uint32_t>>{{0, 65536}, {65536, 65536}, {131072, 18928}}));
     ASSERT_EQ(progress.size(), 3);
     EXPECT_NEAR(progress[0], 0.437, 0.001);
     EXPECT_NEAR(progress[1], 0.874, 0.001);
@@ -334,7 +341,8 @@ TEST(Smb2Wire, BuffersAndNamesAreLaidOutAsSent)
     } names[] = {{"a/b/c.txt", "a\\b\\c.txt"}, {"/a/b", "a\\b"}, {"\\\\x\\", "x\\"}};
     for (const auto& c : names) {
         const QByteArray create = Smb2Session::BuildCreateBody(QString::fromUtf8(c.path), false, true);
-        const QString sent = QString::fromUtf16(reinterpret_cast<const char16_t*>(create.constData() + 56), Get<quint16>(create, 46) / 2);
+        const QString sent = QString::fromUtf16(reinterpret_cast<const char16_t*>(create.constData() + 56),
+                                                Get<quint16>(create, 46) / 2);
         EXPECT_EQ(sent, QString::fromUtf8(c.sent));
         EXPECT_EQ(Get<quint16>(create, 44), 120);
         EXPECT_EQ(Get<quint32>(create, 36), 5u); // FILE_OVERWRITE_IF

@@ -54,15 +54,18 @@ protected:
 
     SmbListResult List(const QString& path, const QString& password = Password, const QString& share = Share)
     {
-        return Async::WaitFor(m_service.ListDirectoryAsync(SmbConnection{Host, m_samba->Port(), share, User, password, QString()}, path, {}));
+        return Async::WaitFor(m_service.ListDirectoryAsync(
+            SmbConnection{Host, m_samba->Port(), share, User, password, QString()}, path, {}));
     }
     SmbTransferResult Download(const QString& path, SmbProgress progress = {})
     {
-        return Async::WaitFor(m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, progress, {}));
+        return Async::WaitFor(m_service.DownloadAsync(
+            SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, progress, {}));
     }
     SmbTransferResult Upload(const QString& path, const QByteArray& data, SmbProgress progress = {})
     {
-        return Async::WaitFor(m_service.UploadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, data, progress, {}));
+        return Async::WaitFor(m_service.UploadAsync(
+            SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, data, progress, {}));
     }
 
     std::unique_ptr<SambaFixture> m_samba;
@@ -82,7 +85,7 @@ TEST_F(SmbAgainstSamba, ListsDownloadsAndUploadsByteForByte)
     QList<SmbDirectoryEntry> sorted = *root.Entries;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
     EXPECT_EQ(sorted, (QList<SmbDirectoryEntry>{{QStringLiteral("big.bin"), false, 3'000'000},
-                                               {QStringLiteral("docs"), true, std::nullopt}}));
+                                                {QStringLiteral("docs"), true, std::nullopt}}));
 
     QList<double> reports;
     const SmbTransferResult down = Download(QStringLiteral("/big.bin"), [&](double p) { reports << p; });
@@ -181,8 +184,8 @@ TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
 
     Async::CancellationTokenSource canceled;
     canceled.Cancel();
-    const SmbListResult cancelled = Async::WaitFor(
-        m_service.ListDirectoryAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QString(), canceled.Token()));
+    const SmbListResult cancelled = Async::WaitFor(m_service.ListDirectoryAsync(
+        SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QString(), canceled.Token()));
     EXPECT_FALSE(cancelled.Success);
     EXPECT_EQ(cancelled.ErrorMessage, Async::OperationCanceledError().Message());
 }
@@ -220,7 +223,9 @@ TEST_F(SmbAgainstSamba, UploadFailingPartwaySaysTheRemoteFileMayBeIncomplete)
                           handed += max;
                           return max;
                       }};
-    const SmbTransferResult result = Async::WaitFor(m_service.UploadFromAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("target.bin"), failing, {}, {}));
+    const SmbTransferResult result =
+        Async::WaitFor(m_service.UploadFromAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
+                                                 QStringLiteral("target.bin"), failing, {}, {}));
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("local disk read error The remote file may be incomplete."));
 }
@@ -230,17 +235,23 @@ TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)
     QTemporaryDir local;
     const QByteArray content = Crypto::RandomBytes(2 * 1024 * 1024 + 17);
     WriteFile(local.filePath(QStringLiteral("source.bin")), content);
-    const SmbTransferResult up = Async::WaitFor(m_service.UploadFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("copy.bin"), local.filePath(QStringLiteral("source.bin")), {}, {}));
+    const SmbTransferResult up = Async::WaitFor(
+        m_service.UploadFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
+                                  QStringLiteral("copy.bin"), local.filePath(QStringLiteral("source.bin")), {}, {}));
     ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("copy.bin"))) == content);
 
     const QString target = local.filePath(QStringLiteral("back.bin"));
-    const SmbTransferResult down = Async::WaitFor(m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("copy.bin"), target, {}, {}));
+    const SmbTransferResult down = Async::WaitFor(
+        m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
+                                      QStringLiteral("copy.bin"), target, {}, {}));
     ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_FALSE(down.Data.has_value());
     EXPECT_TRUE(ReadFile(target) == content);
 
-    const SmbTransferResult failed = Async::WaitFor(m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("missing.bin"), target, {}, {}));
+    const SmbTransferResult failed = Async::WaitFor(
+        m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
+                                      QStringLiteral("missing.bin"), target, {}, {}));
     EXPECT_FALSE(failed.Success);
     EXPECT_TRUE(ReadFile(target) == content);
 }
@@ -252,7 +263,9 @@ TEST_F(SmbAgainstSamba, CancellingMidDownloadIsAFailedResult)
     WriteFile(Local(QStringLiteral("big.bin")), QByteArray(8 * 1024 * 1024, 'b'));
     Async::CancellationTokenSource cancel;
     SmbProgress cancelAtFirstPiece = [&cancel](double) { cancel.Cancel(); };
-    const SmbTransferResult result = Async::WaitFor(m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("big.bin"), cancelAtFirstPiece, cancel.Token()));
+    const SmbTransferResult result =
+        Async::WaitFor(m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
+                                               QStringLiteral("big.bin"), cancelAtFirstPiece, cancel.Token()));
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
     EXPECT_FALSE(result.Data.has_value());
@@ -284,10 +297,11 @@ TEST_P(SmbAgainstSambaVariants, ListsDownloadsAndUploads)
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("g.bin"))) == content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samba, SmbAgainstSambaVariants,
-                         ::testing::Values(ServerVariant{"MandatorySigning", {QStringLiteral("server signing = mandatory")}},
-                                           ServerVariant{"Smb202Only", {QStringLiteral("server max protocol = SMB2_02")}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Samba, SmbAgainstSambaVariants,
+    ::testing::Values(ServerVariant{"MandatorySigning", {QStringLiteral("server signing = mandatory")}},
+                      ServerVariant{"Smb202Only", {QStringLiteral("server max protocol = SMB2_02")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class SmbAgainstSmb3OnlySamba : public SmbAgainstSamba {
 protected:
@@ -307,7 +321,8 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
     SmbClientService service(std::chrono::milliseconds(1500));
     QElapsedTimer timer;
     timer.start();
-    const SmbListResult refused = Async::WaitFor(service.ListDirectoryAsync(SmbConnection{Host, Tollgard::Tests::ClosedLoopbackPort(), Share, User, Password, QString()}, QString(), {}));
+    const SmbListResult refused = Async::WaitFor(service.ListDirectoryAsync(
+        SmbConnection{Host, Tollgard::Tests::ClosedLoopbackPort(), Share, User, Password, QString()}, QString(), {}));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << refused.ErrorMessage.value_or(QString()).toStdString();
@@ -315,8 +330,8 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
 
     Tollgard::Tests::SilentListener silent;
     timer.restart();
-    const SmbTransferResult stalled = Async::WaitFor(
-        service.DownloadAsync(SmbConnection{Host, silent.Port(), Share, User, Password, QString()}, QStringLiteral("a"), {}, {}));
+    const SmbTransferResult stalled = Async::WaitFor(service.DownloadAsync(
+        SmbConnection{Host, silent.Port(), Share, User, Password, QString()}, QStringLiteral("a"), {}, {}));
     EXPECT_FALSE(stalled.Success);
     EXPECT_EQ(stalled.ErrorMessage, QStringLiteral("The SMB server did not answer within 1.5 seconds."));
     EXPECT_GE(timer.elapsed(), 1400);
@@ -342,14 +357,19 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
     const QString share = QString::fromLatin1(SambaFixture::PublicShare);
     const auto expected = QList<SmbDirectoryEntry>{{QStringLiteral("readme.txt"), false, 5}};
 
-    const SmbListResult anonymous = Async::WaitFor(
-        service.ListDirectoryAsync(SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share, QString(), QString(), QString()}, QString(), {}));
+    const SmbListResult anonymous = Async::WaitFor(service.ListDirectoryAsync(
+        SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share, QString(), QString(), QString()}, QString(),
+        {}));
     ASSERT_TRUE(anonymous.Success) << anonymous.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(anonymous.Entries, expected);
     EXPECT_EQ(anonymous.Notice, std::nullopt);
 
-    const SmbListResult unknown = Async::WaitFor(service.ListDirectoryAsync(SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share, QStringLiteral("nosuchuser"), QStringLiteral("x"), QString()}, QString(), {}));
+    const SmbListResult unknown = Async::WaitFor(
+        service.ListDirectoryAsync(SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share,
+                                                 QStringLiteral("nosuchuser"), QStringLiteral("x"), QString()},
+                                   QString(), {}));
     ASSERT_TRUE(unknown.Success) << unknown.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(unknown.Entries, expected);
-    EXPECT_EQ(unknown.Notice, QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed."));
+    EXPECT_EQ(unknown.Notice,
+              QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed."));
 }

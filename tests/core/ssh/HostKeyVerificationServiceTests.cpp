@@ -34,8 +34,8 @@ TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsW
     sshd->AddAuthorizedKey(SshKeyGenerator::ToPublicIdentity(pair.PublicKeyBytes).PublicKeyOpenSsh);
     const Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("k"), pair.PrivateKeySeed,
                                             pair.PublicKeyBytes};
-    const Credentials::SshKeyCredential otherKey{QUuid::createUuid(), QStringLiteral("other"),
-                                                 SshKeyGenerator::Generate().PrivateKeySeed, {}};
+    const Credentials::SshKeyCredential otherKey{
+        QUuid::createUuid(), QStringLiteral("other"), SshKeyGenerator::Generate().PrivateKeySeed, {}};
     HostKeyVerificationService service;
     const QString host = QStringLiteral("127.0.0.1");
     const int port = sshd->Port();
@@ -68,8 +68,10 @@ TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthe
     auto sshd = SshdFixture::Start(options);
     ASSERT_TRUE(sshd);
     HostKeyVerificationService service;
-    auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}, {}));
-    EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated) << result.ErrorMessage.value_or(QString()).toStdString();
+    auto result =
+        WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}, {}));
+    EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated)
+        << result.ErrorMessage.value_or(QString()).toStdString();
 }
 
 TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)

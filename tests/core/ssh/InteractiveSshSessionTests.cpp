@@ -37,9 +37,8 @@ bool WaitUntil(Pred pred, int limitMs = 10'000)
 struct Recorder {
     explicit Recorder(InteractiveSshSession& session)
     {
-        QObject::connect(&session, &InteractiveSshSession::dataReceived, &context, [this](const QByteArray& data) {
-            output += data;
-        });
+        QObject::connect(&session, &InteractiveSshSession::dataReceived, &context,
+                         [this](const QByteArray& data) { output += data; });
         QObject::connect(&session, &InteractiveSshSession::stateChanged, &context, [this](State state) {
             states.append(state);
             if (state == State::Closed) {
@@ -123,8 +122,8 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     // The server sees the connection go (while it writes: a broken pipe or a reset).
     EXPECT_TRUE(WaitUntil([&] {
         const QString log = sshd->Log();
-        return log.contains(QStringLiteral("Closing connection to 127.0.0.1"))
-            || log.contains(QStringLiteral("Broken pipe")) || log.contains(QStringLiteral("Connection reset"));
+        return log.contains(QStringLiteral("Closing connection to 127.0.0.1")) ||
+               log.contains(QStringLiteral("Broken pipe")) || log.contains(QStringLiteral("Connection reset"));
     })) << sshd->Log().toStdString();
     // A second connect on a disposed session is refused.
     InteractiveSshSession disposed(bed.Connector);

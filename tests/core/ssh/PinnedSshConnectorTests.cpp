@@ -28,8 +28,8 @@ TEST(PinnedSshConnectorTest, ConnectsToTheConfirmedKeyOnlyAndStoresNothing)
     ASSERT_NE(connected.Client, nullptr) << connected.ErrorMessage.value_or(QString()).toStdString();
     WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(connected.Client));
 
-    const auto wrongKey = Ssh::PinnedSshConnector::Create(bed.Stores.Credentials, endpoint.Id,
-                                                          QStringLiteral("AAAAthisIsNotTheServersKeyAAAAAAAAAAAAAAAAAA"));
+    const auto wrongKey = Ssh::PinnedSshConnector::Create(
+        bed.Stores.Credentials, endpoint.Id, QStringLiteral("AAAAthisIsNotTheServersKeyAAAAAAAAAAAAAAAAAA"));
     auto refused = WaitFor(wrongKey->ConnectAsync(endpoint, {}));
     EXPECT_EQ(refused.Client, nullptr);
     EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);

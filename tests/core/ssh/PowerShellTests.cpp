@@ -37,7 +37,8 @@ TEST(PowerShellTest, EscapeDoublesEveryQuoteCharacterAndNothingElse)
     const Case cases[] = {
         {QStringLiteral("web01"), QStringLiteral("web01")},
         {QStringLiteral("it's"), QStringLiteral("it''s")},
-        {QString::fromUtf8("a\u2018b\u2019c\u201Ad\u201Be"), QString::fromUtf8("a\u2018\u2018b\u2019\u2019c\u201A\u201Ad\u201B\u201Be")},
+        {QString::fromUtf8("a\u2018b\u2019c\u201Ad\u201Be"),
+         QString::fromUtf8("a\u2018\u2018b\u2019\u2019c\u201A\u201Ad\u201B\u201Be")},
         {QStringLiteral("a&b\"c`d$e"), QStringLiteral("a&b\"c`d$e")},
         // U+201C and U+201D are double quotes, no string delimiter inside single quotes.
         {QString::fromUtf8("\u201Cx\u201D"), QString::fromUtf8("\u201Cx\u201D")},
@@ -82,8 +83,10 @@ TEST(PowerShellTest, EncodedCommandCarriesAnyScriptPastCmdIntact)
 TEST(PowerShellTest, DecodeRefusesWhatIsNotAnEncodedCommand)
 {
     EXPECT_FALSE(PowerShell::DecodeEncodedCommand(QStringLiteral("ls -l")));
-    EXPECT_FALSE(PowerShell::DecodeEncodedCommand(QStringLiteral("powershell -NoProfile -NonInteractive -EncodedCommand ZA")));
-    EXPECT_FALSE(PowerShell::DecodeEncodedCommand(QStringLiteral("powershell -NoProfile -NonInteractive -EncodedCommand Z!AA")));
+    EXPECT_FALSE(
+        PowerShell::DecodeEncodedCommand(QStringLiteral("powershell -NoProfile -NonInteractive -EncodedCommand ZA")));
+    EXPECT_FALSE(
+        PowerShell::DecodeEncodedCommand(QStringLiteral("powershell -NoProfile -NonInteractive -EncodedCommand Z!AA")));
 }
 
 TEST(PowerShellTest, ErrorTextDecodesClixmlErrorRecordsAndKeepsPlainText)
@@ -106,9 +109,11 @@ TEST(PowerShellTest, ErrorTextDecodesClixmlErrorRecordsAndKeepsPlainText)
         {"plain UTF-8", "  Zugriff verweigert: B\xC3\xBCro\r\n", QString::fromUtf8("Zugriff verweigert: B\u00FCro")},
         {"CLIXML", clixml,
          QString::fromUtf8("Der Begriff \"Get-VM\" wurde nicht erkannt.\nIn Zeile:1 Zeichen:1 (B\u00FCro_x)")},
-        {"text before the marker stays", "ERROR: first\r\n" + clixml.left(clixml.indexOf("<S S=\"Error\">In")) + "</Objs>",
+        {"text before the marker stays",
+         "ERROR: first\r\n" + clixml.left(clixml.indexOf("<S S=\"Error\">In")) + "</Objs>",
          QStringLiteral("ERROR: first\nDer Begriff \"Get-VM\" wurde nicht erkannt.")},
-        {"two documents", "#< CLIXML\r\n<Objs><S S=\"Error\">a_x000A_</S></Objs>#< CLIXML\r\n<Objs><S S=\"Error\">b</S></Objs>",
+        {"two documents",
+         "#< CLIXML\r\n<Objs><S S=\"Error\">a_x000A_</S></Objs>#< CLIXML\r\n<Objs><S S=\"Error\">b</S></Objs>",
          QStringLiteral("a\nb")},
         {"progress only", "#< CLIXML\r\n<Objs><Obj S=\"progress\" RefId=\"0\"></Obj></Objs>", QString()},
         {"warnings are not errors", "#< CLIXML\r\n<Objs><S S=\"Warning\">w</S><S S=\"Error\">e</S></Objs>",
@@ -121,14 +126,18 @@ TEST(PowerShellTest, ErrorTextDecodesClixmlErrorRecordsAndKeepsPlainText)
 
 TEST(PowerShellTest, NativeToolsPassTheirTextOnThroughTheUtf8Writers)
 {
-    const QString script = PowerShell::NativeToolsScript(
-        {QStringLiteral("appcmd.exe stop site '/site.name:a'"), QStringLiteral("appcmd.exe start site '/site.name:a'")});
+    const QString script = PowerShell::NativeToolsScript({QStringLiteral("appcmd.exe stop site '/site.name:a'"),
+                                                          QStringLiteral("appcmd.exe start site '/site.name:a'")});
     EXPECT_TRUE(script.startsWith(PowerShell::Utf8Script(QString())));
     // Each tool is captured (its standard error too) rather than left to
     // write through the console's code page; the last one's status counts,
     // and a tool that cannot start leaves the status at 1.
-    EXPECT_TRUE(script.contains(QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{appcmd.exe stop site '/site.name:a' 2>&1}catch{$_})")));
-    EXPECT_TRUE(script.contains(QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{appcmd.exe start site '/site.name:a' 2>&1}")));
-    EXPECT_TRUE(script.endsWith(QStringLiteral("$c=$LASTEXITCODE;$s=$t -join [char]10;if($c -eq 0){W $s}elseif($s){E $s};exit $c")));
-    EXPECT_TRUE(QString::fromLatin1(PowerShell::Utf8WriterFunction).contains(QStringLiteral("[Console]::OpenStandardError()")));
+    EXPECT_TRUE(script.contains(
+        QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{appcmd.exe stop site '/site.name:a' 2>&1}catch{$_})")));
+    EXPECT_TRUE(
+        script.contains(QStringLiteral("$LASTEXITCODE=1;$t+=@(@(try{appcmd.exe start site '/site.name:a' 2>&1}")));
+    EXPECT_TRUE(script.endsWith(
+        QStringLiteral("$c=$LASTEXITCODE;$s=$t -join [char]10;if($c -eq 0){W $s}elseif($s){E $s};exit $c")));
+    EXPECT_TRUE(
+        QString::fromLatin1(PowerShell::Utf8WriterFunction).contains(QStringLiteral("[Console]::OpenStandardError()")));
 }

@@ -22,20 +22,19 @@ namespace {
 QString MismatchText(const QString& pinned, const QString& presented)
 {
     if (pinned.isEmpty()) {
-        return QStringLiteral("No fingerprint has been confirmed for this server; it presented ") + presented
-            + QStringLiteral(". Confirm its fingerprint before connecting.");
+        return QStringLiteral("No fingerprint has been confirmed for this server; it presented ") + presented +
+               QStringLiteral(". Confirm its fingerprint before connecting.");
     }
-    return QStringLiteral("Pinned fingerprint ") + pinned + QStringLiteral(" differs from presented ") + presented
-        + QStringLiteral(". The server's key has changed: it may have been reinstalled, or someone may be "
-                         "intercepting the connection.");
+    return QStringLiteral("Pinned fingerprint ") + pinned + QStringLiteral(" differs from presented ") + presented +
+           QStringLiteral(". The server's key has changed: it may have been reinstalled, or someone may be "
+                          "intercepting the connection.");
 }
 
 class SshEndpointOperationsTest : public ::testing::Test {
 protected:
     template<typename T>
     Monitoring::EndpointPollResult<T> Run(const Endpoints::EndpointConfig& endpoint,
-                                          SshEndpointOperations::Work<T> work,
-                                          Async::CancellationToken token = {})
+                                          SshEndpointOperations::Work<T> work, Async::CancellationToken token = {})
     {
         return WaitFor(SshEndpointOperations::RunAsync<T>(bed.Connector, endpoint, std::move(work), token));
     }
@@ -179,26 +178,26 @@ TEST_F(SshEndpointOperationsTest, CommandOutcomes)
         {"cat; echo read-to-end", false, QStringLiteral("read-to-end\n"), false},
     };
     // All commands on the one connection of one operation.
-    auto result = Run<QStringList>(endpoint, [&](SshClient& client,
-                                                 Async::CancellationToken token) -> QCoro::Task<QStringList> {
-        QStringList outcomes;
-        for (const Case& c : cases) {
-            const QString command = QString::fromUtf8(c.Command);
-            // One co_await per statement: g++ 12 mishandles co_await inside ?:.
-            try {
-                QString output;
-                if (c.RequireSuccess) {
-                    output = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, command, token);
-                } else {
-                    output = co_await SshEndpointOperations::RunCommandAsync(client, command, token);
+    auto result =
+        Run<QStringList>(endpoint, [&](SshClient& client, Async::CancellationToken token) -> QCoro::Task<QStringList> {
+            QStringList outcomes;
+            for (const Case& c : cases) {
+                const QString command = QString::fromUtf8(c.Command);
+                // One co_await per statement: g++ 12 mishandles co_await inside ?:.
+                try {
+                    QString output;
+                    if (c.RequireSuccess) {
+                        output = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, command, token);
+                    } else {
+                        output = co_await SshEndpointOperations::RunCommandAsync(client, command, token);
+                    }
+                    outcomes << output;
+                } catch (const Error& e) {
+                    outcomes << QStringLiteral("failed: ") + e.Message();
                 }
-                outcomes << output;
-            } catch (const Error& e) {
-                outcomes << QStringLiteral("failed: ") + e.Message();
             }
-        }
-        co_return outcomes;
-    });
+            co_return outcomes;
+        });
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(result.Data.size(), static_cast<qsizetype>(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -215,8 +214,8 @@ TEST_F(SshEndpointOperationsTest, RequireSuccessFailureInsideTheWorkBecomesTheRe
     ASSERT_TRUE(sshd);
     auto endpoint = bed.PasswordEndpoint(*sshd);
     auto result = Run<QString>(endpoint, [](SshClient& client, Async::CancellationToken token) {
-        return SshEndpointOperations::RunCommandRequireSuccessAsync(client, QStringLiteral("echo '  boom ' >&2; exit 3"),
-                                                                    token);
+        return SshEndpointOperations::RunCommandRequireSuccessAsync(
+            client, QStringLiteral("echo '  boom ' >&2; exit 3"), token);
     });
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("boom"));
@@ -229,8 +228,7 @@ TEST_F(SshEndpointOperationsTest, CommandSilentLongerThanTheConnectTimeoutStillD
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    auto result = Run<QString>(bed.PasswordEndpoint(*sshd),
-                               Command(QStringLiteral("echo start; sleep 12; echo end")));
+    auto result = Run<QString>(bed.PasswordEndpoint(*sshd), Command(QStringLiteral("echo start; sleep 12; echo end")));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("start\nend\n"));
 }
@@ -240,8 +238,8 @@ TEST_F(SshEndpointOperationsTest, WrongPasswordIsAClearAuthenticationFailure)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    auto result = Run<QString>(bed.PasswordEndpoint(*sshd, QStringLiteral("not-the-password")),
-                               Command(QStringLiteral("true")));
+    auto result =
+        Run<QString>(bed.PasswordEndpoint(*sshd, QStringLiteral("not-the-password")), Command(QStringLiteral("true")));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage,
               QStringLiteral("Permission denied: the server did not accept the credentials for user \"tgtest\" "
@@ -286,15 +284,15 @@ TEST_F(SshEndpointOperationsTest, LoginSecretsAreLetGoOnceTheLoginIsOver)
     // stay with it.
     auto client = WaitFor(bed.Connector.CreateClientAsync(bed.KeyEndpoint(*sshd)));
     ASSERT_EQ(client->Settings().AuthMethods.size(), 1);
-    const std::weak_ptr<const SshPrivateKey> key = std::get<PublicKeyAuthentication>(client->Settings().AuthMethods[0]).Key;
+    const std::weak_ptr<const SshPrivateKey> key =
+        std::get<PublicKeyAuthentication>(client->Settings().AuthMethods[0]).Key;
     client->Connect();
     EXPECT_TRUE(client->IsConnected());
     EXPECT_TRUE(client->Settings().AuthMethods.isEmpty());
     EXPECT_TRUE(key.expired());
     client->Disconnect();
 
-    auto rejected =
-        WaitFor(bed.Connector.CreateClientAsync(bed.PasswordEndpoint(*sshd, QStringLiteral("wrong"))));
+    auto rejected = WaitFor(bed.Connector.CreateClientAsync(bed.PasswordEndpoint(*sshd, QStringLiteral("wrong"))));
     EXPECT_THROW(rejected->Connect(), SshAuthenticationError);
     EXPECT_TRUE(rejected->Settings().AuthMethods.isEmpty());
 }
@@ -423,11 +421,11 @@ TEST_F(SshEndpointOperationsTest, TheCallersCancellationPropagates)
     EXPECT_THROW(Run<QString>(bed.PasswordEndpoint(*sshd), work, inWork.Token()), Async::OperationCanceledError);
 
     // A deadline of the work's own is a time-out: a failed result.
-    const auto timedOut = Run<QString>(bed.PasswordEndpoint(*sshd),
-                                       [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
-                                           throw Async::OperationCanceledError();
-                                           co_return QString();
-                                       });
+    const auto timedOut =
+        Run<QString>(bed.PasswordEndpoint(*sshd), [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
+            throw Async::OperationCanceledError();
+            co_return QString();
+        });
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
     EXPECT_EQ(timedOut.ErrorMessage, QStringLiteral("The operation was canceled."));
 }

@@ -32,10 +32,7 @@ SshEndpointOperations::Work<QString> Command(const QString& command)
     };
 }
 
-bool ProcessExists(qint64 pid)
-{
-    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
-}
+bool ProcessExists(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
 // A folder the test account can write process ids into.
 class PidFolder {
@@ -108,9 +105,8 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    const Result result =
-        WaitFor(SshEndpointOperations::RunAsync<QString>(connector, bed.PasswordEndpoint(*sshd),
-                                                         Command(QStringLiteral("sleep 4; echo done")), {}));
+    const Result result = WaitFor(SshEndpointOperations::RunAsync<QString>(
+        connector, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 4; echo done")), {}));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
 }
@@ -122,8 +118,8 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
 TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthyHosts)
 {
     TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start(SshdFixture::Options{.ExtraConfig = {QStringLiteral("MaxStartups 100"),
-                                                                        QStringLiteral("MaxSessions 100")}});
+    auto sshd = SshdFixture::Start(
+        SshdFixture::Options{.ExtraConfig = {QStringLiteral("MaxStartups 100"), QStringLiteral("MaxSessions 100")}});
     ASSERT_TRUE(sshd);
     constexpr int Hung = 8;
     constexpr int Healthy = 3;

@@ -33,9 +33,9 @@ const struct {
 // "SHA256:..." as ssh-keygen -l prints it for a public-key file.
 QByteArray SshKeygenFingerprint(const QString& publicKeyFile)
 {
-    const auto out = RunProcess(QStringLiteral("ssh-keygen"),
-                                {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                 QStringLiteral("-f"), publicKeyFile});
+    const auto out =
+        RunProcess(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                                  QStringLiteral("-f"), publicKeyFile});
     EXPECT_EQ(out.ExitCode, 0) << out.StdErr.toStdString();
     const QList<QByteArray> fields = out.StdOut.split(' ');
     return fields.size() > 1 ? fields[1] : QByteArray();
@@ -83,8 +83,7 @@ TEST(SshKeyGenerator, WritesSshStringsAndTheEd25519Blob)
     }
 
     const QByteArray key = Hex(Rfc8032Vectors[0].publicKey);
-    EXPECT_EQ(SshKeyGenerator::EncodeOpenSshEd25519Blob(key),
-              Hex("0000000b") + "ssh-ed25519" + Hex("00000020") + key);
+    EXPECT_EQ(SshKeyGenerator::EncodeOpenSshEd25519Blob(key), Hex("0000000b") + "ssh-ed25519" + Hex("00000020") + key);
     // The length is not checked: it is whatever the array holds.
     EXPECT_EQ(SshKeyGenerator::EncodeOpenSshEd25519Blob(QByteArray(3, 'k')),
               Hex("0000000b") + "ssh-ed25519" + Hex("00000003") + "kkk");
@@ -124,11 +123,11 @@ TEST(HostKeyFingerprint, MatchesSshKeygenWithoutPrefix)
     QTemporaryDir dir;
     for (const char* type : {"ed25519", "ecdsa"}) {
         const QString key = dir.filePath(QLatin1String(type));
-        ASSERT_EQ(RunProcess(QStringLiteral("ssh-keygen"),
-                             {QStringLiteral("-q"), QStringLiteral("-t"), QLatin1String(type), QStringLiteral("-N"),
-                              QString(), QStringLiteral("-f"), key})
-                      .ExitCode,
-                  0);
+        ASSERT_EQ(
+            RunProcess(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QLatin1String(type),
+                                                      QStringLiteral("-N"), QString(), QStringLiteral("-f"), key})
+                .ExitCode,
+            0);
         QFile pub(key + QStringLiteral(".pub"));
         ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
         const QByteArray blob = QByteArray::fromBase64(pub.readAll().split(' ').value(1));

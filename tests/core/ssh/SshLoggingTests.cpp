@@ -39,7 +39,8 @@ TEST(SshLoggingTest, LoginsAtDebugLevelLogNoSecret)
     EXPECT_EQ(password.State, Monitoring::ConnectivityState::Reachable)
         << password.ErrorMessage.value_or(QString()).toStdString();
     const auto key = RunTrue(bed, bed.KeyEndpoint(*sshd));
-    EXPECT_EQ(key.State, Monitoring::ConnectivityState::Reachable) << key.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(key.State, Monitoring::ConnectivityState::Reachable)
+        << key.ErrorMessage.value_or(QString()).toStdString();
     const QString wrongPassword = QStringLiteral("Wrong-pw-7731");
     const auto refused = RunTrue(bed, bed.PasswordEndpoint(*sshd, wrongPassword));
     EXPECT_EQ(refused.State, Monitoring::ConnectivityState::Unreachable);
@@ -55,7 +56,8 @@ TEST(SshLoggingTest, LoginsAtDebugLevelLogNoSecret)
 
     QStringList secrets{QString::fromLatin1(SshdFixture::Password), wrongPassword};
     for (const auto& stored : WaitFor(bed.Stores.Credentials.GetSshKeysAsync())) {
-        secrets << QString::fromLatin1(stored.PrivateKeySeed.toBase64()) << QString::fromLatin1(stored.PrivateKeySeed.toHex())
+        secrets << QString::fromLatin1(stored.PrivateKeySeed.toBase64())
+                << QString::fromLatin1(stored.PrivateKeySeed.toHex())
                 << QString::fromLatin1(stored.PrivateKeySeed.toBase64(QByteArray::Base64UrlEncoding));
     }
     for (const QString& secret : secrets) {

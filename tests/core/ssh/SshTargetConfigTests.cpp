@@ -45,9 +45,9 @@ TEST(HostSshConfig, ToEndpointConfigReplacesTheApiPortAndKeepsIdAndDemoFlag)
     EXPECT_EQ(endpoint.Url, QStringLiteral("pve1.lan:2222"));
     EXPECT_TRUE(endpoint.DisplayName.startsWith(QStringLiteral("pve1")));
     EXPECT_NE(endpoint.DisplayName, QStringLiteral("pve1"));
-    EXPECT_EQ(endpoint.Auth, (EndpointAuth{.Method = AuthMethod::SshKey,
-                                           .CredentialId = kCredentialId,
-                                           .Username = QStringLiteral("root")}));
+    EXPECT_EQ(endpoint.Auth,
+              (EndpointAuth{
+                  .Method = AuthMethod::SshKey, .CredentialId = kCredentialId, .Username = QStringLiteral("root")}));
     EXPECT_TRUE(endpoint.IsDemo);
     EXPECT_TRUE(endpoint.IsEnabled && endpoint.AutoRefreshEnabled && endpoint.RefreshIntervalSeconds == 10);
     EXPECT_EQ(endpoint, config.ToEndpointConfig(ApiEndpoint(QStringLiteral("https://pve1.lan:8006/"))));
@@ -65,9 +65,8 @@ TEST(HostSshConfig, ToEndpointConfigReplacesTheApiPortAndKeepsIdAndDemoFlag)
 TEST(HostSshConfig, JsonFormAndReadingRules)
 {
     const HostSshConfig config{.EndpointId = kApiId, .Method = AuthMethod::Identity, .CredentialId = kCredentialId};
-    const QByteArray text(
-        R"({"EndpointId":"11111111-2222-4333-8444-555555555555","Port":22,"Method":2,)"
-        R"("CredentialId":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","Username":null})");
+    const QByteArray text(R"({"EndpointId":"11111111-2222-4333-8444-555555555555","Port":22,"Method":2,)"
+                          R"("CredentialId":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","Username":null})");
     EXPECT_EQ(Json::ToJsonText(config), text);
     EXPECT_EQ(Json::FromJsonText<QList<HostSshConfig>>("[" + text + "]"), QList<HostSshConfig>{config});
 

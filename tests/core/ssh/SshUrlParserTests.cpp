@@ -53,9 +53,9 @@ TEST(SshUrlParser, SplitsHostAndPort)
 
 TEST(SshUrlParser, RefusesPortsOutsideTheRangeAndBrokenBrackets)
 {
-    const char* texts[] = {"web.lan:0",   "web.lan:-5",     "web.lan:65536", "web.lan:99999999999999",
-                           "[::1]:0",     "[::1]:70000",    "[::1",          "[::1]x",
-                           "[::1]:ssh",   "https://h:-1/"};
+    const char* texts[] = {"web.lan:0", "web.lan:-5",   "web.lan:65536", "web.lan:99999999999999",
+                           "[::1]:0",   "[::1]:70000",  "[::1",          "[::1]x",
+                           "[::1]:ssh", "https://h:-1/"};
     for (const char* text : texts) {
         try {
             (void)SshUrlParser::ParseHostPort(QString::fromUtf8(text), 22);

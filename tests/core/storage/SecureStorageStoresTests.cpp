@@ -146,11 +146,27 @@ TEST_F(StoresTest, UpdateOfAnUnknownIdFailsWithItsIdAndWritesNothing)
     } cases[] = {
         {"endpoint", [&] { return endpoints.UpdateAsync(Endpoint(QStringLiteral("x"), missing)); }, idText, 25},
         {"refresh settings", [&] { return endpoints.UpdateRefreshSettingsAsync(missing, false, 15); }, idText, 25},
-        {"identity", [&] { return credentials.UpdateIdentityAsync(IdentityCredential{missing, "n", "u", "p"}); }, idText, 25},
-        {"ssh key", [&] { return credentials.UpdateSshKeyAsync(SshKeyCredential{missing, "n", {}, {}}); }, idText, 24},
-        {"api key", [&] { return credentials.UpdateApiKeyAsync(ApiKeyCredential{missing, "n", "t"}); }, idText, 24},
+        {"identity",
+         [&] {
+             return credentials.UpdateIdentityAsync(IdentityCredential{missing, "n", "u", "p"});
+         },
+         idText, 25},
+        {"ssh key",
+         [&] {
+             return credentials.UpdateSshKeyAsync(SshKeyCredential{missing, "n", {}, {}});
+         },
+         idText, 24},
+        {"api key",
+         [&] {
+             return credentials.UpdateApiKeyAsync(ApiKeyCredential{missing, "n", "t"});
+         },
+         idText, 24},
         // The id of a stored identity is not an API key.
-        {"api key with an identity's id", [&] { return credentials.UpdateApiKeyAsync(ApiKeyCredential{IdB, "n", "t"}); }, idBText, 24},
+        {"api key with an identity's id",
+         [&] {
+             return credentials.UpdateApiKeyAsync(ApiKeyCredential{IdB, "n", "t"});
+         },
+         idBText, 24},
     };
     QStringList trailingTexts;
     for (const auto& c : cases) {
@@ -238,7 +254,8 @@ TEST_F(StoresTest, ASecureStoreFailureFailsTheOperationAndReleasesTheLock)
 {
     SecureStorageEndpointStore store(m_storage);
     m_storage->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
-        return operation == InMemorySecureStorage::Operation::Set ? std::optional(QStringLiteral("locked")) : std::nullopt;
+        return operation == InMemorySecureStorage::Operation::Set ? std::optional(QStringLiteral("locked"))
+                                                                  : std::nullopt;
     });
     EXPECT_THROW(WaitFor(store.AddAsync(Endpoint(QStringLiteral("a")))), SecureStorageError);
     m_storage->SetFailurePolicy({});
@@ -262,7 +279,8 @@ TEST_F(StoresTest, ConcurrentChangesToOneStoreLoseNoUpdate)
         tasks.push_back(endpoints.AddAsync(Endpoint(QStringLiteral("e%1").arg(i))));
         tasks.push_back(credentials.AddIdentityAsync(IdentityCredential{QUuid::createUuid(), "i", "u", "p"}));
         tasks.push_back(credentials.AddApiKeyAsync(ApiKeyCredential{QUuid::createUuid(), "k", "t"}));
-        tasks.push_back(targets.AddAsync(Network::WakeOnLanTarget{QUuid::createUuid(), "w", "00:11:22:33:44:55", "255.255.255.255", 9}));
+        tasks.push_back(targets.AddAsync(
+            Network::WakeOnLanTarget{QUuid::createUuid(), "w", "00:11:22:33:44:55", "255.255.255.255", 9}));
         if (i == Count / 2) {
             tasks.push_back(endpoints.DeleteAsync(IdA));
         }
@@ -336,8 +354,10 @@ TEST_F(StoresTest, CredentialStoreKeepsThreeListsInOneValue)
 
     // A payload written with one list only reads with the other two empty,
     // and the next change writes all three.
-    m_storage->Put(StorageKeys::Credentials,
-                   QStringLiteral(R"({"Identities":[{"Id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Name":"n","Username":"u","Password":"p"}]})"));
+    m_storage->Put(
+        StorageKeys::Credentials,
+        QStringLiteral(
+            R"({"Identities":[{"Id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Name":"n","Username":"u","Password":"p"}]})"));
     EXPECT_TRUE(WaitFor(store.GetApiKeysAsync()).isEmpty());
     WaitFor(store.AddApiKeyAsync(ApiKeyCredential{IdA, "k", "t"}));
     const QString stored = *m_storage->Peek(StorageKeys::Credentials);
@@ -360,7 +380,8 @@ TEST_F(StoresTest, AnUnreadableCredentialPayloadBlocksAllTwelveOperations)
 {
     SecureStorageCredentialStore store(m_storage);
     // The damage is in an SSH key; reading identities fails as well.
-    const QString damaged = QStringLiteral(R"({"SshKeys":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"k","PrivateKeySeed":"AQ=="}]})");
+    const QString damaged = QStringLiteral(
+        R"({"SshKeys":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"k","PrivateKeySeed":"AQ=="}]})");
     m_storage->Put(StorageKeys::Credentials, damaged);
     const IdentityCredential identity{IdA, "n", "u", "p"};
     const SshKeyCredential key{IdA, "n", {}, {}};
@@ -410,15 +431,19 @@ TEST_F(StoresTest, DockerConfigsUpsertInPlaceByEndpointAndGuestInEachHostKindsLi
         EXPECT_EQ(WaitFor(store.GetAsync(IdA, 101)), std::nullopt);
         EXPECT_EQ(m_storage->TotalSetCount(), writesBefore);
 
-        const GuestDockerConfig first{QUuid::createUuid(), IdA, 101, "10.0.0.1", AuthMethod::Identity, IdB, std::nullopt};
-        const GuestDockerConfig sameGuestOtherEndpoint{QUuid::createUuid(), IdB, 101, "10.0.0.2", AuthMethod::Identity, IdB, std::nullopt};
-        const GuestDockerConfig other{QUuid::createUuid(), IdA, 102, "10.0.0.3", AuthMethod::SshKey, IdB, QStringLiteral("root")};
+        const GuestDockerConfig first{QUuid::createUuid(),  IdA, 101,         "10.0.0.1",
+                                      AuthMethod::Identity, IdB, std::nullopt};
+        const GuestDockerConfig sameGuestOtherEndpoint{QUuid::createUuid(),  IdB, 101,         "10.0.0.2",
+                                                       AuthMethod::Identity, IdB, std::nullopt};
+        const GuestDockerConfig other{QUuid::createUuid(),   IdA, 102, "10.0.0.3", AuthMethod::SshKey, IdB,
+                                      QStringLiteral("root")};
         WaitFor(store.SaveAsync(first));
         WaitFor(store.SaveAsync(sameGuestOtherEndpoint));
         WaitFor(store.SaveAsync(other));
 
         // Same endpoint and guest, new Id and address: replaced in its place.
-        const GuestDockerConfig replacement{QUuid::createUuid(), IdA, 101, "10.0.0.9", AuthMethod::Identity, IdB, std::nullopt};
+        const GuestDockerConfig replacement{QUuid::createUuid(),  IdA, 101,         "10.0.0.9",
+                                            AuthMethod::Identity, IdB, std::nullopt};
         WaitFor(store.SaveAsync(replacement));
         EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{replacement, sameGuestOtherEndpoint, other}));
         EXPECT_EQ(WaitFor(store.GetAsync(IdB, 101)), sameGuestOtherEndpoint);
@@ -429,10 +454,12 @@ TEST_F(StoresTest, DockerConfigsUpsertInPlaceByEndpointAndGuestInEachHostKindsLi
         EXPECT_EQ(WaitFor(store.GetAllAsync()), (QList<GuestDockerConfig>{sameGuestOtherEndpoint, other}));
 
         // A record stored before, without Username, reads with none.
-        m_storage->Put(kind.Key,
-                       QStringLiteral(R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","%1":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
-                                      R"("VmId":5,"IpAddress":"h","Method":2,"CredentialId":"0f8fad5b-d9cb-469f-a165-70867728950e"}])")
-                           .arg(kind.HostMember));
+        m_storage->Put(
+            kind.Key,
+            QStringLiteral(
+                R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","%1":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
+                R"("VmId":5,"IpAddress":"h","Method":2,"CredentialId":"0f8fad5b-d9cb-469f-a165-70867728950e"}])")
+                .arg(kind.HostMember));
         const auto read = WaitFor(store.GetAsync(IdB, 5));
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->Username, std::nullopt);
@@ -457,8 +484,10 @@ TEST_F(StoresTest, HyperVNamesMatchExactlyAndHostConfigsByEndpoint)
 {
     SecureStorageHyperVGuestSshConfigStore hyperV(m_storage);
     using HyperV::HyperVGuestSshConfig;
-    const HyperVGuestSshConfig lower{QUuid::createUuid(), IdA, "web01", "10.0.0.5", AuthMethod::Identity, IdB, std::nullopt};
-    const HyperVGuestSshConfig upper{QUuid::createUuid(), IdA, "WEB01", "10.0.0.6", AuthMethod::Identity, IdB, std::nullopt};
+    const HyperVGuestSshConfig lower{QUuid::createUuid(),  IdA, "web01",     "10.0.0.5",
+                                     AuthMethod::Identity, IdB, std::nullopt};
+    const HyperVGuestSshConfig upper{QUuid::createUuid(),  IdA, "WEB01",     "10.0.0.6",
+                                     AuthMethod::Identity, IdB, std::nullopt};
     WaitFor(hyperV.SaveAsync(lower));
     WaitFor(hyperV.SaveAsync(upper));
     EXPECT_EQ(WaitFor(hyperV.GetAllAsync()).size(), 2);
@@ -489,8 +518,10 @@ TEST_F(StoresTest, WakeOnLanTargetsKeepDuplicatesAndRequireEveryMember)
     WaitFor(store.DeleteAsync(IdA));
     EXPECT_TRUE(WaitFor(store.GetAllAsync()).isEmpty());
 
-    m_storage->Put(StorageKeys::WakeOnLanTargets,
-                   QStringLiteral(R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"n","MacAddress":"m","BroadcastAddress":"b"}])"));
+    m_storage->Put(
+        StorageKeys::WakeOnLanTargets,
+        QStringLiteral(
+            R"([{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"n","MacAddress":"m","BroadcastAddress":"b"}])"));
     EXPECT_THROW(WaitFor(store.GetAllAsync()), FormatError);
 }
 
@@ -534,8 +565,10 @@ TEST_F(StoresTest, DeviceKeyAndAccountAreOneJsonValueEach)
     } cases[] = {
         {"", std::nullopt, false},
         {"null", std::nullopt, false},
-        {R"({"Username":"u","Password":"p","Hostname":"h.ddns.net"})", DynDns::NoIpCredentials{"u", "p", "h.ddns.net", false}, false},
-        {R"({"Username":"u","Password":"p","Hostname":"h","Enabled":true})", DynDns::NoIpCredentials{"u", "p", "h", true}, false},
+        {R"({"Username":"u","Password":"p","Hostname":"h.ddns.net"})",
+         DynDns::NoIpCredentials{"u", "p", "h.ddns.net", false}, false},
+        {R"({"Username":"u","Password":"p","Hostname":"h","Enabled":true})",
+         DynDns::NoIpCredentials{"u", "p", "h", true}, false},
         {R"({"Username":"u","Password":"p","Enabled":true})", std::nullopt, true},
         {"{", std::nullopt, true},
     };
@@ -555,10 +588,10 @@ TEST_F(StoresTest, DeviceKeyAndAccountAreOneJsonValueEach)
 
 TEST(StorageKeysTest, EveryKeyIsDistinctAndNoneStartsWithAPinPrefix)
 {
-    const QStringList keys = {StorageKeys::Endpoints,        StorageKeys::Credentials,
-                              StorageKeys::HostSshConfigs,   StorageKeys::HyperVGuestSshConfigs,
+    const QStringList keys = {StorageKeys::Endpoints,          StorageKeys::Credentials,
+                              StorageKeys::HostSshConfigs,     StorageKeys::HyperVGuestSshConfigs,
                               StorageKeys::GuestDockerConfigs, StorageKeys::EsxiGuestDockerConfigs,
-                              StorageKeys::WakeOnLanTargets, StorageKeys::LegacySshKey,
+                              StorageKeys::WakeOnLanTargets,   StorageKeys::LegacySshKey,
                               StorageKeys::NoIpAccount};
     const QStringList prefixes = {StorageKeys::CertificatePinPrefix, StorageKeys::HostKeyPinPrefix};
     auto all = keys + prefixes;

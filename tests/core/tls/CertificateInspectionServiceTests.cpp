@@ -36,12 +36,12 @@ CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token
 TEST(CertificateInspectionServiceTest, DescribesASelfSignedCertificateFieldByField)
 {
     TestPki pki;
-    TestCertificateRequest request{QStringLiteral("inspect.test"),
-                                   {QStringLiteral("DNS:inspect.test"), QStringLiteral("DNS:*.inspect.test"),
-                                    QStringLiteral("IP:127.0.0.1")},
-                                   // The top bit set: DER adds a zero byte that is no digit of the serial.
-                                   QStringLiteral("0xF1E2D3C4B5A69788"),
-                                   QStringLiteral("/O=Tollgard Test/C=CH")};
+    TestCertificateRequest request{
+        QStringLiteral("inspect.test"),
+        {QStringLiteral("DNS:inspect.test"), QStringLiteral("DNS:*.inspect.test"), QStringLiteral("IP:127.0.0.1")},
+        // The top bit set: DER adds a zero byte that is no digit of the serial.
+        QStringLiteral("0xF1E2D3C4B5A69788"),
+        QStringLiteral("/O=Tollgard Test/C=CH")};
     const TestIdentity identity = pki.SelfSigned(request);
     OpenSslServer server({identity, {}, true});
 
@@ -160,8 +160,7 @@ TEST(CertificateInspectionServiceTest, ChainStartsWithTheIntermediateAndEndsWith
         ASSERT_TRUE(untrusted.Chain);
         ASSERT_EQ(untrusted.Chain->size(), 1);
         EXPECT_EQ(untrusted.Chain->at(0).SerialNumber, pki.OpenSslSerial(intermediate));
-        EXPECT_EQ(untrusted.Chain->at(0).FingerprintSha256,
-                  kFingerprintPrefix + pki.OpenSslSha256Base64(intermediate));
+        EXPECT_EQ(untrusted.Chain->at(0).FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(intermediate));
     }
     {
         // A root the system trusts is added by the chain builder.

@@ -114,7 +114,8 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     LocalHttpServer plain({std::nullopt, {}});
     const TlsProbeResult noTls =
         Async::WaitFor(probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port())));
-    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, QStringLiteral("The server presented no TLS certificate.")}));
+    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
+                                     QStringLiteral("The server presented no TLS certificate.")}));
 
     // The caller's cancel before any handshake: a failed result, not an error.
     SilentTcpServer silent;
@@ -136,8 +137,8 @@ TEST(CertificateProbeServiceTest, NeverSendsCredentialsEvenWhenTheAddressCarries
         return ServerReply{401, "who are you", 0ms, {{"WWW-Authenticate", "Basic realm=\"api\""}}};
     });
 
-    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(
-        QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port())));
+    const TlsProbeResult result = Async::WaitFor(
+        CertificateProbeService().ProbeAsync(QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port())));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Success);
     for (const ReceivedRequest& request : server.Requests()) {

@@ -40,10 +40,7 @@ Pki& Certificates()
     return *pki;
 }
 
-QString FingerprintOf(const TestIdentity& identity)
-{
-    return CertificateFingerprint::Compute(identity.Certificate);
-}
+QString FingerprintOf(const TestIdentity& identity) { return CertificateFingerprint::Compute(identity.Certificate); }
 
 enum class Client { NetworkAccess, NetworkAccessIgnoringErrors, RawSocket, RawSocketIgnoringErrors, WebSocket };
 
@@ -108,7 +105,8 @@ QCoro::Task<Attempt> Connect(Client client, LocalHttpServer& server, std::option
         // The server is no WebSocket server: getting the upgrade request
         // there is what counts as connected.
         QObject::connect(&socket, &QWebSocket::disconnected, done.Context(), [&] { done.Fire(0); });
-        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(), [&] { done.Fire(0); });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(),
+                         [&] { done.Fire(0); });
         QUrl url = server.Url(QStringLiteral("/ws"));
         url.setScheme(QStringLiteral("wss"));
         socket.open(url);
@@ -146,10 +144,17 @@ TEST_P(TlsPinCheckTest, PinDecidesBeforeAnyRequestByte)
 
     std::optional<QString> pin;
     switch (c.pin) {
-    case PinCase::Pin::None: break;
-    case PinCase::Pin::Matching: pin = FingerprintOf(identity); break;
-    case PinCase::Pin::Other: pin = FingerprintOf(&identity == &certs.selfSigned ? certs.trusted : certs.selfSigned); break;
-    case PinCase::Pin::Empty: pin = QString(); break;
+    case PinCase::Pin::None:
+        break;
+    case PinCase::Pin::Matching:
+        pin = FingerprintOf(identity);
+        break;
+    case PinCase::Pin::Other:
+        pin = FingerprintOf(&identity == &certs.selfSigned ? certs.trusted : certs.selfSigned);
+        break;
+    case PinCase::Pin::Empty:
+        pin = QString();
+        break;
     }
 
     const Attempt attempt = Async::WaitFor(Connect(c.client, server, pin));

@@ -82,7 +82,8 @@ struct ProxmoxConsolePeers {
         const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("Lab admin"),
                                                              QStringLiteral("root@pam"), QStringLiteral("s3cret")};
         Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
-        auto endpoint = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve-lab"), server.BaseUrl(), {});
+        auto endpoint =
+            EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve-lab"), server.BaseUrl(), {});
         endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, identity.Id};
         Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
             endpoint.Id, Core::Tls::CertificateFingerprint::Compute(SharedLocalAuthority().Server.Certificate)));
@@ -103,8 +104,7 @@ struct EsxiConsolePeers {
     static constexpr const char* Ticket = "cst-52a1b7c9-e5d0";
 
     EsxiConsolePeers()
-        : vim(SharedLocalAuthority().Server),
-          webMks(SharedLocalAuthority().Server, QByteArray("/ticket/") + Ticket)
+        : vim(SharedLocalAuthority().Server), webMks(SharedLocalAuthority().Server, QByteArray("/ticket/") + Ticket)
     {
         vim.AddUser(QStringLiteral("root"), QStringLiteral("esx-pass"));
         vim.AddVm(QStringLiteral("7"), QStringLiteral("web01"));
@@ -127,17 +127,17 @@ struct EsxiConsolePeers {
         const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("ESXi root"),
                                                              QStringLiteral("root"), QStringLiteral("esx-pass")};
         Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
-        auto endpoint = EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("esxi-01"),
-                                               QStringLiteral("127.0.0.1:22"), {});
+        auto endpoint =
+            EndpointConfig::Create(EndpointType::Esxi, QStringLiteral("esxi-01"), QStringLiteral("127.0.0.1:22"), {});
         endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, identity.Id};
         Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
             endpoint.Id, Core::Tls::CertificateFingerprint::Compute(SharedLocalAuthority().Server.Certificate)));
         // The API's port is the fake's; the application's service asks port 443.
         tickets = std::make_unique<Core::Esxi::EsxiConsoleTicketService>(
             *app.services->Stores.Credentials, *app.services->Stores.CertificateTrust, vim.Port());
-        return static_cast<App::Pages::EsxiConsoleViewModel*>(app.Navigator().Push(
-            std::make_unique<App::Pages::EsxiConsoleViewModel>(endpoint, 7, QStringLiteral("web01"), *tickets,
-                                                               *app.services->Stores.CertificateTrust)));
+        return static_cast<App::Pages::EsxiConsoleViewModel*>(
+            app.Navigator().Push(std::make_unique<App::Pages::EsxiConsoleViewModel>(
+                endpoint, 7, QStringLiteral("web01"), *tickets, *app.services->Stores.CertificateTrust)));
     }
 
     FakeVim25Server vim;
@@ -168,9 +168,9 @@ struct RdpPeers {
         if (!shadow) {
             return nullptr;
         }
-        const Core::Credentials::IdentityCredential identity{
-            QUuid::createUuid(), QStringLiteral("Shadow desktop"), QString::fromLatin1(FreeRdpShadowServer::User),
-            QString::fromLatin1(FreeRdpShadowServer::Password)};
+        const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("Shadow desktop"),
+                                                             QString::fromLatin1(FreeRdpShadowServer::User),
+                                                             QString::fromLatin1(FreeRdpShadowServer::Password)};
         Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(identity));
         auto endpoint = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("desk01"),
                                                QStringLiteral("127.0.0.1:%1").arg(shadow->Port()), {});
@@ -227,11 +227,13 @@ public:
                  }
                  auto endpoint = peers.ssh.PasswordEndpoint(*peers.sshd);
                  endpoint.DisplayName = QStringLiteral("nas");
-                 auto* page = static_cast<App::Pages::SshConsoleViewModel*>(app.Navigator().Push(
-                     std::make_unique<App::Pages::SshConsoleViewModel>(endpoint, peers.ssh.Connector, peers.preferences)));
+                 auto* page = static_cast<App::Pages::SshConsoleViewModel*>(
+                     app.Navigator().Push(std::make_unique<App::Pages::SshConsoleViewModel>(
+                         endpoint, peers.ssh.Connector, peers.preferences)));
                  // Typed only once the client listens: what the page sends before is held for it.
                  PumpUntil([page] { return page->HasSession() && page->IsClientAttached(); }, 15000);
-                 page->Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
+                 page->Bridge()->postMessage(
+                     QStringLiteral(R"({"t":"data","d":"uname -s; ls -la /etc | head -n 12\r"})"));
                  Pump(1500);
              }},
             {QStringLiteral("proxmox-terminal"),
@@ -253,8 +255,9 @@ public:
                  if (!proxmox || !proxmox->vnc) {
                      return;
                  }
-                 auto* page = static_cast<App::Pages::ProxmoxVncConsoleViewModel*>(app.Navigator().Push(
-                     app.shell->Consoles().VirtualMachineConsole(proxmox->Endpoint(app), 100, QStringLiteral("vm100"))));
+                 auto* page = static_cast<App::Pages::ProxmoxVncConsoleViewModel*>(
+                     app.Navigator().Push(app.shell->Consoles().VirtualMachineConsole(proxmox->Endpoint(app), 100,
+                                                                                      QStringLiteral("vm100"))));
                  PumpUntil([page] { return page->HasSession(); }, 15000);
                  Pump(2500);
              }},

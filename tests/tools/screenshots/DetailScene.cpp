@@ -29,9 +29,9 @@ public:
     QList<Shot> Shots() override
     {
         const std::pair<const char*, EndpointType> kinds[] = {
-            {"detail-linux", EndpointType::Ssh},       {"detail-windows", EndpointType::WindowsSsh},
-            {"detail-rdp", EndpointType::WindowsRdp},  {"detail-proxmox", EndpointType::ProxmoxVe},
-            {"detail-pbs", EndpointType::Pbs},         {"detail-esxi", EndpointType::Esxi}};
+            {"detail-linux", EndpointType::Ssh},      {"detail-windows", EndpointType::WindowsSsh},
+            {"detail-rdp", EndpointType::WindowsRdp}, {"detail-proxmox", EndpointType::ProxmoxVe},
+            {"detail-pbs", EndpointType::Pbs},        {"detail-esxi", EndpointType::Esxi}};
         QList<Shot> shots;
         for (const auto& [name, kind] : kinds) {
             shots.append({QString::fromLatin1(name), [kind](WindowHarness& app) { OpenDetail(app, kind); }});

@@ -58,7 +58,8 @@ public:
              [](auto& app) { app.Navigator().Push(app.shell->Editors().CredentialEditor(CredentialKind::SshKey)); }},
             {QStringLiteral("api-key-editor"),
              [](auto& app) { app.Navigator().Push(app.shell->Editors().CredentialEditor(CredentialKind::ApiKey)); }},
-            {QStringLiteral("quick-identity"), [](auto& app) { app.Navigator().Push(app.shell->Editors().QuickIdentity({})); }},
+            {QStringLiteral("quick-identity"),
+             [](auto& app) { app.Navigator().Push(app.shell->Editors().QuickIdentity({})); }},
         };
     }
 };

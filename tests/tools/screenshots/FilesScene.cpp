@@ -17,9 +17,10 @@ QString LongText()
 {
     QString text;
     for (int line = 1; line <= 80; ++line) {
-        text += QStringLiteral("Dec 18 03:%1:00 nas sshd[812]: Accepted publickey for admin from 192.0.2.10 port 50%2\n")
-                    .arg(line % 60, 2, 10, QLatin1Char('0'))
-                    .arg(line, 3, 10, QLatin1Char('0'));
+        text +=
+            QStringLiteral("Dec 18 03:%1:00 nas sshd[812]: Accepted publickey for admin from 192.0.2.10 port 50%2\n")
+                .arg(line % 60, 2, 10, QLatin1Char('0'))
+                .arg(line, 3, 10, QLatin1Char('0'));
     }
     return text;
 }

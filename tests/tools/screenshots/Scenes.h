@@ -59,8 +59,8 @@ void StopNote(QProcess& note);
 #define TOLLGARD_SCREENSHOT_CONCAT_(a, b) a##b
 #define TOLLGARD_SCREENSHOT_CONCAT(a, b) TOLLGARD_SCREENSHOT_CONCAT_(a, b)
 // Registers SceneType (default-constructible) as the scene of a page folder.
-#define TOLLGARD_SCREENSHOT_SCENE(folder, SceneType)                                                               \
-    namespace {                                                                                                    \
-    [[maybe_unused]] const bool TOLLGARD_SCREENSHOT_CONCAT(registeredScene, __LINE__) =                            \
-        ::Tollgard::Tests::Screenshots::RegisterScene(folder, [] { return std::make_unique<SceneType>(); });       \
+#define TOLLGARD_SCREENSHOT_SCENE(folder, SceneType)                                                                   \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const bool TOLLGARD_SCREENSHOT_CONCAT(registeredScene, __LINE__) =                                \
+        ::Tollgard::Tests::Screenshots::RegisterScene(folder, [] { return std::make_unique<SceneType>(); });           \
     }

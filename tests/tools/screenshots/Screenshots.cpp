@@ -65,13 +65,13 @@ void Wait(int ms)
 void AddDemoCredentials(WindowHarness& app)
 {
     auto& store = *app.services->Stores.Credentials;
-    Core::Async::WaitFor(store.AddIdentityAsync({QUuid::createUuid(), QStringLiteral("Lab admin"),
-                                                 QStringLiteral("root@pam"), QStringLiteral("demo")}));
+    Core::Async::WaitFor(store.AddIdentityAsync(
+        {QUuid::createUuid(), QStringLiteral("Lab admin"), QStringLiteral("root@pam"), QStringLiteral("demo")}));
     const auto pair = Core::Ssh::SshKeyGenerator::Generate();
-    Core::Async::WaitFor(store.AddSshKeyAsync({QUuid::createUuid(), QStringLiteral("Deploy key"), pair.PrivateKeySeed,
-                                               pair.PublicKeyBytes}));
-    Core::Async::WaitFor(store.AddApiKeyAsync({QUuid::createUuid(), QStringLiteral("Monitoring token"),
-                                               QStringLiteral("monitor@pve!dash=0000-demo")}));
+    Core::Async::WaitFor(store.AddSshKeyAsync(
+        {QUuid::createUuid(), QStringLiteral("Deploy key"), pair.PrivateKeySeed, pair.PublicKeyBytes}));
+    Core::Async::WaitFor(store.AddApiKeyAsync(
+        {QUuid::createUuid(), QStringLiteral("Monitoring token"), QStringLiteral("monitor@pve!dash=0000-demo")}));
 }
 
 void ShowNote(QProcess& note, const QString& display, const QString& text)
@@ -110,7 +110,8 @@ QList<EndpointConfig> DemoEndpoints()
     };
     QList<EndpointConfig> endpoints;
     for (const auto& row : rows) {
-        auto endpoint = EndpointConfig::Create(row.type, QString::fromLatin1(row.name), QString::fromLatin1(row.url), {});
+        auto endpoint =
+            EndpointConfig::Create(row.type, QString::fromLatin1(row.name), QString::fromLatin1(row.url), {});
         endpoint.IsDemo = true;
         endpoints.append(endpoint);
     }
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
         QList<Tests::Screenshots::Shot> shots = scene->Shots();
         shots.removeIf([&only](const auto& shot) { return !shot.Name.startsWith(only); });
         for (const auto& [theme, themeName] : {std::pair{Core::Settings::AppColorTheme::Light, "light"},
-                                                std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
+                                               std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
             for (const auto& shot : shots) {
                 Tests::WindowHarness app;
                 for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
@@ -166,8 +167,10 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 shot.Arrange(app);
-                ok = Save(app, QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(shot.Name, QLatin1String(themeName))))
-                     && ok;
+                ok =
+                    Save(app,
+                         QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(shot.Name, QLatin1String(themeName)))) &&
+                    ok;
             }
         }
     }

@@ -27,7 +27,8 @@ public:
                  Lock(app);
                  Settle();
                  const auto modal = app.Navigator().pages(App::Framework::Navigator::ModalStack);
-                 if (auto* lock = modal.isEmpty() ? nullptr : qobject_cast<App::Shell::LockPageViewModel*>(modal.back())) {
+                 if (auto* lock =
+                         modal.isEmpty() ? nullptr : qobject_cast<App::Shell::LockPageViewModel*>(modal.back())) {
                      Core::Async::WaitFor(lock->TryUnlockAsync(QStringLiteral("wrong")));
                  }
              }},
@@ -35,8 +36,9 @@ public:
              [](auto& app) {
                  // Left unanswered on purpose: the window closes with it open.
                  auto question = app.shell->Dialogs()->ConfirmAsync(
-                     QStringLiteral("Delete endpoint?"), QStringLiteral("\"nas\" and its pinned host key will be removed."),
-                     QStringLiteral("Delete"), QStringLiteral("Keep"));
+                     QStringLiteral("Delete endpoint?"),
+                     QStringLiteral("\"nas\" and its pinned host key will be removed."), QStringLiteral("Delete"),
+                     QStringLiteral("Keep"));
                  Q_UNUSED(question);
              }},
             {QStringLiteral("privacy-cover"),

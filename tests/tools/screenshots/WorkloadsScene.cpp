@@ -25,7 +25,8 @@ public:
              [](auto& app) {
                  app.shell->Routes().OpenDockerContainer(
                      Demo(Core::Endpoints::EndpointType::Ssh, QStringLiteral("docker01")),
-                     QString::fromLatin1(Core::Docker::DockerDemoData::FirstContainerId), QStringLiteral("docker-host"));
+                     QString::fromLatin1(Core::Docker::DockerDemoData::FirstContainerId),
+                     QStringLiteral("docker-host"));
                  Wait(300);
                  if (auto* page = qobject_cast<App::Pages::DockerContainerViewModel*>(app.Navigator().ShownPage())) {
                      page->loadLogs();
@@ -34,14 +35,15 @@ public:
              }},
             {QStringLiteral("iis-site"),
              [](auto& app) {
-                 app.shell->Routes().OpenIisSite(Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("web01")),
-                                                 QStringLiteral("Intranet"));
+                 app.shell->Routes().OpenIisSite(
+                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("web01")),
+                     QStringLiteral("Intranet"));
                  Wait(300);
              }},
             {QStringLiteral("hyperv-vm"),
              [](auto& app) {
-                 app.shell->Routes().OpenHyperVVm(Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")),
-                                                  QStringLiteral("SQL01"));
+                 app.shell->Routes().OpenHyperVVm(
+                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
                  Wait(300);
              }},
         };
