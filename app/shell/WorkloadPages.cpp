@@ -23,7 +23,7 @@ std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoint
 }
 
 std::unique_ptr<Pages::EsxiVmViewModel> WorkloadPages::EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId,
-                                                             QString vmName)
+                                                              QString vmName)
 {
     return std::make_unique<Pages::EsxiVmViewModel>(
         std::move(host), vmId, std::move(vmName),

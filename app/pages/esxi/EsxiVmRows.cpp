@@ -59,8 +59,7 @@ Controls::UsageSample UsageOf(const Core::Esxi::EsxiGuestSummary& vm,
         }
     }
     if (vm.MemoryConfiguredMb > 0) {
-        sample.RamPercent =
-            Percent(static_cast<double>(vm.MemoryUsedMb), static_cast<double>(vm.MemoryConfiguredMb));
+        sample.RamPercent = Percent(static_cast<double>(vm.MemoryUsedMb), static_cast<double>(vm.MemoryConfiguredMb));
     }
     return sample;
 }

@@ -55,14 +55,10 @@ QString Caption(EsxiGuestAction action)
 
 } // namespace
 
-EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName,
-                                 Services services, std::chrono::milliseconds settleDelay)
-    : m_host(std::move(host)),
-      m_vmId(vmId),
-      m_vmName(std::move(vmName)),
-      m_services(services),
-      m_actions(services.Dialogs, this, settleDelay),
-      m_disks(EsxiVmRows::DiskRowViewModel::Roles()),
+EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName, Services services,
+                                 std::chrono::milliseconds settleDelay)
+    : m_host(std::move(host)), m_vmId(vmId), m_vmName(std::move(vmName)), m_services(services),
+      m_actions(services.Dialogs, this, settleDelay), m_disks(EsxiVmRows::DiskRowViewModel::Roles()),
       m_networkAdapters(EsxiVmRows::NetworkAdapterRowViewModel::Roles()),
       m_cdromDrives(EsxiVmRows::CdromRowViewModel::Roles())
 {
@@ -140,8 +136,8 @@ void EsxiVmViewModel::ShowVm(const EsxiGuestSummary& vm, const std::optional<Esx
     }
     m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
     m_cpuText = running ? Controls::DisplayFormat::ByteRateNumber(vm.CpuUsageMhz) + MhzSuffix : Missing();
-    m_memoryText = vm.MemoryConfiguredMb > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryConfiguredMb * 1048576)
-                                             : Missing();
+    m_memoryText =
+        vm.MemoryConfiguredMb > 0 ? Controls::DisplayFormat::BytesAdaptive(vm.MemoryConfiguredMb * 1048576) : Missing();
     m_uptimeText = running && vm.UptimeSeconds > 0 ? UptimeOf(vm.UptimeSeconds) : Missing();
     m_actions.FollowState(running);
     Q_EMIT displayChanged();
@@ -172,8 +168,8 @@ void EsxiVmViewModel::ShowHardware(const Core::Esxi::EsxiVmHardwareSummary& hard
     } else if (!hardware.ToolsVersion) {
         m_toolsText = EsxiVmRows::FriendlyToolsType(*hardware.ToolsInstallType);
     } else {
-        m_toolsText =
-            Text("esxiVm.toolsFormat", {EsxiVmRows::FriendlyToolsType(*hardware.ToolsInstallType), *hardware.ToolsVersion});
+        m_toolsText = Text("esxiVm.toolsFormat",
+                           {EsxiVmRows::FriendlyToolsType(*hardware.ToolsInstallType), *hardware.ToolsVersion});
     }
     m_vcpuText = hardware.NumCpu > 0 ? QString::number(hardware.NumCpu) + VcpuSuffix : Missing();
     m_configuredMemoryText = hardware.MemoryMb > 0
@@ -286,7 +282,7 @@ QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
     }
     if (!probe.FingerprintSha256) {
         const auto kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Framework::Outcome::TimedOut
-                                                                               : Framework::Outcome::Unreachable;
+                                                                              : Framework::Outcome::Unreachable;
         const auto view = Framework::Failures::Describe({kind, probe.ErrorMessage.value_or(QString())});
         co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), Text("esxiVm.probeFailed", {view.Text}),
                                                Text("common.ok"), guard.Token());
@@ -306,8 +302,7 @@ QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
     if (!guard) {
         co_return false;
     }
-    qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)")
-                                               .arg(presented);
+    qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(presented);
     co_return true;
 }
 

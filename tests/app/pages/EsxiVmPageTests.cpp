@@ -78,8 +78,8 @@ public:
         auto answer = Stats;
         co_return answer;
     }
-    Core::Monitoring::PollTask<QList<Core::Esxi::EsxiDatastoreSummary>>
-    GetDatastoresAsync(EndpointConfig, Core::Async::CancellationToken) override
+    Core::Monitoring::PollTask<QList<Core::Esxi::EsxiDatastoreSummary>> GetDatastoresAsync(
+        EndpointConfig, Core::Async::CancellationToken) override
     {
         co_return Refused<QList<Core::Esxi::EsxiDatastoreSummary>>(QStringLiteral("not asked"));
     }
@@ -91,13 +91,13 @@ public:
         auto answer = Guests;
         co_return answer;
     }
-    Core::Monitoring::PollTask<Core::Esxi::EsxiNetworkingSummary>
-    GetNetworkingAsync(EndpointConfig, Core::Async::CancellationToken) override
+    Core::Monitoring::PollTask<Core::Esxi::EsxiNetworkingSummary> GetNetworkingAsync(
+        EndpointConfig, Core::Async::CancellationToken) override
     {
         co_return Refused<Core::Esxi::EsxiNetworkingSummary>(QStringLiteral("not asked"));
     }
-    Core::Monitoring::PollTask<EsxiVmHardwareSummary>
-    GetVmHardwareAsync(EndpointConfig, std::int32_t vmId, Core::Async::CancellationToken token) override
+    Core::Monitoring::PollTask<EsxiVmHardwareSummary> GetVmHardwareAsync(EndpointConfig, std::int32_t vmId,
+                                                                         Core::Async::CancellationToken token) override
     {
         Calls.append(QStringLiteral("hardware:%1").arg(vmId));
         co_await Loads.PassAsync(token);
@@ -136,8 +136,8 @@ public:
         auto answer = Probe;
         co_return answer;
     }
-    QCoro::Task<Core::Esxi::EsxiWebMksTicketResult>
-    AcquireWebMksTicketAsync(EndpointConfig, std::int32_t, QString, Core::Async::CancellationToken) override
+    QCoro::Task<Core::Esxi::EsxiWebMksTicketResult> AcquireWebMksTicketAsync(EndpointConfig, std::int32_t, QString,
+                                                                             Core::Async::CancellationToken) override
     {
         co_return Core::Esxi::EsxiWebMksTicketResult::Failed(QStringLiteral("not asked"));
     }
@@ -241,8 +241,9 @@ TEST(EsxiVmRowsTest, ToolsNamesAndDeviceRows)
 
     const auto disk = Rows::DiskRowViewModel::From({QStringLiteral("Hard disk 1"), 0, std::nullopt});
     EXPECT_EQ(disk.SizeText, QStringLiteral("0.0 MB"));
-    const auto adapter = Rows::NetworkAdapterRowViewModel::From(
-        {QStringLiteral("Network adapter 1"), QStringLiteral("VM Network"), QStringLiteral("00:0c:29:00:00:01"), false});
+    const auto adapter =
+        Rows::NetworkAdapterRowViewModel::From({QStringLiteral("Network adapter 1"), QStringLiteral("VM Network"),
+                                                QStringLiteral("00:0c:29:00:00:01"), false});
     EXPECT_EQ(adapter.StateText, QStringLiteral("Disconnected"));
     EXPECT_EQ(adapter.StateTone, Tone::Neutral);
     EXPECT_EQ(adapter.PortGroup, QStringLiteral("VM Network"));
@@ -399,8 +400,8 @@ TEST(EsxiVmPageTest, HardwareIsReadOnAppearing)
     bed.Navigator->SetWindowShown(false);
     bed.Navigator->SetWindowShown(true);
     ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.Esxi.Count(QStringLiteral("hardware:7")) == 2; }));
-    for (const auto& text : {page.GuestOsText(), page.ToolsText(), page.VcpuText(), page.ConfiguredMemoryText(),
-                             page.VideoMemoryText()}) {
+    for (const auto& text :
+         {page.GuestOsText(), page.ToolsText(), page.VcpuText(), page.ConfiguredMemoryText(), page.VideoMemoryText()}) {
         EXPECT_EQ(text, QStringLiteral("\u2014"));
     }
     EXPECT_FALSE(page.VmPathShown());

@@ -30,10 +30,10 @@ const QByteArray Listing = "Vmid   Name    File                        Guest OS 
 
 QByteArray Summary(const char* powerState)
 {
-    return QByteArray("Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n      powerState = \"")
-        + powerState
-        + "\",\n   },\n   config = (vim.vm.Summary.ConfigSummary) {\n      name = \"web01\",\n"
-          "      memorySizeMB = 4096,\n      numCpu = 2,\n   },\n}\n";
+    return QByteArray("Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n      powerState = \"") +
+           powerState +
+           "\",\n   },\n   config = (vim.vm.Summary.ConfigSummary) {\n      name = \"web01\",\n"
+           "      memorySizeMB = 4096,\n      numCpu = 2,\n   },\n}\n";
 }
 
 class EsxiVmPeerTest : public Tests::WorkloadServiceTest {
@@ -135,7 +135,8 @@ TEST_F(EsxiVmPeerTest, AFailingCommandShowsTheHostsWords)
     ASSERT_TRUE(Eventually([&] { return PowerOns() == 1; }));
     ASSERT_TRUE(Settled(page));
     EXPECT_EQ(page.Actions()->StatusTone(), Tone::Danger);
-    EXPECT_TRUE(page.Actions()->StatusText().contains(QStringLiteral("vim.fault.InvalidPowerState: already powered on")))
+    EXPECT_TRUE(
+        page.Actions()->StatusText().contains(QStringLiteral("vim.fault.InvalidPowerState: already powered on")))
         << page.Actions()->StatusText().toStdString();
 }
 

@@ -25,8 +25,8 @@ TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* state = app.Item("powerStateLabel");
         auto* guestOs = app.Item("guestOsLabel");
-        return state && guestOs && !state->property("text").toString().isEmpty()
-            && !guestOs->property("text").toString().isEmpty();
+        return state && guestOs && !state->property("text").toString().isEmpty() &&
+               !guestOs->property("text").toString().isEmpty();
     }));
     for (const char* name : {"cpuUsageLabel", "memoryLabel", "uptimeLabel", "toolsLabel", "vcpuLabel", "usageChart",
                              "usageCollectingLabel", "disksStack", "startButton", "shutdownButton", "stopButton",
