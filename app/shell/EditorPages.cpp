@@ -65,4 +65,19 @@ std::unique_ptr<CredentialEditorViewModel> EditorPages::QuickIdentity(Credential
     return CredentialEditorViewModel::QuickIdentity(Credentials(), std::move(onSaved));
 }
 
+Pages::OpenGuestCredentialEditor EditorPages::GuestCredentialEditor()
+{
+    return [this](Pages::GuestCredentialKind kind, std::function<void(Pages::GuestCredential)> onSaved) {
+        const CredentialKind editorKind =
+            kind == Pages::GuestCredentialKind::SshKey ? CredentialKind::SshKey : CredentialKind::Identity;
+        m_navigator.Push(CredentialEditor(editorKind, std::nullopt, [onSaved](SavedCredential credential) {
+            if (const auto* key = std::get_if<Core::Credentials::SshKeyCredential>(&credential)) {
+                onSaved(*key);
+            } else if (const auto* identity = std::get_if<Core::Credentials::IdentityCredential>(&credential)) {
+                onSaved(*identity);
+            }
+        }));
+    };
+}
+
 } // namespace Tollgard::App::Shell

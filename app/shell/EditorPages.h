@@ -3,6 +3,7 @@
 #include "app/pages/editors/CredentialEditorViewModel.h"
 #include "app/pages/editors/CredentialManagerViewModel.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/pages/parts/GuestSshPanelViewModel.h"
 
 #include <memory>
 
@@ -28,6 +29,8 @@ public:
         Pages::Editors::CredentialEditorViewModel::OnSaved onSaved);
 
     Pages::Editors::CredentialServices Credentials();
+    // The add-new entries of a guest SSH panel's credential pickers.
+    Pages::OpenGuestCredentialEditor GuestCredentialEditor();
 
 private:
     AppServices& m_services;

@@ -4,6 +4,7 @@
 #include "app/framework/Navigator.h"
 #include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
 #include "core/proxmox/PbsService.h"
@@ -77,20 +78,6 @@ std::int32_t ParsePort(const QString& text)
         return 22;
     }
     return static_cast<std::int32_t>(std::min<qlonglong>(value, std::numeric_limits<std::int32_t>::max()));
-}
-
-template<class T>
-std::optional<T> FindById(const QList<T>& list, const std::optional<QUuid>& id)
-{
-    if (!id) {
-        return std::nullopt;
-    }
-    for (const auto& item : list) {
-        if (item.Id == *id) {
-            return item;
-        }
-    }
-    return std::nullopt;
 }
 
 // A trust store that holds one certificate for the one call it serves.

@@ -5,6 +5,7 @@
 #include "app/pages/detail/EndpointDetailViewModel.h"
 #include "app/pages/detail/HostSectionsViewModel.h"
 #include "app/shell/AppServices.h"
+#include "core/async/WaitFor.h"
 #include "tests/app/pages/DashboardFakes.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/InMemorySecureStorage.h"

@@ -1,0 +1,707 @@
+#include "app/pages/parts/GuestSshPanelViewModel.h"
+
+#include "app/framework/AppLog.h"
+#include "app/framework/Failure.h"
+#include "app/framework/PageViewModel.h"
+#include "app/framework/TrustPrompt.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/parts/CredentialLookup.h"
+#include "app/pages/parts/HostRows.h"
+#include "core/ssh/SshKeyGenerator.h"
+#include "core/ssh/SshUrlParser.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace Tollgard::App::Pages {
+
+using Core::Credentials::IdentityCredential;
+using Core::Credentials::SshKeyCredential;
+using Core::Endpoints::AuthMethod;
+using Core::Endpoints::EndpointConfig;
+using Core::Ssh::SshAuthProbeStatus;
+using Core::Ssh::SshUrlParser;
+using Localization::Text;
+using Theme::Tone;
+
+namespace {
+
+// The method picker's entries, in order.
+constexpr AuthMethod Methods[] = {AuthMethod::SshKey, AuthMethod::Identity};
+
+constexpr std::int32_t DefaultSshPort = 22;
+
+// The picker's entries: the credentials' names, then the add-new entry.
+template<class T>
+QStringList PickerItems(const QList<T>& list)
+{
+    QStringList items;
+    for (const auto& credential : list) {
+        items.append(credential.Name);
+    }
+    items.append(Text("editor.picker.addNew"));
+    return items;
+}
+
+// The position of the credential to select: the one with the id, else the
+// first (a stored connection whose credential is gone falls back to it);
+// -1 for an empty list.
+template<class T>
+int PositionOf(const QList<T>& list, const std::optional<QUuid>& select)
+{
+    if (select) {
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).Id == *select) {
+                return i;
+            }
+        }
+    }
+    return list.isEmpty() ? -1 : 0;
+}
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// Clears a running flag when its action ends by any way, unless the page
+// was hidden meanwhile (hiding cleared it already, and a newer action of a
+// page shown again may hold it by now).
+struct ClearOnExit {
+    Framework::Guard Guard;
+    std::function<void()> Clear;
+    ~ClearOnExit()
+    {
+        if (Guard) {
+            Clear();
+        }
+    }
+};
+
+} // namespace
+
+GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, const Framework::Lifetime& lifetime,
+                                               GuestSshPanelServices services, std::unique_ptr<GuestSshTarget> target,
+                                               QObject* parent)
+    : QObject(parent), m_page(page), m_services(std::move(services)), m_target(std::move(target)), m_lifetime(lifetime),
+      m_loads(lifetime), m_actions(lifetime), m_polls(lifetime),
+      m_containers(new RowListModel(HostRows::ContainerCardViewModel::Roles(), this))
+{
+    connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
+}
+
+GuestSshPanelViewModel::~GuestSshPanelViewModel() = default;
+
+void GuestSshPanelViewModel::OnShownChanged()
+{
+    if (m_page.IsShown()) {
+        if (!m_loaded) {
+            m_page.Run(LoadAsync());
+        }
+        return;
+    }
+    // Nothing that runs now may land on a page nobody sees: its buttons come
+    // back enabled, and a load that did not finish starts again when the page
+    // is shown again.
+    m_loads.Invalidate();
+    m_actions.Invalidate();
+    m_polls.Invalidate();
+    if (m_testing) {
+        SetTestStatus({}, Tone::None);
+    }
+    SetTesting(false);
+    SetSaving(false);
+    SetRemoving(false);
+}
+
+QStringList GuestSshPanelViewModel::MethodLabels() const
+{
+    return {Text("editor.method.sshKey"), Text("editor.method.identity")};
+}
+
+void GuestSshPanelViewModel::SetHost(const QString& host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT formChanged();
+    }
+}
+
+void GuestSshPanelViewModel::SetUsername(const QString& username)
+{
+    if (username != m_username) {
+        m_username = username;
+        Q_EMIT formChanged();
+    }
+}
+
+void GuestSshPanelViewModel::SetMethodIndex(int index)
+{
+    const int clamped = index == 1 ? 1 : 0;
+    if (clamped != m_methodIndex) {
+        m_methodIndex = clamped;
+        Q_EMIT formChanged();
+    }
+}
+
+// A demonstration guest's pickers stay empty: nothing is read for it.
+QStringList GuestSshPanelViewModel::SshKeyItems() const
+{
+    return m_loaded && !m_demoEndpoint ? PickerItems(m_sshKeys) : QStringList();
+}
+
+QStringList GuestSshPanelViewModel::IdentityItems() const
+{
+    return m_loaded && !m_demoEndpoint ? PickerItems(m_identities) : QStringList();
+}
+
+AuthMethod GuestSshPanelViewModel::SelectedMethod() const { return Methods[m_methodIndex]; }
+
+std::optional<EndpointConfig> GuestSshPanelViewModel::ConnectionEndpoint() const
+{
+    if (m_demoEndpoint) {
+        return m_demoEndpoint;
+    }
+    if (m_connection) {
+        return m_target->EndpointOf(*m_connection);
+    }
+    return std::nullopt;
+}
+
+void GuestSshPanelViewModel::SuggestHost(const QString& address)
+{
+    if (!m_connection && m_host.isEmpty() && !address.isEmpty()) {
+        SetHost(address);
+    }
+}
+
+void GuestSshPanelViewModel::RefreshSshKeyPicker(std::optional<QUuid> select)
+{
+    ApplySshKeySelection(PositionOf(m_sshKeys, select));
+}
+
+void GuestSshPanelViewModel::ApplySshKeySelection(int index)
+{
+    m_sshKeyIndex = index;
+    if (index >= 0 && index < m_sshKeys.size()) {
+        const SshKeyCredential& key = m_sshKeys.at(index);
+        m_selectedSshKey = key.Id;
+        m_publicKey = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh;
+    } else {
+        m_selectedSshKey.reset();
+        m_publicKey.clear();
+    }
+    Q_EMIT credentialsChanged();
+}
+
+void GuestSshPanelViewModel::RefreshIdentityPicker(std::optional<QUuid> select)
+{
+    m_identityIndex = PositionOf(m_identities, select);
+    m_selectedIdentity = m_identityIndex >= 0 ? std::optional(m_identities.at(m_identityIndex).Id) : std::nullopt;
+    Q_EMIT credentialsChanged();
+}
+
+void GuestSshPanelViewModel::pickSshKey(int index)
+{
+    if (index < 0) {
+        return;
+    }
+    if (index < m_sshKeys.size()) {
+        ApplySshKeySelection(index);
+        return;
+    }
+    if (index == m_sshKeys.size() && m_services.OpenEditor) {
+        // The picker shows the add-new entry while the chosen key stays in use
+        // until the editor saves another.
+        m_sshKeyIndex = index;
+        Q_EMIT credentialsChanged();
+        QPointer<GuestSshPanelViewModel> self(this);
+        m_services.OpenEditor(GuestCredentialKind::SshKey, [self](GuestCredential credential) {
+            if (self) {
+                self->OnCredentialSaved(credential);
+            }
+        });
+    }
+}
+
+void GuestSshPanelViewModel::pickIdentity(int index)
+{
+    if (index < 0) {
+        return;
+    }
+    if (index < m_identities.size()) {
+        m_identityIndex = index;
+        m_selectedIdentity = m_identities.at(index).Id;
+        Q_EMIT credentialsChanged();
+        return;
+    }
+    if (index == m_identities.size() && m_services.OpenEditor) {
+        m_identityIndex = index;
+        Q_EMIT credentialsChanged();
+        QPointer<GuestSshPanelViewModel> self(this);
+        m_services.OpenEditor(GuestCredentialKind::Identity, [self](GuestCredential credential) {
+            if (self) {
+                self->OnCredentialSaved(credential);
+            }
+        });
+    }
+}
+
+void GuestSshPanelViewModel::OnCredentialSaved(const GuestCredential& credential)
+{
+    if (m_page.IsClosed()) {
+        return;
+    }
+    if (const auto* key = std::get_if<SshKeyCredential>(&credential)) {
+        m_sshKeys.append(*key);
+        RefreshSshKeyPicker(key->Id);
+    } else if (const auto* identity = std::get_if<IdentityCredential>(&credential)) {
+        m_identities.append(*identity);
+        RefreshIdentityPicker(identity->Id);
+    }
+}
+
+void GuestSshPanelViewModel::copyPublicKey()
+{
+    if (m_publicKey.isEmpty()) {
+        return;
+    }
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(m_publicKey);
+    }
+}
+
+void GuestSshPanelViewModel::ShowSetup(bool setup)
+{
+    if (setup != m_setupShown) {
+        m_setupShown = setup;
+    }
+    Q_EMIT sectionChanged();
+}
+
+void GuestSshPanelViewModel::editSettings() { ShowSetup(true); }
+
+void GuestSshPanelViewModel::SetTestStatus(const QString& text, Tone tone)
+{
+    m_testStatusText = text;
+    m_testStatusTone = text.isEmpty() ? Tone::None : tone;
+    Q_EMIT testStatusChanged();
+}
+
+void GuestSshPanelViewModel::SetContainersStatus(const QString& text, Tone tone)
+{
+    m_containersStatusText = text;
+    m_containersStatusTone = text.isEmpty() ? Tone::None : tone;
+    Q_EMIT containersChanged();
+}
+
+void GuestSshPanelViewModel::SetTesting(bool testing)
+{
+    if (testing != m_testing) {
+        m_testing = testing;
+        Q_EMIT busyChanged();
+    }
+}
+
+void GuestSshPanelViewModel::SetSaving(bool saving)
+{
+    if (saving != m_saving) {
+        m_saving = saving;
+        Q_EMIT busyChanged();
+    }
+}
+
+void GuestSshPanelViewModel::SetRemoving(bool removing)
+{
+    if (removing != m_removing) {
+        m_removing = removing;
+        Q_EMIT busyChanged();
+    }
+}
+
+QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
+{
+    auto guard = m_loads.Next();
+    if (m_target->IsDemo()) {
+        m_demoEndpoint = m_target->DemoEndpoint();
+        m_loaded = true;
+        ShowSetup(false);
+        Q_EMIT credentialsChanged();
+        Q_EMIT connectionChanged();
+        co_await PollContainersAsync();
+        co_return;
+    }
+    auto identities = co_await m_services.Credentials.GetIdentitiesAsync();
+    if (!guard) {
+        co_return;
+    }
+    auto sshKeys = co_await m_services.Credentials.GetSshKeysAsync();
+    if (!guard) {
+        co_return;
+    }
+    auto connection = co_await m_target->LoadAsync();
+    if (!guard) {
+        co_return;
+    }
+    std::optional<QString> pin;
+    if (connection) {
+        const QUuid id = connection->Id;
+        pin = co_await m_services.HostKeys.GetFingerprintAsync(id);
+        if (!guard) {
+            co_return;
+        }
+    }
+    // Everything read: applied at once, so a load dropped midway leaves the
+    // form as it was.
+    m_identities = identities;
+    m_sshKeys = sshKeys;
+    m_connection = connection;
+    m_loaded = true;
+    const bool identity = connection && connection->Method == AuthMethod::Identity;
+    const bool sshKey = connection && connection->Method == AuthMethod::SshKey;
+    m_methodIndex = identity ? 1 : 0;
+    RefreshSshKeyPicker(sshKey ? std::optional(connection->CredentialId) : std::nullopt);
+    RefreshIdentityPicker(identity ? std::optional(connection->CredentialId) : std::nullopt);
+    if (!connection) {
+        Q_EMIT formChanged();
+        ShowSetup(true);
+        co_return;
+    }
+    m_host = connection->IpAddress;
+    m_username = connection->Username.value_or(QString());
+    m_storedPin = pin;
+    // A stored connection with its pin counts as tested, for exactly what
+    // it stores.
+    const auto hostPort = SshUrlParser::ParseHostPort(connection->IpAddress.trimmed(), DefaultSshPort);
+    m_tested = {pin, false,
+                TestedTarget{hostPort.Host, hostPort.Port, connection->Method, connection->CredentialId,
+                             sshKey ? std::optional(m_username.trimmed()) : std::nullopt}};
+    Q_EMIT formChanged();
+    ShowSetup(false);
+    Q_EMIT connectionChanged();
+    co_await PollContainersAsync();
+}
+
+std::optional<GuestSshPanelViewModel::TestedTarget> GuestSshPanelViewModel::FormTarget() const
+{
+    const auto hostPort = SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
+    const AuthMethod method = SelectedMethod();
+    if (method == AuthMethod::SshKey) {
+        if (!m_selectedSshKey) {
+            return std::nullopt;
+        }
+        return TestedTarget{hostPort.Host, hostPort.Port, method, *m_selectedSshKey, m_username.trimmed()};
+    }
+    if (!m_selectedIdentity) {
+        return std::nullopt;
+    }
+    return TestedTarget{hostPort.Host, hostPort.Port, method, *m_selectedIdentity, std::nullopt};
+}
+
+void GuestSshPanelViewModel::test() { m_page.Run(TestAsync()); }
+
+QCoro::Task<> GuestSshPanelViewModel::TestAsync()
+{
+    if (m_testing) {
+        co_return;
+    }
+    if (IsBlank(m_host)) {
+        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+        co_return;
+    }
+    std::optional<SshKeyCredential> key;
+    std::optional<IdentityCredential> identity;
+    if (SelectedMethod() == AuthMethod::SshKey) {
+        if (IsBlank(m_username)) {
+            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            co_return;
+        }
+        key = FindById(m_sshKeys, m_selectedSshKey);
+        if (!key) {
+            SetTestStatus(Text("guestSsh.sshKeyNotFound"), Tone::Danger);
+            co_return;
+        }
+    } else {
+        identity = FindById(m_identities, m_selectedIdentity);
+        if (!identity) {
+            SetTestStatus(Text("guestSsh.identityNotFound"), Tone::Danger);
+            co_return;
+        }
+    }
+    const auto target = FormTarget();
+    if (!target) {
+        co_return;
+    }
+    auto guard = m_actions.Current();
+    SetTesting(true);
+    SetTestStatus(Text("editor.test.inProgress"), Tone::Neutral);
+    ClearOnExit clear{guard, [this] { SetTesting(false); }};
+    co_await RunTestAsync(guard, *target, key, identity);
+}
+
+QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, TestedTarget target,
+                                                   std::optional<SshKeyCredential> key,
+                                                   std::optional<IdentityCredential> identity)
+{
+    const QString username = key ? target.Username.value_or(QString()) : identity->Username;
+    // The host key first, with no credential: a guest whose key differs from
+    // the pin gets none unless the user confirms the new key.
+    auto probe =
+        co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (!probe.FingerprintSha256) {
+        m_tested = {std::nullopt, true, target};
+        SetTestStatus(Text("guestSsh.connectionFailed", {probe.ErrorMessage.value_or(QString())}), Tone::Danger);
+        co_return;
+    }
+    const QString seen = *probe.FingerprintSha256;
+    if (m_storedPin && *m_storedPin != seen) {
+        Framework::TrustPrompt prompt(m_services.Dialogs);
+        const auto answer = co_await prompt.AskAsync({m_storedPin, seen}, guard.Token());
+        if (!guard) {
+            co_return;
+        }
+        if (answer != Framework::TrustAnswer::Trust) {
+            qCInfo(appLog) << "guest SSH panel: changed host key not confirmed, nothing sent";
+            m_tested = {std::nullopt, true, target};
+            SetTestStatus(Text("guestSsh.keyNotConfirmed", {seen}), Tone::Warning);
+            co_return;
+        }
+    }
+    // Held to the key just seen (or confirmed): a server that shows another
+    // key by now is left before the credential is sent.
+    const std::optional<QString> expected = seen;
+    Core::Ssh::SshHostProbeResult result;
+    if (key) {
+        result = co_await m_services.HostKeyProbe.ProbeWithSshKeyAsync(target.Host, target.Port, username, *key,
+                                                                       expected, guard.Token());
+    } else {
+        const QString password = identity->Password;
+        result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(target.Host, target.Port, username, password,
+                                                                         expected, guard.Token());
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
+        m_tested = {std::nullopt, true, target};
+        SetTestStatus(Text("guestSsh.keyNotConfirmed", {*result.FingerprintSha256}), Tone::Warning);
+        co_return;
+    }
+    m_tested = {result.FingerprintSha256, result.Status != SshAuthProbeStatus::Authenticated, target};
+    switch (result.Status) {
+    case SshAuthProbeStatus::Authenticated:
+        SetTestStatus(Text("guestSsh.loggedIn", {seen}), Tone::Success);
+        break;
+    case SshAuthProbeStatus::AuthenticationFailed:
+        SetTestStatus(Text("guestSsh.loginRefused", {seen}), Tone::Warning);
+        break;
+    default:
+        m_tested.Fingerprint.reset();
+        SetTestStatus(Text("guestSsh.connectionFailed", {result.ErrorMessage.value_or(QString())}), Tone::Danger);
+        break;
+    }
+}
+
+void GuestSshPanelViewModel::save() { m_page.Run(SaveAsync()); }
+
+QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
+{
+    if (Busy() || m_demoEndpoint) {
+        co_return;
+    }
+    if (IsBlank(m_host)) {
+        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+        co_return;
+    }
+    const AuthMethod method = SelectedMethod();
+    if (method == AuthMethod::SshKey) {
+        if (IsBlank(m_username)) {
+            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            co_return;
+        }
+        if (!m_selectedSshKey) {
+            SetTestStatus(Text("guestSsh.sshKeyNotChosen"), Tone::Danger);
+            co_return;
+        }
+    } else if (!m_selectedIdentity) {
+        SetTestStatus(Text("guestSsh.identityNotChosen"), Tone::Danger);
+        co_return;
+    }
+    // The fingerprint pinned is only ever the one seen at the target that
+    // was tested: a form changed since needs a new test.
+    const auto target = FormTarget();
+    if (!m_tested.Fingerprint || !target || m_tested.Target != *target) {
+        SetTestStatus(Text("guestSsh.notTested"), Tone::Danger);
+        co_return;
+    }
+    if (m_tested.Failed) {
+        SetTestStatus(Text("guestSsh.testFailed"), Tone::Danger);
+        co_return;
+    }
+    GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
+                                  target->CredentialId, method == AuthMethod::SshKey ? target->Username : std::nullopt};
+    const QString fingerprint = *m_tested.Fingerprint;
+    const std::optional<QString> previousPin = m_connection ? m_storedPin : std::nullopt;
+
+    auto guard = m_actions.Current();
+    SetSaving(true);
+    ClearOnExit clear{guard, [this] { SetSaving(false); }};
+    // The pin first: a connection is never stored without the key it must
+    // present, so a failed pin write leaves no connection that takes any key.
+    std::exception_ptr failure;
+    try {
+        const QUuid id = connection.Id;
+        co_await m_services.HostKeys.SaveFingerprintAsync(id, fingerprint);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_page.IsClosed()) {
+        co_return;
+    }
+    if (failure) {
+        SetTestStatus(Text("guestSsh.saveFailed",
+                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
+                      Tone::Danger);
+        co_return;
+    }
+    if (!guard) {
+        // Hidden before the connection was written: the pin alone changes
+        // nothing, and the form keeps its tested state for a later Save.
+        co_return;
+    }
+    try {
+        co_await m_target->SaveAsync(connection);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (previousPin && *previousPin != fingerprint) {
+            // The stored connection is unchanged: so is the key it accepts.
+            try {
+                const QUuid id = connection.Id;
+                const QString pin = *previousPin;
+                co_await m_services.HostKeys.SaveFingerprintAsync(id, pin);
+            } catch (...) {
+                qCWarning(appLog) << "guest SSH panel: the earlier pin could not be restored";
+            }
+        }
+        if (!m_page.IsClosed()) {
+            SetTestStatus(Text("guestSsh.saveFailed",
+                               {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
+                          Tone::Danger);
+        }
+        co_return;
+    }
+    if (m_page.IsClosed()) {
+        co_return;
+    }
+    m_connection = connection;
+    m_storedPin = fingerprint;
+    ShowSetup(false);
+    Q_EMIT connectionChanged();
+    if (guard) {
+        co_await PollContainersAsync();
+    }
+}
+
+void GuestSshPanelViewModel::remove() { m_page.Run(RemoveAsync()); }
+
+QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
+{
+    if (Busy() || !m_connection) {
+        co_return;
+    }
+    auto guard = m_actions.Current();
+    SetRemoving(true);
+    ClearOnExit clear{guard, [this] { SetRemoving(false); }};
+    const bool accepted = co_await m_services.Dialogs.ConfirmAsync(
+        Text("guestSsh.removeTitle"), Text("guestSsh.removeMessage"), Text("guestSsh.removeAccept"),
+        Text("common.cancel"), true, guard.Token());
+    if (!guard || !accepted) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_target->DeleteAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_page.IsClosed()) {
+        co_return;
+    }
+    if (failure) {
+        SetTestStatus(Text("guestSsh.removeFailed",
+                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
+                      Tone::Danger);
+        co_return;
+    }
+    // The pin of the removed connection stays: the store keeps pins, and a
+    // later Save makes a new id with a pin of its own.
+    m_connection.reset();
+    m_storedPin.reset();
+    m_tested = {};
+    ResetForm();
+    ShowSetup(true);
+    Q_EMIT connectionChanged();
+}
+
+void GuestSshPanelViewModel::ResetForm()
+{
+    m_host.clear();
+    m_username.clear();
+    m_methodIndex = 0;
+    SetTestStatus({}, Tone::None);
+    RefreshSshKeyPicker(std::nullopt);
+    RefreshIdentityPicker(std::nullopt);
+    Q_EMIT formChanged();
+}
+
+QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
+{
+    if (!m_services.Docker || !m_page.IsShown()) {
+        co_return;
+    }
+    const auto endpoint = ConnectionEndpoint();
+    if (!endpoint) {
+        co_return;
+    }
+    auto guard = m_polls.Next();
+    auto result = co_await m_services.Docker->GetContainersAsync(*endpoint, guard.Token());
+    if (!guard || !m_page.IsShown()) {
+        co_return;
+    }
+    QList<HostRows::ContainerCardViewModel> cards;
+    const bool listed = result.State == Core::Monitoring::ConnectivityState::Reachable;
+    if (listed) {
+        for (const auto& summary : result.Data) {
+            cards.append(HostRows::ContainerCardViewModel::From(summary));
+        }
+    }
+    m_containerIds.clear();
+    m_containerNames.clear();
+    for (const auto& card : cards) {
+        m_containerIds.append(card.Id);
+        m_containerNames.append(card.Name);
+    }
+    m_containers->Replace(HostRows::ToMaps(cards));
+    if (!listed) {
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
+        SetContainersStatus(view.Text.isEmpty() ? Text("failure.unreachable") : view.Text,
+                            view.Tone == Tone::None ? Tone::Danger : view.Tone);
+    } else if (cards.isEmpty()) {
+        SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
+    } else {
+        SetContainersStatus({}, Tone::None);
+    }
+}
+
+void GuestSshPanelViewModel::openContainer(int index)
+{
+    const auto endpoint = ConnectionEndpoint();
+    if (!endpoint || index < 0 || index >= m_containerIds.size()) {
+        return;
+    }
+    m_services.Routes.OpenDockerContainer(*endpoint, m_containerIds.at(index), m_containerNames.at(index));
+}
+
+} // namespace Tollgard::App::Pages
