@@ -61,6 +61,12 @@ Failure FromException(const std::exception_ptr& error)
     }
 }
 
+QString MessageOf(const std::exception_ptr& error)
+{
+    const auto failure = FromException(error);
+    return failure.Message.isEmpty() ? Describe(failure).Text : failure.Message;
+}
+
 Failure FromConnectivity(ConnectivityState state, const std::optional<QString>& message)
 {
     switch (state) {

@@ -61,6 +61,10 @@ StatusView Describe(const Failure& failure);
 // what() text.
 Failure FromException(const std::exception_ptr& error);
 
+// The text of what was raised, for inside a page's own sentence ("could not
+// be saved: {0}"): its message, or the outcome's general text when it has none.
+QString MessageOf(const std::exception_ptr& error);
+
 Failure FromConnectivity(Core::Monitoring::ConnectivityState state, const std::optional<QString>& message);
 
 template<typename T>

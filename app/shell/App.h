@@ -41,8 +41,8 @@ public:
         Core::Export::ICloudBackupSyncService& CloudSync;
         Core::Security::IBiometricAuthService& Authentication;
     };
-    // Opens the backup page for a file handed over from outside; unset until
-    // the settings pages exist, which leaves such a file pending.
+    // Makes the backup page for a file handed over from outside (the settings
+    // pages' Backup); unset, such a file stays pending.
     using BackupPageFactory = std::function<std::unique_ptr<Framework::PageViewModel>(QByteArray)>;
 
     App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage = {},

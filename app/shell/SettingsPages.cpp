@@ -1,6 +1,8 @@
 #include "app/shell/SettingsPages.h"
 
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/LicencesViewModel.h"
+#include "app/pages/settings/NoIpAccountViewModel.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppShell.h"
 #include "app/theme/ThemeController.h"
@@ -37,26 +39,21 @@ QCoro::Task<bool> SettingsPages::SwitchAppLockAsync(bool enabled, QString passwo
     co_return co_await lockSwitch(enabled, std::move(password));
 }
 
-std::unique_ptr<Framework::PageViewModel> SettingsPages::Backup()
+std::unique_ptr<Framework::PageViewModel> SettingsPages::Backup(std::optional<QByteArray> pendingFile)
 {
-    return NotYetAvailable(QStringLiteral("backup.title"));
+    return std::make_unique<Pages::BackupViewModel>(*m_services.Stores.Backup, *m_services.Stores.Migration, m_dialogs,
+                                                    std::move(pendingFile));
 }
 
 std::unique_ptr<Framework::PageViewModel> SettingsPages::NoIpAccount()
 {
-    return NotYetAvailable(QStringLiteral("noIp.title"));
+    return std::make_unique<Pages::NoIpAccountViewModel>(*m_services.Stores.NoIpCredentials, m_services.DynamicDns,
+                                                         *m_services.Stores.NoIpState);
 }
 
 std::unique_ptr<Framework::PageViewModel> SettingsPages::Licences()
 {
-    return NotYetAvailable(QStringLiteral("licences.title"));
-}
-
-std::unique_ptr<Framework::PageViewModel> SettingsPages::NotYetAvailable(const QString& titleKey)
-{
-    // Until its page lands, a row opens its title and a line saying so.
-    return std::make_unique<Pages::PlaceholderViewModel>(AppShell::SettingsTab, titleKey,
-                                                         QStringLiteral("placeholder.page"), m_routes);
+    return std::make_unique<Pages::LicencesViewModel>();
 }
 
 } // namespace Tollgard::App::Shell

@@ -3,8 +3,11 @@
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/settings/SettingsViewModel.h"
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Tollgard::App::Framework {
 class DialogService;
@@ -24,7 +27,8 @@ public:
     SettingsPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes);
 
     std::unique_ptr<Pages::SettingsViewModel> SettingsTab();
-    std::unique_ptr<Framework::PageViewModel> Backup();
+    // pendingFile: a backup handed to the application from outside.
+    std::unique_ptr<Framework::PageViewModel> Backup(std::optional<QByteArray> pendingFile = std::nullopt);
     std::unique_ptr<Framework::PageViewModel> NoIpAccount();
     std::unique_ptr<Framework::PageViewModel> Licences();
 
@@ -35,7 +39,6 @@ public:
 
 private:
     QCoro::Task<bool> SwitchAppLockAsync(bool enabled, QString password);
-    std::unique_ptr<Framework::PageViewModel> NotYetAvailable(const QString& titleKey);
 
     AppServices& m_services;
     Framework::DialogService& m_dialogs;

@@ -18,8 +18,10 @@ std::unique_ptr<Pages::IisSiteViewModel> WorkloadPages::IisSite(Core::Endpoints:
 
 std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName)
 {
-    return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), std::move(vmName), m_services.HyperV, m_dialogs,
-                                                      m_routes);
+    Pages::HyperVGuestServices guest{m_services.WindowsProcesses, m_services.Iis, m_services.Mssql,
+                                     *m_services.Stores.HyperVGuestSshConfigs};
+    return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), std::move(vmName), m_services.HyperV, guest,
+                                                      m_dialogs, m_routes);
 }
 
 std::unique_ptr<Pages::EsxiVmViewModel> WorkloadPages::EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId,

@@ -45,7 +45,8 @@ int main(int argc, char* argv[])
     Shell::AppShell shell(*services);
     Shell::App application({*services->Stores.Settings, *services->Stores.Migration, *services->Stores.CloudSync,
                             *services->Authentication},
-                           *shell.GetNavigator());
+                           *shell.GetNavigator(),
+                           [&shell](QByteArray file) { return shell.Settings().Backup(std::move(file)); });
     shell.Settings().SetAppLockSwitch(
         [&application](bool enabled, QString password) { return application.SetLockEnabledAsync(enabled, password); });
     Platform::WindowLifecycle lifecycle;

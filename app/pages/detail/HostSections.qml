@@ -13,8 +13,6 @@ Item {
 
     required property HostSectionsViewModel body
     readonly property HostStatsViewModel stats: body.stats
-    // The process table's column widths, shared by its header and rows.
-    readonly property var processColumns: [50, -1, 70, 50, 60]
 
     component SectionTitle: EmphasisLabel {
         font.pixelSize: Theme.fontSizeHeadline
@@ -224,97 +222,12 @@ Item {
                 }
             }
 
-            ColumnLayout {
+            ProcessListSection {
                 objectName: "processesSection"
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
-                visible: root.body.processesVisible
-                spacing: Theme.spacingSmall
-
-                SectionTitle { text: Strings.text("detail.processes.title") }
-
-                RowLayout {
-                    objectName: "processHeader"
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.body.processHeaders
-                        delegate: Label {
-                            required property string modelData
-                            required property int index
-                            objectName: ["processPidHeaderLabel", "processNameHeaderLabel", "processUserHeaderLabel",
-                                         "processCpuHeaderLabel", "processMemHeaderLabel"][index]
-                            Layout.preferredWidth: root.processColumns[index] > 0 ? root.processColumns[index] : -1
-                            Layout.fillWidth: root.processColumns[index] < 0
-                            horizontalAlignment: index >= 3 ? Text.AlignRight : Text.AlignLeft
-                            text: modelData
-                            font.pixelSize: Theme.fontSizeTiny
-                            font.bold: index === root.body.sortColumn
-                            color: Theme.toneColor(Tone.Accent, Theme.isDark)
-                            Accessible.role: Accessible.ColumnHeader
-                            TapHandler { onTapped: root.body.sortBy(index) }
-                        }
-                    }
-                }
-                Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: 1
-                    color: Theme.cardStroke
-                }
-                Repeater {
-                    objectName: "processListStack"
-                    model: root.body.processes
-                    delegate: RowLayout {
-                        id: processRow
-                        required property int index
-                        required property string pid
-                        required property string name
-                        required property string user
-                        required property string cpuText
-                        required property string memText
-                        Layout.fillWidth: true
-                        spacing: 6
-                        TapHandler { onTapped: root.body.openKill(processRow.index) }
-                        Label {
-                            Layout.preferredWidth: 50
-                            text: processRow.pid
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.fontSizeCaption
-                            color: Theme.textPrimary
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            text: processRow.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.fontSizeCaption
-                            color: Theme.textPrimary
-                        }
-                        Label {
-                            Layout.preferredWidth: 70
-                            text: processRow.user
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.fontSizeCaption
-                            color: Theme.textSecondary
-                        }
-                        Label {
-                            Layout.preferredWidth: 50
-                            horizontalAlignment: Text.AlignRight
-                            text: processRow.cpuText
-                            font.pixelSize: Theme.fontSizeCaption
-                            color: Theme.textSecondary
-                        }
-                        Label {
-                            Layout.preferredWidth: 60
-                            horizontalAlignment: Text.AlignRight
-                            text: processRow.memText
-                            font.pixelSize: Theme.fontSizeCaption
-                            color: Theme.textSecondary
-                        }
-                    }
-                }
+                list: root.body.processList
             }
 
             ColumnLayout {
@@ -350,43 +263,12 @@ Item {
                 Repeater {
                     objectName: "iisSiteListStack"
                     model: root.body.iisSites
-                    delegate: Card {
+                    delegate: IisSiteCard {
                         id: siteCard
                         required property int index
-                        required property string name
-                        required property string stateText
-                        required property int stateTone
-                        required property string bindingsText
-                        required property string appPoolText
                         Layout.fillWidth: true
-                        padding: 14
-                        TapHandler { onTapped: root.body.openIisSite(siteCard.index) }
-                        ColumnLayout {
-                            width: parent.width
-                            spacing: 6
-                            RowLayout {
-                                Layout.fillWidth: true
-                                EmphasisLabel {
-                                    Layout.fillWidth: true
-                                    text: name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: Theme.textPrimary
-                                }
-                                Label {
-                                    text: stateText
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Theme.fontSizeCaption
-                                    color: Theme.toneColor(stateTone, Theme.isDark)
-                                }
-                            }
-                            DetailLine {
-                                text: bindingsText
-                                wrapMode: Text.NoWrap
-                                elide: Text.ElideRight
-                            }
-                            DetailLine { text: appPoolText }
-                        }
+                        tappable: true
+                        onTapped: root.body.openIisSite(siteCard.index)
                     }
                 }
             }
@@ -400,44 +282,10 @@ Item {
                 spacing: Theme.spacingSmall
 
                 SectionTitle { text: Strings.text("detail.mssql.title") }
-                Card {
+                DatabaseListCard {
                     Layout.fillWidth: true
-                    padding: 14
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: 10
-                        Repeater {
-                            objectName: "mssqlDatabaseListStack"
-                            model: root.body.databases
-                            delegate: RowLayout {
-                                required property string name
-                                required property string stateText
-                                required property int stateTone
-                                required property string sizeText
-                                Layout.fillWidth: true
-                                spacing: Theme.spacingSmall
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    font.pixelSize: Theme.fontSizeFootnote
-                                    color: Theme.textPrimary
-                                }
-                                Label {
-                                    text: stateText
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Theme.fontSizeCaption
-                                    color: Theme.toneColor(stateTone, Theme.isDark)
-                                }
-                                Label {
-                                    text: sizeText
-                                    font.pixelSize: Theme.fontSizeCaption
-                                    color: Theme.textSecondary
-                                }
-                            }
-                        }
-                    }
+                    rowsName: "mssqlDatabaseListStack"
+                    model: root.body.databases
                 }
             }
 
@@ -505,77 +353,8 @@ Item {
         }
     }
 
-    // Covers the sections while a process id is asked for; only cancel and
-    // a valid confirm close it.
-    Item {
-        objectName: "killProcessOverlay"
+    KillProcessOverlay {
         anchors.fill: parent
-        visible: root.body.killPanelVisible
-        onVisibleChanged: if (visible) pidEntry.forceActiveFocus()
-
-        Rectangle {
-            anchors.fill: parent
-            color: "black"
-            opacity: 0.5
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.AllButtons
-                onWheel: wheel => wheel.accepted = true
-            }
-        }
-
-        Card {
-            width: 280
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: parent.top
-            anchors.topMargin: 60
-            padding: 18
-
-            ColumnLayout {
-                width: parent.width
-                spacing: Theme.spacingMedium
-                EmphasisLabel {
-                    text: Strings.text("detail.kill.title")
-                    font.pixelSize: Theme.fontSizeHeadline
-                    color: Theme.textPrimary
-                }
-                Label {
-                    objectName: "killProcessMessageLabel"
-                    Layout.fillWidth: true
-                    text: root.body.killPrompt
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WrapAnywhere
-                    font.pixelSize: Theme.fontSizeFootnote
-                    color: Theme.textSecondary
-                }
-                TextField {
-                    id: pidEntry
-                    objectName: "killPidEntry"
-                    Layout.fillWidth: true
-                    placeholderText: "PID"
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    text: root.body.killPid
-                    onTextEdited: root.body.killPid = text
-                    onAccepted: if (root.body.killConfirmEnabled) root.body.confirmKill()
-                    Keys.onEscapePressed: root.body.cancelKill()
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: Theme.spacingMedium
-                    Button {
-                        objectName: "killProcessCancelButton"
-                        flat: true
-                        text: Strings.text("common.cancel")
-                        onClicked: root.body.cancelKill()
-                    }
-                    DangerButton {
-                        objectName: "killProcessConfirmButton"
-                        enabled: root.body.killConfirmEnabled
-                        text: Strings.text("detail.kill.confirm")
-                        onClicked: root.body.confirmKill()
-                    }
-                }
-            }
-        }
+        list: root.body.processList
     }
 }

@@ -1,6 +1,5 @@
 #include "app/pages/detail/HostSectionsViewModel.h"
 
-#include "app/framework/AppLog.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/HostRows.h"
 #include "core/common/Errors.h"
@@ -10,14 +9,12 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
-#include <algorithm>
 #include <exception>
 
 namespace Tollgard::App::Pages::Detail {
 
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
-using Core::Host::ProcessInfo;
 using Core::Monitoring::ConnectivityState;
 using Core::Monitoring::EndpointPollResult;
 using Localization::Text;
@@ -26,11 +23,6 @@ using namespace HostRows;
 namespace {
 
 constexpr int32_t DefaultRdpPort = 3389;
-// After the title of the column the list is sorted by.
-const QString SortAscendingMark = QStringLiteral(" \u25b2");
-const QString SortDescendingMark = QStringLiteral(" \u25bc");
-const char* const ProcessHeaderKeys[] = {"detail.processes.pid", "detail.processes.name", "detail.processes.user",
-                                         "detail.processes.cpu", "detail.processes.memory"};
 
 // Awaits a request that was started together with others; what it raises
 // is kept (the first of them) so that every request is awaited before the
@@ -69,7 +61,7 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServices services)
-    : DetailBody(page), m_services(services), m_processRows(ProcessRowViewModel::Roles()),
+    : DetailBody(page), m_services(services), m_processList([this] { Page().RunOnPage(ConfirmKillAsync()); }),
       m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
       m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
 {
@@ -126,7 +118,7 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     if (!Usable(stats)) {
         // The host could not be read: nothing of this poll is shown.
         m_stats.Hide();
-        m_processesVisible = false;
+        m_processList.Hide();
         m_containersVisible = false;
         HideWorkloads();
         Q_EMIT sectionsChanged();
@@ -142,10 +134,10 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
         }
         m_containerRows.Replace(ToMaps(m_containerCards));
     }
-    m_processesVisible = Usable(processes);
-    if (m_processesVisible) {
-        m_lastProcesses = processes.Data;
-        ApplyProcessSort();
+    if (Usable(processes)) {
+        m_processList.Show(processes.Data);
+    } else {
+        m_processList.Hide();
     }
     HideWorkloads();
     if (windows) {
@@ -215,68 +207,6 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
     co_return DetailStatus{std::nullopt, Text("detail.reachable", {QLocale().toString(elapsed)}), {}};
 }
 
-// ---- processes ----
-
-QList<ProcessInfo> HostSectionsViewModel::SortProcesses(QList<ProcessInfo> processes, ProcessSortColumn column,
-                                                        bool descending)
-{
-    auto less = [column](const ProcessInfo& a, const ProcessInfo& b) {
-        switch (column) {
-        case ProcessSortColumn::Pid:
-            return a.Pid < b.Pid;
-        case ProcessSortColumn::Name:
-            return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
-        case ProcessSortColumn::User:
-            return QString::compare(a.User, b.User, Qt::CaseInsensitive) < 0;
-        case ProcessSortColumn::Mem:
-            return a.MemoryBytes < b.MemoryBytes;
-        case ProcessSortColumn::Cpu:
-            break;
-        }
-        return a.CpuPercent < b.CpuPercent;
-    };
-    std::stable_sort(processes.begin(), processes.end(), less);
-    if (descending) {
-        std::reverse(processes.begin(), processes.end());
-    }
-    return processes;
-}
-
-QStringList HostSectionsViewModel::ProcessHeaders() const
-{
-    QStringList headers;
-    for (int column = 0; column < 5; ++column) {
-        QString title = Text(ProcessHeaderKeys[column]);
-        if (column == static_cast<int>(m_sortBy)) {
-            title += m_sortDescending ? SortDescendingMark : SortAscendingMark;
-        }
-        headers.append(title);
-    }
-    return headers;
-}
-
-void HostSectionsViewModel::ApplyProcessSort()
-{
-    m_sorted = SortProcesses(m_lastProcesses, m_sortBy, m_sortDescending);
-    m_processRows.Replace(RowsFrom<ProcessRowViewModel>(m_sorted));
-    Q_EMIT sortChanged();
-}
-
-void HostSectionsViewModel::sortBy(int column)
-{
-    if (column < 0 || column > static_cast<int>(ProcessSortColumn::Mem)) {
-        return;
-    }
-    const auto chosen = static_cast<ProcessSortColumn>(column);
-    if (chosen == m_sortBy) {
-        m_sortDescending = !m_sortDescending;
-    } else {
-        m_sortBy = chosen;
-        m_sortDescending = chosen == ProcessSortColumn::Cpu || chosen == ProcessSortColumn::Mem;
-    }
-    ApplyProcessSort();
-}
-
 void HostSectionsViewModel::openContainer(int row)
 {
     if (row < 0 || row >= m_containerCards.size()) {
@@ -304,79 +234,20 @@ void HostSectionsViewModel::openHyperVVm(int row)
 
 // ---- kill ----
 
-std::optional<int32_t> HostSectionsViewModel::ParsePid(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(),
-                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int pid = trimmed.toInt(&ok);
-    if (!ok || pid < 1) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-void HostSectionsViewModel::openKill(int row)
-{
-    if (row < 0 || row >= m_sorted.size()) {
-        return;
-    }
-    // The prompt names the tapped process; the id killed is the one typed.
-    m_killPrompt = Text("detail.kill.prompt", {m_sorted.at(row).Name});
-    m_killPid.clear();
-    m_killPanelVisible = true;
-    Q_EMIT killChanged();
-}
-
-void HostSectionsViewModel::cancelKill()
-{
-    m_killPanelVisible = false;
-    m_killPid.clear();
-    Q_EMIT killChanged();
-}
-
-void HostSectionsViewModel::setKillPid(const QString& text)
-{
-    if (text != m_killPid) {
-        m_killPid = text;
-        Q_EMIT killChanged();
-    }
-}
-
-void HostSectionsViewModel::confirmKill() { Page().RunOnPage(ConfirmKillAsync()); }
-
 QCoro::Task<> HostSectionsViewModel::ConfirmKillAsync()
 {
     auto guard = Page().Alive();
-    const auto pid = ParsePid(m_killPid);
-    if (!pid) {
-        // The panel stays open with what was typed; nothing is sent.
-        co_await Page().Dialogs().AlertAsync(Text("detail.kill.title"), Text("detail.kill.invalidPid"),
-                                             Text("common.ok"), guard.Token());
-        co_return;
-    }
-    m_killPanelVisible = false;
-    m_killPid.clear();
-    Q_EMIT killChanged();
     const auto endpoint = Page().CurrentEndpoint();
     auto& service = endpoint.Type == EndpointType::WindowsSsh ? m_services.WindowsProcesses : m_services.LinuxProcesses;
-    const QString action = Text("detail.kill.action", {QLocale().toString(*pid)});
-    auto result = co_await service.KillProcessAsync(endpoint, *pid, guard.Token());
-    if (!guard || !Page().IsPageShown()) {
-        co_return;
+    auto kill = [&service, endpoint](int32_t pid, Core::Async::CancellationToken token) {
+        return service.KillProcessAsync(endpoint, pid, std::move(token));
+    };
+    auto confirming = m_processList.ConfirmKillAsync(
+        Page().Dialogs(), guard, [this] { return Page().IsPageShown(); }, kill);
+    const bool answered = co_await std::move(confirming);
+    if (answered && guard) {
+        Page().RequestPoll();
     }
-    qCInfo(appLog) << "detail page: process kill" << (Usable(result) ? "succeeded" : "failed");
-    const QString message = Usable(result)
-                                ? Text("detail.actionSucceeded", {action})
-                                : Text("detail.actionFailed", {action, result.ErrorMessage.value_or(QString())});
-    co_await Page().Dialogs().AlertAsync(Text("detail.kill.title"), message, Text("common.ok"), guard.Token());
-    if (!guard) {
-        co_return;
-    }
-    Page().RequestPoll();
 }
 
 } // namespace Tollgard::App::Pages::Detail

@@ -175,6 +175,84 @@ Page {
                     busy: page.vm.actions.running
                 }
             }
+
+            // The machine's Windows guest, reached over its own SSH target.
+            Column {
+                objectName: "guestSection"
+                width: parent.width
+                spacing: Theme.spacingSmall
+                SectionHeader {
+                    width: parent.width
+                    text: Strings.text("hyperv.guest")
+                }
+                Hint {
+                    objectName: "guestNotSetUpLabel"
+                    width: parent.width
+                    visible: !page.vm.guestConfigured
+                    text: Strings.text("hyperv.guest.notSetUp")
+                }
+                ColumnLayout {
+                    objectName: "connectionDataSection"
+                    visible: page.vm.guestConfigured
+                    width: parent.width
+                    spacing: Theme.spacingLarge
+
+                    ProcessListSection {
+                        objectName: "processesSection"
+                        Layout.fillWidth: true
+                        list: page.vm.guestProcesses
+                    }
+
+                    ColumnLayout {
+                        objectName: "sitesSection"
+                        Layout.fillWidth: true
+                        visible: page.vm.guestSitesVisible
+                        spacing: Theme.spacingSmall
+                        EmphasisLabel {
+                            Layout.fillWidth: true
+                            text: Strings.text("detail.iis.title")
+                            font.pixelSize: Theme.fontSizeHeadline
+                            color: Theme.textPrimary
+                        }
+                        Repeater {
+                            objectName: "siteCardsStack"
+                            model: page.vm.guestSites
+                            delegate: IisSiteCard {
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "databasesSection"
+                        Layout.fillWidth: true
+                        visible: page.vm.guestDatabasesVisible
+                        spacing: Theme.spacingSmall
+                        EmphasisLabel {
+                            Layout.fillWidth: true
+                            text: Strings.text("detail.mssql.title")
+                            font.pixelSize: Theme.fontSizeHeadline
+                            color: Theme.textPrimary
+                        }
+                        DatabaseListCard {
+                            Layout.fillWidth: true
+                            model: page.vm.guestDatabases
+                        }
+                    }
+
+                    StatusLine {
+                        objectName: "connectionDataMessageLabel"
+                        Layout.fillWidth: true
+                        text: page.vm.guestMessage
+                        tone: page.vm.guestMessageTone
+                    }
+                }
+            }
         }
+    }
+
+    KillProcessOverlay {
+        anchors.fill: parent
+        list: page.vm.guestProcesses
     }
 }

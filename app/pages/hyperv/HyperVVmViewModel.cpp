@@ -2,10 +2,13 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/parts/HostRows.h"
 #include "app/pages/parts/ObjectFigures.h"
+#include "core/async/WhenAll.h"
 
 namespace Tollgard::App::Pages {
 
+using Core::Endpoints::EndpointConfig;
 using Core::HyperV::HyperVVmAction;
 using Core::Monitoring::ConnectivityState;
 using Localization::Text;
@@ -32,12 +35,22 @@ QString Caption(HyperVVmAction action)
 } // namespace
 
 HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName,
-                                     Core::HyperV::IHyperVSshService& hyperV, Framework::DialogService& dialogs,
-                                     PageRoutes& routes, std::chrono::milliseconds settleDelay)
-    : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_dialogs(dialogs), m_routes(routes),
-      m_actions(dialogs, this, settleDelay)
+                                     Core::HyperV::IHyperVSshService& hyperV, HyperVGuestServices guest,
+                                     Framework::DialogService& dialogs, PageRoutes& routes,
+                                     std::chrono::milliseconds settleDelay)
+    : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_guest(guest), m_dialogs(dialogs),
+      m_routes(routes), m_actions(dialogs, this, settleDelay), m_guestProcesses([this] { Run(ConfirmKillAsync()); }),
+      m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
+      m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
 {
     SetTitle(m_vmName);
+    Run(LoadGuestAsync());
+}
+
+void HyperVVmViewModel::OnDisappearing()
+{
+    ObjectPageViewModel::OnDisappearing();
+    m_guestPolls.Invalidate();
 }
 
 QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
@@ -56,6 +69,8 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
     for (const auto& vm : result.Data) {
         if (vm.Name == m_vmName) {
             ShowVm(vm);
+            // Whatever its state: a guest that is down says so itself.
+            co_await PollGuestAsync();
             co_return;
         }
     }
@@ -105,6 +120,124 @@ QCoro::Task<> HyperVVmViewModel::OpenConsoleAsync()
     request.PortOverride = ConsolePort;
     request.PreconnectionBlob = *m_vmId;
     m_routes.OpenRdpConsole(m_host, request);
+}
+
+// ---- the Windows guest ----
+
+std::optional<EndpointConfig> HyperVVmViewModel::GuestEndpoint() const
+{
+    if (m_demoGuest) {
+        return m_demoGuest;
+    }
+    if (m_guestConfig) {
+        // Under the configuration's id: the guest's host key is pinned apart
+        // from the Hyper-V host's.
+        return m_guestConfig->ToEndpointConfig();
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> HyperVVmViewModel::LoadGuestAsync()
+{
+    auto guard = Alive();
+    if (m_host.IsDemo) {
+        auto demo = EndpointConfig::Create(Core::Endpoints::EndpointType::WindowsSsh, m_vmName, DemoGuestAddress, {});
+        demo.IsDemo = true;
+        m_demoGuest = std::move(demo);
+    } else {
+        auto stored = co_await m_guest.Configs.GetAsync(m_host.Id, m_vmName);
+        if (!guard) {
+            co_return;
+        }
+        m_guestConfig = std::move(stored);
+    }
+    Q_EMIT guestChanged();
+    if (GuestEndpoint() && IsShown()) {
+        co_await PollGuestAsync();
+    }
+}
+
+void HyperVVmViewModel::UseGuestConfig(std::optional<Core::HyperV::HyperVGuestSshConfig> config)
+{
+    m_guestConfig = std::move(config);
+    if (!m_guestConfig && !m_demoGuest) {
+        // What a removed target's last poll brings is no longer wanted.
+        m_guestPolls.Invalidate();
+    }
+    Q_EMIT guestChanged();
+    if (GuestEndpoint() && IsShown()) {
+        Run(PollGuestAsync());
+    }
+}
+
+QCoro::Task<> HyperVVmViewModel::PollGuestAsync()
+{
+    auto guard = m_guestPolls.Next();
+    const auto endpoint = GuestEndpoint();
+    if (!endpoint) {
+        co_return;
+    }
+    // Three connections to the guest at once; the poll lasts as long as the slowest.
+    auto processesTask = m_guest.Processes.GetProcessesAsync(*endpoint, guard.Token());
+    auto sitesTask = m_guest.Iis.GetSitesAsync(*endpoint, guard.Token());
+    auto databasesTask = m_guest.Mssql.GetDatabasesAsync(*endpoint, guard.Token());
+    auto all = Core::Async::WhenAll(std::move(processesTask), std::move(sitesTask), std::move(databasesTask));
+    auto [processes, sites, databases] = co_await std::move(all);
+    if (!guard || !IsShown()) {
+        co_return;
+    }
+    // An empty process list still shows its titles; sites and databases
+    // show only when there is one.
+    if (processes.State == ConnectivityState::Reachable) {
+        m_guestProcesses.Show(processes.Data);
+    } else {
+        m_guestProcesses.Hide();
+    }
+    m_guestSitesVisible = sites.State == ConnectivityState::Reachable && !sites.Data.isEmpty();
+    if (m_guestSitesVisible) {
+        QList<HostRows::IisSiteCardViewModel> cards;
+        for (const auto& site : sites.Data) {
+            cards.append(HostRows::IisSiteCardViewModel::From(site));
+        }
+        m_guestSites.Replace(HostRows::ToMaps(cards));
+    }
+    m_guestDatabasesVisible = databases.State == ConnectivityState::Reachable && !databases.Data.isEmpty();
+    if (m_guestDatabasesVisible) {
+        QList<HostRows::MssqlDatabaseRowViewModel> rows;
+        for (const auto& database : databases.Data) {
+            rows.append(HostRows::MssqlDatabaseRowViewModel::From(database));
+        }
+        m_guestDatabases.Replace(HostRows::ToMaps(rows));
+    }
+    // Only the process request's failure is told (a process list, even an
+    // empty one, shows whenever it came), and only when nothing else shows:
+    // a guest without IIS or SQL Server is no failure.
+    if (m_guestProcesses.Visible() || m_guestSitesVisible || m_guestDatabasesVisible) {
+        m_guestMessage.clear();
+        m_guestMessageTone = Theme::Tone::None;
+    } else {
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(processes));
+        m_guestMessage = view.Text;
+        m_guestMessageTone = view.Tone;
+    }
+    Q_EMIT guestChanged();
+}
+
+QCoro::Task<> HyperVVmViewModel::ConfirmKillAsync()
+{
+    auto guard = Alive();
+    ProcessListViewModel::Kill kill;
+    if (const auto endpoint = GuestEndpoint()) {
+        kill = [this, endpoint = *endpoint](int32_t pid, Core::Async::CancellationToken token) {
+            return m_guest.Processes.KillProcessAsync(endpoint, pid, std::move(token));
+        };
+    }
+    auto confirming = m_guestProcesses.ConfirmKillAsync(
+        m_dialogs, guard, [this] { return IsShown(); }, kill);
+    const bool answered = co_await std::move(confirming);
+    if (answered && guard) {
+        co_await PollGuestAsync();
+    }
 }
 
 } // namespace Tollgard::App::Pages

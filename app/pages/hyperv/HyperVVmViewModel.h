@@ -3,16 +3,34 @@
 #include "app/framework/DialogService.h"
 #include "app/pages/parts/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
+#include "app/pages/parts/ProcessListViewModel.h"
+#include "app/pages/parts/RowListModel.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/host/ProcessListSshService.h"
 #include "core/hyperv/HyperVSshService.h"
+#include "core/hyperv/IHyperVGuestSshConfigStore.h"
+#include "core/iis/IisSshService.h"
+#include "core/mssql/MssqlSshService.h"
 
 #include <chrono>
 
 namespace Tollgard::App::Pages {
 
+// What the page reaches inside the machine's Windows guest, over the SSH
+// target stored for it.
+struct HyperVGuestServices {
+    Core::Host::IWindowsProcessListSshService& Processes;
+    Core::Iis::IIisSshService& Iis;
+    Core::Mssql::IMssqlSshService& Mssql;
+    Core::HyperV::IHyperVGuestSshConfigStore& Configs;
+};
+
 // One virtual machine of a Hyper-V host, keyed by its name: state, CPU,
 // memory and uptime polled every ten seconds while shown; start, shut down,
-// stop and reboot; its console as an RDP session through the host.
+// stop and reboot; its console as an RDP session through the host. Once an
+// SSH target is stored for its Windows guest, every poll that finds the
+// machine also lists the guest's processes (sorted, with a kill), IIS sites
+// and SQL Server databases.
 class HyperVVmViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -24,14 +42,26 @@ class HyperVVmViewModel : public ObjectPageViewModel {
     Q_PROPERTY(QString uptimeText READ UptimeText NOTIFY displayChanged)
     Q_PROPERTY(bool consoleEnabled READ ConsoleEnabled NOTIFY displayChanged)
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
+    Q_PROPERTY(bool guestConfigured READ GuestConfigured NOTIFY guestChanged)
+    Q_PROPERTY(Tollgard::App::Pages::ProcessListViewModel* guestProcesses READ GuestProcesses CONSTANT)
+    Q_PROPERTY(bool guestSitesVisible READ GuestSitesVisible NOTIFY guestChanged)
+    Q_PROPERTY(Tollgard::App::Pages::RowListModel* guestSites READ GuestSites CONSTANT)
+    Q_PROPERTY(bool guestDatabasesVisible READ GuestDatabasesVisible NOTIFY guestChanged)
+    Q_PROPERTY(Tollgard::App::Pages::RowListModel* guestDatabases READ GuestDatabases CONSTANT)
+    Q_PROPERTY(QString guestMessage READ GuestMessage NOTIFY guestChanged)
+    Q_PROPERTY(int guestMessageTone READ GuestMessageTone NOTIFY guestChanged)
 
 public:
     // The host's VM-connect listener and the desktop a VM console asks for.
     static constexpr int32_t ConsolePort = 2179;
     static constexpr QSize ConsoleDesktop{1024, 768};
 
+    // The address the demonstration guest of a demonstration host is given;
+    // nothing is ever sent to it.
+    static inline const QString DemoGuestAddress = QStringLiteral("192.0.2.10");
+
     HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName, Core::HyperV::IHyperVSshService& hyperV,
-                      Framework::DialogService& dialogs, PageRoutes& routes,
+                      HyperVGuestServices guest, Framework::DialogService& dialogs, PageRoutes& routes,
                       std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/hyperv/HyperVVmPage.qml")); }
@@ -43,6 +73,19 @@ public:
     QString UptimeText() const { return m_uptimeText; }
     bool ConsoleEnabled() const { return m_consoleEnabled; }
     ObjectActionGroup* Actions() { return &m_actions; }
+    bool GuestConfigured() const { return GuestEndpoint().has_value(); }
+    ProcessListViewModel* GuestProcesses() { return &m_guestProcesses; }
+    bool GuestSitesVisible() const { return m_guestSitesVisible; }
+    RowListModel* GuestSites() { return &m_guestSites; }
+    bool GuestDatabasesVisible() const { return m_guestDatabasesVisible; }
+    RowListModel* GuestDatabases() { return &m_guestDatabases; }
+    QString GuestMessage() const { return m_guestMessage; }
+    int GuestMessageTone() const { return static_cast<int>(m_guestMessageTone); }
+    const std::optional<Core::HyperV::HyperVGuestSshConfig>& GuestConfig() const { return m_guestConfig; }
+
+    // The guest's SSH target as stored now (after a save or a removal):
+    // a new one is polled at once while the page is shown.
+    void UseGuestConfig(std::optional<Core::HyperV::HyperVGuestSshConfig> config);
 
     Q_INVOKABLE void start() { Run(ActAsync(Core::HyperV::HyperVVmAction::Start)); }
     Q_INVOKABLE void shutdown() { Run(ActAsync(Core::HyperV::HyperVVmAction::Shutdown)); }
@@ -52,19 +95,30 @@ public:
 
     QCoro::Task<> ActAsync(Core::HyperV::HyperVVmAction action);
     QCoro::Task<> OpenConsoleAsync();
+    // The stored SSH target of the guest (a demonstration host's guest is a
+    // demonstration endpoint), then a guest poll while shown.
+    QCoro::Task<> LoadGuestAsync();
+    // The guest's processes, sites and databases, asked together; a newer
+    // guest poll supersedes an older one, and a hidden page applies none.
+    QCoro::Task<> PollGuestAsync();
+    QCoro::Task<> ConfirmKillAsync();
 
 Q_SIGNALS:
     void displayChanged();
+    void guestChanged();
 
 protected:
     QCoro::Task<> PollObjectAsync(Framework::Guard guard) override;
+    void OnDisappearing() override;
 
 private:
     void ShowVm(const Core::HyperV::HyperVVmSummary& vm);
+    std::optional<Core::Endpoints::EndpointConfig> GuestEndpoint() const;
 
     Core::Endpoints::EndpointConfig m_host;
     QString m_vmName;
     Core::HyperV::IHyperVSshService& m_hyperV;
+    HyperVGuestServices m_guest;
     Framework::DialogService& m_dialogs;
     PageRoutes& m_routes;
     ObjectActionGroup m_actions;
@@ -76,6 +130,17 @@ private:
     QString m_memoryText;
     QString m_uptimeText;
     bool m_consoleEnabled = false;
+
+    std::optional<Core::HyperV::HyperVGuestSshConfig> m_guestConfig;
+    std::optional<Core::Endpoints::EndpointConfig> m_demoGuest;
+    Framework::Generation m_guestPolls{PageLifetime()};
+    ProcessListViewModel m_guestProcesses;
+    bool m_guestSitesVisible = false;
+    RowListModel m_guestSites;
+    bool m_guestDatabasesVisible = false;
+    RowListModel m_guestDatabases;
+    QString m_guestMessage;
+    Theme::Tone m_guestMessageTone = Theme::Tone::None;
 };
 
 } // namespace Tollgard::App::Pages

@@ -66,6 +66,13 @@ QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId)
 }
 
 QString Percent(double value) { return Fixed(value, 0); }
+
+QString ProcessId(int32_t pid)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(pid);
+}
 QString Load(double value) { return Controls::DisplayFormat::LoadNumber(value); }
 QString Latency(double value) { return Fixed(value, 1); }
 
@@ -102,7 +109,7 @@ QVariantMap CoreUsageRowViewModel::ToMap() const
 
 ProcessRowViewModel ProcessRowViewModel::From(const Core::Host::ProcessInfo& process)
 {
-    return {QLocale().toString(process.Pid), process.Name, process.User, Latency(process.CpuPercent),
+    return {ProcessId(process.Pid), process.Name, process.User, Latency(process.CpuPercent),
             BytesAdaptive(process.MemoryBytes)};
 }
 

@@ -37,6 +37,11 @@ QString Percent(double value);
 QString Load(double value);
 QString Latency(double value);
 
+// A process id as lists and messages show it: digits of the applied
+// language without group separators, as the user types it into the kill
+// panel ("2244", never "2,244").
+QString ProcessId(int32_t pid);
+
 // A figure turned into a whole number: NaN is 0 and the range is clamped.
 int64_t ToInt64(double value);
 

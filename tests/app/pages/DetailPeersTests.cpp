@@ -79,13 +79,13 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     ASSERT_TRUE(host->Stats()->Visible()) << page->StatusText().toStdString();
     EXPECT_EQ(host->Stats()->Cores()->Count(), Nproc());
     EXPECT_GT(host->Stats()->MemoryPercent(), 0);
-    ASSERT_TRUE(host->ProcessesVisible());
-    ASSERT_FALSE(host->SortedProcesses().isEmpty());
+    ASSERT_TRUE(host->ProcessList()->Visible());
+    ASSERT_FALSE(host->ProcessList()->SortedProcesses().isEmpty());
 
-    host->openKill(0);
+    host->ProcessList()->openKill(0);
     for (const char* invalid : {"12a", "-1"}) {
-        host->setKillPid(QString::fromLatin1(invalid));
-        host->confirmKill();
+        host->ProcessList()->setKillPid(QString::fromLatin1(invalid));
+        host->ProcessList()->confirmKill();
         ASSERT_TRUE(Tests::Eventually([&] { return app.dialogs.IsOpen(); })) << invalid;
         EXPECT_EQ(app.dialogs.Message(), App::Localization::Text("detail.kill.invalidPid")) << invalid;
         ASSERT_TRUE(app.Answer(true)) << invalid;
@@ -99,11 +99,12 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
                    QStringLiteral("sleep"), QStringLiteral("300")});
     ASSERT_TRUE(sleeper.waitForStarted());
     const auto pid = static_cast<int32_t>(sleeper.processId());
-    host->setKillPid(QStringLiteral(" %1 ").arg(pid));
-    host->confirmKill();
+    host->ProcessList()->setKillPid(QStringLiteral(" %1 ").arg(pid));
+    host->ProcessList()->confirmKill();
     ASSERT_TRUE(Tests::Eventually([&] { return app.dialogs.IsOpen(); }));
     EXPECT_EQ(app.dialogs.Message(),
-              App::Localization::Text("detail.actionSucceeded", {App::Localization::Text("detail.kill.action", {pid})}))
+              App::Localization::Text("detail.actionSucceeded",
+                                      {App::Localization::Text("detail.kill.action", {QString::number(pid)})}))
         << app.dialogs.Message().toStdString();
     EXPECT_EQ(counted.Kills, QList<int32_t>{pid});
     ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));

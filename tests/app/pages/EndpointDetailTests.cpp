@@ -210,9 +210,9 @@ TEST(EndpointDetailTest, ClosingMidwayLeavesNothingBehind)
         ASSERT_TRUE(Eventually([&] { return !page->Loading(); }));
         auto* host = DetailHarness::Host(page);
         app.processes.KillHeld.Closed = true;
-        host->openKill(0);
-        host->setKillPid(QStringLiteral("20"));
-        host->confirmKill();
+        host->ProcessList()->openKill(0);
+        host->ProcessList()->setKillPid(QStringLiteral("20"));
+        host->ProcessList()->confirmKill();
         ASSERT_EQ(app.processes.KillHeld.Waiting(), 1);
         EXPECT_TRUE(Tests::ClosePageMidway(*app.navigator, page, [&] { app.processes.KillHeld.Open(); }));
         EXPECT_FALSE(app.dialogs.IsOpen());
@@ -229,7 +229,7 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
     ASSERT_TRUE(Eventually([&] { return !page->Loading(); }));
     auto* host = DetailHarness::Host(page);
     EXPECT_TRUE(host->Stats()->Visible());
-    EXPECT_TRUE(host->ProcessesVisible());
+    EXPECT_TRUE(host->ProcessList()->Visible());
     EXPECT_TRUE(host->ContainersVisible());
     EXPECT_EQ(host->Containers()->Count(), 0);
     EXPECT_FALSE(host->IisSitesVisible());
@@ -250,7 +250,7 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
         };
         WaitFor(page->PollAsync());
         EXPECT_FALSE(host->Stats()->Visible()) << c.name;
-        EXPECT_FALSE(host->ProcessesVisible()) << c.name;
+        EXPECT_FALSE(host->ProcessList()->Visible()) << c.name;
         EXPECT_FALSE(host->ContainersVisible()) << c.name;
         EXPECT_EQ(page->StatusText(), Text(c.format, {QString::fromLatin1(c.name)}));
         EXPECT_EQ(page->StatusTone(), c.tone);
@@ -262,7 +262,7 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
     app.docker.Answer.reset();
     WaitFor(page->PollAsync());
     EXPECT_TRUE(host->Stats()->Visible());
-    EXPECT_TRUE(host->ProcessesVisible());
+    EXPECT_TRUE(host->ProcessList()->Visible());
     EXPECT_FALSE(host->ContainersVisible());
     EXPECT_TRUE(page->StatusText().isEmpty());
     // The load history went on across the failures: one sample per success.
@@ -350,7 +350,7 @@ TEST(EndpointDetailTest, UnknownKindSaysSoAndStopsLoading)
 TEST(EndpointDetailTest, ProcessSortTiesAndDirection)
 {
     using Core::Host::ProcessInfo;
-    using App::Pages::Detail::ProcessSortColumn;
+    using App::Pages::ProcessSortColumn;
     const QList<ProcessInfo> polled{{3, QStringLiteral("b"), QString(), 5, 300},
                                     {1, QStringLiteral("A"), QString(), 9, 100},
                                     {2, QStringLiteral("c"), QString(), 5, 200}};
@@ -372,7 +372,7 @@ TEST(EndpointDetailTest, ProcessSortTiesAndDirection)
         {ProcessSortColumn::User, true, {2, 1, 3}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pids(HostSectionsViewModel::SortProcesses(polled, c.column, c.descending)), c.expected)
+        EXPECT_EQ(pids(App::Pages::ProcessListViewModel::SortProcesses(polled, c.column, c.descending)), c.expected)
             << static_cast<int>(c.column) << c.descending;
     }
 
@@ -382,9 +382,9 @@ TEST(EndpointDetailTest, ProcessSortTiesAndDirection)
     auto* page = app.Open(Endpoint());
     ASSERT_TRUE(Eventually([&] { return !page->Loading(); }));
     auto* host = DetailHarness::Host(page);
-    EXPECT_EQ(host->ProcessHeaders().at(3), Text("detail.processes.cpu") + QStringLiteral(" \u25bc"));
-    EXPECT_EQ(host->ProcessHeaders().at(0), Text("detail.processes.pid"));
-    EXPECT_EQ(host->SortedProcesses().first().Pid, 20);
+    EXPECT_EQ(host->ProcessList()->Headers().at(3), Text("detail.processes.cpu") + QStringLiteral(" \u25bc"));
+    EXPECT_EQ(host->ProcessList()->Headers().at(0), Text("detail.processes.pid"));
+    EXPECT_EQ(host->ProcessList()->SortedProcesses().first().Pid, 20);
     const struct {
         int tap;
         ProcessSortColumn column;
@@ -395,14 +395,14 @@ TEST(EndpointDetailTest, ProcessSortTiesAndDirection)
                 {4, ProcessSortColumn::Mem, true},
                 {0, ProcessSortColumn::Pid, false}};
     for (const auto& t : taps) {
-        host->sortBy(t.tap);
-        EXPECT_EQ(host->SortColumn(), t.column) << t.tap;
-        EXPECT_EQ(host->SortDescending(), t.descending) << t.tap;
+        host->ProcessList()->sortBy(t.tap);
+        EXPECT_EQ(host->ProcessList()->SortColumn(), t.column) << t.tap;
+        EXPECT_EQ(host->ProcessList()->SortDescending(), t.descending) << t.tap;
     }
     // A new poll keeps the sort.
     WaitFor(page->PollAsync());
-    EXPECT_EQ(host->SortColumn(), ProcessSortColumn::Pid);
-    EXPECT_EQ(host->SortedProcesses().first().Pid, 10);
+    EXPECT_EQ(host->ProcessList()->SortColumn(), ProcessSortColumn::Pid);
+    EXPECT_EQ(host->ProcessList()->SortedProcesses().first().Pid, 10);
 }
 
 TEST(EndpointDetailTest, OnlyWholeProcessIdsFromOneUp)
@@ -415,7 +415,7 @@ TEST(EndpointDetailTest, OnlyWholeProcessIdsFromOneUp)
         {"", std::nullopt},         {"1 2", std::nullopt},
         {"\u0661", std::nullopt}};
     for (const auto& [text, pid] : cases) {
-        EXPECT_EQ(HostSectionsViewModel::ParsePid(QString::fromUtf8(text)), pid) << text;
+        EXPECT_EQ(App::Pages::ProcessListViewModel::ParsePid(QString::fromUtf8(text)), pid) << text;
     }
 }
 
@@ -430,28 +430,29 @@ TEST(EndpointDetailTest, KillFlow)
     ASSERT_TRUE(Eventually([&] { return !page->Loading(); }));
     auto* host = DetailHarness::Host(page);
 
-    host->openKill(1);
-    EXPECT_TRUE(host->KillPanelVisible());
-    EXPECT_EQ(host->KillPrompt(), Text("detail.kill.prompt", {QStringLiteral("nginx")}));
-    EXPECT_FALSE(host->KillConfirmEnabled());
-    host->setKillPid(QStringLiteral("   "));
-    EXPECT_FALSE(host->KillConfirmEnabled());
+    host->ProcessList()->openKill(1);
+    EXPECT_TRUE(host->ProcessList()->KillPanelVisible());
+    EXPECT_EQ(host->ProcessList()->KillPrompt(), Text("detail.kill.prompt", {QStringLiteral("nginx")}));
+    EXPECT_FALSE(host->ProcessList()->KillConfirmEnabled());
+    host->ProcessList()->setKillPid(QStringLiteral("   "));
+    EXPECT_FALSE(host->ProcessList()->KillConfirmEnabled());
     for (const char* invalid : {"12a", "-1", "0"}) {
-        host->setKillPid(QString::fromLatin1(invalid));
-        host->confirmKill();
+        host->ProcessList()->setKillPid(QString::fromLatin1(invalid));
+        host->ProcessList()->confirmKill();
         ASSERT_TRUE(app.Answer(true)) << invalid;
-        EXPECT_TRUE(host->KillPanelVisible());
-        EXPECT_EQ(host->KillPid(), QString::fromLatin1(invalid));
+        EXPECT_TRUE(host->ProcessList()->KillPanelVisible());
+        EXPECT_EQ(host->ProcessList()->KillPid(), QString::fromLatin1(invalid));
     }
     EXPECT_TRUE(app.processes.Kills.isEmpty());
 
     const int polls = app.stats.Calls;
-    host->setKillPid(QStringLiteral(" 4321 "));
-    host->confirmKill();
-    EXPECT_FALSE(host->KillPanelVisible());
-    EXPECT_TRUE(host->KillPid().isEmpty());
+    host->ProcessList()->setKillPid(QStringLiteral(" 4321 "));
+    host->ProcessList()->confirmKill();
+    EXPECT_FALSE(host->ProcessList()->KillPanelVisible());
+    EXPECT_TRUE(host->ProcessList()->KillPid().isEmpty());
     ASSERT_TRUE(Eventually([&] { return app.dialogs.IsOpen(); }));
-    EXPECT_EQ(app.dialogs.Message(), Text("detail.actionSucceeded", {Text("detail.kill.action", {4321})}));
+    EXPECT_EQ(app.dialogs.Message(),
+              Text("detail.actionSucceeded", {Text("detail.kill.action", {QStringLiteral("4321")})}));
     EXPECT_EQ(app.stats.Calls, polls);
     ASSERT_TRUE(app.Answer(true));
     EXPECT_EQ(app.processes.Kills, QList<int32_t>{4321});
@@ -459,18 +460,18 @@ TEST(EndpointDetailTest, KillFlow)
 
     app.processes.KillAnswer =
         EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, {}, QStringLiteral("No such process"));
-    host->openKill(0);
-    host->setKillPid(QStringLiteral("99"));
-    host->confirmKill();
+    host->ProcessList()->openKill(0);
+    host->ProcessList()->setKillPid(QStringLiteral("99"));
+    host->ProcessList()->confirmKill();
     ASSERT_TRUE(Eventually([&] { return app.dialogs.IsOpen(); }));
-    EXPECT_EQ(app.dialogs.Message(),
-              Text("detail.actionFailed", {Text("detail.kill.action", {99}), QStringLiteral("No such process")}));
+    EXPECT_EQ(app.dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("99")}),
+                                                                  QStringLiteral("No such process")}));
     ASSERT_TRUE(app.Answer(true));
 
     app.processes.KillHeld.Closed = true;
-    host->openKill(0);
-    host->setKillPid(QStringLiteral("7"));
-    host->confirmKill();
+    host->ProcessList()->openKill(0);
+    host->ProcessList()->setKillPid(QStringLiteral("7"));
+    host->ProcessList()->confirmKill();
     const int before = app.stats.Calls;
     app.navigator->SetWindowShown(false);
     app.processes.KillHeld.Open();

@@ -1,6 +1,5 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
-#include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 #include "core/async/WaitFor.h"
@@ -8,6 +7,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
+#include "tests/app/pages/PageBed.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ using Core::Monitoring::ConnectivityState;
 using Core::Monitoring::EndpointPollResult;
 using Tests::Eventually;
 using Tests::Gate;
+using Tests::PageBed;
 
 namespace {
 
@@ -115,41 +116,6 @@ EndpointPollResult<QList<DockerContainerSummary>> Listing(QList<DockerContainerS
     return EndpointPollResult<QList<DockerContainerSummary>>::Success({}, std::move(containers),
                                                                       QDateTime::currentDateTimeUtc());
 }
-
-// A navigator with a blank root under the page, and the dialogs the page asks.
-template<typename Page>
-struct PageBed {
-    App::Framework::DialogService Dialogs;
-    std::unique_ptr<App::Framework::Navigator> Navigator;
-    Page* Shown = nullptr;
-
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
-
-    explicit PageBed(const std::function<std::unique_ptr<Page>(App::Framework::DialogService&)>& make)
-    {
-        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
-        Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
-        Shown = static_cast<Page*>(Navigator->Push(make(Dialogs)));
-        Navigator->SetWindowShown(true);
-    }
-    ~PageBed()
-    {
-        Navigator.reset();
-        Tests::Wait(std::chrono::milliseconds(20));
-    }
-
-    QString Answer(bool accept)
-    {
-        EXPECT_TRUE(Eventually([this] { return Dialogs.IsOpen(); }));
-        const QString title = Dialogs.Title();
-        Dialogs.answer(accept);
-        return title;
-    }
-};
 
 constexpr std::chrono::milliseconds Settle{40};
 
@@ -487,128 +453,4 @@ TEST(IisSitePageTest, NoPoolNoPoolAction)
     ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
     EXPECT_FALSE(bed.Dialogs.IsOpen());
     EXPECT_EQ(iis.Calls, QStringList{"list"});
-}
-
-namespace {
-
-using App::Pages::HyperVVmViewModel;
-using Core::HyperV::HyperVVmAction;
-using Core::HyperV::HyperVVmSummary;
-
-class FakeHyperV final : public Core::HyperV::IHyperVSshService {
-public:
-    EndpointPollResult<QList<HyperVVmSummary>> Listing;
-    TextResult ActionResult = Done();
-    Gate Lists;
-    QStringList Calls;
-
-    QCoro::Task<EndpointPollResult<QList<HyperVVmSummary>>> GetVmsAsync(EndpointConfig,
-                                                                        Core::Async::CancellationToken token) override
-    {
-        Calls.append(QStringLiteral("list"));
-        co_await Lists.PassAsync(token);
-        auto answer = Listing;
-        co_return answer;
-    }
-    QCoro::Task<TextResult> PerformVmActionAsync(EndpointConfig, QString name, HyperVVmAction action,
-                                                 Core::Async::CancellationToken) override
-    {
-        Calls.append(QStringLiteral("%1:%2").arg(static_cast<int>(action)).arg(name));
-        auto answer = ActionResult;
-        co_return answer;
-    }
-};
-
-HyperVVmSummary Vm(QString name, QString state, std::optional<QString> id = QStringLiteral("6f1c0c1e"))
-{
-    return {std::move(id), std::move(name), std::move(state), 4.25, 2LL << 30, 3600};
-}
-
-struct HyperVBed : PageBed<HyperVVmViewModel> {
-    HyperVBed(FakeHyperV& hyperV, Tests::RecordingRoutes& routes, bool demo = false)
-        : PageBed([&hyperV, &routes, demo](App::Framework::DialogService& dialogs) {
-              EndpointConfig host;
-              host.DisplayName = QStringLiteral("hv01");
-              host.IsDemo = demo;
-              return std::make_unique<HyperVVmViewModel>(host, QStringLiteral("Web01"), hyperV, dialogs, routes,
-                                                         Settle);
-          })
-    {
-    }
-};
-
-EndpointPollResult<QList<HyperVVmSummary>> Vms(QList<HyperVVmSummary> vms)
-{
-    return EndpointPollResult<QList<HyperVVmSummary>>::Success({}, std::move(vms), QDateTime::currentDateTimeUtc());
-}
-
-} // namespace
-
-// The machine by its exact name; a running one offers shut down, stop and
-// reboot and its figures, a stopped one start and no CPU figure; the console
-// goes to the host's VM-connect port with the machine's id, never for a
-// demonstration host or a machine without an id.
-TEST(HyperVVmPageTest, StateButtonsAndConsole)
-{
-    FakeHyperV hyperV;
-    Tests::RecordingRoutes routes;
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running")),
-                          Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
-    {
-        HyperVBed bed(hyperV, routes);
-        auto& page = *bed.Shown;
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ConsoleEnabled(); }));
-        EXPECT_FALSE(page.Actions()->StartEnabled());
-        EXPECT_TRUE(page.Actions()->StopEnabled());
-        EXPECT_EQ(page.CpuText(), QStringLiteral("4.3%"));
-        page.openConsole();
-        ASSERT_TRUE(Eventually([&] { return !routes.Taken.isEmpty(); }));
-        EXPECT_EQ(routes.Taken, QStringList{"rdp:hv01"});
-
-        // Stop asks first; a cancelled stop sends nothing.
-        hyperV.Calls.clear();
-        page.stop();
-        bed.Answer(false);
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
-        EXPECT_TRUE(hyperV.Calls.isEmpty());
-        // Shut down asks nothing and is followed by a poll.
-        page.shutdown();
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && hyperV.Calls.size() == 2; }));
-        EXPECT_EQ(hyperV.Calls, (QStringList{"1:Web01", "list"}));
-    }
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("running"), QString())});
-    {
-        HyperVBed bed(hyperV, routes);
-        auto& page = *bed.Shown;
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.StateText().isEmpty(); }));
-        // Another letter case of the running word is not running.
-        EXPECT_TRUE(page.Actions()->StartEnabled());
-        EXPECT_FALSE(page.Actions()->StopEnabled());
-        EXPECT_FALSE(page.CpuText().contains(QLatin1Char('%')));
-        EXPECT_FALSE(page.ConsoleEnabled());
-    }
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running"))});
-    {
-        HyperVBed bed(hyperV, routes);
-        auto& page = *bed.Shown;
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.ObjectShown(); }));
-        EXPECT_EQ(page.StatusTone(), Tone::Neutral);
-    }
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
-    {
-        HyperVBed bed(hyperV, routes, true);
-        ASSERT_TRUE(Eventually([&] { return bed.Shown->PendingWork() == 0 && bed.Shown->ObjectShown(); }));
-        EXPECT_FALSE(bed.Shown->ConsoleEnabled());
-    }
-}
-
-TEST(HyperVVmPageTest, ClosingMidPollTouchesNothing)
-{
-    FakeHyperV hyperV;
-    Tests::RecordingRoutes routes;
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
-    hyperV.Lists.Closed = true;
-    HyperVBed bed(hyperV, routes);
-    ASSERT_TRUE(Eventually([&] { return hyperV.Lists.Waiting() == 1; }));
-    EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, bed.Shown, [&] { hyperV.Lists.Open(); }));
 }

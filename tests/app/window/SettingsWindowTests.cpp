@@ -74,3 +74,98 @@ TEST(SettingsWindowTest, ThemeLockAndRows)
     Tests::Settle();
     EXPECT_EQ(app.Navigator().Depth(AppShell::SettingsTab), 2);
 }
+
+namespace {
+
+// Opens the row's page from the settings tab by keyboard.
+bool OpenRow(Tests::WindowHarness& app, const char* row)
+{
+    auto* item = app.Item(row);
+    if (!item) {
+        return false;
+    }
+    item->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Return);
+    Tests::Settle();
+    return app.Navigator().Depth(AppShell::SettingsTab) == 2;
+}
+
+QColor TextColor(QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("color")).value<QColor>(); }
+
+} // namespace
+
+// The backup and No-IP account pages open from their rows without a QML
+// warning; typed text reaches the view model; a refusal shows on the status
+// line; their texts recolour when the theme changes while they are open.
+TEST(SettingsWindowTest, BackupAndNoIpPages)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open(Core::Settings::AppColorTheme::Light));
+    auto* settings = OpenSettings(app);
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("backupRow") != nullptr; }));
+
+    ASSERT_TRUE(OpenRow(app, "backupRow"));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
+    for (const char key : QByteArray("short")) {
+        QTest::keyClick(app.window, key);
+    }
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* status = app.Item("statusLine");
+        return status && QQmlProperty::read(status, QStringLiteral("text")).toString() ==
+                             QStringLiteral("The password needs at least 8 characters.");
+    }));
+    auto* intro = app.Item("introLabel");
+    ASSERT_NE(intro, nullptr);
+    const QColor light = TextColor(intro);
+    auto* theme = App::Theme::ThemeController::Current();
+    theme->setMode(App::Theme::ThemeController::Mode::Dark);
+    ASSERT_TRUE(Tests::Eventually([&] { return TextColor(intro) != light; }));
+    theme->setMode(App::Theme::ThemeController::Mode::Light);
+    ASSERT_TRUE(Tests::Eventually([&] { return TextColor(intro) == light; }));
+    app.Navigator().Pop();
+    Tests::Settle();
+
+    ASSERT_TRUE(OpenRow(app, "noIpRow"));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("usernameEntry") && app.Item("usernameEntry")->hasActiveFocus(); }));
+    for (const char key : QByteArray("a:b")) {
+        QTest::keyClick(app.window, key);
+    }
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* status = app.Item("statusLine");
+        return status && QQmlProperty::read(status, QStringLiteral("text")).toString() ==
+                             QStringLiteral("Enter the user name, the password and the host name.");
+    }));
+    EXPECT_EQ(app.Item("interfacePicker"), nullptr);
+}
+
+// The licence page lists every component from its row, opens a licence text
+// by keyboard, and recolours with the theme while it is open.
+TEST(SettingsWindowTest, LicencesPage)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open(Core::Settings::AppColorTheme::Light));
+    auto* settings = OpenSettings(app);
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("licencesRow") != nullptr; }));
+    ASSERT_TRUE(OpenRow(app, "licencesRow"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("component13") != nullptr; }));
+    EXPECT_EQ(app.Item("licenceText"), nullptr);
+
+    auto* button = app.Item("licenceTextButton");
+    ASSERT_NE(button, nullptr);
+    button->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("licenceText") != nullptr; }));
+    EXPECT_TRUE(QQmlProperty::read(app.Item("licenceText"), QStringLiteral("text"))
+                    .toString()
+                    .contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+
+    auto* name = app.Item("componentName");
+    ASSERT_NE(name, nullptr);
+    const QColor light = TextColor(name);
+    App::Theme::ThemeController::Current()->setMode(App::Theme::ThemeController::Mode::Dark);
+    EXPECT_TRUE(Tests::Eventually([&] { return TextColor(name) != light; }));
+}

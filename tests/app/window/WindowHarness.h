@@ -58,7 +58,7 @@ struct WindowHarness {
         application = std::make_unique<App::Shell::App>(
             App::Shell::App::Services{*services->Stores.Settings, *services->Stores.Migration,
                                       *services->Stores.CloudSync, *services->Authentication},
-            *shell->GetNavigator());
+            *shell->GetNavigator(), [this](QByteArray file) { return shell->Settings().Backup(std::move(file)); });
         shell->Settings().SetAppLockSwitch([this](bool enabled, QString password) {
             return application->SetLockEnabledAsync(enabled, std::move(password));
         });

@@ -1,3 +1,4 @@
+#include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "core/docker/DockerDemoData.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
@@ -76,6 +77,34 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     }
     // A demonstration host has no console to offer.
     EXPECT_FALSE(app.Item("consoleButton")->isEnabled());
+
+    // Its demonstration guest: processes, sites and databases, and the kill
+    // panel a row opens, which takes the typed id; "-1" is refused in the
+    // window's dialog and the panel stays until it is cancelled.
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("processesSection") != nullptr; }));
+    for (const char* name : {"sitesSection", "databasesSection", "processPidHeaderLabel", "processCpuHeaderLabel"}) {
+        EXPECT_NE(app.Item(name), nullptr) << name;
+    }
+    EXPECT_EQ(app.Item("guestNotSetUpLabel"), nullptr);
+    EXPECT_EQ(app.Item("connectionDataMessageLabel"), nullptr);
+    auto* vm = qobject_cast<App::Pages::HyperVVmViewModel*>(nav.ShownPage());
+    ASSERT_NE(vm, nullptr);
+    vm->GuestProcesses()->openKill(0);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") != nullptr; }));
+    auto* entry = app.Item("killPidEntry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(Tests::Eventually([&] { return entry->hasActiveFocus(); }));
+    EXPECT_FALSE(app.Item("killProcessConfirmButton")->isEnabled());
+    QTest::keyClick(app.window, Qt::Key_Minus);
+    QTest::keyClick(app.window, Qt::Key_1);
+    EXPECT_TRUE(app.Item("killProcessConfirmButton")->isEnabled());
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") != nullptr; }));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") == nullptr; }));
+    EXPECT_NE(app.Item("killProcessOverlay"), nullptr);
+    QMetaObject::invokeMethod(app.Item("killProcessCancelButton"), "clicked");
+    EXPECT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") == nullptr; }));
     nav.goBack();
     Tests::Settle();
 }

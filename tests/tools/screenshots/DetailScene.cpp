@@ -39,8 +39,8 @@ public:
         shots.append({QStringLiteral("detail-kill"), [](WindowHarness& app) {
                           if (auto* page = OpenDetail(app, EndpointType::Ssh)) {
                               auto* host = static_cast<App::Pages::Detail::HostSectionsViewModel*>(page->Body());
-                              host->openKill(0);
-                              host->setKillPid(QStringLiteral("1234"));
+                              host->ProcessList()->openKill(0);
+                              host->ProcessList()->setKillPid(QStringLiteral("1234"));
                               Wait(300);
                           }
                       }});

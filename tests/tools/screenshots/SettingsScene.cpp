@@ -1,7 +1,11 @@
 // The settings tab.
 #include "tests/tools/screenshots/Scenes.h"
 
+#include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/LicencesViewModel.h"
+#include "app/pages/settings/NoIpAccountViewModel.h"
 #include "app/pages/settings/SettingsViewModel.h"
+#include "core/async/WaitFor.h"
 
 namespace Tollgard::Tests::Screenshots {
 namespace {
@@ -11,6 +15,19 @@ App::Pages::SettingsViewModel* OpenSettings(WindowHarness& app)
     app.Navigator().SetCurrentTab(2);
     Settle();
     return qobject_cast<App::Pages::SettingsViewModel*>(app.Navigator().Root(2));
+}
+
+template<typename Page>
+Page* OpenPage(WindowHarness& app, const std::function<void(App::Pages::SettingsViewModel&)>& open)
+{
+    auto* settings = OpenSettings(app);
+    if (!settings) {
+        return nullptr;
+    }
+    Wait(200);
+    open(*settings);
+    Settle();
+    return qobject_cast<Page*>(app.Navigator().ShownPage());
 }
 
 class SettingsScene final : public Scene {
@@ -36,6 +53,29 @@ public:
                      page->chooseLanguage(1);
                      Wait(300);
                  }
+             }},
+            {QStringLiteral("settings-backup"),
+             [](auto& app) {
+                 if (auto* page = OpenPage<App::Pages::BackupViewModel>(app, [](auto& s) { s.openBackup(); })) {
+                     page->SetPassword(QStringLiteral("short"));
+                     page->exportBackup();
+                     Wait(300);
+                 }
+             }},
+            {QStringLiteral("settings-no-ip"),
+             [](auto& app) {
+                 Core::Async::WaitFor(
+                     app.services->Stores.NoIpState->SaveLastKnownIpAsync(QStringLiteral("203.0.113.7")));
+                 Core::Async::WaitFor(app.services->Stores.NoIpCredentials->SaveAsync(
+                     {QStringLiteral("lab@example.org"), QStringLiteral("secret"), QStringLiteral("lab.ddns.net"),
+                      true}));
+                 OpenPage<App::Pages::NoIpAccountViewModel>(app, [](auto& s) { s.openNoIpAccount(); });
+                 Wait(300);
+             }},
+            {QStringLiteral("settings-licences"),
+             [](auto& app) {
+                 OpenPage<App::Pages::LicencesViewModel>(app, [](auto& s) { s.openLicences(); });
+                 Wait(300);
              }},
         };
     }

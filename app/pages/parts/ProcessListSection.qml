@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+
+// A host's process list: a heading, five column titles (a tap sorts by the
+// column, again turns the order round), a line, and one row per process (a
+// tap opens the kill panel, KillProcessOverlay). Hidden while the list's
+// last poll failed.
+ColumnLayout {
+    id: section
+
+    required property ProcessListViewModel list
+    property string title: Strings.text("detail.processes.title")
+    // The column widths, shared by the titles and the rows (-1 fills).
+    readonly property var columns: [50, -1, 70, 50, 60]
+
+    visible: list.visible
+    spacing: Theme.spacingSmall
+
+    EmphasisLabel {
+        Layout.fillWidth: true
+        text: section.title
+        font.pixelSize: Theme.fontSizeHeadline
+        color: Theme.textPrimary
+    }
+
+    RowLayout {
+        objectName: "processHeader"
+        Layout.fillWidth: true
+        spacing: 6
+        Repeater {
+            model: section.list.headers
+            delegate: Label {
+                required property string modelData
+                required property int index
+                objectName: ["processPidHeaderLabel", "processNameHeaderLabel", "processUserHeaderLabel",
+                             "processCpuHeaderLabel", "processMemHeaderLabel"][index]
+                Layout.preferredWidth: section.columns[index] > 0 ? section.columns[index] : -1
+                Layout.fillWidth: section.columns[index] < 0
+                horizontalAlignment: index >= 3 ? Text.AlignRight : Text.AlignLeft
+                text: modelData
+                font.pixelSize: Theme.fontSizeTiny
+                font.bold: index === section.list.sortColumn
+                color: Theme.toneColor(Tone.Accent, Theme.isDark)
+                Accessible.role: Accessible.ColumnHeader
+                activeFocusOnTab: true
+                Keys.onReturnPressed: section.list.sortBy(index)
+                Keys.onEnterPressed: section.list.sortBy(index)
+                Keys.onSpacePressed: section.list.sortBy(index)
+                TapHandler { onTapped: section.list.sortBy(index) }
+                FocusRing { shown: parent.activeFocus }
+            }
+        }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: Theme.strokeWidth
+        color: Theme.cardStroke
+    }
+    Repeater {
+        objectName: "processRowsStack"
+        model: section.list.rows
+        // A tap, or Enter on a row reached by Tab, opens the kill panel.
+        delegate: Item {
+            id: processRow
+            required property int index
+            required property string pid
+            required property string name
+            required property string user
+            required property string cpuText
+            required property string memText
+            Layout.fillWidth: true
+            implicitHeight: cells.implicitHeight
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: name
+            Keys.onReturnPressed: section.list.openKill(index)
+            Keys.onEnterPressed: section.list.openKill(index)
+            Keys.onSpacePressed: section.list.openKill(index)
+            TapHandler { onTapped: section.list.openKill(processRow.index) }
+            FocusRing { shown: processRow.activeFocus }
+
+            RowLayout {
+                id: cells
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 6
+                Label {
+                    Layout.preferredWidth: 50
+                    text: processRow.pid
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textPrimary
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: processRow.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textPrimary
+                }
+                Label {
+                    Layout.preferredWidth: 70
+                    text: processRow.user
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
+                Label {
+                    Layout.preferredWidth: 50
+                    horizontalAlignment: Text.AlignRight
+                    text: processRow.cpuText
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
+                Label {
+                    Layout.preferredWidth: 60
+                    horizontalAlignment: Text.AlignRight
+                    text: processRow.memText
+                    font.pixelSize: Theme.fontSizeCaption
+                    color: Theme.textSecondary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Controls
+import Tollgard.Theme
+
+// Backup: what a backup holds and what it leaves out, the password, export
+// and import, and the one status line. The file dialogs open when the view
+// model asks for a file and hand the answer back.
+Page {
+    id: page
+
+    required property BackupViewModel viewModel
+
+    title: page.viewModel.title
+    onActiveFocusChanged: if (activeFocus) passwordEntry.forceActiveFocus()
+
+    FormView {
+        anchors.fill: parent
+
+        FormCard {
+            Hint {
+                objectName: "introLabel"
+                text: Strings.text("backup.intro")
+            }
+            Hint {
+                objectName: "coverageLabel"
+                text: Strings.text("backup.coverage")
+            }
+
+            Caption { text: Strings.text("backup.password") }
+            TextField {
+                id: passwordEntry
+                objectName: "passwordEntry"
+                Layout.fillWidth: true
+                focus: true
+                echoMode: TextInput.Password
+                placeholderText: Strings.text("backup.passwordPlaceholder")
+                text: page.viewModel.password
+                onTextEdited: page.viewModel.password = text
+                onAccepted: page.viewModel.exportBackup()
+            }
+            Hint {
+                text: Strings.format("backup.passwordHint", page.viewModel.minimumPasswordLength)
+            }
+
+            Button {
+                objectName: "exportButton"
+                Layout.fillWidth: true
+                text: Strings.text("backup.export")
+                enabled: !page.viewModel.exporting
+                onClicked: page.viewModel.exportBackup()
+            }
+        }
+
+        FormCard {
+            Hint {
+                objectName: "importNoteLabel"
+                text: page.viewModel.hasPendingFile ? Strings.text("backup.pendingFile")
+                                                    : Strings.text("backup.importNote")
+            }
+            DangerButton {
+                objectName: "importButton"
+                Layout.fillWidth: true
+                text: Strings.text("backup.import")
+                enabled: !page.viewModel.importing
+                onClicked: page.viewModel.importBackup()
+            }
+            StatusLine {
+                objectName: "statusLine"
+                Layout.fillWidth: true
+                text: page.viewModel.statusText
+                tone: page.viewModel.statusTone
+                busy: page.viewModel.exporting || page.viewModel.importing
+            }
+        }
+    }
+
+    Connections {
+        target: page.viewModel
+        function onFileRequestChanged() {
+            if (page.viewModel.fileRequest === BackupViewModel.Open) {
+                openDialog.open()
+            } else if (page.viewModel.fileRequest === BackupViewModel.Save) {
+                saveDialog.selectedFile = saveDialog.currentFolder + "/" + page.viewModel.suggestedFileName
+                saveDialog.open()
+            }
+        }
+    }
+
+    FileDialog {
+        id: openDialog
+        title: Strings.text("backup.openTitle")
+        fileMode: FileDialog.OpenFile
+        onAccepted: page.viewModel.fileChosen(selectedFile)
+        onRejected: page.viewModel.fileDialogClosed()
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: Strings.text("backup.saveTitle")
+        fileMode: FileDialog.SaveFile
+        onAccepted: page.viewModel.fileChosen(selectedFile)
+        onRejected: page.viewModel.fileDialogClosed()
+    }
+}

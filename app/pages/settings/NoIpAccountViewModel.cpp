@@ -1,0 +1,239 @@
+#include "app/pages/settings/NoIpAccountViewModel.h"
+
+#include "app/localization/AppStrings.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace Tollgard::App::Pages {
+
+using Core::DynDns::NoIpCredentials;
+using Core::DynDns::PreferredNetworkInterface;
+using Localization::Text;
+using Theme::Tone;
+
+namespace {
+
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+} // namespace
+
+NoIpAccountViewModel::NoIpAccountViewModel(Core::DynDns::INoIpCredentialStore& credentials,
+                                           Core::DynDns::INoIpUpdateCoordinator& coordinator,
+                                           Core::DynDns::INoIpStateStore& state)
+    : m_credentials(credentials), m_coordinator(coordinator), m_state(state)
+{
+    SetTitle(Text("noIp.title"));
+    Run(LoadAsync());
+}
+
+NoIpAccountViewModel::Built NoIpAccountViewModel::BuildAccount(const QString& username, const QString& password,
+                                                               const QString& hostname, bool enabled)
+{
+    // A password may start or end with spaces (it is sent as typed), but one
+    // of spaces only is no password.
+    if (username.trimmed().isEmpty() || password.trimmed().isEmpty() || hostname.trimmed().isEmpty()) {
+        return {std::nullopt, Text("noIp.allRequired")};
+    }
+    // Basic authentication joins user and password with ':', so a user name
+    // holding one would be split at the wrong place.
+    if (username.contains(QLatin1Char(':'))) {
+        return {std::nullopt, Text("noIp.usernameColon")};
+    }
+    if (HasControlCharacter(username) || HasControlCharacter(password) || HasControlCharacter(hostname)) {
+        return {std::nullopt, Text("noIp.controlCharacters")};
+    }
+    return {NoIpCredentials{username.trimmed(), password, hostname.trimmed(), enabled}, {}};
+}
+
+QStringList NoIpAccountViewModel::InterfaceNames() const
+{
+    // In PreferredNetworkInterface order.
+    return {Text("noIp.interfaceAutomatic"), Text("noIp.interfaceWiFi"), Text("noIp.interfaceCellular")};
+}
+
+void NoIpAccountViewModel::OnAppearing()
+{
+    // Interfaces come and go (a phone's hotspot, a USB modem): asked anew
+    // whenever the page shows.
+    const bool both = m_coordinator.AreBothInterfacesActive();
+    if (both != m_interfaceChoiceShown) {
+        m_interfaceChoiceShown = both;
+        Q_EMIT interfaceChoiceShownChanged();
+    }
+}
+
+QCoro::Task<> NoIpAccountViewModel::LoadAsync()
+{
+    auto alive = Alive();
+    // The form opens when the load ends, however it ends: an account that
+    // cannot be read can still be entered again.
+    const auto opened = qScopeGuard([this] {
+        m_loaded = true;
+        Q_EMIT loadedChanged();
+    });
+    std::optional<NoIpCredentials> account;
+    try {
+        account = co_await m_credentials.GetAsync();
+    } catch (...) {
+        if (alive) {
+            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
+        }
+        co_return;
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (account) {
+        SetUsername(account->Username);
+        SetPassword(account->Password);
+        SetHostname(account->Hostname);
+        SetEnabled(account->Enabled);
+    }
+    std::optional<QString> lastAddress;
+    try {
+        lastAddress = co_await m_state.GetLastKnownIpAsync();
+    } catch (...) {
+        if (alive) {
+            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
+        }
+        co_return;
+    }
+    if (alive && lastAddress) {
+        ShowStatus(Text("noIp.lastAddress", {*lastAddress}), Tone::Neutral);
+    }
+}
+
+QCoro::Task<bool> NoIpAccountViewModel::StoreAsync(Framework::Guard guard)
+{
+    const auto built = BuildAccount(m_username, m_password, m_hostname, m_enabled);
+    if (!built.Account) {
+        ShowStatus(built.Error, Tone::Danger);
+        co_return false;
+    }
+    try {
+        co_await m_credentials.SaveAsync(*built.Account);
+    } catch (...) {
+        if (guard) {
+            ShowStatus(Text("noIp.saveFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
+        }
+        co_return false;
+    }
+    co_return static_cast<bool>(guard);
+}
+
+QCoro::Task<> NoIpAccountViewModel::SaveAsync()
+{
+    auto alive = Alive();
+    if (!m_loaded || m_saving) {
+        co_return;
+    }
+    ClearStatus();
+    SetSaving(true);
+    const auto done = qScopeGuard([this] { SetSaving(false); });
+    const bool stored = co_await StoreAsync(alive);
+    if (!alive || !stored) {
+        co_return;
+    }
+    ShowStatus(Text("noIp.saved"), Tone::Neutral);
+}
+
+QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
+{
+    auto alive = Alive();
+    if (!m_loaded || m_updating) {
+        co_return;
+    }
+    ClearStatus();
+    SetUpdating(true);
+    const auto done = qScopeGuard([this] { SetUpdating(false); });
+    // The update reads the stored account: the form goes there first.
+    const bool stored = co_await StoreAsync(alive);
+    if (!alive || !stored) {
+        co_return;
+    }
+    const auto kind = m_interfaceChoiceShown ? static_cast<PreferredNetworkInterface>(m_interfaceIndex)
+                                             : PreferredNetworkInterface::Automatic;
+    ShowStatus(Text("noIp.updating"), Tone::Neutral);
+    Core::DynDns::NoIpUpdateResult result;
+    try {
+        result = co_await m_coordinator.ForceUpdateAsync(kind, alive.Token());
+    } catch (...) {
+        if (alive) {
+            ShowStatus(Text("noIp.updateFailed", {Framework::Failures::MessageOf(std::current_exception())}),
+                       Tone::Danger);
+        }
+        co_return;
+    }
+    if (!alive) {
+        co_return;
+    }
+    // The provider's answer, as the update service words it.
+    ShowStatus(result.Message, result.Success ? Tone::Success : Tone::Danger);
+}
+
+void NoIpAccountViewModel::SetUsername(const QString& value)
+{
+    if (value != m_username) {
+        m_username = value;
+        Q_EMIT usernameChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetPassword(const QString& value)
+{
+    if (value != m_password) {
+        m_password = value;
+        Q_EMIT passwordChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetHostname(const QString& value)
+{
+    if (value != m_hostname) {
+        m_hostname = value;
+        Q_EMIT hostnameChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetEnabled(bool value)
+{
+    if (value != m_enabled) {
+        m_enabled = value;
+        Q_EMIT enabledChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetInterfaceIndex(int index)
+{
+    index = std::clamp(index, 0, static_cast<int>(PreferredNetworkInterface::Cellular));
+    if (index != m_interfaceIndex) {
+        m_interfaceIndex = index;
+        Q_EMIT interfaceIndexChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetSaving(bool saving)
+{
+    if (saving != m_saving) {
+        m_saving = saving;
+        Q_EMIT savingChanged();
+    }
+}
+
+void NoIpAccountViewModel::SetUpdating(bool updating)
+{
+    if (updating != m_updating) {
+        m_updating = updating;
+        Q_EMIT updatingChanged();
+    }
+}
+
+} // namespace Tollgard::App::Pages
