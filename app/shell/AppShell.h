@@ -5,6 +5,7 @@
 #include "app/shell/ConsolePages.h"
 #include "app/shell/DetailPages.h"
 #include "app/shell/EditorPages.h"
+#include "app/shell/ProxmoxPages.h"
 #include "app/shell/WorkloadPages.h"
 #include "app/shell/SettingsPages.h"
 #include "app/shell/ShellRoutes.h"
@@ -57,6 +58,7 @@ public:
     ConsolePages& Consoles() { return *m_consoles; }
     DetailPages& Details() { return *m_details; }
     WorkloadPages& Workloads() { return *m_workloads; }
+    ProxmoxPages& Proxmox() { return *m_proxmox; }
     ToolPages& Tools() { return *m_tools; }
     SettingsPages& Settings() { return *m_settings; }
     Pages::PageRoutes& Routes() { return m_routes; }
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<ConsolePages> m_consoles;
     std::unique_ptr<DetailPages> m_details;
     std::unique_ptr<WorkloadPages> m_workloads;
+    std::unique_ptr<ProxmoxPages> m_proxmox;
     std::unique_ptr<ToolPages> m_tools;
     std::unique_ptr<SettingsPages> m_settings;
 };

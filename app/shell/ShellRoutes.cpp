@@ -92,6 +92,12 @@ void ShellRoutes::OpenEsxiVm(const EndpointConfig& host, int32_t vmId, const QSt
     m_shell.GetNavigator()->Push(m_shell.Workloads().EsxiVm(host, vmId, vmName));
 }
 
+void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
+                                   const QString& name)
+{
+    m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
+}
+
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }
 
 void ShellRoutes::OpenSftpTool() { m_shell.GetNavigator()->Push(m_shell.Tools().SftpTool()); }

@@ -34,6 +34,8 @@ public:
     void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
     void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
     void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
+    void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                          Core::Proxmox::ProxmoxGuestType type, const QString& name) override;
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;

@@ -25,27 +25,6 @@ Column {
     spacing: Theme.spacingSmall
     Layout.fillWidth: true
 
-    component ActionButton: Button {
-        id: button
-        property int tone: Tone.Neutral
-        Layout.fillWidth: true
-        textColor: enabled ? Theme.toneColor(tone, Theme.isDark) : Theme.disabled
-        contentItem: Text {
-            text: button.text
-            font: button.font
-            color: button.textColor
-            horizontalAlignment: Text.AlignLeft
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: "transparent"
-            radius: Theme.radiusMedium
-            FocusRing {
-                shown: button.visualFocus
-                shapeRadius: parent.radius
-            }
-        }
-    }
     component Separator: Rectangle {
         Layout.fillWidth: true
         implicitHeight: Theme.strokeWidth
@@ -62,7 +41,7 @@ Column {
         ColumnLayout {
             width: parent.width
             spacing: 0
-            ActionButton {
+            ObjectActionButton {
                 objectName: section.startName
                 text: Strings.text("object.start")
                 tone: Tone.Success
@@ -70,7 +49,7 @@ Column {
                 onClicked: section.startRequested()
             }
             Separator {}
-            ActionButton {
+            ObjectActionButton {
                 objectName: section.stopName
                 text: Strings.text("object.stop")
                 tone: Tone.Danger
@@ -78,7 +57,7 @@ Column {
                 onClicked: section.stopRequested()
             }
             Separator {}
-            ActionButton {
+            ObjectActionButton {
                 objectName: section.restartName
                 text: Strings.text("object.restart")
                 tone: Tone.Danger

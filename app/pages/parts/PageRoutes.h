@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Tollgard::Core::Proxmox {
+enum class ProxmoxGuestType : int32_t;
+}
+
 namespace Tollgard::App::Pages {
 
 // How an RDP console is opened: the endpoint's own address, or a Hyper-V
@@ -89,6 +93,11 @@ public:
     // One virtual machine of an ESXi host, by the id the host gives it; the
     // name is shown until the first poll brings the host's own.
     virtual void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) = 0;
+
+    // Proxmox: one guest (a virtual machine or a container) of a Proxmox VE
+    // endpoint, by its id; the name titles the page until its first poll.
+    virtual void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
+                                  Core::Proxmox::ProxmoxGuestType type, const QString& name) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.

@@ -1,0 +1,226 @@
+#include "app/pages/proxmox/ProxmoxGuestViewModel.h"
+
+#include "app/controls/DisplayFormat.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/parts/ObjectFigures.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace Tollgard::App::Pages {
+
+using Core::Monitoring::ConnectivityState;
+using Core::Proxmox::ProxmoxGuestStatus;
+using Localization::PluralText;
+using Localization::Text;
+
+namespace {
+
+QString Caption(ProxmoxGuestViewModel::GuestAction action)
+{
+    using Action = ProxmoxGuestViewModel::GuestAction;
+    switch (action) {
+    case Action::Start:
+        return Text("object.start");
+    case Action::Shutdown:
+        return Text("proxmox.guest.shutdown");
+    case Action::Stop:
+        return Text("object.stop");
+    case Action::Reboot:
+        return Text("proxmox.guest.reboot");
+    }
+    return {};
+}
+
+// The guest id, then its name: ids stay apart from names that are numbers.
+QString PageTitle(int32_t vmId, const QString& name)
+{
+    return QString::number(vmId) + QStringLiteral(" \u00B7 ") + name;
+}
+
+double Clamped(double percent) { return ObjectFigures::GaugePercentage(percent); }
+
+// Used and total as a share, within 0 to 1: swap and disk never read past full.
+double Share(int64_t used, int64_t total)
+{
+    return std::clamp(static_cast<double>(used) / static_cast<double>(total), 0.0, 1.0);
+}
+
+QString UsageText(double percent, int64_t used, int64_t total)
+{
+    return Text("proxmox.guest.usageOf", {ObjectFigures::Figure(percent), Controls::DisplayFormat::BytesAdaptive(used),
+                                          Controls::DisplayFormat::BytesAdaptive(total)});
+}
+
+} // namespace
+
+ProxmoxGuestViewModel::ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig node, int32_t vmId, GuestType type,
+                                             const QString& name, Core::Proxmox::IProxmoxVeService& proxmox,
+                                             Framework::DialogService& dialogs, PageRoutes& routes,
+                                             std::chrono::milliseconds settleDelay)
+    : m_node(std::move(node)), m_vmId(vmId), m_type(type), m_proxmox(proxmox), m_routes(routes),
+      m_actions(dialogs, this, settleDelay)
+{
+    // The name from the row only titles the page until the guest itself
+    // reports one.
+    SetTitle(PageTitle(m_vmId, name));
+}
+
+QString ProxmoxGuestViewModel::ConsoleCaption() const
+{
+    return IsContainer() ? Text("proxmox.guest.terminal") : Text("proxmox.guest.vnc");
+}
+
+QVariantList ProxmoxGuestViewModel::ChartSamples() const
+{
+    QVariantList samples;
+    samples.reserve(m_history.size());
+    for (const auto& sample : m_history) {
+        samples.append(
+            QVariant::fromValue(Controls::UsageSample{Clamped(sample.CpuPercent), Clamped(sample.RamPercent)}));
+    }
+    return samples;
+}
+
+QCoro::Task<> ProxmoxGuestViewModel::PollObjectAsync(Framework::Guard guard)
+{
+    const auto result = co_await m_proxmox.GetGuestStatusAsync(m_node, m_vmId, m_type, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (result.State != ConnectivityState::Reachable) {
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
+        ShowMessage(view.Text, view.Tone);
+        co_return;
+    }
+    ShowGuest(result.Data);
+}
+
+void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
+{
+    ShowObject();
+    m_guestName = status.Name;
+    SetTitle(PageTitle(status.VmId, status.Name));
+
+    const bool running = status.IsRunning;
+    m_stateText = running ? Text("proxmox.guest.running") : Text("proxmox.guest.stopped");
+    m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
+    m_uptimeText =
+        running ? Controls::DisplayFormat::Uptime(status.Uptime) : Controls::DisplayFormat::Load(std::nullopt);
+    // An action's own poll sets the console with the power buttons once the
+    // guest has settled.
+    if (!m_actions.Running()) {
+        m_consoleEnabled = running;
+    }
+    m_actions.FollowState(running);
+
+    m_ipAddress = status.IpAddress;
+    m_ipErrorText = status.IpFetchError ? Text("proxmox.guest.addressFailed", {*status.IpFetchError}) : QString();
+
+    // The figures as the node reports them; only the gauges stop at full.
+    const double cpu = status.CpuUsageFraction * 100.0;
+    m_cpuPercentage = Clamped(cpu);
+    m_cpuText = status.CpuCoreCount > 0
+                    ? PluralText("proxmox.guest.cpuOfCores", status.CpuCoreCount, {ObjectFigures::Figure(cpu)})
+                    : ObjectFigures::Figure(cpu) + QLatin1Char('%');
+    const double memory = status.MemoryTotalBytes > 0 ? static_cast<double>(status.MemoryUsedBytes) * 100.0 /
+                                                            static_cast<double>(status.MemoryTotalBytes)
+                                                      : 0.0;
+    m_memoryPercentage = Clamped(memory);
+    m_memoryText = UsageText(memory, status.MemoryUsedBytes, status.MemoryTotalBytes);
+
+    // A row without a total keeps what it showed last, hidden.
+    m_swapShown = status.SwapTotalBytes > 0;
+    if (m_swapShown) {
+        m_swapPercentage = Share(status.SwapUsedBytes, status.SwapTotalBytes) * 100.0;
+        m_swapText = UsageText(m_swapPercentage, status.SwapUsedBytes, status.SwapTotalBytes);
+    }
+    // A virtual machine's disk figure is its disk image, not what the guest uses.
+    m_diskShown = IsContainer() && status.DiskTotalBytes > 0;
+    if (m_diskShown) {
+        m_diskPercentage = Share(status.DiskUsedBytes, status.DiskTotalBytes) * 100.0;
+        m_diskText = UsageText(m_diskPercentage, status.DiskUsedBytes, status.DiskTotalBytes);
+    }
+    Q_EMIT displayChanged();
+
+    AddSamples(cpu, memory);
+}
+
+void ProxmoxGuestViewModel::AddSamples(double cpuPercent, double ramPercent)
+{
+    if (m_node.IsDemo && m_history.isEmpty()) {
+        auto* random = QRandomGenerator::global();
+        for (qsizetype i = 0; i < DemoSeedSamples; ++i) {
+            const double cpuJitter = (random->generateDouble() - 0.5) * 10.0;
+            const double ramJitter = (random->generateDouble() - 0.5) * 6.0;
+            m_history.append({Clamped(cpuPercent + cpuJitter), Clamped(ramPercent + ramJitter)});
+        }
+    }
+    m_history.append({cpuPercent, ramPercent});
+    while (m_history.size() > MaxUsageSamples) {
+        m_history.removeFirst();
+    }
+    Q_EMIT historyChanged();
+}
+
+QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
+{
+    ObjectActionGroup::Request request;
+    request.Label = Caption(action);
+    if (action == GuestAction::Stop || action == GuestAction::Reboot) {
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmMessage =
+            Text(action == GuestAction::Stop ? "proxmox.guest.confirmStop" : "proxmox.guest.confirmReboot");
+    }
+    request.Run = [this, action](Core::Async::CancellationToken token) {
+        return m_proxmox.PerformGuestActionAsync(m_node, m_vmId, m_type, action, token);
+    };
+    co_await RunActionAsync(m_actions, std::move(request));
+}
+
+void ProxmoxGuestViewModel::openConsole()
+{
+    if (IsContainer()) {
+        m_routes.OpenContainerConsole(m_node, m_vmId, m_guestName);
+    } else {
+        m_routes.OpenVirtualMachineConsole(m_node, m_vmId, m_guestName);
+    }
+}
+
+QCoro::Task<> ProxmoxGuestViewModel::LoadConfigAsync()
+{
+    auto guard = m_configLoads.Next();
+    SetConfig(Text("docker.loading"), true);
+    const auto result = co_await m_proxmox.GetGuestConfigAsync(m_node, m_vmId, m_type, guard.Token());
+    if (!guard) {
+        co_return;
+    }
+    if (!IsShown()) {
+        // Left meanwhile: the reply is dropped, and the button is free for
+        // the next visit.
+        SetConfig(m_configText, false);
+        co_return;
+    }
+    if (result.State != ConnectivityState::Reachable) {
+        SetConfig(Text("proxmox.guest.configFailed", {result.ErrorMessage.value_or(QString())}), false);
+    } else if (result.Data.isEmpty()) {
+        SetConfig(Text("docker.noOutput"), false);
+    } else {
+        SetConfig(result.Data, false);
+    }
+}
+
+void ProxmoxGuestViewModel::SetConfig(const QString& text, bool loading)
+{
+    m_configText = text;
+    m_configLoading = loading;
+    auto lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    m_configLines.setStringList(lines);
+    Q_EMIT configChanged();
+}
+
+} // namespace Tollgard::App::Pages

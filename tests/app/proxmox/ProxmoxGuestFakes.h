@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/proxmox/ProxmoxVeService.h"
+#include "tests/app/shell/ShellFakes.h"
+
+#include <QStringList>
+
+namespace Tollgard::Tests {
+
+// A Proxmox VE node that answers a guest's status, actions and
+// configuration as the test sets them, holds callers at gates and keeps what
+// it was asked ("status", "action:2", "config"). Everything else fails.
+class FakeProxmoxGuests final : public Core::Proxmox::IProxmoxVeService {
+public:
+    template<typename T>
+    using Result = Core::Monitoring::EndpointPollResult<T>;
+    using EndpointConfig = Core::Endpoints::EndpointConfig;
+    using CancellationToken = Core::Async::CancellationToken;
+    using GuestType = Core::Proxmox::ProxmoxGuestType;
+
+    Result<Core::Proxmox::ProxmoxGuestStatus> Status;
+    Result<QString> ActionResult = Success(QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:qmstop:100:root@pam:"));
+    Result<QString> Config = Success(QStringLiteral("{\n  \"cores\": 2\n}"));
+    Gate Polls;
+    Gate Acts;
+    Gate Loads;
+    QStringList Calls;
+
+    template<typename T>
+    static Result<T> Success(T data)
+    {
+        return Result<T>::Success({}, std::move(data), QDateTime::currentDateTimeUtc());
+    }
+    template<typename T = QString>
+    static Result<T> Failure(
+        QString message, Core::Monitoring::ConnectivityState state = Core::Monitoring::ConnectivityState::Unreachable)
+    {
+        return Result<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
+    }
+
+    QCoro::Task<Result<Core::Proxmox::ProxmoxGuestStatus>> GetGuestStatusAsync(EndpointConfig, int32_t, GuestType,
+                                                                               CancellationToken token) override
+    {
+        Calls.append(QStringLiteral("status"));
+        co_await Polls.PassAsync(token);
+        auto answer = Status;
+        co_return answer;
+    }
+    QCoro::Task<Result<QString>> PerformGuestActionAsync(EndpointConfig, int32_t, GuestType,
+                                                         Core::Proxmox::ProxmoxGuestAction action,
+                                                         CancellationToken token) override
+    {
+        Calls.append(QStringLiteral("action:%1").arg(static_cast<int>(action)));
+        co_await Acts.PassAsync(token);
+        auto answer = ActionResult;
+        co_return answer;
+    }
+    QCoro::Task<Result<QString>> GetGuestConfigAsync(EndpointConfig, int32_t, GuestType,
+                                                     CancellationToken token) override
+    {
+        Calls.append(QStringLiteral("config"));
+        co_await Loads.PassAsync(token);
+        auto answer = Config;
+        co_return answer;
+    }
+
+    QCoro::Task<Result<Core::Proxmox::ProxmoxGuestSummary>> GetGuestsAsync(EndpointConfig, CancellationToken) override
+    {
+        co_return Unused<Core::Proxmox::ProxmoxGuestSummary>();
+    }
+    QCoro::Task<Result<QList<Core::Proxmox::ProxmoxStorageSummary>>> GetStorageAsync(EndpointConfig,
+                                                                                     CancellationToken) override
+    {
+        co_return Unused<QList<Core::Proxmox::ProxmoxStorageSummary>>();
+    }
+    QCoro::Task<Result<Core::Proxmox::ProxmoxVncTicket>> GetVncTicketAsync(EndpointConfig, int32_t,
+                                                                           CancellationToken) override
+    {
+        co_return Unused<Core::Proxmox::ProxmoxVncTicket>();
+    }
+    QCoro::Task<Result<Core::Proxmox::ProxmoxTermProxyTicket>> GetTermProxyTicketAsync(EndpointConfig, int32_t,
+                                                                                       CancellationToken) override
+    {
+        co_return Unused<Core::Proxmox::ProxmoxTermProxyTicket>();
+    }
+    QCoro::Task<Result<QList<QString>>> GetClusterNodeNamesAsync(EndpointConfig, CancellationToken) override
+    {
+        co_return Unused<QList<QString>>();
+    }
+    QCoro::Task<Result<int32_t>> GetNextVmIdAsync(EndpointConfig, CancellationToken) override
+    {
+        co_return Unused<int32_t>();
+    }
+    QCoro::Task<Result<QString>> CloneGuestAsync(EndpointConfig, int32_t, GuestType, int32_t, QString, bool,
+                                                 CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<QString>> MigrateGuestAsync(EndpointConfig, int32_t, GuestType, QString, bool,
+                                                   CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<QString>> DeleteGuestAsync(EndpointConfig, int32_t, GuestType, CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<QString>> PerformHostActionAsync(EndpointConfig, Core::Host::HostPowerAction,
+                                                        CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<Core::Proxmox::ProxmoxNodeStatus>> GetNodeStatusAsync(EndpointConfig, CancellationToken) override
+    {
+        co_return Unused<Core::Proxmox::ProxmoxNodeStatus>();
+    }
+    QCoro::Task<Result<QList<Core::Proxmox::BackupTaskSummary>>> GetRecentBackupTasksAsync(EndpointConfig, int32_t,
+                                                                                           CancellationToken) override
+    {
+        co_return Unused<QList<Core::Proxmox::BackupTaskSummary>>();
+    }
+    QCoro::Task<Result<QList<Core::Proxmox::BackupTaskSummary>>> GetRecentTasksAsync(EndpointConfig, int32_t,
+                                                                                     CancellationToken) override
+    {
+        co_return Unused<QList<Core::Proxmox::BackupTaskSummary>>();
+    }
+    QCoro::Task<Result<QString>> GetTaskLogAsync(EndpointConfig, QString, CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<QString>> GetVersionAsync(EndpointConfig, CancellationToken) override
+    {
+        co_return Unused<QString>();
+    }
+    QCoro::Task<Result<QList<Core::Proxmox::ProxmoxDiskSummary>>> GetDisksAsync(EndpointConfig,
+                                                                                CancellationToken) override
+    {
+        co_return Unused<QList<Core::Proxmox::ProxmoxDiskSummary>>();
+    }
+    QCoro::Task<Result<Core::Proxmox::ProxmoxDiskSmartInfo>> GetDiskSmartAsync(EndpointConfig, QString,
+                                                                               CancellationToken) override
+    {
+        co_return Unused<Core::Proxmox::ProxmoxDiskSmartInfo>();
+    }
+
+private:
+    template<typename T>
+    static Result<T> Unused()
+    {
+        return Failure<T>(QStringLiteral("not answered by this fake"));
+    }
+};
+
+} // namespace Tollgard::Tests

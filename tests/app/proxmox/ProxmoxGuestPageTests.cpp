@@ -1,0 +1,436 @@
+#include "app/controls/DisplayFormat.h"
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+#include "app/pages/proxmox/ProxmoxGuestViewModel.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/proxmox/ProxmoxGuestFakes.h"
+#include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RecordingRoutes.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::ProxmoxGuestViewModel;
+using App::Theme::Tone;
+using Core::Endpoints::EndpointConfig;
+using Core::Monitoring::ConnectivityState;
+using Core::Proxmox::ProxmoxGuestStatus;
+using Core::Proxmox::ProxmoxGuestType;
+using Tests::Eventually;
+using Tests::FakeProxmoxGuests;
+
+namespace {
+
+constexpr std::chrono::milliseconds Settle{40};
+
+ProxmoxGuestStatus Guest(bool running, ProxmoxGuestType type = ProxmoxGuestType::Lxc)
+{
+    ProxmoxGuestStatus status;
+    status.VmId = 200;
+    status.Name = QStringLiteral("dns");
+    status.Type = type;
+    status.IsRunning = running;
+    status.Uptime = std::chrono::hours(26);
+    status.CpuUsageFraction = 0.25;
+    status.CpuCoreCount = 2;
+    status.MemoryUsedBytes = 256LL << 20;
+    status.MemoryTotalBytes = 1LL << 30;
+    status.SwapUsedBytes = 64LL << 20;
+    status.SwapTotalBytes = 512LL << 20;
+    status.DiskUsedBytes = 1LL << 30;
+    status.DiskTotalBytes = 8LL << 30;
+    status.IpAddress = QStringLiteral("192.168.1.20");
+    return status;
+}
+
+EndpointConfig Node(bool demo = false)
+{
+    auto node = EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe, QStringLiteral("pve"),
+                                       QStringLiteral("https://pve.lan:8006"), {});
+    node.IsDemo = demo;
+    return node;
+}
+
+// The page on a navigator above a blank root, with the dialogs it asks and
+// the routes it takes.
+struct GuestBed {
+    App::Framework::DialogService Dialogs;
+    Tests::RecordingRoutes Routes;
+    std::unique_ptr<App::Framework::Navigator> Navigator;
+    ProxmoxGuestViewModel* Page = nullptr;
+
+    class Blank final : public App::Framework::PageViewModel {
+    public:
+        QUrl PageUrl() const override { return {}; }
+    };
+
+    GuestBed(FakeProxmoxGuests& proxmox, ProxmoxGuestType type = ProxmoxGuestType::Lxc, bool demo = false,
+             std::chrono::milliseconds settle = Settle)
+    {
+        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+        roots.push_back(std::make_unique<Blank>());
+        Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
+        Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
+            Node(demo), 200, type, QStringLiteral("dns-row"), proxmox, Dialogs, Routes, settle)));
+        Navigator->SetWindowShown(true);
+    }
+    ~GuestBed()
+    {
+        Navigator.reset();
+        Tests::Wait(std::chrono::milliseconds(20));
+    }
+
+    bool Idle() const { return Page->PendingWork() == 0; }
+    void Answer(bool accept)
+    {
+        ASSERT_TRUE(Eventually([this] { return Dialogs.IsOpen(); }));
+        Dialogs.answer(accept);
+    }
+    // The four power buttons as the page enables them (start, shut down,
+    // stop, reboot: the last three follow one flag).
+    bool StartEnabled() const { return Page->Actions()->StartEnabled() && !Page->Actions()->Running(); }
+    bool StopsEnabled() const { return Page->Actions()->StopEnabled() && !Page->Actions()->Running(); }
+};
+
+} // namespace
+
+// One poll shows the guest: title from the reported name, state, address,
+// the gauges at most full while the texts keep the node's figures, and the
+// rows a guest of that kind and with those totals has.
+TEST(ProxmoxGuestPageTest, APollShowsTheGuest)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    {
+        proxmox.Polls.Closed = true;
+        GuestBed bed(proxmox);
+        auto& page = *bed.Page;
+        EXPECT_EQ(page.Title(), QStringLiteral("200 · dns-row"));
+        proxmox.Polls.Open();
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && !page.StateText().isEmpty(); }));
+        EXPECT_EQ(page.Title(), QStringLiteral("200 · dns"));
+        EXPECT_EQ(page.GuestName(), QStringLiteral("dns"));
+        EXPECT_EQ(page.StateText(), QStringLiteral("Running"));
+        EXPECT_EQ(page.StateTone(), static_cast<int>(Tone::Success));
+        EXPECT_EQ(page.UptimeText(), App::Controls::DisplayFormat::Uptime(std::chrono::hours(26)));
+        EXPECT_TRUE(page.IpShown());
+        EXPECT_EQ(page.IpAddress(), QStringLiteral("192.168.1.20"));
+        EXPECT_FALSE(page.IpErrorShown());
+        EXPECT_EQ(page.CpuPercentage(), 25);
+        EXPECT_EQ(page.CpuText(), QStringLiteral("25% of 2 cores"));
+        EXPECT_EQ(page.MemoryPercentage(), 25);
+        EXPECT_TRUE(page.MemoryText().startsWith(QStringLiteral("25% · "))) << page.MemoryText().toStdString();
+        EXPECT_TRUE(page.SwapShown());
+        EXPECT_EQ(page.SwapPercentage(), 12.5);
+        EXPECT_TRUE(page.DiskShown());
+        EXPECT_EQ(page.DiskPercentage(), 12.5);
+        EXPECT_FALSE(bed.StartEnabled());
+        EXPECT_TRUE(bed.StopsEnabled());
+        EXPECT_TRUE(page.ConsoleEnabled());
+    }
+
+    struct Case {
+        const char* Name;
+        std::function<void(ProxmoxGuestStatus&)> Change;
+        ProxmoxGuestType Type;
+        std::function<void(const ProxmoxGuestViewModel&)> Check;
+    };
+    const Case cases[] = {
+        {"beyond all cores: a full gauge, the figure as reported", [](auto& s) { s.CpuUsageFraction = 1.3; },
+         ProxmoxGuestType::Lxc,
+         [](const auto& page) {
+             EXPECT_EQ(page.CpuPercentage(), 100);
+             EXPECT_EQ(page.CpuText(), QStringLiteral("130% of 2 cores"));
+             EXPECT_EQ(page.UsageHistory().last().CpuPercent, 130);
+             EXPECT_EQ(page.ChartSamples().last().template value<App::Controls::UsageSample>().CpuPercent, 100);
+         }},
+        {"no core count", [](auto& s) { s.CpuCoreCount = 0; }, ProxmoxGuestType::Lxc,
+         [](const auto& page) { EXPECT_EQ(page.CpuText(), QStringLiteral("25%")); }},
+        {"no memory total", [](auto& s) { s.MemoryTotalBytes = 0; }, ProxmoxGuestType::Lxc,
+         [](const auto& page) {
+             EXPECT_EQ(page.MemoryPercentage(), 0);
+             EXPECT_EQ(page.UsageHistory().last().RamPercent, 0);
+         }},
+        {"no swap", [](auto& s) { s.SwapTotalBytes = 0; }, ProxmoxGuestType::Lxc,
+         [](const auto& page) { EXPECT_FALSE(page.SwapShown()); }},
+        {"swap beyond its total reads full", [](auto& s) { s.SwapUsedBytes = 1LL << 30; }, ProxmoxGuestType::Lxc,
+         [](const auto& page) {
+             EXPECT_EQ(page.SwapPercentage(), 100);
+             EXPECT_TRUE(page.SwapText().startsWith(QStringLiteral("100% · ")));
+         }},
+        {"a virtual machine never shows its disk image", [](auto&) {}, ProxmoxGuestType::Qemu,
+         [](const auto& page) { EXPECT_FALSE(page.DiskShown()); }},
+        {"a container whose address could not be read",
+         [](auto& s) {
+             s.IpAddress.reset();
+             s.IpFetchError = QStringLiteral("container not running");
+         },
+         ProxmoxGuestType::Lxc,
+         [](const auto& page) {
+             EXPECT_FALSE(page.IpShown());
+             EXPECT_TRUE(page.IpErrorShown());
+             EXPECT_TRUE(page.IpErrorText().contains(QStringLiteral("container not running")));
+         }},
+        {"no address and no reason", [](auto& s) { s.IpAddress.reset(); }, ProxmoxGuestType::Qemu,
+         [](const auto& page) { EXPECT_FALSE(page.IpShown() || page.IpErrorShown()); }},
+        {"stopped: only start, no uptime", [](auto& s) { s.IsRunning = false; }, ProxmoxGuestType::Qemu,
+         [](const auto& page) {
+             EXPECT_EQ(page.StateText(), QStringLiteral("Stopped"));
+             EXPECT_EQ(page.StateTone(), static_cast<int>(Tone::Neutral));
+             EXPECT_EQ(page.UptimeText(), QStringLiteral("\u2014"));
+             EXPECT_FALSE(page.ConsoleEnabled());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto status = Guest(true);
+        c.Change(status);
+        proxmox.Status = FakeProxmoxGuests::Success(status);
+        GuestBed bed(proxmox, c.Type);
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && !bed.Page->StateText().isEmpty(); }));
+        c.Check(*bed.Page);
+        EXPECT_EQ(bed.StartEnabled(), !status.IsRunning);
+        EXPECT_EQ(bed.StopsEnabled(), status.IsRunning);
+    }
+}
+
+// The history: one sample per successful poll, at most sixty (the oldest
+// goes), kept through failed polls, which show why in place of the sections;
+// a demonstration guest starts with a curve of nine.
+TEST(ProxmoxGuestPageTest, HistoryAndFailedPolls)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    GuestBed bed(proxmox);
+    auto& page = *bed.Page;
+    ASSERT_TRUE(Eventually([&] { return bed.Idle() && page.UsageHistory().size() == 1; }));
+    EXPECT_TRUE(page.HistoryCollecting());
+
+    for (int i = 1; i < 60; ++i) {
+        auto status = Guest(true);
+        status.CpuUsageFraction = i / 100.0;
+        proxmox.Status = FakeProxmoxGuests::Success(status);
+        Core::Async::WaitFor(page.PollAsync());
+        if (i == 1) {
+            EXPECT_FALSE(page.HistoryCollecting());
+        }
+    }
+    ASSERT_EQ(page.UsageHistory().size(), 60);
+    EXPECT_EQ(page.UsageHistory().first().CpuPercent, 25);
+    Core::Async::WaitFor(page.PollAsync());
+    ASSERT_EQ(page.UsageHistory().size(), 60);
+    EXPECT_EQ(page.UsageHistory().first().CpuPercent, 1);
+    EXPECT_EQ(page.ChartSamples().size(), 60);
+
+    const struct {
+        const char* Name;
+        ConnectivityState State;
+        Tone Tone;
+    } failures[] = {
+        {"unreachable", ConnectivityState::Unreachable, Tone::Danger},
+        {"certificate changed", ConnectivityState::TrustMismatch, Tone::Warning},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.Name);
+        proxmox.Status = FakeProxmoxGuests::Failure<ProxmoxGuestStatus>(QStringLiteral("node said no"), failure.State);
+        Core::Async::WaitFor(page.PollAsync());
+        EXPECT_FALSE(page.ObjectShown());
+        EXPECT_EQ(page.StatusTone(), failure.Tone);
+        EXPECT_TRUE(page.StatusText().contains(QStringLiteral("node said no")));
+        EXPECT_EQ(page.UsageHistory().size(), 60);
+        EXPECT_EQ(page.Title(), QStringLiteral("200 · dns"));
+    }
+    auto status = Guest(true);
+    status.CpuUsageFraction = 0.99;
+    proxmox.Status = FakeProxmoxGuests::Success(status);
+    Core::Async::WaitFor(page.PollAsync());
+    EXPECT_TRUE(page.ObjectShown());
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    EXPECT_EQ(page.UsageHistory().last().CpuPercent, 99);
+
+    FakeProxmoxGuests demo;
+    demo.Status = FakeProxmoxGuests::Success(Guest(true));
+    GuestBed demoBed(demo, ProxmoxGuestType::Lxc, true);
+    ASSERT_TRUE(Eventually([&] { return demoBed.Idle() && !demoBed.Page->UsageHistory().isEmpty(); }));
+    const auto history = demoBed.Page->UsageHistory();
+    ASSERT_EQ(history.size(), 9);
+    EXPECT_FALSE(demoBed.Page->HistoryCollecting());
+    for (const auto& sample : history.mid(0, 8)) {
+        EXPECT_LE(std::abs(sample.CpuPercent - 25), 5);
+        EXPECT_LE(std::abs(sample.RamPercent - 25), 3);
+    }
+    EXPECT_EQ(history.last(), (App::Controls::UsageSample{25, 25}));
+}
+
+// Stop asks first (destructive); cancelling sends nothing. Accepted, the
+// four power buttons are disabled and the line says what runs; a poll
+// meanwhile leaves the buttons and the console alone; after the settle delay
+// the page polls again and the buttons follow the new state. Start asks
+// nothing; a refusal shows the node's words.
+TEST(ProxmoxGuestPageTest, ActionsAskReportAndPollAgain)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    GuestBed bed(proxmox);
+    auto& page = *bed.Page;
+    auto& actions = *page.Actions();
+    ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StopsEnabled(); }));
+
+    for (auto ask : {&ProxmoxGuestViewModel::stop, &ProxmoxGuestViewModel::reboot}) {
+        (page.*ask)();
+        ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); }));
+        EXPECT_TRUE(bed.Dialogs.IsDestructive());
+        bed.Answer(false);
+        ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+    }
+    EXPECT_EQ(proxmox.Calls, QStringList{"status"});
+    EXPECT_TRUE(actions.StatusText().isEmpty());
+    EXPECT_TRUE(bed.StopsEnabled());
+
+    proxmox.Acts.Closed = true;
+    page.stop();
+    ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); }));
+    EXPECT_EQ(bed.Dialogs.AcceptText(), QStringLiteral("Stop"));
+    bed.Answer(true);
+    ASSERT_TRUE(Eventually([&] { return proxmox.Acts.Waiting() == 1; }));
+    EXPECT_FALSE(bed.StartEnabled() || bed.StopsEnabled());
+    EXPECT_EQ(actions.StatusTone(), Tone::Neutral);
+    EXPECT_TRUE(actions.StatusText().startsWith(QStringLiteral("Stop"))) << actions.StatusText().toStdString();
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(false));
+    Core::Async::WaitFor(page.PollAsync());
+    EXPECT_FALSE(bed.StartEnabled() || bed.StopsEnabled());
+    EXPECT_TRUE(page.ConsoleEnabled());
+
+    proxmox.Calls.clear();
+    proxmox.Acts.Open();
+    ASSERT_TRUE(Eventually([&] { return actions.StatusTone() == Tone::Success; }));
+    EXPECT_TRUE(actions.Running());
+    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+    EXPECT_TRUE(bed.StartEnabled());
+    EXPECT_FALSE(bed.StopsEnabled());
+    EXPECT_FALSE(page.ConsoleEnabled());
+    EXPECT_EQ(proxmox.Calls, (QStringList{"status"}));
+
+    proxmox.ActionResult = FakeProxmoxGuests::Failure(QStringLiteral("VM 200 is locked (backup)"));
+    proxmox.Calls.clear();
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+    EXPECT_FALSE(bed.Dialogs.IsOpen());
+    EXPECT_EQ(actions.StatusTone(), Tone::Danger);
+    EXPECT_TRUE(actions.StatusText().contains(QStringLiteral("VM 200 is locked (backup)")));
+    EXPECT_EQ(proxmox.Calls, (QStringList{"action:0", "status"}));
+}
+
+// Leaving while an action or a configuration load runs: the answer lands
+// nowhere and polls nothing, the action's flag is cleared and the load's
+// button free again; coming back polls at once and the buttons follow the
+// guest's state.
+TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(false));
+    GuestBed bed(proxmox);
+    auto& page = *bed.Page;
+    ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StartEnabled(); }));
+    proxmox.Acts.Closed = true;
+    proxmox.Loads.Closed = true;
+    page.start();
+    page.loadConfig();
+    ASSERT_TRUE(Eventually([&] { return proxmox.Acts.Waiting() == 1 && proxmox.Loads.Waiting() == 1; }));
+    EXPECT_TRUE(page.ConfigLoading());
+
+    bed.Navigator->SetWindowShown(false);
+    proxmox.Calls.clear();
+    proxmox.Acts.Open();
+    proxmox.Loads.Open();
+    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+    EXPECT_FALSE(page.Actions()->Running());
+    EXPECT_FALSE(page.ConfigLoading());
+    Tests::Wait(Settle * 3);
+    EXPECT_TRUE(proxmox.Calls.isEmpty());
+
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    bed.Navigator->SetWindowShown(true);
+    ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StopsEnabled(); }));
+    EXPECT_FALSE(bed.StartEnabled());
+    EXPECT_EQ(proxmox.Calls, QStringList{"status"});
+}
+
+// The console by the guest's kind, titled with the name the node reported;
+// the configuration on request, or why not.
+TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    for (const auto type : {ProxmoxGuestType::Lxc, ProxmoxGuestType::Qemu}) {
+        GuestBed bed(proxmox, type);
+        EXPECT_EQ(bed.Page->ConsoleCaption(), type == ProxmoxGuestType::Lxc ? QStringLiteral("Open terminal")
+                                                                            : QStringLiteral("Open console (VNC)"));
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && !bed.Page->GuestName().isEmpty(); }));
+        bed.Page->openConsole();
+        EXPECT_EQ(bed.Routes.Taken, QStringList{type == ProxmoxGuestType::Lxc ? QStringLiteral("container/200:pve")
+                                                                              : QStringLiteral("vm/200:pve")});
+    }
+
+    GuestBed bed(proxmox);
+    auto& page = *bed.Page;
+    const struct {
+        const char* Name;
+        FakeProxmoxGuests::Result<QString> Reply;
+        QStringList Lines;
+    } loads[] = {
+        {"text", FakeProxmoxGuests::Success(QStringLiteral("{\n  \"cores\": 2\n}\n")), {"{", "  \"cores\": 2", "}"}},
+        {"empty", FakeProxmoxGuests::Success(QString()), {"No output."}},
+        {"white space as it is", FakeProxmoxGuests::Success(QStringLiteral("  ")), {"  "}},
+        {"failure",
+         FakeProxmoxGuests::Failure(QStringLiteral("HTTP 403: Permission check failed")),
+         {"Could not load the configuration: HTTP 403: Permission check failed"}},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.Name);
+        proxmox.Config = load.Reply;
+        Core::Async::WaitFor(page.LoadConfigAsync());
+        EXPECT_EQ(page.ConfigLines()->stringList(), load.Lines);
+        EXPECT_FALSE(page.ConfigLoading());
+    }
+}
+
+// Closing the page in the middle of every await.
+TEST(ProxmoxGuestPageTest, ClosingMidwayTouchesNothing)
+{
+    const std::function<void(ProxmoxGuestViewModel&, FakeProxmoxGuests&)> starts[] = {
+        [](ProxmoxGuestViewModel& page, FakeProxmoxGuests& proxmox) {
+            proxmox.Polls.Closed = true;
+            page.refresh();
+        },
+        [](ProxmoxGuestViewModel& page, FakeProxmoxGuests& proxmox) {
+            proxmox.Acts.Closed = true;
+            page.start();
+        },
+        [](ProxmoxGuestViewModel& page, FakeProxmoxGuests& proxmox) {
+            proxmox.Loads.Closed = true;
+            page.loadConfig();
+        },
+        [](ProxmoxGuestViewModel& page, FakeProxmoxGuests&) { page.stop(); },
+        [](ProxmoxGuestViewModel& page, FakeProxmoxGuests& proxmox) {
+            // In the settle delay, after the answer.
+            page.start();
+            Tests::Wait(std::chrono::milliseconds(5));
+            proxmox.Polls.Closed = true;
+        },
+    };
+    for (const auto& begin : starts) {
+        FakeProxmoxGuests proxmox;
+        proxmox.Status = FakeProxmoxGuests::Success(Guest(false));
+        GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, std::chrono::milliseconds(200));
+        ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+        begin(*bed.Page, proxmox);
+        Tests::Wait(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, bed.Page, [&] {
+            proxmox.Polls.Open();
+            proxmox.Acts.Open();
+            proxmox.Loads.Open();
+        }));
+    }
+}

@@ -1,0 +1,140 @@
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+#include "app/pages/proxmox/ProxmoxGuestViewModel.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/core/proxmox/ProxmoxServerFixture.h"
+#include "tests/support/RecordingRoutes.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::ProxmoxGuestViewModel;
+using Core::Proxmox::ProxmoxGuestType;
+using Tests::Eventually;
+using Tests::FakeProxmoxServer;
+
+namespace {
+
+constexpr const char* StatusPath = "/api2/json/nodes/pve1/lxc/200/status/current";
+constexpr const char* StopPath = "/api2/json/nodes/pve1/lxc/200/status/stop";
+
+// The guest page of container 200 on the fake node, with the real service
+// and the real settle delay; the node reports the container running until
+// `Stopped` is set.
+class ProxmoxGuestPeerTest : public Core::Proxmox::Testing::ProxmoxServerTest {
+protected:
+    class Blank final : public App::Framework::PageViewModel {
+    public:
+        QUrl PageUrl() const override { return {}; }
+    };
+
+    void SetUp() override
+    {
+        Start(FakeProxmoxServer::Kind::Pve);
+        Node = Endpoint(Core::Endpoints::EndpointType::ProxmoxVe, Core::Endpoints::AuthMethod::Identity);
+        Server->SetRoute("GET", StatusPath, [this](const FakeProxmoxServer::Request&) {
+            QByteArray body = Core::Proxmox::Testing::Fixture("pve-lxc-status.json");
+            if (Stopped) {
+                body.replace("\"status\":\"running\"", "\"status\":\"stopped\"");
+            }
+            return FakeProxmoxServer::Reply{200, body};
+        });
+        Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/interfaces",
+                         FakeProxmoxServer::Reply{200, Core::Proxmox::Testing::Fixture("pve-lxc-interfaces.json")});
+        Server->SetRoute("POST", StopPath, [this](const FakeProxmoxServer::Request&) {
+            Stopped = true;
+            auto reply = FakeProxmoxServer::Reply{200, Core::Proxmox::Testing::Fixture("pve-upid.json")};
+            reply.Delay = StopTakes;
+            return reply;
+        });
+        std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
+        roots.push_back(std::make_unique<Blank>());
+        Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
+        Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
+            Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), Dialogs, Routes)));
+        Navigator->SetWindowShown(true);
+        ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && !Page->StateText().isEmpty(); }))
+            << Page->StatusText().toStdString();
+    }
+    void TearDown() override
+    {
+        Navigator.reset();
+        Tests::Wait(std::chrono::milliseconds(20));
+    }
+
+    bool PowerButtonsDisabled() const
+    {
+        const auto& actions = *Page->Actions();
+        return actions.Running() || (!actions.StartEnabled() && !actions.StopEnabled());
+    }
+    bool FollowsStopped() const
+    {
+        const auto& actions = *Page->Actions();
+        return !actions.Running() && actions.StartEnabled() && !actions.StopEnabled() && !Page->ConsoleEnabled();
+    }
+    void StopAccepted()
+    {
+        Page->stop();
+        ASSERT_TRUE(Eventually([&] { return Dialogs.IsOpen(); }));
+        Dialogs.answer(true);
+        ASSERT_TRUE(Eventually([&] { return Server->RequestsTo(StopPath).size() == 1; }));
+    }
+
+    Core::Endpoints::EndpointConfig Node;
+    App::Framework::DialogService Dialogs;
+    Tests::RecordingRoutes Routes;
+    std::unique_ptr<App::Framework::Navigator> Navigator;
+    ProxmoxGuestViewModel* Page = nullptr;
+    bool Stopped = false;
+    std::chrono::milliseconds StopTakes{300};
+};
+
+} // namespace
+
+// A stop against the node: the four power buttons go off and the line says
+// what runs while the node works; the outcome shows, and about two seconds
+// later the page asks for the status again, which sets the buttons from the
+// stopped container.
+TEST_F(ProxmoxGuestPeerTest, StopDisablesTheButtonsAndPollsAgainAfterSettling)
+{
+    EXPECT_EQ(Page->StateText(), QStringLiteral("Running"));
+    EXPECT_EQ(Page->IpAddress(), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(Page->CpuText(), QStringLiteral("0.1% of 1 core"));
+    const auto pollsBefore = Server->RequestsTo(StatusPath).size();
+
+    StopAccepted();
+    EXPECT_TRUE(PowerButtonsDisabled());
+    EXPECT_EQ(Page->Actions()->StatusText(), QStringLiteral("Stop in progress…"));
+
+    ASSERT_TRUE(Eventually([&] { return Page->Actions()->StatusTone() == App::Theme::Tone::Success; }));
+    QElapsedTimer settling;
+    settling.start();
+    EXPECT_TRUE(PowerButtonsDisabled());
+    EXPECT_EQ(Server->RequestsTo(StatusPath).size(), pollsBefore);
+    ASSERT_TRUE(Eventually([&] { return Server->RequestsTo(StatusPath).size() > pollsBefore; }));
+    EXPECT_GE(settling.elapsed(), 1800);
+    EXPECT_LT(settling.elapsed(), 4500);
+    ASSERT_TRUE(Eventually([&] { return FollowsStopped(); }));
+    EXPECT_EQ(Page->StateText(), QStringLiteral("Stopped"));
+}
+
+// Leaving while the node still works on the stop, then coming back: the
+// late answer changed nothing and polled nothing, and the buttons follow the
+// container's state again, not an action flag left behind.
+TEST_F(ProxmoxGuestPeerTest, LeavingMidRequestAndReturningLeavesTheButtonsFollowingTheState)
+{
+    StopTakes = std::chrono::milliseconds(600);
+    StopAccepted();
+    Navigator->SetWindowShown(false);
+    const auto pollsBefore = Server->RequestsTo(StatusPath).size();
+    ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0; }));
+    EXPECT_FALSE(Page->Actions()->Running());
+    Tests::Wait(std::chrono::milliseconds(300));
+    EXPECT_EQ(Server->RequestsTo(StatusPath).size(), pollsBefore);
+
+    Navigator->SetWindowShown(true);
+    ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && FollowsStopped(); }));
+    EXPECT_EQ(Server->RequestsTo(StatusPath).size(), pollsBefore + 1);
+}

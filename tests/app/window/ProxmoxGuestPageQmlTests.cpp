@@ -1,0 +1,66 @@
+#include "core/proxmox/ProxmoxGuests.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+
+// The guest page in the real window on a demonstration node: the status,
+// gauges and chart once the first poll is in, the configuration on request,
+// a stop asking in the window's dialog (Escape answers it without leaving
+// the page); a stopped container offers only start. No QML warning on the way.
+TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    auto node = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe,
+                                                        QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
+    node.IsDemo = true;
+
+    app.shell->Routes().OpenProxmoxGuest(node, 100, Core::Proxmox::ProxmoxGuestType::Qemu, QStringLiteral("web"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* state = app.Item("statusLabel");
+        return state && !state->property("text").toString().isEmpty();
+    }));
+    for (const char* name : {"uptimeLabel", "ipAddressLabel", "cpuGauge", "cpuLabel", "memoryGauge", "memoryLabel",
+                             "usageChart", "startButton", "shutdownButton", "stopButton", "rebootButton",
+                             "consoleButton", "refreshConfigButton", "refreshButton"}) {
+        EXPECT_NE(app.Item(name), nullptr) << name;
+    }
+    EXPECT_EQ(app.Item("historyCollectingLabel"), nullptr);
+    EXPECT_EQ(app.Item("diskRow"), nullptr);
+    EXPECT_EQ(app.Item("usageChart")->property("samples").toList().size(), 9);
+
+    QMetaObject::invokeMethod(app.Item("refreshConfigButton"), "clicked");
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* config = app.Item("configEditor");
+        return config && config->property("count").toInt() > 1;
+    }));
+
+    auto* stop = app.Item("stopButton");
+    ASSERT_TRUE(stop->isEnabled());
+    QMetaObject::invokeMethod(stop, "clicked");
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") == nullptr; }));
+    EXPECT_EQ(nav.Depth(0), 2);
+    nav.goBack();
+
+    app.shell->Routes().OpenProxmoxGuest(node, 103, Core::Proxmox::ProxmoxGuestType::Lxc, QStringLiteral("test"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* state = app.Item("statusLabel");
+        return state && !state->property("text").toString().isEmpty();
+    }));
+    EXPECT_TRUE(app.Item("startButton")->isEnabled());
+    for (const char* name : {"shutdownButton", "stopButton", "rebootButton", "consoleButton"}) {
+        EXPECT_FALSE(app.Item(name)->isEnabled()) << name;
+    }
+    EXPECT_NE(app.Item("diskRow"), nullptr);
+    nav.goBack();
+    Tests::Settle();
+}
