@@ -38,7 +38,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);
     m_details = std::make_unique<DetailPages>(m_services, *m_dialogs, m_routes);
     m_workloads = std::make_unique<WorkloadPages>(m_services, *m_dialogs, m_routes);
-    m_proxmox = std::make_unique<ProxmoxPages>(m_services, *m_dialogs, m_routes);
+    m_proxmox = std::make_unique<ProxmoxPages>(m_services, *m_editors, *m_dialogs, m_routes);
     m_tools = std::make_unique<ToolPages>(m_services, *m_dialogs, m_routes);
 }
 

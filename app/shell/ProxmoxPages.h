@@ -14,13 +14,15 @@ class DialogService;
 namespace Tollgard::App::Shell {
 
 class AppServices;
+class EditorPages;
 
 // Makes the pages of one Proxmox object (a guest of a Proxmox VE endpoint)
 // with their services from the application's composition.
 class ProxmoxPages {
 public:
-    ProxmoxPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes)
-        : m_services(services), m_dialogs(dialogs), m_routes(routes)
+    ProxmoxPages(AppServices& services, EditorPages& editors, Framework::DialogService& dialogs,
+                 Pages::PageRoutes& routes)
+        : m_services(services), m_editors(editors), m_dialogs(dialogs), m_routes(routes)
     {
     }
 
@@ -29,6 +31,7 @@ public:
 
 private:
     AppServices& m_services;
+    EditorPages& m_editors;
     Framework::DialogService& m_dialogs;
     Pages::PageRoutes& m_routes;
 };

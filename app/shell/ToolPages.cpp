@@ -1,18 +1,17 @@
 #include "app/shell/ToolPages.h"
 
-#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/QuickRdpViewModel.h"
 #include "app/pages/tools/QuickSshViewModel.h"
-#include "app/pages/tools/ToolsViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
 #include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "app/shell/AppServices.h"
-#include "app/shell/AppShell.h"
+#include "core/common/Errors.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -57,12 +56,10 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
         return SftpTool();
     case ToolPage::Smb:
         return SmbTool();
-    default:
-        break;
+    case ToolPage::DeviceInfo:
+        return std::make_unique<Pages::DeviceInfoToolViewModel>(m_services.DeviceNetwork, m_services.Geolocation);
     }
-    // A tool whose page has not landed yet shows its name and a line saying so.
-    return std::make_unique<Pages::PlaceholderViewModel>(AppShell::ToolsTab, Pages::ToolsViewModel::TitleKey(tool),
-                                                         QStringLiteral("placeholder.tool"), m_routes);
+    throw Core::ArgumentOutOfRangeError(QStringLiteral("No tools page for tool %1.").arg(static_cast<int>(tool)));
 }
 
 QString ToolPages::DefaultDownloadFolder()

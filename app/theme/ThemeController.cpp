@@ -1,5 +1,6 @@
 #include "app/theme/ThemeController.h"
 
+#include "app/theme/BadgeKind.h"
 #include "app/theme/DesktopAppearance.h"
 #include "app/theme/PaletteTable.h"
 #include "app/theme/ShadowImage.h"
@@ -110,6 +111,10 @@ QColor ThemeController::warning() const { return Pick(u"WarningLight", u"Warning
 QColor ThemeController::success() const { return Pick(u"SuccessLight", u"SuccessDark"); }
 
 QColor ThemeController::toneColor(int tone, bool dark) const { return ToneTextColor(static_cast<Tone>(tone), dark); }
+
+QColor ThemeController::badgeStartColor(int kind) const { return BadgeGradientOf(static_cast<BadgeKind>(kind)).Start; }
+
+QColor ThemeController::badgeEndColor(int kind) const { return BadgeGradientOf(static_cast<BadgeKind>(kind)).End; }
 
 QColor ThemeController::toneMarkColor(int tone, bool dark) const
 {

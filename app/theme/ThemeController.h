@@ -172,6 +172,10 @@ public:
     // the secondary-text grey. Marks need no text contrast, so these are the
     // lighter colours that text cannot use.
     Q_INVOKABLE QColor toneMarkColor(int tone, bool dark) const;
+    // The two ends of an endpoint badge's gradient for a BadgeKind value
+    // (BadgeKind.ProxmoxVe, ...); the same in both appearances.
+    Q_INVOKABLE QColor badgeStartColor(int kind) const;
+    Q_INVOKABLE QColor badgeEndColor(int kind) const;
     QColor text() const;
     QColor disabled() const;
     QColor pickerText() const;

@@ -9,7 +9,6 @@
 #include "core/proxmox/ProxmoxNodeStatus.h"
 #include "core/proxmox/ProxmoxStorage.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 

@@ -60,8 +60,8 @@ Rectangle {
                     radius: 8
                     gradient: Gradient {
                         orientation: Gradient.Vertical
-                        GradientStop { position: 0; color: card.row.badgeStart }
-                        GradientStop { position: 1; color: card.row.badgeEnd }
+                        GradientStop { position: 0; color: Theme.badgeStartColor(card.row.badgeKind) }
+                        GradientStop { position: 1; color: Theme.badgeEndColor(card.row.badgeKind) }
                     }
                     Label {
                         anchors.centerIn: parent

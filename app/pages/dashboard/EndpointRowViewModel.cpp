@@ -17,25 +17,6 @@ namespace {
 // replaces it in the same call.
 const QString PlaceholderText = QStringLiteral("\u2026");
 
-struct Gradient {
-    QColor Start;
-    QColor End;
-};
-
-Gradient BadgeGradient(EndpointType type)
-{
-    switch (type) {
-    case EndpointType::ProxmoxVe:
-        return {QColor(0xFF, 0x8A, 0x3D), QColor(0xE5, 0x57, 0x0F)};
-    case EndpointType::Pbs:
-        return {QColor(0x3F, 0xC1, 0x8C), QColor(0x1E, 0x8E, 0x62)};
-    case EndpointType::Esxi:
-        return {QColor(0x5B, 0x9B, 0xF0), QColor(0x2F, 0x5F, 0xC4)};
-    default:
-        return {QColor(0x7A, 0x86, 0x99), QColor(0x48, 0x52, 0x63)};
-    }
-}
-
 } // namespace
 
 EndpointRowViewModel::EndpointRowViewModel(Core::Endpoints::EndpointConfig endpoint, QObject* parent)
@@ -71,8 +52,22 @@ QString EndpointRowViewModel::BadgeGlyph() const
     }
 }
 
-QColor EndpointRowViewModel::BadgeStart() const { return BadgeGradient(m_endpoint.Type).Start; }
-QColor EndpointRowViewModel::BadgeEnd() const { return BadgeGradient(m_endpoint.Type).End; }
+Theme::BadgeKind EndpointRowViewModel::BadgeKind() const
+{
+    switch (m_endpoint.Type) {
+    case EndpointType::ProxmoxVe:
+        return Theme::BadgeKind::ProxmoxVe;
+    case EndpointType::Pbs:
+        return Theme::BadgeKind::BackupServer;
+    case EndpointType::Esxi:
+        return Theme::BadgeKind::Esxi;
+    case EndpointType::Ssh:
+    case EndpointType::WindowsSsh:
+    case EndpointType::WindowsRdp:
+        break;
+    }
+    return Theme::BadgeKind::Host;
+}
 
 namespace {
 

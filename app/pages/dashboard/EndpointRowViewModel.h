@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/pages/dashboard/HostCardData.h"
+#include "app/theme/BadgeKind.h"
 #include "core/endpoints/EndpointConfig.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQmlIntegration>
@@ -28,8 +28,8 @@ class EndpointRowViewModel : public QObject {
     Q_PROPERTY(bool showOsIcon READ ShowOsIcon NOTIFY EndpointChanged)
     Q_PROPERTY(QString badgeGlyph READ BadgeGlyph NOTIFY EndpointChanged)
     Q_PROPERTY(bool showBadgeGlyph READ ShowBadgeGlyph NOTIFY EndpointChanged)
-    Q_PROPERTY(QColor badgeStart READ BadgeStart NOTIFY EndpointChanged)
-    Q_PROPERTY(QColor badgeEnd READ BadgeEnd NOTIFY EndpointChanged)
+    // A Theme::BadgeKind value: the theme gives the badge its gradient.
+    Q_PROPERTY(int badgeKind READ BadgeKindValue NOTIFY EndpointChanged)
     Q_PROPERTY(bool isCardVisible READ IsCardVisible NOTIFY CardChanged)
     Q_PROPERTY(bool showGaugeRow READ ShowGaugeRow NOTIFY CardChanged)
     Q_PROPERTY(bool showMinimalSummary READ ShowMinimalSummary NOTIFY CardChanged)
@@ -80,9 +80,9 @@ public:
     bool ShowOsIcon() const { return !OsIcon().isEmpty(); }
     QString BadgeGlyph() const;
     bool ShowBadgeGlyph() const { return !BadgeGlyph().isEmpty(); }
-    // The badge's diagonal gradient, by kind.
-    QColor BadgeStart() const;
-    QColor BadgeEnd() const;
+    // The family the badge is coloured for.
+    Theme::BadgeKind BadgeKind() const;
+    int BadgeKindValue() const { return static_cast<int>(BadgeKind()); }
 
     bool IsCardVisible() const { return m_card.has_value(); }
     bool ShowGaugeRow() const { return m_card && m_card->HasGauges; }

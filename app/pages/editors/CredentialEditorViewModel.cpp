@@ -143,7 +143,8 @@ std::unique_ptr<CredentialEditorViewModel> CredentialEditorViewModel::QuickIdent
 void CredentialEditorViewModel::toggleReveal()
 {
     m_secretShown = !m_secretShown;
-    Q_EMIT formChanged();
+    Q_EMIT secretShownChanged();
+    Q_EMIT revealTextChanged();
 }
 
 void CredentialEditorViewModel::copyPublicKey()
@@ -165,12 +166,20 @@ void CredentialEditorViewModel::Edited()
     ClearStatus();
 }
 
+void CredentialEditorViewModel::SetBusy(bool busy)
+{
+    if (busy != m_busy) {
+        m_busy = busy;
+        Q_EMIT busyChanged();
+    }
+}
+
 void CredentialEditorViewModel::SetName(const QString& text)
 {
     if (text != m_name) {
         m_name = text;
         Edited();
-        Q_EMIT formChanged();
+        Q_EMIT nameChanged();
     }
 }
 
@@ -179,7 +188,7 @@ void CredentialEditorViewModel::SetUsername(const QString& text)
     if (text != m_username) {
         m_username = text;
         Edited();
-        Q_EMIT formChanged();
+        Q_EMIT usernameChanged();
     }
 }
 
@@ -188,7 +197,7 @@ void CredentialEditorViewModel::SetSecret(const QString& text)
     if (text != m_secret) {
         m_secret = text;
         Edited();
-        Q_EMIT formChanged();
+        Q_EMIT secretChanged();
     }
 }
 
@@ -250,8 +259,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     QPointer<CredentialEditorViewModel> self(this);
     const bool editing = IsEditing();
     auto services = m_services;
-    m_busy = true;
-    Q_EMIT formChanged();
+    SetBusy(true);
     try {
         if (const auto* identity = std::get_if<IdentityCredential>(&record)) {
             if (editing) {
@@ -282,7 +290,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
         }
     } catch (const std::exception&) {
         if (self && guard) {
-            m_busy = false;
+            SetBusy(false);
             const auto failure = Framework::Failures::FromException(std::current_exception());
             ShowError(Text("credentials.saveFailed", {failure.Message}));
         }
@@ -291,8 +299,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     if (!self || !guard) {
         co_return;
     }
-    m_busy = false;
-    Q_EMIT formChanged();
+    SetBusy(false);
     Q_EMIT saved();
     if (m_onSaved) {
         m_onSaved(record);
@@ -313,12 +320,10 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
     const QString storedName = NameOf(*m_existing);
     const CredentialKind kind = m_kind;
     auto services = m_services;
-    m_busy = true;
-    Q_EMIT formChanged();
+    SetBusy(true);
     const auto finish = [self, guard] {
         if (self && guard) {
-            self->m_busy = false;
-            Q_EMIT self->formChanged();
+            self->SetBusy(false);
         }
     };
     try {

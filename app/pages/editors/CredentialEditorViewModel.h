@@ -48,14 +48,14 @@ class CredentialEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int kind READ KindValue CONSTANT)
     Q_PROPERTY(bool editing READ IsEditing CONSTANT)
     Q_PROPERTY(bool quick READ IsQuick CONSTANT)
-    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY formChanged)
-    Q_PROPERTY(QString secret READ Secret WRITE SetSecret NOTIFY formChanged)
-    Q_PROPERTY(bool secretShown READ IsSecretShown NOTIFY formChanged)
-    Q_PROPERTY(QString revealText READ RevealText NOTIFY formChanged)
+    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY nameChanged)
+    Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY usernameChanged)
+    Q_PROPERTY(QString secret READ Secret WRITE SetSecret NOTIFY secretChanged)
+    Q_PROPERTY(bool secretShown READ IsSecretShown NOTIFY secretShownChanged)
+    Q_PROPERTY(QString revealText READ RevealText NOTIFY revealTextChanged)
     Q_PROPERTY(QString publicKeyLine READ PublicKeyLine CONSTANT)
     Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint CONSTANT)
-    Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
+    Q_PROPERTY(bool busy READ IsBusy NOTIFY busyChanged)
 
 public:
     using OnSaved = std::function<void(SavedCredential)>;
@@ -104,12 +104,18 @@ public:
     QCoro::Task<> ConfirmDiscardAsync();
 
 Q_SIGNALS:
-    void formChanged();
+    void nameChanged();
+    void usernameChanged();
+    void secretChanged();
+    void secretShownChanged();
+    void revealTextChanged();
+    void busyChanged();
     void saved();
 
 private:
     void ShowError(const QString& message);
     void Edited();
+    void SetBusy(bool busy);
 
     CredentialServices m_services;
     CredentialKind m_kind;

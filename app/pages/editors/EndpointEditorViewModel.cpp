@@ -148,6 +148,7 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
     }
     // What the page chose on opening is no change of the user's.
     m_edited = false;
+    m_changes.Snapshot();
     Run(LoadAllAsync());
 }
 
@@ -254,7 +255,6 @@ void EndpointEditorViewModel::selectType(int index)
     // Another kind asks for other fields and tests: no save error holds.
     Edited(~static_cast<unsigned>(NoField));
     Changed();
-    Q_EMIT sectionsChanged();
 }
 
 void EndpointEditorViewModel::OnTypeChanged()
@@ -279,7 +279,6 @@ void EndpointEditorViewModel::selectAuthMethod(int index)
     m_method.Index = index;
     Edited(MethodField | CredentialField | TestField);
     Changed();
-    Q_EMIT sectionsChanged();
 }
 
 void EndpointEditorViewModel::selectHostSshMethod(int index)
@@ -293,7 +292,6 @@ void EndpointEditorViewModel::selectHostSshMethod(int index)
     m_hostMethod.Index = index;
     Edited(HostSshField);
     Changed();
-    Q_EMIT sectionsChanged();
 }
 
 bool EndpointEditorViewModel::IsShown(Section section) const
@@ -336,7 +334,7 @@ void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
         m_errorFields = NoField;
         ClearStatus();
     }
-    Q_EMIT testsChanged();
+    Changed();
 }
 
 void EndpointEditorViewModel::ShowError(const QString& message, unsigned fields)
@@ -893,7 +891,7 @@ std::shared_ptr<void> EndpointEditorViewModel::BeginTest(Test test)
     return std::shared_ptr<void>(nullptr, [self, guard = Alive(), index](void*) {
         if (self && guard) {
             self->m_testing[index] = false;
-            Q_EMIT self->testsChanged();
+            self->Changed();
         }
     });
 }
@@ -1322,6 +1320,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
             m_saving = false;
             const auto failure = Framework::Failures::FromException(std::current_exception());
             ShowError(Text("editor.save.failed", {failure.Message}), NoField);
+            Changed();
         }
         co_return;
     }
@@ -1369,6 +1368,7 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
             m_deleting = false;
             const auto failure = Framework::Failures::FromException(std::current_exception());
             ShowError(Text("editor.delete.failed", {failure.Message}), NoField);
+            Changed();
         }
         co_return;
     }

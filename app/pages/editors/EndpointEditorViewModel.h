@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
+#include "app/framework/PropertyChanges.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 
 #include <QStringList>
@@ -42,58 +43,63 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the dashboard, the search page and the detail page")
     Q_PROPERTY(bool editing READ IsEditing CONSTANT)
-    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY formChanged)
-    Q_PROPERTY(QString url READ Url WRITE SetUrl NOTIFY formChanged)
-    Q_PROPERTY(bool endpointEnabled READ IsEndpointEnabled WRITE SetEnabled NOTIFY formChanged)
-    Q_PROPERTY(QStringList typeItems READ TypeItems NOTIFY formChanged)
-    Q_PROPERTY(int typeIndex READ TypeIndex WRITE selectType NOTIFY formChanged)
-    Q_PROPERTY(QString urlPlaceholder READ UrlPlaceholder NOTIFY formChanged)
-    Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY formChanged)
-    Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY formChanged)
-    Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY formChanged)
-    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY formChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY formChanged)
-    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY formChanged)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE pickSshKey NOTIFY formChanged)
-    Q_PROPERTY(QStringList apiKeyItems READ ApiKeyItems NOTIFY formChanged)
-    Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY formChanged)
-    Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY formChanged)
-    Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY formChanged)
-    Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY formChanged)
-    Q_PROPERTY(QString hostSshUsername READ HostSshUsername WRITE SetHostSshUsername NOTIFY formChanged)
-    Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY formChanged)
-    Q_PROPERTY(int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY formChanged)
-    Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY formChanged)
-    Q_PROPERTY(int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY formChanged)
-    Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY formChanged)
-    Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY formChanged)
+    Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY nameChanged)
+    Q_PROPERTY(QString url READ Url WRITE SetUrl NOTIFY urlChanged)
+    Q_PROPERTY(bool endpointEnabled READ IsEndpointEnabled WRITE SetEnabled NOTIFY endpointEnabledChanged)
+    Q_PROPERTY(QStringList typeItems READ TypeItems NOTIFY typeItemsChanged)
+    Q_PROPERTY(int typeIndex READ TypeIndex WRITE selectType NOTIFY typeIndexChanged)
+    Q_PROPERTY(QString urlPlaceholder READ UrlPlaceholder NOTIFY urlPlaceholderChanged)
+    Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY authMethodItemsChanged)
+    Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY authMethodIndexChanged)
+    Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY sshUsernameChanged)
+    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY identityItemsChanged)
+    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY identityIndexChanged)
+    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY sshKeyItemsChanged)
+    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE pickSshKey NOTIFY sshKeyIndexChanged)
+    Q_PROPERTY(QStringList apiKeyItems READ ApiKeyItems NOTIFY apiKeyItemsChanged)
+    Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY apiKeyIndexChanged)
+    Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY publicKeyLineChanged)
+    Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY publicKeyFingerprintChanged)
+    Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY hostSshPortChanged)
+    Q_PROPERTY(QString hostSshUsername READ HostSshUsername WRITE SetHostSshUsername NOTIFY hostSshUsernameChanged)
+    Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY hostSshMethodItemsChanged)
+    Q_PROPERTY(
+        int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY hostSshMethodIndexChanged)
+    Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY hostSshIdentityItemsChanged)
+    Q_PROPERTY(
+        int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY hostSshIdentityIndexChanged)
+    Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY hostSshKeyItemsChanged)
+    Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY hostSshKeyIndexChanged)
     // The parts of the form the chosen kind and methods show.
-    Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool apiKeySectionShown READ ApiKeySectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool identitySectionShown READ IdentitySectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool sshKeySectionShown READ SshKeySectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool identitySshTestSectionShown READ IdentitySshTestSectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool identityRdpTestSectionShown READ IdentityRdpTestSectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool hostSshIdentitySectionShown READ HostSshIdentitySectionShown NOTIFY sectionsChanged)
-    Q_PROPERTY(bool hostSshKeySectionShown READ HostSshKeySectionShown NOTIFY sectionsChanged)
+    Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY certSectionShownChanged)
+    Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY hostSshSectionShownChanged)
+    Q_PROPERTY(bool apiKeySectionShown READ ApiKeySectionShown NOTIFY apiKeySectionShownChanged)
+    Q_PROPERTY(bool identitySectionShown READ IdentitySectionShown NOTIFY identitySectionShownChanged)
+    Q_PROPERTY(bool sshKeySectionShown READ SshKeySectionShown NOTIFY sshKeySectionShownChanged)
+    Q_PROPERTY(
+        bool identitySshTestSectionShown READ IdentitySshTestSectionShown NOTIFY identitySshTestSectionShownChanged)
+    Q_PROPERTY(
+        bool identityRdpTestSectionShown READ IdentityRdpTestSectionShown NOTIFY identityRdpTestSectionShownChanged)
+    Q_PROPERTY(
+        bool hostSshIdentitySectionShown READ HostSshIdentitySectionShown NOTIFY hostSshIdentitySectionShownChanged)
+    Q_PROPERTY(bool hostSshKeySectionShown READ HostSshKeySectionShown NOTIFY hostSshKeySectionShownChanged)
     // Each test's line (its text and Theme::Tone) and whether it runs.
-    Q_PROPERTY(QString certStatus READ CertStatus NOTIFY testsChanged)
-    Q_PROPERTY(int certTone READ CertTone NOTIFY testsChanged)
-    Q_PROPERTY(bool certTesting READ CertTesting NOTIFY testsChanged)
-    Q_PROPERTY(QString sshKeyStatus READ SshKeyStatus NOTIFY testsChanged)
-    Q_PROPERTY(int sshKeyTone READ SshKeyTone NOTIFY testsChanged)
-    Q_PROPERTY(bool sshKeyTesting READ SshKeyTesting NOTIFY testsChanged)
-    Q_PROPERTY(QString identitySshStatus READ IdentitySshStatus NOTIFY testsChanged)
-    Q_PROPERTY(int identitySshTone READ IdentitySshTone NOTIFY testsChanged)
-    Q_PROPERTY(bool identitySshTesting READ IdentitySshTesting NOTIFY testsChanged)
-    Q_PROPERTY(QString hostSshStatus READ HostSshStatus NOTIFY testsChanged)
-    Q_PROPERTY(int hostSshTone READ HostSshTone NOTIFY testsChanged)
-    Q_PROPERTY(bool hostSshTesting READ HostSshTesting NOTIFY testsChanged)
-    Q_PROPERTY(QString rdpStatus READ RdpStatus NOTIFY testsChanged)
-    Q_PROPERTY(int rdpTone READ RdpTone NOTIFY testsChanged)
-    Q_PROPERTY(bool rdpTesting READ RdpTesting NOTIFY testsChanged)
-    Q_PROPERTY(bool busy READ IsBusy NOTIFY formChanged)
+    Q_PROPERTY(QString certStatus READ CertStatus NOTIFY certStatusChanged)
+    Q_PROPERTY(int certTone READ CertTone NOTIFY certToneChanged)
+    Q_PROPERTY(bool certTesting READ CertTesting NOTIFY certTestingChanged)
+    Q_PROPERTY(QString sshKeyStatus READ SshKeyStatus NOTIFY sshKeyStatusChanged)
+    Q_PROPERTY(int sshKeyTone READ SshKeyTone NOTIFY sshKeyToneChanged)
+    Q_PROPERTY(bool sshKeyTesting READ SshKeyTesting NOTIFY sshKeyTestingChanged)
+    Q_PROPERTY(QString identitySshStatus READ IdentitySshStatus NOTIFY identitySshStatusChanged)
+    Q_PROPERTY(int identitySshTone READ IdentitySshTone NOTIFY identitySshToneChanged)
+    Q_PROPERTY(bool identitySshTesting READ IdentitySshTesting NOTIFY identitySshTestingChanged)
+    Q_PROPERTY(QString hostSshStatus READ HostSshStatus NOTIFY hostSshStatusChanged)
+    Q_PROPERTY(int hostSshTone READ HostSshTone NOTIFY hostSshToneChanged)
+    Q_PROPERTY(bool hostSshTesting READ HostSshTesting NOTIFY hostSshTestingChanged)
+    Q_PROPERTY(QString rdpStatus READ RdpStatus NOTIFY rdpStatusChanged)
+    Q_PROPERTY(int rdpTone READ RdpTone NOTIFY rdpToneChanged)
+    Q_PROPERTY(bool rdpTesting READ RdpTesting NOTIFY rdpTestingChanged)
+    Q_PROPERTY(bool busy READ IsBusy NOTIFY busyChanged)
 
 public:
     using EndpointType = Core::Endpoints::EndpointType;
@@ -254,10 +260,57 @@ public:
     bool IsLoading() const { return m_loading; }
 
 Q_SIGNALS:
-    // The fields and the pickers.
-    void formChanged();
-    void sectionsChanged();
-    void testsChanged();
+    // One per property above, each emitted only when its value changed.
+    void nameChanged();
+    void urlChanged();
+    void endpointEnabledChanged();
+    void typeItemsChanged();
+    void typeIndexChanged();
+    void urlPlaceholderChanged();
+    void authMethodItemsChanged();
+    void authMethodIndexChanged();
+    void sshUsernameChanged();
+    void identityItemsChanged();
+    void identityIndexChanged();
+    void sshKeyItemsChanged();
+    void sshKeyIndexChanged();
+    void apiKeyItemsChanged();
+    void apiKeyIndexChanged();
+    void publicKeyLineChanged();
+    void publicKeyFingerprintChanged();
+    void hostSshPortChanged();
+    void hostSshUsernameChanged();
+    void hostSshMethodItemsChanged();
+    void hostSshMethodIndexChanged();
+    void hostSshIdentityItemsChanged();
+    void hostSshIdentityIndexChanged();
+    void hostSshKeyItemsChanged();
+    void hostSshKeyIndexChanged();
+    void certSectionShownChanged();
+    void hostSshSectionShownChanged();
+    void apiKeySectionShownChanged();
+    void identitySectionShownChanged();
+    void sshKeySectionShownChanged();
+    void identitySshTestSectionShownChanged();
+    void identityRdpTestSectionShownChanged();
+    void hostSshIdentitySectionShownChanged();
+    void hostSshKeySectionShownChanged();
+    void certStatusChanged();
+    void certToneChanged();
+    void certTestingChanged();
+    void sshKeyStatusChanged();
+    void sshKeyToneChanged();
+    void sshKeyTestingChanged();
+    void identitySshStatusChanged();
+    void identitySshToneChanged();
+    void identitySshTestingChanged();
+    void hostSshStatusChanged();
+    void hostSshToneChanged();
+    void hostSshTestingChanged();
+    void rdpStatusChanged();
+    void rdpToneChanged();
+    void rdpTestingChanged();
+    void busyChanged();
     // After every save (add or update) and every confirmed delete.
     void EndpointAdded();
 
@@ -309,7 +362,8 @@ private:
         unsigned Fields = NoField;
     };
     std::optional<Blocker> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);
-    void Changed() { Q_EMIT formChanged(); }
+    // After any change of state: notifies each property whose value moved.
+    void Changed() { m_changes.Notify(); }
     std::int32_t HostSshPortValue() const;
     bool HostSshInUse() const;
 
@@ -383,6 +437,7 @@ private:
     bool m_saving = false;
     bool m_deleting = false;
     bool m_loading = true;
+    Framework::PropertyChanges m_changes{*this, staticMetaObject};
 };
 
 } // namespace Tollgard::App::Pages::Editors

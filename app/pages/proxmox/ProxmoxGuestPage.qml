@@ -283,7 +283,6 @@ Page {
                 spacing: Theme.spacingSmall
                 Layout.leftMargin: Theme.spacingLarge
                 Layout.rightMargin: Theme.spacingLarge
-                Layout.bottomMargin: Theme.spacingLarge
                 RowLayout {
                     Layout.fillWidth: true
                     SectionHeader {
@@ -305,6 +304,13 @@ Page {
                     lines: page.vm.configLines
                     placeholder: Strings.text("proxmox.guest.configPlaceholder")
                 }
+            }
+
+            GuestSshPanel {
+                panel: page.vm.guestSsh
+                Layout.leftMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                Layout.bottomMargin: Theme.spacingLarge
             }
         }
     }

@@ -57,11 +57,13 @@ QString UsageText(double percent, int64_t used, int64_t total)
 
 ProxmoxGuestViewModel::ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig node, int32_t vmId, GuestType type,
                                              const QString& name, Core::Proxmox::IProxmoxVeService& proxmox,
-                                             Framework::DialogService& dialogs, PageRoutes& routes,
-                                             std::chrono::milliseconds settleDelay)
-    : m_node(std::move(node)), m_vmId(vmId), m_type(type), m_proxmox(proxmox), m_routes(routes),
-      m_actions(dialogs, this, settleDelay)
+                                             Core::Docker::IGuestDockerConfigStore& guestDocker,
+                                             GuestSshPanelServices panel, std::chrono::milliseconds settleDelay)
+    : m_node(std::move(node)), m_vmId(vmId), m_type(type), m_proxmox(proxmox), m_routes(panel.Routes),
+      m_actions(panel.Dialogs, this, settleDelay)
 {
+    m_guestSsh = new GuestSshPanelViewModel(*this, PageLifetime(), std::move(panel),
+                                            DockerGuestTarget(guestDocker, m_node, m_vmId), this);
     // The name from the row only titles the page until the guest itself
     // reports one.
     SetTitle(PageTitle(m_vmId, name));
@@ -95,6 +97,12 @@ QCoro::Task<> ProxmoxGuestViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     ShowGuest(result.Data);
+    // The guest's containers on the same rhythm; the panel keeps its own
+    // guards.
+    if (result.Data.IpAddress) {
+        m_guestSsh->SuggestHost(*result.Data.IpAddress);
+    }
+    co_await m_guestSsh->PollContainersAsync();
 }
 
 void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)

@@ -2,8 +2,10 @@
 
 #include "app/controls/HistoryCharts.h"
 #include "app/framework/DialogService.h"
+#include "app/pages/parts/GuestSshPanelViewModel.h"
 #include "app/pages/parts/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
+#include "core/docker/IGuestDockerConfigStore.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/proxmox/ProxmoxVeService.h"
 
@@ -18,8 +20,9 @@ namespace Tollgard::App::Pages {
 // One guest (a virtual machine or a container) of a Proxmox VE endpoint:
 // its state, address and usage polled every ten seconds while shown, with a
 // usage history of the last ten minutes; start, shut down, stop and reboot;
-// its console (VNC for a virtual machine, a terminal for a container) and
-// its configuration text on request.
+// its console (VNC for a virtual machine, a terminal for a container), its
+// configuration text on request, and the guest SSH panel that keeps the
+// Docker host inside the guest and lists its containers after each poll.
 class ProxmoxGuestViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +52,7 @@ class ProxmoxGuestViewModel : public ObjectPageViewModel {
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
     Q_PROPERTY(QStringListModel* configLines READ ConfigLines CONSTANT)
     Q_PROPERTY(bool configLoading READ ConfigLoading NOTIFY configChanged)
+    Q_PROPERTY(Tollgard::App::Pages::GuestSshPanelViewModel* guestSsh READ GuestSsh CONSTANT)
 
 public:
     using GuestType = Core::Proxmox::ProxmoxGuestType;
@@ -60,9 +64,10 @@ public:
     // its first poll, so its chart shows a curve at once.
     static constexpr qsizetype DemoSeedSamples = 8;
 
+    // The panel's services bring the dialogs and routes the page uses too.
     ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig node, int32_t vmId, GuestType type, const QString& name,
-                          Core::Proxmox::IProxmoxVeService& proxmox, Framework::DialogService& dialogs,
-                          PageRoutes& routes,
+                          Core::Proxmox::IProxmoxVeService& proxmox, Core::Docker::IGuestDockerConfigStore& guestDocker,
+                          GuestSshPanelServices panel,
                           std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/proxmox/ProxmoxGuestPage.qml")); }
@@ -97,6 +102,7 @@ public:
     ObjectActionGroup* Actions() { return &m_actions; }
     QStringListModel* ConfigLines() { return &m_configLines; }
     bool ConfigLoading() const { return m_configLoading; }
+    GuestSshPanelViewModel* GuestSsh() const { return m_guestSsh; }
     QString ConfigText() const { return m_configText; }
 
     Q_INVOKABLE void start() { Run(ActAsync(GuestAction::Start)); }
@@ -129,6 +135,7 @@ private:
     PageRoutes& m_routes;
     ObjectActionGroup m_actions;
     Framework::Generation m_configLoads{PageLifetime()};
+    GuestSshPanelViewModel* m_guestSsh = nullptr;
 
     QString m_guestName;
     QString m_stateText;

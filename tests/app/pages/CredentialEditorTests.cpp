@@ -5,10 +5,13 @@
 #include "core/ssh/SshKeyGenerator.h"
 #include "tests/app/pages/EditorFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/NotifySpies.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Tollgard;
 using App::Pages::Editors::CredentialEditorViewModel;
@@ -334,4 +337,43 @@ TEST(CredentialEditorTest, BackWithChangesAsksAndErrorsGoWithTheirFields)
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Dialogs.IsOpen(); }));
     EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &asking, {}));
     EXPECT_FALSE(bed.Dialogs.IsPending());
+}
+
+// Every property notifies on its own: a field emits its signal alone, the
+// reveal switch its two, and a save that fails gives the buttons back.
+TEST(CredentialEditorTest, EachChangeNotifiesOnlyWhatChanged)
+{
+    EditorBed bed;
+    auto& page = Open(bed, CredentialKind::Identity, std::nullopt);
+    Tests::NotifySpies spies(page, CredentialEditorViewModel::staticMetaObject);
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        QStringList Emitted;
+    };
+    const Case cases[] = {
+        {"name", [&] { page.SetName(QStringLiteral("Lab admin")); }, {"nameChanged"}},
+        {"the same name", [&] { page.SetName(QStringLiteral("Lab admin")); }, {}},
+        {"user name", [&] { page.SetUsername(QStringLiteral("root")); }, {"usernameChanged"}},
+        {"password", [&] { page.SetSecret(QStringLiteral("pw")); }, {"secretChanged"}},
+        {"reveal", [&] { page.toggleReveal(); }, {"revealTextChanged", "secretShownChanged"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        EXPECT_EQ(spies.Take(), c.Emitted);
+    }
+
+    bed.Phone.Storage->SetFailurePolicy([](auto operation, const QString&) -> std::optional<QString> {
+        if (operation == Tests::InMemorySecureStorage::Operation::Set) {
+            return QStringLiteral("keychain locked");
+        }
+        return std::nullopt;
+    });
+    QSignalSpy busy(&page, &CredentialEditorViewModel::busyChanged);
+    WaitFor(page.SaveAsync());
+    EXPECT_TRUE(page.StatusText().contains("keychain locked"));
+    EXPECT_FALSE(page.IsBusy());
+    EXPECT_EQ(busy.count(), 2) << "the buttons come back after a failed save";
+    EXPECT_EQ(spies.Take(), QStringList{"busyChanged"});
 }

@@ -119,7 +119,11 @@ TEST(EndpointRowTest, FacesAndNotifications)
     EXPECT_TRUE(row.IsCardVisible());
     EXPECT_FALSE(row.ShowOsIcon());
     EXPECT_EQ(row.BadgeGlyph(), EndpointRowViewModel(Endpoint(EndpointType::ProxmoxVe)).BadgeGlyph());
-    EXPECT_NE(row.BadgeStart(), EndpointRowViewModel(Endpoint(EndpointType::ProxmoxVe)).BadgeStart());
+    EXPECT_EQ(row.BadgeKind(), App::Theme::BadgeKind::Esxi);
+    for (const auto type : {EndpointType::Ssh, EndpointType::WindowsSsh, EndpointType::WindowsRdp}) {
+        EXPECT_EQ(EndpointRowViewModel(Endpoint(type)).BadgeKind(), App::Theme::BadgeKind::Host);
+    }
+    EXPECT_EQ(EndpointRowViewModel(Endpoint(EndpointType::Pbs)).BadgeKind(), App::Theme::BadgeKind::BackupServer);
     EXPECT_EQ(EndpointRowViewModel(Endpoint(EndpointType::WindowsSsh)).OsIcon(),
               EndpointRowViewModel(Endpoint(EndpointType::WindowsRdp)).OsIcon());
 }

@@ -97,22 +97,6 @@ public:
     }
 };
 
-class FakeGeolocation final : public Core::Network::IIpGeolocationService {
-public:
-    std::optional<Core::Network::IpGeolocationInfo> Answer;
-    QStringList Asked;
-    Gate Held;
-
-    QCoro::Task<std::optional<Core::Network::IpGeolocationInfo>> GetLocationAsync(
-        QString ip, Core::Async::CancellationToken token) override
-    {
-        Asked.append(ip);
-        auto answer = Answer;
-        co_await Held.PassAsync(token);
-        co_return answer;
-    }
-};
-
 // Detail pages over the composed services (in-memory stores; they answer
 // demonstration endpoints without a network) and the fakes above, pushed on
 // a navigator whose root is a blank page; the window is shown.

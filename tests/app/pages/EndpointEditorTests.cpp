@@ -5,11 +5,15 @@
 #include "core/tls/RdpTrustKey.h"
 #include "tests/app/pages/EditorFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/NotifySpies.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Tollgard;
 using App::Pages::Editors::CredentialKind;
@@ -477,8 +481,10 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
         }
         return std::nullopt;
     });
+    QSignalSpy busy(&page, &EndpointEditorViewModel::busyChanged);
     WaitFor(page.SaveAsync());
     EXPECT_TRUE(page.StatusText().contains("keychain locked"));
+    EXPECT_EQ(busy.count(), 2) << "the buttons come back after a failed save";
     bed.Phone.Storage->SetFailurePolicy({});
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
 
@@ -768,4 +774,59 @@ TEST(EndpointEditorTest, ClosedMidwayInEveryAwait)
         EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, &page, [&] { pins.Reads.Open(); }));
         bed.CertificateTrustService = nullptr;
     }
+}
+
+// Every property notifies on its own: typing into a field emits that
+// field's signal alone (nothing when the text is the same), and a kind change
+// emits exactly the properties whose values it changed.
+TEST(EndpointEditorTest, EachChangeNotifiesOnlyWhatChanged)
+{
+    EditorBed bed;
+    auto& page = bed.Open();
+    Tests::NotifySpies spies(page, EndpointEditorViewModel::staticMetaObject);
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        QStringList Emitted;
+    };
+    const Case cases[] = {
+        {"name", [&] { page.SetName(QStringLiteral("pve")); }, {"nameChanged"}},
+        {"the same name", [&] { page.SetName(QStringLiteral("pve")); }, {}},
+        {"address", [&] { page.SetUrl(QStringLiteral("https://pve.lab:8006")); }, {"urlChanged"}},
+        {"enabled", [&] { page.SetEnabled(false); }, {"endpointEnabledChanged"}},
+        {"SSH user", [&] { page.SetSshUsername(QStringLiteral("root")); }, {"sshUsernameChanged"}},
+        {"host SSH port", [&] { page.SetHostSshPort(QStringLiteral("2222")); }, {"hostSshPortChanged"}},
+        {"host SSH user", [&] { page.SetHostSshUsername(QStringLiteral("admin")); }, {"hostSshUsernameChanged"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        EXPECT_EQ(spies.Take(), c.Emitted);
+    }
+
+    const auto values = [&page] {
+        QMap<QString, QVariant> read;
+        const auto& type = EndpointEditorViewModel::staticMetaObject;
+        for (int i = type.propertyOffset(); i < type.propertyCount(); ++i) {
+            if (type.property(i).hasNotifySignal()) {
+                read.insert(QString::fromLatin1(type.property(i).name()), type.property(i).read(&page));
+            }
+        }
+        return read;
+    };
+    const auto before = values();
+    SelectType(page, EndpointType::Ssh);
+    const auto after = values();
+    QStringList expected;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (after.value(it.key()) != it.value()) {
+            expected.append(it.key() + QStringLiteral("Changed"));
+        }
+    }
+    expected.sort();
+    const auto emitted = spies.Take();
+    EXPECT_EQ(emitted, expected);
+    EXPECT_TRUE(emitted.contains(QStringLiteral("typeIndexChanged")));
+    EXPECT_TRUE(emitted.contains(QStringLiteral("urlPlaceholderChanged")));
+    EXPECT_FALSE(emitted.contains(QStringLiteral("nameChanged")));
 }

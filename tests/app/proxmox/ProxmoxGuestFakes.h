@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/docker/DockerSshService.h"
 #include "core/proxmox/ProxmoxVeService.h"
 #include "tests/app/shell/ShellFakes.h"
 
@@ -148,6 +149,57 @@ private:
     static Result<T> Unused()
     {
         return Failure<T>(QStringLiteral("not answered by this fake"));
+    }
+};
+
+// The Docker host inside a guest: lists what the test sets and counts the
+// listings (with the endpoint each was for); it acts on nothing.
+class FakeGuestDocker final : public Core::Docker::IDockerSshService {
+public:
+    using Listing = Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>;
+    using TextResult = Core::Monitoring::EndpointPollResult<QString>;
+
+    Listing Containers;
+    QList<Core::Endpoints::EndpointConfig> Listed;
+
+    QCoro::Task<Listing> GetContainersAsync(Core::Endpoints::EndpointConfig endpoint,
+                                            Core::Async::CancellationToken) override
+    {
+        Listed.append(endpoint);
+        auto answer = Containers;
+        co_return answer;
+    }
+    QCoro::Task<TextResult> StartContainerAsync(Core::Endpoints::EndpointConfig, QString,
+                                                Core::Async::CancellationToken) override
+    {
+        co_return Refused();
+    }
+    QCoro::Task<TextResult> StopContainerAsync(Core::Endpoints::EndpointConfig, QString,
+                                               Core::Async::CancellationToken) override
+    {
+        co_return Refused();
+    }
+    QCoro::Task<TextResult> RestartContainerAsync(Core::Endpoints::EndpointConfig, QString,
+                                                  Core::Async::CancellationToken) override
+    {
+        co_return Refused();
+    }
+    QCoro::Task<TextResult> GetContainerLogsAsync(Core::Endpoints::EndpointConfig, QString,
+                                                  Core::Async::CancellationToken) override
+    {
+        co_return Refused();
+    }
+    QCoro::Task<TextResult> InspectContainerAsync(Core::Endpoints::EndpointConfig, QString,
+                                                  Core::Async::CancellationToken) override
+    {
+        co_return Refused();
+    }
+
+private:
+    static TextResult Refused()
+    {
+        return TextResult::Failed({}, Core::Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+                                  QStringLiteral("not answered by this fake"));
     }
 };
 

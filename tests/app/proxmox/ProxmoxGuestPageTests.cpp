@@ -3,10 +3,13 @@
 #include "app/framework/Navigator.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/ssh/HostKeyVerificationService.h"
+#include "core/storage/SecureStorageListStores.h"
 #include "tests/app/proxmox/ProxmoxGuestFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
+#include "tests/support/TestStores.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +55,18 @@ EndpointConfig Node(bool demo = false)
     return node;
 }
 
-// The page on a navigator above a blank root, with the dialogs it asks and
-// the routes it takes.
+// The page on a navigator above a blank root, with the dialogs it asks, the
+// routes it takes and what its guest SSH panel keeps and lists.
 struct GuestBed {
     App::Framework::DialogService Dialogs;
     Tests::RecordingRoutes Routes;
+    Tests::TestStores Stores;
+    Core::Storage::SecureStorageGuestDockerConfigStore GuestDocker{Stores.Storage};
+    Core::Ssh::HostKeyVerificationService Probe;
+    Tests::FakeGuestDocker Docker;
     std::unique_ptr<App::Framework::Navigator> Navigator;
     ProxmoxGuestViewModel* Page = nullptr;
+    EndpointConfig TheNode;
 
     class Blank final : public App::Framework::PageViewModel {
     public:
@@ -66,13 +74,20 @@ struct GuestBed {
     };
 
     GuestBed(FakeProxmoxGuests& proxmox, ProxmoxGuestType type = ProxmoxGuestType::Lxc, bool demo = false,
-             std::chrono::milliseconds settle = Settle)
+             std::chrono::milliseconds settle = Settle, const std::function<void(GuestBed&)>& arrange = {})
     {
+
+        TheNode = Node(demo);
+        if (arrange) {
+            arrange(*this);
+        }
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
-            Node(demo), 200, type, QStringLiteral("dns-row"), proxmox, Dialogs, Routes, settle)));
+            TheNode, 200, type, QStringLiteral("dns-row"), proxmox, GuestDocker,
+            App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}},
+            settle)));
         Navigator->SetWindowShown(true);
     }
     ~GuestBed()
@@ -394,6 +409,50 @@ TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
         EXPECT_EQ(page.ConfigLines()->stringList(), load.Lines);
         EXPECT_FALSE(page.ConfigLoading());
     }
+}
+
+// The guest SSH panel rides on the page's polls: without a stored
+// connection it takes the address the node reports, never over what the
+// field holds; with one, every successful poll lists the guest's containers
+// through it, and a failed poll lists nothing.
+TEST(ProxmoxGuestPageTest, TheGuestSshPanelFollowsThePolls)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    {
+        GuestBed bed(proxmox);
+        auto& panel = *bed.Page->GuestSsh();
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && panel.IsLoaded(); }));
+        Core::Async::WaitFor(bed.Page->PollAsync());
+        EXPECT_EQ(panel.Host(), QStringLiteral("192.168.1.20"));
+        panel.SetHost(QStringLiteral("docker.lan"));
+        Core::Async::WaitFor(bed.Page->PollAsync());
+        EXPECT_EQ(panel.Host(), QStringLiteral("docker.lan"));
+        EXPECT_TRUE(bed.Docker.Listed.isEmpty());
+    }
+
+    Core::Docker::GuestDockerConfig stored;
+    stored.Id = QUuid::createUuid();
+    stored.VmId = 200;
+    stored.IpAddress = QStringLiteral("10.0.0.9");
+    stored.Method = Core::Endpoints::AuthMethod::SshKey;
+    stored.CredentialId = QUuid::createUuid();
+    stored.Username = QStringLiteral("ops");
+    GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, Settle, [&](GuestBed& arranged) {
+        stored.HostEndpointId = arranged.TheNode.Id;
+        Core::Async::WaitFor(arranged.GuestDocker.SaveAsync(stored));
+    });
+    auto& panel = *bed.Page->GuestSsh();
+    ASSERT_TRUE(Eventually([&] { return bed.Idle() && panel.IsLoaded() && !bed.Docker.Listed.isEmpty(); }));
+    EXPECT_EQ(panel.Host(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(bed.Docker.Listed.last().Id, stored.Id);
+    const auto listed = bed.Docker.Listed.size();
+    Core::Async::WaitFor(bed.Page->PollAsync());
+    EXPECT_EQ(bed.Docker.Listed.size(), listed + 1);
+    EXPECT_EQ(panel.Host(), QStringLiteral("10.0.0.9"));
+    proxmox.Status = FakeProxmoxGuests::Failure<ProxmoxGuestStatus>(QStringLiteral("no route to host"));
+    Core::Async::WaitFor(bed.Page->PollAsync());
+    EXPECT_EQ(bed.Docker.Listed.size(), listed + 1);
 }
 
 // Closing the page in the middle of every await.

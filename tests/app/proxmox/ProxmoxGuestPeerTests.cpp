@@ -1,6 +1,9 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
+#include "core/ssh/HostKeyVerificationService.h"
+#include "core/storage/SecureStorageListStores.h"
+#include "tests/app/proxmox/ProxmoxGuestFakes.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 #include "tests/support/RecordingRoutes.h"
@@ -53,7 +56,9 @@ protected:
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
-            Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), Dialogs, Routes)));
+            Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), GuestDocker,
+            App::Pages::GuestSshPanelServices{
+                Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}})));
         Navigator->SetWindowShown(true);
         ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && !Page->StateText().isEmpty(); }))
             << Page->StatusText().toStdString();
@@ -85,6 +90,9 @@ protected:
     Core::Endpoints::EndpointConfig Node;
     App::Framework::DialogService Dialogs;
     Tests::RecordingRoutes Routes;
+    Core::Storage::SecureStorageGuestDockerConfigStore GuestDocker{Stores.Storage};
+    Core::Ssh::HostKeyVerificationService Probe;
+    Tests::FakeGuestDocker Docker;
     std::unique_ptr<App::Framework::Navigator> Navigator;
     ProxmoxGuestViewModel* Page = nullptr;
     bool Stopped = false;

@@ -6,6 +6,7 @@
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/export/ICloudBackupSyncService.h"
+#include "core/network/IIpGeolocationService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
 
@@ -244,6 +245,27 @@ public:
 };
 
 // An endpoint store whose reads can be held, to overtake one load with another.
+// Locates addresses with the answer set when the call started; calls can be
+// held at the gate.
+class FakeGeolocation final : public Core::Network::IIpGeolocationService {
+public:
+    std::optional<Core::Network::IpGeolocationInfo> Answer;
+    QStringList Asked;
+    Gate Held;
+    // A reply already on its way: the caller's cancel does not stop it.
+    bool IgnoresCancel = false;
+
+    QCoro::Task<std::optional<Core::Network::IpGeolocationInfo>> GetLocationAsync(
+        QString ip, Core::Async::CancellationToken token) override
+    {
+        Asked.append(ip);
+        auto answer = Answer;
+        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : token;
+        co_await Held.PassAsync(gateToken);
+        co_return answer;
+    }
+};
+
 class GatedEndpointStore final : public Core::Endpoints::IEndpointStore {
 public:
     QList<Core::Endpoints::EndpointConfig> Endpoints;

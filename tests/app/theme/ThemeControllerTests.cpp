@@ -1,3 +1,4 @@
+#include "app/theme/BadgeKind.h"
 #include "app/theme/PaletteTable.h"
 #include "app/theme/ThemeController.h"
 #include "core/async/WaitFor.h"
@@ -10,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPalette>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -168,6 +170,38 @@ double Contrast(const QColor& a, const QColor& b)
 {
     const auto [dark, light] = std::minmax(Luminance(a), Luminance(b));
     return (light + 0.05) / (dark + 0.05);
+}
+
+// Markup colours an endpoint badge by its kind: each kind its own gradient,
+// the same in both appearances, and a kind without a name as a host.
+TEST_F(ThemeControllerTests, BadgeGradientsByKind)
+{
+    auto* controller = m_theme.Install();
+    auto* badge = m_theme.Create(R"(
+        import QtQuick
+        import Tollgard.Theme
+        Item {
+            property color esxiStart: Theme.badgeStartColor(BadgeKind.Esxi)
+            property color esxiEnd: Theme.badgeEndColor(BadgeKind.Esxi)
+        })");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->property("esxiStart").value<QColor>(), QColor(0x5B, 0x9B, 0xF0));
+    EXPECT_EQ(badge->property("esxiEnd").value<QColor>(), QColor(0x2F, 0x5F, 0xC4));
+
+    const BadgeKind kinds[] = {BadgeKind::Host, BadgeKind::ProxmoxVe, BadgeKind::BackupServer, BadgeKind::Esxi};
+    QSet<QRgb> starts;
+    for (const auto kind : kinds) {
+        const auto gradient = BadgeGradientOf(kind);
+        starts.insert(gradient.Start.rgb());
+        EXPECT_NE(gradient.Start, gradient.End);
+        for (const auto mode : {Mode::Light, Mode::Dark}) {
+            controller->setMode(mode);
+            EXPECT_EQ(controller->badgeStartColor(static_cast<int>(kind)), gradient.Start);
+            EXPECT_EQ(controller->badgeEndColor(static_cast<int>(kind)), gradient.End);
+        }
+    }
+    EXPECT_EQ(starts.size(), std::size(kinds));
+    EXPECT_EQ(controller->badgeStartColor(42), BadgeGradientOf(BadgeKind::Host).Start);
 }
 
 TEST_F(ThemeControllerTests, EveryToneReadsOnEverySurfaceInBothAppearances)

@@ -2,6 +2,7 @@
 
 #include "app/framework/Navigator.h"
 #include "app/framework/PageViewModel.h"
+#include "core/diagnostics/IDeviceNetworkInfoService.h"
 #include "core/diagnostics/IPingService.h"
 #include "tests/app/shell/ShellFakes.h"
 
@@ -57,6 +58,23 @@ public:
         co_return result;
     }
     int LastTimeout = 0;
+};
+
+// The device's interfaces as set when a read started; reads can be held at
+// the gate (the name servers come over D-Bus, so a read takes turns).
+class FakeDeviceNetwork final : public Core::Diagnostics::IDeviceNetworkInfoService {
+public:
+    QList<Core::Diagnostics::LocalNetworkInterfaceInfo> Interfaces;
+    mutable Gate Held;
+    mutable int Calls = 0;
+
+    QCoro::Task<QList<Core::Diagnostics::LocalNetworkInterfaceInfo>> GetLocalInterfacesAsync() const override
+    {
+        ++Calls;
+        auto answer = Interfaces;
+        co_await Held.PassAsync();
+        co_return answer;
+    }
 };
 
 } // namespace Tollgard::Tests

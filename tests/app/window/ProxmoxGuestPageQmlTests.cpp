@@ -12,7 +12,8 @@ using namespace Tollgard;
 // The guest page in the real window on a demonstration node: the status,
 // gauges and chart once the first poll is in, the configuration on request,
 // a stop asking in the window's dialog (Escape answers it without leaving
-// the page); a stopped container offers only start. No QML warning on the way.
+// the page); the guest SSH panel below; a stopped container offers only
+// start. No QML warning on the way.
 TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
 {
     Tests::WindowHarness app;
@@ -35,6 +36,9 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
     EXPECT_EQ(app.Item("historyCollectingLabel"), nullptr);
     EXPECT_EQ(app.Item("diskRow"), nullptr);
     EXPECT_EQ(app.Item("usageChart")->property("samples").toList().size(), 9);
+    // The demonstration guest's Docker host lists its canned containers.
+    EXPECT_TRUE(Tests::Eventually([&] { return app.Item("dockerContainersSection") != nullptr; }));
+    EXPECT_EQ(app.Item("dockerSetupSection"), nullptr);
 
     QMetaObject::invokeMethod(app.Item("refreshConfigButton"), "clicked");
     ASSERT_TRUE(Tests::Eventually([&] {

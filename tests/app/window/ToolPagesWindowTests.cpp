@@ -1,3 +1,4 @@
+#include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "tests/app/window/WindowHarness.h"
@@ -37,6 +38,10 @@ TEST(ToolPagesWindowTest, EveryToolPageLoads)
         ASSERT_EQ(nav.Depth(1), 2);
         ASSERT_TRUE(Tests::Eventually([&] { return app.Item("backButton") != nullptr; }));
         nav.goBack();
+        // The popped page's items go now, as the application's event loop
+        // deletes them once the handler that popped them returns; a page
+        // still reading (device information) is deleted only after them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Tests::Settle();
         ASSERT_EQ(nav.ShownPage(), hub);
     }
@@ -73,4 +78,38 @@ TEST(ToolPagesWindowTest, KeyboardOpensAToolAndRunsIt)
     QTest::keyClick(app.window, Qt::Key_Escape);
     Tests::Settle();
     EXPECT_EQ(nav.Depth(1), 1);
+}
+
+// The device information page shows this machine's interfaces (or the note
+// that it has none) and the public address the loopback provider reports;
+// Space on the focused refresh button looks it up again.
+TEST(ToolPagesWindowTest, DeviceInformationShowsInterfacesAndPublicAddress)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    OpenTools(app);
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::DeviceInfo);
+    Tests::Settle();
+    QPointer<App::Pages::DeviceInfoToolViewModel> page =
+        qobject_cast<App::Pages::DeviceInfoToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* address = app.Item("publicIpLabel");
+        return address && address->property("text").toString() == QStringLiteral("203.0.113.24");
+    }));
+    ASSERT_NE(app.Item("locationLabel"), nullptr);
+    EXPECT_EQ(app.Item("locationLabel")->property("text").toString(),
+              QStringLiteral("Graz, Styria, Austria\nExample Fibre"));
+    EXPECT_EQ(app.Item("publicIpUnavailableLabel"), nullptr);
+    ASSERT_TRUE(Tests::Eventually(
+        [&] { return app.Item("interfaceCard") != nullptr || app.Item("noInterfacesLabel") != nullptr; }));
+
+    const auto asked = app.geolocation.Requests().size();
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* refresh = app.Item("refreshButton");
+        return refresh && refresh->hasActiveFocus();
+    }));
+    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.geolocation.Requests().size() > asked; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return page->PublicAddressFound(); }));
 }

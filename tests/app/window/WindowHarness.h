@@ -13,6 +13,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -25,6 +26,13 @@ namespace Tollgard::Tests {
 
 struct WindowHarness {
     QTemporaryDir dir;
+    // Both geolocation providers on loopback: the window never asks one
+    // outside the machine. They place every address in the same town.
+    LocalHttpServer geolocation{{}, [](const ReceivedRequest&) {
+                                    return ServerReply{200, R"({"ip":"203.0.113.24","success":true,"city":"Graz",
+                                        "region":"Styria","country":"Austria","country_code":"AT",
+                                        "connection":{"org":"Example Fibre"}})"};
+                                }};
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
     std::unique_ptr<App::Shell::AppServices> services;
     std::shared_ptr<FakeAuthenticator> auth = std::make_shared<FakeAuthenticator>();
@@ -37,8 +45,14 @@ struct WindowHarness {
 
     WindowHarness()
     {
+        App::Shell::AppServices::PublicServices publicServices;
+        publicServices.Geolocation = {geolocation.Url(QStringLiteral("/primary/")).toString(),
+                                      geolocation.Url(QStringLiteral("/fallback/own")).toString(),
+                                      geolocation.Url(QStringLiteral("/fallback/")).toString(),
+                                      QStringLiteral("/json")};
         services = std::make_unique<App::Shell::AppServices>(
-            storage, std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+            storage, std::make_shared<App::Platform::Preferences>(dir.filePath(QStringLiteral("prefs.ini"))),
+            std::move(publicServices));
         services->Authentication = auth;
         startupStatus.Watch(*services->Stores.Changes);
     }

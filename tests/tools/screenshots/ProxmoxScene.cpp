@@ -5,6 +5,9 @@
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 namespace Tollgard::Tests::Screenshots {
 namespace {
 
@@ -30,6 +33,22 @@ public:
                      page->loadConfig();
                  }
                  Wait(600);
+             }},
+            // A narrow window scrolled to the foot: the actions, the
+            // configuration and the guest SSH panel's containers.
+            {QStringLiteral("proxmox-guest-narrow-foot"),
+             [](auto& app) {
+                 app.window->resize(460, 960);
+                 app.shell->Routes().OpenProxmoxGuest(DemoNode(), 102, Core::Proxmox::ProxmoxGuestType::Lxc,
+                                                      QStringLiteral("docker-host"));
+                 Wait(600);
+                 for (auto* item = app.Item("dockerSection"); item; item = item->parentItem()) {
+                     if (item->property("contentHeight").isValid() && item->property("contentY").isValid()) {
+                         item->setProperty("contentY", item->property("contentHeight").toReal() - item->height());
+                         break;
+                     }
+                 }
+                 Wait(300);
              }},
             {QStringLiteral("proxmox-guest-container"),
              [](auto& app) {

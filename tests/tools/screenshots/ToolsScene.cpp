@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
@@ -120,6 +121,15 @@ public:
                      Wait(500);
                  }
              }},
+            {QStringLiteral("tools-device-info"),
+             [this](auto& app) {
+                 // Interfaces of a typical machine rather than the build host's;
+                 // the public address comes from the window's loopback provider.
+                 app.Navigator().SetCurrentTab(1);
+                 app.Navigator().Push(
+                     std::make_unique<App::Pages::DeviceInfoToolViewModel>(m_interfaces, app.services->Geolocation));
+                 Wait(1000);
+             }},
             {QStringLiteral("tools"), [](auto& app) { app.Navigator().SetCurrentTab(1); }},
             {QStringLiteral("tools-ping"),
              [](auto& app) {
@@ -174,6 +184,32 @@ private:
         return *m_whois;
     }
 
+    // Two interfaces: a wired one with every line, a wireless one without a
+    // gateway.
+    class SampleInterfaces final : public Core::Diagnostics::IDeviceNetworkInfoService {
+    public:
+        QCoro::Task<QList<Core::Diagnostics::LocalNetworkInterfaceInfo>> GetLocalInterfacesAsync() const override
+        {
+            co_return QList<Core::Diagnostics::LocalNetworkInterfaceInfo>{
+                {QStringLiteral("enp3s0"),
+                 QStringLiteral("Wired"),
+                 QStringLiteral("192.168.10.24"),
+                 24,
+                 QStringLiteral("255.255.255.0"),
+                 QStringLiteral("192.168.10.1"),
+                 {QStringLiteral("192.168.10.1"), QStringLiteral("9.9.9.9")}},
+                {QStringLiteral("wlp2s0"),
+                 QStringLiteral("Wi-Fi"),
+                 QStringLiteral("10.20.0.57"),
+                 22,
+                 QStringLiteral("255.255.252.0"),
+                 std::nullopt,
+                 {}},
+            };
+        }
+    };
+
+    SampleInterfaces m_interfaces;
     QTcpServer m_greeter;
     std::unique_ptr<FakeWhoisServer> m_whoisServer;
     std::unique_ptr<Core::Diagnostics::WhoisService> m_whois;
