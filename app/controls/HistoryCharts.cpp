@@ -222,15 +222,15 @@ void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<Load
                      [](double value) { return DisplayFormat::LoadNumber(value); });
 }
 
+QColor UsageHistoryChartView::CpuColor() { return CpuColour; }
+
+QColor UsageHistoryChartView::RamColor() { return RamColour; }
+
 void UsageHistoryChartView::TakeSamples(const QVariantList& samples) { m_values = FromVariants<UsageSample>(samples); }
 
 void UsageHistoryChartView::SetSamples(const QList<UsageSample>& samples) { setSamples(ToVariants(samples)); }
 
 void UsageHistoryChartView::paint(QPainter* painter) { Draw(*painter, size(), m_values); }
-
-QColor UsageHistoryChartView::CpuColor() { return CpuColour; }
-
-QColor UsageHistoryChartView::RamColor() { return RamColour; }
 
 void UsageHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<UsageSample>& samples)
 {

@@ -117,8 +117,7 @@ private:
 };
 
 // Samples are UsageSample values or maps with cpuPercent and ramPercent.
-// The series colours are fixed, whatever the appearance; a legend reads them
-// here so that it cannot drift from the drawing.
+// The series' colours are there for a legend beside the chart.
 class UsageHistoryChartView : public HistoryChartView {
     Q_OBJECT
     QML_ELEMENT

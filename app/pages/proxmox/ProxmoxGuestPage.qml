@@ -205,12 +205,12 @@ Page {
                     spacing: Theme.spacingMedium
                     Label {
                         text: Strings.text("dashboard.cpu")
-                        color: ThemePalette.accentLight
+                        color: chart.cpuColor
                         font.pixelSize: Theme.fontSizeTiny
                     }
                     Label {
                         text: Strings.text("proxmox.guest.ram")
-                        color: Theme.success
+                        color: chart.ramColor
                         font.pixelSize: Theme.fontSizeTiny
                     }
                 }
