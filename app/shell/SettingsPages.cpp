@@ -19,13 +19,16 @@ SettingsPages::SettingsPages(AppServices& services, Framework::DialogService& di
 std::unique_ptr<Pages::SettingsViewModel> SettingsPages::SettingsTab()
 {
     Pages::SettingsServices services{
-        *m_services.Stores.Settings, *m_services.Authentication, m_dialogs,
+        *m_services.Stores.Settings,
+        *m_services.Authentication,
+        m_dialogs,
         [this](bool enabled, QString password) { return SwitchAppLockAsync(enabled, std::move(password)); },
         [](AppColorTheme theme) {
             if (auto* controller = Theme::ThemeController::Current()) {
                 controller->setMode(static_cast<Theme::ThemeController::Mode>(theme));
             }
-        }};
+        },
+        m_services.Stores.CloudSync.get()};
     return std::make_unique<Pages::SettingsViewModel>(std::move(services), m_routes);
 }
 

@@ -179,6 +179,26 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     co_return Report(report.Outcome);
 }
 
+QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
+{
+    if (!IsSupported()) {
+        co_return false;
+    }
+    // In turn with pushes and pulls, so the answer is not taken halfway
+    // through one of them.
+    auto held = co_await m_lock.LockAsync();
+    const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
+    if (!cloudRevision) {
+        co_return false;
+    }
+    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
+    if (cloudRevision == lastApplied) {
+        co_return false;
+    }
+    const auto blob = co_await m_cloudStore->GetAsync();
+    co_return blob.has_value();
+}
+
 QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*token*/)
 {
     if (!IsSupported()) {

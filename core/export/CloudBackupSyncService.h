@@ -28,6 +28,7 @@ public:
     QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) override;
+    QCoro::Task<bool> HasUnappliedCloudCopyAsync() override;
     QCoro::Task<> SetPassphraseAsync(QString passphrase) override;
     QCoro::Task<bool> HasPassphraseAsync() override;
     CloudSyncReport LastReport() const override;

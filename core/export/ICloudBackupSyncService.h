@@ -50,6 +50,11 @@ public:
     virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) = 0;
     // Removes the cloud copy.
     virtual QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) = 0;
+    // Whether the cloud holds a copy that this device has not applied (written
+    // by another device, or before this device last pulled): a push would
+    // replace it. False when the cloud store is not supported. Raises when
+    // the cloud store or the settings cannot be read.
+    virtual QCoro::Task<bool> HasUnappliedCloudCopyAsync() = 0;
 
     // The passphrase the user gives every one of their devices. A blank one
     // raises ArgumentError; a store failure raises.

@@ -260,6 +260,69 @@ Page {
                     title: Strings.text("backup.title")
                     onClicked: page.viewModel.openBackup()
                 }
+                ColumnLayout {
+                    objectName: "cloudSyncSection"
+                    Layout.fillWidth: true
+                    visible: page.viewModel.cloudSyncAvailable
+                    spacing: Theme.spacingSmall
+                    RowLayout {
+                        Layout.fillWidth: true
+                        SettingTitle { text: Strings.text("settings.cloudSync") }
+                        BusyIndicator {
+                            Layout.preferredWidth: Theme.iconSizeMedium
+                            Layout.preferredHeight: Theme.iconSizeMedium
+                            padding: 0
+                            running: page.viewModel.cloudSyncBusy
+                            visible: running
+                        }
+                        Switch {
+                            objectName: "cloudSyncSwitch"
+                            checked: page.viewModel.cloudSyncEnabled
+                            Accessible.name: Strings.text("settings.cloudSync")
+                            onToggled: {
+                                page.viewModel.setCloudSync(checked)
+                                checked = Qt.binding(() => page.viewModel.cloudSyncEnabled)
+                            }
+                        }
+                    }
+                    Hint { text: Strings.text("settings.cloudSyncNote") }
+                    Label {
+                        objectName: "cloudSyncStatusLabel"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: page.viewModel.cloudSyncStatusText
+                        color: Theme.toneColor(page.viewModel.cloudSyncStatusTone, Theme.isDark)
+                        font.pixelSize: Theme.fontSizeFootnote
+                        wrapMode: Text.Wrap
+                    }
+                    Caption { text: Strings.text("settings.passphrase") }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.spacingSmall
+                        TextField {
+                            id: passphraseEntry
+                            objectName: "passphraseEntry"
+                            Layout.fillWidth: true
+                            echoMode: TextInput.Password
+                            placeholderText: page.viewModel.hasPassphrase ? Strings.text("settings.passphraseSet")
+                                                                          : Strings.text("settings.passphrasePlaceholder")
+                            Accessible.name: Strings.text("settings.passphrase")
+                            onAccepted: page.viewModel.setPassphrase(text)
+                        }
+                        Button {
+                            objectName: "passphraseSaveButton"
+                            text: Strings.text("settings.passphraseSave")
+                            enabled: passphraseEntry.text.length > 0
+                            onClicked: page.viewModel.setPassphrase(passphraseEntry.text)
+                        }
+                    }
+                    Hint { text: Strings.text("settings.passphraseHint") }
+                    Connections {
+                        target: page.viewModel
+                        // The passphrase is never kept in the field once stored.
+                        function onPassphraseSaved() { passphraseEntry.clear() }
+                    }
+                }
             }
 
             FormCard {

@@ -3,6 +3,8 @@
 #include "app/localization/AppStrings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -145,6 +147,14 @@ QCoro::Task<> SettingsViewModel::LoadAsync()
             }
             SetLockEnabled(enabled);
         }
+    } catch (...) {
+        keep();
+    }
+    if (!alive) {
+        co_return;
+    }
+    try {
+        co_await LoadCloudSyncAsync(alive);
     } catch (...) {
         keep();
     }
@@ -303,6 +313,175 @@ QCoro::Task<> SettingsViewModel::ConfirmAppLockAsync(QString password)
     SetPasswordShown(false);
     SetLockEnabled(true);
     ClearStatus();
+}
+
+QCoro::Task<> SettingsViewModel::LoadCloudSyncAsync(Framework::Guard guard)
+{
+    auto* cloud = m_services.CloudSync;
+    if (!cloud || !cloud->IsSupported()) {
+        co_return;
+    }
+    m_cloudSyncAvailable = true;
+    Q_EMIT cloudSyncChanged();
+    const bool enabled = co_await m_services.Settings.GetICloudSyncEnabledAsync();
+    if (!guard) {
+        co_return;
+    }
+    m_cloudSyncEnabled = enabled;
+    m_cloudSyncStored = enabled;
+    Q_EMIT cloudSyncChanged();
+    const bool hasPassphrase = co_await cloud->HasPassphraseAsync();
+    if (!guard) {
+        co_return;
+    }
+    m_hasPassphrase = hasPassphrase;
+    Q_EMIT cloudSyncChanged();
+    co_await RefreshCloudStatusAsync(guard);
+}
+
+QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
+{
+    const auto status = co_await m_services.Settings.GetICloudSyncStatusAsync();
+    if (!guard) {
+        co_return;
+    }
+    if (!status.Time) {
+        SetCloudStatus({});
+        co_return;
+    }
+    const QString when = QLocale().toString(status.Time->toLocalTime(), QLocale::ShortFormat);
+    SetCloudStatus(status.Succeeded
+                       ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
+                       : Framework::StatusView{Text("settings.cloudSyncFailed", {when}), Theme::Tone::Danger});
+}
+
+QCoro::Task<> SettingsViewModel::SetCloudSyncAsync(bool enabled)
+{
+    auto alive = Alive();
+    if (!m_loaded || !m_cloudSyncAvailable) {
+        Q_EMIT cloudSyncChanged();
+        co_return;
+    }
+    // The switch follows the hand at once; the work waits its turn.
+    if (enabled != m_cloudSyncEnabled) {
+        m_cloudSyncEnabled = enabled;
+    }
+    const CloudRunMark pending(*this);
+    auto held = co_await m_cloudRuns.LockAsync(alive.Token());
+    if (!alive || enabled != m_cloudSyncEnabled || enabled == m_cloudSyncStored) {
+        // Closed, flipped back meanwhile (the later run does what is wanted),
+        // or flipped back and forth while waiting: nothing to change. (So a
+        // device whose turning on was declined never removes the cloud copy
+        // that another device keeps there.)
+        co_return;
+    }
+    ClearStatus();
+    if (enabled) {
+        co_await TurnCloudSyncOnAsync(alive);
+    } else {
+        co_await TurnCloudSyncOffAsync(alive);
+    }
+}
+
+QCoro::Task<> SettingsViewModel::TurnCloudSyncOnAsync(Framework::Guard guard)
+{
+    auto& cloud = *m_services.CloudSync;
+    // A push replaces the cloud copy. One this device has not applied holds
+    // another device's data: the user decides whether to replace it.
+    const bool foreign = co_await cloud.HasUnappliedCloudCopyAsync();
+    if (!guard) {
+        co_return;
+    }
+    if (foreign) {
+        const bool replace = co_await m_services.Dialogs.ConfirmAsync(
+            Text("settings.cloudSyncReplaceTitle"), Text("settings.cloudSyncReplaceMessage"),
+            Text("settings.cloudSyncReplace"), Text("common.cancel"), true, guard.Token());
+        if (!guard) {
+            co_return;
+        }
+        if (!replace) {
+            m_cloudSyncEnabled = false;
+            Q_EMIT cloudSyncChanged();
+            ShowStatus(Text("settings.cloudSyncLeftOff"), Theme::Tone::Neutral);
+            co_return;
+        }
+    }
+    co_await m_services.Settings.SetICloudSyncEnabledAsync(true);
+    m_cloudSyncStored = true;
+    if (!guard) {
+        co_return;
+    }
+    // The push runs to its end even when the page goes: the outcome is
+    // recorded either way.
+    const bool pushed = co_await cloud.PushAsync({});
+    co_await m_services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    if (!guard) {
+        co_return;
+    }
+    co_await RefreshCloudStatusAsync(guard);
+    if (guard && !pushed) {
+        // Why, under the switch, where the user looks.
+        const auto report = cloud.LastReport();
+        SetCloudStatus(
+            {m_cloudStatus.Text + QLatin1Char(' ') + report.Message.value_or(Text("settings.cloudSyncPushFailed")),
+             Theme::Tone::Danger});
+    }
+}
+
+QCoro::Task<> SettingsViewModel::TurnCloudSyncOffAsync(Framework::Guard guard)
+{
+    co_await m_services.Settings.SetICloudSyncEnabledAsync(false);
+    m_cloudSyncStored = false;
+    if (!guard) {
+        co_return;
+    }
+    co_await m_services.CloudSync->ClearAsync({});
+    if (!guard) {
+        co_return;
+    }
+    // The record stays stored; only the line goes while sync is off.
+    SetCloudStatus({});
+}
+
+QCoro::Task<> SettingsViewModel::SetPassphraseAsync(QString passphrase)
+{
+    auto alive = Alive();
+    if (!m_loaded || !m_cloudSyncAvailable) {
+        co_return;
+    }
+    const CloudRunMark pending(*this);
+    auto held = co_await m_cloudRuns.LockAsync(alive.Token());
+    if (!alive) {
+        co_return;
+    }
+    ClearStatus();
+    co_await m_services.CloudSync->SetPassphraseAsync(std::move(passphrase));
+    if (!alive) {
+        co_return;
+    }
+    m_hasPassphrase = true;
+    Q_EMIT passphraseSaved();
+    ShowStatus(Text("settings.passphraseSaved"), Theme::Tone::Neutral);
+}
+
+SettingsViewModel::CloudRunMark::CloudRunMark(SettingsViewModel& page) : m_page(page)
+{
+    ++m_page.m_cloudRunsPending;
+    Q_EMIT m_page.cloudSyncChanged();
+}
+
+SettingsViewModel::CloudRunMark::~CloudRunMark()
+{
+    --m_page.m_cloudRunsPending;
+    Q_EMIT m_page.cloudSyncChanged();
+}
+
+void SettingsViewModel::SetCloudStatus(Framework::StatusView status)
+{
+    if (status != m_cloudStatus) {
+        m_cloudStatus = std::move(status);
+        Q_EMIT cloudSyncChanged();
+    }
 }
 
 void SettingsViewModel::cancelAppLock()

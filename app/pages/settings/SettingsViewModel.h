@@ -3,6 +3,8 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
+#include "core/async/AsyncLock.h"
+#include "core/export/ICloudBackupSyncService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
 
@@ -24,6 +26,9 @@ struct SettingsServices {
     std::function<QCoro::Task<bool>(bool enabled, QString password)> SetAppLock;
     // Makes a colour theme the window's appearance at once; may be empty.
     std::function<void(Core::Settings::AppColorTheme)> ApplyTheme;
+    // Synchronisation of the encrypted backup through the cloud store; none
+    // (or a store that is not supported here) hides the section.
+    Core::Export::ICloudBackupSyncService* CloudSync = nullptr;
 };
 
 // The settings tab: colour theme (at once), language (at the next start),
@@ -56,6 +61,14 @@ class SettingsViewModel : public Framework::PageViewModel {
     // user looks.
     Q_PROPERTY(bool appLockRefused READ AppLockRefused NOTIFY appLockRefusedChanged)
     Q_PROPERTY(QString versionText READ VersionText CONSTANT)
+    Q_PROPERTY(bool cloudSyncAvailable READ CloudSyncAvailable NOTIFY cloudSyncChanged)
+    Q_PROPERTY(bool cloudSyncEnabled READ CloudSyncEnabled NOTIFY cloudSyncChanged)
+    Q_PROPERTY(bool cloudSyncBusy READ CloudSyncBusy NOTIFY cloudSyncChanged)
+    Q_PROPERTY(bool hasPassphrase READ HasPassphrase NOTIFY cloudSyncChanged)
+    // The last recorded push: when, and whether it worked; empty when none
+    // is recorded or synchronisation was just turned off.
+    Q_PROPERTY(QString cloudSyncStatusText READ CloudSyncStatusText NOTIFY cloudSyncChanged)
+    Q_PROPERTY(int cloudSyncStatusTone READ CloudSyncStatusTone NOTIFY cloudSyncChanged)
 
 public:
     // The refresh interval the page offers, in seconds.
@@ -93,6 +106,12 @@ public:
     bool AppLockBusy() const { return m_appLockBusy; }
     bool AppLockRefused() const { return m_appLockRefused; }
     QString VersionText() const;
+    bool CloudSyncAvailable() const { return m_cloudSyncAvailable; }
+    bool CloudSyncEnabled() const { return m_cloudSyncEnabled; }
+    bool CloudSyncBusy() const { return m_cloudRunsPending > 0; }
+    bool HasPassphrase() const { return m_hasPassphrase; }
+    QString CloudSyncStatusText() const { return m_cloudStatus.Text; }
+    int CloudSyncStatusTone() const { return static_cast<int>(m_cloudStatus.Tone); }
 
     // Reads every stored setting into the page (started by the constructor).
     QCoro::Task<> LoadAsync();
@@ -105,6 +124,12 @@ public:
     // on only when ConfirmAppLockAsync unlocks with the account password.
     QCoro::Task<> SetAppLockAsync(bool enabled);
     QCoro::Task<> ConfirmAppLockAsync(QString password);
+    // On: asks first when the cloud holds a copy this device has not
+    // applied, then stores the setting, pushes and records the outcome. Off:
+    // stores it and removes the cloud copy. Runs take turns in the order the
+    // switch was flipped; a run that a later flip has overtaken does nothing.
+    QCoro::Task<> SetCloudSyncAsync(bool enabled);
+    QCoro::Task<> SetPassphraseAsync(QString passphrase);
 
     Q_INVOKABLE void chooseTheme(int index) { Run(ChooseThemeAsync(index)); }
     Q_INVOKABLE void chooseLanguage(int index) { Run(ChooseLanguageAsync(index)); }
@@ -113,6 +138,8 @@ public:
     Q_INVOKABLE void setAppLock(bool enabled) { Run(SetAppLockAsync(enabled)); }
     Q_INVOKABLE void confirmAppLock(const QString& password) { Run(ConfirmAppLockAsync(password)); }
     Q_INVOKABLE void cancelAppLock();
+    Q_INVOKABLE void setCloudSync(bool enabled) { Run(SetCloudSyncAsync(enabled)); }
+    Q_INVOKABLE void setPassphrase(const QString& passphrase) { Run(SetPassphraseAsync(passphrase)); }
 
     Q_INVOKABLE void openCredentials();
     Q_INVOKABLE void openBackup();
@@ -133,6 +160,9 @@ Q_SIGNALS:
     void appLockPasswordShownChanged();
     void appLockBusyChanged();
     void appLockRefusedChanged();
+    void cloudSyncChanged();
+    // The passphrase was stored: the field may forget it.
+    void passphraseSaved();
 
 private:
     void SetThemeIndex(int index);
@@ -144,6 +174,24 @@ private:
     void SetPasswordShown(bool shown);
     void SetLockBusy(bool busy);
     void SetLockRefused(bool refused);
+    QCoro::Task<> LoadCloudSyncAsync(Framework::Guard guard);
+    QCoro::Task<> RefreshCloudStatusAsync(Framework::Guard guard);
+    QCoro::Task<> TurnCloudSyncOnAsync(Framework::Guard guard);
+    QCoro::Task<> TurnCloudSyncOffAsync(Framework::Guard guard);
+    void SetCloudStatus(Framework::StatusView status);
+
+    // Marks the page busy from a cloud run's flip to its end (the run holds
+    // a guard, so the page outlives it).
+    class CloudRunMark {
+    public:
+        explicit CloudRunMark(SettingsViewModel& page);
+        ~CloudRunMark();
+        CloudRunMark(const CloudRunMark&) = delete;
+        CloudRunMark& operator=(const CloudRunMark&) = delete;
+
+    private:
+        SettingsViewModel& m_page;
+    };
 
     SettingsServices m_services;
     PageRoutes& m_routes;
@@ -158,6 +206,15 @@ private:
     bool m_appLockPasswordShown = false;
     bool m_appLockBusy = false;
     bool m_appLockRefused = false;
+    bool m_cloudSyncAvailable = false;
+    bool m_cloudSyncEnabled = false;
+    // What the settings hold, as the last run left it.
+    bool m_cloudSyncStored = false;
+    bool m_hasPassphrase = false;
+    Framework::StatusView m_cloudStatus;
+    // Cloud-sync runs (switch flips, a new passphrase) one at a time.
+    Core::Async::AsyncLock m_cloudRuns;
+    int m_cloudRunsPending = 0;
 };
 
 } // namespace Tollgard::App::Pages

@@ -270,3 +270,20 @@ TEST_F(CloudBackupSyncTest, OverlappingRestoresImportOnce)
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_b.Names(), QStringList{"a1"});
 }
+
+// A copy is "not applied here" only while another device's push is the
+// newest: the pushing device and a device that pulled it see none.
+TEST_F(CloudBackupSyncTest, TellsACopyThisDeviceHasNotApplied)
+{
+    EXPECT_FALSE(WaitFor(m_a.Sync().HasUnappliedCloudCopyAsync()));
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().HasUnappliedCloudCopyAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
+    // A revision whose blob went (cleared) is no copy.
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    WaitFor(m_a.Sync().ClearAsync());
+    EXPECT_FALSE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
+}

@@ -10,6 +10,7 @@
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/RecordingRoutes.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -26,6 +27,17 @@ struct Composition {
     QTemporaryDir dir;
     App::Shell::AppServices services{std::make_shared<Tests::InMemorySecureStorage>(),
                                      std::make_shared<App::Platform::Preferences>(dir.filePath("prefs.ini"))};
+
+    // A tab page still loading when its shell went (the settings page reads
+    // the secret store) ends its load, as its closed guard tells it, before
+    // the services go.
+    ~Composition()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 };
 
 } // namespace

@@ -209,10 +209,30 @@ public:
         m_journal.append(QStringLiteral("pull done"));
         co_return PullImports;
     }
-    QCoro::Task<> ClearAsync(Core::Async::CancellationToken) override { co_return; }
-    QCoro::Task<> SetPassphraseAsync(QString) override { co_return; }
-    QCoro::Task<bool> HasPassphraseAsync() override { co_return true; }
-    Core::Export::CloudSyncReport LastReport() const override { return {}; }
+    QCoro::Task<> ClearAsync(Core::Async::CancellationToken) override
+    {
+        m_journal.append(QStringLiteral("clear"));
+        if (ClearFails) {
+            throw std::runtime_error("cloud folder is read-only");
+        }
+        co_return;
+    }
+    QCoro::Task<bool> HasUnappliedCloudCopyAsync() override { co_return UnappliedCopy; }
+    QCoro::Task<> SetPassphraseAsync(QString passphrase) override
+    {
+        if (passphrase.trimmed().isEmpty()) {
+            throw std::invalid_argument("The synchronisation passphrase must not be blank.");
+        }
+        Passphrase = passphrase;
+        co_return;
+    }
+    QCoro::Task<bool> HasPassphraseAsync() override { co_return !Passphrase.isEmpty(); }
+    Core::Export::CloudSyncReport LastReport() const override { return Report; }
+
+    bool UnappliedCopy = false;
+    bool ClearFails = false;
+    QString Passphrase = QStringLiteral("shared secret");
+    Core::Export::CloudSyncReport Report;
 
 private:
     QStringList& m_journal;

@@ -169,3 +169,34 @@ TEST(SettingsWindowTest, LicencesPage)
     App::Theme::ThemeController::Current()->setMode(App::Theme::ThemeController::Mode::Dark);
     EXPECT_TRUE(Tests::Eventually([&] { return TextColor(name) != light; }));
 }
+
+// Cloud synchronisation by keyboard on a device without a passphrase: the
+// push cannot run, the recorded failure and its reason are shown, and the
+// passphrase field takes one and forgets it once stored.
+TEST(SettingsWindowTest, CloudSyncSection)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* settings = OpenSettings(app);
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
+    EXPECT_EQ(app.Item("cloudSyncStatusLabel"), nullptr);
+    auto* cloudSwitch = app.Item("cloudSyncSwitch");
+    cloudSwitch->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSyncBusy(); }));
+    EXPECT_TRUE(QQmlProperty::read(cloudSwitch, QStringLiteral("checked")).toBool());
+    EXPECT_EQ(settings->CloudSyncStatusTone(), static_cast<int>(App::Theme::Tone::Danger));
+    EXPECT_TRUE(settings->CloudSyncStatusText().endsWith(QStringLiteral(
+        "failed. Cloud synchronisation needs the synchronisation passphrase. Enter it on this device.")));
+
+    auto* entry = app.Item("passphraseEntry");
+    ASSERT_NE(entry, nullptr);
+    entry->forceActiveFocus();
+    for (const char key : QByteArray("shared words")) {
+        QTest::keyClick(app.window, key);
+    }
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->HasPassphrase(); }));
+    EXPECT_TRUE(QQmlProperty::read(entry, QStringLiteral("text")).toString().isEmpty());
+}

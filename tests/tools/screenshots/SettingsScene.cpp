@@ -47,6 +47,21 @@ public:
                      Wait(300);
                  }
              }},
+            // Cloud synchronisation turned on without a passphrase: the
+            // recorded failure and its reason.
+            {QStringLiteral("settings-cloud-sync"),
+             [](auto& app) {
+                 if (auto* page = OpenSettings(app)) {
+                     Wait(200);
+                     page->setCloudSync(true);
+                     Wait(300);
+                     // The form scrolls the focused field into sight.
+                     if (auto* entry = app.Item("passphraseEntry")) {
+                         entry->forceActiveFocus();
+                         Wait(300);
+                     }
+                 }
+             }},
             {QStringLiteral("settings-language-changed"),
              [](auto& app) {
                  if (auto* page = OpenSettings(app)) {

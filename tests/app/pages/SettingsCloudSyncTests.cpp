@@ -1,0 +1,238 @@
+#include "app/framework/DialogService.h"
+#include "app/framework/Navigator.h"
+#include "app/pages/settings/SettingsViewModel.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/support/ClosePageMidway.h"
+#include "tests/support/RecordingRoutes.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Framework::Navigator;
+using App::Framework::PageViewModel;
+using App::Pages::SettingsViewModel;
+using Core::Settings::CloudSyncStatus;
+using Core::Async::WaitFor;
+using Tone = App::Theme::Tone;
+
+namespace {
+
+class TabPage : public PageViewModel {
+public:
+    QUrl PageUrl() const override { return {}; }
+};
+
+// The settings page with a scripted cloud service, its questions answered
+// from a script.
+struct Fixture {
+    QStringList journal;
+    Tests::FakeSettings settings;
+    Tests::FakeCloudSync cloud{journal};
+    Tests::FakeAuthenticator auth;
+    App::Framework::DialogService dialogs;
+    Tests::RecordingRoutes routes;
+    std::unique_ptr<Navigator> navigator;
+    bool replace = true;
+    int questions = 0;
+
+    Fixture()
+    {
+        std::vector<std::unique_ptr<PageViewModel>> roots;
+        roots.push_back(std::make_unique<TabPage>());
+        navigator = std::make_unique<Navigator>(std::move(roots));
+        navigator->SetWindowShown(true);
+        QObject::connect(&dialogs, &App::Framework::DialogService::changed, &dialogs, [this] {
+            if (dialogs.IsOpen()) {
+                ++questions;
+                journal.append(QStringLiteral("asked"));
+                dialogs.answer(replace);
+            }
+        });
+    }
+
+    SettingsViewModel* Open()
+    {
+        App::Pages::SettingsServices services{settings, auth, dialogs, {}, {}, &cloud};
+        auto* page = static_cast<SettingsViewModel*>(
+            navigator->Push(std::make_unique<SettingsViewModel>(std::move(services), routes)));
+        EXPECT_TRUE(Tests::Eventually([&] { return page->Loaded(); }));
+        return page;
+    }
+};
+
+QString LocalText(const QDateTime& utc) { return QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat); }
+
+} // namespace
+
+// The section shows the stored switch and the last recorded push, whether
+// or not synchronisation is on.
+TEST(SettingsCloudSyncTest, LoadsSwitchAndLastPush)
+{
+    const QDateTime when(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    struct Case {
+        bool enabled;
+        std::optional<CloudSyncStatus> status;
+        QString text;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, QString(), Tone::None},
+        {true, CloudSyncStatus{when, true}, QStringLiteral("Last synchronised %1.").arg(LocalText(when)),
+         Tone::Success},
+        {false, CloudSyncStatus{when, false},
+         QStringLiteral("The last synchronisation, %1, failed.").arg(LocalText(when)), Tone::Danger},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.settings.CloudSyncEnabled = c.enabled;
+        f.settings.Status = c.status;
+        auto* page = f.Open();
+        EXPECT_TRUE(page->CloudSyncAvailable());
+        EXPECT_EQ(page->CloudSyncEnabled(), c.enabled);
+        EXPECT_TRUE(page->HasPassphrase());
+        EXPECT_EQ(page->CloudSyncStatusText(), c.text);
+        EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(c.tone));
+        EXPECT_TRUE(f.journal.isEmpty());
+    }
+}
+
+// On stores the flag, pushes and records the outcome; a failed push says
+// why on the page and stays on; off removes the cloud copy and hides the line.
+TEST(SettingsCloudSyncTest, OnAndOff)
+{
+    Fixture f;
+    auto* page = f.Open();
+    WaitFor(page->SetCloudSyncAsync(true));
+    EXPECT_TRUE(f.settings.CloudSyncEnabled);
+    ASSERT_TRUE(f.settings.Status && f.settings.Status->Time);
+    EXPECT_TRUE(f.settings.Status->Succeeded);
+    EXPECT_LE(f.settings.Status->Time->secsTo(QDateTime::currentDateTimeUtc()), 5);
+    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Success));
+    EXPECT_TRUE(page->StatusText().isEmpty());
+
+    f.cloud.PushSucceeds = false;
+    f.cloud.Report = {Core::Export::CloudSyncOutcome::NoPassphrase,
+                      QStringLiteral("Cloud synchronisation needs the synchronisation passphrase.")};
+    WaitFor(page->SetCloudSyncAsync(false));
+    WaitFor(page->SetCloudSyncAsync(true));
+    EXPECT_TRUE(page->CloudSyncEnabled());
+    EXPECT_TRUE(f.settings.CloudSyncEnabled);
+    EXPECT_FALSE(f.settings.Status->Succeeded);
+    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_EQ(page->CloudSyncStatusText(),
+              QStringLiteral("The last synchronisation, %1, failed. Cloud synchronisation needs the synchronisation "
+                             "passphrase.")
+                  .arg(LocalText(*f.settings.Status->Time)));
+
+    WaitFor(page->SetCloudSyncAsync(false));
+    EXPECT_FALSE(f.settings.CloudSyncEnabled);
+    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    // The record stays for the next opening.
+    EXPECT_TRUE(f.settings.Status.has_value());
+    EXPECT_EQ(f.journal, (QStringList{"push", "push done", "clear", "push", "push done", "clear"}));
+
+    // A removal that fails is shown.
+    f.cloud.ClearFails = true;
+    WaitFor(page->SetCloudSyncAsync(true));
+    page->setCloudSync(false);
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("cloud folder is read-only"));
+    EXPECT_EQ(page->StatusTone(), Tone::Danger);
+}
+
+// A cloud copy this device has not applied is replaced only when the user
+// says so; declined, nothing is stored, pushed or removed and the switch
+// goes back off.
+TEST(SettingsCloudSyncTest, AsksBeforeReplacingAnotherDevicesCopy)
+{
+    for (const bool replace : {false, true}) {
+        Fixture f;
+        f.cloud.UnappliedCopy = true;
+        f.replace = replace;
+        auto* page = f.Open();
+        page->setCloudSync(true);
+        ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+        EXPECT_EQ(f.questions, 1);
+        EXPECT_EQ(page->CloudSyncEnabled(), replace);
+        EXPECT_EQ(f.settings.CloudSyncEnabled, replace);
+        if (replace) {
+            EXPECT_EQ(f.journal, (QStringList{"asked", "push", "push done"}));
+        } else {
+            EXPECT_EQ(f.journal, QStringList{"asked"});
+            EXPECT_EQ(page->StatusText(),
+                      QStringLiteral("Cloud synchronisation stays off; the cloud backup was not changed."));
+            // Turning it off afterwards does not delete the copy it kept.
+            WaitFor(page->SetCloudSyncAsync(false));
+            EXPECT_EQ(f.journal, QStringList{"asked"});
+        }
+    }
+}
+
+// Flips take turns: an off flipped while a push runs removes the copy only
+// after that push ended; a flip back before its turn came does nothing.
+TEST(SettingsCloudSyncTest, RunsTakeTurns)
+{
+    Fixture f;
+    auto* page = f.Open();
+    f.cloud.PushGate.Closed = true;
+    page->setCloudSync(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
+    page->setCloudSync(false);
+    Tests::Settle();
+    EXPECT_EQ(f.journal, QStringList{"push"});
+    f.cloud.PushGate.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    EXPECT_EQ(f.journal, (QStringList{"push", "push done", "clear"}));
+    EXPECT_FALSE(f.settings.CloudSyncEnabled);
+    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+
+    f.journal.clear();
+    f.cloud.PushGate.Closed = true;
+    page->setCloudSync(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
+    page->setCloudSync(false);
+    page->setCloudSync(true);
+    f.cloud.PushGate.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    EXPECT_EQ(f.journal, (QStringList{"push", "push done"}));
+    EXPECT_TRUE(f.settings.CloudSyncEnabled);
+}
+
+// The passphrase: a blank one is refused with the reason, a good one is
+// stored and the field may forget it.
+TEST(SettingsCloudSyncTest, Passphrase)
+{
+    Fixture f;
+    f.cloud.Passphrase.clear();
+    auto* page = f.Open();
+    EXPECT_FALSE(page->HasPassphrase());
+    QSignalSpy saved(page, &SettingsViewModel::passphraseSaved);
+    page->setPassphrase(QStringLiteral("   "));
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The synchronisation passphrase must not be blank."));
+    EXPECT_FALSE(page->HasPassphrase());
+    EXPECT_EQ(saved.count(), 0);
+    WaitFor(page->SetPassphraseAsync(QStringLiteral("correct horse")));
+    EXPECT_TRUE(page->HasPassphrase());
+    EXPECT_EQ(f.cloud.Passphrase, QStringLiteral("correct horse"));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Synchronisation passphrase saved."));
+}
+
+// Closing the settings page during a push: the outcome is still recorded,
+// and nothing touches the page.
+TEST(SettingsCloudSyncTest, ClosedDuringPush)
+{
+    Fixture f;
+    auto* page = f.Open();
+    f.cloud.PushGate.Closed = true;
+    page->setCloudSync(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
+    EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, [&] { f.cloud.PushGate.Open(); }));
+    EXPECT_TRUE(f.settings.Status.has_value());
+}
