@@ -37,7 +37,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
     m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);
     m_details = std::make_unique<DetailPages>(m_services, *m_dialogs, m_routes);
-    m_workloads = std::make_unique<WorkloadPages>(m_services, *m_dialogs, m_routes);
+    m_workloads = std::make_unique<WorkloadPages>(m_services, *m_dialogs, m_routes, m_editors->GuestCredentialEditor());
     m_proxmox = std::make_unique<ProxmoxPages>(m_services, *m_editors, *m_dialogs, m_routes);
     m_tools = std::make_unique<ToolPages>(m_services, *m_dialogs, m_routes);
 }

@@ -18,8 +18,14 @@ std::unique_ptr<Pages::IisSiteViewModel> WorkloadPages::IisSite(Core::Endpoints:
 
 std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName)
 {
-    Pages::HyperVGuestServices guest{m_services.WindowsProcesses, m_services.Iis, m_services.Mssql,
-                                     *m_services.Stores.HyperVGuestSshConfigs};
+    Pages::HyperVGuestServices guest{m_services.WindowsProcesses,
+                                     m_services.Iis,
+                                     m_services.Mssql,
+                                     *m_services.Stores.HyperVGuestSshConfigs,
+                                     *m_services.Stores.Credentials,
+                                     *m_services.Stores.HostKeys,
+                                     m_services.HostKeyVerification,
+                                     m_openCredentialEditor};
     return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), std::move(vmName), m_services.HyperV, guest,
                                                       m_dialogs, m_routes);
 }

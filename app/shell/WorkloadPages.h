@@ -19,8 +19,12 @@ class AppServices;
 // ESXi virtual machine) with their services from the application's composition.
 class WorkloadPages {
 public:
-    WorkloadPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes)
-        : m_services(services), m_dialogs(dialogs), m_routes(routes)
+    // openCredentialEditor: the add-new entries of the Hyper-V guest's
+    // credential pickers (the editor router's guest credential form).
+    WorkloadPages(AppServices& services, Framework::DialogService& dialogs, Pages::PageRoutes& routes,
+                  Pages::OpenGuestCredentialEditor openCredentialEditor = {})
+        : m_services(services), m_dialogs(dialogs), m_routes(routes),
+          m_openCredentialEditor(std::move(openCredentialEditor))
     {
     }
 
@@ -34,6 +38,7 @@ private:
     AppServices& m_services;
     Framework::DialogService& m_dialogs;
     Pages::PageRoutes& m_routes;
+    Pages::OpenGuestCredentialEditor m_openCredentialEditor;
 };
 
 } // namespace Tollgard::App::Shell

@@ -176,76 +176,59 @@ Page {
                 }
             }
 
-            // The machine's Windows guest, reached over its own SSH target.
-            Column {
-                objectName: "guestSection"
+            // The machine's Windows guest: its SSH target, then what it runs.
+            GuestSshPanel {
                 width: parent.width
-                spacing: Theme.spacingSmall
-                SectionHeader {
-                    width: parent.width
-                    text: Strings.text("hyperv.guest")
+                panel: page.vm.guestSsh
+
+                ProcessListSection {
+                    objectName: "processesSection"
+                    Layout.fillWidth: true
+                    list: page.vm.guestProcesses
                 }
-                Hint {
-                    objectName: "guestNotSetUpLabel"
-                    width: parent.width
-                    visible: !page.vm.guestConfigured
-                    text: Strings.text("hyperv.guest.notSetUp")
-                }
+
                 ColumnLayout {
-                    objectName: "connectionDataSection"
-                    visible: page.vm.guestConfigured
-                    width: parent.width
-                    spacing: Theme.spacingLarge
-
-                    ProcessListSection {
-                        objectName: "processesSection"
+                    objectName: "sitesSection"
+                    Layout.fillWidth: true
+                    visible: page.vm.guestSitesVisible
+                    spacing: Theme.spacingSmall
+                    EmphasisLabel {
                         Layout.fillWidth: true
-                        list: page.vm.guestProcesses
+                        text: Strings.text("detail.iis.title")
+                        font.pixelSize: Theme.fontSizeHeadline
+                        color: Theme.textPrimary
                     }
-
-                    ColumnLayout {
-                        objectName: "sitesSection"
-                        Layout.fillWidth: true
-                        visible: page.vm.guestSitesVisible
-                        spacing: Theme.spacingSmall
-                        EmphasisLabel {
+                    Repeater {
+                        objectName: "siteCardsStack"
+                        model: page.vm.guestSites
+                        delegate: IisSiteCard {
                             Layout.fillWidth: true
-                            text: Strings.text("detail.iis.title")
-                            font.pixelSize: Theme.fontSizeHeadline
-                            color: Theme.textPrimary
-                        }
-                        Repeater {
-                            objectName: "siteCardsStack"
-                            model: page.vm.guestSites
-                            delegate: IisSiteCard {
-                                Layout.fillWidth: true
-                            }
                         }
                     }
+                }
 
-                    ColumnLayout {
-                        objectName: "databasesSection"
+                ColumnLayout {
+                    objectName: "databasesSection"
+                    Layout.fillWidth: true
+                    visible: page.vm.guestDatabasesVisible
+                    spacing: Theme.spacingSmall
+                    EmphasisLabel {
                         Layout.fillWidth: true
-                        visible: page.vm.guestDatabasesVisible
-                        spacing: Theme.spacingSmall
-                        EmphasisLabel {
-                            Layout.fillWidth: true
-                            text: Strings.text("detail.mssql.title")
-                            font.pixelSize: Theme.fontSizeHeadline
-                            color: Theme.textPrimary
-                        }
-                        DatabaseListCard {
-                            Layout.fillWidth: true
-                            model: page.vm.guestDatabases
-                        }
+                        text: Strings.text("detail.mssql.title")
+                        font.pixelSize: Theme.fontSizeHeadline
+                        color: Theme.textPrimary
                     }
+                    DatabaseListCard {
+                        Layout.fillWidth: true
+                        model: page.vm.guestDatabases
+                    }
+                }
 
-                    StatusLine {
-                        objectName: "connectionDataMessageLabel"
-                        Layout.fillWidth: true
-                        text: page.vm.guestMessage
-                        tone: page.vm.guestMessageTone
-                    }
+                StatusLine {
+                    objectName: "connectionDataMessageLabel"
+                    Layout.fillWidth: true
+                    text: page.vm.guestMessage
+                    tone: page.vm.guestMessageTone
                 }
             }
         }

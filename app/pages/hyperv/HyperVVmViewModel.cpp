@@ -44,7 +44,11 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QStri
       m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
 {
     SetTitle(m_vmName);
-    Run(LoadGuestAsync());
+    GuestSshPanelServices panel{guest.Credentials, guest.HostKeys,  guest.HostKeyProbe, dialogs, routes,
+                                nullptr,           guest.OpenEditor};
+    m_guestSsh = new GuestSshPanelViewModel(*this, PageLifetime(), std::move(panel),
+                                            HyperVGuestTarget(guest.Configs, m_host, m_vmName), this);
+    connect(m_guestSsh, &GuestSshPanelViewModel::connectionChanged, this, &HyperVVmViewModel::OnGuestConnectionChanged);
 }
 
 void HyperVVmViewModel::OnDisappearing()
@@ -126,46 +130,20 @@ QCoro::Task<> HyperVVmViewModel::OpenConsoleAsync()
 
 std::optional<EndpointConfig> HyperVVmViewModel::GuestEndpoint() const
 {
-    if (m_demoGuest) {
-        return m_demoGuest;
-    }
-    if (m_guestConfig) {
-        // Under the configuration's id: the guest's host key is pinned apart
-        // from the Hyper-V host's.
-        return m_guestConfig->ToEndpointConfig();
-    }
-    return std::nullopt;
+    // Under the target's own id: the guest's host key is pinned apart from
+    // the Hyper-V host's. A demonstration host has a demonstration guest.
+    return m_guestSsh->ConnectionEndpoint();
 }
 
-QCoro::Task<> HyperVVmViewModel::LoadGuestAsync()
+void HyperVVmViewModel::OnGuestConnectionChanged()
 {
-    auto guard = Alive();
-    if (m_host.IsDemo) {
-        auto demo = EndpointConfig::Create(Core::Endpoints::EndpointType::WindowsSsh, m_vmName, DemoGuestAddress, {});
-        demo.IsDemo = true;
-        m_demoGuest = std::move(demo);
-    } else {
-        auto stored = co_await m_guest.Configs.GetAsync(m_host.Id, m_vmName);
-        if (!guard) {
-            co_return;
-        }
-        m_guestConfig = std::move(stored);
-    }
     Q_EMIT guestChanged();
-    if (GuestEndpoint() && IsShown()) {
-        co_await PollGuestAsync();
-    }
-}
-
-void HyperVVmViewModel::UseGuestConfig(std::optional<Core::HyperV::HyperVGuestSshConfig> config)
-{
-    m_guestConfig = std::move(config);
-    if (!m_guestConfig && !m_demoGuest) {
+    if (!GuestEndpoint()) {
         // What a removed target's last poll brings is no longer wanted.
         m_guestPolls.Invalidate();
+        return;
     }
-    Q_EMIT guestChanged();
-    if (GuestEndpoint() && IsShown()) {
+    if (IsShown()) {
         Run(PollGuestAsync());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "app/pages/parts/GuestSshPanelViewModel.h"
 #include "app/pages/parts/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/parts/ProcessListViewModel.h"
@@ -16,21 +17,26 @@
 
 namespace Tollgard::App::Pages {
 
-// What the page reaches inside the machine's Windows guest, over the SSH
-// target stored for it.
+// What the page needs of its machine's Windows guest: the SSH target stored
+// for it (kept by the guest SSH panel) and what is listed over it.
 struct HyperVGuestServices {
     Core::Host::IWindowsProcessListSshService& Processes;
     Core::Iis::IIisSshService& Iis;
     Core::Mssql::IMssqlSshService& Mssql;
     Core::HyperV::IHyperVGuestSshConfigStore& Configs;
+    Core::Credentials::ICredentialStore& Credentials;
+    Core::Ssh::IHostKeyStore& HostKeys;
+    Core::Ssh::IHostKeyVerificationService& HostKeyProbe;
+    // The add-new entries of the panel's credential pickers; may be empty.
+    OpenGuestCredentialEditor OpenEditor;
 };
 
 // One virtual machine of a Hyper-V host, keyed by its name: state, CPU,
 // memory and uptime polled every ten seconds while shown; start, shut down,
-// stop and reboot; its console as an RDP session through the host. Once an
-// SSH target is stored for its Windows guest, every poll that finds the
-// machine also lists the guest's processes (sorted, with a kill), IIS sites
-// and SQL Server databases.
+// stop and reboot; its console as an RDP session through the host. Its
+// Windows guest's SSH target is set up in the guest SSH panel; once one is
+// stored, every poll that finds the machine also lists the guest's
+// processes (sorted, with a kill), IIS sites and SQL Server databases.
 class HyperVVmViewModel : public ObjectPageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -42,7 +48,7 @@ class HyperVVmViewModel : public ObjectPageViewModel {
     Q_PROPERTY(QString uptimeText READ UptimeText NOTIFY displayChanged)
     Q_PROPERTY(bool consoleEnabled READ ConsoleEnabled NOTIFY displayChanged)
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
-    Q_PROPERTY(bool guestConfigured READ GuestConfigured NOTIFY guestChanged)
+    Q_PROPERTY(Tollgard::App::Pages::GuestSshPanelViewModel* guestSsh READ GuestSsh CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::ProcessListViewModel* guestProcesses READ GuestProcesses CONSTANT)
     Q_PROPERTY(bool guestSitesVisible READ GuestSitesVisible NOTIFY guestChanged)
     Q_PROPERTY(Tollgard::App::Pages::RowListModel* guestSites READ GuestSites CONSTANT)
@@ -55,10 +61,6 @@ public:
     // The host's VM-connect listener and the desktop a VM console asks for.
     static constexpr int32_t ConsolePort = 2179;
     static constexpr QSize ConsoleDesktop{1024, 768};
-
-    // The address the demonstration guest of a demonstration host is given;
-    // nothing is ever sent to it.
-    static inline const QString DemoGuestAddress = QStringLiteral("192.0.2.10");
 
     HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName, Core::HyperV::IHyperVSshService& hyperV,
                       HyperVGuestServices guest, Framework::DialogService& dialogs, PageRoutes& routes,
@@ -73,6 +75,7 @@ public:
     QString UptimeText() const { return m_uptimeText; }
     bool ConsoleEnabled() const { return m_consoleEnabled; }
     ObjectActionGroup* Actions() { return &m_actions; }
+    GuestSshPanelViewModel* GuestSsh() { return m_guestSsh; }
     bool GuestConfigured() const { return GuestEndpoint().has_value(); }
     ProcessListViewModel* GuestProcesses() { return &m_guestProcesses; }
     bool GuestSitesVisible() const { return m_guestSitesVisible; }
@@ -81,11 +84,6 @@ public:
     RowListModel* GuestDatabases() { return &m_guestDatabases; }
     QString GuestMessage() const { return m_guestMessage; }
     int GuestMessageTone() const { return static_cast<int>(m_guestMessageTone); }
-    const std::optional<Core::HyperV::HyperVGuestSshConfig>& GuestConfig() const { return m_guestConfig; }
-
-    // The guest's SSH target as stored now (after a save or a removal):
-    // a new one is polled at once while the page is shown.
-    void UseGuestConfig(std::optional<Core::HyperV::HyperVGuestSshConfig> config);
 
     Q_INVOKABLE void start() { Run(ActAsync(Core::HyperV::HyperVVmAction::Start)); }
     Q_INVOKABLE void shutdown() { Run(ActAsync(Core::HyperV::HyperVVmAction::Shutdown)); }
@@ -95,9 +93,6 @@ public:
 
     QCoro::Task<> ActAsync(Core::HyperV::HyperVVmAction action);
     QCoro::Task<> OpenConsoleAsync();
-    // The stored SSH target of the guest (a demonstration host's guest is a
-    // demonstration endpoint), then a guest poll while shown.
-    QCoro::Task<> LoadGuestAsync();
     // The guest's processes, sites and databases, asked together; a newer
     // guest poll supersedes an older one, and a hidden page applies none.
     QCoro::Task<> PollGuestAsync();
@@ -114,6 +109,9 @@ protected:
 private:
     void ShowVm(const Core::HyperV::HyperVVmSummary& vm);
     std::optional<Core::Endpoints::EndpointConfig> GuestEndpoint() const;
+    // The panel loaded, saved or removed the guest's target: a target is
+    // polled at once while the page is shown; without one, nothing more lands.
+    void OnGuestConnectionChanged();
 
     Core::Endpoints::EndpointConfig m_host;
     QString m_vmName;
@@ -131,8 +129,7 @@ private:
     QString m_uptimeText;
     bool m_consoleEnabled = false;
 
-    std::optional<Core::HyperV::HyperVGuestSshConfig> m_guestConfig;
-    std::optional<Core::Endpoints::EndpointConfig> m_demoGuest;
+    GuestSshPanelViewModel* m_guestSsh = nullptr;
     Framework::Generation m_guestPolls{PageLifetime()};
     ProcessListViewModel m_guestProcesses;
     bool m_guestSitesVisible = false;

@@ -118,7 +118,8 @@ protected:
     std::unique_ptr<Bed> Open()
     {
         return std::make_unique<Bed>([this](App::Framework::DialogService& dialogs) {
-            App::Pages::HyperVGuestServices guest{m_processes, m_iis, m_mssql, m_configs};
+            App::Pages::HyperVGuestServices guest{
+                m_processes, m_iis, m_mssql, m_configs, m_bed.Stores.Credentials, m_bed.Stores.HostKeys, m_probe, {}};
             return std::make_unique<HyperVVmViewModel>(m_host, QStringLiteral("Web01"), m_hyperV, guest, dialogs,
                                                        m_routes, std::chrono::milliseconds(40));
         });
@@ -133,6 +134,7 @@ protected:
     Core::Iis::IisSshService m_iis{m_bed.Connector};
     Core::Mssql::MssqlSshService m_mssql{m_bed.Connector};
     Core::Storage::SecureStorageHyperVGuestSshConfigStore m_configs{m_bed.Stores.Storage};
+    Core::Ssh::HostKeyVerificationService m_probe;
     Tests::RecordingRoutes m_routes;
 };
 
@@ -221,7 +223,8 @@ TEST_F(HyperVPeersTest, RunningMachineAndItsGuest)
 
 // The guest's host key is no longer the one pinned for its target: the
 // guest data says so as a warning, and no command reaches the guest (the
-// host's own list still does).
+// host's own list still does). Testing the target again asks about the new
+// key, showing it; declined, nothing is sent and the pin stays.
 TEST_F(HyperVPeersTest, ChangedGuestHostKeySendsNothing)
 {
     const auto guest = StoreGuest();
@@ -234,6 +237,16 @@ TEST_F(HyperVPeersTest, ChangedGuestHostKeySendsNothing)
     EXPECT_FALSE(page.GuestSitesVisible());
     EXPECT_FALSE(page.GuestDatabasesVisible());
     EXPECT_TRUE(page.ObjectShown());
+    EXPECT_EQ(Log(), QStringList{"vms"});
+
+    auto& panel = *page.GuestSsh();
+    panel.editSettings();
+    panel.test();
+    ASSERT_TRUE(Patiently([&] { return bed->Dialogs.IsOpen(); }));
+    EXPECT_TRUE(bed->Dialogs.Message().contains(s_sshd->HostKeyFingerprint())) << bed->Dialogs.Message().toStdString();
+    bed->Answer(false);
+    ASSERT_TRUE(Patiently([&] { return !panel.Testing() && page.PendingWork() == 0; }));
+    EXPECT_EQ(panel.TestStatusTone(), Tone::Warning);
     EXPECT_EQ(Log(), QStringList{"vms"});
     EXPECT_EQ(m_bed.Stores.HostKeyPin(guest.Id),
               std::optional<QString>(QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")));

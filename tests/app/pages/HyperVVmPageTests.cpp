@@ -7,6 +7,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
+#include "tests/support/TestStores.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,8 @@ struct HyperV {
     FakeHyperV Host;
     FakeGuest Guest;
     FakeGuestConfigs Configs;
+    Tests::TestStores Stores;
+    Core::Ssh::HostKeyVerificationService Probe;
     Tests::RecordingRoutes Routes;
 
     HyperV() { Host.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))}); }
@@ -237,7 +240,8 @@ struct HyperV {
             host.Id = HostId;
             host.DisplayName = QStringLiteral("hv01");
             host.IsDemo = demo;
-            App::Pages::HyperVGuestServices guest{Guest, Guest, Guest, Configs};
+            App::Pages::HyperVGuestServices guest{Guest,           Guest, Guest, Configs, Stores.Credentials,
+                                                  Stores.HostKeys, Probe, {}};
             return std::make_unique<HyperVVmViewModel>(host, QStringLiteral("Web01"), Host, guest, dialogs, Routes,
                                                        Settle);
         });
@@ -412,26 +416,33 @@ TEST(HyperVVmPageTest, GuestListsThroughTheStoredConfiguration)
     EXPECT_EQ(Pids(*page.GuestProcesses()), (QList<int32_t>{3, 9}));
 }
 
-// Without a stored configuration nothing is asked of any guest; a target
-// saved later is polled at once, a removed one is not polled again. A
-// demonstration host's guest is a demonstration endpoint, never contacted.
-TEST(HyperVVmPageTest, GuestTargetFromTheStoreOrTheDemonstration)
+// Without a stored target nothing is asked of any guest; a target removed
+// in the panel is not polled again. A demonstration host's guest is a
+// demonstration endpoint, never contacted.
+TEST(HyperVVmPageTest, GuestTargetFromThePanelOrTheDemonstration)
 {
     HyperV app;
     {
         auto bed = app.Open();
         auto& page = bed->Page();
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.GuestSsh()->IsLoaded(); }));
+        EXPECT_TRUE(page.GuestSsh()->SetupShown());
         EXPECT_FALSE(page.GuestConfigured());
         EXPECT_TRUE(app.Guest.Calls.isEmpty());
-
-        page.UseGuestConfig(GuestConfig(QStringLiteral("Web01"), QStringLiteral("192.0.2.7")));
+    }
+    app.Configs.Records = {GuestConfig(QStringLiteral("Web01"), QStringLiteral("192.0.2.7"))};
+    {
+        auto bed = app.Open();
+        auto& page = bed->Page();
         ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.GuestProcesses()->Visible(); }));
-        EXPECT_EQ(app.Guest.Polls(), 1);
-        page.UseGuestConfig(std::nullopt);
-        EXPECT_FALSE(page.GuestConfigured());
+        EXPECT_FALSE(page.GuestSsh()->SetupShown());
+        const int polls = app.Guest.Polls();
+        page.GuestSsh()->remove();
+        bed->Answer(true);
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.GuestConfigured(); }));
+        EXPECT_TRUE(app.Configs.Records.isEmpty());
         Core::Async::WaitFor(page.PollAsync());
-        EXPECT_EQ(app.Guest.Polls(), 1);
+        EXPECT_EQ(app.Guest.Polls(), polls);
     }
     app.Guest.Calls.clear();
     auto bed = app.Open(true);
@@ -439,7 +450,6 @@ TEST(HyperVVmPageTest, GuestTargetFromTheStoreOrTheDemonstration)
     ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.GuestProcesses()->Visible(); }));
     EXPECT_TRUE(page.GuestConfigured());
     EXPECT_TRUE(app.Guest.LastWasDemo);
-    EXPECT_TRUE(app.Guest.Calls.contains(QStringLiteral("processes@") + HyperVVmViewModel::DemoGuestAddress));
 }
 
 // Polls are not queued behind each other: a newer guest poll drops the

@@ -85,7 +85,7 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     for (const char* name : {"sitesSection", "databasesSection", "processPidHeaderLabel", "processCpuHeaderLabel"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
-    EXPECT_EQ(app.Item("guestNotSetUpLabel"), nullptr);
+    EXPECT_EQ(app.Item("connectionSetupSection"), nullptr);
     EXPECT_EQ(app.Item("connectionDataMessageLabel"), nullptr);
     auto* vm = qobject_cast<App::Pages::HyperVVmViewModel*>(nav.ShownPage());
     ASSERT_NE(vm, nullptr);

@@ -73,14 +73,14 @@ public:
                  app.shell->Routes().OpenHyperVVm(
                      Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
                  Wait(300);
-                 ScrollTo(app, "guestSection");
+                 ScrollTo(app, "processesSection");
              }},
             {QStringLiteral("hyperv-vm-kill"),
              [](auto& app) {
                  app.shell->Routes().OpenHyperVVm(
                      Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
                  Wait(300);
-                 ScrollTo(app, "guestSection");
+                 ScrollTo(app, "processesSection");
                  if (auto* page = qobject_cast<App::Pages::HyperVVmViewModel*>(app.Navigator().ShownPage())) {
                      page->GuestProcesses()->openKill(0);
                      page->GuestProcesses()->setKillPid(QStringLiteral("2244"));
