@@ -1,6 +1,7 @@
 #include "app/shell/ShellRoutes.h"
 
 #include "app/framework/Navigator.h"
+#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/shell/AppShell.h"
 
 #include <QPointer>
@@ -96,6 +97,15 @@ void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Cor
                                    const QString& name)
 {
     m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
+}
+
+// The page of a disk is not there yet: its route shows a page that says so.
+void ShellRoutes::OpenProxmoxDisk(const EndpointConfig&, const QString&, const QString&) { PushPending(); }
+
+void ShellRoutes::PushPending()
+{
+    m_shell.GetNavigator()->Push(std::make_unique<Pages::PlaceholderViewModel>(
+        AppShell::DashboardTab, QStringLiteral("placeholder.pageTitle"), QStringLiteral("placeholder.page"), *this));
 }
 
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }

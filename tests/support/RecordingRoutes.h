@@ -91,6 +91,11 @@ public:
         const auto kind = type == Core::Proxmox::ProxmoxGuestType::Lxc ? QStringLiteral("lxc") : QStringLiteral("qemu");
         Record(QStringLiteral("proxmoxGuest/%1/%2/%3").arg(kind).arg(vmId).arg(name), node);
     }
+    void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                         const QString&) override
+    {
+        Record(QStringLiteral("proxmoxDisk/%1").arg(devicePath), node);
+    }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override
     {

@@ -98,6 +98,10 @@ public:
     // endpoint, by its id; the name titles the page until its first poll.
     virtual void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                   Core::Proxmox::ProxmoxGuestType type, const QString& name) = 0;
+    // One physical disk of a Proxmox VE node or a Backup Server, by its
+    // device path; the model is the one its list showed.
+    virtual void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                                 const QString& modelText) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.
