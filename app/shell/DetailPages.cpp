@@ -1,7 +1,8 @@
 #include "app/shell/DetailPages.h"
 
 #include "app/pages/detail/HostSectionsViewModel.h"
-#include "app/pages/detail/ReachabilitySectionsViewModel.h"
+#include "app/pages/detail/EsxiSectionsViewModel.h"
+#include "app/pages/detail/ProxmoxSectionsViewModel.h"
 #include "app/shell/AppServices.h"
 
 namespace Tollgard::App::Shell {
@@ -23,23 +24,16 @@ DetailPages::DetailPages(AppServices& services, Framework::DialogService& dialog
     m_bodies.insert(EndpointType::WindowsSsh, host);
     m_bodies.insert(EndpointType::WindowsRdp, host);
 
-    // Until their own sections arrive, the hypervisor kinds say whether
-    // they answer.
-    const auto reachability = [](ReachabilitySectionsViewModel::Request request) {
-        return [request](DetailPage& page) -> std::unique_ptr<DetailBody> {
-            return std::make_unique<ReachabilitySectionsViewModel>(page, request);
-        };
-    };
-    m_bodies.insert(EndpointType::ProxmoxVe,
-                    reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
-                        return ReachabilitySectionsViewModel::ProbeOf(services.ProxmoxVe.GetNodeStatusAsync(e, t));
-                    }));
-    m_bodies.insert(EndpointType::Pbs, reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
-                        return ReachabilitySectionsViewModel::ProbeOf(services.Pbs.GetNodeStatusAsync(e, t));
-                    }));
-    m_bodies.insert(EndpointType::Esxi, reachability([&services](EndpointConfig e, Core::Async::CancellationToken t) {
-                        return ReachabilitySectionsViewModel::ProbeOf(services.Esxi.GetHostStatsAsync(e, t));
-                    }));
+    m_bodies.insert(EndpointType::ProxmoxVe, [&services](DetailPage& page) -> std::unique_ptr<DetailBody> {
+        return std::make_unique<ProxmoxVeSectionsViewModel>(
+            page, ProxmoxVeSectionServices{services.ProxmoxVe, *services.Stores.GuestDockerConfigs, services.Docker});
+    });
+    m_bodies.insert(EndpointType::Pbs, [&services](DetailPage& page) -> std::unique_ptr<DetailBody> {
+        return std::make_unique<PbsSectionsViewModel>(page, services.Pbs);
+    });
+    m_bodies.insert(EndpointType::Esxi, [&services](DetailPage& page) -> std::unique_ptr<DetailBody> {
+        return std::make_unique<EsxiSectionsViewModel>(page, services.Esxi);
+    });
 }
 
 std::unique_ptr<EndpointDetailViewModel> DetailPages::EndpointDetail(EndpointConfig endpoint)

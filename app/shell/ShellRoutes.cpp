@@ -1,6 +1,7 @@
 #include "app/shell/ShellRoutes.h"
 
 #include "app/framework/Navigator.h"
+#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/shell/AppShell.h"
 
 #include <QPointer>
@@ -87,10 +88,22 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
+// The pages of an ESXi machine and of a disk are not there yet: each
+// route shows a page that says so.
+void ShellRoutes::OpenEsxiVm(const EndpointConfig&, int32_t, const QString&) { PushPending(); }
+
 void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
                                    const QString& name)
 {
     m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
+}
+
+void ShellRoutes::OpenProxmoxDisk(const EndpointConfig&, const QString&, const QString&) { PushPending(); }
+
+void ShellRoutes::PushPending()
+{
+    m_shell.GetNavigator()->Push(std::make_unique<Pages::PlaceholderViewModel>(
+        AppShell::DashboardTab, QStringLiteral("placeholder.pageTitle"), QStringLiteral("placeholder.page"), *this));
 }
 
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }

@@ -33,8 +33,11 @@ public:
                              const QString& title) override;
     void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
     void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
+    void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
     void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                           Core::Proxmox::ProxmoxGuestType type, const QString& name) override;
+    void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                         const QString& modelText) override;
     void OpenTool(Pages::ToolPage tool) override;
     void OpenSftpTool() override;
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override;
@@ -43,6 +46,9 @@ public:
     void OpenLicences() override;
 
 private:
+    // A page whose own page is not there yet says so.
+    void PushPending();
+
     AppShell& m_shell;
 };
 

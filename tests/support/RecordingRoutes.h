@@ -81,11 +81,20 @@ public:
     {
         Record(QStringLiteral("hyperv/%1").arg(vmName), host);
     }
+    void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString&) override
+    {
+        Record(QStringLiteral("esxiVm/%1").arg(vmId), host);
+    }
     void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                           Core::Proxmox::ProxmoxGuestType type, const QString& name) override
     {
         const auto kind = type == Core::Proxmox::ProxmoxGuestType::Lxc ? QStringLiteral("lxc") : QStringLiteral("qemu");
         Record(QStringLiteral("proxmoxGuest/%1/%2/%3").arg(kind).arg(vmId).arg(name), node);
+    }
+    void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                         const QString&) override
+    {
+        Record(QStringLiteral("proxmoxDisk/%1").arg(devicePath), node);
     }
     void OpenSftpTool() override { Taken.append(QStringLiteral("sftp")); }
     void OpenRemoteFilePreview(const QString& fileName, const QByteArray& content) override

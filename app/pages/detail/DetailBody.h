@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 namespace Tollgard::App::Pages::Detail {
@@ -36,6 +37,23 @@ public:
     virtual Framework::DialogService& Dialogs() = 0;
     virtual PageRoutes& Routes() = 0;
 };
+
+// Awaits a request that a poll started together with others; what it
+// raises is kept (the first of them) so that every request is awaited
+// before the poll fails with it.
+template<typename T>
+QCoro::Task<T> Collect(QCoro::Task<T> task, std::exception_ptr& first)
+{
+    try {
+        auto result = co_await std::move(task);
+        co_return result;
+    } catch (...) {
+        if (!first) {
+            first = std::current_exception();
+        }
+    }
+    co_return T{};
+}
 
 // What one poll leaves in the page's status line.
 struct DetailStatus {

@@ -1,5 +1,6 @@
 #include "app/pages/detail/GuestContainers.h"
 
+#include "app/pages/parts/ProxmoxRows.h"
 #include "core/async/WhenAll.h"
 
 #include <vector>
@@ -21,8 +22,7 @@ const QString GuestIdPrefixText = QStringLiteral("ID ");
 QString GuestLabel(int32_t vmId, const std::optional<GuestLookup>& guests)
 {
     if (guests && guests->contains(vmId)) {
-        const auto& guest = guests->value(vmId);
-        return HostRows::GuestTag(guest.Type, guest.VmId) + HostRows::ListSeparator + guest.Name;
+        return ProxmoxRows::GuestLabel(guests->value(vmId));
     }
     return GuestIdPrefixText + QString::number(vmId);
 }

@@ -24,23 +24,6 @@ namespace {
 
 constexpr int32_t DefaultRdpPort = 3389;
 
-// Awaits a request that was started together with others; what it raises
-// is kept (the first of them) so that every request is awaited before the
-// poll fails.
-template<typename T>
-QCoro::Task<T> Collect(QCoro::Task<T> task, std::exception_ptr& first)
-{
-    try {
-        auto result = co_await std::move(task);
-        co_return result;
-    } catch (...) {
-        if (!first) {
-            first = std::current_exception();
-        }
-    }
-    co_return T{};
-}
-
 template<typename T>
 bool Usable(const EndpointPollResult<T>& result)
 {

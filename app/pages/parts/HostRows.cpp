@@ -48,21 +48,21 @@ QString Fixed(double value, int decimals)
     return locale.toString(value, 'f', decimals);
 }
 
-QList<QByteArray> Keys(std::initializer_list<const char*> names)
-{
-    QList<QByteArray> keys;
-    for (const auto* name : names) {
-        keys.append(QByteArray(name));
-    }
-    return keys;
-}
-
 } // namespace
 
 QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId)
 {
     const QString word = type == Core::Proxmox::ProxmoxGuestType::Qemu ? QStringLiteral("VM") : QStringLiteral("CT");
     return word + QLatin1Char(' ') + QString::number(vmId);
+}
+
+QList<QByteArray> RoleNames(std::initializer_list<const char*> names)
+{
+    QList<QByteArray> keys;
+    for (const auto* name : names) {
+        keys.append(QByteArray(name));
+    }
+    return keys;
 }
 
 QString Percent(double value) { return Fixed(value, 0); }
@@ -98,7 +98,7 @@ CoreUsageRowViewModel CoreUsageRowViewModel::From(double percent, int position)
     return {Text("detail.stats.core", {position}), fraction, Percent(percent) + QLatin1Char('%')};
 }
 
-QList<QByteArray> CoreUsageRowViewModel::Roles() { return Keys({"label", "fraction", "percentText"}); }
+QList<QByteArray> CoreUsageRowViewModel::Roles() { return RoleNames({"label", "fraction", "percentText"}); }
 
 QVariantMap CoreUsageRowViewModel::ToMap() const
 {
@@ -113,7 +113,7 @@ ProcessRowViewModel ProcessRowViewModel::From(const Core::Host::ProcessInfo& pro
             BytesAdaptive(process.MemoryBytes)};
 }
 
-QList<QByteArray> ProcessRowViewModel::Roles() { return Keys({"pid", "name", "user", "cpuText", "memText"}); }
+QList<QByteArray> ProcessRowViewModel::Roles() { return RoleNames({"pid", "name", "user", "cpuText", "memText"}); }
 
 QVariantMap ProcessRowViewModel::ToMap() const
 {
@@ -155,8 +155,8 @@ ContainerCardViewModel ContainerCardViewModel::From(const Core::Docker::DockerCo
 
 QList<QByteArray> ContainerCardViewModel::Roles()
 {
-    return Keys({"containerId", "name", "statusText", "statusTone", "cpuPercent", "ramPercent", "ramText",
-                 "networkText", "blockIoText", "guestLabel", "hasGuestLabel"});
+    return RoleNames({"containerId", "name", "statusText", "statusTone", "cpuPercent", "ramPercent", "ramText",
+                      "networkText", "blockIoText", "guestLabel", "hasGuestLabel"});
 }
 
 QVariantMap ContainerCardViewModel::ToMap() const
@@ -183,7 +183,7 @@ IisSiteCardViewModel IisSiteCardViewModel::From(const Core::Iis::IisSiteSummary&
 
 QList<QByteArray> IisSiteCardViewModel::Roles()
 {
-    return Keys({"name", "stateText", "stateTone", "bindingsText", "appPoolText"});
+    return RoleNames({"name", "stateText", "stateTone", "bindingsText", "appPoolText"});
 }
 
 QVariantMap IisSiteCardViewModel::ToMap() const
@@ -202,7 +202,10 @@ MssqlDatabaseRowViewModel MssqlDatabaseRowViewModel::From(const Core::Mssql::Mss
             BytesAdaptive(ToInt64(database.SizeMegabytes * 1024 * 1024))};
 }
 
-QList<QByteArray> MssqlDatabaseRowViewModel::Roles() { return Keys({"name", "stateText", "stateTone", "sizeText"}); }
+QList<QByteArray> MssqlDatabaseRowViewModel::Roles()
+{
+    return RoleNames({"name", "stateText", "stateTone", "sizeText"});
+}
 
 QVariantMap MssqlDatabaseRowViewModel::ToMap() const
 {
@@ -229,7 +232,7 @@ HyperVVmRowViewModel HyperVVmRowViewModel::From(const Core::HyperV::HyperVVmSumm
 
 QList<QByteArray> HyperVVmRowViewModel::Roles()
 {
-    return Keys({"name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
+    return RoleNames({"name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
 }
 
 QVariantMap HyperVVmRowViewModel::ToMap() const

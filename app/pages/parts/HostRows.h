@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 // The rows of a host's lists (processes, containers, IIS sites, databases,
@@ -37,6 +38,8 @@ QString Percent(double value);
 QString Load(double value);
 QString Latency(double value);
 
+// Role names, in role order, for a row's Roles().
+QList<QByteArray> RoleNames(std::initializer_list<const char*> names);
 // A process id as lists and messages show it: digits of the applied
 // language without group separators, as the user types it into the kill
 // panel ("2244", never "2,244").

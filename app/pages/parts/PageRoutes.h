@@ -90,11 +90,18 @@ public:
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
     // One virtual machine of a Hyper-V host, by its name as the host lists it.
     virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
+    // One virtual machine of an ESXi host, by the id the host gives it; the
+    // name is shown until the first poll brings the host's own.
+    virtual void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) = 0;
 
     // Proxmox: one guest (a virtual machine or a container) of a Proxmox VE
     // endpoint, by its id; the name titles the page until its first poll.
     virtual void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                                   Core::Proxmox::ProxmoxGuestType type, const QString& name) = 0;
+    // One physical disk of a Proxmox VE node or a Backup Server, by its
+    // device path; the model is the one its list showed.
+    virtual void OpenProxmoxDisk(const Core::Endpoints::EndpointConfig& node, const QString& devicePath,
+                                 const QString& modelText) = 0;
 
     // Tools: a fresh page of the tool on every opening, nothing carried over
     // from an earlier one.

@@ -135,11 +135,14 @@ struct DetailHarness {
                                       HostActionServices{services.ProxmoxVe, services.PbsHostControl, *linuxStats,
                                                          services.WindowsHostStats, services.Esxi,
                                                          *stores.HostSshConfigs}};
-        DetailBodyFactory body = [this](DetailPage& page) -> std::unique_ptr<DetailBody> {
-            return std::make_unique<HostSectionsViewModel>(
-                page, HostSectionServices{*linuxStats, services.WindowsHostStats, *linuxProcesses, *linuxProcesses,
-                                          *containers, services.Iis, services.Mssql, services.HyperV, rdp});
-        };
+        DetailBodyFactory body = bodyFactory;
+        if (!body) {
+            body = [this](DetailPage& page) -> std::unique_ptr<DetailBody> {
+                return std::make_unique<HostSectionsViewModel>(
+                    page, HostSectionServices{*linuxStats, services.WindowsHostStats, *linuxProcesses, *linuxProcesses,
+                                              *containers, services.Iis, services.Mssql, services.HyperV, rdp});
+            };
+        }
         return std::make_unique<EndpointDetailViewModel>(endpoint, detailServices, routes, body,
                                                          options.value_or(FastOptions()));
     }
@@ -184,6 +187,9 @@ struct DetailHarness {
     Core::Docker::IDockerSshService* containers = &docker;
     App::Framework::DialogService dialogs;
     RecordingRoutes routes;
+    // The body of the pages Make makes; none: the host sections over the
+    // fakes above.
+    App::Pages::Detail::DetailBodyFactory bodyFactory;
     std::unique_ptr<App::Framework::Navigator> navigator;
 };
 

@@ -13,9 +13,12 @@ using Core::Endpoints::EndpointType;
 
 namespace {
 
-const char* const NamedItems[] = {"hostOverviewCard",      "processesSection",   "containersSection", "iisSitesSection",
-                                  "mssqlDatabasesSection", "hyperVVmsSection",   "consoleButton",     "rdpButton",
-                                  "restartHostButton",     "shutdownHostButton", "consoleHintLabel",  "rdpHintLabel"};
+const char* const NamedItems[] = {
+    "hostOverviewCard",      "processesSection",      "containersSection",  "iisSitesSection",
+    "mssqlDatabasesSection", "hyperVVmsSection",      "consoleButton",      "rdpButton",
+    "restartHostButton",     "shutdownHostButton",    "consoleHintLabel",   "rdpHintLabel",
+    "proxmoxOverviewCard",   "proxmoxStorageSection", "pbsOverviewCard",    "pbsOverviewDatastoreSection",
+    "esxiOverviewCard",      "esxiDatastoresBlock",   "esxiNetworkingBlock"};
 
 } // namespace
 
@@ -36,9 +39,15 @@ TEST(DetailPageQmlTest, EveryKindShowsItsSections)
           "hyperVVmsSection", "consoleButton", "rdpButton", "restartHostButton", "shutdownHostButton",
           "consoleHintLabel", "rdpHintLabel"}},
         {EndpointType::WindowsRdp, {"rdpButton", "rdpHintLabel"}},
-        {EndpointType::ProxmoxVe, {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel"}},
-        {EndpointType::Pbs, {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel"}},
-        {EndpointType::Esxi, {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel"}},
+        {EndpointType::ProxmoxVe,
+         {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel", "proxmoxOverviewCard",
+          "proxmoxStorageSection"}},
+        {EndpointType::Pbs,
+         {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel", "pbsOverviewCard",
+          "pbsOverviewDatastoreSection"}},
+        {EndpointType::Esxi,
+         {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel", "esxiOverviewCard",
+          "esxiDatastoresBlock", "esxiNetworkingBlock"}},
     };
     Tests::WindowHarness app;
     // No lookups leave this machine.
@@ -63,6 +72,54 @@ TEST(DetailPageQmlTest, EveryKindShowsItsSections)
         auto* url = app.Item("endpointUrlLabel");
         EXPECT_EQ(url->property("text").toString(), QStringLiteral("<b>x</b>:22"));
         EXPECT_EQ(url->property("textFormat").toInt(), Qt::PlainText);
+        nav.goBack();
+        Tests::Settle();
+    }
+}
+
+// Each tab of a kind's body shows its own panel and no other.
+TEST(DetailPageQmlTest, TabsShowTheirPanels)
+{
+    struct Case {
+        EndpointType kind;
+        QStringList tabs;
+        QStringList panels;
+    };
+    const Case cases[] = {
+        {EndpointType::ProxmoxVe,
+         {"proxmoxOverviewTabButton", "proxmoxGuestsTabButton", "proxmoxDisksTabButton", "proxmoxTasksTabButton",
+          "proxmoxBackupsTabButton"},
+         {"proxmoxOverviewPanel", "proxmoxGuestsPanel", "proxmoxDisksPanel", "proxmoxTasksPanel",
+          "proxmoxBackupsPanel"}},
+        {EndpointType::Pbs,
+         {"pbsOverviewTabButton", "pbsDatastoresTabButton", "pbsDisksTabButton", "pbsTasksTabButton"},
+         {"pbsOverviewPanel", "pbsDatastoresPanel", "pbsDisksPanel", "pbsTasksPanel"}},
+        {EndpointType::Esxi,
+         {"esxiOverviewTabButton", "esxiGuestsTabButton"},
+         {"esxiOverviewPanel", "esxiGuestsPanel"}},
+    };
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    for (const auto& c : cases) {
+        auto endpoint = EndpointConfig::Create(c.kind, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
+        endpoint.IsDemo = true;
+        app.shell->Routes().OpenEndpointDetail(endpoint);
+        auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(nav.ShownPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(Tests::Eventually([&] { return !page->Loading(); }));
+        Tests::Settle();
+        for (qsizetype tab = c.tabs.size() - 1; tab >= 0; --tab) {
+            auto* button = app.Item(c.tabs.at(tab).toLatin1().constData());
+            ASSERT_NE(button, nullptr) << c.tabs.at(tab).toStdString();
+            QMetaObject::invokeMethod(button, "clicked");
+            Tests::Settle();
+            for (qsizetype panel = 0; panel < c.panels.size(); ++panel) {
+                EXPECT_EQ(app.Item(c.panels.at(panel).toLatin1().constData()) != nullptr, panel == tab)
+                    << c.panels.at(panel).toStdString() << " on tab " << tab;
+            }
+        }
         nav.goBack();
         Tests::Settle();
     }

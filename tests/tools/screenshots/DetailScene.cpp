@@ -5,6 +5,8 @@
 #include "app/pages/detail/HostSectionsViewModel.h"
 #include "core/async/WaitFor.h"
 
+#include <tuple>
+
 namespace Tollgard::Tests::Screenshots {
 namespace {
 
@@ -24,6 +26,17 @@ App::Pages::Detail::EndpointDetailViewModel* OpenDetail(WindowHarness& app, Endp
     return nullptr;
 }
 
+// Opens the detail page of the kind's demonstration endpoint on one tab.
+void OpenTab(WindowHarness& app, EndpointType kind, const char* tabButton)
+{
+    if (OpenDetail(app, kind)) {
+        if (auto* button = app.Item(tabButton)) {
+            QMetaObject::invokeMethod(button, "clicked");
+            Wait(400);
+        }
+    }
+}
+
 class DetailScene final : public Scene {
 public:
     QList<Shot> Shots() override
@@ -35,6 +48,17 @@ public:
         QList<Shot> shots;
         for (const auto& [name, kind] : kinds) {
             shots.append({QString::fromLatin1(name), [kind](WindowHarness& app) { OpenDetail(app, kind); }});
+        }
+        const std::tuple<const char*, EndpointType, const char*> tabs[] = {
+            {"detail-proxmox-guests", EndpointType::ProxmoxVe, "proxmoxGuestsTabButton"},
+            {"detail-proxmox-disks", EndpointType::ProxmoxVe, "proxmoxDisksTabButton"},
+            {"detail-proxmox-tasks", EndpointType::ProxmoxVe, "proxmoxTasksTabButton"},
+            {"detail-pbs-datastores", EndpointType::Pbs, "pbsDatastoresTabButton"},
+            {"detail-pbs-tasks", EndpointType::Pbs, "pbsTasksTabButton"},
+            {"detail-esxi-guests", EndpointType::Esxi, "esxiGuestsTabButton"}};
+        for (const auto& [name, kind, button] : tabs) {
+            shots.append(
+                {QString::fromLatin1(name), [kind, button](WindowHarness& app) { OpenTab(app, kind, button); }});
         }
         shots.append({QStringLiteral("detail-kill"), [](WindowHarness& app) {
                           if (auto* page = OpenDetail(app, EndpointType::Ssh)) {

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tollgard
+import Tollgard.Theme
+
+// A Proxmox Backup Server in four panels: the overview (the server's card
+// and its datastores), its datastores, disks and recent tasks. A tap on a
+// disk opens its page; on a task, its log.
+Item {
+    id: root
+
+    required property PbsSectionsViewModel body
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+
+            ScrollView {
+                id: overview
+                objectName: "pbsOverviewPanel"
+                contentWidth: availableWidth
+
+                ColumnLayout {
+                    width: overview.availableWidth
+                    spacing: Theme.spacingLarge
+
+                    Item { implicitHeight: 0 }
+
+                    NodeOverviewCard {
+                        objectName: "pbsOverviewCard"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: Theme.spacingLarge
+                        Layout.rightMargin: Theme.spacingLarge
+                        visible: root.body.overviewVisible
+                        figures: [[Strings.text("detail.overview.uptime"), root.body.uptimeText, "pbsUptimeLabel"],
+                                  [Strings.text("detail.overview.version"), root.body.versionText, "pbsVersionLabel"],
+                                  [Strings.text("detail.pbs.ioWait"), root.body.ioWaitText, "pbsIoWaitLabel"],
+                                  [Strings.text("detail.stats.load"), root.body.loadText, "pbsLoadLabel"]]
+                        cpuPercent: root.body.cpuPercent
+                        memoryPercent: root.body.memoryPercent
+                        swapPercent: root.body.swapPercent
+                        memoryText: root.body.memoryText
+                        memoryLabelName: "pbsMemorySwapLabel"
+                    }
+
+                    ColumnLayout {
+                        objectName: "pbsOverviewDatastoreSection"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: Theme.spacingLarge
+                        Layout.rightMargin: Theme.spacingLarge
+                        visible: root.body.datastoreSectionVisible
+                        spacing: Theme.spacingSmall
+                        EmphasisLabel {
+                            Layout.fillWidth: true
+                            text: Strings.text("detail.datastores.title")
+                            font.pixelSize: Theme.fontSizeHeadline
+                            color: Theme.toneColor(Tone.Success, Theme.isDark)
+                        }
+                        Repeater {
+                            objectName: "pbsOverviewDatastoreStack"
+                            model: root.body.datastores
+                            delegate: StorageUsageRow {
+                                Layout.fillWidth: true
+                                Layout.bottomMargin: 2
+                            }
+                        }
+                    }
+
+                    Item { implicitHeight: Theme.spacingSmall }
+                }
+            }
+
+            ListPanel {
+                objectName: "pbsDatastoresPanel"
+                title: Strings.text("detail.datastores.title")
+                model: root.body.datastores
+                empty: root.body.datastoresEmpty
+                emptyText: Strings.text("detail.datastores.none")
+                emptyLabelName: "pbsDatastoresEmptyLabel"
+                spacing: 10
+                delegate: FramedStorageUsageRow {
+                    width: ListView.view.rowWidth
+                }
+            }
+
+            ListPanel {
+                objectName: "pbsDisksPanel"
+                title: Strings.text("detail.disks.title")
+                model: root.body.disks
+                empty: root.body.disksEmpty
+                emptyText: Strings.text("detail.disks.none")
+                emptyLabelName: "pbsDisksEmptyLabel"
+                delegate: ProxmoxDiskRow {
+                    required property int index
+                    width: ListView.view.rowWidth
+                    onClicked: root.body.openDisk(index)
+                }
+            }
+
+            ListPanel {
+                objectName: "pbsTasksPanel"
+                title: Strings.text("detail.tasks.title")
+                model: root.body.tasks
+                empty: root.body.tasksEmpty
+                emptyText: Strings.text("detail.tasks.none")
+                emptyLabelName: "pbsTasksEmptyLabel"
+                delegate: ProxmoxTaskRow {
+                    required property int index
+                    width: ListView.view.rowWidth
+                    onClicked: root.body.openTask(index)
+                }
+            }
+        }
+
+        DetailTabBar {
+            id: tabs
+            objectName: "pbsTabBar"
+            Layout.fillWidth: true
+            captions: [Strings.text("detail.overview.tab"), Strings.text("detail.datastores.title"),
+                       Strings.text("detail.disks.title"), Strings.text("detail.tasks.title")]
+            buttonNames: ["pbsOverviewTabButton", "pbsDatastoresTabButton", "pbsDisksTabButton", "pbsTasksTabButton"]
+        }
+    }
+}
