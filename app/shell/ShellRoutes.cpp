@@ -88,9 +88,10 @@ void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName
     m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
 }
 
-// The pages of an ESXi machine and of a disk are not there yet: each
-// route shows a page that says so.
-void ShellRoutes::OpenEsxiVm(const EndpointConfig&, int32_t, const QString&) { PushPending(); }
+void ShellRoutes::OpenEsxiVm(const EndpointConfig& host, int32_t vmId, const QString& vmName)
+{
+    m_shell.GetNavigator()->Push(m_shell.Workloads().EsxiVm(host, vmId, vmName));
+}
 
 void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Core::Proxmox::ProxmoxGuestType type,
                                    const QString& name)
@@ -98,6 +99,7 @@ void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Cor
     m_shell.GetNavigator()->Push(m_shell.Proxmox().Guest(node, vmId, type, name));
 }
 
+// The page of a disk is not there yet: its route shows a page that says so.
 void ShellRoutes::OpenProxmoxDisk(const EndpointConfig&, const QString&, const QString&) { PushPending(); }
 
 void ShellRoutes::PushPending()

@@ -30,4 +30,13 @@ std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoint
                                                       m_dialogs, m_routes);
 }
 
+std::unique_ptr<Pages::EsxiVmViewModel> WorkloadPages::EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId,
+                                                              QString vmName)
+{
+    return std::make_unique<Pages::EsxiVmViewModel>(
+        std::move(host), vmId, std::move(vmName),
+        Pages::EsxiVmViewModel::Services{m_services.Esxi, m_services.EsxiConsoleTickets,
+                                         *m_services.Stores.CertificateTrust, m_dialogs, m_routes});
+}
+
 } // namespace Tollgard::App::Shell

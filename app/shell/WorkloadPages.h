@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/esxi/EsxiVmViewModel.h"
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
@@ -14,8 +15,8 @@ namespace Tollgard::App::Shell {
 
 class AppServices;
 
-// Makes the workload pages (a Docker container, an IIS site, a Hyper-V
-// virtual machine) with their services from the application's composition.
+// Makes the workload pages (a Docker container, an IIS site, a Hyper-V or
+// ESXi virtual machine) with their services from the application's composition.
 class WorkloadPages {
 public:
     // openCredentialEditor: the add-new entries of the Hyper-V guest's
@@ -31,6 +32,7 @@ public:
                                                                      QString containerId, QString title);
     std::unique_ptr<Pages::IisSiteViewModel> IisSite(Core::Endpoints::EndpointConfig host, QString siteName);
     std::unique_ptr<Pages::HyperVVmViewModel> HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName);
+    std::unique_ptr<Pages::EsxiVmViewModel> EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName);
 
 private:
     AppServices& m_services;

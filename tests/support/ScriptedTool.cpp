@@ -37,12 +37,18 @@ ScriptedTool::ScriptedTool(SshdFixture& sshd, const QString& name)
         ::chmod(QFile::encodeName(path).constData(), 0777);
     }
     // Arguments are written NUL-terminated, so a newline inside one still
-    // shows where it ends. The key of an answer is the hex of the first
+    // shows where it ends. Calls that run at once (a page's requests go
+    // together) must not take the same number: noclobber makes taking one
+    // atomic, and a call that finds its number taken moves on to the next. The key of an answer is the hex of the first
     // argument, which keeps any argument usable as a file name.
     sshd.WriteTool(name, QStringLiteral(R"SH(#!/bin/sh
 state='@STATE@'
 n=$(ls "$state/calls" | wc -l)
-printf '%s\0' "$@" > "$state/calls/$(printf '%06d' $((n + 1)))"
+set -C
+until printf '%s\0' "$@" 2>/dev/null >"$state/calls/$(printf '%06d' $((n + 1)))"; do
+    n=$((n + 1)); [ "$n" -lt 999999 ] || break
+done
+set +C
 key=$(printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n')
 [ -f "$state/answers/$key.status" ] || key=default
 [ -f "$state/answers/$key.status" ] || { echo "no answer for $1" >&2; exit 127; }
