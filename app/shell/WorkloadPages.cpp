@@ -35,8 +35,10 @@ std::unique_ptr<Pages::EsxiVmViewModel> WorkloadPages::EsxiVm(Core::Endpoints::E
 {
     return std::make_unique<Pages::EsxiVmViewModel>(
         std::move(host), vmId, std::move(vmName),
-        Pages::EsxiVmViewModel::Services{m_services.Esxi, m_services.EsxiConsoleTickets,
-                                         *m_services.Stores.CertificateTrust, m_dialogs, m_routes});
+        Pages::EsxiVmViewModel::Services{
+            m_services.Esxi, m_services.EsxiConsoleTickets, *m_services.Stores.CertificateTrust, m_dialogs, m_routes,
+            *m_services.Stores.EsxiGuestDockerConfigs, *m_services.Stores.Credentials, *m_services.Stores.HostKeys,
+            m_services.HostKeyVerification, m_services.Docker, m_openCredentialEditor});
 }
 
 } // namespace Tollgard::App::Shell

@@ -396,7 +396,11 @@ Page {
                 }
             }
 
-            // The guest's SSH connection and its Docker containers go here.
+            // The guest's Docker host: shown whatever the host's poll finds.
+            GuestSshPanel {
+                width: parent.width
+                panel: page.vm.guestSsh
+            }
         }
     }
 }

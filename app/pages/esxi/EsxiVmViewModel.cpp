@@ -63,6 +63,11 @@ EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t v
       m_cdromDrives(EsxiVmRows::CdromRowViewModel::Roles())
 {
     SetTitle(TitleOf(m_vmId, m_vmName));
+    m_guestSsh =
+        new GuestSshPanelViewModel(*this, PageLifetime(),
+                                   {services.Credentials, services.HostKeys, services.HostKeyProbe, services.Dialogs,
+                                    services.Routes, &services.Docker, services.OpenCredentialEditor},
+                                   DockerGuestTarget(services.GuestDockerConfigs, m_host, m_vmId), this);
 }
 
 void EsxiVmViewModel::OnAppearing()
@@ -116,6 +121,8 @@ QCoro::Task<> EsxiVmViewModel::PollObjectAsync(Framework::Guard guard)
         host = stats.Data;
     }
     ShowVm(*vm, host);
+    // The guest's containers follow every poll that finds the machine.
+    co_await m_guestSsh->PollContainersAsync();
 }
 
 void EsxiVmViewModel::ShowVm(const EsxiGuestSummary& vm, const std::optional<EsxiHostStats>& host)

@@ -2,12 +2,14 @@
 
 #include "app/controls/HistoryCharts.h"
 #include "app/framework/DialogService.h"
+#include "app/pages/parts/GuestSshPanelViewModel.h"
 #include "app/pages/parts/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/parts/RowListModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/esxi/EsxiSshService.h"
+#include "core/docker/IGuestDockerConfigStore.h"
 #include "core/tls/ICertificateTrustStore.h"
 
 #include <QVariantList>
@@ -47,6 +49,7 @@ class EsxiVmViewModel : public ObjectPageViewModel {
     Q_PROPERTY(Tollgard::App::Pages::RowListModel* cdromDrives READ CdromDrives CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
     Q_PROPERTY(bool consoleBusy READ ConsoleBusy NOTIFY consoleBusyChanged)
+    Q_PROPERTY(Tollgard::App::Pages::GuestSshPanelViewModel* guestSsh READ GuestSsh CONSTANT)
 
 public:
     static constexpr int MaxUsageSamples = 60;
@@ -59,6 +62,15 @@ public:
         Core::Tls::ICertificateTrustStore& CertificateTrust;
         Framework::DialogService& Dialogs;
         PageRoutes& Routes;
+        // The guest's Docker host: its connection (kept in the ESXi list), the
+        // stores and probe its test and save use, and its containers.
+        Core::Docker::IGuestDockerConfigStore& GuestDockerConfigs;
+        Core::Credentials::ICredentialStore& Credentials;
+        Core::Ssh::IHostKeyStore& HostKeys;
+        Core::Ssh::IHostKeyVerificationService& HostKeyProbe;
+        Core::Docker::IDockerSshService& Docker;
+        // The add-new entries of the panel's credential pickers; may be empty.
+        OpenGuestCredentialEditor OpenCredentialEditor;
     };
 
     EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName, Services services,
@@ -93,6 +105,7 @@ public:
 
     ObjectActionGroup* Actions() { return &m_actions; }
     bool ConsoleBusy() const { return m_consoleBusy; }
+    GuestSshPanelViewModel* GuestSsh() const { return m_guestSsh; }
 
     Q_INVOKABLE void start() { Run(ActAsync(Core::Esxi::EsxiGuestAction::Start)); }
     Q_INVOKABLE void shutdown() { Run(ActAsync(Core::Esxi::EsxiGuestAction::Shutdown)); }
@@ -149,6 +162,8 @@ private:
     RowListModel m_cdromDrives;
 
     bool m_consoleBusy = false;
+    // A child of the page: shown whatever the host's poll finds.
+    GuestSshPanelViewModel* m_guestSsh = nullptr;
 };
 
 } // namespace Tollgard::App::Pages

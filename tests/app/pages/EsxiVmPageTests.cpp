@@ -9,7 +9,10 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
-#include "tests/support/TestStores.h"
+#include "core/docker/DockerSshService.h"
+#include "core/ssh/HostKeyVerificationService.h"
+#include "core/storage/SecureStorageListStores.h"
+#include "tests/support/SshTestBed.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +164,11 @@ EndpointConfig IdentityHost(QString url = QStringLiteral("https://esx01.lan:8443
 struct Bed {
     FakeEsxi Esxi;
     FakeTickets Tickets;
-    Tests::TestStores Stores;
+    Tests::SshTestBed Ssh;
+    Tests::TestStores& Stores = Ssh.Stores;
+    Core::Storage::SecureStorageEsxiGuestDockerConfigStore GuestConfigs{Stores.Storage};
+    Core::Docker::DockerSshService Docker{Ssh.Connector};
+    Core::Ssh::HostKeyVerificationService Probe;
     App::Framework::DialogService Dialogs;
     Tests::RecordingRoutes Routes;
     EndpointConfig Endpoint = IdentityHost();
@@ -178,9 +185,20 @@ struct Bed {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
-        Page = static_cast<EsxiVmViewModel*>(Navigator->Push(std::make_unique<EsxiVmViewModel>(
-            Endpoint, 7, QStringLiteral("web01"),
-            EsxiVmViewModel::Services{Esxi, Tickets, Stores.Trust, Dialogs, Routes}, Settle)));
+        Page = static_cast<EsxiVmViewModel*>(
+            Navigator->Push(std::make_unique<EsxiVmViewModel>(Endpoint, 7, QStringLiteral("web01"),
+                                                              EsxiVmViewModel::Services{Esxi,
+                                                                                        Tickets,
+                                                                                        Stores.Trust,
+                                                                                        Dialogs,
+                                                                                        Routes,
+                                                                                        GuestConfigs,
+                                                                                        Stores.Credentials,
+                                                                                        Stores.HostKeys,
+                                                                                        Probe,
+                                                                                        Docker,
+                                                                                        {}},
+                                                              Settle)));
         Navigator->SetWindowShown(true);
     }
     bool Idle() const { return Page->PendingWork() == 0; }

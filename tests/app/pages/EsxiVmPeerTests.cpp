@@ -5,7 +5,10 @@
 #include "app/framework/Navigator.h"
 #include "app/pages/esxi/EsxiVmViewModel.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
+#include "core/docker/DockerSshService.h"
 #include "core/esxi/EsxiSshService.h"
+#include "core/ssh/HostKeyVerificationService.h"
+#include "core/storage/SecureStorageListStores.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/OpenSslServer.h"
@@ -61,9 +64,19 @@ protected:
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
-        auto* page = static_cast<EsxiVmViewModel*>(Navigator->Push(std::make_unique<EsxiVmViewModel>(
-            Endpoint, 7, QStringLiteral("web01"),
-            EsxiVmViewModel::Services{Esxi, tickets, Bed.Stores.Trust, Dialogs, Routes})));
+        auto* page = static_cast<EsxiVmViewModel*>(
+            Navigator->Push(std::make_unique<EsxiVmViewModel>(Endpoint, 7, QStringLiteral("web01"),
+                                                              EsxiVmViewModel::Services{Esxi,
+                                                                                        tickets,
+                                                                                        Bed.Stores.Trust,
+                                                                                        Dialogs,
+                                                                                        Routes,
+                                                                                        GuestConfigs,
+                                                                                        Bed.Stores.Credentials,
+                                                                                        Bed.Stores.HostKeys,
+                                                                                        Probe,
+                                                                                        Docker,
+                                                                                        {}})));
         Navigator->SetWindowShown(true);
         return *page;
     }
@@ -92,6 +105,9 @@ protected:
     };
 
     Core::Esxi::EsxiSshService Esxi{Bed.Connector};
+    Core::Storage::SecureStorageEsxiGuestDockerConfigStore GuestConfigs{Bed.Stores.Storage};
+    Core::Docker::DockerSshService Docker{Bed.Connector};
+    Core::Ssh::HostKeyVerificationService Probe;
     Core::Esxi::EsxiConsoleTicketService Tickets{Bed.Stores.Credentials, Bed.Stores.Trust};
     App::Framework::DialogService Dialogs;
     Tests::RecordingRoutes Routes;
@@ -161,6 +177,10 @@ TEST_F(EsxiVmPeerTest, AGoneMachineAndAChangedHostKey)
     EXPECT_FALSE(page.ObjectShown());
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.StatusText().isEmpty());
+    // The guest's panel is the guest's, not the host's: it stays usable.
+    ASSERT_NE(page.GuestSsh(), nullptr);
+    EXPECT_TRUE(page.GuestSsh()->IsLoaded());
+    EXPECT_TRUE(page.GuestSsh()->SetupShown());
     EXPECT_EQ(VimCmd().Calls().size(), before);
 }
 

@@ -30,7 +30,7 @@ TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
     }));
     for (const char* name : {"cpuUsageLabel", "memoryLabel", "uptimeLabel", "toolsLabel", "vcpuLabel", "usageChart",
                              "usageCollectingLabel", "disksStack", "startButton", "shutdownButton", "stopButton",
-                             "rebootButton", "vncButton", "refreshButton"}) {
+                             "rebootButton", "vncButton", "refreshButton", "dockerSection"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
     EXPECT_FALSE(app.Item("startButton")->isEnabled());
