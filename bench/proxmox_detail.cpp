@@ -145,8 +145,8 @@ int main(int argc, char** argv)
     node.Guests = guests;
     app.bodyFactory = [&](App::Pages::Detail::DetailPage& page) -> std::unique_ptr<App::Pages::Detail::DetailBody> {
         return std::make_unique<App::Pages::Detail::ProxmoxVeSectionsViewModel>(
-            page, App::Pages::Detail::ProxmoxVeSectionServices{node, *app.services.Stores.GuestDockerConfigs,
-                                                               app.docker});
+            page,
+            App::Pages::Detail::ProxmoxVeSectionServices{node, *app.services.Stores.GuestDockerConfigs, app.docker});
     };
     Core::Async::WaitFor(app.services.Stores.Settings->SetServerLocationLookupEnabledAsync(false));
     auto endpoint = EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe, QStringLiteral("pve"),

@@ -26,26 +26,13 @@ ScrollView {
     // Scrolls so that the item (inside this form) is in sight with a margin;
     // nothing happens while it already is.
     function reveal(item) {
-        let inside = item
-        while (inside && inside !== column)
-            inside = inside.parent
-        if (!inside)
-            return
-        const flickable = view.contentItem
-        // Not laid out yet (a tab's page built while another tab shows):
-        // scrolling now would only hide the form's top.
-        if (flickable.height <= 0)
-            return
-        const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height)
-        // Near the start the form shows from its top (the first section's
-        // header with it).
-        const top = area.y < 2 * view.revealMargin + Theme.spacingXXLarge ? 0 : area.y - view.revealMargin
-        const bottom = area.y + area.height + view.revealMargin
-        const lowest = Math.max(0, flickable.contentHeight - flickable.height)
-        if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top)
-        else if (bottom > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(lowest, bottom - flickable.height)
+        focusReveal.reveal(item)
+    }
+
+    readonly property FocusReveal focusReveal: FocusReveal {
+        scrollView: view
+        content: column
+        margin: view.revealMargin
     }
 
     // The first shown field inside that asked for the focus.
@@ -85,13 +72,6 @@ ScrollView {
             x: (parent.width - width) / 2
             y: Theme.spacingLarge
             spacing: Theme.spacingLarge
-        }
-    }
-
-    Connections {
-        target: view.Window.window
-        function onActiveFocusItemChanged() {
-            view.reveal(view.Window.activeFocusItem)
         }
     }
 }

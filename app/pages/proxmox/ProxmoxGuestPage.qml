@@ -53,7 +53,14 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Tab walks down a page taller than the window: the view follows.
+        readonly property FocusReveal focusReveal: FocusReveal {
+            scrollView: scroll
+            content: guestColumn
+        }
+
         ColumnLayout {
+            id: guestColumn
             width: Math.min(scroll.availableWidth, Theme.formMaxWidth)
             x: (scroll.availableWidth - width) / 2
             spacing: Theme.spacingLarge

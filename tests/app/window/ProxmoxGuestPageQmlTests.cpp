@@ -68,3 +68,32 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
     nav.goBack();
     Tests::Settle();
 }
+
+// By Tab alone in the smallest window: every control the focus reaches is
+// brought into sight, down to the guest's containers at the foot.
+TEST(ProxmoxGuestPageQmlTest, TabBringsEachControlIntoSight)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.window->resize(app.window->minimumSize());
+    auto node = Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe,
+                                                        QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
+    node.IsDemo = true;
+    app.shell->Routes().OpenProxmoxGuest(node, 100, Core::Proxmox::ProxmoxGuestType::Qemu, QStringLiteral("web"));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dockerContainersSection") != nullptr; }));
+    Tests::Settle();
+
+    QStringList reached;
+    for (int i = 0; i < 16 && !reached.contains(QStringLiteral("editDockerSettingsButton")); ++i) {
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        Tests::Settle();
+        auto* item = app.window->activeFocusItem();
+        ASSERT_NE(item, nullptr);
+        reached.append(item->objectName());
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_GE(area.top(), 0) << item->objectName().toStdString();
+        EXPECT_LE(area.bottom(), app.window->height()) << item->objectName().toStdString();
+    }
+    EXPECT_TRUE(reached.contains(QStringLiteral("refreshConfigButton")));
+    EXPECT_TRUE(reached.contains(QStringLiteral("editDockerSettingsButton")));
+}

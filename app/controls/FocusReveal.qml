@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Tollgard.Theme
+
+// Keeps the focused control of a scrolling view in sight: whenever the focus
+// moves to an item inside `content` (Tab, Backtab, a page focusing its first
+// field) that lies outside the view, the view scrolls to it. Declared as a
+// property of the view, so it adds nothing to the view's content.
+QtObject {
+    id: follower
+
+    required property ScrollView scrollView
+    required property Item content
+    // The room kept between an item that comes into sight and the edge.
+    property int margin: Theme.spacingXLarge
+
+    // Scrolls so that the item is in sight with a margin; nothing happens
+    // while it already is, or when it lies outside `content`.
+    function reveal(item) {
+        let inside = item
+        while (inside && inside !== follower.content)
+            inside = inside.parent
+        if (!inside)
+            return
+        const flickable = follower.scrollView.contentItem
+        // Not laid out yet (a tab's page built while another tab shows):
+        // scrolling now would only hide the view's top.
+        if (flickable.height <= 0)
+            return
+        const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height)
+        // Near the start the view shows from its top (the first section's
+        // header with it).
+        const top = area.y < 2 * follower.margin + Theme.spacingXXLarge ? 0 : area.y - follower.margin
+        const bottom = area.y + area.height + follower.margin
+        const lowest = Math.max(0, flickable.contentHeight - flickable.height)
+        if (top < flickable.contentY)
+            flickable.contentY = Math.max(0, top)
+        else if (bottom > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(lowest, bottom - flickable.height)
+    }
+
+    readonly property Connections focusMoves: Connections {
+        target: follower.scrollView.Window.window
+        function onActiveFocusItemChanged() {
+            follower.reveal(follower.scrollView.Window.activeFocusItem)
+        }
+    }
+}
