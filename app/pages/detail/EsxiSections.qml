@@ -43,7 +43,14 @@ Item {
                 objectName: "esxiOverviewPanel"
                 contentWidth: availableWidth
 
+                // Tab walks down content taller than the window: the view follows.
+                readonly property FocusReveal focusReveal: FocusReveal {
+                    scrollView: overview
+                    content: overviewContent
+                }
+
                 ColumnLayout {
+                    id: overviewContent
                     width: overview.availableWidth
                     spacing: Theme.spacingLarge
 

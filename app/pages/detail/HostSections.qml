@@ -36,7 +36,14 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Tab walks down content taller than the window: the view follows.
+        readonly property FocusReveal focusReveal: FocusReveal {
+            scrollView: scroll
+            content: scrollContent
+        }
+
         ColumnLayout {
+            id: scrollContent
             width: scroll.availableWidth
             spacing: Theme.spacingLarge
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Controls
 import Tollgard.Theme
 
 // A Proxmox Backup Server in four panels: the overview (the server's card
@@ -26,7 +27,14 @@ Item {
                 objectName: "pbsOverviewPanel"
                 contentWidth: availableWidth
 
+                // Tab walks down content taller than the window: the view follows.
+                readonly property FocusReveal focusReveal: FocusReveal {
+                    scrollView: overview
+                    content: overviewContent
+                }
+
                 ColumnLayout {
+                    id: overviewContent
                     width: overview.availableWidth
                     spacing: Theme.spacingLarge
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Controls
 import Tollgard.Theme
 
 // A Proxmox VE node in five panels: the overview (the node's card, its
@@ -33,7 +34,14 @@ Item {
                 objectName: "proxmoxOverviewPanel"
                 contentWidth: availableWidth
 
+                // Tab walks down content taller than the window: the view follows.
+                readonly property FocusReveal focusReveal: FocusReveal {
+                    scrollView: overview
+                    content: overviewContent
+                }
+
                 ColumnLayout {
+                    id: overviewContent
                     width: overview.availableWidth
                     spacing: Theme.spacingLarge
 

@@ -88,7 +88,14 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Tab walks down content taller than the window: the view follows.
+        readonly property FocusReveal focusReveal: FocusReveal {
+            scrollView: scroll
+            content: scrollContent
+        }
+
         Column {
+            id: scrollContent
             width: Math.min(scroll.availableWidth, Theme.formMaxWidth) - 2 * Theme.spacingLarge
             x: (scroll.availableWidth - width) / 2
             topPadding: Theme.spacingLarge

@@ -26,7 +26,14 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Tab walks down content taller than the window: the view follows.
+        readonly property FocusReveal focusReveal: FocusReveal {
+            scrollView: scroll
+            content: scrollContent
+        }
+
         ColumnLayout {
+            id: scrollContent
             width: Math.min(scroll.availableWidth, Theme.formMaxWidth) - 2 * Theme.spacingLarge
             x: (scroll.availableWidth - width) / 2
             spacing: Theme.spacingLarge
