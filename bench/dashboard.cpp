@@ -9,6 +9,7 @@
 
 #include "app/framework/Navigator.h"
 #include "bench/TransferBench.h"
+#include "bench/UiStall.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/platform/PlatformStubs.h"
 #include "app/shell/AppServices.h"
@@ -127,20 +128,14 @@ Window {
     // The UI thread's heartbeat: the longest gap between 1 ms ticks while a
     // refresh cycle runs (every row polled and its card filled).
     const auto measureCycle = [&](const std::function<void()>& start) -> std::optional<std::pair<double, double>> {
-        qint64 longestGap = 0;
-        QElapsedTimer beat;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        heart.setInterval(1);
-        QObject::connect(&heart, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+        UiStallWatch watch;
         QList<uint64_t> before;
         for (auto* row : dashboard->Rows()->Rows()) {
             before.append(row->PollGeneration);
         }
         QElapsedTimer cycle;
         cycle.start();
-        beat.start();
-        heart.start();
+        watch.Start();
         start();
         const bool done = Tests::PumpUntil(
             [&] {
@@ -157,13 +152,12 @@ Window {
         const auto cycleMs = cycle.elapsed();
         // Let the gauges finish their animation, still watching the heartbeat.
         Tests::Pump(600);
-        heart.stop();
+        watch.Stop();
         if (!done) {
             std::fprintf(stderr, "not every row answered\n");
             return std::nullopt;
         }
-        // A tick is due every millisecond: the stall is what exceeds that.
-        return std::pair{static_cast<double>(cycleMs), static_cast<double>(std::max<qint64>(longestGap - 1, 0))};
+        return std::pair{static_cast<double>(cycleMs), watch.LongestStallMs()};
     };
     const auto report = [](const char* label, const QList<double>& cycles, const QList<double>& stalls) {
         const auto [cycleLow, cycleHigh] = std::minmax_element(cycles.begin(), cycles.end());

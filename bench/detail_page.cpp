@@ -14,6 +14,7 @@
 #include "app/pages/detail/HostSectionsViewModel.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "bench/TransferBench.h"
+#include "bench/UiStall.h"
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DetailFakes.h"
@@ -289,12 +290,7 @@ Window {
     QList<double> walls;
     QList<double> stalls;
     for (int i = 0; i <= polls; ++i) {
-        qint64 longestGap = 0;
-        QElapsedTimer beat;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        heart.setInterval(1);
-        QObject::connect(&heart, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+        UiStallWatch watch;
         // The first round is the appearing poll, already under way; each
         // later one leaves the page and comes back, which polls it again.
         if (i > 0) {
@@ -303,18 +299,17 @@ Window {
         }
         QElapsedTimer wall;
         wall.start();
-        beat.start();
-        heart.start();
+        watch.Start();
         if (!Tests::PumpUntil([&] { return g_pending == 0 && !page->PollRunning(); }, 30000)) {
             std::fprintf(stderr, "the poll did not end\n");
             return 1;
         }
         const auto ms = wall.elapsed();
         Tests::Pump(300);
-        heart.stop();
+        watch.Stop();
         if (i > 0) {
             walls.append(static_cast<double>(ms));
-            stalls.append(static_cast<double>(std::max<qint64>(longestGap - 1, 0)));
+            stalls.append(watch.LongestStallMs());
         }
     }
     const auto [wallLow, wallHigh] = std::minmax_element(walls.begin(), walls.end());

@@ -12,6 +12,7 @@
 #include "app/pages/detail/ProxmoxSectionsViewModel.h"
 #include "app/shell/AppServices.h"
 #include "bench/TransferBench.h"
+#include "bench/UiStall.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/InMemorySecureStorage.h"
@@ -188,21 +189,15 @@ Window {
     // One poll: its wall time, and the longest gap between 1 ms ticks of the
     // UI thread while it runs and while the frames after it are drawn.
     const auto measurePoll = [&]() -> std::pair<double, double> {
-        qint64 longestGap = 0;
-        QElapsedTimer beat;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        heart.setInterval(1);
-        QObject::connect(&heart, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
-        beat.start();
-        heart.start();
+        UiStallWatch watch;
+        watch.Start();
         QElapsedTimer poll;
         poll.start();
         Core::Async::WaitFor(page->PollAsync());
         const auto pollMs = poll.elapsed();
         Tests::Pump(300);
-        heart.stop();
-        return {static_cast<double>(pollMs), static_cast<double>(std::max<qint64>(longestGap - 1, 0))};
+        watch.Stop();
+        return {static_cast<double>(pollMs), watch.LongestStallMs()};
     };
 
     std::printf("%d guests, 40 tasks (20 recent, 20 backups), 30 disks, 20 storages; window 1100x720, offscreen, "
