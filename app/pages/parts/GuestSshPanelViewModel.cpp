@@ -26,6 +26,17 @@ using Theme::Tone;
 
 namespace {
 
+// Puts back the key a stored connection accepted, after a save that replaced
+// it stopped before the connection itself was written.
+QCoro::Task<> RestorePinAsync(Core::Ssh::IHostKeyStore& keys, QUuid id, QString pin)
+{
+    try {
+        co_await keys.SaveFingerprintAsync(id, pin);
+    } catch (...) {
+        qCWarning(appLog) << "guest SSH panel: the earlier pin could not be restored";
+    }
+}
+
 // The method picker's entries, in order.
 constexpr AuthMethod Methods[] = {AuthMethod::SshKey, AuthMethod::Identity};
 
@@ -564,9 +575,14 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
                       Tone::Danger);
         co_return;
     }
+    const bool pinChanged = previousPin && *previousPin != fingerprint;
     if (!guard) {
-        // Hidden before the connection was written: the pin alone changes
-        // nothing, and the form keeps its tested state for a later Save.
+        // Hidden before the connection was written: the stored connection
+        // keeps the key it accepted, and the form keeps its tested state for
+        // a later Save.
+        if (pinChanged) {
+            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
+        }
         co_return;
     }
     try {
@@ -575,15 +591,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         failure = std::current_exception();
     }
     if (failure) {
-        if (previousPin && *previousPin != fingerprint) {
+        if (pinChanged) {
             // The stored connection is unchanged: so is the key it accepts.
-            try {
-                const QUuid id = connection.Id;
-                const QString pin = *previousPin;
-                co_await m_services.HostKeys.SaveFingerprintAsync(id, pin);
-            } catch (...) {
-                qCWarning(appLog) << "guest SSH panel: the earlier pin could not be restored";
-            }
+            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
         }
         if (!m_page.IsClosed()) {
             SetTestStatus(Text("guestSsh.saveFailed",

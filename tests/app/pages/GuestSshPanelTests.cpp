@@ -806,6 +806,29 @@ TEST_F(GuestSshPanelTest, HidingThePageDropsWhatRunsAndEnablesTheButtons)
     EXPECT_EQ(Store.Records.size(), 1);
 }
 
+// A save of a stored connection whose new key was confirmed, hidden after
+// the new pin was written: the connection stays as it was, and so does the
+// key it accepts.
+TEST_F(GuestSshPanelTest, SaveHiddenAfterANewPinPutsTheEarlierPinBack)
+{
+    const auto config = Stored(QStringLiteral("KEY-OLD"));
+    auto& panel = Open();
+    panel.editSettings();
+    auto confirmed = panel.TestAsync();
+    AnswerDialog(true);
+    Core::Async::WaitFor(std::move(confirmed));
+
+    HostKeys.Writes.Closed = true;
+    panel.save();
+    ASSERT_TRUE(Eventually([&] { return HostKeys.Writes.Waiting() == 1; }));
+    Navigator->SetWindowShown(false);
+    HostKeys.Writes.Open();
+    Settle();
+    EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
+    ASSERT_EQ(Store.Records.size(), 1);
+    EXPECT_EQ(Store.Records[0].IpAddress, config.IpAddress);
+}
+
 TEST_F(GuestSshPanelTest, LoadHiddenMidwayStartsAgainWhenShown)
 {
     Stored();
