@@ -18,27 +18,6 @@ Page {
         implicitHeight: Theme.strokeWidth
         color: Theme.cardStroke
     }
-    component ActionButton: Button {
-        id: button
-        property int tone: Tone.Neutral
-        Layout.fillWidth: true
-        textColor: enabled ? Theme.toneColor(tone, Theme.isDark) : Theme.disabled
-        contentItem: Text {
-            text: button.text
-            font: button.font
-            color: button.textColor
-            horizontalAlignment: Text.AlignLeft
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: "transparent"
-            radius: Theme.radiusMedium
-            FocusRing {
-                shown: button.visualFocus
-                shapeRadius: parent.radius
-            }
-        }
-    }
     // One device of the machine: its label, a value or state at the end, and
     // a detail line under them when the device has one.
     component DeviceRow: Card {
@@ -353,7 +332,7 @@ Page {
                     ColumnLayout {
                         width: parent.width
                         spacing: 0
-                        ActionButton {
+                        ObjectActionButton {
                             objectName: "startButton"
                             text: Strings.text("object.start")
                             tone: Tone.Success
@@ -361,7 +340,7 @@ Page {
                             onClicked: page.vm.start()
                         }
                         Separator {}
-                        ActionButton {
+                        ObjectActionButton {
                             objectName: "shutdownButton"
                             text: Strings.text("hyperv.shutdown")
                             tone: Tone.Accent
@@ -369,7 +348,7 @@ Page {
                             onClicked: page.vm.shutdown()
                         }
                         Separator {}
-                        ActionButton {
+                        ObjectActionButton {
                             objectName: "stopButton"
                             text: Strings.text("object.stop")
                             tone: Tone.Warning
@@ -377,7 +356,7 @@ Page {
                             onClicked: page.vm.stop()
                         }
                         Separator {}
-                        ActionButton {
+                        ObjectActionButton {
                             objectName: "rebootButton"
                             text: Strings.text("hyperv.reboot")
                             tone: Tone.Warning
@@ -385,7 +364,7 @@ Page {
                             onClicked: page.vm.reboot()
                         }
                         Separator {}
-                        ActionButton {
+                        ObjectActionButton {
                             objectName: "vncButton"
                             text: Strings.text("hyperv.openConsole")
                             tone: Tone.Accent
