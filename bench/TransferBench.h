@@ -42,20 +42,26 @@ inline void ResetPeakMemory()
     }
 }
 
-// This process's peak resident size in MiB since the last reset.
-inline double PeakMemoryMiB()
+// A memory figure of this process's /proc status ("VmHWM:", "VmRSS:") in MiB.
+inline double StatusMemoryMiB(const QByteArray& field)
 {
     QFile file(QStringLiteral("/proc/self/status"));
     if (!file.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field)) {
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     return 0;
 }
+
+// This process's peak resident size in MiB since the last reset.
+inline double PeakMemoryMiB() { return StatusMemoryMiB("VmHWM:"); }
+
+// This process's resident size in MiB now.
+inline double ResidentMemoryMiB() { return StatusMemoryMiB("VmRSS:"); }
 
 struct ToolRun {
     bool Ok = false;

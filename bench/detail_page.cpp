@@ -21,7 +21,6 @@
 #include "tests/support/QuickTestSupport.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QQmlContext>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -203,20 +202,6 @@ private:
     Core::HyperV::IHyperVSshService& m_real;
 };
 
-double ResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const auto& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -325,7 +310,7 @@ Window {
     harness.navigator->Pop();
     window->close();
     Tests::Pump(g_delay.count() + 500);
-    const double before = ResidentMiB();
+    const double before = TransferBench::ResidentMemoryMiB();
     int peakPending = 0;
     for (int i = 0; i < rounds; ++i) {
         harness.navigator->Push(makePage());
@@ -340,6 +325,6 @@ Window {
     }
     Tests::Pump(200);
     std::printf("%d pushes and pops with reads pending (up to %d at once): resident %.1f MB before, %.1f MB after\n",
-                rounds, peakPending, before, ResidentMiB());
+                rounds, peakPending, before, TransferBench::ResidentMemoryMiB());
     return 0;
 }
