@@ -2,11 +2,10 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
+#include "app/pages/parts/ObjectFigures.h"
 #include "core/esxi/EsxiDemoData.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 
 namespace Tollgard::App::Pages::EsxiVmRows {
@@ -29,11 +28,7 @@ const std::array<std::pair<const char*, const char*>, 4> ToolsTypes{{
     {"guestToolsTypeOpenVMTools", "open-vm-tools"},
 }};
 
-double Percent(double part, double whole)
-{
-    const double value = part / whole * 100;
-    return std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0;
-}
+double Percent(double part, double whole) { return ObjectFigures::GaugePercentage(part / whole * 100); }
 
 QString ConnectedText(bool connected) { return Text(connected ? "esxiVm.connected" : "esxiVm.disconnected"); }
 
