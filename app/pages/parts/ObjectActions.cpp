@@ -1,5 +1,6 @@
 #include "app/pages/parts/ObjectActions.h"
 
+#include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "core/async/Delay.h"
 
@@ -52,8 +53,8 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
     if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
         SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
     } else {
-        SetStatus(Text("object.actionFailed", {request.Label, result.ErrorMessage.value_or(QString())}),
-                  Theme::Tone::Danger);
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result, request.Label));
+        SetStatus(view.Text, view.Tone);
     }
     co_await Core::Async::Delay(m_settleDelay, guard.Token());
     if (!guard) {

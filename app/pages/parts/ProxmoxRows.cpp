@@ -288,7 +288,7 @@ TaskRowViewModel TaskRowViewModel::From(const Core::Proxmox::BackupTaskSummary& 
         break;
     case BackupTaskState::Failed:
         row.StatusText = QStringLiteral("Failed");
-        row.StatusTone = Tone::Danger;
+        row.StatusTone = Tone::Danger; // the task's own outcome, not a failure of this page
         break;
     case BackupTaskState::Running:
         row.StatusText = QStringLiteral("Running");

@@ -35,7 +35,7 @@ Tone ToneOfWearout(int32_t percent)
     if (percent >= 50) {
         return Tone::Success;
     }
-    return percent >= 20 ? Tone::Warning : Tone::Danger;
+    return percent >= 20 ? Tone::Warning : Tone::Danger; // wear left, not a failure
 }
 
 } // namespace
@@ -77,7 +77,7 @@ QCoro::Task<> ProxmoxDiskViewModel::PollAsync()
     }
     if (result.State != ConnectivityState::Reachable) {
         const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone == Tone::None ? Tone::Danger : view.Tone);
+        ShowMessage(view.Text, view.Tone);
         co_return;
     }
     // The device path is the disk's key, compared exactly.
@@ -105,7 +105,7 @@ void ProxmoxDiskViewModel::ShowDisk(const ProxmoxDiskSummary& disk)
     m_diskShown = true;
     if (disk.Health) {
         m_healthText = *disk.Health;
-        m_healthTone = IsHealthy(*disk.Health) ? Tone::Success : Tone::Danger;
+        m_healthTone = IsHealthy(*disk.Health) ? Tone::Success : Tone::Danger; // the disk's health, not a failure
     } else {
         // No health reported is no verdict: said so, in no alarming colour.
         m_healthText = Text("proxmoxDisk.noHealth");
@@ -155,7 +155,9 @@ QCoro::Task<> ProxmoxDiskViewModel::ReadSmartAsync()
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        SetSmart(false, Text("proxmoxDisk.smartFailed", {result.ErrorMessage.value_or(QString())}), Tone::Danger, {});
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromPoll(result, Text("proxmoxDisk.smartAction")));
+        SetSmart(false, view.Text, view.Tone, {});
         co_return;
     }
     const auto& smart = result.Data;

@@ -211,7 +211,9 @@ QCoro::Task<> ProxmoxGuestViewModel::LoadConfigAsync()
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        SetConfig(Text("proxmox.guest.configFailed", {result.ErrorMessage.value_or(QString())}), false);
+        SetConfig(
+            Framework::Failures::Sentence(Framework::Failures::FromPoll(result, Text("proxmox.guest.configAction"))),
+            false);
     } else if (result.Data.isEmpty()) {
         SetConfig(Text("docker.noOutput"), false);
     } else {

@@ -279,7 +279,7 @@ QCoro::Task<> SettingsViewModel::SetAppLockAsync(bool enabled)
         ClearStatus();
     } else {
         Q_EMIT appLockEnabledChanged();
-        ShowStatus(Text("settings.appLockNotChanged"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("settings.appLockNotChanged")));
     }
 }
 
@@ -350,9 +350,10 @@ QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
         co_return;
     }
     const QString when = QLocale().toString(status.Time->toLocalTime(), QLocale::ShortFormat);
-    SetCloudStatus(status.Succeeded
-                       ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
-                       : Framework::StatusView{Text("settings.cloudSyncFailed", {when}), Theme::Tone::Danger});
+    SetCloudStatus(
+        status.Succeeded
+            ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
+            : Framework::Failures::Describe(Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}))));
 }
 
 QCoro::Task<> SettingsViewModel::SetCloudSyncAsync(bool enabled)
@@ -413,7 +414,7 @@ QCoro::Task<> SettingsViewModel::TurnCloudSyncOnAsync(Framework::Guard guard)
     }
     // The push runs to its end even when the page goes: the outcome is
     // recorded either way.
-    const bool pushed = co_await cloud.PushAsync({});
+    const bool pushed = co_await cloud.PushAsync(Core::Async::CancellationToken::None());
     co_await m_services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
     if (!guard) {
         co_return;
@@ -422,9 +423,8 @@ QCoro::Task<> SettingsViewModel::TurnCloudSyncOnAsync(Framework::Guard guard)
     if (guard && !pushed) {
         // Why, under the switch, where the user looks.
         const auto report = cloud.LastReport();
-        SetCloudStatus(
-            {m_cloudStatus.Text + QLatin1Char(' ') + report.Message.value_or(Text("settings.cloudSyncPushFailed")),
-             Theme::Tone::Danger});
+        SetCloudStatus(Framework::Failures::Describe(Framework::Failures::Stated(
+            m_cloudStatus.Text + QLatin1Char(' ') + report.Message.value_or(Text("settings.cloudSyncPushFailed")))));
     }
 }
 
@@ -435,7 +435,7 @@ QCoro::Task<> SettingsViewModel::TurnCloudSyncOffAsync(Framework::Guard guard)
     if (!guard) {
         co_return;
     }
-    co_await m_services.CloudSync->ClearAsync({});
+    co_await m_services.CloudSync->ClearAsync(Core::Async::CancellationToken::None());
     if (!guard) {
         co_return;
     }

@@ -188,7 +188,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
         co_return;
     }
     if (typed.isEmpty()) {
-        ShowStatus(Text("certificate.missingHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("certificate.missingHost")));
         m_cards.Replace({});
         co_return;
     }
@@ -196,7 +196,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     try {
         target = Core::Ssh::SshUrlParser::ParseHostPort(typed, 443);
     } catch (const Core::FormatError&) {
-        ShowStatus(Text("certificate.badHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("certificate.badHost")));
         m_cards.Replace({});
         co_return;
     }
@@ -217,8 +217,9 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     }
     SetInspecting(false);
     if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
-        ShowStatus(Text("certificate.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}),
-                   Theme::Tone::Warning);
+        const Framework::Outcome kind =
+            result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
+        ShowFailure(Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host));
         co_return;
     }
     ClearStatus();
@@ -235,8 +236,8 @@ void CertificateToolViewModel::download(int index)
     const auto path = QDir(m_downloadFolder).filePath(card.FileName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(card.RawData) != card.RawData.size() || !file.commit()) {
-        ShowStatus(Text("certificate.saveFailed", {QDir::toNativeSeparators(path), file.errorString()}),
-                   Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::FromKind(Framework::Outcome::Failed, file.errorString(),
+                                                  Text("certificate.saveAction", {QDir::toNativeSeparators(path)})));
         return;
     }
     ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(path)}), Theme::Tone::Success);

@@ -77,7 +77,7 @@ void QuickRdpViewModel::connectDesktop()
 {
     const QString host = m_host.trimmed();
     if (host.isEmpty()) {
-        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         return;
     }
     // A port typed after the host (host:3390) must be one; the console reads
@@ -88,13 +88,13 @@ void QuickRdpViewModel::connectDesktop()
         bool number = false;
         const qlonglong port = portText.toLongLong(&number);
         if (portText.isEmpty() || (number && (port < 1 || port > 65535))) {
-            ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
             return;
         }
     }
     const auto* identity = m_identities.Chosen();
     if (!identity) {
-        ShowStatus(Text("quick.identityRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.identityRequired")));
         return;
     }
     EndpointAuth auth;

@@ -115,7 +115,7 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     RunAnswering(bed, page.BrowseAsync(), false, &asked);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(QStringLiteral("KEY-A")));
-    EXPECT_EQ(page.BrowseError(), Str("trust.notTrusted"));
+    EXPECT_EQ(page.BrowseError(), Str("failure.declined"));
     EXPECT_TRUE(sftp.Targets.isEmpty());
 
     asked.clear();
@@ -141,7 +141,7 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     page.setHost(QStringLiteral("third.lan"));
     hostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
     WaitFor(page.BrowseAsync());
-    EXPECT_EQ(page.BrowseError(), Str("files.probeFailed", {QStringLiteral("refused")}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.probeAction"), QStringLiteral("refused")}));
 }
 
 // Rows: folders open, files fill the remote path, ".." is left to the Up
@@ -176,7 +176,7 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     sftp.Folders.remove(QStringLiteral("/etc"));
     WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("etc"))));
     EXPECT_EQ(rows.rowCount(), 0);
-    EXPECT_EQ(page.BrowseError(), Str("files.listFailed", {QStringLiteral("No such file")}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.listAction"), QStringLiteral("No such file")}));
     EXPECT_FALSE(page.EmptyFolderVisible());
     EXPECT_FALSE(page.IsBrowsing());
 }
@@ -253,7 +253,10 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
 
     sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
     WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusText(), Str("files.uploadFailed", {QStringLiteral("Host key differs")}));
+    EXPECT_EQ(page.StatusText(),
+              Str("failure.sentence",
+                  {Str("files.uploadAction"),
+                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.IsTransferring());
 
@@ -274,7 +277,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
 
     page.setRemotePath(QStringLiteral("/missing.txt"));
     WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusText(), Str("files.downloadFailed", {QStringLiteral("No such file")}));
+    EXPECT_EQ(page.StatusText(),
+              Str("failure.sentence", {Str("files.downloadAction"), QStringLiteral("No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
 }
 

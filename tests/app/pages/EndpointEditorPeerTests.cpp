@@ -135,8 +135,10 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     bed.Dialogs.answer(true);
     WaitFor(std::move(test));
 
-    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh), Str("editor.test.notTrusted"));
-    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
+              Str("failure.sentence",
+                  {Str("editor.test.sshAction"), Str("failure.identityChanged.host", {QStringLiteral("127.0.0.1")})}));
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
     EXPECT_FALSE(page.TrustedFingerprint());
     QElapsedTimer waited;
     waited.start();

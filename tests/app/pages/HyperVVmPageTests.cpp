@@ -516,8 +516,10 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.setKillPid(QStringLiteral("4"));
     list.confirmKill();
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
-    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("4")}),
-                                                                   QStringLiteral("Access is denied.")}));
+    EXPECT_EQ(bed->Dialogs.Message(),
+              Text("failure.sentence",
+                   {Text("detail.kill.action", {QStringLiteral("4")}),
+                    Text("failure.withDetail", {Text("failure.unreachable"), QStringLiteral("Access is denied.")})}));
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 2 && page.PendingWork() == 0; }));
 

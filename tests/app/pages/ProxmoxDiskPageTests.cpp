@@ -323,8 +323,11 @@ TEST_F(ProxmoxDiskPageTest, SmartReadShowsRowsRawTextOrNoData)
 
     Pve.SmartAnswer = Smart::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"));
     Core::Async::WaitFor(page.ReadSmartAsync());
-    EXPECT_EQ(page.SmartStatusText(), Str("proxmoxDisk.smartFailed", {"certificate changed"}));
-    EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_EQ(
+        page.SmartStatusText(),
+        Str("failure.sentence", {Str("proxmoxDisk.smartAction"),
+                                 Str("failure.withDetail", {Str("failure.identityChanged"), "certificate changed"})}));
+    EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Warning));
     EXPECT_FALSE(page.SmartBusy());
 }
 
