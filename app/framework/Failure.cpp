@@ -7,49 +7,45 @@
 namespace Tollgard::App::Framework::Failures {
 
 using Core::Monitoring::ConnectivityState;
-using Localization::AppStrings;
 using Localization::Text;
 using Theme::Tone;
 
 namespace {
 
-// The reason, with and without the host. Built from the kind at run time:
-// "failure.refused", "failure.refused.host", "failure.hostNotFound",
-// "failure.hostNotFound.host", "failure.timedOut", "failure.timedOut.host",
-// "failure.loginRefused", "failure.loginRefused.host",
-// "failure.identityChanged", "failure.identityChanged.host",
-// "failure.protocolError", "failure.protocolError.host", "failure.hostError",
-// "failure.hostError.host", "failure.unreachable", "failure.unreachable.host",
-// "failure.failed", "failure.failed.host", "failure.declined",
-// "failure.declined.host".
-QString ReasonKey(Outcome kind)
+// The reason's text without and with the host ({0}).
+struct ReasonKeys {
+    const char* Plain;
+    const char* WithHost;
+};
+
+ReasonKeys ReasonKeysOf(Outcome kind)
 {
     switch (kind) {
     case Outcome::Refused:
-        return QStringLiteral("failure.refused");
+        return {"failure.refused", "failure.refused.host"};
     case Outcome::HostNotFound:
-        return QStringLiteral("failure.hostNotFound");
+        return {"failure.hostNotFound", "failure.hostNotFound.host"};
     case Outcome::TimedOut:
-        return QStringLiteral("failure.timedOut");
+        return {"failure.timedOut", "failure.timedOut.host"};
     case Outcome::LoginRefused:
-        return QStringLiteral("failure.loginRefused");
+        return {"failure.loginRefused", "failure.loginRefused.host"};
     case Outcome::IdentityChanged:
-        return QStringLiteral("failure.identityChanged");
+        return {"failure.identityChanged", "failure.identityChanged.host"};
     case Outcome::ProtocolError:
-        return QStringLiteral("failure.protocolError");
+        return {"failure.protocolError", "failure.protocolError.host"};
     case Outcome::HostError:
-        return QStringLiteral("failure.hostError");
+        return {"failure.hostError", "failure.hostError.host"};
     case Outcome::Unreachable:
-        return QStringLiteral("failure.unreachable");
+        return {"failure.unreachable", "failure.unreachable.host"};
     case Outcome::Declined:
-        return QStringLiteral("failure.declined");
+        return {"failure.declined", "failure.declined.host"};
     case Outcome::None:
     case Outcome::Cancelled:
     case Outcome::InvalidInput:
     case Outcome::Failed:
         break;
     }
-    return QStringLiteral("failure.failed");
+    return {"failure.failed", "failure.failed.host"};
 }
 
 // The kinds whose sentence says all there is: the library's words would only
@@ -77,9 +73,8 @@ QString Sentence(const Failure& failure)
         // sentence raised as an error, a client's message).
         reason = detail;
     } else {
-        const QString key = ReasonKey(failure.Kind);
-        reason = failure.Host.isEmpty() ? AppStrings::Get(key)
-                                        : AppStrings::Get(key + QStringLiteral(".host"), {failure.Host});
+        const ReasonKeys keys = ReasonKeysOf(failure.Kind);
+        reason = failure.Host.isEmpty() ? Text(keys.Plain) : Text(keys.WithHost, {failure.Host});
         if (!detail.isEmpty() && !SaysItAll(failure.Kind)) {
             reason = Text("failure.withDetail", {reason, detail});
         }

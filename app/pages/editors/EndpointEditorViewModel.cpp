@@ -955,7 +955,8 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
     if (result.State == ConnectivityState::Reachable) {
         SetStatus(test, Tone::Success, Text("editor.test.apiCheckPassed", {seen, portNote}));
     } else {
-        SetFailure(test, Framework::Failures::FromPoll(result, Text("editor.test.apiCheckAction", {seen}), url));
+        SetFailure(test,
+                   Framework::Failures::FromPoll(result, Text("editor.test.apiCheckAction", {seen}), QUrl(url).host()));
     }
 }
 

@@ -704,8 +704,8 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     }
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
-        const auto view = Framework::Failures::Describe(
-            Framework::Failures::FromPoll(result, Text("guestSsh.containersAction"), endpoint->Url));
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromPoll(result, Text("guestSsh.containersAction")));
         SetContainersStatus(view.Text, view.Tone);
     } else if (cards.isEmpty()) {
         SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);

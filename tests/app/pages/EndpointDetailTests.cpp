@@ -252,10 +252,9 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
         EXPECT_FALSE(host->Stats()->Visible()) << c.name;
         EXPECT_FALSE(host->ProcessList()->Visible()) << c.name;
         EXPECT_FALSE(host->ContainersVisible()) << c.name;
-        EXPECT_EQ(
-            page->StatusText(),
-            Text("failure.sentence", {Text("detail.pollAction", {page->CurrentEndpoint().DisplayName}),
-                                      Text("failure.withDetail", {Text(c.format), QString::fromLatin1(c.name)})}));
+        EXPECT_EQ(page->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                                                Text("failure.withDetail",
+                                                                     {Text(c.format), QString::fromLatin1(c.name)})}));
         EXPECT_EQ(page->StatusTone(), c.tone);
     }
 
@@ -324,9 +323,8 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     auto* ported = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3390/"));
     ASSERT_TRUE(Eventually([&] { return !ported->Loading(); }));
     EXPECT_EQ(app.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
-    EXPECT_EQ(ported->StatusText(),
-              Text("failure.sentence",
-                   {Text("detail.pollAction", {ported->CurrentEndpoint().DisplayName}), QStringLiteral("refused")}));
+    EXPECT_EQ(ported->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                                              QStringLiteral("refused")}));
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
 }
 
@@ -598,7 +596,7 @@ TEST(EndpointDetailTest, HostPowerActions)
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));
-    EXPECT_EQ(actions->ActionStatusTone(), Tone::Danger);
+    EXPECT_EQ(actions->ActionStatusTone(), Tone::Warning);
 
     auto* pbs = app.Open(Demo(EndpointType::Pbs));
     pbs->Actions()->restartHost();

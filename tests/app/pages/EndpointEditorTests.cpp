@@ -494,7 +494,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     // Same certificate again: no prompt. API failure still leaves it confirmed.
     bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
     WaitFor(page.TestCertificateAsync());
-    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning);
     EXPECT_TRUE(page.TrustedCertFingerprint());
 
     // The address rules of the test hold at save: no address without TLS.

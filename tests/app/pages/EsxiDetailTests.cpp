@@ -223,7 +223,8 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     vimCmd.SetAnswer(QStringLiteral("hostsvc/hostsummary"), {HostSummary});
     sshd->RestartWithNewHostKey();
     WaitFor(page->PollAsync());
-    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("Identity changed"))) << page->StatusText().toStdString();
+    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("The host's identity differs from the one you confirmed.")))
+        << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_DOUBLE_EQ(esxi->MemoryPercent(), 25);
     EXPECT_EQ(esxi->GuestRows().size(), 2);

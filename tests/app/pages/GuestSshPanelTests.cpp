@@ -499,9 +499,13 @@ TEST_F(GuestSshPanelTest, ContainerListFailuresEmptyTheListAndSayWhy)
     const Case cases[] = {
         {Listing::Success({}, {}, now), Str("guestSsh.noContainers"), Tone::Neutral},
         {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs")),
-         QStringLiteral("host key differs"), Tone::Warning},
+         Str("failure.sentence", {Str("guestSsh.containersAction"),
+                                  Str("failure.withDetail", {Str("failure.identityChanged"), "host key differs"})}),
+         Tone::Warning},
         {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route")),
-         QStringLiteral("no route"), Tone::Danger},
+         Str("failure.sentence",
+             {Str("guestSsh.containersAction"), Str("failure.withDetail", {Str("failure.unreachable"), "no route"})}),
+         Tone::Danger},
     };
     for (const auto& c : cases) {
         Docker.Answer = c.Answer;

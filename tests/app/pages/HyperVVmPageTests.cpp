@@ -387,12 +387,13 @@ TEST(HyperVVmPageTest, GuestListsThroughTheStoredConfiguration)
          Tone::None},
         {"nothing shows: the process failure is told", Failed<ProcessResult>(QStringLiteral("Connection refused")),
          Succeeded<SiteResult>(noSites), Failed<DatabaseResult>(QStringLiteral("sqlcmd: not found")), false, false,
-         QStringLiteral("Connection refused"), Tone::Danger},
+         QStringLiteral("The host could not be reached. Details: Connection refused"), Tone::Danger},
         {"a changed host key is a warning",
          Failed<ProcessResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch),
          Failed<SiteResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch),
          Failed<DatabaseResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch), false, false,
-         QStringLiteral("host key changed"), Tone::Warning},
+         QStringLiteral("The host's identity differs from the one you confirmed. Details: host key changed"),
+         Tone::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -168,8 +168,7 @@ TEST(NoIpAccountPageTest, Load)
         f.store.ReadFails = true;
         f.state.Address = QStringLiteral("198.51.100.4");
         auto* page = f.OpenLoaded();
-        EXPECT_EQ(page->StatusText(),
-                  QStringLiteral("The stored account could not be read: stored account is not JSON"));
+        EXPECT_EQ(page->StatusText(), QStringLiteral("Reading the stored account failed. stored account is not JSON"));
         EXPECT_EQ(page->StatusTone(), Tone::Danger);
     }
 }

@@ -240,7 +240,7 @@ TEST(ProxmoxDetailTest, FailuresStayInTheirSection)
     ASSERT_TRUE(ve->StorageVisible());
     bed.server.SetRoute("GET", NodePath("status"), Reply{500, "broken"});
     bed.Poll(page);
-    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("Details: Connection failed")))
+    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("reported an error. Details: HTTP 500")))
         << page->StatusText().toStdString();
     EXPECT_FALSE(ve->OverviewVisible());
     EXPECT_FALSE(ve->StorageVisible());

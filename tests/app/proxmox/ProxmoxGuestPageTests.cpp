@@ -400,7 +400,8 @@ TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
         {"white space as it is", FakeProxmoxGuests::Success(QStringLiteral("  ")), {"  "}},
         {"failure",
          FakeProxmoxGuests::Failure(QStringLiteral("HTTP 403: Permission check failed")),
-         {"Could not load the configuration: HTTP 403: Permission check failed"}},
+         {"Loading the configuration failed. The host could not be reached. Details: HTTP 403: Permission check "
+          "failed"}},
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.Name);
