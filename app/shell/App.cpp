@@ -36,9 +36,8 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     if (!enabled) {
         co_return;
     }
-    auto held = co_await lock->LockAsync();
-    const Core::Async::CancellationToken none;
-    const bool imported = co_await (services.CloudSync.*import)(none);
+    auto held = co_await lock->LockAsync(Core::Async::CancellationToken::None());
+    const bool imported = co_await (services.CloudSync.*import)(Core::Async::CancellationToken::None());
     if (imported) {
         co_await services.Migration.MigrateAsync();
     }
@@ -165,7 +164,8 @@ QCoro::Task<bool> App::SetLockEnabledAsync(bool enabled, QString password)
             co_return false;
         }
         const QString reason = Localization::Text("lock.enableReason");
-        const bool unlocked = co_await services.Authentication.AuthenticateAsync(reason, std::move(password));
+        const bool unlocked = co_await services.Authentication.AuthenticateAsync(
+            reason, std::move(password), Core::Async::CancellationToken::None());
         if (!unlocked) {
             co_return false;
         }

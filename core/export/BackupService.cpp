@@ -105,7 +105,7 @@ BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
 
 QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
 
     BackupPayload payload;
     payload.Version = WrittenVersion;
@@ -125,7 +125,7 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
 
     QByteArray plaintext = Json::ToJsonText(payload);
     auto encrypt = [&plaintext, &password] { return BackupEncryption::Encrypt(plaintext, password); };
-    auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt);
+    auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt, Async::CancellationToken::None());
     Wipe(plaintext);
     co_return sealed;
 }
@@ -133,12 +133,12 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
 QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
                                                            Async::CancellationToken /*token*/)
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
 
     QByteArray plaintext;
     try {
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
-        plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt);
+        plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
         co_return BackupImportResult::Fail(ExportTexts::DecryptFailed());
     }

@@ -35,9 +35,9 @@ public:
                   std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
                   std::shared_ptr<Async::AsyncLock> dataLock = std::make_shared<Async::AsyncLock>());
 
-    QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token = {}) override;
+    QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token) override;
     QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
-                                                Async::CancellationToken token = {}) override;
+                                                Async::CancellationToken token) override;
 
     // Reads a decrypted backup; raises FormatError when it is not one (also
     // for JSON null or anything that is not one object).

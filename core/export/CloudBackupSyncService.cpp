@@ -61,7 +61,8 @@ QCoro::Task<bool> OpensWithAsync(QByteArray sealed, QString passphrase)
             return false;
         }
     };
-    const bool opens = co_await Async::RunBlocking(*QThreadPool::globalInstance(), tryOpen);
+    const bool opens =
+        co_await Async::RunBlocking(*QThreadPool::globalInstance(), tryOpen, Async::CancellationToken::None());
     co_return opens;
 }
 
@@ -124,7 +125,7 @@ QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken tok
     if (!IsSupported()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     try {
         const auto report = co_await PushLockedAsync(token);
         co_return Report(report.Outcome, report.Message);
@@ -140,7 +141,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::Cancellatio
     if (!IsSupported()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     const auto revision = co_await m_cloudStore->GetRevisionAsync();
     if (!revision) {
         co_return Report(CloudSyncOutcome::NothingToDo);
@@ -163,7 +164,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     if (!IsSupported()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // A device that has endpoints is never overwritten by a restore.
     const auto endpoints = co_await m_endpoints->GetAllAsync();
     if (!endpoints.isEmpty()) {
@@ -186,7 +187,7 @@ QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
     }
     // In turn with pushes and pulls, so the answer is not taken halfway
     // through one of them.
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
     if (!cloudRevision) {
         co_return false;
@@ -204,7 +205,7 @@ QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*toke
     if (!IsSupported()) {
         co_return;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // The last applied revision stays: a later push of another device is newer.
     co_await m_cloudStore->RemoveAsync();
 }

@@ -24,10 +24,10 @@ public:
                            std::shared_ptr<Settings::IAppSettingsStore> settings);
 
     bool IsSupported() const override;
-    QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) override;
+    QCoro::Task<bool> PushAsync(Async::CancellationToken token) override;
+    QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token) override;
+    QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token) override;
+    QCoro::Task<> ClearAsync(Async::CancellationToken token) override;
     QCoro::Task<bool> HasUnappliedCloudCopyAsync() override;
     QCoro::Task<> SetPassphraseAsync(QString passphrase) override;
     QCoro::Task<bool> HasPassphraseAsync() override;

@@ -43,13 +43,13 @@ public:
 
     virtual bool IsSupported() const = 0;
     // Whether the blob and a new revision were written; never raises.
-    virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token) = 0;
     // Imports the cloud copy only when the device has no endpoints.
-    virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token) = 0;
     // Imports the cloud copy when its revision is not the one last applied here.
-    virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token) = 0;
     // Removes the cloud copy.
-    virtual QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<> ClearAsync(Async::CancellationToken token) = 0;
     // Whether the cloud holds a copy that this device has not applied (written
     // by another device, or before this device last pulled): a push would
     // replace it. False when the cloud store is not supported. Raises when

@@ -598,7 +598,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
         co_return Connected{channel, std::nullopt};
     }
     auto close = [channel] { channel->Close(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (observation->Mismatch) {
         qCWarning(ftpLog).noquote() << QStringLiteral(
                                            "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
@@ -629,7 +629,7 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     // A server that stopped answering has had its socket cut already, so
     // closing does not wait for it.
     auto close = [channel] { channel->Close(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (!failure) {
         co_return std::nullopt;
     }
