@@ -33,6 +33,10 @@ T.SpinBox {
         horizontalAlignment: Qt.AlignHCenter
         verticalAlignment: Qt.AlignVCenter
         readOnly: !control.editable
+        // Only a box one types into is a tab stop inside the control; it
+        // answers a screen reader by the control's name.
+        activeFocusOnTab: control.editable
+        Accessible.name: control.Accessible.name
         validator: control.validator
         inputMethodHints: control.inputMethodHints
     }

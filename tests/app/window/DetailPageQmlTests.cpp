@@ -5,6 +5,8 @@
 
 #include "app/pages/detail/EndpointDetailViewModel.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
@@ -19,6 +21,21 @@ const char* const NamedItems[] = {
     "restartHostButton",     "shutdownHostButton",    "consoleHintLabel",   "rdpHintLabel",
     "proxmoxOverviewCard",   "proxmoxStorageSection", "pbsOverviewCard",    "pbsOverviewDatastoreSection",
     "esxiOverviewCard",      "esxiDatastoresBlock",   "esxiNetworkingBlock"};
+
+// Opens the detail page of a demonstration endpoint of the kind and waits
+// for its first poll.
+App::Pages::Detail::EndpointDetailViewModel* OpenDemoDetail(Tests::WindowHarness& app, EndpointType kind)
+{
+    auto endpoint = EndpointConfig::Create(kind, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
+    endpoint.IsDemo = true;
+    app.shell->Routes().OpenEndpointDetail(endpoint);
+    auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(app.Navigator().ShownPage());
+    if (page) {
+        EXPECT_TRUE(Tests::Eventually([&] { return !page->Loading(); }));
+        Tests::Settle();
+    }
+    return page;
+}
 
 } // namespace
 
@@ -103,13 +120,7 @@ TEST(DetailPageQmlTest, TabsShowTheirPanels)
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
     for (const auto& c : cases) {
-        auto endpoint = EndpointConfig::Create(c.kind, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
-        endpoint.IsDemo = true;
-        app.shell->Routes().OpenEndpointDetail(endpoint);
-        auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(nav.ShownPage());
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(Tests::Eventually([&] { return !page->Loading(); }));
-        Tests::Settle();
+        ASSERT_NE(OpenDemoDetail(app, c.kind), nullptr);
         for (qsizetype tab = c.tabs.size() - 1; tab >= 0; --tab) {
             auto* button = app.Item(c.tabs.at(tab).toLatin1().constData());
             ASSERT_NE(button, nullptr) << c.tabs.at(tab).toStdString();
@@ -160,4 +171,60 @@ Window {
     ASSERT_NE(guests, nullptr);
     QMetaObject::invokeMethod(guests, "clicked");
     EXPECT_EQ(bar->property("currentIndex").toInt(), 1);
+}
+
+// The kill panel by keyboard: Enter on a process row opens it on its field;
+// Tab and Backtab go round the panel's own controls, never to the page below
+// it; Escape from any of them closes the panel alone, and the focus goes back
+// to the row.
+TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    auto* page = OpenDemoDetail(app, EndpointType::Ssh);
+    ASSERT_NE(page, nullptr);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(app.window, k, modifiers);
+        Tests::Settle();
+    };
+    QQuickItem* row = nullptr;
+    for (int i = 0; i < 80 && !row; ++i) {
+        key(Qt::Key_Tab);
+        auto* focused = app.window->activeFocusItem();
+        if (focused && focused->property("pid").isValid()) {
+            row = focused;
+        }
+    }
+    ASSERT_NE(row, nullptr) << "Tab reaches a process row";
+    const auto name = [&] {
+        auto* focused = app.window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+    for (const char* escapeFrom : {"killPidEntry", "killProcessCancelButton", "killProcessConfirmButton"}) {
+        SCOPED_TRACE(escapeFrom);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return name() == QLatin1String("killPidEntry"); }));
+        // A valid id enables Kill, the third stop of the round.
+        for (const char digit : {'4', '2'}) {
+            QTest::keyClick(app.window, digit);
+        }
+        QStringList round;
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Tab);
+            round << name();
+        }
+        EXPECT_EQ(round, (QStringList{"killProcessCancelButton", "killProcessConfirmButton", "killPidEntry"}));
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(name(), QLatin1String("killProcessConfirmButton"));
+        for (int i = 0; i < 3 && name() != QLatin1String(escapeFrom); ++i) {
+            key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(name(), QLatin1String(escapeFrom));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(nav.ShownPage(), page) << "Escape left the page";
+        EXPECT_FALSE(app.Item("killProcessOverlay"));
+        EXPECT_EQ(app.window->activeFocusItem(), row);
+    }
 }
