@@ -88,7 +88,12 @@ ScrollView {
             field.forceActiveFocus(Qt.OtherFocusReason)
     }
 
-    onActiveFocusChanged: if (activeFocus) Qt.callLater(view.routeFocus)
+    onActiveFocusChanged: if (activeFocus) routing.restart()
+    Timer {
+        id: routing
+        interval: 0
+        onTriggered: view.routeFocus()
+    }
 
     Item {
         width: view.availableWidth

@@ -125,15 +125,22 @@ FormCard {
     }
 
     // The browser's one change signal also says other things: act only when
-    // a listing starts or ends.
+    // a listing starts or ends, or a new error (a browse refused before it
+    // starts) shows.
     property bool wasBrowsing: false
+    property string shownError
     Connections {
         target: card.viewModel
         function onBrowserChanged() {
-            if (card.viewModel.browsing === card.wasBrowsing)
-                return
-            card.wasBrowsing = card.viewModel.browsing
-            rows.settle()
+            const error = card.viewModel.browseError
+            const newError = error.length > 0 && error !== card.shownError
+            card.shownError = error
+            if (card.viewModel.browsing !== card.wasBrowsing) {
+                card.wasBrowsing = card.viewModel.browsing
+                rows.settle()
+            } else if (newError) {
+                revealTimer.restart()
+            }
         }
     }
 

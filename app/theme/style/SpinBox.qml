@@ -33,9 +33,7 @@ T.SpinBox {
         horizontalAlignment: Qt.AlignHCenter
         verticalAlignment: Qt.AlignVCenter
         readOnly: !control.editable
-        // Only a box one types into is a tab stop inside the control; it
-        // answers a screen reader by the control's name.
-        activeFocusOnTab: control.editable
+        // It holds the control's focus: a screen reader names it as the control.
         Accessible.name: control.Accessible.name
         validator: control.validator
         inputMethodHints: control.inputMethodHints

@@ -228,3 +228,70 @@ TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
         EXPECT_EQ(app.window->activeFocusItem(), row);
     }
 }
+
+// A list panel by keyboard: Tab goes through every row in order, also those
+// not drawn when it started (the list scrolls to each), Tab on the last row
+// leaves the list, Backtab comes back to it, and Up and Down move between
+// the rows.
+TEST(DetailPageQmlTest, TabReachesEveryRowOfAListPanel)
+{
+    Tests::ThemedEngine engine;
+    engine.Install();
+    auto* window = qobject_cast<QQuickWindow*>(engine.Create(R"(
+import QtQuick
+import QtQuick.Controls
+import Tollgard
+Window {
+    width: 300; height: 240
+    Column {
+        Button { objectName: "before"; text: "Before" }
+        ListPanel {
+            objectName: "panel"
+            width: 300; height: 150
+            title: "Rows"; empty: false; emptyText: ""
+            model: 40
+            delegate: RowCard {
+                required property int index
+                width: ListView.view.rowWidth
+                contentItem: Text { text: "row " + index }
+            }
+        }
+        Button { objectName: "after"; text: "After" }
+    }
+}
+)"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    auto* panel = window->findChild<QQuickItem*>(QStringLiteral("panel"));
+    ASSERT_NE(panel, nullptr);
+    Tests::Settle();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(window, k);
+        Tests::Settle();
+    };
+    const auto focusedIndex = [&] {
+        auto* focused = window->activeFocusItem();
+        return focused && panel->isAncestorOf(focused) ? panel->property("currentIndex").toInt() : -1;
+    };
+    window->findChild<QQuickItem*>(QStringLiteral("before"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedIndex(), 0);
+    const int count = panel->property("count").toInt();
+    for (int row = 1; row < count; ++row) {
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedIndex(), row);
+        auto* focused = window->activeFocusItem();
+        const QRectF area = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QRectF view = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        EXPECT_TRUE(view.contains(area.center())) << "row " << row << " out of sight";
+    }
+    key(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem()->objectName(), QLatin1String("after")) << "Tab on the last row leaves";
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedIndex(), count - 1);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedIndex(), count - 3);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedIndex(), count - 2);
+}
