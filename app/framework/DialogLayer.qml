@@ -59,6 +59,8 @@ Dialog {
         implicitHeight: Math.min(message.implicitHeight, maximumHeight)
         contentWidth: availableWidth
         clip: true
+        // A message that scrolls says so with its bar in sight.
+        ScrollBar.vertical.policy: scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         TextArea {
             id: message
@@ -70,6 +72,7 @@ Dialog {
             wrapMode: Text.Wrap
             color: Theme.textPrimary
             padding: 0
+            rightPadding: messageView.scrolls ? messageView.ScrollBar.vertical.width : 0
             background: null
             activeFocusOnTab: messageView.scrolls
             KeyNavigation.tab: cancelButton
