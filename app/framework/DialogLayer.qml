@@ -43,7 +43,8 @@ Dialog {
     // The message scrolls within what the window leaves beside the title and
     // the buttons, so a long one (a task's log) never pushes them out of
     // sight. It can be selected and copied (Ctrl+A, Ctrl+C); when it
-    // scrolls, Tab reaches it and the arrows and Page keys move through it.
+    // scrolls, Tab reaches it and the arrows and Page keys move through it,
+    // and a Copy button copies it whole.
     ScrollView {
         id: messageView
         objectName: "dialogMessageView"
@@ -75,7 +76,7 @@ Dialog {
             rightPadding: messageView.scrolls ? messageView.ScrollBar.vertical.width : 0
             background: null
             activeFocusOnTab: messageView.scrolls
-            KeyNavigation.tab: cancelButton
+            KeyNavigation.tab: copyButton
             KeyNavigation.backtab: acceptButton.visible ? acceptButton : cancelButton
             Accessible.role: Accessible.StaticText
             Accessible.name: dialog.service.title
@@ -90,7 +91,25 @@ Dialog {
 
     footer: Item {
         implicitHeight: buttons.implicitHeight + 32
-        implicitWidth: buttons.implicitWidth + 32
+        implicitWidth: buttons.implicitWidth + 32 + (copyButton.visible ? copyButton.implicitWidth + 8 : 0)
+
+        // A message long enough to scroll (a task's log) can be copied whole.
+        Button {
+            id: copyButton
+            objectName: "dialogCopyButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: messageView.scrolls
+            text: Strings.text("common.copy")
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: message
+            onClicked: {
+                message.selectAll()
+                message.copy()
+                message.deselect()
+            }
+        }
 
         RowLayout {
             id: buttons
@@ -104,7 +123,7 @@ Dialog {
                 objectName: "dialogCancelButton"
                 text: dialog.service.cancelText
                 KeyNavigation.tab: acceptButton.visible ? acceptButton : messageView.scrolls ? message : cancelButton
-                KeyNavigation.backtab: messageView.scrolls ? message : acceptButton.visible ? acceptButton : cancelButton
+                KeyNavigation.backtab: messageView.scrolls ? copyButton : acceptButton.visible ? acceptButton : cancelButton
                 onClicked: dialog.service.answer(false)
             }
             Button {

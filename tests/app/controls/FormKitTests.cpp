@@ -3,6 +3,8 @@
 #include "core/async/WaitFor.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QTest>
 
@@ -260,8 +262,9 @@ TEST_F(FormKitTests, EnterReturnAndSpacePressAFocusedButtonOnce)
 }
 
 // A message far longer than the window scrolls inside the dialog: title and
-// buttons stay in the window, the message can be selected and copied, Tab
-// reaches it and Escape still answers cancel. A short message takes no tab stop.
+// buttons stay in the window, the message can be selected and copied (also
+// whole by its Copy button), Tab reaches it and Escape still answers cancel.
+// A short message takes no tab stop and has no Copy button.
 TEST_F(FormKitTests, DialogMessageScrollsWithinTheWindowAndCanBeCopied)
 {
     auto& dialogs = ExposeDialogs();
@@ -303,6 +306,13 @@ TEST_F(FormKitTests, DialogMessageScrollsWithinTheWindowAndCanBeCopied)
     QTest::keyClick(m_window, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(message->property("selectedText").toString(), log);
+    auto* copy = m_window->findChild<QQuickItem*>(QStringLiteral("dialogCopyButton"));
+    ASSERT_NE(copy, nullptr);
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    EXPECT_EQ(m_window->activeFocusItem(), copy);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), log);
     QTest::keyClick(m_window, Qt::Key_Tab);
     EXPECT_EQ(m_window->activeFocusItem(), ok);
     QTest::keyClick(m_window, Qt::Key_Escape);
@@ -312,6 +322,7 @@ TEST_F(FormKitTests, DialogMessageScrollsWithinTheWindowAndCanBeCopied)
                                        Core::Async::CancellationToken::None());
     ASSERT_TRUE(Tests::PumpUntil([&] { return ok->isVisible() && ok->hasActiveFocus(); }));
     EXPECT_FALSE(view->property("scrolls").toBool());
+    EXPECT_FALSE(copy->isVisible());
     QTest::keyClick(m_window, Qt::Key_Tab);
     EXPECT_EQ(m_window->activeFocusItem(), ok) << "a short message is no tab stop";
     QTest::keyClick(m_window, Qt::Key_Return);
