@@ -196,6 +196,8 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
+void FileTransferViewModel::fileDialogFailed() { ShowStatus(Text("fileDialog.failed"), Tone::Danger); }
+
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
     change();
