@@ -18,24 +18,23 @@ constexpr int FailedCode = 3;
 
 } // namespace
 
-QUrl FileRequest::SuggestedFolder() const
+void FileRequest::SetRequest(Kind kind, const QString& suggested)
 {
-    if (m_suggestedFile.isEmpty()) {
-        return {};
+    QUrl file;
+    QUrl folder;
+    if (!suggested.isEmpty()) {
+        file = kind == Kind::Save ? QUrl::fromLocalFile(suggested) : QUrl();
+        folder = QUrl::fromLocalFile(kind == Kind::Save ? QFileInfo(suggested).absolutePath() : suggested);
     }
-    return QUrl::fromLocalFile(QFileInfo(m_suggestedFile.toLocalFile()).absolutePath());
-}
-
-void FileRequest::SetRequest(Kind kind, QUrl suggestedFile)
-{
-    if (kind != m_kind || suggestedFile != m_suggestedFile) {
+    if (kind != m_kind || file != m_suggestedFile || folder != m_suggestedFolder) {
         m_kind = kind;
-        m_suggestedFile = std::move(suggestedFile);
+        m_suggestedFile = file;
+        m_suggestedFolder = folder;
         Q_EMIT changed();
     }
 }
 
-QCoro::Task<FileRequest::Answer> FileRequest::AskAsync(Kind kind, QString suggestedFile,
+QCoro::Task<FileRequest::Answer> FileRequest::AskAsync(Kind kind, QString suggested,
                                                        Core::Async::CancellationToken token)
 {
     if (auto older = std::exchange(m_pending, {})) {
@@ -46,7 +45,7 @@ QCoro::Task<FileRequest::Answer> FileRequest::AskAsync(Kind kind, QString sugges
     // Reset first: the window opens its dialog on each change to a request,
     // also when the same kind is asked again.
     SetRequest(Kind::None, {});
-    SetRequest(kind, suggestedFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(suggestedFile));
+    SetRequest(kind, suggested);
     const int code = co_await pending->Answered.WaitAsync(token);
     // The request may have been replaced (and this object gone with the page)
     // meanwhile: only the newest request touches it.

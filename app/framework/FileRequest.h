@@ -54,12 +54,13 @@ public:
     Kind CurrentKind() const { return m_kind; }
     int KindValue() const { return static_cast<int>(m_kind); }
     QUrl SuggestedFile() const { return m_suggestedFile; }
-    QUrl SuggestedFolder() const;
+    QUrl SuggestedFolder() const { return m_suggestedFolder; }
 
-    // Asks the window for a file to open, or to save into (suggestedFile: the
-    // folder and name the save dialog starts with). A newer ask replaces an
-    // older one, which ends Canceled, and so does the token.
-    QCoro::Task<Answer> AskAsync(Kind kind, QString suggestedFile, Core::Async::CancellationToken token);
+    // Asks the window for a file to open, or to save into. suggested: the
+    // folder an open dialog starts in, the file (folder and name) a save
+    // dialog starts with. A newer ask replaces an older one, which ends
+    // Canceled, and so does the token.
+    QCoro::Task<Answer> AskAsync(Kind kind, QString suggested, Core::Async::CancellationToken token);
 
     // Asks where to save, then writes data there in one piece (beside the
     // target, renamed over it once complete). A file that is already there is
@@ -83,10 +84,11 @@ private:
         QUrl File;
     };
     void Reply(int code, const QUrl& file);
-    void SetRequest(Kind kind, QUrl suggestedFile);
+    void SetRequest(Kind kind, const QString& suggested);
 
     Kind m_kind = Kind::None;
     QUrl m_suggestedFile;
+    QUrl m_suggestedFolder;
     std::shared_ptr<Pending> m_pending;
 };
 

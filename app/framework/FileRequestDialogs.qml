@@ -17,6 +17,7 @@ Item {
     function show() {
         let dialog = null
         if (root.request.kind === FileRequest.Open) {
+            openDialog.currentFolder = root.request.suggestedFolder
             dialog = openDialog
         } else if (root.request.kind === FileRequest.Save) {
             saveDialog.currentFolder = root.request.suggestedFolder

@@ -137,8 +137,9 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     if (m_pendingFile) {
         data = *m_pendingFile;
     } else {
-        const QString anyFolder;
-        const auto answer = co_await m_files.AskAsync(Framework::FileRequest::Kind::Open, anyFolder, alive.Token());
+        // Where exports go is where the open dialog starts.
+        const QString folder = ExportFolder();
+        const auto answer = co_await m_files.AskAsync(Framework::FileRequest::Kind::Open, folder, alive.Token());
         if (!alive) {
             co_return;
         }
