@@ -206,6 +206,8 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
+void FileTransferViewModel::fileDialogFailed() { ShowStatus(Text("fileDialog.failed"), Tone::Danger); }
+
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
     change();

@@ -172,6 +172,8 @@ public:
     // A local file (a file: URL from the file dialog, or a path) to upload.
     Q_INVOKABLE void pickFile(const QUrl& file);
     Q_INVOKABLE void chooseDownloadFolder(const QUrl& folder);
+    // The file or folder dialog could not be shown.
+    Q_INVOKABLE void fileDialogFailed();
     Q_INVOKABLE void start() { Run(StartAsync()); }
     Q_INVOKABLE void cancelTransfer();
 
