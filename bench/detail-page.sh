@@ -8,6 +8,8 @@
 # Usage: bench/detail-page.sh [polls, 7] [delay ms, 1000] [push-pop rounds, 100]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 8 --target bench_detail_page >/dev/null
 runtime=$(mktemp -d)
@@ -27,3 +29,4 @@ if command -v heaptrack >/dev/null; then
             grep -E "^(peak heap memory consumption|total memory leaked|calls to allocation functions)" || true
     done
 fi
+bench_load after

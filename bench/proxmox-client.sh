@@ -21,6 +21,8 @@
 # usage: bench/proxmox-client.sh [READS] [BYTES] [CONCURRENT] [PAIRS]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 READS=${1:-400}
 BYTES=${2:-100000000}
 CONCURRENT=${3:-1000}
@@ -227,3 +229,4 @@ if [ "$BYTES" -gt 0 ]; then
     relay tollgard
     relay node
 fi
+bench_load after

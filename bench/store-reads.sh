@@ -10,6 +10,8 @@
 # usage: bench/store-reads.sh [ENDPOINTS]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 ENDPOINTS=${1:-200}
 
 cmake --preset bench >/dev/null
@@ -49,3 +51,4 @@ env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/run" XDG_DATA_HOME="$T/data"
         kill $daemon; wait $daemon 2>/dev/null
         exit $status
     ' "$BIN/bench_store_reads" "https://127.0.0.1:$PORT" "$PIN" "$TOKEN" "$ENDPOINTS" "$T/settings"
+bench_load after
