@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_proxmox_detail >/dev/null
+cmake --build --preset bench -j 4 --target bench_proxmox_detail >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"

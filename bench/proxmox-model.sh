@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_proxmox_model
+cmake --build --preset bench -j 4 --target bench_proxmox_model
 build/bench/bench/bench_proxmox_model "$@"
 bench_load after

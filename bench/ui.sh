@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_ui
+cmake --build --preset bench -j 4 --target bench_ui
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
