@@ -100,6 +100,9 @@ class ThemeController : public QObject {
     // The widest a form grows: lines of text and fields stay readable in a
     // wide window.
     Q_PROPERTY(int formMaxWidth READ formMaxWidth CONSTANT)
+    // The widest a page of lists and figures grows (the endpoint detail
+    // page): a name stays within reach of its figures in a wide window.
+    Q_PROPERTY(int pageMaxWidth READ pageMaxWidth CONSTANT)
     // The narrowest a dashboard card becomes before the cards take one
     // column fewer.
     Q_PROPERTY(int cardMinWidth READ cardMinWidth CONSTANT)
@@ -215,6 +218,7 @@ public:
     static constexpr int strokeWidth() { return 1; }
     static constexpr int focusWidth() { return 2; }
     static constexpr int formMaxWidth() { return 720; }
+    static constexpr int pageMaxWidth() { return 1200; }
     static constexpr int cardMinWidth() { return 380; }
     static constexpr int cardHeight() { return 202; }
 

@@ -120,6 +120,7 @@ FormCard {
         text: card.viewModel.statusText
         tone: card.viewModel.statusTone
         busy: card.viewModel.transferring
+        bringsIntoSight: true
     }
 
     FileDialog {

@@ -15,10 +15,10 @@ Page {
     required property BackupViewModel viewModel
 
     title: page.viewModel.title
-    onActiveFocusChanged: if (activeFocus) passwordEntry.forceActiveFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: passwordEntry
 
         FormCard {
             Hint {

@@ -120,6 +120,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
             onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
             onSearchRequested: page.viewModel.openSearch()
