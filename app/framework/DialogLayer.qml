@@ -20,13 +20,13 @@ Dialog {
     modal: true
     closePolicy: Popup.NoAutoClose
 
-    Overlay.modal: Rectangle { color: "#80000000" }
+    Overlay.modal: Rectangle { color: Theme.dialogDim }
 
     background: Rectangle {
         radius: 12
-        color: Theme.cardBackground
+        color: Theme.dialogBackground
         border.width: 1
-        border.color: Theme.cardStroke
+        border.color: Theme.dialogStroke
     }
 
     header: Label {

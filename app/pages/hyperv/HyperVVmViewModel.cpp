@@ -103,7 +103,7 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == HyperVVmAction::Stop || action == HyperVVmAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == HyperVVmAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
     request.Run = [this, action](Core::Async::CancellationToken token) {

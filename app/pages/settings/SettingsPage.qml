@@ -71,6 +71,13 @@ Page {
             columnSpacing: Theme.spacingMedium
             enabled: page.viewModel.loaded
 
+            TitleLabel {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
+
             StatusLine {
                 objectName: "statusLine"
                 text: page.viewModel.statusText

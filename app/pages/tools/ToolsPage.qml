@@ -24,6 +24,14 @@ Page {
             Layout.fillHeight: true
             columnSpacing: Theme.spacingSmall + Theme.spacingXXSmall
 
+            TitleLabel {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingXSmall
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
+
             Label {
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingXSmall
