@@ -74,6 +74,13 @@ int main(int argc, char* argv[])
 
     QObject::connect(&lifecycle, &Platform::WindowLifecycle::Stopped, &application, &Shell::App::OnStopped);
     QObject::connect(&lifecycle, &Platform::WindowLifecycle::Activated, &application, &Shell::App::OnActivated);
+    // Every change of what synchronisation carries pushes soon after.
+    const auto& changes = *services->Stores.Changes;
+    for (auto changed : {&Platform::StoreChanges::endpointsChanged, &Platform::StoreChanges::credentialsChanged,
+                         &Platform::StoreChanges::pinsChanged, &Platform::StoreChanges::wakeOnLanTargetsChanged,
+                         &Platform::StoreChanges::noIpAccountChanged}) {
+        QObject::connect(&changes, changed, &application, &Shell::App::OnDataChanged);
+    }
     application.Start();
     shell.GetNavigator()->SetWindowShown(true);
     lifecycle.Watch(window);

@@ -191,6 +191,13 @@ public:
     Gate PullGate;
 
     bool IsSupported() const override { return true; }
+    QString Folder() const override { return FolderPath; }
+    void SetFolder(const QString& folder) override { FolderPath = folder; }
+    QCoro::Task<bool> JoinAsync(Core::Export::CloudJoin how) override
+    {
+        m_journal.append(QStringLiteral("join %1").arg(static_cast<int>(how)));
+        co_return PushSucceeds;
+    }
     QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
     {
         m_journal.append(QStringLiteral("push"));
@@ -232,6 +239,7 @@ public:
 
     bool UnappliedCopy = false;
     bool ClearFails = false;
+    QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
     Core::Export::CloudSyncReport Report;
 
