@@ -10,8 +10,12 @@ StackView {
     required property Navigator navigator
     required property int stackIndex
 
+    // The view model outlives the page made for it: it is deleted only once
+    // this item is (attachView), so no binding meets a view model that died first.
     function pushPage(page) {
-        stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
+        const item = stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
+        if (item)
+            page.attachView(item)
     }
 
     // The page on top takes the keyboard focus whenever it becomes the one

@@ -521,10 +521,14 @@ TEST(EndpointDetailTest, ActionsCardByKind)
          "detail.actions.consoleNeedsSsh", false, false, nullptr, true, false, "detail.actions.pbsPowerNeedsSsh"},
         {"pbs with ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false, nullptr,
          true, true, nullptr},
+        // A demonstration host has no power action (it would only pretend);
+        // the one note under the buttons says so for all of them.
         {"pbs demo", EndpointType::Pbs, true, AuthMethod::ApiKey, true, true, false, "detail.actions.demoHint", false,
-         false, nullptr, true, true, nullptr},
+         false, nullptr, true, false, nullptr},
         {"linux demo", EndpointType::Ssh, true, AuthMethod::Identity, false, true, false, "detail.actions.demoHint",
-         false, false, nullptr, true, true, nullptr},
+         false, false, nullptr, true, false, nullptr},
+        {"windows demo", EndpointType::WindowsSsh, true, AuthMethod::Identity, false, true, false,
+         "detail.actions.demoHint", true, false, nullptr, true, false, nullptr},
         {"unknown kind", static_cast<EndpointType>(9), false, AuthMethod::Identity, false, true, true, nullptr, false,
          false, nullptr, false, true, nullptr},
     };
