@@ -440,6 +440,19 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     SetTransferring(false);
 }
 
+QString FileTransferViewModel::RemainsText(const QString& remotePath, const Core::UploadReport& report)
+{
+    switch (report.Remains) {
+    case Core::UploadRemains::TemporaryLeft:
+        return Text("files.remoteLeftover", {remotePath, report.Leftover});
+    case Core::UploadRemains::TargetIncomplete:
+        return Text("files.remoteIncomplete", {remotePath});
+    case Core::UploadRemains::Unchanged:
+        break;
+    }
+    return Text("files.remoteUnchanged", {remotePath});
+}
+
 QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Guard guard,
                                                  std::shared_ptr<CancellationTokenSource> cancel)
 {
@@ -450,18 +463,54 @@ QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> t
         ShowStatus(Text("files.readFailed", {source.errorString()}), Tone::Danger);
         co_return;
     }
-    ShowStatus(Text("files.uploading"), Tone::Neutral);
-    auto result = co_await target->UploadFromAsync(source, remotePath, ProgressSink(), cancel->Token());
-    if (!guard) {
-        co_return;
-    }
-    if (cancel->IsCancellationRequested()) {
-        ShowStatus(Text("files.cancelled"), Tone::Neutral);
-    } else if (result.Success) {
-        ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
-    } else {
-        const auto view = Describe(result.Failure);
-        ShowStatus(Text("files.uploadFailed", {view.Text}), view.Tone);
+    Core::UploadPlan plan;
+    while (true) {
+        ShowStatus(Text("files.uploading"), Tone::Neutral);
+        SetProgress(0);
+        source.seek(0);
+        auto result = co_await target->UploadFromAsync(source, remotePath, plan, ProgressSink(), cancel->Token());
+        if (!guard) {
+            co_return;
+        }
+        // A complete upload is a success, however late a cancel came.
+        if (result.Success) {
+            ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+            co_return;
+        }
+        const Core::UploadRefusal refusal = result.Upload.Refusal;
+        if (cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return;
+        }
+        bool again = false;
+        if (refusal == Core::UploadRefusal::Exists) {
+            again = co_await m_dialogs.ConfirmAsync(Text("files.replaceTitle"),
+                                                    Text("files.replaceQuestion", {remotePath, name}),
+                                                    Text("files.replace"), Text("common.cancel"), true, guard.Token());
+            plan.ReplaceExisting = true;
+        } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
+            const QString why = Describe(result.Failure).Text;
+            const char* question =
+                refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
+            again =
+                co_await m_dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
+                                                Text("files.writeInPlace"), Text("common.cancel"), true, guard.Token());
+            // A file that is there is still asked about before it is written into.
+            plan.InPlace = true;
+        } else {
+            const auto view = Describe(result.Failure);
+            ShowStatus(Text("files.uploadFailed", {view.Text}) + QLatin1Char(' ') +
+                           RemainsText(remotePath, result.Upload),
+                       view.Tone);
+            co_return;
+        }
+        if (!guard) {
+            co_return;
+        }
+        if (!again || cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
+#include "core/common/RemoteUpload.h"
 #include "core/credentials/Credentials.h"
 #include "core/credentials/ICredentialStore.h"
 
@@ -31,6 +32,8 @@ struct RemoteListing {
 struct RemoteTransfer {
     bool Success = false;
     Framework::Failure Failure;
+    // For an upload: why it did not start or finish, what it left.
+    Core::UploadReport Upload;
 };
 
 // One operation's server: the connection form as it stood when the operation
@@ -50,8 +53,9 @@ public:
     virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
-    // Sends the local file (open, at its start) to the remote path.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath,
+    // Sends the local file (open, at its start) to the remote path as the
+    // plan says. A cancel comes back as a failed result that says what is left.
+    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
 };
@@ -74,7 +78,10 @@ struct FileTransferServices {
 // Overlapping listings: a newer one cancels the older one, so the rows and
 // the path above them always belong to the same folder. Downloads go to a
 // temporary file in the chosen folder and take their name only when complete;
-// the name is the remote name's last part, never a path.
+// the name is the remote name's last part, never a path. Uploads go the same
+// way on the server (the services write beside the target and rename), ask
+// before they replace a file, and ask again before writing straight into the
+// target where the server refuses the temporary file or the rename.
 class FileTransferViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -231,6 +238,8 @@ private:
     TransferProgressSink ProgressSink();
     QCoro::Task<> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
                               std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    // What an upload that did not complete left on the server, as a sentence.
+    static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
     QCoro::Task<> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
                                 std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
 

@@ -52,14 +52,16 @@ public:
             result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         auto result =
             co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
-                                           m_login.Password, remotePath, source, std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+                                           m_login.Password, remotePath, plan, source, std::move(progress), token);
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:

@@ -43,12 +43,14 @@ public:
                                  FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, std::move(progress), token);
+        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
         co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:

@@ -40,7 +40,8 @@ public:
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         Core::Smb::SmbSource read{source.size() - source.pos(), [&source](char* dest, qsizetype max) {
@@ -51,8 +52,10 @@ public:
                                       }
                                       return static_cast<qsizetype>(n);
                                   }};
-        auto result = co_await m_smb.UploadFromAsync(m_login, remotePath, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
+        auto result =
+            co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:

@@ -49,6 +49,9 @@ public:
     Gate ListHeld;
     Gate TransferHeld;
     std::optional<Core::Ftp::SftpUploadResult> UploadAnswer;
+    // Runs when an upload has passed its gate, before it answers.
+    std::function<void()> BeforeUploadAnswer;
+    QList<Core::UploadPlan> Plans;
     qint64 BytesSent = 0;
 
     QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
@@ -64,13 +67,21 @@ public:
     }
 
     QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,
-                                                         QString remotePath, Core::Ftp::SftpProgress progress,
+                                                         QString remotePath, Core::UploadPlan plan,
+                                                         Core::Ftp::SftpProgress progress,
                                                          Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        Plans.append(plan);
         co_await TransferHeld.PassAsync(token);
+        if (BeforeUploadAnswer) {
+            BeforeUploadAnswer();
+        }
         if (UploadAnswer) {
             co_return *UploadAnswer;
+        }
+        if (!plan.ReplaceExisting && Files.contains(remotePath)) {
+            co_return Core::Ftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
         }
         Files.insert(remotePath, content.readAll());
         if (progress) {

@@ -253,7 +253,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
 
     sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
     WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusText(), Str("files.uploadFailed", {QStringLiteral("Host key differs")}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Upload failed: Host key differs /up/first.bin on the server is "
+                                                "unchanged."));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.IsTransferring());
 
@@ -276,6 +277,93 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     WaitFor(page.StartAsync());
     EXPECT_EQ(page.StatusText(), Str("files.downloadFailed", {QStringLiteral("No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
+}
+
+// An upload over an existing file asks first; a server that refuses the
+// temporary file or its rename is asked about once more before the upload
+// writes straight into the file; each outcome says what is on the server.
+TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    page.pickFile(bed.LocalFile(QStringLiteral("new.txt"), "new"));
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+
+    QStringList asked;
+    RunAnswering(bed, page.StartAsync(), false, &asked);
+    EXPECT_EQ(asked,
+              QStringList({Str("files.replaceQuestion", {QStringLiteral("/notes.txt"), QStringLiteral("new.txt")})}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Nothing was uploaded. /notes.txt on the server is unchanged."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("hello notes\n"));
+
+    RunAnswering(bed, page.StartAsync(), true);
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /notes.txt."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("new"));
+
+    struct Row {
+        const char* name;
+        Core::Ftp::SftpUploadResult answer;
+        bool cancel;
+        QString status;
+    };
+    const QString gone = QStringLiteral("/.a.bin.1f2e3d4c.part");
+    const Row rows[] = {
+        {"failure",
+         {false, false, QStringLiteral("Connection lost."), {}},
+         false,
+         QStringLiteral("Upload failed: Connection lost. /a.bin on the server is unchanged.")},
+        {"failure leaving the temporary file",
+         {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
+         false,
+         QStringLiteral("Upload failed: Connection lost. /a.bin on the server is unchanged, but the partial copy "
+                        "/.a.bin.1f2e3d4c.part could not be removed.")},
+        {"cancel",
+         {false, false, QStringLiteral("Cancelled."), {}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is unchanged.")},
+        {"cancel in place",
+         {false, false, QStringLiteral("Cancelled."), {{}, Core::UploadRemains::TargetIncomplete, {}}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is now incomplete.")},
+        {"cancel after the upload completed",
+         {true, false, std::nullopt, {}},
+         true,
+         QStringLiteral("Uploaded new.txt to /a.bin.")},
+    };
+    page.setRemotePath(QStringLiteral("/a.bin"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sftp.UploadAnswer = row.answer;
+        sftp.BeforeUploadAnswer = [&] {
+            if (row.cancel) {
+                page.cancelTransfer();
+            }
+        };
+        WaitFor(page.StartAsync());
+        EXPECT_EQ(page.StatusText(), row.status);
+        EXPECT_EQ(page.StatusTone(), row.answer.Success ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
+    }
+    sftp.BeforeUploadAnswer = {};
+
+    // Refused temporary file: asked, then written in place.
+    sftp.UploadAnswer.reset();
+    sftp.Plans.clear();
+    sftp.BeforeUploadAnswer = [&] {
+        if (!sftp.Plans.last().InPlace) {
+            sftp.UploadAnswer = Core::Ftp::SftpUploadResult{
+                false, false, QStringLiteral("Permission denied."), {Core::UploadRefusal::TemporaryRefused}};
+        } else {
+            sftp.UploadAnswer.reset();
+        }
+    };
+    asked.clear();
+    RunAnswering(bed, page.StartAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(
+        QStringLiteral("The server refused a temporary file beside /a.bin: Permission denied.")));
+    EXPECT_EQ(sftp.Plans, (QList<Core::UploadPlan>{{false, false}, {false, true}}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /a.bin."));
+    sftp.BeforeUploadAnswer = {};
 }
 
 // Cancel stops a download and keeps nothing of it; progress only grows.
