@@ -10,8 +10,9 @@ StackView {
     required property Navigator navigator
     required property int stackIndex
 
-    // The view model outlives the page made for it: it is deleted only once
-    // this item is (attachView), so no binding meets a view model that died first.
+    // The view model outlives the page made for it: a closed view model
+    // deletes its item and goes only once it is gone (attachView), so no
+    // binding meets a view model that died first.
     function pushPage(page) {
         const item = stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
         if (item)

@@ -91,6 +91,12 @@ void PageViewModel::attachView(QObject* view) { m_view = view; }
 void PageViewModel::Release()
 {
     Close();
+    // The stack keeps a popped page's items (hidden) as long as the stack
+    // lives; they go now, while this view model is still whole. The stack
+    // hears of their end and forgets them.
+    if (m_view) {
+        m_view->deleteLater();
+    }
     QPointer<PageViewModel> self(this);
     m_lifetime.DisposeWhenIdle([self] {
         if (!self) {

@@ -69,10 +69,10 @@ public:
     // Guards and running tasks that keep this page allocated (tests).
     int PendingWork() const { return m_lifetime.HoldCount(); }
 
-    // The QML page made for this view model (by PageStack). A closed view
-    // model is deleted only once that page is gone: the page's bindings
-    // read this object and its parts until the very end, and would meet
-    // null where they died first.
+    // The QML page made for this view model (by PageStack). Closing the
+    // view model deletes that page, and the view model itself goes only once
+    // the page is gone: the page's bindings read this object and its parts
+    // until the very end, and would meet null where they died first.
     Q_INVOKABLE void attachView(QObject* view);
 
 Q_SIGNALS:

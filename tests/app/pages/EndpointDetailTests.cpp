@@ -558,8 +558,7 @@ TEST(EndpointDetailTest, ActionsCardByKind)
 
 // Cancelled: nothing. Confirmed: the kind's service, the outcome on the
 // card and the buttons back; a service that throws shows its text and gives
-// the buttons back too. A demonstration Backup Server has no SSH access to
-// act through.
+// the buttons back too.
 TEST(EndpointDetailTest, HostPowerActions)
 {
     DetailHarness app;
@@ -596,17 +595,17 @@ TEST(EndpointDetailTest, HostPowerActions)
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));
     EXPECT_EQ(actions->ActionStatusTone(), Tone::Danger);
 
-    auto* pbs = app.Open(Demo(EndpointType::Pbs));
-    pbs->Actions()->restartHost();
-    ASSERT_TRUE(app.Answer(true));
-    ASSERT_TRUE(
-        Eventually([&] { return !pbs->Actions()->ActionStatusText().isEmpty() && pbs->Actions()->PowerEnabled(); }));
-    EXPECT_EQ(pbs->Actions()->ActionStatusTone(), Tone::Danger);
-
-    auto* pve = app.Open(Demo(EndpointType::ProxmoxVe));
-    pve->Actions()->shutdownHost();
-    ASSERT_TRUE(app.Answer(true));
-    ASSERT_TRUE(Eventually([&] { return pve->Actions()->ActionStatusTone() == Tone::Success; }));
+    // A demonstration host offers no power action: asked anyway, it asks
+    // nothing and reports nothing (never a success).
+    for (const auto kind : {EndpointType::Pbs, EndpointType::ProxmoxVe, EndpointType::WindowsSsh}) {
+        auto* demo = app.Open(Demo(kind));
+        EXPECT_FALSE(demo->Actions()->PowerEnabled());
+        demo->Actions()->restartHost();
+        demo->Actions()->shutdownHost();
+        Settle();
+        EXPECT_FALSE(app.dialogs.IsOpen());
+        EXPECT_TRUE(demo->Actions()->ActionStatusText().isEmpty());
+    }
 }
 
 // The console opens on the endpoint itself, or for the Proxmox kinds on the

@@ -1,5 +1,6 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 #include "core/async/WaitFor.h"
@@ -15,6 +16,7 @@ using namespace Tollgard;
 using App::Pages::DockerContainerViewModel;
 using App::Pages::IisSiteViewModel;
 using App::Theme::Tone;
+using App::Localization::Text;
 using Core::Docker::DockerContainerState;
 using Core::Docker::DockerContainerSummary;
 using Core::Endpoints::EndpointConfig;
@@ -278,10 +280,9 @@ TEST(DockerContainerPageTest, AnOutcomeReachesAHiddenPage)
     // A failure the same way; showing again polls and sets the buttons.
     docker.ActionResult = Refused(QStringLiteral("Error: No such container: c0ffee"));
     bed.Navigator->SetWindowShown(true);
-    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.Actions()->StopEnabled(); }));
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.Actions()->StartEnabled(); }));
     docker.Acts.Closed = true;
-    page.stop();
-    bed.Answer(true);
+    page.start();
     ASSERT_TRUE(Eventually([&] { return docker.Acts.Waiting() == 1; }));
     bed.Navigator->SetWindowShown(false);
     docker.Acts.Open();

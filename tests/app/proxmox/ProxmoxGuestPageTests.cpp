@@ -372,7 +372,7 @@ TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
     bed.Navigator->SetWindowShown(true);
     ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StopsEnabled(); }));
     EXPECT_FALSE(bed.StartEnabled());
-    EXPECT_EQ(proxmox.Calls, QStringList{"status"});
+    EXPECT_EQ(proxmox.Calls, (QStringList{"task", "status"}));
 }
 
 // The line ends in what the node's task ended with: success for "OK", the

@@ -33,10 +33,8 @@ QByteArray TaskStatus(bool running, const QByteArray& exitStatus = "OK")
     QByteArray data = R"({"upid":"UPID:pve1:0012D000:0ABD0000:65532D00:qmstart:100:root@pam:","node":"pve1",)"
                       R"("pid":1232896,"pstart":180158464,"starttime":1700015360,"type":"qmstart","id":"100",)"
                       R"("user":"root@pam","status":")";
-    data += running ? "running"
-                      " : " stopped "," exitstatus ":"
-                      " + exitStatus + '"'; return "{\"data\":" + data +
-                          "}}";
+    data += running ? QByteArray("running\"") : "stopped\",\"exitstatus\":\"" + exitStatus + '"';
+    return "{\"data\":" + data + "}}";
 }
 
 // The guest page of container 200 on the fake node, with the real service

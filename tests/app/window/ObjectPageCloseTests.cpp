@@ -290,7 +290,10 @@ TEST(ObjectPageCloseTest, EachObjectPageClosedMidActionLetsGoOfItsViewModelFirst
         Tests::Pump(200);
         EXPECT_TRUE(page) << "deleted while its action was out";
         c.Service.Gate.Open();
-        EXPECT_TRUE(Tests::PumpUntil([&] { return page.isNull(); })) << "the closed page was never deleted";
+        EXPECT_TRUE(Tests::PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page.isNull();
+        })) << "the closed page was never deleted";
     }
     // Each failure that came after its page was closed reached the notices.
     EXPECT_EQ(notices.Count(), 5);
