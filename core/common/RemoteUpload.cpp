@@ -26,13 +26,4 @@ QString RemoteUpload::TemporaryPath(const QString& remotePath)
            QString::number(random, 16).rightJustified(8, QLatin1Char('0')) + QStringLiteral(".part");
 }
 
-UploadCancelShield::UploadCancelShield(const Async::CancellationToken& caller)
-    : m_registration(caller.Register([this] {
-          if (!m_allSent) {
-              m_transfer.Cancel();
-          }
-      }))
-{
-}
-
 } // namespace Tollgard::Core

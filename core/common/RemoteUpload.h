@@ -1,10 +1,6 @@
 #pragma once
 
-#include "core/async/CancellationToken.h"
-
 #include <QString>
-
-#include <atomic>
 
 #include <chrono>
 #include <cstdint>
@@ -70,26 +66,6 @@ struct RemoteUpload {
     static QString TemporaryPath(const QString& remotePath);
     // The last part of a remote path.
     static QString FileName(const QString& remotePath);
-};
-
-// Passes the caller's cancel on to an upload only until every byte is on the
-// server; after that, finishing and putting the file in place run to their
-// end, so a late cancel keeps a complete upload.
-class UploadCancelShield {
-public:
-    explicit UploadCancelShield(const Async::CancellationToken& caller);
-    UploadCancelShield(const UploadCancelShield&) = delete;
-    UploadCancelShield& operator=(const UploadCancelShield&) = delete;
-
-    // The token the transfer observes.
-    Async::CancellationToken Token() const { return m_transfer.Token(); }
-    // Every byte is sent; from any thread.
-    void MarkAllSent() { m_allSent = true; }
-
-private:
-    std::atomic<bool> m_allSent{false};
-    Async::CancellationTokenSource m_transfer;
-    Async::CancellationRegistration m_registration;
 };
 
 } // namespace Tollgard::Core

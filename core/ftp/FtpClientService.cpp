@@ -1,5 +1,6 @@
 #include "core/ftp/FtpClientService.h"
 
+#include "core/async/UploadCancelShield.h"
 #include "core/common/ExceptionChainFormatter.h"
 #include "core/ftp/FtpLog.h"
 #include "core/ftp/FtpSession.h"
@@ -305,7 +306,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
     bool stored = false;
     bool renameSent = false;
     // Once the last byte is handed to the connection, a cancel no longer stops it.
-    UploadCancelShield shield(token);
+    Async::UploadCancelShield shield(token);
     const TransferProgress reporting = [&shield, &progress](double fraction) {
         if (fraction >= 1.0) {
             shield.MarkAllSent();

@@ -1,6 +1,7 @@
 #include "core/ftp/SftpService.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/async/UploadCancelShield.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
 #include "core/ftp/FtpLog.h"
@@ -184,7 +185,7 @@ public:
     //
     // The shield learns when the server has confirmed every byte.
     void Upload(QIODevice& content, const QString& path, bool fresh, const SftpProgress& progress, bool& opened,
-                UploadCancelShield& shield, const Async::CancellationToken& token)
+                Async::UploadCancelShield& shield, const Async::CancellationToken& token)
     {
         const std::optional<int64_t> total =
             content.isSequential() ? std::nullopt : std::optional<int64_t>(content.size() - content.pos());
@@ -757,7 +758,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     bool renameSent = false;
     // Once every byte is on the server, closing and renaming run to their
     // end (bounded by the stall limit).
-    UploadCancelShield shield(token);
+    Async::UploadCancelShield shield(token);
     auto step = [&](SftpChannel& channel) {
         if (!plan.ReplaceExisting && channel.Exists(remotePath)) {
             report.Refusal = UploadRefusal::Exists;
