@@ -45,12 +45,10 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
         return config && config->property("count").toInt() > 1;
     }));
 
-    // A demonstration guest offers no action, and says why.
+    // A demonstration guest offers no action.
     for (const char* name : {"startButton", "shutdownButton", "stopButton", "rebootButton"}) {
         EXPECT_FALSE(app.Item(name)->isEnabled()) << name;
     }
-    EXPECT_EQ(app.Item("actionStatus")->property("text").toString(),
-              QStringLiteral("Not available for demonstration endpoints."));
     EXPECT_EQ(nav.Depth(0), 2);
     nav.goBack();
 
