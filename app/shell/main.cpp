@@ -1,4 +1,5 @@
 #include "app/localization/AppStrings.h"
+#include "app/platform/FileDialogTheme.h"
 #include "app/platform/WindowLifecycle.h"
 #include "app/shell/App.h"
 #include "app/shell/AppServices.h"
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
 {
     // The console pages' web views need this before the application object.
     QtWebEngineQuick::initialize();
+    // The desktop's own file dialogs where it offers them: the platform theme
+    // is read when the application object is made.
+    Platform::FileDialogTheme::Apply();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));

@@ -264,7 +264,7 @@ Monitoring::PollTask<EsxiVmHardwareSummary> EsxiSshService::GetVmHardwareAsync(E
                                                                                Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware(vmId));
     }
     const QString id = QString::number(vmId);
     SshEndpointOperations::Work<EsxiVmHardwareSummary> work = [id](SshClient& client, Async::CancellationToken token) {

@@ -51,8 +51,12 @@ struct SftpListResult {
     bool Success = false;
     bool HostKeyMismatch = false;
     std::optional<QString> ErrorMessage;
-    // Directories first, then by name; "." left out, ".." kept.
+    // Directories first, then by name; "." left out, ".." kept. A link to a
+    // folder is a folder.
     std::optional<QList<SftpDirectoryEntry>> Entries;
+    // The folder listed: the path asked for, or the login's home folder as
+    // an absolute path when the path asked for was empty.
+    QString Path;
 
     bool operator==(const SftpListResult&) const = default;
 };
@@ -80,6 +84,7 @@ class ISftpService {
 public:
     virtual ~ISftpService() = default;
 
+    // An empty path lists the login's home folder.
     virtual QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
                                                            Async::CancellationToken token) = 0;
 

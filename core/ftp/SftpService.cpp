@@ -112,6 +112,32 @@ public:
         throw SftpStepError(message + QLatin1Char('.'));
     }
 
+    // The login's home folder as an absolute path.
+    QString Home()
+    {
+        char* real = sftp_canonicalize_path(m_sftp, ".");
+        if (real == nullptr) {
+            Fail(QStringLiteral("Cannot find the home folder"), QStringLiteral("."));
+        }
+        const QString home = QString::fromUtf8(real);
+        ssh_string_free_char(real);
+        return home;
+    }
+
+    // Whether a link leads to a folder; a broken or unreadable link is none.
+    bool LeadsToDirectory(const QString& folder, const QString& name)
+    {
+        const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        const QByteArray encoded = (folder + separator + name).toUtf8();
+        sftp_attributes target = sftp_stat(m_sftp, encoded.constData());
+        if (target == nullptr) {
+            return false;
+        }
+        const bool directory = target->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        sftp_attributes_free(target);
+        return directory;
+    }
+
     QList<SftpDirectoryEntry> List(const QString& path, const Async::CancellationToken& token)
     {
         const QByteArray encoded = path.toUtf8();
@@ -120,11 +146,15 @@ public:
             Fail(QStringLiteral("Cannot list"), path);
         }
         QList<SftpDirectoryEntry> entries;
+        QList<qsizetype> links;
         bool failed = false;
         bool tooMany = false;
         while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
             const QString name = QString::fromUtf8(attributes->name);
             if (name != QLatin1String(".")) {
+                if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) {
+                    links.append(entries.size());
+                }
                 entries.append(
                     {name, attributes->type == SSH_FILEXFER_TYPE_DIRECTORY, static_cast<int64_t>(attributes->size)});
             }
@@ -150,6 +180,16 @@ public:
         }
         if (failed) {
             Fail(QStringLiteral("Cannot list"), path);
+        }
+        // A link to a folder (/bin, /lib on many systems) opens as the folder
+        // it leads to, not as a file of the link's own few bytes.
+        for (const qsizetype index : links) {
+            token.ThrowIfCancellationRequested();
+            if (LeadsToDirectory(path, entries[index].Name)) {
+                entries[index].IsDirectory = true;
+                entries[index].Size = 0;
+            }
+            Touch();
         }
         // Directories first, then by name; stable, so equal names keep the
         // server's order.
@@ -738,13 +778,19 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
                                                             Async::CancellationToken token)
 {
     QList<SftpDirectoryEntry> entries;
-    auto step = [&entries, &path, token](SftpChannel& channel) { entries = channel.List(path, token); };
+    QString listed = path;
+    auto step = [&entries, &listed, token](SftpChannel& channel) {
+        if (listed.isEmpty()) {
+            listed = channel.Home();
+        }
+        entries = channel.List(listed, token);
+    };
     const std::optional<ConnectFailure> failure =
         co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }
-    co_return SftpListResult{true, false, std::nullopt, entries};
+    co_return SftpListResult{true, false, std::nullopt, entries, listed};
 }
 
 QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,

@@ -123,8 +123,21 @@ Page {
                 cellWidth: width / columns
                 cellHeight: Theme.cardHeight + gap
                 model: page.viewModel.rows
+                // One tab stop for all cards: the arrows move between them,
+                // Enter or Space opens the current one.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: page.viewModel.title
+                Keys.onReturnPressed: list.openCurrent()
+                Keys.onEnterPressed: list.openCurrent()
+                Keys.onSpacePressed: list.openCurrent()
+                function openCurrent() {
+                    if (list.currentIndex >= 0 && list.currentIndex < list.count)
+                        page.viewModel.openRow(list.currentIndex)
+                }
                 delegate: EndpointCard {
                     width: list.cellWidth - list.gap
+                    keyboardCurrent: GridView.isCurrentItem && list.activeFocus
                     onTapped: page.viewModel.openRow(index)
                 }
             }
@@ -153,6 +166,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
             onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
             onSearchRequested: page.viewModel.openSearch()

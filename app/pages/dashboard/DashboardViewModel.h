@@ -98,6 +98,9 @@ public:
         // A poll that has not ended by then shows a time-out failure; its
         // late result is dropped.
         std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
+        // A poll still running by then marks its card's figures as overdue
+        // (an SSH connect gives up after 8 s, a whole poll rarely takes 5).
+        std::chrono::milliseconds PollOverdue{std::chrono::seconds(10)};
         // How long a host's container list may lag behind its statistics
         // before the card shows without it.
         std::chrono::milliseconds ContainersGrace{std::chrono::seconds(5)};
@@ -174,6 +177,7 @@ private:
     void SendSnapshot();
     void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
     void OnPollDeadline();
+    void OnPollOverdue();
     void OnLoadingTick();
 
     DashboardServices m_services;
@@ -198,6 +202,9 @@ private:
     };
     std::deque<PollDeadline> m_pollDeadlines;
     QTimer m_pollDeadlineTimer;
+    // The same for the moment a running poll makes its card overdue.
+    std::deque<PollDeadline> m_overdueMarks;
+    QTimer m_overdueTimer;
     // Shared with running reloads, which may outlive the page.
     std::shared_ptr<Core::Async::AsyncLock> m_reloadLock = std::make_shared<Core::Async::AsyncLock>();
     QTimer m_refreshTimer;

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Tollgard::App::Pages::Files {
 
 using Core::Async::CancellationTokenSource;
@@ -158,6 +160,10 @@ void FileTransferViewModel::setOperation(int operation)
     if (operation != m_operation) {
         m_operation = operation;
         Q_EMIT operationChanged();
+        // What the line said belongs to the other operation.
+        if (!m_transferring) {
+            ClearStatus();
+        }
     }
 }
 
@@ -185,6 +191,10 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         m_selectedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
     }
     Q_EMIT pickedFileChanged();
+    // A line about the file that was (or was not) picked before is past.
+    if (!m_transferring) {
+        ClearStatus();
+    }
 }
 
 void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
@@ -196,6 +206,8 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
+void FileTransferViewModel::fileDialogFailed() { ShowStatus(Text("fileDialog.failed"), Tone::Danger); }
+
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
     change();
@@ -204,8 +216,16 @@ void FileTransferViewModel::SetBrowser(std::function<void()> change)
 
 QCoro::Task<> FileTransferViewModel::BrowseAsync()
 {
-    // Browse starts again at the top, wherever the browser was.
-    co_await ListAsync(RemotePaths::Root());
+    // Browse starts again wherever the browser was: at the folder of a
+    // typed absolute path ("/var/log/" itself, "/var/log/syslog"'s folder),
+    // otherwise where the protocol starts.
+    const QString typed = m_remotePath.trimmed();
+    QString start = StartPath();
+    if (typed.startsWith(QLatin1Char('/'))) {
+        start = typed.endsWith(QLatin1Char('/')) ? RemotePaths::Parent(typed + QLatin1Char('x'))
+                                                 : RemotePaths::Parent(typed);
+    }
+    co_await ListAsync(start);
 }
 
 QCoro::Task<> FileTransferViewModel::GoUpAsync()
@@ -251,7 +271,8 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         m_emptyFolderVisible = false;
         m_browsedPath = path;
         m_currentPath = path;
-        m_upEnabled = !RemotePaths::IsRoot(path);
+        // The home folder's place is known once the server names it.
+        m_upEnabled = !path.isEmpty() && !RemotePaths::IsRoot(path);
     });
     m_entries.Clear();
     m_listedTarget.reset();
@@ -286,10 +307,22 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         co_return;
     }
     m_listedTarget = made.Target;
+    // One order for every protocol: folders first, then by name.
+    std::stable_sort(listing.Entries.begin(), listing.Entries.end(), [](const RemoteEntry& a, const RemoteEntry& b) {
+        if (a.IsDirectory != b.IsDirectory) {
+            return a.IsDirectory;
+        }
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
     m_entries.Replace(listing.Entries);
     SetBrowser([&] {
         m_browsing = false;
         m_emptyFolderVisible = listing.Entries.isEmpty();
+        if (!listing.Path.isEmpty()) {
+            m_browsedPath = listing.Path;
+            m_currentPath = listing.Path;
+            m_upEnabled = !RemotePaths::IsRoot(listing.Path);
+        }
     });
 }
 

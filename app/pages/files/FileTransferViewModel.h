@@ -4,6 +4,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/framework/TrustPrompt.h"
 #include "app/pages/files/RemoteEntryListModel.h"
+#include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/common/RemoteUpload.h"
@@ -27,6 +28,9 @@ struct RemoteListing {
     bool Success = false;
     Framework::Failure Failure;
     QList<RemoteEntry> Entries;
+    // The folder listed, where the server named it (an SFTP login's home
+    // folder); empty: the path asked for.
+    QString Path;
 };
 
 struct RemoteTransfer {
@@ -168,6 +172,8 @@ public:
     // A local file (a file: URL from the file dialog, or a path) to upload.
     Q_INVOKABLE void pickFile(const QUrl& file);
     Q_INVOKABLE void chooseDownloadFolder(const QUrl& folder);
+    // The file or folder dialog could not be shown.
+    Q_INVOKABLE void fileDialogFailed();
     Q_INVOKABLE void start() { Run(StartAsync()); }
     Q_INVOKABLE void cancelTransfer();
 
@@ -210,6 +216,9 @@ protected:
         QString Problem;
     };
     virtual TargetOrProblem MakeTarget() = 0;
+    // Where Browse starts when no folder was typed: the top of the tree, or
+    // an empty path for the login's home folder where the protocol has one.
+    virtual QString StartPath() const { return RemotePaths::Root(); }
     // Settles which fingerprint the operation pins before it connects: asks
     // the user once per server while the page is open. A failure stops the
     // operation; its text goes where the operation reports. Pages without a

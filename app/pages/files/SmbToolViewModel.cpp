@@ -2,6 +2,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "core/smb/SmbErrors.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Files {
 
@@ -15,7 +16,7 @@ public:
 
     SmbRemoteTarget(Core::Smb::ISmbClientService& smb, Login login) : m_smb(smb), m_login(std::move(login)) {}
 
-    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_login.Host).arg(m_login.Port); }
+    QString ServerKey() const override { return Core::Ssh::SshUrlParser::FormatHostPort(m_login.Host, m_login.Port); }
 
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {

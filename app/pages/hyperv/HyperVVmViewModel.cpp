@@ -112,7 +112,7 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == HyperVVmAction::Stop || action == HyperVVmAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == HyperVVmAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
     // Only a machine whose id a poll has seen can be acted on: by name the

@@ -390,6 +390,23 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     co_await PollContainersAsync();
 }
 
+bool GuestSshPanelViewModel::CheckAddress()
+{
+    if (IsBlank(m_host)) {
+        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+        return false;
+    }
+    // A mistyped port belongs beside the field that holds it, where no poll
+    // of the page overwrites it.
+    try {
+        SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
+    } catch (const Core::FormatError& error) {
+        SetTestStatus(QString::fromUtf8(error.what()), Tone::Danger);
+        return false;
+    }
+    return true;
+}
+
 std::optional<GuestSshPanelViewModel::TestedTarget> GuestSshPanelViewModel::FormTarget() const
 {
     const auto hostPort = SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
@@ -413,8 +430,7 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     if (m_testing) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+    if (!CheckAddress()) {
         co_return;
     }
     std::optional<SshKeyCredential> key;
@@ -520,8 +536,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     if (Busy() || m_demoEndpoint) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+    if (!CheckAddress()) {
         co_return;
     }
     const AuthMethod method = SelectedMethod();
@@ -566,23 +581,20 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_page.IsClosed()) {
+    const bool pinChanged = !failure && previousPin && *previousPin != fingerprint;
+    if (!guard || m_page.IsClosed()) {
+        // Hidden or closed before the connection was written: the stored
+        // connection keeps the key it accepted, and a hidden page's form
+        // keeps its tested state for a later Save.
+        if (pinChanged) {
+            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
+        }
         co_return;
     }
     if (failure) {
         SetTestStatus(Text("guestSsh.saveFailed",
                            {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
                       Tone::Danger);
-        co_return;
-    }
-    const bool pinChanged = previousPin && *previousPin != fingerprint;
-    if (!guard) {
-        // Hidden before the connection was written: the stored connection
-        // keeps the key it accepted, and the form keeps its tested state for
-        // a later Save.
-        if (pinChanged) {
-            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
-        }
         co_return;
     }
     try {
@@ -676,14 +688,44 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         co_return;
     }
     auto guard = m_polls.Next();
-    auto result = co_await m_services.Docker->GetContainersAsync(*endpoint, guard.Token());
+    ++m_containerPollsRunning;
+    struct Count {
+        Framework::Guard Page;
+        int& Running;
+        ~Count()
+        {
+            if (Page) {
+                --Running;
+            }
+        }
+    } count{m_lifetime.Token(), m_containerPollsRunning};
+    auto deadline = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    deadline.CancelAfter(m_containerListBudget);
+    std::optional<Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>> result;
+    try {
+        result = co_await m_services.Docker->GetContainersAsync(*endpoint, deadline.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        if (!guard) {
+            co_return;
+        }
+    }
     if (!guard || !m_page.IsShown()) {
         co_return;
     }
+    if (!result) {
+        // The budget ran out, not the page's patience: the list goes, as
+        // after any other failure.
+        m_containerIds.clear();
+        m_containerNames.clear();
+        m_containers->Replace({});
+        const auto view = Framework::Failures::Describe({Framework::Outcome::TimedOut, {}});
+        SetContainersStatus(view.Text, view.Tone);
+        co_return;
+    }
     QList<HostRows::ContainerCardViewModel> cards;
-    const bool listed = result.State == Core::Monitoring::ConnectivityState::Reachable;
+    const bool listed = result->State == Core::Monitoring::ConnectivityState::Reachable;
     if (listed) {
-        for (const auto& summary : result.Data) {
+        for (const auto& summary : result->Data) {
             cards.append(HostRows::ContainerCardViewModel::From(summary));
         }
     }
@@ -695,7 +737,7 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     }
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(*result));
         SetContainersStatus(view.Text.isEmpty() ? Text("failure.unreachable") : view.Text,
                             view.Tone == Tone::None ? Tone::Danger : view.Tone);
     } else if (cards.isEmpty()) {
@@ -703,6 +745,14 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     } else {
         SetContainersStatus({}, Tone::None);
     }
+}
+
+void GuestSshPanelViewModel::StartContainerPoll()
+{
+    if (m_containerPollsRunning > 0) {
+        return;
+    }
+    m_page.Run(PollContainersAsync());
 }
 
 void GuestSshPanelViewModel::openContainer(int index)

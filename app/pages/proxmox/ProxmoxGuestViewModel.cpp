@@ -102,12 +102,12 @@ QCoro::Task<> ProxmoxGuestViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     ShowGuest(result.Data);
-    // The guest's containers on the same rhythm; the panel keeps its own
-    // guards.
+    // The guest's containers on the same rhythm, beside this poll: a guest
+    // whose docker hangs never holds the guest's own status.
     if (result.Data.IpAddress) {
         m_guestSsh->SuggestHost(*result.Data.IpAddress);
     }
-    co_await m_guestSsh->PollContainersAsync();
+    m_guestSsh->StartContainerPoll();
 }
 
 void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
@@ -182,7 +182,7 @@ QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == GuestAction::Stop || action == GuestAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage =
             Text(action == GuestAction::Stop ? "proxmox.guest.confirmStop" : "proxmox.guest.confirmReboot");
     }

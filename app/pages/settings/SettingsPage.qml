@@ -71,6 +71,13 @@ Page {
             columnSpacing: Theme.spacingMedium
             enabled: page.viewModel.loaded
 
+            TitleLabel {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
+
             StatusLine {
                 objectName: "statusLine"
                 text: page.viewModel.statusText
@@ -353,6 +360,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
             onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
             onSearchRequested: page.viewModel.openSearch()

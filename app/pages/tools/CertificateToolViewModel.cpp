@@ -6,8 +6,8 @@
 #include "core/ssh/SshUrlParser.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace Tollgard::App::Pages {
 
@@ -120,8 +120,8 @@ void CertificateCardModel::Replace(QList<CertificateCard> cards)
 }
 
 CertificateToolViewModel::CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection,
-                                                   QString downloadFolder)
-    : m_inspection(inspection), m_downloadFolder(std::move(downloadFolder))
+                                                   Framework::DialogService& dialogs, QString downloadFolder)
+    : m_inspection(inspection), m_dialogs(dialogs), m_downloadFolder(std::move(downloadFolder)), m_files(this)
 {
     SetTitle(Text("tools.certificate"));
 }
@@ -226,20 +226,39 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
                                QDateTime::currentDateTime()));
 }
 
-void CertificateToolViewModel::download(int index)
+QCoro::Task<> CertificateToolViewModel::DownloadAsync(int index)
 {
+    auto alive = Alive();
     if (index < 0 || index >= m_cards.Cards().size()) {
-        return;
+        co_return;
     }
-    const auto& card = m_cards.Cards().at(index);
-    const auto path = QDir(m_downloadFolder).filePath(card.FileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(card.RawData) != card.RawData.size() || !file.commit()) {
-        ShowStatus(Text("certificate.saveFailed", {QDir::toNativeSeparators(path), file.errorString()}),
+    const CertificateCard card = m_cards.Cards().at(index);
+    // The save dialog starts in the download folder (home when it is gone).
+    const QString folder = QFileInfo(m_downloadFolder).isDir() ? m_downloadFolder : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(card.FileName);
+    const auto saved = co_await m_files.SaveAsync(suggested, card.RawData, m_dialogs, alive.Token());
+    if (!alive) {
+        co_return;
+    }
+    using Framework::FileRequest;
+    switch (saved.Result) {
+    case FileRequest::SaveOutcome::Saved:
+        ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(saved.Path)}), Theme::Tone::Success);
+        break;
+    case FileRequest::SaveOutcome::NotChosen:
+    case FileRequest::SaveOutcome::KeptExisting:
+        ShowStatus(Text("certificate.notSaved"), Theme::Tone::Neutral);
+        break;
+    case FileRequest::SaveOutcome::DialogFailed:
+        ShowStatus(Text("certificate.saveFailed", {card.FileName, Text("fileDialog.failed")}), Theme::Tone::Danger);
+        break;
+    case FileRequest::SaveOutcome::WriteFailed:
+        ShowStatus(Text("certificate.saveFailed", {QDir::toNativeSeparators(saved.Path), saved.Error}),
                    Theme::Tone::Danger);
-        return;
+        break;
+    case FileRequest::SaveOutcome::Canceled:
+        break;
     }
-    ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(path)}), Theme::Tone::Success);
 }
 
 void CertificateToolViewModel::SetInspecting(bool inspecting)

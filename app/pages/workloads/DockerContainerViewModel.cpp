@@ -83,7 +83,7 @@ QCoro::Task<> DockerContainerViewModel::ActAsync(
     ObjectActionGroup::Request request;
     request.Label = label;
     if (confirm) {
-        request.ConfirmTitle = Text("object.confirmTitle", {label});
+        request.ConfirmTitle = Text("object.confirmTitle", {label, Title()});
         request.ConfirmMessage = confirm;
     }
     request.Run = [this, call](Core::Async::CancellationToken token) {

@@ -54,16 +54,22 @@ public:
     QList<Core::UploadPlan> Plans;
     qint64 BytesSent = 0;
 
+    // The login's home folder, which an empty path lists.
+    QString Home = QStringLiteral("/");
+
     QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
                                                               Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        if (path.isEmpty()) {
+            path = Home;
+        }
         Listed.append(path);
         co_await ListHeld.PassAsync(token);
         if (!Folders.contains(path)) {
             co_return Core::Ftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }
-        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path)};
+        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
     }
 
     QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,

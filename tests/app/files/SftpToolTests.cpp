@@ -181,6 +181,47 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     EXPECT_FALSE(page.IsBrowsing());
 }
 
+// Browse starts in the login's home folder, or at the folder of a typed
+// absolute path; folders come first whatever the server's order; a line
+// from an earlier step goes when the operation or the file changes.
+TEST_F(SftpToolTest, BrowseStartsAtHomeOrTheTypedFolderAndStaleLinesGo)
+{
+    sftp.Home = QStringLiteral("/home/ops");
+    sftp.Folders.insert(QStringLiteral("/home/ops"), {{QStringLiteral("b.txt"), false, 1},
+                                                      {QStringLiteral("src"), true, 0},
+                                                      {QStringLiteral("A.txt"), false, 1},
+                                                      {QStringLiteral("bin"), true, 0}});
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/home/ops"));
+    EXPECT_TRUE(page.UpEnabled());
+    EXPECT_EQ(RowNames(*page.Entries()), (QStringList{"bin", "src", "A.txt", "b.txt"}));
+    WaitFor(page.GoUpAsync());
+    EXPECT_EQ(sftp.Listed.last(), QStringLiteral("/home"));
+
+    const std::pair<const char*, const char*> typed[] = {
+        {"/etc/hosts", "/etc"}, {" /etc/ ", "/etc"}, {"/notes.txt", "/"}, {"notes.txt", "/home/ops"}};
+    for (const auto& [path, folder] : typed) {
+        page.setRemotePath(QString::fromUtf8(path));
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.CurrentPath(), QString::fromUtf8(folder)) << path;
+    }
+
+    // "Choose the file first" goes once a file is chosen; a download's
+    // outcome goes when the page switches to upload.
+    page.setRemotePath(QStringLiteral("/up/x.bin"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusText(), Str("files.pickFirst"));
+    page.pickFile(bed.LocalFile(QStringLiteral("x.bin"), "x"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusTone(), Tone::Success);
+    page.setOperation(0);
+    EXPECT_TRUE(page.StatusText().isEmpty());
+}
+
 // A slow listing of /a overtaken by a fast one of the top: the top's rows
 // under the top's path, and /a's answer never lands.
 TEST_F(SftpToolTest, OverlappingListingsShowTheNewestFolder)
@@ -512,9 +553,12 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     page.setIdentityIndex(0);
 
     QStringList asked;
+    // From the top of the tree, typed; Browse would start in the home folder.
+    page.setRemotePath(QStringLiteral("/"));
     RunAnswering(bed, page.BrowseAsync(), true, &asked);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(sshd->HostKeyFingerprint()));
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/"));
     ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
     for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const int row = RowOf(*page.Entries(), part);

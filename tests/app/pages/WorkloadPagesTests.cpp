@@ -225,6 +225,9 @@ TEST(DockerContainerPageTest, ActionsAskReportAndPollAgain)
     docker.Acts.Closed = true;
     page.stop();
     EXPECT_TRUE(bed.Dialogs.IsDestructive());
+    // The question names the container it stops.
+    EXPECT_EQ(bed.Dialogs.Title(), QStringLiteral("Stop %1?").arg(page.Title()));
+    EXPECT_FALSE(page.Title().isEmpty());
     bed.Answer(true);
     ASSERT_TRUE(Eventually([&] { return docker.Acts.Waiting() == 1; }));
     EXPECT_TRUE(actions.Running());

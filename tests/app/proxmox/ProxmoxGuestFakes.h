@@ -173,11 +173,15 @@ public:
 
     Listing Containers;
     QList<Core::Endpoints::EndpointConfig> Listed;
+    // Closed: the listing hangs as a docker that never returns does, until
+    // the caller gives it up.
+    Gate Lists;
 
     QCoro::Task<Listing> GetContainersAsync(Core::Endpoints::EndpointConfig endpoint,
-                                            Core::Async::CancellationToken) override
+                                            Core::Async::CancellationToken token) override
     {
         Listed.append(endpoint);
+        co_await Lists.PassAsync(token);
         auto answer = Containers;
         co_return answer;
     }

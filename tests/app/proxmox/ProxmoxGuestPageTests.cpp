@@ -1,6 +1,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/ssh/HostKeyVerificationService.h"
@@ -24,6 +25,21 @@ using Tests::Eventually;
 using Tests::FakeProxmoxGuests;
 
 namespace {
+
+QString Str(const char* key) { return App::Localization::Text(key); }
+
+// A stored SSH connection to guest 200's Docker host (its node set by the bed).
+Core::Docker::GuestDockerConfig StoredGuestDocker()
+{
+    Core::Docker::GuestDockerConfig stored;
+    stored.Id = QUuid::createUuid();
+    stored.VmId = 200;
+    stored.IpAddress = QStringLiteral("10.0.0.9");
+    stored.Method = Core::Endpoints::AuthMethod::SshKey;
+    stored.CredentialId = QUuid::createUuid();
+    stored.Username = QStringLiteral("ops");
+    return stored;
+}
 
 constexpr std::chrono::milliseconds Settle{40};
 
@@ -484,13 +500,7 @@ TEST(ProxmoxGuestPageTest, TheGuestSshPanelFollowsThePolls)
         EXPECT_TRUE(bed.Docker.Listed.isEmpty());
     }
 
-    Core::Docker::GuestDockerConfig stored;
-    stored.Id = QUuid::createUuid();
-    stored.VmId = 200;
-    stored.IpAddress = QStringLiteral("10.0.0.9");
-    stored.Method = Core::Endpoints::AuthMethod::SshKey;
-    stored.CredentialId = QUuid::createUuid();
-    stored.Username = QStringLiteral("ops");
+    Core::Docker::GuestDockerConfig stored = StoredGuestDocker();
     GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, Settle, [&](GuestBed& arranged) {
         stored.HostEndpointId = arranged.TheNode.Id;
         Core::Async::WaitFor(arranged.GuestDocker.SaveAsync(stored));
@@ -506,6 +516,58 @@ TEST(ProxmoxGuestPageTest, TheGuestSshPanelFollowsThePolls)
     proxmox.Status = FakeProxmoxGuests::Failure<ProxmoxGuestStatus>(QStringLiteral("no route to host"));
     Core::Async::WaitFor(bed.Page->PollAsync());
     EXPECT_EQ(bed.Docker.Listed.size(), listed + 1);
+}
+
+// A guest whose docker hangs, and a node whose status read hangs: neither
+// holds the page. The status poll ends without waiting for the listing, the
+// listing and the status read are each given up after their budget and say
+// so, and the next poll runs as usual.
+TEST(ProxmoxGuestPageTest, AHungReadNeverHoldsTheNextPoll)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    Core::Docker::GuestDockerConfig stored = StoredGuestDocker();
+    GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, Settle, [&](GuestBed& arranged) {
+        stored.HostEndpointId = arranged.TheNode.Id;
+        Core::Async::WaitFor(arranged.GuestDocker.SaveAsync(stored));
+        arranged.Docker.Lists.Closed = true;
+        arranged.Docker.Containers = FakeProxmoxGuests::Success(QList<Core::Docker::DockerContainerSummary>{});
+    });
+    auto& panel = *bed.Page->GuestSsh();
+    panel.SetContainerListBudget(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Eventually([&] { return panel.IsLoaded() && !bed.Docker.Listed.isEmpty(); }));
+    // A listing under the test's budget in place of the load's.
+    auto listing = panel.PollContainersAsync();
+    const auto listed = bed.Docker.Listed.size();
+
+    // Three status polls while the listing hangs; none starts a second listing.
+    const auto statusBefore = proxmox.Calls.count(QStringLiteral("status"));
+    for (int i = 0; i < 3; ++i) {
+        Core::Async::WaitFor(bed.Page->PollAsync());
+    }
+    EXPECT_EQ(proxmox.Calls.count(QStringLiteral("status")), statusBefore + 3);
+    EXPECT_EQ(bed.Page->StateText(), QStringLiteral("Running"));
+    EXPECT_EQ(bed.Docker.Listed.size(), listed);
+    Core::Async::WaitFor(std::move(listing));
+    EXPECT_EQ(panel.ContainersStatusText(), Str("failure.timedOut"));
+    EXPECT_EQ(panel.ContainersStatusTone(), App::Theme::Tone::Danger);
+
+    // The next poll lists again, and a docker that answers clears the line.
+    bed.Docker.Lists.Closed = false;
+    Core::Async::WaitFor(bed.Page->PollAsync());
+    ASSERT_TRUE(Eventually([&] { return bed.Docker.Listed.size() == listed + 1 && bed.Idle(); }));
+    EXPECT_EQ(panel.ContainersStatusText(), Str("guestSsh.noContainers"));
+
+    // The node's own status read hangs: given up, said, and polled afresh.
+    bed.Page->SetPollBudget(std::chrono::milliseconds(400));
+    proxmox.Polls.Closed = true;
+    bed.Page->refresh();
+    ASSERT_TRUE(Eventually([&] { return bed.Page->StatusText() == Str("failure.timedOut") && bed.Idle(); }));
+    EXPECT_FALSE(bed.Page->ObjectShown());
+    proxmox.Polls.Closed = false;
+    Core::Async::WaitFor(bed.Page->TickAsync());
+    EXPECT_TRUE(bed.Page->ObjectShown());
+    EXPECT_TRUE(bed.Page->StatusText().isEmpty());
 }
 
 // Closing the page in the middle of every await.

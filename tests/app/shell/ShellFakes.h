@@ -65,13 +65,14 @@ private:
     std::deque<std::shared_ptr<Core::Async::EventLatch>> m_waiting;
 };
 
-// Runs the event loop until the condition holds (or five seconds pass).
+// Runs the event loop until the condition holds (or thirty seconds pass: a
+// backup key derivation under the sanitizers on a loaded machine takes seconds).
 inline bool Eventually(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) {
+        if (timer.elapsed() > 30000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -117,6 +118,39 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("No such file")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(OpenConnections(), 0);
+}
+
+// A link to a folder lists as the folder it leads to (/bin and /lib on many
+// systems); a link to a file or to nothing stays a file. An empty path lists
+// the login's home folder and names it.
+TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
+{
+    QDir(m_folder).mkpath(QStringLiteral("real"));
+    QFile file(m_folder + QStringLiteral("/file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/real"), m_folder + QStringLiteral("/to-folder")));
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/file.txt"), m_folder + QStringLiteral("/to-file")));
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/nowhere"), m_folder + QStringLiteral("/dangling")));
+
+    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {}));
+    ASSERT_TRUE(listing.Success && listing.Entries) << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Path, m_folder);
+    QStringList folders;
+    QStringList files;
+    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+        (entry.IsDirectory ? folders : files) << entry.Name;
+    }
+    EXPECT_EQ(folders, (QStringList{"..", "real", "to-folder"}));
+    EXPECT_EQ(files, (QStringList{"dangling", "file.txt", "to-file"}));
+
+    const struct passwd* account = ::getpwnam(SshdFixture::User);
+    ASSERT_NE(account, nullptr);
+    const QString home = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath();
+    const SftpListResult homeListing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), QString(), {}));
+    ASSERT_TRUE(homeListing.Success) << homeListing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(homeListing.Path, home.isEmpty() ? QStringLiteral("/") : home);
 }
 
 TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
