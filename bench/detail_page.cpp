@@ -192,7 +192,7 @@ public:
     {
         return Later(m_real.GetVmsAsync(e, token), token);
     }
-    QCoro::Task<EndpointPollResult<QString>> PerformVmActionAsync(EndpointConfig e, QString vm,
+    QCoro::Task<EndpointPollResult<QString>> PerformVmActionAsync(EndpointConfig e, QUuid vm,
                                                                   Core::HyperV::HyperVVmAction action,
                                                                   CancellationToken token) override
     {

@@ -101,21 +101,21 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StartCont
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker start"), std::move(containerId), QString(),
-                                 std::move(token));
+                                 std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StopContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker stop"), std::move(containerId), QString(),
-                                 std::move(token));
+                                 std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::RestartContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker restart"), std::move(containerId),
-                                 QString(), std::move(token));
+                                 QString(), std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::GetContainerLogsAsync(
@@ -134,7 +134,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::InspectCo
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::ContainerCommandAsync(
     Endpoints::EndpointConfig endpoint, QString command, QString containerId, QString demoAnswer,
-    Async::CancellationToken token, Streams streams)
+    Async::CancellationToken token, Streams streams, Run run)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), std::move(demoAnswer));
@@ -151,6 +151,10 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     }
     // After "--" an id that starts with "-" is an id, never an option.
     QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);
+    if (run == Run::Action) {
+        co_return co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(commandLine),
+                                                          std::move(token));
+    }
     if (streams == Streams::Output) {
         co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(commandLine), std::move(token));
     }

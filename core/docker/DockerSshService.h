@@ -66,13 +66,13 @@ private:
     enum class Streams { Output, Both };
 
     // The demonstration answer, or the command line run on one connection.
+    // A read stops at the token; an action, once sent, runs to its end.
+    enum class Run { Read, Action };
     // Runs the docker command and its options with the container id after
     // "--", quoted; an empty id or one with control characters is refused.
-    QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(Endpoints::EndpointConfig endpoint,
-                                                                               QString command, QString containerId,
-                                                                               QString demoAnswer,
-                                                                               Async::CancellationToken token,
-                                                                               Streams streams = Streams::Output);
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(
+        Endpoints::EndpointConfig endpoint, QString command, QString containerId, QString demoAnswer,
+        Async::CancellationToken token, Streams streams = Streams::Output, Run run = Run::Read);
 };
 
 } // namespace Tollgard::Core::Docker

@@ -31,6 +31,25 @@ Page {
             }
         }
 
+        // What a closed page still had to say, oldest first, until read.
+        RowLayout {
+            objectName: "noticeRow"
+            Layout.fillWidth: true
+            visible: page.viewModel.notices !== null && page.viewModel.notices.count > 0
+            spacing: Theme.spacingSmall
+            StatusLine {
+                objectName: "noticeLabel"
+                Layout.fillWidth: true
+                text: page.viewModel.notices ? page.viewModel.notices.text : ""
+                tone: page.viewModel.notices ? page.viewModel.notices.tone : 0
+            }
+            Button {
+                objectName: "dismissNoticeButton"
+                text: Strings.text("common.ok")
+                onClicked: page.viewModel.notices.dismiss()
+            }
+        }
+
         // Total, online, offline. The dots keep their light colours in both
         // appearances.
         RowLayout {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Notices.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
@@ -74,6 +75,8 @@ struct DashboardServices {
     Core::Widgets::IHomeScreenWidgetService& Widget;
     // Saved or deleted endpoints show at once while the page is visible.
     Platform::StoreChanges& Changes;
+    // What closed pages still had to say (the failure of an action that ran on).
+    Framework::Notices* Notices = nullptr;
 };
 
 // The first page every user sees: one card per enabled endpoint, polled all
@@ -88,6 +91,7 @@ class DashboardViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int totalCount READ TotalCount NOTIFY TilesChanged)
     Q_PROPERTY(int onlineCount READ OnlineCount NOTIFY TilesChanged)
     Q_PROPERTY(int offlineCount READ OfflineCount NOTIFY TilesChanged)
+    Q_PROPERTY(Tollgard::App::Framework::Notices* notices READ GetNotices CONSTANT)
 
 public:
     struct Options {
@@ -118,6 +122,7 @@ public:
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/dashboard/DashboardPage.qml")); }
 
     EndpointRowListModel* Rows() { return &m_rows; }
+    Framework::Notices* GetNotices() const { return m_services.Notices; }
     // Rows still waiting for their first answer are neither online nor
     // offline; they count towards the total only.
     int TotalCount() const { return static_cast<int>(m_rows.Rows().size()); }

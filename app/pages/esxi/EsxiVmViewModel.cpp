@@ -68,6 +68,9 @@ EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t v
                                    {services.Credentials, services.HostKeys, services.HostKeyProbe, services.Dialogs,
                                     services.Routes, &services.Docker, services.OpenCredentialEditor},
                                    DockerGuestTarget(services.GuestDockerConfigs, m_host, m_vmId), this);
+    if (m_host.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 void EsxiVmViewModel::OnAppearing()

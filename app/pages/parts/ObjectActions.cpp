@@ -9,14 +9,25 @@ using Localization::Text;
 
 void ObjectActionGroup::FollowState(bool started)
 {
-    if (!m_running) {
+    if (!m_running && !m_disabled) {
         SetButtons(!started, started);
     }
 }
 
-QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
-                                          std::function<QCoro::Task<>()> repoll)
+void ObjectActionGroup::Disable(const QString& note)
 {
+    m_disabled = true;
+    SetButtons(false, false);
+    SetStatus(note, Theme::Tone::Neutral);
+}
+
+QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
+                                          std::function<QCoro::Task<>()> repoll,
+                                          std::function<void(const QString&)> closed)
+{
+    if (m_disabled) {
+        co_return;
+    }
     if (request.ConfirmMessage) {
         Framework::DialogService::Question question;
         question.Title = request.ConfirmTitle.value_or(request.Label);
@@ -44,16 +55,30 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
 
     SetRunning(true);
     SetButtons(false, false);
-    SetStatus(Text("object.actionRunning", {request.Label}), Theme::Tone::Neutral);
+    SetStatus(request.RunningText.value_or(Text("object.actionRunning", {request.Label})), Theme::Tone::Neutral);
+    // The page's token stops the connect only: once sent, the action runs to
+    // its end, also when the page is left or closed meanwhile.
     const Result result = co_await request.Run(guard.Token());
-    if (!guard || !shown()) {
+    const bool failed = result.State != Core::Monitoring::ConnectivityState::Reachable;
+    const QString failure = Text("object.actionFailed", {request.Label, result.ErrorMessage.value_or(QString())});
+    if (!guard) {
+        // Nobody sees this page again; a failure must still be heard.
+        if (failed && closed) {
+            closed(failure);
+        }
         co_return;
     }
-    if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
-        SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
+    // A hidden page takes its outcome too: it shows when the page shows again.
+    if (failed) {
+        SetStatus(failure, Theme::Tone::Danger);
+    } else if (const auto notice = request.Notice ? request.Notice(result) : std::nullopt) {
+        SetStatus(*notice, Theme::Tone::Warning);
     } else {
-        SetStatus(Text("object.actionFailed", {request.Label, result.ErrorMessage.value_or(QString())}),
-                  Theme::Tone::Danger);
+        SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
+    }
+    if (!shown()) {
+        // Appearing polls again, which sets the buttons.
+        co_return;
     }
     co_await Core::Async::Delay(m_settleDelay, guard.Token());
     if (!guard) {

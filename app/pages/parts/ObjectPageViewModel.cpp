@@ -1,6 +1,7 @@
 #include "app/pages/parts/ObjectPageViewModel.h"
 
 #include "app/framework/Failure.h"
+#include "app/localization/AppStrings.h"
 
 namespace Tollgard::App::Pages {
 
@@ -95,8 +96,13 @@ void ObjectPageViewModel::ShowMessage(const QString& text, Theme::Tone tone)
 QCoro::Task<> ObjectPageViewModel::RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request)
 {
     auto guard = Alive();
+    // The action keeps this page allocated until it ends, so the failure
+    // of one that outlived the page can still be told.
     co_await group.RunAsync(
-        guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+        guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); },
+        [this](const QString& failure) {
+            NotifyAfterClose(Localization::Text("object.failedAfterClose", {Title(), failure}), Theme::Tone::Danger);
+        });
 }
 
 } // namespace Tollgard::App::Pages

@@ -19,6 +19,9 @@ DockerContainerViewModel::DockerContainerViewModel(Core::Endpoints::EndpointConf
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(title);
+    if (m_endpoint.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QCoro::Task<> DockerContainerViewModel::PollObjectAsync(Framework::Guard guard)

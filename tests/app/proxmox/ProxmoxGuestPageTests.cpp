@@ -83,6 +83,8 @@ struct GuestBed {
     std::unique_ptr<App::Framework::Navigator> Navigator;
     ProxmoxGuestViewModel* Page = nullptr;
     EndpointConfig TheNode;
+    // Short, so that a task still running ends the wait soon.
+    Core::Proxmox::ProxmoxTaskWait TaskWait{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
 
     class Blank final : public App::Framework::PageViewModel {
     public:
@@ -103,7 +105,7 @@ struct GuestBed {
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             TheNode, 200, type, QStringLiteral("dns-row"), proxmox, GuestDocker,
             App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}},
-            settle)));
+            settle, TaskWait)));
         Navigator->SetWindowShown(true);
     }
     ~GuestBed()
@@ -341,7 +343,7 @@ TEST(ProxmoxGuestPageTest, ActionsAskReportAndPollAgain)
     EXPECT_TRUE(bed.StartEnabled());
     EXPECT_FALSE(bed.StopsEnabled());
     EXPECT_FALSE(page.ConsoleEnabled());
-    EXPECT_EQ(proxmox.Calls, (QStringList{"status"}));
+    EXPECT_EQ(proxmox.Calls, (QStringList{"task", "status"}));
 
     proxmox.ActionResult = FakeProxmoxGuests::Failure(QStringLiteral("VM 200 is locked (backup)"));
     proxmox.Calls.clear();
@@ -353,10 +355,10 @@ TEST(ProxmoxGuestPageTest, ActionsAskReportAndPollAgain)
     EXPECT_EQ(proxmox.Calls, (QStringList{"action:0", "status"}));
 }
 
-// Leaving while an action or a configuration load runs: the answer lands
-// nowhere and polls nothing, the action's flag is cleared and the load's
-// button free again; coming back polls at once and the buttons follow the
-// guest's state.
+// Leaving while an action or a configuration load runs: the action's task
+// is followed to its end and its outcome waits in the line, nothing is
+// polled, the action's flag is cleared and the load's button free again;
+// coming back polls at once and the buttons follow the guest's state.
 TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
 {
     FakeProxmoxGuests proxmox;
@@ -377,15 +379,66 @@ TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
     proxmox.Loads.Open();
     ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
     EXPECT_FALSE(page.Actions()->Running());
+    EXPECT_EQ(page.Actions()->StatusTone(), Tone::Success);
     EXPECT_FALSE(page.ConfigLoading());
     Tests::Wait(Settle * 3);
-    EXPECT_TRUE(proxmox.Calls.isEmpty());
+    EXPECT_EQ(proxmox.Calls, QStringList{"task"});
 
     proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
     bed.Navigator->SetWindowShown(true);
     ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StopsEnabled(); }));
     EXPECT_FALSE(bed.StartEnabled());
-    EXPECT_EQ(proxmox.Calls, QStringList{"status"});
+    EXPECT_EQ(proxmox.Calls, (QStringList{"task", "status"}));
+}
+
+// The line ends in what the node's task ended with: success for "OK", the
+// task's own message in the danger tone, warnings and a task still running
+// when the wait ends in the warning tone; an action accepted without a task
+// succeeds as it stands.
+TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
+{
+    using Status = Core::Proxmox::ProxmoxTaskStatus;
+    struct Case {
+        const char* Why;
+        FakeProxmoxGuests::Result<QString> Started;
+        FakeProxmoxGuests::Result<Status> Task;
+        Tone Expected;
+        QString Text;
+    };
+    const QString upid = QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:vzstart:200:root@pam:");
+    const Case cases[] = {
+        {"ended well", FakeProxmoxGuests::Success(upid), FakeProxmoxGuests::Success(Status{false, "OK"}), Tone::Success,
+         QStringLiteral("Start succeeded.")},
+        {"failed after it was accepted", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Danger,
+         QStringLiteral("Start failed: CT is locked (backup)")},
+        {"ended with warnings", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{false, "WARNINGS: 2"}), Tone::Warning,
+         QStringLiteral("Start succeeded with warnings (WARNINGS: 2); the node's task log has them.")},
+        {"still running when the wait ends", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{true, std::nullopt}), Tone::Warning,
+         QStringLiteral("Start: the node's task was still running after 1 s; the node's task list shows how it "
+                        "ends.")},
+        {"its status unreadable", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Failure<Status>(QStringLiteral("HTTP 500: no")), Tone::Danger,
+         QStringLiteral("Start failed: HTTP 500: no")},
+        {"accepted without a task", FakeProxmoxGuests::Success(QString()),
+         FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Success,
+         QStringLiteral("Start succeeded.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        FakeProxmoxGuests proxmox;
+        proxmox.Status = FakeProxmoxGuests::Success(Guest(false));
+        proxmox.ActionResult = c.Started;
+        proxmox.TaskStatus = c.Task;
+        GuestBed bed(proxmox);
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StartEnabled(); }));
+        bed.Page->start();
+        ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+        EXPECT_EQ(bed.Page->Actions()->StatusTone(), c.Expected);
+        EXPECT_EQ(bed.Page->Actions()->StatusText(), c.Text);
+    }
 }
 
 // The console by the guest's kind, titled with the name the node reported;

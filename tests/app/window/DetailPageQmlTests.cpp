@@ -54,7 +54,7 @@ TEST(DetailPageQmlTest, EveryKindShowsItsSections)
         {EndpointType::WindowsSsh,
          {"hostOverviewCard", "processesSection", "containersSection", "iisSitesSection", "mssqlDatabasesSection",
           "hyperVVmsSection", "consoleButton", "rdpButton", "restartHostButton", "shutdownHostButton",
-          "consoleHintLabel", "rdpHintLabel"}},
+          "consoleHintLabel"}},
         {EndpointType::WindowsRdp, {"rdpButton", "rdpHintLabel"}},
         {EndpointType::ProxmoxVe,
          {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel", "proxmoxOverviewCard",
