@@ -18,6 +18,7 @@
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/RecordingRoutes.h"
+#include "bench/QmlWarnings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     sinceStart.start();
     Tests::UseOffscreenPlatform();
     QGuiApplication application(argc, argv);
+    QmlWarnings::Install();
 
     QTemporaryDir dir;
     App::Shell::AppServices services(
@@ -198,5 +200,5 @@ Window {
     std::printf("peak resident memory: %.1f MB (target < 200)\n", TransferBench::PeakMemoryMiB());
     std::printf("start to first frame: %lld ms (target < 1000)\n", static_cast<long long>(firstFrame));
     std::printf("online %d of %d\n", dashboard->OnlineCount(), dashboard->TotalCount());
-    return 0;
+    return QmlWarnings::Verdict(0);
 }

@@ -11,11 +11,14 @@
 # Usage: bench/dashboard.sh [refreshes per size, 7]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_dashboard >/dev/null
+cmake --build --preset bench -j 4 --target bench_dashboard >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 for endpoints in 200 2000; do
     QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software build/bench/bench/bench_dashboard "$endpoints" "${1:-7}"
 done
+bench_load after

@@ -8,8 +8,10 @@
 # Usage: bench/detail-page.sh [polls, 7] [delay ms, 1000] [push-pop rounds, 100]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_detail_page >/dev/null
+cmake --build --preset bench -j 4 --target bench_detail_page >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software
@@ -27,3 +29,4 @@ if command -v heaptrack >/dev/null; then
             grep -E "^(peak heap memory consumption|total memory leaked|calls to allocation functions)" || true
     done
 fi
+bench_load after

@@ -4,6 +4,9 @@
 # Usage: bench/ping.sh [echoes]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_ping
-exec build/bench/bench/bench_ping "${1:-100}"
+build/bench/bench/bench_ping "${1:-100}"
+bench_load after

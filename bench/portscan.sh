@@ -6,6 +6,9 @@
 # Usage: bench/portscan.sh [pairs]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_portscan
-exec build/bench/bench/bench_portscan "${1:-9}"
+build/bench/bench/bench_portscan "${1:-9}"
+bench_load after

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -30,10 +31,16 @@ CircularGaugeView::CircularGaugeView(QQuickItem* parent)
 
 void CircularGaugeView::setPercentage(double percentage)
 {
-    // A reading that is not a number shows as 0, as the charts draw it: NaN
-    // would survive every clamp and print as "nan%".
-    if (std::isnan(percentage)) {
+    // A reading that is not a number draws an empty ring with the missing
+    // value's text: NaN would survive every clamp and print as "nan%", and
+    // "0%" would claim a reading the host never gave.
+    const bool missing = std::isnan(percentage);
+    if (missing) {
         percentage = 0;
+    }
+    if (missing != m_missing) {
+        m_missing = missing;
+        update();
     }
     if (percentage == m_percentage) {
         return;
@@ -103,7 +110,7 @@ void CircularGaugeView::paint(QPainter* painter)
     const QColor colour = m_useSeverityRamp ? SeverityColor(step) : m_gaugeColor;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     painter->drawImage(QRectF(0, 0, side, side), RingImage(side, ratio, percentage, colour));
-    DrawText(*painter, side, percentage);
+    DrawText(*painter, side, m_missing ? std::numeric_limits<double>::quiet_NaN() : percentage);
 }
 
 QImage CircularGaugeView::RingImage(float size, qreal devicePixelRatio, double percentage, const QColor& ringColour)
@@ -218,7 +225,10 @@ void CircularGaugeView::DrawRing(QPainter& painter, float size, double percentag
 
 QString CircularGaugeView::GaugeText(double percentage)
 {
-    return QLocale().toString(std::isnan(percentage) ? 0.0 : percentage, 'f', 0) + QLatin1Char('%');
+    if (std::isnan(percentage)) {
+        return QStringLiteral("\u2014");
+    }
+    return QLocale().toString(percentage, 'f', 0) + QLatin1Char('%');
 }
 
 void CircularGaugeView::DrawText(QPainter& painter, float size, double percentage)

@@ -1,4 +1,5 @@
 #include "app/localization/AppStrings.h"
+#include "app/platform/FileDialogTheme.h"
 #include "app/platform/WindowLifecycle.h"
 #include "app/shell/App.h"
 #include "app/shell/AppServices.h"
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
 {
     // The console pages' web views need this before the application object.
     QtWebEngineQuick::initialize();
+    // The desktop's own file dialogs where it offers them: the platform theme
+    // is read when the application object is made.
+    Platform::FileDialogTheme::Apply();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tollgard"));
     QGuiApplication::setApplicationName(QStringLiteral("Tollgard"));
@@ -70,6 +74,13 @@ int main(int argc, char* argv[])
 
     QObject::connect(&lifecycle, &Platform::WindowLifecycle::Stopped, &application, &Shell::App::OnStopped);
     QObject::connect(&lifecycle, &Platform::WindowLifecycle::Activated, &application, &Shell::App::OnActivated);
+    // Every change of what synchronisation carries pushes soon after.
+    const auto& changes = *services->Stores.Changes;
+    for (auto changed : {&Platform::StoreChanges::endpointsChanged, &Platform::StoreChanges::credentialsChanged,
+                         &Platform::StoreChanges::pinsChanged, &Platform::StoreChanges::wakeOnLanTargetsChanged,
+                         &Platform::StoreChanges::noIpAccountChanged}) {
+        QObject::connect(&changes, changed, &application, &Shell::App::OnDataChanged);
+    }
     application.Start();
     shell.GetNavigator()->SetWindowShown(true);
     lifecycle.Watch(window);

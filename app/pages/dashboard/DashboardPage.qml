@@ -31,6 +31,25 @@ Page {
             }
         }
 
+        // What a closed page still had to say, oldest first, until read.
+        RowLayout {
+            objectName: "noticeRow"
+            Layout.fillWidth: true
+            visible: page.viewModel.notices !== null && page.viewModel.notices.count > 0
+            spacing: Theme.spacingSmall
+            StatusLine {
+                objectName: "noticeLabel"
+                Layout.fillWidth: true
+                text: page.viewModel.notices ? page.viewModel.notices.text : ""
+                tone: page.viewModel.notices ? page.viewModel.notices.tone : 0
+            }
+            Button {
+                objectName: "dismissNoticeButton"
+                text: Strings.text("common.ok")
+                onClicked: page.viewModel.notices.dismiss()
+            }
+        }
+
         // Total, online, offline. The dots keep their light colours in both
         // appearances.
         RowLayout {
@@ -104,8 +123,21 @@ Page {
                 cellWidth: width / columns
                 cellHeight: Theme.cardHeight + gap
                 model: page.viewModel.rows
+                // One tab stop for all cards: the arrows move between them,
+                // Enter or Space opens the current one.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: page.viewModel.title
+                Keys.onReturnPressed: list.openCurrent()
+                Keys.onEnterPressed: list.openCurrent()
+                Keys.onSpacePressed: list.openCurrent()
+                function openCurrent() {
+                    if (list.currentIndex >= 0 && list.currentIndex < list.count)
+                        page.viewModel.openRow(list.currentIndex)
+                }
                 delegate: EndpointCard {
                     width: list.cellWidth - list.gap
+                    keyboardCurrent: GridView.isCurrentItem && list.activeFocus
                     onTapped: page.viewModel.openRow(index)
                 }
             }
@@ -134,6 +166,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
             onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
             onSearchRequested: page.viewModel.openSearch()

@@ -13,6 +13,9 @@ Rectangle {
 
     required property EndpointRowViewModel row
     required property int index
+    // The card is the grid's current one while the grid holds the keyboard
+    // focus: it shows the focus mark, and Enter or Space opens it.
+    property bool keyboardCurrent: false
     signal tapped()
 
     implicitHeight: Theme.cardHeight
@@ -20,9 +23,20 @@ Rectangle {
     color: Theme.cardBackground
     border.width: 1
     border.color: Theme.cardStroke
+    Accessible.role: Accessible.Button
+    Accessible.name: card.row.displayName
+    Accessible.description: card.row.isFallbackVisible ? card.row.fallbackText : card.row.latencyText
+    Accessible.onPressAction: card.tapped()
 
     TapHandler {
         onTapped: card.tapped()
+    }
+
+    // Drawn on the card's own edge: the grid clips what lies outside a cell.
+    FocusRing {
+        anchors.margins: 0
+        shown: card.keyboardCurrent
+        shapeRadius: card.radius
     }
 
     Rectangle {
