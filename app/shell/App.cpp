@@ -38,6 +38,14 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     }
     auto held = co_await lock->LockAsync(Core::Async::CancellationToken::None());
     const bool imported = co_await (services.CloudSync.*import)(Core::Async::CancellationToken::None());
+    // What a pull did is recorded like a push's outcome, so the status line
+    // tells a merge or a refused copy; a pull that found nothing new is not.
+    const auto outcome = services.CloudSync.LastReport().Outcome;
+    using Core::Export::CloudSyncOutcome;
+    if (imported || outcome == CloudSyncOutcome::WrongPassphrase || outcome == CloudSyncOutcome::Unreadable ||
+        outcome == CloudSyncOutcome::Failed) {
+        co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), imported);
+    }
     if (imported) {
         co_await services.Migration.MigrateAsync();
     }
@@ -48,14 +56,22 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
 App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
     : QObject(parent), m_services(services), m_navigator(navigator), m_backupPage(std::move(backupPage))
 {
+    m_pushTimer.setSingleShot(true);
+    m_pushTimer.setInterval(PushDelay);
+    connect(&m_pushTimer, &QTimer::timeout, this,
+            [this] { Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push"); });
 }
+
+void App::OnDataChanged() { m_pushTimer.start(); }
+
+void App::SetPushDelay(std::chrono::milliseconds delay) { m_pushTimer.setInterval(delay); }
 
 void App::Start() { Detach(RunStartupMigrationsAsync(), this, "start-up migration"); }
 
 void App::OnStopped()
 {
     m_lockPending = true;
-    Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push");
+    Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push");
 }
 
 void App::OnActivated()
@@ -111,7 +127,10 @@ QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken 
     auto lock = m_syncLock;
     auto held = co_await lock->LockAsync(token);
     const bool pushed = co_await services.CloudSync.PushAsync(token);
-    co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    // A push that found nothing new leaves the record of what last happened.
+    if (services.CloudSync.LastReport().Outcome != Core::Export::CloudSyncOutcome::UpToDate) {
+        co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    }
 }
 
 QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()

@@ -151,7 +151,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_cleanPathDone = false;
     Finish(std::move(session), serial, ConnectOutcome{true, std::nullopt, false});
 
-    m_startDestination = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_startDestination = Core::Ssh::SshUrlParser::FormatHostPort(host, port);
     m_startUsername = identity->Username;
     m_startPassword = identity->Password;
     if (m_options.PortOverride) {

@@ -261,7 +261,9 @@ void EndpointEditorViewModel::selectType(int index)
 void EndpointEditorViewModel::OnTypeChanged()
 {
     const EndpointType type = SelectedType();
-    const QList<AuthMethod> offered = MethodsOffered(type);
+    // A demonstration endpoint is never contacted: it signs in with nothing,
+    // whatever its kind.
+    const QList<AuthMethod> offered = IsDemoEndpoint() ? QList<AuthMethod>{AuthMethod::None} : MethodsOffered(type);
     SetMethodItems(m_method, m_methodValues, offered);
     if (!offered.contains(SelectedAuthMethod())) {
         selectAuthMethod(0);
@@ -1189,6 +1191,11 @@ std::optional<EndpointEditorViewModel::Blocker> EndpointEditorViewModel::SaveBlo
     if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
         return Blocker{Text("editor.save.nameAndAddressRequired"), NameField | UrlField};
     }
+    // Nothing signs in to a demonstration endpoint and nothing is pinned for
+    // it: its name, address and switches are all there is to save.
+    if (IsDemoEndpoint()) {
+        return std::nullopt;
+    }
     if (sshKey && m_sshUsername.trimmed().isEmpty()) {
         return Blocker{Text("editor.save.userRequired"), UsernameField};
     }
@@ -1255,7 +1262,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     m_errorFields = NoField;
     ClearStatus();
     const EndpointType type = SelectedType();
-    const bool hostSshInUse = IsProxmox(type) && HostSshInUse();
+    const bool hostSshInUse = IsProxmox(type) && HostSshInUse() && !IsDemoEndpoint();
     const EndpointAuth auth = BuildAuth();
     if (const auto reason = SaveBlocker(type, auth, hostSshInUse)) {
         ShowError(Framework::Failures::Invalid(reason->Text), reason->Fields);
@@ -1292,16 +1299,18 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     }
     // Only the pins of the saved kind: the certificate and the host-key store
     // each hold one pin per id, which a leftover of another kind would replace.
+    // A demonstration endpoint is never contacted and pins nothing.
+    const bool pins = !IsDemoEndpoint();
     std::optional<QString> sshPin;
-    if (SshPinNeeded(type)) {
+    if (pins && SshPinNeeded(type)) {
         sshPin = m_trustedSsh->Fingerprint;
     }
     std::optional<QString> certPin;
-    if (IsProxmox(type)) {
+    if (pins && IsProxmox(type)) {
         certPin = m_trustedCert->Fingerprint;
     }
     std::optional<QString> rdpPin;
-    if (type == EndpointType::WindowsRdp) {
+    if (pins && type == EndpointType::WindowsRdp) {
         rdpPin = m_trustedRdp->Fingerprint;
     }
     std::optional<QString> hostSshPin;

@@ -128,6 +128,7 @@ public:
     // when the page opened.
     QUuid EndpointId() const { return m_endpointId; }
     bool IsEditing() const { return m_existing.has_value(); }
+    bool IsDemoEndpoint() const { return m_existing && m_existing->IsDemo; }
     EndpointType SelectedType() const;
     AuthMethod SelectedAuthMethod() const;
     AuthMethod SelectedHostSshAuthMethod() const;

@@ -68,6 +68,9 @@ EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t v
                                    {services.Credentials, services.HostKeys, services.HostKeyProbe, services.Dialogs,
                                     services.Routes, &services.Docker, services.OpenCredentialEditor},
                                    DockerGuestTarget(services.GuestDockerConfigs, m_host, m_vmId), this);
+    if (m_host.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 void EsxiVmViewModel::OnAppearing()
@@ -121,8 +124,9 @@ QCoro::Task<> EsxiVmViewModel::PollObjectAsync(Framework::Guard guard)
         host = stats.Data;
     }
     ShowVm(*vm, host);
-    // The guest's containers follow every poll that finds the machine.
-    co_await m_guestSsh->PollContainersAsync();
+    // The guest's containers follow every poll that finds the machine,
+    // beside it: a guest whose docker hangs never holds the machine's status.
+    m_guestSsh->StartContainerPoll();
 }
 
 void EsxiVmViewModel::ShowVm(const EsxiGuestSummary& vm, const std::optional<EsxiHostStats>& host)
@@ -213,7 +217,7 @@ QCoro::Task<> EsxiVmViewModel::ActAsync(EsxiGuestAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == EsxiGuestAction::Stop || action == EsxiGuestAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == EsxiGuestAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
     request.Run = [this, action](Core::Async::CancellationToken token) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Tollgard::App::Pages::Files {
 
 using Core::Async::CancellationTokenSource;
@@ -158,6 +160,10 @@ void FileTransferViewModel::setOperation(int operation)
     if (operation != m_operation) {
         m_operation = operation;
         Q_EMIT operationChanged();
+        // What the line said belongs to the other operation.
+        if (!m_transferring) {
+            ClearStatus();
+        }
     }
 }
 
@@ -186,6 +192,10 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         m_selectedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
     }
     Q_EMIT pickedFileChanged();
+    // A line about the file that was (or was not) picked before is past.
+    if (!m_transferring) {
+        ClearStatus();
+    }
 }
 
 void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
@@ -197,6 +207,8 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
+void FileTransferViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
+
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
     change();
@@ -205,8 +217,16 @@ void FileTransferViewModel::SetBrowser(std::function<void()> change)
 
 QCoro::Task<> FileTransferViewModel::BrowseAsync()
 {
-    // Browse starts again at the top, wherever the browser was.
-    co_await ListAsync(RemotePaths::Root());
+    // Browse starts again wherever the browser was: at the folder of a
+    // typed absolute path ("/var/log/" itself, "/var/log/syslog"'s folder),
+    // otherwise where the protocol starts.
+    const QString typed = m_remotePath.trimmed();
+    QString start = StartPath();
+    if (typed.startsWith(QLatin1Char('/'))) {
+        start = typed.endsWith(QLatin1Char('/')) ? RemotePaths::Parent(typed + QLatin1Char('x'))
+                                                 : RemotePaths::Parent(typed);
+    }
+    co_await ListAsync(start);
 }
 
 QCoro::Task<> FileTransferViewModel::GoUpAsync()
@@ -252,7 +272,8 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         m_emptyFolderVisible = false;
         m_browsedPath = path;
         m_currentPath = path;
-        m_upEnabled = !RemotePaths::IsRoot(path);
+        // The home folder's place is known once the server names it.
+        m_upEnabled = !path.isEmpty() && !RemotePaths::IsRoot(path);
     });
     m_entries.Clear();
     m_listedTarget.reset();
@@ -287,10 +308,22 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         co_return;
     }
     m_listedTarget = made.Target;
+    // One order for every protocol: folders first, then by name.
+    std::stable_sort(listing.Entries.begin(), listing.Entries.end(), [](const RemoteEntry& a, const RemoteEntry& b) {
+        if (a.IsDirectory != b.IsDirectory) {
+            return a.IsDirectory;
+        }
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
     m_entries.Replace(listing.Entries);
     SetBrowser([&] {
         m_browsing = false;
         m_emptyFolderVisible = listing.Entries.isEmpty();
+        if (!listing.Path.isEmpty()) {
+            m_browsedPath = listing.Path;
+            m_currentPath = listing.Path;
+            m_upEnabled = !RemotePaths::IsRoot(listing.Path);
+        }
     });
 }
 
@@ -441,6 +474,19 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     SetTransferring(false);
 }
 
+QString FileTransferViewModel::RemainsText(const QString& remotePath, const Core::UploadReport& report)
+{
+    switch (report.Remains) {
+    case Core::UploadRemains::TemporaryLeft:
+        return Text("files.remoteLeftover", {remotePath, report.Leftover});
+    case Core::UploadRemains::TargetIncomplete:
+        return Text("files.remoteIncomplete", {remotePath});
+    case Core::UploadRemains::Unchanged:
+        break;
+    }
+    return Text("files.remoteUnchanged", {remotePath});
+}
+
 QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Guard guard,
                                                  std::shared_ptr<CancellationTokenSource> cancel)
 {
@@ -451,19 +497,54 @@ QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> t
         ShowFailure(Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
         co_return;
     }
-    ShowStatus(Text("files.uploading"), Tone::Neutral);
-    auto result = co_await target->UploadFromAsync(source, remotePath, ProgressSink(), cancel->Token());
-    if (!guard) {
-        co_return;
-    }
-    if (cancel->IsCancellationRequested()) {
-        ShowStatus(Text("files.cancelled"), Tone::Neutral);
-    } else if (result.Success) {
-        ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
-    } else {
-        auto failure = result.Failure;
-        failure.Action = Text("files.uploadAction");
-        ShowFailure(failure);
+    Core::UploadPlan plan;
+    while (true) {
+        ShowStatus(Text("files.uploading"), Tone::Neutral);
+        SetProgress(0);
+        source.seek(0);
+        auto result = co_await target->UploadFromAsync(source, remotePath, plan, ProgressSink(), cancel->Token());
+        if (!guard) {
+            co_return;
+        }
+        // A complete upload is a success, however late a cancel came.
+        if (result.Success) {
+            ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+            co_return;
+        }
+        const Core::UploadRefusal refusal = result.Upload.Refusal;
+        if (cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return;
+        }
+        bool again = false;
+        if (refusal == Core::UploadRefusal::Exists) {
+            again = co_await m_dialogs.ConfirmAsync(Text("files.replaceTitle"),
+                                                    Text("files.replaceQuestion", {remotePath, name}),
+                                                    Text("files.replace"), Text("common.cancel"), true, guard.Token());
+            plan.ReplaceExisting = true;
+        } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
+            const QString why = Describe(result.Failure).Text;
+            const char* question =
+                refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
+            again =
+                co_await m_dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
+                                                Text("files.writeInPlace"), Text("common.cancel"), true, guard.Token());
+            // A file that is there is still asked about before it is written into.
+            plan.InPlace = true;
+        } else {
+            auto failure = result.Failure;
+            failure.Action = Text("files.uploadAction");
+            const auto view = Describe(failure);
+            ShowStatus(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload), view.Tone);
+            co_return;
+        }
+        if (!guard) {
+            co_return;
+        }
+        if (!again || cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return;
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 #include "app/framework/PageViewModel.h"
 #include "app/framework/TrustPrompt.h"
 #include "app/pages/files/RemoteEntryListModel.h"
+#include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
+#include "core/common/RemoteUpload.h"
 #include "core/credentials/Credentials.h"
 #include "core/credentials/ICredentialStore.h"
 
@@ -26,11 +28,16 @@ struct RemoteListing {
     bool Success = false;
     Framework::Failure Failure;
     QList<RemoteEntry> Entries;
+    // The folder listed, where the server named it (an SFTP login's home
+    // folder); empty: the path asked for.
+    QString Path;
 };
 
 struct RemoteTransfer {
     bool Success = false;
     Framework::Failure Failure;
+    // For an upload: why it did not start or finish, what it left.
+    Core::UploadReport Upload;
 };
 
 // One operation's server: the connection form as it stood when the operation
@@ -50,8 +57,9 @@ public:
     virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
-    // Sends the local file (open, at its start) to the remote path.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath,
+    // Sends the local file (open, at its start) to the remote path as the
+    // plan says. A cancel comes back as a failed result that says what is left.
+    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
 };
@@ -74,7 +82,10 @@ struct FileTransferServices {
 // Overlapping listings: a newer one cancels the older one, so the rows and
 // the path above them always belong to the same folder. Downloads go to a
 // temporary file in the chosen folder and take their name only when complete;
-// the name is the remote name's last part, never a path.
+// the name is the remote name's last part, never a path. Uploads go the same
+// way on the server (the services write beside the target and rename), ask
+// before they replace a file, and ask again before writing straight into the
+// target where the server refuses the temporary file or the rename.
 class FileTransferViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -161,6 +172,8 @@ public:
     // A local file (a file: URL from the file dialog, or a path) to upload.
     Q_INVOKABLE void pickFile(const QUrl& file);
     Q_INVOKABLE void chooseDownloadFolder(const QUrl& folder);
+    // The file or folder dialog could not be shown.
+    Q_INVOKABLE void fileDialogFailed();
     Q_INVOKABLE void start() { Run(StartAsync()); }
     Q_INVOKABLE void cancelTransfer();
 
@@ -203,6 +216,9 @@ protected:
         QString Problem;
     };
     virtual TargetOrProblem MakeTarget() = 0;
+    // Where Browse starts when no folder was typed: the top of the tree, or
+    // an empty path for the login's home folder where the protocol has one.
+    virtual QString StartPath() const { return RemotePaths::Root(); }
     // Settles which fingerprint the operation pins before it connects: asks
     // the user once per server while the page is open. A failure stops the
     // operation; its text goes where the operation reports. Pages without a
@@ -231,6 +247,8 @@ private:
     TransferProgressSink ProgressSink();
     QCoro::Task<> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
                               std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    // What an upload that did not complete left on the server, as a sentence.
+    static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
     QCoro::Task<> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
                                 std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
 

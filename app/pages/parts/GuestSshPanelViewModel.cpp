@@ -390,6 +390,23 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     co_await PollContainersAsync();
 }
 
+bool GuestSshPanelViewModel::CheckAddress()
+{
+    if (IsBlank(m_host)) {
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+        return false;
+    }
+    // A mistyped port belongs beside the field that holds it, where no poll
+    // of the page overwrites it.
+    try {
+        SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
+    } catch (const Core::FormatError& error) {
+        SetTestFailure(Framework::Failures::Invalid(error.Message()));
+        return false;
+    }
+    return true;
+}
+
 std::optional<GuestSshPanelViewModel::TestedTarget> GuestSshPanelViewModel::FormTarget() const
 {
     const auto hostPort = SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
@@ -413,8 +430,7 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     if (m_testing) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+    if (!CheckAddress()) {
         co_return;
     }
     std::optional<SshKeyCredential> key;
@@ -523,8 +539,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     if (Busy() || m_demoEndpoint) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+    if (!CheckAddress()) {
         co_return;
     }
     const AuthMethod method = SelectedMethod();
@@ -569,23 +584,20 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_page.IsClosed()) {
+    const bool pinChanged = !failure && previousPin && *previousPin != fingerprint;
+    if (!guard || m_page.IsClosed()) {
+        // Hidden or closed before the connection was written: the stored
+        // connection keeps the key it accepted, and a hidden page's form
+        // keeps its tested state for a later Save.
+        if (pinChanged) {
+            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
+        }
         co_return;
     }
     if (failure) {
         auto shown = Framework::Failures::FromException(failure);
         shown.Action = Text("guestSsh.saveAction");
         SetTestFailure(shown);
-        co_return;
-    }
-    const bool pinChanged = previousPin && *previousPin != fingerprint;
-    if (!guard) {
-        // Hidden before the connection was written: the stored connection
-        // keeps the key it accepted, and the form keeps its tested state for
-        // a later Save.
-        if (pinChanged) {
-            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
-        }
         co_return;
     }
     try {
@@ -685,14 +697,45 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         co_return;
     }
     auto guard = m_polls.Next();
-    auto result = co_await m_services.Docker->GetContainersAsync(*endpoint, guard.Token());
+    ++m_containerPollsRunning;
+    struct Count {
+        Framework::Guard Page;
+        int& Running;
+        ~Count()
+        {
+            if (Page) {
+                --Running;
+            }
+        }
+    } count{m_lifetime.Token(), m_containerPollsRunning};
+    auto deadline = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    deadline.CancelAfter(m_containerListBudget);
+    std::optional<Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>> result;
+    try {
+        result = co_await m_services.Docker->GetContainersAsync(*endpoint, deadline.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        if (!guard) {
+            co_return;
+        }
+    }
     if (!guard || !m_page.IsShown()) {
         co_return;
     }
+    if (!result) {
+        // The budget ran out, not the page's patience: the list goes, as
+        // after any other failure.
+        m_containerIds.clear();
+        m_containerNames.clear();
+        m_containers->Replace({});
+        const auto view =
+            Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text("guestSsh.containersAction"), {}});
+        SetContainersStatus(view.Text, view.Tone);
+        co_return;
+    }
     QList<HostRows::ContainerCardViewModel> cards;
-    const bool listed = result.State == Core::Monitoring::ConnectivityState::Reachable;
+    const bool listed = result->State == Core::Monitoring::ConnectivityState::Reachable;
     if (listed) {
-        for (const auto& summary : result.Data) {
+        for (const auto& summary : result->Data) {
             cards.append(HostRows::ContainerCardViewModel::From(summary));
         }
     }
@@ -705,13 +748,21 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
         const auto view =
-            Framework::Failures::Describe(Framework::Failures::FromPoll(result, Text("guestSsh.containersAction")));
+            Framework::Failures::Describe(Framework::Failures::FromPoll(*result, Text("guestSsh.containersAction")));
         SetContainersStatus(view.Text, view.Tone);
     } else if (cards.isEmpty()) {
         SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
     } else {
         SetContainersStatus({}, Tone::None);
     }
+}
+
+void GuestSshPanelViewModel::StartContainerPoll()
+{
+    if (m_containerPollsRunning > 0) {
+        return;
+    }
+    m_page.Run(PollContainersAsync());
 }
 
 void GuestSshPanelViewModel::openContainer(int index)

@@ -3,6 +3,7 @@
 #include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages {
 
@@ -11,6 +12,11 @@ using Core::Endpoints::EndpointAuth;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Localization::Text;
+
+namespace {
+// What the host field reads as its port when none was typed there.
+constexpr int NoPortTyped = 0;
+} // namespace
 
 QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hostKeys,
                                      Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
@@ -91,11 +97,18 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (m_connecting) {
         co_return;
     }
-    const QString host = ToolTexts::Host(m_host);
-    if (host.isEmpty()) {
+    // The host field holds no port: "[::1]" and "::1" are one host, and a
+    // port typed after a name belongs in the port field.
+    const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
+    if (typed.Problem == ToolTexts::HostProblem::Missing) {
         ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         co_return;
     }
+    if (typed.Problem != ToolTexts::HostProblem::None || typed.Target.Port != NoPortTyped) {
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
+        co_return;
+    }
+    const QString host = typed.Target.Host;
     // An empty port is SSH's own; anything else typed must be a port.
     const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
     if (!port) {
@@ -160,7 +173,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         co_return;
     }
     const EndpointConfig endpoint =
-        EndpointConfig::Create(EndpointType::Ssh, host, host + QLatin1Char(':') + QString::number(*port), auth);
+        EndpointConfig::Create(EndpointType::Ssh, host, Core::Ssh::SshUrlParser::FormatHostPort(host, *port), auth);
     ClearStatus();
     m_routes.OpenOneOffSshConsole(endpoint, fingerprint);
 }

@@ -55,28 +55,45 @@ public:
     Gate ListHeld;
     Gate TransferHeld;
     std::optional<Core::Ftp::SftpUploadResult> UploadAnswer;
+    // Runs when an upload has passed its gate, before it answers.
+    std::function<void()> BeforeUploadAnswer;
+    QList<Core::UploadPlan> Plans;
     qint64 BytesSent = 0;
+
+    // The login's home folder, which an empty path lists.
+    QString Home = QStringLiteral("/");
 
     QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
                                                               Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        if (path.isEmpty()) {
+            path = Home;
+        }
         Listed.append(path);
         co_await ListHeld.PassAsync(token);
         if (!Folders.contains(path)) {
             co_return Core::Ftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }
-        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path)};
+        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
     }
 
     QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,
-                                                         QString remotePath, Core::Ftp::SftpProgress progress,
+                                                         QString remotePath, Core::UploadPlan plan,
+                                                         Core::Ftp::SftpProgress progress,
                                                          Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        Plans.append(plan);
         co_await TransferHeld.PassAsync(token);
+        if (BeforeUploadAnswer) {
+            BeforeUploadAnswer();
+        }
         if (UploadAnswer) {
             co_return *UploadAnswer;
+        }
+        if (!plan.ReplaceExisting && Files.contains(remotePath)) {
+            co_return Core::Ftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
         }
         Files.insert(remotePath, content.readAll());
         if (progress) {

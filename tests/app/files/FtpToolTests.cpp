@@ -64,7 +64,7 @@ public:
     }
     QCoro::Task<Core::Ftp::FtpTransferResult> UploadFromAsync(QString, int, Core::Ftp::FtpSecurityMode,
                                                               std::optional<QString>, QString, QString, QString,
-                                                              QIODevice&, Core::Ftp::TransferProgress,
+                                                              Core::UploadPlan, QIODevice&, Core::Ftp::TransferProgress,
                                                               Core::Async::CancellationToken) override
     {
         co_return Core::Ftp::FtpTransferResult{};

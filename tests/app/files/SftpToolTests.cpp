@@ -7,6 +7,7 @@
 #include "tests/app/files/FilesFakes.h"
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 
 #include <QDir>
@@ -181,6 +182,47 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     EXPECT_FALSE(page.IsBrowsing());
 }
 
+// Browse starts in the login's home folder, or at the folder of a typed
+// absolute path; folders come first whatever the server's order; a line
+// from an earlier step goes when the operation or the file changes.
+TEST_F(SftpToolTest, BrowseStartsAtHomeOrTheTypedFolderAndStaleLinesGo)
+{
+    sftp.Home = QStringLiteral("/home/ops");
+    sftp.Folders.insert(QStringLiteral("/home/ops"), {{QStringLiteral("b.txt"), false, 1},
+                                                      {QStringLiteral("src"), true, 0},
+                                                      {QStringLiteral("A.txt"), false, 1},
+                                                      {QStringLiteral("bin"), true, 0}});
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/home/ops"));
+    EXPECT_TRUE(page.UpEnabled());
+    EXPECT_EQ(RowNames(*page.Entries()), (QStringList{"bin", "src", "A.txt", "b.txt"}));
+    WaitFor(page.GoUpAsync());
+    EXPECT_EQ(sftp.Listed.last(), QStringLiteral("/home"));
+
+    const std::pair<const char*, const char*> typed[] = {
+        {"/etc/hosts", "/etc"}, {" /etc/ ", "/etc"}, {"/notes.txt", "/"}, {"notes.txt", "/home/ops"}};
+    for (const auto& [path, folder] : typed) {
+        page.setRemotePath(QString::fromUtf8(path));
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.CurrentPath(), QString::fromUtf8(folder)) << path;
+    }
+
+    // "Choose the file first" goes once a file is chosen; a download's
+    // outcome goes when the page switches to upload.
+    page.setRemotePath(QStringLiteral("/up/x.bin"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusText(), Str("files.pickFirst"));
+    page.pickFile(bed.LocalFile(QStringLiteral("x.bin"), "x"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusTone(), Tone::Success);
+    page.setOperation(0);
+    EXPECT_TRUE(page.StatusText().isEmpty());
+}
+
 // A slow listing of /a overtaken by a fast one of the top: the top's rows
 // under the top's path, and /a's answer never lands.
 TEST_F(SftpToolTest, OverlappingListingsShowTheNewestFolder)
@@ -256,7 +298,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence",
                   {Str("files.uploadAction"),
-                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}));
+                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}) +
+                  QLatin1Char(' ') + Str("files.remoteUnchanged", {QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.IsTransferring());
 
@@ -280,6 +323,93 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence", {Str("files.downloadAction"), QStringLiteral("No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
+}
+
+// An upload over an existing file asks first; a server that refuses the
+// temporary file or its rename is asked about once more before the upload
+// writes straight into the file; each outcome says what is on the server.
+TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    page.pickFile(bed.LocalFile(QStringLiteral("new.txt"), "new"));
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+
+    QStringList asked;
+    RunAnswering(bed, page.StartAsync(), false, &asked);
+    EXPECT_EQ(asked,
+              QStringList({Str("files.replaceQuestion", {QStringLiteral("/notes.txt"), QStringLiteral("new.txt")})}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Nothing was uploaded. /notes.txt on the server is unchanged."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("hello notes\n"));
+
+    RunAnswering(bed, page.StartAsync(), true);
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /notes.txt."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("new"));
+
+    struct Row {
+        const char* name;
+        Core::Ftp::SftpUploadResult answer;
+        bool cancel;
+        QString status;
+    };
+    const QString gone = QStringLiteral("/.a.bin.1f2e3d4c.part");
+    const Row rows[] = {
+        {"failure",
+         {false, false, QStringLiteral("Connection lost."), {}},
+         false,
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged.")},
+        {"failure leaving the temporary file",
+         {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
+         false,
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged, but the partial copy "
+                        "/.a.bin.1f2e3d4c.part could not be removed.")},
+        {"cancel",
+         {false, false, QStringLiteral("Cancelled."), {}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is unchanged.")},
+        {"cancel in place",
+         {false, false, QStringLiteral("Cancelled."), {{}, Core::UploadRemains::TargetIncomplete, {}}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is now incomplete.")},
+        {"cancel after the upload completed",
+         {true, false, std::nullopt, {}},
+         true,
+         QStringLiteral("Uploaded new.txt to /a.bin.")},
+    };
+    page.setRemotePath(QStringLiteral("/a.bin"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sftp.UploadAnswer = row.answer;
+        sftp.BeforeUploadAnswer = [&] {
+            if (row.cancel) {
+                page.cancelTransfer();
+            }
+        };
+        WaitFor(page.StartAsync());
+        EXPECT_EQ(page.StatusText().toStdString(), row.status.toStdString());
+        EXPECT_EQ(page.StatusTone(), row.answer.Success ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
+    }
+    sftp.BeforeUploadAnswer = {};
+
+    // Refused temporary file: asked, then written in place.
+    sftp.UploadAnswer.reset();
+    sftp.Plans.clear();
+    sftp.BeforeUploadAnswer = [&] {
+        if (!sftp.Plans.last().InPlace) {
+            sftp.UploadAnswer = Core::Ftp::SftpUploadResult{
+                false, false, QStringLiteral("Permission denied."), {Core::UploadRefusal::TemporaryRefused}};
+        } else {
+            sftp.UploadAnswer.reset();
+        }
+    };
+    asked.clear();
+    RunAnswering(bed, page.StartAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(
+        QStringLiteral("The server refused a temporary file beside /a.bin: Permission denied.")));
+    EXPECT_EQ(sftp.Plans, (QList<Core::UploadPlan>{{false, false}, {false, true}}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /a.bin."));
+    sftp.BeforeUploadAnswer = {};
 }
 
 // Cancel stops a download and keeps nothing of it; progress only grows.
@@ -428,9 +558,12 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     page.setIdentityIndex(0);
 
     QStringList asked;
+    // From the top of the tree, typed; Browse would start in the home folder.
+    page.setRemotePath(QStringLiteral("/"));
     RunAnswering(bed, page.BrowseAsync(), true, &asked);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(sshd->HostKeyFingerprint()));
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/"));
     ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
     for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const int row = RowOf(*page.Entries(), part);

@@ -66,7 +66,7 @@ class FakeEsxi final : public Core::Esxi::IEsxiSshService {
 public:
     EndpointPollResult<QList<EsxiGuestSummary>> Guests = Ok(QList<EsxiGuestSummary>{Vm()});
     EndpointPollResult<EsxiHostStats> Stats = Ok(Host());
-    EndpointPollResult<EsxiVmHardwareSummary> Hardware = Ok(Core::Esxi::EsxiDemoData::VmHardware());
+    EndpointPollResult<EsxiVmHardwareSummary> Hardware = Ok(Core::Esxi::EsxiDemoData::VmHardware(14));
     EndpointPollResult<QString> ActionResult = Ok(QString());
     Gate Polls;
     Gate Loads;
@@ -473,8 +473,8 @@ TEST(EsxiVmPageTest, PowerActionsAskReportAndPollAgain)
         void (EsxiVmViewModel::*Click)();
         int Action;
         QString Title;
-    } asked[] = {{"stop", &EsxiVmViewModel::stop, 2, QStringLiteral("Stop?")},
-                 {"reboot", &EsxiVmViewModel::reboot, 3, QStringLiteral("Reboot?")}};
+    } asked[] = {{"stop", &EsxiVmViewModel::stop, 2, QStringLiteral("Stop %1?").arg(page.Title())},
+                 {"reboot", &EsxiVmViewModel::reboot, 3, QStringLiteral("Reboot %1?").arg(page.Title())}};
     for (const auto& c : asked) {
         SCOPED_TRACE(c.Name);
         bed.Esxi.Calls.clear();

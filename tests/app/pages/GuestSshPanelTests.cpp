@@ -68,7 +68,7 @@ public:
     QCoro::Task<std::optional<GuestDockerConfig>> GetAsync(QUuid host, std::int32_t vmId) override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         std::optional<GuestDockerConfig> found;
         for (const auto& record : Records) {
             if (record.HostEndpointId == host && record.VmId == vmId) {
@@ -85,7 +85,7 @@ public:
     }
     QCoro::Task<> SaveAsync(GuestDockerConfig record) override
     {
-        co_await Writes.PassAsync();
+        co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         if (FailWrites) {
             throw Core::InvalidOperationError(QStringLiteral("the store refused"));
         }
@@ -102,7 +102,7 @@ public:
     }
     QCoro::Task<> DeleteAsync(QUuid host, std::int32_t vmId) override
     {
-        co_await Deletes.PassAsync();
+        co_await Deletes.PassAsync(Core::Async::CancellationToken::None());
         Records.removeIf([&](const GuestDockerConfig& r) { return r.HostEndpointId == host && r.VmId == vmId; });
     }
 };
@@ -151,7 +151,7 @@ public:
 
     QCoro::Task<std::optional<QString>> GetFingerprintAsync(QUuid id) override
     {
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         std::optional<QString> pin;
         if (Pins.contains(id)) {
             pin = Pins.value(id);
@@ -160,7 +160,7 @@ public:
     }
     QCoro::Task<> SaveFingerprintAsync(QUuid id, QString fingerprint) override
     {
-        co_await Writes.PassAsync();
+        co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         ++WriteCount;
         if (FailWrites) {
             throw Core::InvalidOperationError(QStringLiteral("the keychain is locked"));
@@ -182,14 +182,14 @@ public:
     QCoro::Task<QList<IdentityCredential>> GetIdentitiesAsync() override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         auto copy = Identities;
         co_return copy;
     }
     QCoro::Task<QList<SshKeyCredential>> GetSshKeysAsync() override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         auto copy = Keys;
         co_return copy;
     }
@@ -540,13 +540,17 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
         QString User;
         int Method;
         bool NoCredentials;
-        const char* Key;
+        QString Expected;
     };
+    // A mistyped address is told in the panel's own line, which no poll of
+    // the page overwrites, rather than thrown to the page's status line.
     const Case cases[] = {
-        {"  ", "admin", 0, false, "guestSsh.addressRequired"},
-        {"10.0.0.5", " ", 0, true, "guestSsh.userRequired"},
-        {"10.0.0.5", "admin", 0, true, "guestSsh.sshKeyNotFound"},
-        {"10.0.0.5", "", 1, true, "guestSsh.identityNotFound"},
+        {"  ", "admin", 0, false, Str("guestSsh.addressRequired")},
+        {"10.0.0.5:70000", "admin", 0, false, "The port in \"10.0.0.5:70000\" is not between 1 and 65535."},
+        {"[fd00::5", "admin", 0, false, "The address \"[fd00::5\" has no closing bracket."},
+        {"10.0.0.5", " ", 0, true, Str("guestSsh.userRequired")},
+        {"10.0.0.5", "admin", 0, true, Str("guestSsh.sshKeyNotFound")},
+        {"10.0.0.5", "", 1, true, Str("guestSsh.identityNotFound")},
     };
     for (const auto& c : cases) {
         Credentials.Keys.clear();
@@ -563,8 +567,14 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
         raw->Panel->SetUsername(c.User);
         raw->Panel->SetMethodIndex(c.Method);
         Core::Async::WaitFor(raw->Panel->TestAsync());
-        EXPECT_EQ(raw->Panel->TestStatusText(), Str(c.Key)) << c.Key;
+        EXPECT_EQ(raw->Panel->TestStatusText(), c.Expected) << c.Host.toStdString();
         EXPECT_EQ(raw->Panel->TestStatusTone(), Tone::Danger);
+        EXPECT_TRUE(raw->StatusText().isEmpty()) << c.Host.toStdString();
+        if (!c.NoCredentials) {
+            // Save reads the address the same way.
+            Core::Async::WaitFor(raw->Panel->SaveAsync());
+            EXPECT_EQ(raw->Panel->TestStatusText(), c.Expected) << c.Host.toStdString();
+        }
         EXPECT_FALSE(raw->Panel->Testing());
         Navigator->Remove(raw);
     }
@@ -817,27 +827,36 @@ TEST_F(GuestSshPanelTest, HidingThePageDropsWhatRunsAndEnablesTheButtons)
     EXPECT_EQ(Store.Records.size(), 1);
 }
 
-// A save of a stored connection whose new key was confirmed, hidden after
-// the new pin was written: the connection stays as it was, and so does the
-// key it accepts.
-TEST_F(GuestSshPanelTest, SaveHiddenAfterANewPinPutsTheEarlierPinBack)
+// A save of a stored connection whose new key was confirmed, hidden or
+// closed after the new pin was written: the connection stays as it was, and
+// so does the key it accepts.
+TEST_F(GuestSshPanelTest, SaveLeftAfterANewPinPutsTheEarlierPinBack)
 {
-    const auto config = Stored(QStringLiteral("KEY-OLD"));
-    auto& panel = Open();
-    panel.editSettings();
-    auto confirmed = panel.TestAsync();
-    AnswerDialog(true);
-    Core::Async::WaitFor(std::move(confirmed));
+    for (const bool close : {false, true}) {
+        Store.Records.clear();
+        HostKeys.Pins.clear();
+        Navigator->SetWindowShown(true);
+        const auto config = Stored(QStringLiteral("KEY-OLD"));
+        auto& panel = Open();
+        panel.editSettings();
+        auto confirmed = panel.TestAsync();
+        AnswerDialog(true);
+        Core::Async::WaitFor(std::move(confirmed));
 
-    HostKeys.Writes.Closed = true;
-    panel.save();
-    ASSERT_TRUE(Eventually([&] { return HostKeys.Writes.Waiting() == 1; }));
-    Navigator->SetWindowShown(false);
-    HostKeys.Writes.Open();
-    Settle();
-    EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
-    ASSERT_EQ(Store.Records.size(), 1);
-    EXPECT_EQ(Store.Records[0].IpAddress, config.IpAddress);
+        HostKeys.Writes.Closed = true;
+        panel.save();
+        ASSERT_TRUE(Eventually([&] { return HostKeys.Writes.Waiting() == 1; }));
+        if (close) {
+            EXPECT_TRUE(Tests::ClosePageMidway(*Navigator, Page, [&] { HostKeys.Writes.Open(); }));
+        } else {
+            Navigator->SetWindowShown(false);
+            HostKeys.Writes.Open();
+        }
+        Settle();
+        EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD") << (close ? "closed" : "hidden");
+        ASSERT_EQ(Store.Records.size(), 1);
+        EXPECT_EQ(Store.Records[0].IpAddress, config.IpAddress);
+    }
 }
 
 TEST_F(GuestSshPanelTest, LoadHiddenMidwayStartsAgainWhenShown)

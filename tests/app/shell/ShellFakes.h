@@ -27,7 +27,7 @@ class Gate {
 public:
     bool Closed = false;
 
-    QCoro::Task<> PassAsync(Core::Async::CancellationToken token = {})
+    QCoro::Task<> PassAsync(Core::Async::CancellationToken token)
     {
         if (!Closed) {
             co_return;
@@ -65,13 +65,14 @@ private:
     std::deque<std::shared_ptr<Core::Async::EventLatch>> m_waiting;
 };
 
-// Runs the event loop until the condition holds (or five seconds pass).
+// Runs the event loop until the condition holds (or thirty seconds pass: a
+// backup key derivation under the sanitizers on a loaded machine takes seconds).
 inline bool Eventually(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) {
+        if (timer.elapsed() > 30000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -190,6 +191,13 @@ public:
     Gate PullGate;
 
     bool IsSupported() const override { return true; }
+    QString Folder() const override { return FolderPath; }
+    void SetFolder(const QString& folder) override { FolderPath = folder; }
+    QCoro::Task<bool> JoinAsync(Core::Export::CloudJoin how) override
+    {
+        m_journal.append(QStringLiteral("join %1").arg(static_cast<int>(how)));
+        co_return PushSucceeds;
+    }
     QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
     {
         m_journal.append(QStringLiteral("push"));
@@ -205,7 +213,7 @@ public:
     QCoro::Task<bool> TryPullIfNewerAsync(Core::Async::CancellationToken) override
     {
         m_journal.append(QStringLiteral("pull"));
-        co_await PullGate.PassAsync();
+        co_await PullGate.PassAsync(Core::Async::CancellationToken::None());
         m_journal.append(QStringLiteral("pull done"));
         co_return PullImports;
     }
@@ -231,6 +239,7 @@ public:
 
     bool UnappliedCopy = false;
     bool ClearFails = false;
+    QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
     Core::Export::CloudSyncReport Report;
 
@@ -250,7 +259,7 @@ public:
 
     QCoro::Task<bool> IsAvailableAsync() override
     {
-        co_await Availability.PassAsync();
+        co_await Availability.PassAsync(Core::Async::CancellationToken::None());
         if (AvailabilityFails) {
             throw std::runtime_error("no authentication module");
         }
@@ -259,7 +268,7 @@ public:
     QCoro::Task<bool> AuthenticateAsync(QString, QString password, Core::Async::CancellationToken) override
     {
         ++Prompts;
-        co_await Prompt.PassAsync();
+        co_await Prompt.PassAsync(Core::Async::CancellationToken::None());
         co_return !password.isEmpty() && password == AcceptedPassword;
     }
 };
@@ -302,7 +311,7 @@ public:
         // What was stored when the read began, as a real store answers.
         auto snapshot = Endpoints;
         const bool fails = Fails;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         if (fails) {
             throw std::runtime_error("secure store locked");
         }

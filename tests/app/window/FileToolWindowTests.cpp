@@ -58,10 +58,18 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     EXPECT_TRUE(Visible(app, "downloadSection"));
     EXPECT_TRUE(Visible(app, "identitySection"));
 
-    // Browse with no credential: the browser shows why.
+    // Browse with no credential: the browser shows why, and in a small
+    // window it comes into sight below the form.
+    app.window->resize(640, 480);
+    Tests::Settle();
     QMetaObject::invokeMethod(page, "browse");
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "browseErrorLabel"); }));
     EXPECT_TRUE(Visible(app, "browserCard"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* error = app.Item("browseErrorLabel");
+        const QRectF area = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        return area.top() >= 0 && area.bottom() <= app.window->height();
+    }));
     page->Entries()->Replace({{QStringLiteral("etc"), true, {}}, {QStringLiteral("<b>notes</b>.txt"), false, 12}});
     Tests::Settle();
     EXPECT_NE(app.Item("previewButton"), nullptr);

@@ -76,6 +76,34 @@ TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
     EXPECT_FALSE(searchPage);
 }
 
+// A tab's page is made the first time the tab shows, not with the window, and
+// the same page is shown again after the other tabs took turns.
+TEST_F(WindowTest, ATabIsMadeWhenFirstShownAndKept)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    const auto anywhere = [&](const char* name) -> QQuickItem* {
+        for (auto* item : app.Items()) {
+            if (item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(anywhere("themePicker"), nullptr);
+
+    nav.SetCurrentTab(2);
+    QPointer<QQuickItem> picker;
+    ASSERT_TRUE(Tests::Eventually([&] { return (picker = app.Item("themePicker")) != nullptr; }));
+    for (const int tab : {1, 0, 2}) {
+        nav.SetCurrentTab(tab);
+        Tests::Settle();
+    }
+    EXPECT_EQ(app.Item("themePicker"), picker.data());
+    EXPECT_NE(picker, nullptr);
+}
+
 // With the lock on, the lock page covers the tabs; Escape leaves it in place;
 // the typed password unlocks it. A question from a page shows in the window's
 // dialog, and the privacy cover is up while the application is inactive.
@@ -102,7 +130,7 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
 
     auto answer =
         app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
-                                           QStringLiteral("Delete"), QStringLiteral("Keep"));
+                                           QStringLiteral("Delete"), QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     app.shell->Dialogs()->answer(true);
     EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
@@ -139,7 +167,7 @@ TEST_F(WindowTest, DialogsWaitBelowThePrivacyCoverAndTheLockPage)
 
     auto* dialogs = app.shell->Dialogs();
     auto answer = dialogs->ConfirmAsync(QStringLiteral("Delete endpoint?"), QStringLiteral("lab"),
-                                        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+                                        QStringLiteral("Delete"), QStringLiteral("Cancel"), true, Core::Async::CancellationToken::None());
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
 
     app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive);
@@ -289,7 +317,7 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     EXPECT_EQ(query->property("text").toString(), QStringLiteral("lab"));
 
     auto refused = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
-                                                      QStringLiteral("Keep"));
+                                                      QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
     QTest::keyClick(app.window, Qt::Key_Escape);
@@ -297,7 +325,7 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape reached the page";
 
     auto accepted = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Save?"), QString(), QStringLiteral("Save"),
-                                                       QStringLiteral("Cancel"));
+                                                       QStringLiteral("Cancel"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* accept = app.Item("dialogAcceptButton");

@@ -44,7 +44,7 @@ protected:
     QString Pin() { return m_server->OpenSslFingerprint(); }
 
     FtpListResult List(const QString& path, std::optional<QString> pin,
-                       FtpSecurityMode mode = FtpSecurityMode::ExplicitTls, Async::CancellationToken token = {})
+                       FtpSecurityMode mode = FtpSecurityMode::ExplicitTls, Async::CancellationToken token = Async::CancellationToken::None())
     {
         return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_server->Port(), mode, std::move(pin), Anonymous,
                                                            QString(), path, token));
@@ -107,9 +107,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     source.seek(0);
 
     QList<double> upProgress;
-    const FtpTransferResult uploaded = Async::WaitFor(
-        m_service.UploadFromAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                  QStringLiteral("/upload/big.bin"), source, [&](double f) { upProgress << f; }, {}));
+    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/big.bin"), UploadPlan{}, source, [&](double f) { upProgress << f; }, {}));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));

@@ -51,7 +51,7 @@ struct Harness {
 
     QCoro::Task<RdpHandshakeResult> Start(int port, std::optional<QString> pin, std::optional<QString> blob,
                                           std::optional<QString> user, std::optional<QString> password,
-                                          Async::CancellationToken token = {})
+                                          Async::CancellationToken token = Async::CancellationToken::None())
     {
         const QByteArray request =
             Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port), Msg::ClientX224Request(0x01));

@@ -28,7 +28,7 @@ namespace {
 const QString kFingerprintPrefix = CertificateFingerprint::Prefix;
 const QString kLocalHost = QStringLiteral("127.0.0.1");
 
-CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token = {})
+CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token = Async::CancellationToken::None())
 {
     return Async::WaitFor(CertificateInspectionService().InspectAsync(kLocalHost, port, std::move(token)));
 }
