@@ -53,8 +53,7 @@ public:
     ~DialogService() override;
 
     // Completes when the user dismisses the alert.
-    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText,
-                             Core::Async::CancellationToken token);
+    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText, Core::Async::CancellationToken token);
     // True when the user chose accept. A destructive question (Delete ...?)
     // shows its accept button in the danger tone.
     QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText,

@@ -58,8 +58,9 @@ App::App(Services services, Framework::Navigator& navigator, BackupPageFactory b
 {
     m_pushTimer.setSingleShot(true);
     m_pushTimer.setInterval(PushDelay);
-    connect(&m_pushTimer, &QTimer::timeout, this,
-            [this] { Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push"); });
+    connect(&m_pushTimer, &QTimer::timeout, this, [this] {
+        Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push");
+    });
 }
 
 void App::OnDataChanged() { m_pushTimer.start(); }

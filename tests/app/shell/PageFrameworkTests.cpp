@@ -218,7 +218,8 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
     int changes = 0;
     QObject::connect(dialogs.get(), &DialogService::changed, [&] { ++changes; });
 
-    auto first = dialogs->ConfirmAsync("Delete?", "<b>lab</b> goes", "Delete", "Keep", false, Core::Async::CancellationToken::None());
+    auto first = dialogs->ConfirmAsync("Delete?", "<b>lab</b> goes", "Delete", "Keep", false,
+                                       Core::Async::CancellationToken::None());
     auto second = dialogs->AlertAsync("Done", "Deleted", "OK", Core::Async::CancellationToken::None());
     auto third = dialogs->ConfirmAsync("Again?", "", "Yes", "No", false, Core::Async::CancellationToken::None());
     ASSERT_TRUE(dialogs->IsOpen());
@@ -485,7 +486,9 @@ TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
 {
     DialogService dialogs;
     TrustPrompt prompt(dialogs);
-    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")}, Core::Async::CancellationToken::None())), TrustAnswer::Trust);
+    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")},
+                                                   Core::Async::CancellationToken::None())),
+              TrustAnswer::Trust);
     EXPECT_FALSE(dialogs.IsOpen());
 
     auto first = prompt.AskAsync({std::nullopt, QStringLiteral("AA")}, Core::Async::CancellationToken::None());
@@ -495,7 +498,8 @@ TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
     dialogs.answer(true);
     EXPECT_EQ(Core::Async::WaitFor(std::move(first)), TrustAnswer::Trust);
 
-    auto changed = prompt.AskAsync({QStringLiteral("OLD"), QStringLiteral("NEW")}, Core::Async::CancellationToken::None());
+    auto changed =
+        prompt.AskAsync({QStringLiteral("OLD"), QStringLiteral("NEW")}, Core::Async::CancellationToken::None());
     ASSERT_TRUE(dialogs.IsOpen());
     EXPECT_LT(dialogs.Message().indexOf("OLD"), dialogs.Message().indexOf("NEW"));
     EXPECT_TRUE(dialogs.IsDestructive());

@@ -281,7 +281,8 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         Tests::Device reader;
         reader.Stores.CloudStore->SetFolder(shared.path());
         Core::Async::WaitFor(reader.Stores.CloudSync->SetPassphraseAsync(passphrase));
-        ASSERT_TRUE(Core::Async::WaitFor(reader.Stores.CloudSync->TryRestoreIfEmptyAsync(Core::Async::CancellationToken::None())));
+        ASSERT_TRUE(Core::Async::WaitFor(
+            reader.Stores.CloudSync->TryRestoreIfEmptyAsync(Core::Async::CancellationToken::None())));
         EXPECT_EQ(names(*reader.Endpoints), row.cloud);
     }
 }

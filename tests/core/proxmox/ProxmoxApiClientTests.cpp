@@ -324,17 +324,21 @@ TEST_F(ProxmoxApiClientTest, RequestsInTurnSendOnlyTheirOwnMethodAndBody)
     };
 
     EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
-    EXPECT_EQ(WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None())).State,
+    EXPECT_EQ(WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart,
+                                                   Async::CancellationToken::None()))
+                  .State,
               ConnectivityState::Reachable);
     EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
-    EXPECT_EQ(WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None())).State,
-              ConnectivityState::Reachable);
+    EXPECT_EQ(
+        WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None())).State,
+        ConnectivityState::Reachable);
     Server->SetRoute("GET", "/api2/json/version",
                      Reply::Data(R"({"release":"8.3","repoid":")" + longRepoId + R"(","version":"8.3.1"})"));
     EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
-    EXPECT_EQ(
-        WaitFor(Pve().MigrateGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve2"), true, Async::CancellationToken::None())).State,
-        ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().MigrateGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve2"), true,
+                                              Async::CancellationToken::None()))
+                  .State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
 
     struct Sent {

@@ -518,7 +518,8 @@ TEST_F(ProxmoxClusterTest, HostPowerActsOnlyOnANodeKnownToBeTheEndpoints)
         }
         Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
         const qsizetype before = Server->Requests().size();
-        const auto result = WaitFor(Pve().PerformHostActionAsync(Node, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
+        const auto result = WaitFor(
+            Pve().PerformHostActionAsync(Node, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
         QList<QByteArray> posted;
         for (const auto& request : Server->Requests().mid(before)) {
             if (request.Method == "POST" && request.Path() != "/api2/json/access/ticket") {
@@ -569,7 +570,8 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
     EXPECT_TRUE(bounded.Data.Running);
     EXPECT_GE(reads, 2);
 
-    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None()))
+                  .ErrorMessage,
               QStringLiteral("The task id is not a Proxmox task id (UPID)."));
 
     WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None()));
