@@ -24,7 +24,8 @@ public:
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
         RemoteListing listing{result.Success,
-                              FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
+                              FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed, result.HostKeyMismatch,
+                                                                    result.ErrorMessage),
                               {},
                               result.Path};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
@@ -43,7 +44,8 @@ public:
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
         co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+                                 FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed,
+                                                                       result.HostKeyMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -52,7 +54,8 @@ public:
     {
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
         co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
+                                 FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed,
+                                                                       result.HostKeyMismatch, result.ErrorMessage),
                                  result.Upload};
     }
 
