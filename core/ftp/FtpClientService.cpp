@@ -198,8 +198,6 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
         std::rethrow_exception(failure);
     } catch (const FtpConnectionError& e) {
         co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
-    } catch (const FtpProtocolException& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
     } catch (const FtpTlsError& e) {
         co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
     } catch (const Async::OperationCanceledError& e) {
