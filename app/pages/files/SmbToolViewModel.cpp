@@ -22,9 +22,7 @@ public:
     {
         auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
         RemoteListing listing{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed, false, result.ErrorMessage),
-            {}};
+            result.Success, FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
             listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
         }
@@ -59,10 +57,9 @@ public:
                                   }};
         auto result =
             co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed, false, result.ErrorMessage),
-            result.Upload};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:
