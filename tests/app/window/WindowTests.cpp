@@ -412,11 +412,13 @@ TEST_F(WindowTest, EveryTabShowsItsTitle)
 {
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
-    const std::pair<const char*, const char*> tabs[] = {
-        {"dashboardSegment", "tab.dashboard"}, {"toolsSegment", "tab.tools"}, {"settingsSegment", "tab.settings"}};
+    const std::pair<int, const char*> tabs[] = {{App::Shell::AppShell::DashboardTab, "tab.dashboard"},
+                                                {App::Shell::AppShell::ToolsTab, "tab.tools"},
+                                                {App::Shell::AppShell::SettingsTab, "tab.settings"}};
     std::optional<QFont> dashboardFont;
-    for (const auto& [segment, key] : tabs) {
-        Click(app.window, app.Item(segment));
+    for (const auto& [tab, key] : tabs) {
+        app.Navigator().SetCurrentTab(tab);
+        Tests::Settle();
         QQuickItem* title = nullptr;
         ASSERT_TRUE(Tests::Eventually([&] {
             // The title of the page shown, not that of a tab behind it.
@@ -427,17 +429,17 @@ TEST_F(WindowTest, EveryTabShowsItsTitle)
                 }
             }
             return title != nullptr;
-        })) << segment;
-        EXPECT_EQ(title->property("horizontalAlignment").toInt(), Qt::AlignLeft) << segment;
-        EXPECT_GT(title->height(), 0) << segment;
+        })) << key;
+        EXPECT_EQ(title->property("horizontalAlignment").toInt(), Qt::AlignLeft) << key;
+        EXPECT_GT(title->height(), 0) << key;
         // Nearer the top than the page's middle.
-        EXPECT_LT(title->mapToScene({0, 0}).y(), app.window->height() / 3.0) << segment;
+        EXPECT_LT(title->mapToScene({0, 0}).y(), app.window->height() / 3.0) << key;
         const auto font = title->property("font").value<QFont>();
         if (!dashboardFont) {
             dashboardFont = font;
         }
-        EXPECT_EQ(font.pixelSize(), dashboardFont->pixelSize()) << segment;
-        EXPECT_EQ(font.weight(), dashboardFont->weight()) << segment;
+        EXPECT_EQ(font.pixelSize(), dashboardFont->pixelSize()) << key;
+        EXPECT_EQ(font.weight(), dashboardFont->weight()) << key;
     }
 }
 
@@ -465,7 +467,9 @@ TEST_F(WindowTest, TheRdpSizeMenuIsStyled)
     auto* menu = button->findChild<QObject*>(QStringLiteral("rdpSizeMenu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->property("opened").toBool());
-    Click(app.window, button);
+    // By keyboard, as every button of the page can be pressed.
+    button->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
     ASSERT_TRUE(Tests::Eventually([&] { return menu->property("opened").toBool(); }));
 
     auto* background = menu->property("background").value<QQuickItem*>();
