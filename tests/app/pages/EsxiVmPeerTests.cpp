@@ -190,7 +190,9 @@ TEST_F(EsxiVmPeerTest, AHungDockerInTheGuestNeverHoldsTheMachinesPolls)
     auto& panel = *page.GuestSsh();
     ASSERT_TRUE(Eventually([&] { return hung.Calls().size() == 1 && page.ObjectShown(); }))
         << page.StatusText().toStdString();
-    const QString timedOut = App::Localization::Text("failure.timedOut");
+    const QString timedOut =
+        App::Localization::Text("failure.sentence", {App::Localization::Text("guestSsh.containersAction"),
+                                                     App::Localization::Text("failure.timedOut")});
     ASSERT_TRUE(Eventually([&] { return !page.StateText().isEmpty(); }));
 
     const auto reads = SummaryReads();

@@ -256,6 +256,9 @@ TEST_F(ProxmoxGuestPeerTest, ATaskThatFailsAfterItWasAcceptedShowsItsMessage)
 TEST_F(ProxmoxGuestHungDockerTest, AHungDockerNeverHoldsTheStatusPolls)
 {
     auto& panel = *Page->GuestSsh();
+    const QString timedOut =
+        App::Localization::Text("failure.sentence", {App::Localization::Text("guestSsh.containersAction"),
+                                                     App::Localization::Text("failure.timedOut")});
     ASSERT_TRUE(Eventually([&] { return Hung->Calls().size() == 1; })) << panel.ContainersStatusText().toStdString();
     const auto polls = Server->RequestsTo(StatusPath).size();
     for (int tick = 0; tick < 3; ++tick) {
@@ -264,18 +267,16 @@ TEST_F(ProxmoxGuestHungDockerTest, AHungDockerNeverHoldsTheStatusPolls)
     EXPECT_EQ(Server->RequestsTo(StatusPath).size(), polls + 3);
     EXPECT_EQ(Page->StateText(), QStringLiteral("Running"));
     EXPECT_TRUE(Page->ObjectShown()) << Page->StatusText().toStdString();
-    ASSERT_NE(panel.ContainersStatusText(), App::Localization::Text("failure.timedOut"))
-        << "the ticks came after the listing's budget";
+    ASSERT_NE(panel.ContainersStatusText(), timedOut) << "the ticks came after the listing's budget";
     EXPECT_EQ(Hung->Calls().size(), 1);
 
-    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() == App::Localization::Text("failure.timedOut"); }))
+    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() == timedOut; }))
         << panel.ContainersStatusText().toStdString();
     EXPECT_EQ(panel.ContainersStatusTone(), App::Theme::Tone::Danger);
     EXPECT_TRUE(Eventually([&] { return Hung->Running().isEmpty(); })) << "the remote docker still runs";
 
     Sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\nexit 0\n"));
     Core::Async::WaitFor(Page->TickAsync());
-    ASSERT_TRUE(
-        Eventually([&] { return panel.ContainersStatusText() != App::Localization::Text("failure.timedOut"); }));
+    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() != timedOut; }));
     EXPECT_EQ(panel.ContainersStatusText(), App::Localization::Text("guestSsh.noContainers"));
 }
