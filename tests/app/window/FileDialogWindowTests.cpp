@@ -5,6 +5,8 @@
 // test_app_portal).
 #include "app/pages/files/FileTransferViewModel.h"
 #include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/SettingsViewModel.h"
+#include "app/shell/AppShell.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QtPrinters.h"
@@ -126,11 +128,35 @@ void Press(Tests::WindowHarness& app, const char* name)
     Tests::Settle();
 }
 
+// The button opens the folder dialog; it goes into the folder above the one
+// wanted, whose one row is highlighted, and Open takes it.
+void ChooseFolder(Tests::WindowHarness& app, const char* button, const QString& folder)
+{
+    Press(app, button);
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* list = app.Item("folderDialogListView");
+        return list && list->property("count").toInt() == 1;
+    }));
+    PressDialogButton(app, QStringLiteral("Open"));
+    ASSERT_TRUE(DialogGone(app));
+}
+
 template<typename Page>
 Page* Shown(Tests::WindowHarness& app)
 {
     Tests::Settle();
     return qobject_cast<Page*>(app.Navigator().ShownPage());
+}
+
+App::Pages::SettingsViewModel* OpenSettings(Tests::WindowHarness& app)
+{
+    app.Navigator().SetCurrentTab(App::Shell::AppShell::SettingsTab);
+    Tests::Settle();
+    auto* page = qobject_cast<App::Pages::SettingsViewModel*>(app.Navigator().Root(App::Shell::AppShell::SettingsTab));
+    EXPECT_TRUE(Tests::Eventually([&] { return page && page->Loaded() && app.Item("cloudFolderButton"); }));
+    return page;
 }
 
 } // namespace
@@ -161,16 +187,7 @@ TEST(FileDialogWindowTest, FilePagesChooseAFileAndAFolder)
         })) << TextOf(app.Item("selectedFileLabel")).toStdString();
 
         page->setOperation(1);
-        Press(app, "chooseFolderButton");
-        ASSERT_TRUE(DialogShown(app));
-        // Into the folder above, whose one row is highlighted: Open takes it.
-        PickByPath(app, QFileInfo(folder).absolutePath());
-        ASSERT_TRUE(Tests::Eventually([&] {
-            auto* list = app.Item("folderDialogListView");
-            return list && list->property("count").toInt() == 1;
-        }));
-        PressDialogButton(app, QStringLiteral("Open"));
-        ASSERT_TRUE(DialogGone(app));
+        ChooseFolder(app, "chooseFolderButton", folder);
         ASSERT_TRUE(Tests::Eventually([&] { return page->DownloadFolder() == folder; }))
             << page->DownloadFolder().toStdString();
     }
@@ -199,6 +216,23 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
     EXPECT_TRUE(Tests::Eventually([&] {
         return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
     })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+}
+
+// The settings page's shared folder for cloud synchronisation, chosen in the
+// folder dialog by keyboard.
+TEST(FileDialogWindowTest, CloudSyncFolder)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    const QString shared = home.Path("cloud/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* settings = OpenSettings(app);
+    ASSERT_NE(settings, nullptr);
+    ChooseFolder(app, "cloudFolderButton", shared);
+    EXPECT_TRUE(Tests::Eventually([&] { return settings->CloudFolder() == shared; }))
+        << settings->CloudFolder().toStdString();
 }
 
 // Export, a second export that would replace the first (declined), then
@@ -348,4 +382,12 @@ TEST(FileDialogWindowTest, DialogsThatCannotLoad)
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
     EXPECT_EQ(page->StatusText(),
               QStringLiteral("The backup could not be imported: The file dialog could not be opened."));
+    app.Navigator().Pop();
+
+    auto* settings = OpenSettings(app);
+    ASSERT_NE(settings, nullptr);
+    Press(app, "cloudFolderButton");
+    EXPECT_EQ(settings->StatusText(), QStringLiteral("The file dialog could not be opened."));
+    EXPECT_EQ(settings->StatusTone(), App::Theme::Tone::Danger);
+    EXPECT_TRUE(settings->CloudFolder().isEmpty());
 }
