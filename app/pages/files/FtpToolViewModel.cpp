@@ -141,14 +141,18 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
         probe = {false, std::nullopt, e.Message()};
     }
     if (!guard) {
-        co_return Failure{Outcome::Canceled, {}};
+        co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (!probe.Success || !probe.FingerprintSha256) {
-        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
+    Framework::PresentedIdentity presented;
+    if (probe.Success && probe.FingerprintSha256) {
+        presented.Fingerprint = probe.FingerprintSha256;
+    } else {
+        presented.Problem = Framework::Failures::FromKind(Outcome::Unreachable, probe.ErrorMessage,
+                                                          Text("files.probeAction"), login.Host);
     }
-    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {
-        login.Pin = *probe.FingerprintSha256;
+        login.Pin = ConfirmedFingerprint(key);
     }
     co_return refused;
 }

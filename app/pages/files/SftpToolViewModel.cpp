@@ -74,6 +74,9 @@ void SftpToolViewModel::setAuthMethod(int method)
 {
     if (method != m_authMethod) {
         m_authMethod = method;
+        // Another way to log in is another decision to send a credential:
+        // the next operation asks about the host key again.
+        ForgetConfirmedKeys();
         Q_EMIT formChanged();
     }
 }
@@ -154,14 +157,13 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
     auto probe =
         co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
     if (!guard) {
-        co_return Failure{Outcome::Canceled, {}};
+        co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (!probe.FingerprintSha256) {
-        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
-    }
-    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("files.probeAction"), target.Host);
+    auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {
-        target.ExpectedHostKeyFingerprint = *probe.FingerprintSha256;
+        // Empty matches no key: nothing is sent to an unconfirmed host.
+        target.ExpectedHostKeyFingerprint = ConfirmedFingerprint(key).value_or(QString());
     }
     co_return refused;
 }

@@ -3,7 +3,7 @@
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/HostRows.h"
@@ -393,7 +393,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
 bool GuestSshPanelViewModel::CheckAddress()
 {
     if (IsBlank(m_host)) {
-        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
         return false;
     }
     // A mistyped port belongs beside the field that holds it, where no poll
@@ -401,7 +401,7 @@ bool GuestSshPanelViewModel::CheckAddress()
     try {
         SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
     } catch (const Core::FormatError& error) {
-        SetTestStatus(QString::fromUtf8(error.what()), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(error.Message()));
         return false;
     }
     return true;
@@ -437,18 +437,18 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     std::optional<IdentityCredential> identity;
     if (SelectedMethod() == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         key = FindById(m_sshKeys, m_selectedSshKey);
         if (!key) {
-            SetTestStatus(Text("guestSsh.sshKeyNotFound"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
             co_return;
         }
     } else {
         identity = FindById(m_identities, m_selectedIdentity);
         if (!identity) {
-            SetTestStatus(Text("guestSsh.identityNotFound"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
             co_return;
         }
     }
@@ -468,34 +468,33 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
                                                    std::optional<IdentityCredential> identity)
 {
     const QString username = key ? target.Username.value_or(QString()) : identity->Username;
-    // The host key first, with no credential: a guest whose key differs from
-    // the pin gets none unless the user confirms the new key.
+    // The host key first, with no credential: a guest gets none until the
+    // user confirmed its key, on first contact as on a change.
     auto probe =
         co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        m_tested = {std::nullopt, true, target};
-        SetTestStatus(Text("guestSsh.connectionFailed", {probe.ErrorMessage.value_or(QString())}), Tone::Danger);
+    // The key this guest is known by: the stored pin, or the key a test of
+    // the same address confirmed since.
+    std::optional<QString> known = m_storedPin;
+    if (m_tested.Fingerprint && m_tested.Target.Host == target.Host && m_tested.Target.Port == target.Port) {
+        known = m_tested.Fingerprint;
+    }
+    Framework::HostIdentity identityFlow(m_services.Dialogs);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("guestSsh.connectAction"), target.Host);
+    const auto settled = co_await identityFlow.SettleAsync(known, presented, guard.Token());
+    if (!guard) {
         co_return;
     }
-    const QString seen = *probe.FingerprintSha256;
-    if (m_storedPin && *m_storedPin != seen) {
-        Framework::TrustPrompt prompt(m_services.Dialogs);
-        const auto answer = co_await prompt.AskAsync({m_storedPin, seen}, guard.Token());
-        if (!guard) {
-            co_return;
-        }
-        if (answer != Framework::TrustAnswer::Trust) {
-            qCInfo(appLog) << "guest SSH panel: changed host key not confirmed, nothing sent";
-            m_tested = {std::nullopt, true, target};
-            SetTestStatus(Text("guestSsh.keyNotConfirmed", {seen}), Tone::Warning);
-            co_return;
-        }
+    if (!settled.Trusted()) {
+        m_tested = {std::nullopt, true, target};
+        SetTestFailure(*settled.Problem);
+        co_return;
     }
-    // Held to the key just seen (or confirmed): a server that shows another
-    // key by now is left before the credential is sent.
+    const QString seen = settled.Fingerprint;
+    // Held to the key just confirmed: a server that shows another key by now
+    // is left before the credential is sent.
     const std::optional<QString> expected = seen;
     Core::Ssh::SshHostProbeResult result;
     if (key) {
@@ -511,7 +510,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
     }
     if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
         m_tested = {std::nullopt, true, target};
-        SetTestStatus(Text("guestSsh.keyNotConfirmed", {*result.FingerprintSha256}), Tone::Warning);
+        SetTestFailure(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt,
+                                                     Text("guestSsh.connectAction"), target.Host));
         co_return;
     }
     m_tested = {result.FingerprintSha256, result.Status != SshAuthProbeStatus::Authenticated, target};
@@ -524,7 +524,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
         break;
     default:
         m_tested.Fingerprint.reset();
-        SetTestStatus(Text("guestSsh.connectionFailed", {result.ErrorMessage.value_or(QString())}), Tone::Danger);
+        SetTestFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("guestSsh.connectAction"),
+                                                     target.Host));
         break;
     }
 }
@@ -542,26 +543,26 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     const AuthMethod method = SelectedMethod();
     if (method == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         if (!m_selectedSshKey) {
-            SetTestStatus(Text("guestSsh.sshKeyNotChosen"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
             co_return;
         }
     } else if (!m_selectedIdentity) {
-        SetTestStatus(Text("guestSsh.identityNotChosen"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
         co_return;
     }
     // The fingerprint pinned is only ever the one seen at the target that
     // was tested: a form changed since needs a new test.
     const auto target = FormTarget();
     if (!m_tested.Fingerprint || !target || m_tested.Target != *target) {
-        SetTestStatus(Text("guestSsh.notTested"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.notTested")));
         co_return;
     }
     if (m_tested.Failed) {
-        SetTestStatus(Text("guestSsh.testFailed"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.testFailed")));
         co_return;
     }
     GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
@@ -592,9 +593,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.saveFailed",
-                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                      Tone::Danger);
+        auto shown = Framework::Failures::FromException(failure);
+        shown.Action = Text("guestSsh.saveAction");
+        SetTestFailure(shown);
         co_return;
     }
     try {
@@ -608,9 +609,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
             co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
         }
         if (!m_page.IsClosed()) {
-            SetTestStatus(Text("guestSsh.saveFailed",
-                               {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                          Tone::Danger);
+            auto shown = Framework::Failures::FromException(failure);
+            shown.Action = Text("guestSsh.saveAction");
+            SetTestFailure(shown);
         }
         co_return;
     }
@@ -652,9 +653,9 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.removeFailed",
-                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                      Tone::Danger);
+        auto shown = Framework::Failures::FromException(failure);
+        shown.Action = Text("guestSsh.removeAction");
+        SetTestFailure(shown);
         co_return;
     }
     // The pin of the removed connection stays: the store keeps pins, and a
@@ -665,6 +666,12 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     ResetForm();
     ShowSetup(true);
     Q_EMIT connectionChanged();
+}
+
+void GuestSshPanelViewModel::SetTestFailure(const Framework::Failure& failure)
+{
+    const auto view = Framework::Failures::Describe(failure);
+    SetTestStatus(view.Text, view.Tone);
 }
 
 void GuestSshPanelViewModel::ResetForm()
@@ -718,7 +725,8 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         m_containerIds.clear();
         m_containerNames.clear();
         m_containers->Replace({});
-        const auto view = Framework::Failures::Describe({Framework::Outcome::TimedOut, {}});
+        const auto view =
+            Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text("guestSsh.containersAction"), {}});
         SetContainersStatus(view.Text, view.Tone);
         co_return;
     }
@@ -737,9 +745,9 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     }
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(*result));
-        SetContainersStatus(view.Text.isEmpty() ? Text("failure.unreachable") : view.Text,
-                            view.Tone == Tone::None ? Tone::Danger : view.Tone);
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromPoll(*result, Text("guestSsh.containersAction")));
+        SetContainersStatus(view.Text, view.Tone);
     } else if (cards.isEmpty()) {
         SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
     } else {

@@ -1,6 +1,6 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
 #include "core/ssh/SshUrlParser.h"
@@ -101,18 +101,18 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     // port typed after a name belongs in the port field.
     const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
     if (typed.Problem == ToolTexts::HostProblem::Missing) {
-        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         co_return;
     }
     if (typed.Problem != ToolTexts::HostProblem::None || typed.Target.Port != NoPortTyped) {
-        ShowStatus(Text("quick.badHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
         co_return;
     }
     const QString host = typed.Target.Host;
     // An empty port is SSH's own; anything else typed must be a port.
     const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
     if (!port) {
-        ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
         co_return;
     }
     EndpointAuth auth;
@@ -121,7 +121,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         const auto* key = m_sshKeys.Chosen();
         username = m_username.trimmed();
         if (!key || username.isEmpty()) {
-            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
             co_return;
         }
         auth.Method = AuthMethod::SshKey;
@@ -130,7 +130,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     } else {
         const auto* identity = m_identities.Chosen();
         if (!identity) {
-            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
             co_return;
         }
         auth.Method = AuthMethod::Identity;
@@ -157,21 +157,20 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        ShowStatus(Text("quick.probeFailed", {probe.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
-        co_return;
-    }
-    const QString fingerprint = *probe.FingerprintSha256;
-    // Every quick connection asks: nothing was confirmed for this endpoint.
-    Framework::TrustPrompt prompt(m_dialogs);
-    const auto answer = co_await prompt.AskAsync({std::nullopt, fingerprint}, guard.Token());
+    // A quick connection keeps no pin: every attempt is a first use, and the
+    // console is held to the key confirmed here, for its own life.
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("quick.probeAction"), host);
+    const std::optional<QString> noPin;
+    Framework::HostIdentity identity(m_dialogs);
+    const auto settled = co_await identity.SettleAsync(noPin, presented, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        ShowStatus(Text("quick.cancelled"), Theme::Tone::Danger);
+    if (!settled.Trusted()) {
+        ShowFailure(*settled.Problem);
         co_return;
     }
+    const QString fingerprint = settled.Fingerprint;
     const EndpointConfig endpoint =
         EndpointConfig::Create(EndpointType::Ssh, host, Core::Ssh::SshUrlParser::FormatHostPort(host, *port), auth);
     ClearStatus();

@@ -253,6 +253,12 @@ public:
         auto result = Login;
         co_return result;
     }
+    QCoro::Task<SshHostProbeResult> ProbeCommandAsync(QString, std::int32_t, QString, Core::Ssh::SshProbeCredential,
+                                                      QString, QString, Core::Async::CancellationToken) override
+    {
+        ADD_FAILURE() << "the guest panel runs no command";
+        co_return SshHostProbeResult{};
+    }
 };
 
 using Listing = EndpointPollResult<QList<DockerContainerSummary>>;
@@ -330,6 +336,26 @@ QStringList Names(const App::Pages::RowListModel& model)
 
 constexpr std::int32_t VmId = 101;
 
+// Confirms every first-use trust question the dialogs show while `confirm`
+// says so, as a user who knows the guest would; a change, and any other
+// question, stays for the test to answer.
+void ConfirmFirstUse(App::Framework::DialogService& dialogs, const bool& confirm)
+{
+    QObject::connect(&dialogs, &App::Framework::DialogService::changed, &dialogs, [&dialogs, &confirm] {
+        if (!confirm || !dialogs.IsOpen() || dialogs.Title() != Str("trust.firstUseTitle")) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &dialogs,
+            [&dialogs] {
+                if (dialogs.IsOpen() && dialogs.Title() == Str("trust.firstUseTitle")) {
+                    dialogs.answer(true);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // Lets every queued resumption run (a cancelled gate resumes its caller
 // through two queued calls).
 void Settle()
@@ -353,6 +379,7 @@ protected:
             {QUuid::createUuid(), QStringLiteral("root login"), QStringLiteral("root"), QStringLiteral("s3cret")}};
         Store.Journal = &Journal;
         HostKeys.Journal = &Journal;
+        ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
             0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
@@ -420,6 +447,7 @@ protected:
         return message;
     }
 
+    bool ConfirmFirstKeys = true;
     EndpointConfig Host;
     FakeCredentials Credentials;
     FakeGuestStore Store;
@@ -493,9 +521,13 @@ TEST_F(GuestSshPanelTest, ContainerListFailuresEmptyTheListAndSayWhy)
     const Case cases[] = {
         {Listing::Success({}, {}, now), Str("guestSsh.noContainers"), Tone::Neutral},
         {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs")),
-         QStringLiteral("host key differs"), Tone::Warning},
+         Str("failure.sentence", {Str("guestSsh.containersAction"),
+                                  Str("failure.withDetail", {Str("failure.identityChanged"), "host key differs"})}),
+         Tone::Warning},
         {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route")),
-         QStringLiteral("no route"), Tone::Danger},
+         Str("failure.sentence",
+             {Str("guestSsh.containersAction"), Str("failure.withDetail", {Str("failure.unreachable"), "no route"})}),
+         Tone::Danger},
     };
     for (const auto& c : cases) {
         Docker.Answer = c.Answer;
@@ -572,31 +604,86 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
     (void)panel;
 }
 
-TEST_F(GuestSshPanelTest, FirstContactTrustsTheKeyItSeesAndHoldsTheLoginToIt)
+// First contact asks, as a change does: declined, the guest gets no
+// credential; confirmed, the login is held to the confirmed key, and a new
+// test of the same guest asks nothing more (an identity logs in with its own
+// user name; the entry plays no part).
+TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToTheConfirmedKey)
 {
+    ConfirmFirstKeys = false;
     auto& panel = Open();
-    TestWith(panel);
-
-    EXPECT_FALSE(Dialogs.IsPending());
-    EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:2222 admin", "key 10.0.0.5:2222 admin ci KEY-A"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.loggedIn", {"KEY-A"}));
-    EXPECT_EQ(panel.TestStatusTone(), Tone::Success);
-    EXPECT_FALSE(panel.Testing());
-
-    // An identity logs in with its own user name; the entry plays no part.
-    Probe.Calls.clear();
-    Probe.Login.Status = SshAuthProbeStatus::AuthenticationFailed;
-    panel.SetMethodIndex(1);
-    Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.loginRefused", {"KEY-A"}));
-    EXPECT_EQ(panel.TestStatusTone(), Tone::Warning);
-
-    Probe.Calls.clear();
-    Probe.Seen.reset();
-    Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(Probe.Calls.size(), 1);
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.connectionFailed", {"refused"}));
+    panel.SetHost(QStringLiteral("10.0.0.5:2222"));
+    panel.SetUsername(QStringLiteral(" admin "));
+    panel.pickSshKey(1);
+    struct Step {
+        const char* What;
+        int Method;
+        std::optional<QString> Seen;
+        SshAuthProbeStatus Login;
+        bool Accept;
+        QStringList Asked;
+        QStringList Calls;
+        QString Status;
+        Tone StatusTone;
+    };
+    const QString none = QStringLiteral("none 10.0.0.5:2222 admin");
+    const Step steps[] = {
+        {"first use declined",
+         0,
+         "KEY-A",
+         SshAuthProbeStatus::Authenticated,
+         false,
+         {Str("trust.firstUseMessage", {"KEY-A"})},
+         {none},
+         Str("failure.declined"),
+         Tone::Warning},
+        {"first use confirmed",
+         0,
+         "KEY-A",
+         SshAuthProbeStatus::Authenticated,
+         true,
+         {Str("trust.firstUseMessage", {"KEY-A"})},
+         {none, "key 10.0.0.5:2222 admin ci KEY-A"},
+         Str("guestSsh.loggedIn", {"KEY-A"}),
+         Tone::Success},
+        {"same key",
+         1,
+         "KEY-A",
+         SshAuthProbeStatus::AuthenticationFailed,
+         true,
+         {},
+         {"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"},
+         Str("guestSsh.loginRefused", {"KEY-A"}),
+         Tone::Warning},
+        {"no key seen",
+         1,
+         std::nullopt,
+         SshAuthProbeStatus::Authenticated,
+         true,
+         {},
+         {"none 10.0.0.5:2222 root"},
+         Str("failure.sentence", {Str("guestSsh.connectAction"), "refused"}),
+         Tone::Danger},
+    };
+    for (const auto& step : steps) {
+        panel.SetMethodIndex(step.Method);
+        Probe.Seen = step.Seen;
+        Probe.Login.Status = step.Login;
+        Probe.Calls.clear();
+        QStringList asked;
+        auto test = panel.TestAsync();
+        EXPECT_TRUE(Eventually([&] { return Dialogs.IsOpen() || !panel.Testing(); })) << step.What;
+        if (Dialogs.IsOpen()) {
+            asked.append(Dialogs.Message());
+            Dialogs.answer(step.Accept);
+        }
+        Core::Async::WaitFor(std::move(test));
+        EXPECT_EQ(asked, step.Asked) << step.What;
+        EXPECT_EQ(Probe.Calls, step.Calls) << step.What;
+        EXPECT_EQ(panel.TestStatusText(), step.Status) << step.What;
+        EXPECT_EQ(panel.TestStatusTone(), step.StatusTone) << step.What;
+        EXPECT_FALSE(panel.Testing()) << step.What;
+    }
 }
 
 TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
@@ -610,7 +697,7 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     Core::Async::WaitFor(std::move(declined));
     EXPECT_TRUE(question.contains("KEY-OLD") && question.contains("KEY-A")) << question.toStdString();
     EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:22 admin"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.keyNotConfirmed", {"KEY-A"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.declined"));
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.notTested"));
     EXPECT_EQ(HostKeys.WriteCount, 0);
@@ -628,7 +715,8 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     Probe.Calls.clear();
     Probe.Login = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed, std::nullopt};
     Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.keyNotConfirmed", {"KEY-B"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.connectAction"),
+                                                               Str("failure.identityChanged.host", {"10.0.0.5"})}));
 }
 
 TEST_F(GuestSshPanelTest, SavePinsTheTestedKeyBeforeTheConnection)
@@ -709,7 +797,7 @@ TEST_F(GuestSshPanelTest, SaveRefusesAFailedTestAndStoresNothingWhenThePinCannot
     HostKeys.FailWrites = true;
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
     EXPECT_EQ(panel.TestStatusTone(), Tone::Danger);
     EXPECT_TRUE(panel.SetupShown());
     EXPECT_FALSE(panel.Busy());
@@ -728,7 +816,7 @@ TEST_F(GuestSshPanelTest, FailedConnectionWriteKeepsTheStoredConnectionsOldPin)
     Core::Async::WaitFor(panel.SaveAsync());
 
     EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the store refused"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the store refused"}));
 }
 
 TEST_F(GuestSshPanelTest, RemoveAsksThenForgetsTheConnectionButKeepsItsPin)
@@ -1001,6 +1089,7 @@ protected:
             0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
+        ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
     }
 
     GuestSshPanelViewModel& Open(Core::Ssh::IHostKeyStore& hostKeys)
@@ -1019,6 +1108,7 @@ protected:
         panel.SetMethodIndex(1);
     }
 
+    bool ConfirmFirstKeys = true;
     EndpointConfig Host;
     FakeGuestStore Store;
     Core::Ssh::HostKeyVerificationService Probe;
@@ -1079,7 +1169,7 @@ TEST_F(GuestSshPanelPeerTest, FailingHostKeyStoreOnSaveLeavesNoConnection)
     Wait(panel.TestAsync());
     Wait(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
     EXPECT_TRUE(Tool->Calls().isEmpty());
 }
 
