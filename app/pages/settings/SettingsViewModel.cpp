@@ -397,10 +397,7 @@ QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
     SetCloudStatus(CloudStatusOf(m_services.CloudSync->LastReport(), when, status.Succeeded));
 }
 
-void SettingsViewModel::fileDialogFailed()
-{
-    ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed")));
-}
+void SettingsViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
 
 QCoro::Task<> SettingsViewModel::ChooseCloudFolderAsync(QUrl folder)
 {
