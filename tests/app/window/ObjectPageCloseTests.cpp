@@ -8,6 +8,7 @@
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 #include "core/docker/DockerDemoData.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -97,12 +98,7 @@ public:
     explicit HeldHyperV(Core::HyperV::IHyperVSshService& real) : m_real(real) {}
     PollTask<QList<Core::HyperV::HyperVVmSummary>> GetVmsAsync(EndpointConfig e, CancellationToken t) override
     {
-        auto listed = co_await m_real.GetVmsAsync(Demo(e), t);
-        // Machines are acted on by id.
-        for (auto& vm : listed.Data) {
-            vm.Id = QUuid::createUuidV5(QUuid(), vm.Name).toString(QUuid::WithoutBraces);
-        }
-        co_return listed;
+        return m_real.GetVmsAsync(Demo(e), t);
     }
     PollTask<QString> PerformVmActionAsync(EndpointConfig e, QUuid, Core::HyperV::HyperVVmAction,
                                            CancellationToken) override
@@ -238,9 +234,10 @@ TEST(ObjectPageCloseTest, EachObjectPageClosedMidActionLetsGoOfItsViewModelFirst
                                                    *stores.HostKeys,
                                                    services.HostKeyVerification,
                                                    {}};
-             return std::make_unique<App::Pages::HyperVVmViewModel>(Managed(Core::Endpoints::EndpointType::WindowsSsh),
-                                                                    QStringLiteral("SQL01"), hyperV, guest, dialogs,
-                                                                    app.shell->Routes());
+             return std::make_unique<App::Pages::HyperVVmViewModel>(
+                 Managed(Core::Endpoints::EndpointType::WindowsSsh),
+                 QUuid(QString::fromLatin1(Core::HyperV::HyperVDemoData::SqlServerVmId)), QStringLiteral("SQL01"),
+                 hyperV, guest, dialogs, app.shell->Routes());
          },
          stop},
         {"ESXi machine", esxi,
