@@ -122,6 +122,10 @@ Window {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
+    // As in the application, whose QQmlApplicationEngine hands the engine the
+    // window's incubation controller: what QML makes asynchronously (the
+    // grid's cached delegates, the cards) is made between frames.
+    engine.Engine.setIncubationController(window->incubationController());
     // The window is exposed; rendering it once more gives the first frame's
     // time (offscreen, the first swap may already have happened).
     window->grabWindow();

@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_smb
-build/bench/bench/bench_smb "${1:-7}"
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_smb
+"$BENCH_BIN"/bench_smb "${1:-7}"
 bench_load after

@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_ssh
-build/bench/bench/bench_ssh "${1:-15}"
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_ssh
+"$BENCH_BIN"/bench_ssh "${1:-15}"
 bench_load after

@@ -36,19 +36,9 @@ read -r PORT PIN CERT TOKEN TICKET CONSOLE <"$T/server.out"
 
 mkdir -p "$T/run" "$T/data" "$T/home" "$T/settings"
 chmod 700 "$T/run"
-env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/run" XDG_DATA_HOME="$T/data" HOME="$T/home" \
-    dbus-run-session -- sh -c '
-        printf %s bench | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-        daemon=$!
-        tries=0
-        until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-              org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
-            tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "secret service did not start" >&2; exit 1; }
-            sleep 0.1
-        done
-        status=0
-        "$0" seed "$1" "$2" "$3" "$4" "$5" && "$0" poll "$5" || status=$?
-        kill $daemon; wait $daemon 2>/dev/null
-        exit $status
-    ' "$BIN/bench_store_reads" "https://127.0.0.1:$PORT" "$PIN" "$TOKEN" "$ENDPOINTS" "$T/settings"
+(
+    export XDG_RUNTIME_DIR="$T/run" XDG_DATA_HOME="$T/data" HOME="$T/home"
+    bench_with_secrets sh -c '"$0" seed "$1" "$2" "$3" "$4" "$5" && "$0" poll "$5"' \
+        "$BIN/bench_store_reads" "https://127.0.0.1:$PORT" "$PIN" "$TOKEN" "$ENDPOINTS" "$T/settings"
+)
 bench_load after

@@ -48,6 +48,10 @@ public:
     static void Draw(QPainter& painter, QSizeF surface, double percentage, const QColor& ringColour);
     // The track and the ring segment.
     static void DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour);
+    // The faint full circle under the segment.
+    static void DrawTrack(QPainter& painter, float size);
+    // The gradient segment of a percentage (nothing at 0).
+    static void DrawSegment(QPainter& painter, float size, double percentage, const QColor& ringColour);
     // The value as bold centred text.
     static void DrawText(QPainter& painter, float size, double percentage);
     // The centre text of a percentage ("42%"; the missing value's "—" for a

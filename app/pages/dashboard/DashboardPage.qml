@@ -135,10 +135,44 @@ Page {
                     if (list.currentIndex >= 0 && list.currentIndex < list.count)
                         page.viewModel.openRow(list.currentIndex)
                 }
-                delegate: EndpointCard {
+                // The cards are made between frames, a few at a time: a
+                // first appearance makes every card on screen at once,
+                // which in one go would hold the window for several
+                // frames. Until its card is ready a cell shows the card's
+                // plain face.
+                delegate: Item {
+                    id: cell
+                    required property EndpointRowViewModel row
+                    required property int index
                     width: list.cellWidth - list.gap
-                    keyboardCurrent: GridView.isCurrentItem && list.activeFocus
-                    onTapped: page.viewModel.openRow(index)
+                    height: Theme.cardHeight
+                    // The grid gives the keyboard focus to the cell, so the
+                    // cell is what assistive tools hear: the card's button.
+                    Accessible.role: Accessible.Button
+                    Accessible.name: cell.row.displayName
+                    Accessible.description: cell.row.isFallbackVisible ? cell.row.fallbackText : cell.row.latencyText
+                    Accessible.onPressAction: page.viewModel.openRow(cell.index)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: cardLoader.status !== Loader.Ready
+                        radius: 16
+                        color: Theme.cardBackground
+                        border.width: 1
+                        border.color: Theme.cardStroke
+                    }
+                    Loader {
+                        id: cardLoader
+                        anchors.fill: parent
+                        asynchronous: true
+                        sourceComponent: EndpointCard {
+                            Accessible.ignored: true
+                            row: cell.row
+                            index: cell.index
+                            keyboardCurrent: cell.GridView.isCurrentItem && list.activeFocus
+                            onTapped: page.viewModel.openRow(cell.index)
+                        }
+                    }
                 }
             }
 
