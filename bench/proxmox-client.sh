@@ -14,6 +14,8 @@
 #    with the requests that the reads send (they share one look at the cluster
 #    status): wall time, failures, peak threads, peak memory (both measured by
 #    /usr/bin/time as the process's peak resident set);
+#  - every row also gives each side's CPU time (user + system, by
+#    /usr/bin/time, 10 ms resolution) and the paired ratio of the two;
 #  - console relay: BYTES through the VNC console session against Node's ws,
 #    both whole processes alternated over PAIRS pairs, with client CPU per GB
 #    and peak memory.
@@ -87,16 +89,20 @@ curl_config() {
 
 now() { date +%s%N; }
 
-# Runs one side as a whole process; sets WALL_MS, RSS_MB and appends what the
+# Runs one side as a whole process; sets WALL_MS, RSS_MB, CPU_MS and appends what the
 # process printed to $T/<side>.out.
 run_side() { # $1: side name, rest: command
     side=$1
     shift
     start=$(now)
-    /usr/bin/time -f "%M" -o "$T/time" "$@" >>"$T/$side.out" 2>>"$T/$side.err" || echo "$side failed" >>"$T/$side.err"
+    /usr/bin/time -f "%M %U %S" -o "$T/time" "$@" >>"$T/$side.out" 2>>"$T/$side.err" || echo "$side failed" >>"$T/$side.err"
     end=$(now)
     WALL_MS=$(echo "($end - $start) / 1000000" | bc -l)
-    RSS_MB=$(echo "$(tail -1 "$T/time") / 1024" | bc -l)
+    read -r rss user sys <<EOF_TIME
+$(tail -1 "$T/time")
+EOF_TIME
+    RSS_MB=$(echo "$rss / 1024" | bc -l)
+    CPU_MS=$(echo "($user + $sys) * 1000" | bc -l)
 }
 
 # Median, minimum and maximum of the numbers on standard input.
@@ -123,6 +129,7 @@ pairs() {
     shift
     b="$*"
     : >"$T/ratios"; : >"$T/net"; : >"$T/a.ms"; : >"$T/b.ms"; : >"$T/a.mb"; : >"$T/b.mb"
+    : >"$T/a.cpu"; : >"$T/b.cpu"; : >"$T/cpu.ratios"
     : >"$T/ours.out"; : >"$T/ours.err"; : >"$T/curl.out"; : >"$T/curl.err"
     p=0
     a_tls=""
@@ -134,24 +141,30 @@ pairs() {
                 # shellcheck disable=SC2086
                 run_side ours $a
                 echo "$WALL_MS" >>"$T/a.ms"; echo "$RSS_MB" >>"$T/a.mb"; a_ms=$WALL_MS
+                echo "$CPU_MS" >>"$T/a.cpu"; a_cpu=$CPU_MS
                 [ -z "$a_tls" ] && a_tls=$(handshakes_since "$mark")
             else
                 mark=$(wc -l <"$T/server.err")
                 # shellcheck disable=SC2086
                 run_side curl $b
                 echo "$WALL_MS" >>"$T/b.ms"; echo "$RSS_MB" >>"$T/b.mb"; b_ms=$WALL_MS
+                echo "$CPU_MS" >>"$T/b.cpu"; b_cpu=$CPU_MS
                 [ -z "$b_tls" ] && b_tls=$(handshakes_since "$mark")
             fi
         done
         echo "$a_ms / $b_ms" | bc -l >>"$T/ratios"
+        echo "$a_cpu / $b_cpu" | bc -l >>"$T/cpu.ratios"
         echo "($a_ms - $START_A) / ($b_ms - $START_B)" | bc -l >>"$T/net"
         p=$((p + 1))
     done
     printf '%s:\n' "$label"
-    printf '  tollgard: %s ms per read, whole process (%s reads), peak %s MB\n' \
-        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.ms" | stats)" "$count" "$(stats <"$T/a.mb")"
-    printf '  curl:     %s ms per read, whole process (%s reads), peak %s MB\n' \
-        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.ms" | stats)" "$count" "$(stats <"$T/b.mb")"
+    printf '  tollgard: %s ms per read, whole process (%s reads), peak %s MB, CPU %s ms per read\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.ms" | stats)" "$count" "$(stats <"$T/a.mb")" \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.cpu" | stats)"
+    printf '  curl:     %s ms per read, whole process (%s reads), peak %s MB, CPU %s ms per read\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.ms" | stats)" "$count" "$(stats <"$T/b.mb")" \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.cpu" | stats)"
+    printf '  CPU ratio, paired: %s\n' "$(stats <"$T/cpu.ratios")"
     printf '  ratio, paired over %s pairs: median %s whole process; %s with each side'"'"'s start-up taken off\n' \
         "$PAIRS" "$(stats <"$T/ratios")" "$(stats <"$T/net")"
     printf '  on the wire (first run): tollgard %s | curl %s\n' "$a_tls" "$b_tls"

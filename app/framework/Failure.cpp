@@ -7,77 +7,142 @@
 namespace Tollgard::App::Framework::Failures {
 
 using Core::Monitoring::ConnectivityState;
-using Localization::AppStrings;
+using Localization::Text;
 using Theme::Tone;
 
 namespace {
 
-QString GeneralText(Outcome outcome)
+// The reason's text without and with the host ({0}).
+struct ReasonKeys {
+    const char* Plain;
+    const char* WithHost;
+};
+
+ReasonKeys ReasonKeysOf(Outcome kind)
 {
-    switch (outcome) {
-    case Outcome::Unreachable:
-        return AppStrings::Get(QStringLiteral("failure.unreachable"));
+    switch (kind) {
+    case Outcome::Refused:
+        return {"failure.refused", "failure.refused.host"};
+    case Outcome::HostNotFound:
+        return {"failure.hostNotFound", "failure.hostNotFound.host"};
     case Outcome::TimedOut:
-        return AppStrings::Get(QStringLiteral("failure.timedOut"));
-    case Outcome::TrustMismatch:
-        return AppStrings::Get(QStringLiteral("failure.trustMismatch"));
-    case Outcome::AuthFailed:
-        return AppStrings::Get(QStringLiteral("failure.authFailed"));
-    case Outcome::Ok:
-    case Outcome::Canceled:
-        return {};
+        return {"failure.timedOut", "failure.timedOut.host"};
+    case Outcome::LoginRefused:
+        return {"failure.loginRefused", "failure.loginRefused.host"};
+    case Outcome::IdentityChanged:
+        return {"failure.identityChanged", "failure.identityChanged.host"};
+    case Outcome::ProtocolError:
+        return {"failure.protocolError", "failure.protocolError.host"};
+    case Outcome::HostError:
+        return {"failure.hostError", "failure.hostError.host"};
+    case Outcome::Unreachable:
+        return {"failure.unreachable", "failure.unreachable.host"};
+    case Outcome::Declined:
+        return {"failure.declined", "failure.declined.host"};
+    case Outcome::None:
+    case Outcome::Cancelled:
+    case Outcome::InvalidInput:
     case Outcome::Failed:
         break;
     }
-    return AppStrings::Get(QStringLiteral("failure.failed"));
+    return {"failure.failed", "failure.failed.host"};
+}
+
+// The kinds whose sentence says all there is: the library's words would only
+// repeat it, in English.
+bool SaysItAll(Outcome kind)
+{
+    return kind == Outcome::Refused || kind == Outcome::HostNotFound || kind == Outcome::TimedOut ||
+           kind == Outcome::LoginRefused;
 }
 
 } // namespace
 
-StatusView Describe(const Failure& failure)
+QString Sentence(const Failure& failure)
 {
-    if (failure.Kind == Outcome::Ok || failure.Kind == Outcome::Canceled) {
+    if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
     }
-    const QString text = failure.Message.trimmed().isEmpty() ? GeneralText(failure.Kind) : failure.Message;
-    return {text, failure.Kind == Outcome::TrustMismatch ? Tone::Warning : Tone::Danger};
+    const QString detail = failure.Detail.trimmed();
+    if (failure.Kind == Outcome::InvalidInput) {
+        return detail.isEmpty() ? Text("failure.failed") : detail;
+    }
+    QString reason;
+    if (failure.Kind == Outcome::Failed && !detail.isEmpty()) {
+        // Nothing more is known than the words themselves (a page's own
+        // sentence raised as an error, a client's message).
+        reason = detail;
+    } else {
+        const ReasonKeys keys = ReasonKeysOf(failure.Kind);
+        reason = failure.Host.isEmpty() ? Text(keys.Plain) : Text(keys.WithHost, {failure.Host});
+        if (!detail.isEmpty() && !SaysItAll(failure.Kind)) {
+            reason = Text("failure.withDetail", {reason, detail});
+        }
+    }
+    return failure.Action.isEmpty() ? reason : Text("failure.sentence", {failure.Action, reason});
 }
+
+StatusView Describe(const Failure& failure)
+{
+    const QString text = Sentence(failure);
+    if (text.isEmpty()) {
+        return {};
+    }
+    const bool warning = failure.Kind == Outcome::IdentityChanged || failure.Kind == Outcome::Declined;
+    return {text, warning ? Tone::Warning : Tone::Danger};
+}
+
+Failure Invalid(const QString& text) { return {Outcome::InvalidInput, text, {}, {}}; }
+
+Failure Stated(const QString& text) { return {Outcome::Failed, text, {}, {}}; }
+
+Failure Declined() { return {Outcome::Declined, {}, {}, {}}; }
 
 Failure FromException(const std::exception_ptr& error)
 {
     if (!error) {
-        return {Outcome::Ok, {}};
+        return {Outcome::None, {}, {}, {}};
     }
     try {
         std::rethrow_exception(error);
     } catch (const Core::Async::OperationCanceledError&) {
-        return {Outcome::Canceled, {}};
+        return {Outcome::Cancelled, {}, {}, {}};
     } catch (const Core::Error& failure) {
-        return {Outcome::Failed, failure.Message()};
+        return {failure.Kind(), failure.Message(), {}, {}};
     } catch (const std::exception& failure) {
-        return {Outcome::Failed, QString::fromUtf8(failure.what())};
+        return {Outcome::Failed, QString::fromUtf8(failure.what()), {}, {}};
     } catch (...) {
-        return {Outcome::Failed, {}};
+        return {Outcome::Failed, {}, {}, {}};
     }
 }
 
-QString MessageOf(const std::exception_ptr& error)
+Failure During(const std::exception_ptr& error, const QString& action, const QString& host)
 {
-    const auto failure = FromException(error);
-    return failure.Message.isEmpty() ? Describe(failure).Text : failure.Message;
+    Failure failure = FromException(error);
+    failure.Action = action;
+    failure.Host = host;
+    return failure;
 }
+
+QString MessageOf(const std::exception_ptr& error) { return Sentence(FromException(error)); }
 
 Failure FromConnectivity(ConnectivityState state, const std::optional<QString>& message)
 {
     switch (state) {
     case ConnectivityState::Reachable:
-        return {Outcome::Ok, {}};
+        return {Outcome::None, {}, {}, {}};
     case ConnectivityState::TrustMismatch:
-        return {Outcome::TrustMismatch, message.value_or(QString())};
+        return {Outcome::IdentityChanged, message.value_or(QString()), {}, {}};
     case ConnectivityState::Unreachable:
         break;
     }
-    return {Outcome::Unreachable, message.value_or(QString())};
+    return {Outcome::Unreachable, message.value_or(QString()), {}, {}};
+}
+
+Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action, const QString& host)
+{
+    // A result that failed without saying why is a failure all the same.
+    return {kind == Outcome::None ? Outcome::Failed : kind, message.value_or(QString()), action, host};
 }
 
 } // namespace Tollgard::App::Framework::Failures

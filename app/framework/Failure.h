@@ -1,41 +1,34 @@
 #pragma once
 
 #include "app/theme/Tone.h"
+#include "core/common/FailureKind.h"
 #include "core/monitoring/EndpointPollResult.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 
 namespace Tollgard::App::Framework {
 
-// What became of a request, as a page needs to know it. Services already say
-// it in their own results (poll states, probe statuses, mismatch flags); each
-// page turns that into an Outcome once and shows it through Failures::Describe,
-// never by looking for words in a message.
-enum class Outcome : std::int32_t {
-    Ok = 0,
-    // No answer, refused, or the transport failed.
-    Unreachable = 1,
-    // The peer did not answer within the time allowed.
-    TimedOut = 2,
-    // The peer's certificate or host key differs from the one confirmed.
-    TrustMismatch = 3,
-    // The peer refused the credential.
-    AuthFailed = 4,
-    // The caller (the page, a newer request) cancelled it: nothing to show.
-    Canceled = 5,
-    // Anything else: a reply that could not be read, a command that failed,
-    // a store that refused.
-    Failed = 6,
-};
+// What became of a request, as the place that met the error knew it. Pages
+// take it from the service's result (its Kind) and show it through
+// Failures::Describe, never by looking for words in a message.
+using Outcome = Core::FailureKind;
 
 struct Failure {
     Outcome Kind = Outcome::Failed;
-    // The service's own text, shown as it is; empty: the outcome's general text.
-    QString Message;
+    // The host's or the library's own words. Shown only as a detail, and only
+    // where the kind leaves the reason open (a host's error, a reply that
+    // could not be read, anything else); for InvalidInput it is the page's
+    // own sentence and the whole text.
+    QString Detail;
+    // What was being done, a sentence part from the string tables ("The
+    // whois lookup"); empty: the reason stands alone.
+    QString Action;
+    // The host it concerns, as the user wrote it; empty: the sentence names
+    // none.
+    QString Host;
 
     bool operator==(const Failure&) const = default;
 };
@@ -51,26 +44,57 @@ struct StatusView {
 // The one mapper from an outcome to the text and tone a page shows.
 namespace Failures {
 
-// Ok and Canceled show nothing; a trust mismatch is a warning; every other
-// outcome is a failure in the danger tone, with the service's message or, when
-// it gave none, the outcome's general text.
+// None and Cancelled show nothing; a changed identity is a warning; every
+// other kind is a failure in the danger tone. The sentence is built from the
+// kind, the action and the host in the user's language.
 StatusView Describe(const Failure& failure);
 
-// An exception that escaped a page's handler: a cancellation is Canceled, the
-// logic layer's errors keep their message, anything else is Failed with its
-// what() text.
+// The sentence alone, for a line that is not a status line (a result row, a
+// card); empty for None and Cancelled.
+QString Sentence(const Failure& failure);
+
+// What the user entered cannot be used: the page's own sentence, in the
+// danger tone.
+Failure Invalid(const QString& text);
+
+// A failure the page states in its own words, with no service reason behind
+// it (a synchronisation that failed earlier, a rejected file).
+Failure Stated(const QString& text);
+
+// The user declined to trust a host: one outcome, one text, wherever it
+// was asked.
+Failure Declined();
+
+// An exception that escaped a page's handler: a cancellation is Cancelled,
+// the logic layer's errors keep their kind and message (as the detail),
+// anything else is Failed with its what() text.
 Failure FromException(const std::exception_ptr& error);
 
-// The text of what was raised, for inside a page's own sentence ("could not
-// be saved: {0}"): its message, or the outcome's general text when it has none.
+// What was raised while doing `action` (on `host`).
+Failure During(const std::exception_ptr& error, const QString& action, const QString& host = {});
+
+// The text of what was raised, as Describe shows it.
 QString MessageOf(const std::exception_ptr& error);
 
 Failure FromConnectivity(Core::Monitoring::ConnectivityState state, const std::optional<QString>& message);
 
+// A failed result's kind and message; a result that failed without a kind
+// (None) is Failed.
+Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action = {},
+                 const QString& host = {});
+
 template<typename T>
-Failure FromPoll(const Core::Monitoring::EndpointPollResult<T>& result)
+Failure FromPoll(const Core::Monitoring::EndpointPollResult<T>& result, const QString& action = {},
+                 const QString& host = {})
 {
-    return FromConnectivity(result.State, result.ErrorMessage);
+    if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
+        return {Outcome::None, {}, {}, {}};
+    }
+    Failure failure = result.Kind == Outcome::None ? FromConnectivity(result.State, result.ErrorMessage)
+                                                   : FromKind(result.Kind, result.ErrorMessage);
+    failure.Action = action;
+    failure.Host = host;
+    return failure;
 }
 
 } // namespace Failures

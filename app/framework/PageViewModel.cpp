@@ -51,7 +51,7 @@ void PageViewModel::ShowStatus(const QString& text, Theme::Tone tone)
 
 void PageViewModel::ShowFailure(const Failure& failure)
 {
-    if (failure.Kind == Outcome::Canceled) {
+    if (failure.Kind == Outcome::Cancelled) {
         return;
     }
     const auto view = Failures::Describe(failure);

@@ -207,6 +207,15 @@ bool CancellationToken::IsCancellationOf(const std::exception_ptr& failure) cons
     }
 }
 
+FailureKind CancellationToken::KindOf(const std::exception_ptr& failure) const
+{
+    const FailureKind kind = Core::KindOf(failure);
+    if (kind == FailureKind::Cancelled && !IsCancellationOf(failure)) {
+        return FailureKind::TimedOut;
+    }
+    return kind;
+}
+
 CancellationRegistration CancellationToken::Register(std::function<void()> callback) const
 {
     if (!m_state) {

@@ -13,8 +13,8 @@ namespace Tollgard::Core::Async {
 // Raised out of an awaited operation when its cancellation token fires.
 class OperationCanceledError : public Error {
 public:
-    OperationCanceledError() : Error(QStringLiteral("The operation was canceled.")) {}
-    explicit OperationCanceledError(const QString& message) : Error(message) {}
+    OperationCanceledError() : Error(FailureKind::Cancelled, QStringLiteral("The operation was canceled.")) {}
+    explicit OperationCanceledError(const QString& message) : Error(FailureKind::Cancelled, message) {}
 };
 
 namespace detail {
@@ -58,6 +58,9 @@ public:
     // failure propagates as it is, where a time-out (a linked source's
     // deadline, the token not fired) becomes a failed result.
     bool IsCancellationOf(const std::exception_ptr& failure) const;
+    // The kind of a failure met under this token: a cancellation that is not
+    // this token's own is a deadline that passed (TimedOut), never Cancelled.
+    FailureKind KindOf(const std::exception_ptr& failure) const;
 
     // Runs the callback once when the token fires, on the thread that cancels
     // (a timer thread for deadlines). Already fired: runs it now, on this thread.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -7,14 +9,22 @@
 namespace Tollgard::Core {
 
 // Base of the errors the logic layer raises. The message is kept as a QString
-// so user-visible texts keep their exact characters; what() gives UTF-8.
+// so user-visible texts keep their exact characters; what() gives UTF-8. The
+// kind says why, for the page that turns it into a sentence; the place that
+// raises knows it best.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit Error(const QString& message) : Error(FailureKind::Failed, message) {}
+    Error(FailureKind kind, const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
+    {
+    }
     const QString& Message() const noexcept { return m_message; }
+    FailureKind Kind() const noexcept { return m_kind; }
 
 private:
     QString m_message;
+    FailureKind m_kind;
 };
 
 // A call made in a state that does not allow it (updating a record that is not stored, ...).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct TcpPortCheckResult {
     std::optional<QString> Banner;
     // Why the port counts as closed; only when not open.
     std::optional<QString> ErrorMessage;
+    // Why it counts as closed; None when open.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const TcpPortCheckResult&) const = default;
 };
@@ -38,7 +41,8 @@ public:
     using ScanProgress = std::function<void(int probed, int total)>;
 
     // The ports of the list that accept a connection, ascending; a port
-    // listed twice appears twice. `progress` may be empty.
+    // listed twice appears twice. `progress` may be empty. A name that does
+    // not resolve raises Error of kind HostNotFound: no port was probed.
     virtual QCoro::Task<QList<int>> ScanPortsAsync(QString host, QList<int> ports, int timeoutMs, int maxConcurrency,
                                                    ScanProgress progress, Async::CancellationToken ct) = 0;
 };

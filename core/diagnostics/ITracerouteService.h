@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ struct TracerouteHopResult {
     // No usable answer: no reply in time, an unexpected status or an error.
     bool TimedOut = false;
     std::optional<QString> ErrorMessage;
+    // Why nothing could be sent (HostNotFound: the name does not resolve, so
+    // no later hop will answer either); None when a probe went out.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const TracerouteHopResult&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QString>
 
@@ -15,6 +16,9 @@ struct WhoisResult {
     // The last server's whole reply, unchanged; only on success.
     std::optional<QString> RawResponse;
     std::optional<QString> ErrorMessage;
+    FailureKind Kind = FailureKind::None;
+    // The server the failure concerns.
+    QString Server;
 
     bool operator==(const WhoisResult&) const = default;
 };

@@ -307,7 +307,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
     }
     const ResolvedHost resolved = co_await ResolveHostAsync(host, token);
     if (resolved.Addresses.isEmpty()) {
-        throw IcmpEchoError(resolved.ErrorMessage);
+        throw IcmpEchoError(FailureKind::HostNotFound, resolved.ErrorMessage);
     }
 
     Request request;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +18,8 @@ struct PingProbeResult {
     std::int64_t RoundtripMs = 0;
     // Why no reply came, on failure.
     std::optional<QString> ErrorMessage;
+    // Why no reply came (TimedOut, HostNotFound, Unreachable, ...); None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const PingProbeResult&) const = default;
 };

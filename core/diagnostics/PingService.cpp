@@ -17,10 +17,13 @@ QCoro::Task<PingProbeResult> PingService::PingOnceAsync(QString host, int timeou
         reply = co_await sender.SendAsync(host, timeoutMs, defaultData, options, ct);
     } catch (const IcmpEchoError& error) {
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Ping of %1 failed: %2").arg(host, error.Message());
-        co_return PingProbeResult{false, std::nullopt, 0, error.Message()};
+        co_return PingProbeResult{false, std::nullopt, 0, error.Message(), error.Kind()};
     }
     if (reply.Status != static_cast<std::int32_t>(IcmpStatus::Success)) {
-        co_return PingProbeResult{false, std::nullopt, 0, DescribeStatus(reply.Status)};
+        const FailureKind kind = static_cast<IcmpStatus>(reply.Status) == IcmpStatus::TimedOut
+                                     ? FailureKind::TimedOut
+                                     : FailureKind::Unreachable;
+        co_return PingProbeResult{false, std::nullopt, 0, DescribeStatus(reply.Status), kind};
     }
     std::optional<QString> address;
     if (reply.Address) {

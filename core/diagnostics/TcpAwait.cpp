@@ -47,7 +47,7 @@ QCoro::Task<> AwaitWrittenAsync(QTcpSocket& socket, Async::CancellationToken tok
         const int code = co_await latch.WaitAsync(token);
         ThrowIfCanceled(code, socket);
         if (code == Failed) {
-            throw Error(socket.errorString());
+            throw Error(KindOfSocketError(socket.error()), socket.errorString());
         }
     }
 }
@@ -61,7 +61,7 @@ QCoro::Task<QByteArray> ReadSomeAsync(QTcpSocket& socket, qint64 maxBytes, Async
         if (socket.state() != QAbstractSocket::ConnectedState) {
             if (socket.error() != QAbstractSocket::RemoteHostClosedError &&
                 socket.error() != QAbstractSocket::UnknownSocketError) {
-                throw Error(socket.errorString());
+                throw Error(KindOfSocketError(socket.error()), socket.errorString());
             }
             co_return QByteArray();
         }

@@ -280,28 +280,34 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
     ct.ThrowIfCancellationRequested();
     if (!IsPortNumber(port)) {
         co_return TcpPortCheckResult{false, std::nullopt, std::nullopt,
-                                     QStringLiteral("Port %1 is outside 1 to 65535.").arg(port)};
+                                     QStringLiteral("Port %1 is outside 1 to 65535.").arg(port),
+                                     FailureKind::InvalidInput};
     }
     QElapsedTimer stopwatch;
     stopwatch.start();
     QTcpSocket socket;
     std::optional<QString> failure;
+    FailureKind kind = FailureKind::None;
     {
         auto deadline = Async::CancellationTokenSource::CreateLinked({ct});
         deadline.CancelAfter(std::chrono::milliseconds(timeoutMs));
         socket.connectToHost(host, static_cast<quint16>(port));
         try {
             failure = co_await AwaitConnectedAsync(socket, deadline.Token());
+            if (failure) {
+                kind = KindOfSocketError(socket.error());
+            }
         } catch (const Async::OperationCanceledError&) {
             if (ct.IsCancellationRequested()) {
                 throw;
             }
             failure = TimedOutText();
+            kind = FailureKind::TimedOut;
         }
     }
     const std::int64_t connectMs = stopwatch.elapsed();
     if (failure) {
-        co_return TcpPortCheckResult{false, std::nullopt, std::nullopt, failure};
+        co_return TcpPortCheckResult{false, std::nullopt, std::nullopt, failure, kind};
     }
     const std::optional<QString> banner = co_await TryReadBannerAsync(socket, ct);
     socket.abort();
@@ -320,10 +326,7 @@ QCoro::Task<QList<int>> TcpPortProbeService::ScanPortsAsync(QString host, QList<
     // whose answers change mid-scan cannot send probes elsewhere.
     const ResolvedHost resolved = co_await ResolveHostAsync(host, ct);
     if (resolved.Addresses.isEmpty()) {
-        if (progress) {
-            progress(static_cast<int>(ports.size()), static_cast<int>(ports.size()));
-        }
-        co_return QList<int>();
+        throw Error(FailureKind::HostNotFound, resolved.ErrorMessage);
     }
     ScanRunner scan(resolved.Addresses, std::move(ports), timeoutMs, std::clamp(maxConcurrency, 1, MaxScanConcurrency),
                     std::move(progress));

@@ -72,11 +72,11 @@ std::optional<QString> WhoisService::ParseReferServer(const QString& reply)
     return match.captured(1).trimmed();
 }
 
-QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port, QString query,
-                                                    Async::CancellationToken token)
+QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port, std::chrono::milliseconds timeout,
+                                                    QString query, Async::CancellationToken token)
 {
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
-    deadline.CancelAfter(QueryTimeout);
+    deadline.CancelAfter(timeout);
     QTcpSocket socket;
     qCDebug(diagnosticsLog).noquote() << QStringLiteral("Whois: asking %1 port %2").arg(server).arg(port);
     socket.connectToHost(server, port);
@@ -84,7 +84,7 @@ QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port
     if (failure) {
         qCInfo(diagnosticsLog).noquote()
             << QStringLiteral("Whois: %1 port %2 unreachable: %3").arg(server).arg(port).arg(*failure);
-        throw Error(*failure);
+        throw Error(KindOfSocketError(socket.error()), *failure);
     }
     socket.write(EncodeQuery(query));
     co_await AwaitWrittenAsync(socket, deadline.Token());
@@ -104,29 +104,33 @@ QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::Cancell
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) {
-        co_return WhoisResult{false, std::nullopt, QStringLiteral("Enter a domain name or an address to look up.")};
+        co_return WhoisResult{false, std::nullopt, QStringLiteral("Enter a domain name or an address to look up."),
+                              FailureKind::InvalidInput};
     }
     // A line break inside the query would make the server read further
     // queries from one lookup.
     if (trimmed.contains(QLatin1Char('\r')) || trimmed.contains(QLatin1Char('\n'))) {
-        co_return WhoisResult{false, std::nullopt, QStringLiteral("A whois query must be a single line.")};
+        co_return WhoisResult{false, std::nullopt, QStringLiteral("A whois query must be a single line."),
+                              FailureKind::InvalidInput};
     }
+    QString server = m_settings.RootWhoisServer;
     try {
-        const QString root = co_await QueryServerAsync(m_settings.RootWhoisServer, m_settings.Port, trimmed, ct);
+        const QString root = co_await QueryServerAsync(server, m_settings.Port, m_settings.Timeout, trimmed, ct);
         const std::optional<QString> referral = ParseReferServer(root);
         if (!referral || referral->compare(m_settings.RootWhoisServer, Qt::CaseInsensitive) == 0) {
             co_return WhoisResult{true, root, std::nullopt};
         }
-        const QString referred = co_await QueryServerAsync(*referral, m_settings.Port, trimmed, ct);
+        server = *referral;
+        const QString referred = co_await QueryServerAsync(server, m_settings.Port, m_settings.Timeout, trimmed, ct);
         co_return WhoisResult{true, referred, std::nullopt};
-    } catch (const Async::OperationCanceledError& error) {
+    } catch (const Async::OperationCanceledError&) {
         if (ct.IsCancellationRequested()) {
             throw;
         }
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Whois: no answer in time");
-        co_return WhoisResult{false, std::nullopt, error.Message()};
+        co_return WhoisResult{false, std::nullopt, std::nullopt, FailureKind::TimedOut, server};
     } catch (const Error& error) {
-        co_return WhoisResult{false, std::nullopt, error.Message()};
+        co_return WhoisResult{false, std::nullopt, error.Message(), error.Kind(), server};
     }
 }
 

@@ -20,6 +20,8 @@ public:
         QString RootWhoisServer = QStringLiteral("whois.iana.org");
         // Every exchange uses this port (43 for real servers).
         quint16 Port = 43;
+        // The whole exchange with one server.
+        std::chrono::milliseconds Timeout = QueryTimeout;
     };
 
     WhoisService() = default;
@@ -32,8 +34,8 @@ public:
     static const QRegularExpression& ReferRegex();
 
 private:
-    static QCoro::Task<QString> QueryServerAsync(QString server, quint16 port, QString query,
-                                                 Async::CancellationToken token);
+    static QCoro::Task<QString> QueryServerAsync(QString server, quint16 port, std::chrono::milliseconds timeout,
+                                                 QString query, Async::CancellationToken token);
 
     Settings m_settings;
 };

@@ -197,6 +197,30 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
 
 } // namespace
 
+FailureKind KindOfReplyError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return FailureKind::None;
+    case QNetworkReply::ConnectionRefusedError:
+        return FailureKind::Refused;
+    case QNetworkReply::HostNotFoundError:
+        return FailureKind::HostNotFound;
+    case QNetworkReply::TimeoutError:
+        return FailureKind::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return FailureKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+        return FailureKind::ProtocolError;
+    case QNetworkReply::AuthenticationRequiredError:
+        return FailureKind::LoginRefused;
+    default:
+        return FailureKind::Unreachable;
+    }
+}
+
 QString TimedOutMessage(std::chrono::milliseconds timeout)
 {
     return QStringLiteral("The request timed out after %1 seconds.").arg(static_cast<double>(timeout.count()) / 1000.0);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -46,6 +48,9 @@ struct HttpGetResponse {
 
     bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
 };
+
+// The kind of a Qt network reply's error.
+FailureKind KindOfReplyError(QNetworkReply::NetworkError error);
 
 // "The request timed out after 10 seconds."
 QString TimedOutMessage(std::chrono::milliseconds timeout);

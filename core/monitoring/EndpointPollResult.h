@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QDateTime>
@@ -34,19 +35,32 @@ struct EndpointPollResult {
     std::optional<QString> ErrorMessage;
     QDateTime PolledAt;
     std::optional<std::chrono::milliseconds> Latency;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
                                       std::optional<std::chrono::milliseconds> latency = std::nullopt)
     {
         return {std::move(endpoint), ConnectivityState::Reachable, std::move(data),
-                std::nullopt,        std::move(polledAt),          latency};
+                std::nullopt,        std::move(polledAt),          latency,
+                FailureKind::None};
     }
 
     // The state is stored as given; callers pass Unreachable or TrustMismatch.
+    // The kind is the state's general one (Unreachable, IdentityChanged).
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      QString message)
     {
-        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt};
+        const FailureKind kind =
+            state == ConnectivityState::TrustMismatch ? FailureKind::IdentityChanged : FailureKind::Unreachable;
+        return Failed(std::move(endpoint), state, std::move(polledAt), std::move(message), kind);
+    }
+
+    // A failure whose reason the caller knows.
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
+                                     QString message, FailureKind kind)
+    {
+        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt, kind};
     }
 
     // The failure of a first request returned as the result of the operation
@@ -54,7 +68,7 @@ struct EndpointPollResult {
     template<typename Other>
     static EndpointPollResult CarryFailure(const EndpointPollResult<Other>& other)
     {
-        return {other.Endpoint, other.State, T{}, other.ErrorMessage, other.PolledAt, std::nullopt};
+        return {other.Endpoint, other.State, T{}, other.ErrorMessage, other.PolledAt, std::nullopt, other.Kind};
     }
 
     bool operator==(const EndpointPollResult&) const = default;

@@ -137,7 +137,9 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         }
         co_return Exchange{{},
                            std::nullopt,
-                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(m_requestTimeout)}};
+                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(m_requestTimeout)},
+                           false,
+                           FailureKind::TimedOut};
     } catch (const HttpTransportError& error) {
         if (auto refused = mismatch()) {
             co_return *refused;
@@ -158,7 +160,9 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             std::nullopt,
             std::pair{ConnectivityState::Unreachable,
                       ProxmoxTexts::HttpFailure(response.Status, Truncate(QString::fromUtf8(response.Body)))},
-            true};
+            true,
+            // The server answered, with an error of its own (401: it no longer takes the login).
+            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError};
     }
     co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }
@@ -173,7 +177,7 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (exchange.Failure) {
         co_return EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
-                                                      exchange.Failure->second);
+                                                      exchange.Failure->second, exchange.KindOrDefault());
     }
     try {
         const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Body);

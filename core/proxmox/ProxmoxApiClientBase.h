@@ -142,6 +142,17 @@ private:
         std::optional<std::chrono::milliseconds> Latency;
         std::optional<std::pair<Monitoring::ConnectivityState, QString>> Failure;
         bool Answered = false; // an HTTP reply arrived, whatever its status
+        // Why it failed, when it did; None: the state's general kind.
+        FailureKind Kind = FailureKind::None;
+
+        FailureKind KindOrDefault() const
+        {
+            if (Kind != FailureKind::None || !Failure) {
+                return Kind;
+            }
+            return Failure->first == Monitoring::ConnectivityState::TrustMismatch ? FailureKind::IdentityChanged
+                                                                                  : FailureKind::Unreachable;
+        }
     };
     QCoro::Task<Exchange> ExchangeAsync(Endpoints::EndpointConfig endpoint, QByteArray method, QString path,
                                         FormFields form, bool write, Async::CancellationToken token);
@@ -166,7 +177,8 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
     using TDomain = std::invoke_result_t<Map&, const TResponse&>;
     using Result = Monitoring::EndpointPollResult<TDomain>;
     if (exchange.Failure) {
-        return Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second);
+        return Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
+                              exchange.KindOrDefault());
     }
     try {
         const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);

@@ -66,7 +66,7 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
     if (first & 0x80) {
         const int count = first & 0x7F;
         if (count == 0 || count > 4) {
-            throw IoError(RdpTexts::TsRequestLengthUnusable());
+            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestLengthUnusable());
         }
         const QByteArray lengthBytes = co_await stream.ReadExactlyAsync(count, token);
         write(QStringLiteral("CredSSP: length bytes ") + Hex(lengthBytes));
@@ -75,7 +75,7 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
             value = (value << 8) | static_cast<quint8>(byte);
         }
         if (value > static_cast<quint64>(MaxTsRequestLength)) {
-            throw IoError(RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
+            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
         }
         length = static_cast<qsizetype>(value);
         message.append(lengthBytes);
@@ -113,7 +113,8 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         const CredSspCodec::TsRequest firstReply = CredSspCodec::ParseResponse(firstReplyBytes);
         write(QStringLiteral("CredSSP: server version %1").arg(firstReply.Version));
         if (!firstReply.NegoToken || firstReply.NegoToken->isEmpty()) {
-            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode));
+            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode),
+                                            FailureKind::ProtocolError);
         }
         const QByteArray challengeBytes = *firstReply.NegoToken;
         const Ntlm::ChallengeMessage challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
@@ -147,16 +148,17 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
                   .arg(Hex(secondReplyBytes)));
         const CredSspCodec::TsRequest secondReply = CredSspCodec::ParseResponse(secondReplyBytes);
         if (!secondReply.PubKeyAuth || secondReply.PubKeyAuth->isEmpty()) {
-            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode));
+            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode),
+                                            FailureKind::ProtocolError);
         }
         QByteArray serverHash;
         try {
             serverHash = serverToClient.Unseal(*secondReply.PubKeyAuth);
         } catch (const Ntlm::NtlmError& error) {
-            throw IoError(error.Message());
+            throw IoError(FailureKind::ProtocolError, error.Message());
         }
         if (serverHash != ComputeHash(ServerClientHashMagic(), nonce, serverPublicKey)) {
-            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed());
+            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed(), FailureKind::IdentityChanged);
         }
         write(QStringLiteral("CredSSP: server public key verified"));
 
@@ -170,15 +172,16 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         // Servers answer a failed NTLM logon by hanging up.
         if (authenticateSent) {
-            co_return CredSspResult::Failed(RdpTexts::CredentialsProbablyRejected(error.Message()));
+            co_return CredSspResult::Failed(RdpTexts::CredentialsProbablyRejected(error.Message()),
+                                            FailureKind::LoginRefused);
         }
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
     } catch (const IoError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
     } catch (const FormatError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()));
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), FailureKind::ProtocolError);
     }
 }
 

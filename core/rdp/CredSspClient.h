@@ -17,9 +17,10 @@ namespace Tollgard::Core::Rdp::CredSsp {
 struct CredSspResult {
     bool Success = false;
     std::optional<QString> ErrorMessage;
+    FailureKind Kind = FailureKind::None;
 
-    static CredSspResult Ok() { return {true, std::nullopt}; }
-    static CredSspResult Failed(QString message) { return {false, std::move(message)}; }
+    static CredSspResult Ok() { return {true, std::nullopt, FailureKind::None}; }
+    static CredSspResult Failed(QString message, FailureKind kind) { return {false, std::move(message), kind}; }
 
     bool operator==(const CredSspResult&) const = default;
 };

@@ -132,7 +132,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             certificate = co_await connection->UpgradeToTlsAsync(in.host, check, token);
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
-                co_return fail(RdpHandshakeResult::Failed(RdpTexts::CredentialsRequired()));
+                co_return fail(RdpHandshakeResult::Failed(RdpTexts::CredentialsRequired(), FailureKind::InvalidInput));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);
@@ -142,7 +142,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             if (!credSspResult.Success) {
                 const QString message = credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
-                co_return fail(RdpHandshakeResult::Failed(message));
+                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind));
             }
             log(QStringLiteral("RDP: X.224 request inside TLS, %1 bytes").arg(in.request.X224ConnectionRequest.size()));
             co_await connection->Stream().WriteAsync(in.request.X224ConnectionRequest, token);
@@ -179,23 +179,25 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         }
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(description));
+        co_return fail(RdpHandshakeResult::Failed(error.Message(), FailureKind::ProtocolError));
     } catch (const IoError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(description));
+        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind()));
     } catch (const Async::OperationCanceledError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
-            co_return fail(RdpHandshakeResult::Failed(RdpTexts::StartUpTimedOut(
-                std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
-                description)));
+            co_return fail(RdpHandshakeResult::Failed(
+                RdpTexts::StartUpTimedOut(
+                    std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
+                    description),
+                FailureKind::TimedOut));
         }
-        co_return fail(RdpHandshakeResult::Failed(description));
+        co_return fail(RdpHandshakeResult::Failed(description, FailureKind::Cancelled));
     } catch (const std::exception& error) {
         log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return fail(RdpHandshakeResult::Failed(ExceptionChainFormatter::Message(error)));
+        co_return fail(RdpHandshakeResult::Failed(ExceptionChainFormatter::Message(error), FailureKind::Failed));
     }
 }
 
@@ -236,14 +238,14 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (log) {
             log(QStringLiteral("RDP: start-up already requested; message ignored"));
         }
-        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted());
+        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted(), FailureKind::Failed);
     }
     m_started = true;
     const QPointer<InteractiveRdpSession> alive(this);
     // Handlers of the state change may dispose or even destroy the session.
     SetState(State::Connecting);
     if (!alive || m_disposed) {
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     if (log) {
         m_log = [open = m_logOpen, log](const QString& line) {
@@ -262,11 +264,11 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     } catch (const FormatError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError);
     } catch (const DerContentError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()));
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError);
     }
     // Only the length: the request's routing cookie carries the user name.
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes")
@@ -289,7 +291,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (outcome.connection) {
             outcome.connection->Dispose();
         }
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     if (!outcome.connection) {
         qCInfo(rdpLog).noquote() << "start-up to" << parsed.Destination
@@ -304,7 +306,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     SetState(State::Open);
     if (!alive || m_disposed) {
         outcome.connection->Dispose();
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed());
+        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     // The relay runs on its own; its task is not kept, it ends by itself.
     RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log, m_chunkTracing);

@@ -25,12 +25,19 @@ struct RdpHandshakeResult {
     std::optional<QByteArray> CleanPathResponse;
     bool CertificateMismatch = false;
     std::optional<QString> ObservedCertFingerprint;
+    FailureKind Kind = FailureKind::None;
 
-    static RdpHandshakeResult Ok(QByteArray response) { return {true, std::nullopt, std::move(response), false, {}}; }
-    static RdpHandshakeResult Failed(QString message) { return {false, std::move(message), std::nullopt, false, {}}; }
+    static RdpHandshakeResult Ok(QByteArray response)
+    {
+        return {true, std::nullopt, std::move(response), false, {}, FailureKind::None};
+    }
+    static RdpHandshakeResult Failed(QString message, FailureKind kind)
+    {
+        return {false, std::move(message), std::nullopt, false, {}, kind};
+    }
     static RdpHandshakeResult CertMismatch(QString message, QString fingerprint)
     {
-        return {false, std::move(message), std::nullopt, true, std::move(fingerprint)};
+        return {false, std::move(message), std::nullopt, true, std::move(fingerprint), FailureKind::IdentityChanged};
     }
 
     bool operator==(const RdpHandshakeResult&) const = default;

@@ -13,7 +13,10 @@ namespace {
 
 void WriteToLog(const QString& line) { qCInfo(rdpLog).noquote() << line; }
 
-Tls::TlsProbeResult ProbeFailed(const QString& message) { return {std::nullopt, Tls::TlsProbeStatus::Failed, message}; }
+Tls::TlsProbeResult ProbeFailed(const QString& message, FailureKind kind)
+{
+    return {std::nullopt, Tls::TlsProbeStatus::Failed, message, kind};
+}
 
 } // namespace
 
@@ -22,7 +25,7 @@ QCoro::Task<QByteArray> ReadTpktFrameAsync(RdpStream& stream, Async::Cancellatio
     QByteArray frame = co_await stream.ReadExactlyAsync(4, token);
     const int length = static_cast<quint8>(frame[2]) * 256 + static_cast<quint8>(frame[3]);
     if (length < 4) {
-        throw IoError(RdpTexts::TpktTooShort(length));
+        throw IoError(FailureKind::ProtocolError, RdpTexts::TpktTooShort(length));
     }
     if (length > 4) {
         const QByteArray rest = co_await stream.ReadExactlyAsync(length - 4, token);
@@ -65,13 +68,13 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     std::shared_ptr<IRdpConnection> connection;
     // Network failures, the bound and cancellation are results; anything
     // else is a fault of ours and propagates.
-    auto fail = [this, &connection](const std::exception& error) {
+    auto fail = [this, &connection](const Error& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         m_log(QStringLiteral("RDP probe failed: ") + description);
         if (connection) {
             connection->Dispose();
         }
-        return ProbeFailed(description);
+        return ProbeFailed(description, error.Kind());
     };
     try {
         connection = co_await m_factory->ConnectAsync(host, port, probeToken);
@@ -99,13 +102,16 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     } catch (const IoError& error) {
         co_return fail(error);
     } catch (const RdpTlsCertificateRejectedException& error) {
-        co_return fail(error);
+        auto result = fail(error);
+        result.Kind = FailureKind::ProtocolError;
+        co_return result;
     } catch (const Async::OperationCanceledError& error) {
         auto result = fail(error);
         // The probe's own bound, not the caller's cancel: say so, so that a
         // page need not read it from the message.
         if (!token.IsCancellationRequested()) {
             result.Status = Tls::TlsProbeStatus::TimedOut;
+            result.Kind = FailureKind::TimedOut;
         }
         co_return result;
     }

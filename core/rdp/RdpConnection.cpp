@@ -86,7 +86,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
                                                                      Async::CancellationToken token)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-        throw SocketError(RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
     }
     if (m_upgraded) {
         throw InvalidOperationError(RdpTexts::AlreadyUpgraded());
@@ -143,16 +143,17 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     if (code != Done || !m_socket || !m_socket->isEncrypted()) {
         const bool handshakeRefused = m_socket && m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
         const QString message = m_socket ? m_socket->errorString() : RdpTexts::ConnectionClosed();
+        const FailureKind kind = m_socket ? KindOfSocketError(m_socket->error()) : FailureKind::Unreachable;
         if (m_socket) {
             m_socket->abort();
         }
         if (!state.accepted && (handshakeRefused || state.ran)) {
             throw RdpTlsCertificateRejectedException(state.captured);
         }
-        throw SocketError(message);
+        throw SocketError(kind, message);
     }
     if (state.captured.isNull()) {
-        throw IoError(Tls::TlsTexts::NoCertificateMessage());
+        throw IoError(FailureKind::ProtocolError, Tls::TlsTexts::NoCertificateMessage());
     }
     co_return state.captured;
 }
@@ -164,7 +165,7 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
 {
     token.ThrowIfCancellationRequested();
     if (port < 0 || port > 65535) {
-        throw SocketError(RdpTexts::PortOutOfRange(port));
+        throw SocketError(FailureKind::InvalidInput, RdpTexts::PortOutOfRange(port));
     }
     host = WithoutBrackets(host);
     Http::LaterPtr<QSslSocket> socket(new QSslSocket());
@@ -179,8 +180,9 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
     }
     if (code != Done) {
         const QString message = socket->errorString();
+        const FailureKind kind = KindOfSocketError(socket->error());
         socket->abort();
-        throw SocketError(message);
+        throw SocketError(kind, message);
     }
     co_return std::make_shared<DefaultRdpConnection>(std::move(socket));
 }

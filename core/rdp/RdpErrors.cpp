@@ -4,7 +4,7 @@
 
 namespace Tollgard::Core::Rdp {
 
-EndOfStreamError::EndOfStreamError() : IoError(RdpTexts::EndOfStream()) {}
+EndOfStreamError::EndOfStreamError() : IoError(FailureKind::Unreachable, RdpTexts::EndOfStream()) {}
 
 RdpTlsCertificateRejectedException::RdpTlsCertificateRejectedException(QSslCertificate certificate)
     : Error(RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))

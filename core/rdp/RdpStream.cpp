@@ -48,7 +48,7 @@ QCoro::Task<QByteArray> RdpStream::ReadSomeAsync(qsizetype maximum, Async::Cance
         }
         if (!IsOpen(m_socket)) {
             if (HasBrokenError(m_socket)) {
-                throw SocketError(m_socket->errorString());
+                throw SocketError(KindOfSocketError(m_socket->error()), m_socket->errorString());
             }
             co_return QByteArray();
         }
@@ -81,10 +81,10 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
 {
     token.ThrowIfCancellationRequested();
     if (!IsOpen(m_socket)) {
-        throw SocketError(RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
     }
     if (m_socket->write(data) != data.size()) {
-        throw SocketError(m_socket->errorString());
+        throw SocketError(KindOfSocketError(m_socket->error()), m_socket->errorString());
     }
     // Completion follows the socket's own buffer: a slow peer holds the
     // writer back instead of letting its messages pile up here.
@@ -106,10 +106,10 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
         }
     }
     if (!IsOpen(m_socket) && m_socket && HasBrokenError(m_socket)) {
-        throw SocketError(m_socket->errorString());
+        throw SocketError(KindOfSocketError(m_socket->error()), m_socket->errorString());
     }
     if (!m_socket) {
-        throw SocketError(RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
     }
 }
 

@@ -11,7 +11,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeFingerprintOnly
     // Lists named outside the co_await: g++ 12 destroys braced temporaries in it twice.
     QList<SshAuthMethod> methods{NoneAuthentication{}};
     co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), false, std::nullopt,
-                                  std::move(token));
+                                  std::nullopt, std::move(token));
 }
 
 QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithPasswordAsync(
@@ -20,7 +20,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithPasswordAsy
 {
     QList<SshAuthMethod> methods = SshConnector::BasicAuthMethods(password);
     co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
-                                  std::move(expectedFingerprint), std::move(token));
+                                  std::move(expectedFingerprint), std::nullopt, std::move(token));
 }
 
 QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithSshKeyAsync(
@@ -29,14 +29,28 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeWithSshKeyAsync
 {
     QList<SshAuthMethod> methods{SshConnector::Ed25519AuthMethod(key.PrivateKeySeed)};
     co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
-                                  std::move(expectedFingerprint), std::move(token));
+                                  std::move(expectedFingerprint), std::nullopt, std::move(token));
 }
 
-QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString host, std::int32_t port,
-                                                                       QString username, QList<SshAuthMethod> methods,
-                                                                       bool credentialsOffered,
-                                                                       std::optional<QString> expectedFingerprint,
-                                                                       Async::CancellationToken token)
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeCommandAsync(
+    QString host, std::int32_t port, QString username, SshProbeCredential credential, QString expectedFingerprint,
+    QString command, Async::CancellationToken token)
+{
+    QList<SshAuthMethod> methods;
+    if (const auto* key = std::get_if<Credentials::SshKeyCredential>(&credential)) {
+        methods.append(SshConnector::Ed25519AuthMethod(key->PrivateKeySeed));
+    } else {
+        methods = SshConnector::BasicAuthMethods(std::get<QString>(credential));
+    }
+    std::optional<QString> expected = std::move(expectedFingerprint);
+    std::optional<QString> run = std::move(command);
+    co_return co_await ProbeAsync(std::move(host), port, std::move(username), std::move(methods), true,
+                                  std::move(expected), std::move(run), std::move(token));
+}
+
+QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(
+    QString host, std::int32_t port, QString username, QList<SshAuthMethod> methods, bool credentialsOffered,
+    std::optional<QString> expectedFingerprint, std::optional<QString> command, Async::CancellationToken token)
 {
     auto client = std::make_shared<SshClient>(
         SshConnectionSettings{std::move(host), port, std::move(username), std::move(methods), m_probeTimeout});
@@ -50,9 +64,21 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString h
         co_await SshEndpointOperations::ConnectOnPoolAsync(client, token);
     const std::exception_ptr failure = outcome.Failure;
     const std::optional<QString> fingerprint = client->ServerFingerprint();
+    std::optional<SshCommandResult> ran;
+    std::exception_ptr commandFailure;
+    if (!failure && command) {
+        try {
+            ran = co_await SshEndpointOperations::ExecuteAsync(*client, *command, token);
+        } catch (...) {
+            commandFailure = std::current_exception();
+        }
+    }
     co_await SshEndpointOperations::DisposeClientAsync(std::move(client));
     if (token.IsCancellationOf(failure)) {
         std::rethrow_exception(failure);
+    }
+    if (token.IsCancellationOf(commandFailure)) {
+        std::rethrow_exception(commandFailure);
     }
 
     SshHostProbeResult result;
@@ -60,12 +86,22 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(QString h
     if (!fingerprint) {
         result.Status = SshAuthProbeStatus::Unreachable;
         result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
+        result.Kind = failure ? token.KindOf(failure) : FailureKind::Unreachable;
     } else if (!credentialsOffered) {
         // A server that rejects the none method (the usual case) still showed its key.
         result.Status = SshAuthProbeStatus::FingerprintOnly;
     } else if (failure) {
         result.Status = SshAuthProbeStatus::AuthenticationFailed;
         result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
+        result.Kind = token.KindOf(failure);
+    } else if (commandFailure) {
+        result.Status = SshAuthProbeStatus::CommandFailed;
+        result.ErrorMessage = SshEndpointOperations::MessageOf(commandFailure);
+        result.Kind = token.KindOf(commandFailure);
+    } else if (ran && ran->ExitStatus != 0) {
+        result.Status = SshAuthProbeStatus::CommandFailed;
+        result.ErrorMessage = SshEndpointOperations::CommandFailureMessage(*ran);
+        result.Kind = FailureKind::HostError;
     } else {
         result.Status = SshAuthProbeStatus::Authenticated;
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 namespace Tollgard::Core::Ssh {
 
@@ -23,13 +24,21 @@ enum class SshAuthProbeStatus : std::int32_t {
     FingerprintOnly = 2,
     // No host key was seen.
     Unreachable = 3,
+    // Logged in, but the command the probe had to run failed (its text and
+    // exit status are the host's).
+    CommandFailed = 4,
 };
+
+// The credential a probe logs in with: a password or an SSH key.
+using SshProbeCredential = std::variant<QString, Credentials::SshKeyCredential>;
 
 struct SshHostProbeResult {
     // The host-key fingerprint seen during the probe; absent without a key exchange.
     std::optional<QString> FingerprintSha256;
     SshAuthProbeStatus Status{};
     std::optional<QString> ErrorMessage;
+    // Why the connection or the login failed; None otherwise.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SshHostProbeResult&) const = default;
 };
@@ -55,6 +64,14 @@ public:
                                                                  Credentials::SshKeyCredential key,
                                                                  std::optional<QString> expectedFingerprint,
                                                                  Async::CancellationToken token) = 0;
+    // Logs in as the credential probes do, held to the expected key, and runs
+    // `command` once: Authenticated when it exits with status 0, else
+    // CommandFailed with the host's text (kind HostError). A refused login or
+    // another key is reported as by the credential probes.
+    virtual QCoro::Task<SshHostProbeResult> ProbeCommandAsync(QString host, std::int32_t port, QString username,
+                                                              SshProbeCredential credential,
+                                                              QString expectedFingerprint, QString command,
+                                                              Async::CancellationToken token) = 0;
 };
 
 class HostKeyVerificationService final : public IHostKeyVerificationService {
@@ -75,12 +92,15 @@ public:
                                                          Credentials::SshKeyCredential key,
                                                          std::optional<QString> expectedFingerprint,
                                                          Async::CancellationToken token) override;
+    QCoro::Task<SshHostProbeResult> ProbeCommandAsync(QString host, std::int32_t port, QString username,
+                                                      SshProbeCredential credential, QString expectedFingerprint,
+                                                      QString command, Async::CancellationToken token) override;
 
 private:
     QCoro::Task<SshHostProbeResult> ProbeAsync(QString host, std::int32_t port, QString username,
                                                QList<SshAuthMethod> methods, bool credentialsOffered,
                                                std::optional<QString> expectedFingerprint,
-                                               Async::CancellationToken token);
+                                               std::optional<QString> command, Async::CancellationToken token);
 
     std::chrono::milliseconds m_probeTimeout;
 };

@@ -25,7 +25,8 @@ QCoro::Task<SshConnectResult> PinnedSshConnector::ConnectAsync(Endpoints::Endpoi
     const auto self = shared_from_this();
     if (endpoint.Id != m_endpointId) {
         // Without a pin the connector would trust whatever key it is shown.
-        co_return SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch, SshTexts::HostKeyRefused());
+        co_return SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch, SshTexts::HostKeyRefused(),
+                                           FailureKind::IdentityChanged);
     }
     co_return co_await m_connector.ConnectAsync(std::move(endpoint), std::move(token));
 }

@@ -135,6 +135,23 @@ void SshClient::FailAndClose(const QString& message)
     throw SshError(message);
 }
 
+FailureKind SshClient::ConnectFailureKind(const QString& libraryText)
+{
+    // libssh 0.10 reports the socket's outcome only as text (its error code
+    // is SSH_FATAL for all of them); these are the texts its connect writes.
+    if (libraryText.startsWith(QLatin1String("Failed to resolve hostname"))) {
+        return FailureKind::HostNotFound;
+    }
+    if (libraryText.contains(QLatin1String("Connection refused"))) {
+        return FailureKind::Refused;
+    }
+    if (libraryText.startsWith(QLatin1String("Timeout connecting")) ||
+        libraryText.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) {
+        return FailureKind::TimedOut;
+    }
+    return FailureKind::Unreachable;
+}
+
 void SshClient::Connect()
 {
     std::lock_guard lock(m_mutex);
@@ -177,7 +194,9 @@ void SshClient::Connect()
     }
 
     if (ssh_connect(m_session) != SSH_OK) {
-        FailAndClose(LibraryError(m_session));
+        const QString message = LibraryError(m_session);
+        CloseLocked();
+        throw SshError(ConnectFailureKind(message), message);
     }
     {
         std::lock_guard abortLock(m_abortMutex);

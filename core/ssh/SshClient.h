@@ -92,11 +92,11 @@ public:
 };
 class SshHostKeyRejectedError : public SshError {
 public:
-    using SshError::SshError;
+    explicit SshHostKeyRejectedError(const QString& message) : SshError(FailureKind::IdentityChanged, message) {}
 };
 class SshAuthenticationError : public SshError {
 public:
-    using SshError::SshError;
+    explicit SshAuthenticationError(const QString& message) : SshError(FailureKind::LoginRefused, message) {}
 };
 // The connection went away after the command had been sent and before it
 // finished: the host may have run it (a reboot that took sshd down with it).
@@ -167,6 +167,7 @@ private:
     void Authenticate(const QList<SshAuthMethod>& methods);
     bool TryKeyboardInteractive(const QString& password);
     [[noreturn]] void FailAndClose(const QString& message);
+    static FailureKind ConnectFailureKind(const QString& libraryText);
     void CloseLocked();
     void SendKeepalive();
 

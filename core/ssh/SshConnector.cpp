@@ -142,7 +142,7 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
         unusableAddress = error.Message();
     }
     if (unusableAddress) {
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, *unusableAddress);
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, *unusableAddress, FailureKind::InvalidInput);
     }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);
@@ -179,12 +179,13 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
                                                .arg(observation->Presented.value_or(QString()), endpoint.DisplayName,
                                                     *pin);
             co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
-                                               PinMismatchMessage(*pin, observation->Presented.value_or(QString())));
+                                               PinMismatchMessage(*pin, observation->Presented.value_or(QString())),
+                                               FailureKind::IdentityChanged);
         }
         const QString message = SshEndpointOperations::MessageOf(failure);
         qCInfo(sshLog).noquote()
             << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message);
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
     }
 
     if (!pin && observation->Presented) {

@@ -25,14 +25,15 @@ struct SshConnectResult {
     Monitoring::ConnectivityState State{};
     std::optional<QString> ErrorMessage;
     std::optional<std::chrono::milliseconds> Latency;
+    FailureKind Kind = FailureKind::None;
 
     static SshConnectResult Success(std::shared_ptr<SshClient> client, std::chrono::milliseconds latency)
     {
-        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency};
+        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency, FailureKind::None};
     }
-    static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message)
+    static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message, FailureKind kind)
     {
-        return {nullptr, state, std::move(message), std::nullopt};
+        return {nullptr, state, std::move(message), std::nullopt, kind};
     }
 
     bool operator==(const SshConnectResult&) const = default;

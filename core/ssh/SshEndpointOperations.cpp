@@ -88,7 +88,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
         co_return QString::fromUtf8(result.StandardOutput);
     }
     qCDebug(sshLog) << "A command ended with exit status" << result.ExitStatus.value_or(-1);
-    throw SshError(CommandFailureMessage(result));
+    throw SshError(FailureKind::HostError, CommandFailureMessage(result));
 }
 
 } // namespace Tollgard::Core::Ssh

@@ -87,7 +87,7 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
     SshConnectResult connected = co_await connector.ConnectAsync(endpoint, token);
     if (!connected.Client) {
         co_return Result::Failed(endpoint, connected.State, polledAt,
-                                 connected.ErrorMessage.value_or(ConnectFailedMessage()));
+                                 connected.ErrorMessage.value_or(ConnectFailedMessage()), connected.Kind);
     }
 
     std::shared_ptr<SshClient> client = std::move(connected.Client);
@@ -101,7 +101,7 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
             cancellation = std::current_exception();
         } else {
             result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                    MessageOf(std::current_exception()));
+                                    MessageOf(std::current_exception()), token.KindOf(std::current_exception()));
         }
     }
     co_await DisposeClientAsync(std::move(client));

@@ -13,9 +13,9 @@
 namespace Tollgard::Core::Tls {
 namespace {
 
-CertificateInspectionResult Failed(const QString& message)
+CertificateInspectionResult Failed(const QString& message, FailureKind kind)
 {
-    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt};
+    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt, kind};
 }
 
 // Same issuer and serial: the same certificate for the purpose of the chain.
@@ -99,19 +99,26 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     const int outcome = co_await latch.WaitAsync(timeout.Token());
     if (outcome == Async::EventLatch::Canceled) {
         socket->abort();
-        co_return Failed(Async::OperationCanceledError().Message());
+        // The caller's cancel ends the inspection as a failed result too;
+        // only the kind tells it from the deadline.
+        const bool cancelled = token.IsCancellationRequested();
+        co_return Failed(cancelled ? Async::OperationCanceledError().Message() : TlsTexts::NoAnswerInTime(),
+                         cancelled ? FailureKind::Cancelled : FailureKind::TimedOut);
     }
     if (outcome != Encrypted) {
         const QString message = socket->errorString();
+        const FailureKind kind = socket->error() == QAbstractSocket::UnknownSocketError
+                                     ? FailureKind::Unreachable
+                                     : KindOfSocketError(socket->error());
         socket->abort();
-        co_return Failed(message);
+        co_return Failed(message, kind);
     }
 
     const QSslCertificate server = socket->peerCertificate();
     const QList<QSslCertificate> sent = socket->peerCertificateChain();
     socket->abort();
     if (server.isNull()) {
-        co_return Failed(TlsTexts::NoCertificateMessage());
+        co_return Failed(TlsTexts::NoCertificateMessage(), FailureKind::ProtocolError);
     }
 
     QList<CertificateDetails> chain;

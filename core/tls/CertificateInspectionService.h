@@ -44,6 +44,8 @@ struct CertificateInspectionResult {
     // The rest of the chain, leaf side first; none when the chain held
     // nothing besides the server's own certificate.
     std::optional<QList<CertificateDetails>> Chain;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const CertificateInspectionResult&) const = default;
 };

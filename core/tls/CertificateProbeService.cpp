@@ -78,19 +78,22 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     // Any HTTP status means the exchange went through, with or without TLS.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     QString message = reply->errorString();
+    FailureKind kind = Http::KindOfReplyError(reply->error());
     reply->abort();
 
     if (!captured.isNull()) {
         co_return TlsProbeResult{CertificateFingerprint::Compute(captured), TlsProbeStatus::Success, std::nullopt};
     }
     if (answered) {
-        co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage()};
+        co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage(),
+                                 FailureKind::ProtocolError};
     }
     if (canceled) {
         message = token.IsCancellationRequested() ? Async::OperationCanceledError().Message()
                                                   : Http::TimedOutMessage(m_timeout);
+        kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
     }
-    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message};
+    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind};
 }
 
 } // namespace Tollgard::Core::Tls

@@ -23,6 +23,8 @@ struct TlsProbeResult {
     std::optional<QString> FingerprintSha256;
     TlsProbeStatus Status = TlsProbeStatus::Success;
     std::optional<QString> ErrorMessage;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const TlsProbeResult&) const = default;
 };

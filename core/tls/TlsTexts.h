@@ -12,6 +12,7 @@ struct TlsTexts {
 
     // A TLS handshake that ended without any server certificate.
     static QString NoCertificateMessage() { return QStringLiteral("The server presented no TLS certificate."); }
+    static QString NoAnswerInTime() { return QStringLiteral("The server did not complete the handshake in time."); }
 };
 
 } // namespace Tollgard::Core::Tls

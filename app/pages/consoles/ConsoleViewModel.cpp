@@ -84,7 +84,7 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
                                         .arg(Title(),
                                              outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
         session->Dispose();
-        ShowConnectFailure(outcome.Message, outcome.Mismatch);
+        ShowConnectFailure(outcome);
         return false;
     }
     qCDebug(appLog).noquote() << QStringLiteral("Console \"%1\": connected").arg(Title());
@@ -119,13 +119,11 @@ void ConsoleViewModel::ShowClosed()
     ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
-void ConsoleViewModel::ShowConnectFailure(const std::optional<QString>& message, bool mismatch)
+void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
-    QString text = message.value_or(QString());
-    if (text.isEmpty()) {
-        text = AppStrings::Get(QStringLiteral("console.failed"));
-    }
-    ShowFailure({mismatch ? Framework::Outcome::TrustMismatch : Framework::Outcome::Failed, text});
+    const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
+    ShowFailure(
+        Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
 }
 
 } // namespace Tollgard::App::Pages

@@ -19,6 +19,8 @@ struct ConsoleConnectOutcome {
     bool Success = false;
     std::optional<QString> Message;
     bool Mismatch = false;
+    // Why it failed, where the session knows it; Failed where it does not.
+    Core::FailureKind Kind = Core::FailureKind::Failed;
 };
 
 // What every console page shares: the status line, the web client's asset,
@@ -57,7 +59,11 @@ public:
     void ShowClosed();
     // The failure's own message, or the default text, as a failure or, for a
     // changed certificate or host key, as a mismatch.
-    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch);
+    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch)
+    {
+        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch});
+    }
+    void ShowConnectFailure(const ConsoleConnectOutcome& outcome);
 
 Q_SIGNALS:
     // The view evaluates the script in its web view; the result is not read.

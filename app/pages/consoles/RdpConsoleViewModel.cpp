@@ -24,6 +24,7 @@ using Core::Endpoints::EndpointType;
 using Core::Rdp::InteractiveRdpSession;
 using Localization::AppStrings;
 using Localization::Text;
+namespace Failures = Framework::Failures;
 
 namespace {
 
@@ -68,10 +69,10 @@ QCoro::Task<> RdpConsoleViewModel::ConnectAsync()
     const auto guard = BeginAttempt();
     try {
         co_await ConnectCoreAsync(guard);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // A store that cannot be read or written, or a probe fault.
         if (guard) {
-            ShowStatus(ExceptionChainFormatter::Message(error), Theme::Tone::Danger);
+            ShowFailure(Failures::FromException(std::current_exception()));
         }
     }
 }
@@ -80,7 +81,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 {
     const auto& auth = m_endpoint.Auth;
     if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
-        ShowStatus(Text("rdp.identityRequired"), Theme::Tone::Danger);
+        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
     const QUuid credentialId = *auth.CredentialId;
@@ -94,7 +95,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     // A stored identity without a user name or password cannot log on; the
     // client would otherwise wait for a start that never comes.
     if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
-        ShowStatus(Text("rdp.identityRequired"), Theme::Tone::Danger);
+        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
 
@@ -106,15 +107,9 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         co_return;
     }
     if (probe.Status != Core::Tls::TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        QString message;
-        if (!probe.ErrorMessage) {
-            message = Text("rdp.failed");
-        } else if (probe.Status == Core::Tls::TlsProbeStatus::TimedOut) {
-            message = Text("rdp.probeTimedOut");
-        } else {
-            message = *probe.ErrorMessage;
-        }
-        ShowStatus(message, Theme::Tone::Danger);
+        const Framework::Outcome kind =
+            probe.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : probe.Kind;
+        ShowFailure(Failures::FromKind(kind, probe.ErrorMessage, Text("rdp.action"), host));
         co_return;
     }
 
@@ -133,7 +128,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         co_return;
     }
     if (answer != Framework::TrustAnswer::Trust) {
-        ShowStatus(Text("trust.notTrusted"), Theme::Tone::Neutral);
+        ShowFailure(Failures::Declined());
         co_return;
     }
     if (stored != observed && !m_options.OneOff) {
@@ -221,7 +216,7 @@ void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QStrin
     qCInfo(rdpLog).noquote() << "client message failed:" << type;
     SendDebug(QLatin1StringView(MessageFailurePrefix) + type +
               QLatin1StringView(ExceptionChainFormatter::TypeSeparator) + message);
-    ShowStatus(message, Theme::Tone::Danger);
+    ShowFailure(Failures::FromKind(Framework::Outcome::ProtocolError, message, Text("rdp.action")));
 }
 
 void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
@@ -275,8 +270,7 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            const QString text = message->Message.value_or(QString());
-            ShowStatus(text.isEmpty() ? Text("rdp.failed") : text, Theme::Tone::Danger);
+            ShowFailure(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
         } else if (message->Word == Bridge::StatusWord::Closed) {
             ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
         }
@@ -333,7 +327,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
     const auto guard = m_exchanges.Next();
     m_exchangeRunning = true;
     Core::Rdp::RdpHandshakeResult result;
-    std::optional<QString> thrown;
+    std::exception_ptr thrown;
     try {
         const std::optional<QString> pin = m_acceptedFingerprint;
         const std::optional<QString> blob = m_options.PreconnectionBlob;
@@ -350,7 +344,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
             SendDebug(QLatin1StringView(ExchangeFailurePrefix) + ExceptionChainFormatter::TypeName(error) +
                       QLatin1StringView(ExceptionChainFormatter::TypeSeparator) +
                       ExceptionChainFormatter::Message(error));
-            thrown = ExceptionChainFormatter::Message(error);
+            thrown = std::current_exception();
         }
     }
     if (!guard) {
@@ -359,14 +353,20 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
     }
     m_exchangeRunning = false;
     const QByteArrayList waiting = std::exchange(m_waitingData, {});
+    const QString host = Destination(m_endpoint, m_options.PortOverride).first;
     if (thrown) {
-        ShowStatus(*thrown, Theme::Tone::Danger);
+        auto failure = Failures::FromException(thrown);
+        failure.Action = Text("rdp.action");
+        failure.Host = host;
+        ShowFailure(failure);
         co_return;
     }
     if (!result.Success || !result.CleanPathResponse) {
-        const QString message = result.ErrorMessage.value_or(QString());
-        ShowStatus(message.isEmpty() ? Text("rdp.failed") : message,
-                   result.CertificateMismatch ? Theme::Tone::Warning : Theme::Tone::Danger);
+        Framework::Outcome kind = result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
+        if (result.CertificateMismatch) {
+            kind = Framework::Outcome::IdentityChanged;
+        }
+        ShowFailure(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
         co_return;
     }
     m_cleanPathDone = true;

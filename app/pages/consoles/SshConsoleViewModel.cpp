@@ -31,7 +31,7 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
         Core::Endpoints::EndpointConfig target = endpoint;
         const Core::Ssh::SshConnectResult result = co_await shell.ConnectAsync(std::move(target), 80, 24);
         co_return ConnectOutcome{result.Client != nullptr, result.ErrorMessage,
-                                 result.State == Core::Monitoring::ConnectivityState::TrustMismatch};
+                                 result.State == Core::Monitoring::ConnectivityState::TrustMismatch, result.Kind};
     };
     co_await ConnectSessionAsync(guard, std::move(session), connect);
 }

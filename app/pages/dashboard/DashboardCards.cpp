@@ -62,13 +62,10 @@ QString FormatLatency(Latency latency)
     return WholeNumber(latency->count()) + MillisecondSuffix;
 }
 
-Fallback FallbackFor(ConnectivityState state, const std::optional<QString>& message)
+Fallback FallbackFor(const Framework::Failure& failure)
 {
-    const QString argument = message.value_or(QString());
-    if (state == ConnectivityState::TrustMismatch) {
-        return {Text("dashboard.trustMismatch", {argument}), Theme::Tone::Warning};
-    }
-    return {Text("dashboard.failed", {argument}), Theme::Tone::Danger};
+    const auto view = Framework::Failures::Describe(failure);
+    return {view.Text, view.Tone};
 }
 
 Fallback UnknownKind() { return {Text("dashboard.unknownKind"), Theme::Tone::Neutral}; }

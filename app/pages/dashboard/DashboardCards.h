@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Failure.h"
 #include "app/pages/dashboard/HostCardData.h"
 #include "core/docker/DockerContainerSummary.h"
 #include "core/esxi/EsxiRecords.h"
@@ -35,10 +36,8 @@ struct Fallback {
     QString Text;
     Theme::Tone Tone = Theme::Tone::Neutral;
 };
-// A failed primary request: its own text in the warning tone for a changed
-// key, otherwise the failure text in the danger tone (also for a success that
-// carried no data).
-Fallback FallbackFor(Core::Monitoring::ConnectivityState state, const std::optional<QString>& message);
+// A failed primary request, as the failure mapper words and tones it.
+Fallback FallbackFor(const Framework::Failure& failure);
 Fallback UnknownKind();
 
 double LoadPercent(const Core::Host::HostSystemStats& stats);

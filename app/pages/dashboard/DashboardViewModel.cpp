@@ -68,10 +68,7 @@ struct PollOutcome {
     DashboardCards::Fallback Failure;
 };
 
-PollOutcome Failed(ConnectivityState state, const std::optional<QString>& message)
-{
-    return {std::nullopt, DashboardCards::FallbackFor(state, message)};
-}
+PollOutcome Failed(const Framework::Failure& failure) { return {std::nullopt, DashboardCards::FallbackFor(failure)}; }
 
 template<typename T>
 bool Succeeded(const Core::Monitoring::EndpointPollResult<T>& result)
@@ -96,7 +93,7 @@ QCoro::Task<PollOutcome> ThreeRequestsAsync(QCoro::Task<Core::Monitoring::Endpoi
     auto secondary = co_await std::move(second);
     auto tertiary = co_await std::move(third);
     if (!Succeeded(primary)) {
-        co_return Failed(primary.State, primary.ErrorMessage);
+        co_return Failed(Framework::Failures::FromPoll(primary));
     }
     co_return PollOutcome{build(primary, secondary, tertiary), {}};
 }
@@ -144,7 +141,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
             ContainersWithinGraceAsync(std::move(containersTask), containersCancel, endpoint, containersGrace, token);
         auto containers = co_await std::move(containersWait);
         if (!Succeeded(stats)) {
-            co_return Failed(stats.State, stats.ErrorMessage);
+            co_return Failed(Framework::Failures::FromPoll(stats));
         }
         co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, containers), {}};
     }
@@ -164,7 +161,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto status = co_await std::move(statusTask);
         auto datastores = co_await std::move(datastoresTask);
         if (!Succeeded(status)) {
-            co_return Failed(status.State, status.ErrorMessage);
+            co_return Failed(Framework::Failures::FromPoll(status));
         }
         co_return PollOutcome{DashboardCards::PbsCard(status, datastores), {}};
     }
@@ -190,15 +187,15 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
         const auto elapsed = stopwatch.elapsed();
         if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-            co_return PollOutcome{std::nullopt,
-                                  DashboardCards::FallbackFor(ConnectivityState::Unreachable, probe.ErrorMessage)};
+            const Framework::Outcome kind =
+                probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
+            co_return Failed(Framework::Failures::FromKind(kind, probe.ErrorMessage));
         }
         // A host that answers with another certificate than the one the user
         // confirmed is not "online": it may not be the host at all.
         const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
         if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
-            co_return Failed(ConnectivityState::TrustMismatch,
-                             AppStrings::Get(QStringLiteral("dashboard.rdpCertificateChanged")));
+            co_return Failed(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt));
         }
         co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};
     }
@@ -480,8 +477,8 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
         outcome = co_await std::move(poll);
     } catch (const Core::Async::OperationCanceledError&) {
         cancelled = true;
-    } catch (const std::exception& error) {
-        outcome = Failed(ConnectivityState::Unreachable, QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        outcome = Failed(Framework::Failures::FromException(std::current_exception()));
     }
     // The page or the row went away, the poll timed out, or a newer poll owns
     // the row: this result is stale.
@@ -542,10 +539,8 @@ void DashboardViewModel::OnPollDeadline()
         }
         ++due.Row->PollGeneration;
         due.Row->PollInFlight = false;
-        const auto seconds =
-            QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_options.PollTimeout).count());
-        const auto fallback = DashboardCards::FallbackFor(
-            ConnectivityState::Unreachable, AppStrings::Get(QStringLiteral("dashboard.timedOut"), {seconds}));
+        const auto fallback =
+            DashboardCards::FallbackFor(Framework::Failures::FromKind(Framework::Outcome::TimedOut, std::nullopt));
         ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Tone);
     }
     if (!m_pollDeadlines.empty()) {

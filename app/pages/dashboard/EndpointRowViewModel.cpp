@@ -94,7 +94,7 @@ Theme::Tone EndpointRowViewModel::SeverityTone() const
     }
     const double m = Severity(*m_card);
     if (m >= 85.0) {
-        return Theme::Tone::Danger;
+        return Theme::Tone::Danger; // a high load, not a failure
     }
     if (m >= 50.0) {
         return Theme::Tone::Warning;

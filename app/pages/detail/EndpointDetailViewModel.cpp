@@ -141,7 +141,7 @@ QCoro::Task<> EndpointDetailViewModel::PollAsync()
     StopLoading();
     if (error) {
         const auto failure = Framework::Failures::FromException(error);
-        if (failure.Kind != Framework::Outcome::Canceled) {
+        if (failure.Kind != Framework::Outcome::Cancelled) {
             ShowPollStatus(DetailStatus{failure, {}, {}});
         }
     } else {
@@ -155,9 +155,12 @@ QCoro::Task<> EndpointDetailViewModel::PollAsync()
 void EndpointDetailViewModel::ShowPollStatus(const DetailStatus& status)
 {
     if (status.Failure) {
-        const auto view = Framework::Failures::Describe(*status.Failure);
-        const bool mismatch = status.Failure->Kind == Framework::Outcome::TrustMismatch;
-        ShowStatus(Text(mismatch ? "detail.trustMismatch" : "detail.connectionFailed", {view.Text}), view.Tone);
+        auto failure = *status.Failure;
+        if (failure.Action.isEmpty()) {
+            failure.Action = Text("detail.pollAction", {CurrentEndpoint().DisplayName});
+        }
+        ShowFailure(failure);
+        const bool mismatch = failure.Kind == Framework::Outcome::IdentityChanged;
         qCInfo(appLog) << "detail page: poll failed" << (mismatch ? "(identity changed)" : "");
     } else if (!status.NeutralText.isEmpty()) {
         ShowStatus(status.NeutralText, Tone::Neutral);

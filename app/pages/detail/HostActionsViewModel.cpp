@@ -170,12 +170,14 @@ QCoro::Task<> HostActionsViewModel::RunHostActionAsync(HostPowerAction action)
     if (thrown) {
         // A service that raised instead of answering: its text, and the
         // buttons back for another try.
+        thrown->Action = actionText;
         const auto view = Framework::Failures::Describe(*thrown);
-        ShowActionStatus(Text("detail.actions.failed", {view.Text}), Tone::Danger);
+        ShowActionStatus(view.Text, view.Tone);
     } else if (result.State == ConnectivityState::Reachable) {
         ShowActionStatus(Text("detail.actions.succeeded", {actionText}), Tone::Success);
     } else {
-        ShowActionStatus(Text("detail.actions.failed", {result.ErrorMessage.value_or(QString())}), Tone::Danger);
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result, actionText));
+        ShowActionStatus(view.Text, view.Tone);
     }
     qCInfo(appLog) << "detail page: host power action" << static_cast<int>(action) << "ended"
                    << (thrown                                         ? "with an error"

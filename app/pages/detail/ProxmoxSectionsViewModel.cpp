@@ -134,7 +134,8 @@ QCoro::Task<> ProxmoxNodeSections::OpenTaskLogAsync(TaskRowViewModel row)
         co_return;
     }
     const QString message = Usable(result) ? TaskLogMessage(result.Data, GuestsForLog())
-                                           : Text("detail.tasks.logFailed", {result.ErrorMessage.value_or(QString())});
+                                           : Framework::Failures::Sentence(Framework::Failures::FromPoll(
+                                                 result, Text("detail.tasks.logAction"), endpoint.DisplayName));
     co_await Page().Dialogs().AlertAsync(row.TypeText, message, Text("common.ok"), guard.Token());
 }
 

@@ -157,7 +157,10 @@ void CredentialEditorViewModel::copyPublicKey()
     }
 }
 
-void CredentialEditorViewModel::ShowError(const QString& message) { ShowStatus(message, Theme::Tone::Danger); }
+void CredentialEditorViewModel::ShowError(const QString& message)
+{
+    ShowFailure(Framework::Failures::Invalid(message));
+}
 
 void CredentialEditorViewModel::Edited()
 {
@@ -291,8 +294,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     } catch (const std::exception&) {
         if (self && guard) {
             SetBusy(false);
-            const auto failure = Framework::Failures::FromException(std::current_exception());
-            ShowError(Text("credentials.saveFailed", {failure.Message}));
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("credentials.saveAction")));
         }
         co_return;
     }
@@ -371,8 +373,7 @@ QCoro::Task<> CredentialEditorViewModel::DeleteAsync()
     } catch (const std::exception&) {
         if (self && guard) {
             finish();
-            const auto failure = Framework::Failures::FromException(std::current_exception());
-            ShowError(Text("credentials.deleteFailed", {failure.Message}));
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("credentials.deleteAction")));
         }
         co_return;
     }

@@ -81,9 +81,8 @@ QCoro::Task<> CredentialManagerViewModel::ReloadAsync()
         Q_EMIT rowsChanged();
     } catch (const std::exception&) {
         if (guard) {
-            const auto failure = Framework::Failures::FromException(std::current_exception());
-            ShowStatus(AppStrings::Get(QStringLiteral("credentials.readFailed"), {failure.Message}),
-                       Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(),
+                                                    AppStrings::Get(QStringLiteral("credentials.readAction"))));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "app/pages/editors/EditorTexts.h"
 #include "core/proxmox/PbsService.h"
 #include "core/proxmox/ProxmoxVeService.h"
+#include "core/ssh/PowerShell.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
 #include "core/tls/RdpTrustKey.h"
@@ -339,10 +340,16 @@ void EndpointEditorViewModel::SetStatus(Test test, Tone tone, QString text)
     Changed();
 }
 
-void EndpointEditorViewModel::ShowError(const QString& message, unsigned fields)
+void EndpointEditorViewModel::SetFailure(Test test, const Framework::Failure& failure)
+{
+    const auto view = Framework::Failures::Describe(failure);
+    SetStatus(test, view.Tone, view.Text);
+}
+
+void EndpointEditorViewModel::ShowError(const Framework::Failure& failure, unsigned fields)
 {
     m_errorFields = fields;
-    ShowStatus(message, Tone::Danger);
+    ShowFailure(failure);
 }
 
 void EndpointEditorViewModel::Edited(unsigned fields)
@@ -409,11 +416,12 @@ bool EndpointEditorViewModel::ValidateProxmoxUrl(EndpointType type, std::optiona
     const QString expectedText = QString::number(expected);
     const QUrl url(m_url.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme() != QStringLiteral("https") || url.host().isEmpty()) {
-        SetStatus(Test::Cert, Tone::Danger, Text("editor.endpoint.invalidAddress", {expectedText}));
+        SetFailure(Test::Cert, Framework::Failures::Invalid(Text("editor.endpoint.invalidAddress", {expectedText})));
         return false;
     }
     if (url.port(443) == 443) {
-        SetStatus(Test::Cert, Tone::Danger, Text("editor.endpoint.missingPort", {url.host(), expectedText}));
+        SetFailure(Test::Cert,
+                   Framework::Failures::Invalid(Text("editor.endpoint.missingPort", {url.host(), expectedText})));
         return false;
     }
     if (url.port() != expected) {
@@ -905,7 +913,7 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
         co_return;
     }
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(test, Tone::Danger, Text("editor.test.addressRequired"));
+        SetFailure(test, Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
     const EndpointType type = SelectedType();
@@ -918,7 +926,7 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
     const auto run = BeginTest(test);
     const QString url = m_url.trimmed();
     const ConfirmedFingerprint target = CertTarget();
-    auto probe = co_await m_services.CertificateProbe.ProbeAsync(url, {});
+    auto probe = co_await m_services.CertificateProbe.ProbeAsync(url, guard.Token());
     if (!guard) {
         co_return;
     }
@@ -942,27 +950,27 @@ QCoro::Task<> EndpointEditorViewModel::TestCertificateAsync()
     probeEndpoint.Auth = auth;
     m_services.Tickets.Invalidate(probeEndpoint.Id);
     // Held to the certificate just confirmed: the credential goes nowhere else.
-    auto result = co_await m_services.ApiCheck.CheckAsync(probeEndpoint, seen, {});
+    auto result = co_await m_services.ApiCheck.CheckAsync(probeEndpoint, seen, guard.Token());
     if (!guard) {
         co_return;
     }
     if (result.State == ConnectivityState::Reachable) {
         SetStatus(test, Tone::Success, Text("editor.test.apiCheckPassed", {seen, portNote}));
     } else {
-        SetStatus(test, Tone::Danger,
-                  Text("editor.test.apiCheckFailed", {seen, result.ErrorMessage.value_or(QString())}));
+        SetFailure(test,
+                   Framework::Failures::FromPoll(result, Text("editor.test.apiCheckAction", {seen}), QUrl(url).host()));
     }
 }
 
 QCoro::Task<> EndpointEditorViewModel::TestSshKeyAsync()
 {
     if (m_url.trimmed().isEmpty() || m_sshUsername.trimmed().isEmpty()) {
-        SetStatus(Test::SshKey, Tone::Danger, Text("editor.test.addressAndUserRequired"));
+        SetFailure(Test::SshKey, Framework::Failures::Invalid(Text("editor.test.addressAndUserRequired")));
         co_return;
     }
     const auto key = FindById(m_sshKeys, m_selectedSshKey);
     if (!key) {
-        SetStatus(Test::SshKey, Tone::Danger, Text("editor.test.sshKeyRequired"));
+        SetFailure(Test::SshKey, Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -973,12 +981,12 @@ QCoro::Task<> EndpointEditorViewModel::TestSshKeyAsync()
 QCoro::Task<> EndpointEditorViewModel::TestIdentitySshAsync()
 {
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(Test::IdentitySsh, Tone::Danger, Text("editor.test.identityAddressRequired"));
+        SetFailure(Test::IdentitySsh, Framework::Failures::Invalid(Text("editor.test.identityAddressRequired")));
         co_return;
     }
     const auto identity = FindById(m_identities, m_selectedIdentity);
     if (!identity) {
-        SetStatus(Test::IdentitySsh, Tone::Danger, Text("editor.test.identityRequired"));
+        SetFailure(Test::IdentitySsh, Framework::Failures::Invalid(Text("editor.test.identityRequired")));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -989,7 +997,7 @@ QCoro::Task<> EndpointEditorViewModel::TestIdentitySshAsync()
 QCoro::Task<> EndpointEditorViewModel::TestHostSshAsync()
 {
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.addressRequired"));
+        SetFailure(Test::HostSsh, Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_url.trimmed(), 22);
@@ -997,14 +1005,14 @@ QCoro::Task<> EndpointEditorViewModel::TestHostSshAsync()
     if (SelectedHostSshAuthMethod() == AuthMethod::SshKey) {
         target.Key = FindById(m_sshKeys, m_selectedHostKey);
         if (!target.Key || m_hostSshUsername.trimmed().isEmpty()) {
-            SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.sshKeyRequired"));
+            SetFailure(Test::HostSsh, Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
             co_return;
         }
         target.Username = m_hostSshUsername.trimmed();
     } else {
         target.Identity = FindById(m_identities, m_selectedHostIdentity);
         if (!target.Identity) {
-            SetStatus(Test::HostSsh, Tone::Danger, Text("editor.test.identityRequired"));
+            SetFailure(Test::HostSsh, Framework::Failures::Invalid(Text("editor.test.identityRequired")));
             co_return;
         }
         target.Username = target.Identity->Username;
@@ -1020,13 +1028,14 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     auto guard = Alive();
     const auto run = BeginTest(test);
     const ConfirmedFingerprint peer{{}, SelectedType(), target.Host, target.Port};
-    auto probe =
-        co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, {});
+    auto probe = co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username,
+                                                                            guard.Token());
     if (!guard) {
         co_return;
     }
     if (!probe.FingerprintSha256) {
-        SetStatus(test, Tone::Danger, Text("editor.test.sshProbeFailed", {probe.ErrorMessage.value_or(QString())}));
+        SetFailure(test, Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("editor.test.sshAction"),
+                                                       target.Host));
         co_return;
     }
     const QString seen = *probe.FingerprintSha256;
@@ -1038,20 +1047,30 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
         co_return;
     }
     if (!accepted) {
-        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
+        SetFailure(test, Framework::Failures::Declined());
         co_return;
     }
     // The credential probe is held to the key just confirmed: a server that
     // shows another key by now is left before any credential is sent.
     std::optional<QString> expected = seen;
     Core::Ssh::SshHostProbeResult result;
-    if (target.Key) {
+    // A Windows endpoint is read through PowerShell: a host without it (a
+    // Linux host chosen as Windows) would pass the login and fail every poll.
+    const bool windows = !hostSsh && SelectedType() == EndpointType::WindowsSsh;
+    if (windows) {
+        const Core::Ssh::SshProbeCredential credential = target.Key
+                                                             ? Core::Ssh::SshProbeCredential(*target.Key)
+                                                             : Core::Ssh::SshProbeCredential(target.Identity->Password);
+        const QString check = Core::Ssh::PowerShell::EncodedCommand(QStringLiteral("exit 0"));
+        result = co_await m_services.HostKeyProbe.ProbeCommandAsync(target.Host, target.Port, target.Username,
+                                                                    credential, seen, check, guard.Token());
+    } else if (target.Key) {
         result = co_await m_services.HostKeyProbe.ProbeWithSshKeyAsync(target.Host, target.Port, target.Username,
-                                                                       *target.Key, expected, {});
+                                                                       *target.Key, expected, guard.Token());
     } else {
         const QString password = target.Identity->Password;
         result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(target.Host, target.Port, target.Username,
-                                                                         password, expected, {});
+                                                                         password, expected, guard.Token());
     }
     if (!guard) {
         co_return;
@@ -1061,7 +1080,8 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
         field.reset();
         failed = true;
-        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
+        SetFailure(test, Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt,
+                                                       Text("editor.test.sshAction"), target.Host));
         co_return;
     }
     if (result.FingerprintSha256) {
@@ -1081,8 +1101,15 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
                   test == Test::IdentitySsh ? Text("editor.test.identityAuthFailed", {seen})
                                             : Text("editor.test.sshAuthFailed", {seen}));
         break;
+    case SshAuthProbeStatus::CommandFailed:
+        SetFailure(test, result.Kind == Framework::Outcome::HostError
+                             ? Framework::Failures::Stated(Text("editor.test.noPowerShell", {target.Host}))
+                             : Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
+                                                             Text("editor.test.sshAction"), target.Host));
+        break;
     default:
-        SetStatus(test, Tone::Danger, Text("editor.test.sshProbeFailed", {result.ErrorMessage.value_or(QString())}));
+        SetFailure(test, Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("editor.test.sshAction"),
+                                                       target.Host));
         break;
     }
 }
@@ -1094,7 +1121,7 @@ QCoro::Task<> EndpointEditorViewModel::TestRdpAsync()
         co_return;
     }
     if (m_url.trimmed().isEmpty()) {
-        SetStatus(test, Tone::Danger, Text("editor.test.addressRequired"));
+        SetFailure(test, Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
     auto guard = Alive();
@@ -1118,8 +1145,8 @@ QCoro::Task<std::optional<QString>> EndpointEditorViewModel::ConfirmCertificateA
     std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
 {
     if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        SetStatus(test, Tone::Danger,
-                  Text("editor.test.certificateProbeFailed", {probe.ErrorMessage.value_or(QString())}));
+        SetFailure(test, Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage,
+                                                       Text("editor.test.certificateAction"), target.Host));
         co_return std::nullopt;
     }
     const QString seen = *probe.FingerprintSha256;
@@ -1133,7 +1160,7 @@ QCoro::Task<std::optional<QString>> EndpointEditorViewModel::ConfirmCertificateA
     }
     if (!accepted) {
         // Declining keeps whatever was confirmed or loaded before.
-        SetStatus(test, Tone::Danger, Text("editor.test.notTrusted"));
+        SetFailure(test, Framework::Failures::Declined());
         co_return std::nullopt;
     }
     target.Fingerprint = seen;
@@ -1238,7 +1265,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     const bool hostSshInUse = IsProxmox(type) && HostSshInUse() && !IsDemoEndpoint();
     const EndpointAuth auth = BuildAuth();
     if (const auto reason = SaveBlocker(type, auth, hostSshInUse)) {
-        ShowError(reason->Text, reason->Fields);
+        ShowError(Framework::Failures::Invalid(reason->Text), reason->Fields);
         co_return;
     }
 
@@ -1327,8 +1354,9 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     } catch (const std::exception&) {
         if (self && guard) {
             m_saving = false;
-            const auto failure = Framework::Failures::FromException(std::current_exception());
-            ShowError(Text("editor.save.failed", {failure.Message}), NoField);
+            auto failure = Framework::Failures::FromException(std::current_exception());
+            failure.Action = Text("editor.save.action");
+            ShowError(failure, NoField);
             Changed();
         }
         co_return;
@@ -1375,8 +1403,9 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     } catch (const std::exception&) {
         if (self && guard) {
             m_deleting = false;
-            const auto failure = Framework::Failures::FromException(std::current_exception());
-            ShowError(Text("editor.delete.failed", {failure.Message}), NoField);
+            auto failure = Framework::Failures::FromException(std::current_exception());
+            failure.Action = Text("editor.delete.action");
+            ShowError(failure, NoField);
             Changed();
         }
         co_return;

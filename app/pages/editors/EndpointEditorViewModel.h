@@ -340,6 +340,7 @@ private:
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
     void SetStatus(Test test, Tone tone, QString text);
+    void SetFailure(Test test, const Framework::Failure& failure);
     // The fields a save error names: when one of them changes, it goes.
     enum Field : unsigned {
         NoField = 0,
@@ -351,7 +352,7 @@ private:
         HostSshField = 1U << 5U,
         TestField = 1U << 6U,
     };
-    void ShowError(const QString& message, unsigned fields);
+    void ShowError(const Framework::Failure& failure, unsigned fields);
     // A user's change to the named fields: marks the form edited and clears
     // an error about them.
     void Edited(unsigned fields);

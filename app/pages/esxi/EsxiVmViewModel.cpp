@@ -292,11 +292,13 @@ QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
         co_return false;
     }
     if (!probe.FingerprintSha256) {
-        const auto kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Framework::Outcome::TimedOut
-                                                                              : Framework::Outcome::Unreachable;
-        const auto view = Framework::Failures::Describe({kind, probe.ErrorMessage.value_or(QString())});
-        co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), Text("esxiVm.probeFailed", {view.Text}),
-                                               Text("common.ok"), guard.Token());
+        Framework::Outcome kind = probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
+        if (probe.Status == Core::Tls::TlsProbeStatus::TimedOut) {
+            kind = Framework::Outcome::TimedOut;
+        }
+        const QString text = Framework::Failures::Sentence(
+            Framework::Failures::FromKind(kind, probe.ErrorMessage, Text("esxiVm.probeAction"), host));
+        co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), text, Text("common.ok"), guard.Token());
         co_return false;
     }
     const QString presented = *probe.FingerprintSha256;

@@ -184,7 +184,8 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         // Nothing stays picked: an upload never sends an earlier file by mistake.
         m_pickedPath.clear();
         m_pickedName.clear();
-        m_selectedFileText = Text("files.readFailed", {probe.errorString()});
+        m_selectedFileText = Framework::Failures::Sentence(
+            Framework::Failures::FromKind(Outcome::Failed, probe.errorString(), Text("files.readAction")));
     } else {
         m_pickedPath = info.absoluteFilePath();
         m_pickedName = info.fileName();
@@ -206,7 +207,7 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
-void FileTransferViewModel::fileDialogFailed() { ShowStatus(Text("fileDialog.failed"), Tone::Danger); }
+void FileTransferViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
 
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
@@ -296,7 +297,7 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
     }
     if (!failure && !listing.Success) {
         failure = listing.Failure;
-        failure->Message = Text("files.listFailed", {Describe(listing.Failure).Text});
+        failure->Action = Text("files.listAction");
     }
     if (failure) {
         qCInfo(appLog).noquote() << QStringLiteral("File transfer page: listing failed");
@@ -425,16 +426,16 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     }
     auto made = MakeTarget();
     if (!made.Target) {
-        ShowStatus(made.Problem, Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(made.Problem));
         co_return;
     }
     const QString remotePath = m_remotePath.trimmed();
     if (remotePath.isEmpty()) {
-        ShowStatus(Text("files.remotePathNeeded"), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("files.remotePathNeeded")));
         co_return;
     }
     if (IsUpload() && m_pickedPath.isEmpty()) {
-        ShowStatus(Text("files.pickFirst"), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("files.pickFirst")));
         co_return;
     }
     auto guard = m_transfers.Next();
@@ -493,7 +494,7 @@ QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> t
     const QString name = m_pickedName;
     QFile source(m_pickedPath);
     if (!source.open(QIODevice::ReadOnly)) {
-        ShowStatus(Text("files.readFailed", {source.errorString()}), Tone::Danger);
+        ShowFailure(Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
         co_return;
     }
     Core::UploadPlan plan;
@@ -531,10 +532,10 @@ QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> t
             // A file that is there is still asked about before it is written into.
             plan.InPlace = true;
         } else {
-            const auto view = Describe(result.Failure);
-            ShowStatus(Text("files.uploadFailed", {view.Text}) + QLatin1Char(' ') +
-                           RemainsText(remotePath, result.Upload),
-                       view.Tone);
+            auto failure = result.Failure;
+            failure.Action = Text("files.uploadAction");
+            const auto view = Describe(failure);
+            ShowStatus(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload), view.Tone);
             co_return;
         }
         if (!guard) {
@@ -552,7 +553,7 @@ QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget>
 {
     const QString folder = m_downloadFolder;
     if (!QDir().mkpath(folder)) {
-        ShowStatus(Text("files.saveFailed", {folder, QStringLiteral("-")}), Tone::Danger);
+        ShowFailure(Framework::Failures::FromKind(Outcome::Failed, std::nullopt, Text("files.saveAction", {folder})));
         co_return;
     }
     // Written beside its final name and renamed only once complete, so a
@@ -561,7 +562,8 @@ QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget>
     const QString localPath = RemotePaths::FreeLocalPath(folder, RemotePaths::LocalFileName(remotePath));
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        ShowStatus(Text("files.saveFailed", {folder, file.errorString()}), Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));
         co_return;
     }
     ShowStatus(Text("files.downloading"), Tone::Neutral);
@@ -575,10 +577,12 @@ QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget>
         ShowStatus(Text("files.cancelled"), Tone::Neutral);
     } else if (!result.Success) {
         file.cancelWriting();
-        const auto view = Describe(result.Failure);
-        ShowStatus(Text("files.downloadFailed", {view.Text}), view.Tone);
+        auto failure = result.Failure;
+        failure.Action = Text("files.downloadAction");
+        ShowFailure(failure);
     } else if (!file.commit()) {
-        ShowStatus(Text("files.saveFailed", {folder, file.errorString()}), Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));
     } else {
         ShowStatus(Text("files.downloadDone", {QDir::toNativeSeparators(localPath)}), Tone::Success);
     }
@@ -604,11 +608,11 @@ QCoro::Task<std::optional<Failure>> FileTransferViewModel::ConfirmAsync(QString 
     Framework::TrustQuestion question{std::nullopt, presented};
     const auto answer = co_await m_trust.AskAsync(question, guard.Token());
     if (!guard) {
-        co_return Failure{Outcome::Canceled, {}};
+        co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
     if (answer != Framework::TrustAnswer::Trust) {
         qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint declined");
-        co_return Failure{Outcome::Failed, Text("trust.notTrusted")};
+        co_return Framework::Failures::Declined();
     }
     qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint trusted for this page");
     m_confirmed.insert(serverKey, presented);

@@ -125,7 +125,7 @@ public:
     // A service's failed result as the page shows it.
     static Framework::Failure ServiceFailure(bool trustMismatch, const std::optional<QString>& message)
     {
-        return {trustMismatch ? Framework::Outcome::TrustMismatch : Framework::Outcome::Failed,
+        return {trustMismatch ? Framework::Outcome::IdentityChanged : Framework::Outcome::Failed,
                 message.value_or(QString())};
     }
 

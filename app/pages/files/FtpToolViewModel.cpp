@@ -141,10 +141,11 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
         probe = {false, std::nullopt, e.Message()};
     }
     if (!guard) {
-        co_return Failure{Outcome::Canceled, {}};
+        co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
     if (!probe.Success || !probe.FingerprintSha256) {
-        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
+        co_return Framework::Failures::FromKind(Outcome::Unreachable, probe.ErrorMessage, Text("files.probeAction"),
+                                                login.Host);
     }
     auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
     if (!refused) {

@@ -154,10 +154,10 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
     auto probe =
         co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
     if (!guard) {
-        co_return Failure{Outcome::Canceled, {}};
+        co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
     if (!probe.FingerprintSha256) {
-        co_return Failure{Outcome::Unreachable, Text("files.probeFailed", {probe.ErrorMessage.value_or(QString())})};
+        co_return Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("files.probeAction"), target.Host);
     }
     auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
     if (!refused) {

@@ -393,7 +393,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
 bool GuestSshPanelViewModel::CheckAddress()
 {
     if (IsBlank(m_host)) {
-        SetTestStatus(Text("guestSsh.addressRequired"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
         return false;
     }
     // A mistyped port belongs beside the field that holds it, where no poll
@@ -401,7 +401,7 @@ bool GuestSshPanelViewModel::CheckAddress()
     try {
         SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
     } catch (const Core::FormatError& error) {
-        SetTestStatus(QString::fromUtf8(error.what()), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(error.Message()));
         return false;
     }
     return true;
@@ -437,18 +437,18 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     std::optional<IdentityCredential> identity;
     if (SelectedMethod() == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         key = FindById(m_sshKeys, m_selectedSshKey);
         if (!key) {
-            SetTestStatus(Text("guestSsh.sshKeyNotFound"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
             co_return;
         }
     } else {
         identity = FindById(m_identities, m_selectedIdentity);
         if (!identity) {
-            SetTestStatus(Text("guestSsh.identityNotFound"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
             co_return;
         }
     }
@@ -477,7 +477,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
     }
     if (!probe.FingerprintSha256) {
         m_tested = {std::nullopt, true, target};
-        SetTestStatus(Text("guestSsh.connectionFailed", {probe.ErrorMessage.value_or(QString())}), Tone::Danger);
+        SetTestFailure(
+            Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("guestSsh.connectAction"), target.Host));
         co_return;
     }
     const QString seen = *probe.FingerprintSha256;
@@ -490,7 +491,7 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
         if (answer != Framework::TrustAnswer::Trust) {
             qCInfo(appLog) << "guest SSH panel: changed host key not confirmed, nothing sent";
             m_tested = {std::nullopt, true, target};
-            SetTestStatus(Text("guestSsh.keyNotConfirmed", {seen}), Tone::Warning);
+            SetTestFailure(Framework::Failures::Declined());
             co_return;
         }
     }
@@ -511,7 +512,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
     }
     if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
         m_tested = {std::nullopt, true, target};
-        SetTestStatus(Text("guestSsh.keyNotConfirmed", {*result.FingerprintSha256}), Tone::Warning);
+        SetTestFailure(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt,
+                                                     Text("guestSsh.connectAction"), target.Host));
         co_return;
     }
     m_tested = {result.FingerprintSha256, result.Status != SshAuthProbeStatus::Authenticated, target};
@@ -524,7 +526,8 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
         break;
     default:
         m_tested.Fingerprint.reset();
-        SetTestStatus(Text("guestSsh.connectionFailed", {result.ErrorMessage.value_or(QString())}), Tone::Danger);
+        SetTestFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("guestSsh.connectAction"),
+                                                     target.Host));
         break;
     }
 }
@@ -542,26 +545,26 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     const AuthMethod method = SelectedMethod();
     if (method == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestStatus(Text("guestSsh.userRequired"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         if (!m_selectedSshKey) {
-            SetTestStatus(Text("guestSsh.sshKeyNotChosen"), Tone::Danger);
+            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
             co_return;
         }
     } else if (!m_selectedIdentity) {
-        SetTestStatus(Text("guestSsh.identityNotChosen"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
         co_return;
     }
     // The fingerprint pinned is only ever the one seen at the target that
     // was tested: a form changed since needs a new test.
     const auto target = FormTarget();
     if (!m_tested.Fingerprint || !target || m_tested.Target != *target) {
-        SetTestStatus(Text("guestSsh.notTested"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.notTested")));
         co_return;
     }
     if (m_tested.Failed) {
-        SetTestStatus(Text("guestSsh.testFailed"), Tone::Danger);
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.testFailed")));
         co_return;
     }
     GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
@@ -592,9 +595,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.saveFailed",
-                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                      Tone::Danger);
+        auto shown = Framework::Failures::FromException(failure);
+        shown.Action = Text("guestSsh.saveAction");
+        SetTestFailure(shown);
         co_return;
     }
     try {
@@ -608,9 +611,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
             co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
         }
         if (!m_page.IsClosed()) {
-            SetTestStatus(Text("guestSsh.saveFailed",
-                               {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                          Tone::Danger);
+            auto shown = Framework::Failures::FromException(failure);
+            shown.Action = Text("guestSsh.saveAction");
+            SetTestFailure(shown);
         }
         co_return;
     }
@@ -652,9 +655,9 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
         co_return;
     }
     if (failure) {
-        SetTestStatus(Text("guestSsh.removeFailed",
-                           {Framework::Failures::Describe(Framework::Failures::FromException(failure)).Text}),
-                      Tone::Danger);
+        auto shown = Framework::Failures::FromException(failure);
+        shown.Action = Text("guestSsh.removeAction");
+        SetTestFailure(shown);
         co_return;
     }
     // The pin of the removed connection stays: the store keeps pins, and a
@@ -665,6 +668,12 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     ResetForm();
     ShowSetup(true);
     Q_EMIT connectionChanged();
+}
+
+void GuestSshPanelViewModel::SetTestFailure(const Framework::Failure& failure)
+{
+    const auto view = Framework::Failures::Describe(failure);
+    SetTestStatus(view.Text, view.Tone);
 }
 
 void GuestSshPanelViewModel::ResetForm()
@@ -718,7 +727,8 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         m_containerIds.clear();
         m_containerNames.clear();
         m_containers->Replace({});
-        const auto view = Framework::Failures::Describe({Framework::Outcome::TimedOut, {}});
+        const auto view =
+            Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text("guestSsh.containersAction"), {}});
         SetContainersStatus(view.Text, view.Tone);
         co_return;
     }
@@ -737,9 +747,9 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     }
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(*result));
-        SetContainersStatus(view.Text.isEmpty() ? Text("failure.unreachable") : view.Text,
-                            view.Tone == Tone::None ? Tone::Danger : view.Tone);
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromPoll(*result, Text("guestSsh.containersAction")));
+        SetContainersStatus(view.Text, view.Tone);
     } else if (cards.isEmpty()) {
         SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
     } else {

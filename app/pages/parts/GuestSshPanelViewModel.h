@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/parts/GuestSshTargets.h"
 #include "app/pages/parts/PageRoutes.h"
@@ -198,6 +199,7 @@ private:
     void OnCredentialSaved(const GuestCredential& credential);
     void ShowSetup(bool setup);
     void SetTestStatus(const QString& text, Theme::Tone tone);
+    void SetTestFailure(const Framework::Failure& failure);
     void SetContainersStatus(const QString& text, Theme::Tone tone);
     void SetTesting(bool testing);
     void SetSaving(bool saving);

@@ -1,5 +1,6 @@
 #include "app/pages/parts/ObjectActions.h"
 
+#include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "core/async/Delay.h"
 
@@ -23,7 +24,7 @@ void ObjectActionGroup::Disable(const QString& note)
 
 QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
                                           std::function<QCoro::Task<>()> repoll,
-                                          std::function<void(const QString&)> closed)
+                                          std::function<void(const Framework::StatusView&)> closed)
 {
     if (m_disabled) {
         co_return;
@@ -60,7 +61,7 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
     // its end, also when the page is left or closed meanwhile.
     const Result result = co_await request.Run(guard.Token());
     const bool failed = result.State != Core::Monitoring::ConnectivityState::Reachable;
-    const QString failure = Text("object.actionFailed", {request.Label, result.ErrorMessage.value_or(QString())});
+    const auto failure = Framework::Failures::Describe(Framework::Failures::FromPoll(result, request.Label));
     if (!guard) {
         // Nobody sees this page again; a failure must still be heard.
         if (failed && closed) {
@@ -70,7 +71,7 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
     }
     // A hidden page takes its outcome too: it shows when the page shows again.
     if (failed) {
-        SetStatus(failure, Theme::Tone::Danger);
+        SetStatus(failure.Text, failure.Tone);
     } else if (const auto notice = request.Notice ? request.Notice(result) : std::nullopt) {
         SetStatus(*notice, Theme::Tone::Warning);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/theme/Tone.h"
 #include "core/async/CancellationToken.h"
@@ -94,7 +95,8 @@ public:
     // `closed` tells the user of a failure that came after the page was
     // closed (the page stays allocated while the action runs).
     QCoro::Task<> RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
-                           std::function<QCoro::Task<>()> repoll, std::function<void(const QString&)> closed = {});
+                           std::function<QCoro::Task<>()> repoll,
+                           std::function<void(const Framework::StatusView&)> closed = {});
 
 Q_SIGNALS:
     void buttonsChanged();

@@ -100,8 +100,8 @@ QCoro::Task<> ObjectPageViewModel::RunActionAsync(ObjectActionGroup& group, Obje
     // of one that outlived the page can still be told.
     co_await group.RunAsync(
         guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); },
-        [this](const QString& failure) {
-            NotifyAfterClose(Localization::Text("object.failedAfterClose", {Title(), failure}), Theme::Tone::Danger);
+        [this](const Framework::StatusView& failure) {
+            NotifyAfterClose(Localization::Text("object.failedAfterClose", {Title(), failure.Text}), failure.Tone);
         });
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/parts/ProcessListViewModel.h"
 
 #include "app/framework/AppLog.h"
+#include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/HostRows.h"
 
@@ -180,7 +181,7 @@ QCoro::Task<bool> ProcessListViewModel::ConfirmKillAsync(Framework::DialogServic
     const bool killed = result.State == ConnectivityState::Reachable;
     qCInfo(appLog) << "process kill" << (killed ? "succeeded" : "failed");
     const QString message = killed ? Text("detail.actionSucceeded", {action})
-                                   : Text("detail.actionFailed", {action, result.ErrorMessage.value_or(QString())});
+                                   : Framework::Failures::Sentence(Framework::Failures::FromPoll(result, action));
     co_await dialogs.AlertAsync(Text("detail.kill.title"), message, Text("common.ok"), guard.Token());
     co_return static_cast<bool>(guard);
 }

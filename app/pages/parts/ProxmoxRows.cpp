@@ -215,12 +215,12 @@ DiskHealthView DiskHealth(const QString& health)
         return {Text("disk.health.ok"), Tone::Success};
     }
     if (word == FailedHealthWord) {
-        return {Text("disk.health.failed"), Tone::Danger};
+        return {Text("disk.health.failed"), Tone::Danger}; // the disk's health, not a failure
     }
     if (word == UnknownHealthWord) {
         return {Text("disk.health.unknown"), Tone::Neutral};
     }
-    return {health, Tone::Danger};
+    return {health, Tone::Danger}; // the disk's health, not a failure
 }
 
 DiskRowViewModel DiskRowViewModel::From(const Core::Proxmox::ProxmoxDiskSummary& disk)
@@ -308,7 +308,7 @@ TaskRowViewModel TaskRowViewModel::From(const Core::Proxmox::BackupTaskSummary& 
         break;
     case BackupTaskState::Failed:
         row.StatusText = QStringLiteral("Failed");
-        row.StatusTone = Tone::Danger;
+        row.StatusTone = Tone::Danger; // the task's own outcome, not a failure of this page
         break;
     case BackupTaskState::Running:
         row.StatusText = QStringLiteral("Running");

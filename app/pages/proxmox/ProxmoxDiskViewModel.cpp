@@ -28,7 +28,7 @@ Tone ToneOfWearout(int32_t percent)
     if (percent >= 50) {
         return Tone::Success;
     }
-    return percent >= 20 ? Tone::Warning : Tone::Danger;
+    return percent >= 20 ? Tone::Warning : Tone::Danger; // wear left, not a failure
 }
 
 } // namespace
@@ -70,7 +70,7 @@ QCoro::Task<> ProxmoxDiskViewModel::PollAsync()
     }
     if (result.State != ConnectivityState::Reachable) {
         const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone == Tone::None ? Tone::Danger : view.Tone);
+        ShowMessage(view.Text, view.Tone);
         co_return;
     }
     // The device path is the disk's key, compared exactly.
@@ -149,7 +149,9 @@ QCoro::Task<> ProxmoxDiskViewModel::ReadSmartAsync()
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        SetSmart(false, Text("proxmoxDisk.smartFailed", {result.ErrorMessage.value_or(QString())}), Tone::Danger, {});
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromPoll(result, Text("proxmoxDisk.smartAction")));
+        SetSmart(false, view.Text, view.Tone, {});
         co_return;
     }
     const auto& smart = result.Data;

@@ -234,8 +234,10 @@ QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(Guest
     const bool ok =
         exit == QLatin1String(Core::Proxmox::TaskSuccessWord) || exit.startsWith(Core::Proxmox::TaskWarningsPrefix);
     if (!ok) {
+        // The task ran and the node says how it failed: the host's own error.
         co_return Result::Failed(m_node, ConnectivityState::Unreachable, status.PolledAt,
-                                 exit.isEmpty() ? Text("proxmox.guest.taskNoStatus") : exit);
+                                 exit.isEmpty() ? Text("proxmox.guest.taskNoStatus") : exit,
+                                 Core::FailureKind::HostError);
     }
     co_return Result::Success(m_node, exit, status.PolledAt, std::nullopt);
 }
@@ -264,7 +266,9 @@ QCoro::Task<> ProxmoxGuestViewModel::LoadConfigAsync()
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        SetConfig(Text("proxmox.guest.configFailed", {result.ErrorMessage.value_or(QString())}), false);
+        SetConfig(
+            Framework::Failures::Sentence(Framework::Failures::FromPoll(result, Text("proxmox.guest.configAction"))),
+            false);
     } else if (result.Data.isEmpty()) {
         SetConfig(Text("docker.noOutput"), false);
     } else {

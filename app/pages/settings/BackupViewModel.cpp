@@ -18,7 +18,7 @@ namespace {
 
 bool IsCancellation(const std::exception_ptr& error)
 {
-    return Framework::Failures::FromException(error).Kind == Framework::Outcome::Canceled;
+    return Framework::Failures::FromException(error).Kind == Framework::Outcome::Cancelled;
 }
 
 // Where the save dialog starts: the documents folder, or home without one.
@@ -71,7 +71,7 @@ QCoro::Task<> BackupViewModel::ExportAsync()
     const QString password = m_password;
     ClearStatus();
     if (password.size() < MinimumExportPasswordLength) {
-        ShowStatus(Text("backup.passwordTooShort", {MinimumExportPasswordLength}), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("backup.passwordTooShort", {MinimumExportPasswordLength})));
         co_return;
     }
     SetExporting(true);
@@ -83,8 +83,7 @@ QCoro::Task<> BackupViewModel::ExportAsync()
         data = co_await m_backup.ExportAsync(password, alive.Token());
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("backup.exportFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("backup.exportAction")));
         }
         co_return;
     }
@@ -107,10 +106,12 @@ QCoro::Task<> BackupViewModel::ExportAsync()
         ShowStatus(Text("backup.exportNotSaved"), Tone::Neutral);
         break;
     case FileRequest::SaveOutcome::DialogFailed:
-        ShowStatus(Text("backup.exportFailed", {Text("fileDialog.failed")}), Tone::Danger);
+        ShowFailure(Framework::Failures::Stated(
+            Text("failure.sentence", {Text("backup.exportAction"), Text("fileDialog.failed")})));
         break;
     case FileRequest::SaveOutcome::WriteFailed:
-        ShowStatus(Text("backup.exportFailed", {saved.Error}), Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, saved.Error, Text("backup.exportAction")));
         break;
     case FileRequest::SaveOutcome::Canceled:
         break;
@@ -126,7 +127,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     const QString password = m_password;
     ClearStatus();
     if (password.isEmpty()) {
-        ShowStatus(Text("backup.passwordMissing"), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("backup.passwordMissing")));
         co_return;
     }
     // Nothing else may start an import until this one ends.
@@ -144,7 +145,8 @@ QCoro::Task<> BackupViewModel::ImportAsync()
             co_return;
         }
         if (answer.Result == Framework::FileRequest::Outcome::Failed) {
-            ShowStatus(Text("backup.importFailed", {Text("fileDialog.failed")}), Tone::Danger);
+            ShowFailure(Framework::Failures::Stated(
+                Text("failure.sentence", {Text("backup.importAction"), Text("fileDialog.failed")})));
             co_return;
         }
         if (answer.Result != Framework::FileRequest::Outcome::Chosen) {
@@ -158,7 +160,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         data = std::move(*read);
     }
     if (data.isEmpty()) {
-        ShowStatus(Text("backup.emptyFile"), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("backup.emptyFile")));
         co_return;
     }
     const bool confirmed =
@@ -178,8 +180,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         result = co_await m_backup.ImportAsync(data, password, alive.Token());
     } catch (...) {
         if (alive && !IsCancellation(std::current_exception())) {
-            ShowStatus(Text("backup.importFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("backup.importAction")));
         }
         co_return;
     }
@@ -188,7 +189,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     }
     if (!result.Success) {
         // The service's own fixed text: nothing was changed.
-        ShowStatus(result.ErrorMessage.value_or(Text("backup.importRejected")), Tone::Danger);
+        ShowFailure(Framework::Failures::Stated(result.ErrorMessage.value_or(Text("backup.importRejected"))));
         co_return;
     }
     // The data are replaced from here on: the file must not be offered again
@@ -198,8 +199,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         co_await m_migration.MigrateAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("backup.migrationFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Warning);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("backup.migrationAction")));
         }
         co_return;
     }
@@ -215,22 +215,24 @@ std::optional<QByteArray> BackupViewModel::ReadChosenFile(const QUrl& url)
     QFile file(path);
     const QFileInfo info(path);
     if (info.exists() && info.size() > MaximumFileBytes) {
-        ShowStatus(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)}), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)})));
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowStatus(Text("backup.importFailed", {file.errorString()}), Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, file.errorString(), Text("backup.importAction")));
         return std::nullopt;
     }
     // One byte past the cap tells a file that grew (or a device that reports
     // no size) from one that fits.
     QByteArray data = file.read(MaximumFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        ShowStatus(Text("backup.importFailed", {file.errorString()}), Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, file.errorString(), Text("backup.importAction")));
         return std::nullopt;
     }
     if (data.size() > MaximumFileBytes) {
-        ShowStatus(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)}), Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)})));
         return std::nullopt;
     }
     return data;

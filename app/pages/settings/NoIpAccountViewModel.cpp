@@ -81,8 +81,7 @@ QCoro::Task<> NoIpAccountViewModel::LoadAsync()
         account = co_await m_credentials.GetAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("noIp.loadAction")));
         }
         co_return;
     }
@@ -100,8 +99,7 @@ QCoro::Task<> NoIpAccountViewModel::LoadAsync()
         lastAddress = co_await m_state.GetLastKnownIpAsync();
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.loadFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("noIp.loadAction")));
         }
         co_return;
     }
@@ -114,15 +112,14 @@ QCoro::Task<bool> NoIpAccountViewModel::StoreAsync(Framework::Guard guard)
 {
     const auto built = BuildAccount(m_username, m_password, m_hostname, m_enabled);
     if (!built.Account) {
-        ShowStatus(built.Error, Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(built.Error));
         co_return false;
     }
     try {
         co_await m_credentials.SaveAsync(*built.Account);
     } catch (...) {
         if (guard) {
-            ShowStatus(Text("noIp.saveFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("noIp.saveAction")));
         }
         co_return false;
     }
@@ -167,8 +164,7 @@ QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
         result = co_await m_coordinator.ForceUpdateAsync(kind, alive.Token());
     } catch (...) {
         if (alive) {
-            ShowStatus(Text("noIp.updateFailed", {Framework::Failures::MessageOf(std::current_exception())}),
-                       Tone::Danger);
+            ShowFailure(Framework::Failures::During(std::current_exception(), Text("noIp.updateAction")));
         }
         co_return;
     }
@@ -176,7 +172,11 @@ QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
         co_return;
     }
     // The provider's answer, as the update service words it.
-    ShowStatus(result.Message, result.Success ? Tone::Success : Tone::Danger);
+    if (result.Success) {
+        ShowStatus(result.Message, Tone::Success);
+    } else {
+        ShowFailure(Framework::Failures::Stated(result.Message));
+    }
 }
 
 void NoIpAccountViewModel::SetUsername(const QString& value)

@@ -279,7 +279,7 @@ QCoro::Task<> SettingsViewModel::SetAppLockAsync(bool enabled)
         ClearStatus();
     } else {
         Q_EMIT appLockEnabledChanged();
-        ShowStatus(Text("settings.appLockNotChanged"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("settings.appLockNotChanged")));
     }
 }
 
@@ -365,15 +365,16 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::Unreadable:
     case CloudSyncOutcome::Failed:
     case CloudSyncOutcome::NoFolder:
-        return {Text("settings.cloudSyncFailed", {when}) + QLatin1Char(' ') +
-                    report.Message.value_or(Text("settings.cloudSyncPushFailed")),
-                Theme::Tone::Danger};
+        return Framework::Failures::Describe(
+            Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}) + QLatin1Char(' ') +
+                                        report.Message.value_or(Text("settings.cloudSyncPushFailed"))));
     case CloudSyncOutcome::None:
     case CloudSyncOutcome::NothingToDo:
         break;
     }
-    return succeeded ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
-                     : Framework::StatusView{Text("settings.cloudSyncFailed", {when}), Theme::Tone::Danger};
+    return succeeded
+               ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
+               : Framework::Failures::Describe(Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when})));
 }
 
 } // namespace
@@ -516,7 +517,7 @@ QCoro::Task<> SettingsViewModel::SynchroniseAsync(Framework::Guard guard)
 {
     // The push runs to its end even when the page goes: the outcome is
     // recorded either way.
-    const bool pushed = co_await m_services.CloudSync->PushAsync({});
+    const bool pushed = co_await m_services.CloudSync->PushAsync(Core::Async::CancellationToken::None());
     co_await RecordCloudOutcomeAsync(pushed, guard);
 }
 
@@ -532,7 +533,7 @@ QCoro::Task<> SettingsViewModel::RecordCloudOutcomeAsync(bool succeeded, Framewo
 QCoro::Task<> SettingsViewModel::TurnCloudSyncOffAsync(Framework::Guard guard)
 {
     // Also after the page closed: the setting is off already, the copy goes.
-    co_await m_services.CloudSync->ClearAsync({});
+    co_await m_services.CloudSync->ClearAsync(Core::Async::CancellationToken::None());
     if (guard) {
         // The record stays stored; only the line goes while sync is off.
         SetCloudStatus({});

@@ -188,7 +188,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
         co_return;
     }
     if (typed.isEmpty()) {
-        ShowStatus(Text("certificate.missingHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("certificate.missingHost")));
         m_cards.Replace({});
         co_return;
     }
@@ -196,7 +196,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     try {
         target = Core::Ssh::SshUrlParser::ParseHostPort(typed, 443);
     } catch (const Core::FormatError&) {
-        ShowStatus(Text("certificate.badHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("certificate.badHost")));
         m_cards.Replace({});
         co_return;
     }
@@ -217,8 +217,9 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     }
     SetInspecting(false);
     if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
-        ShowStatus(Text("certificate.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}),
-                   Theme::Tone::Warning);
+        const Framework::Outcome kind =
+            result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
+        ShowFailure(Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host));
         co_return;
     }
     ClearStatus();
@@ -250,11 +251,12 @@ QCoro::Task<> CertificateToolViewModel::DownloadAsync(int index)
         ShowStatus(Text("certificate.notSaved"), Theme::Tone::Neutral);
         break;
     case FileRequest::SaveOutcome::DialogFailed:
-        ShowStatus(Text("certificate.saveFailed", {card.FileName, Text("fileDialog.failed")}), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed")));
         break;
     case FileRequest::SaveOutcome::WriteFailed:
-        ShowStatus(Text("certificate.saveFailed", {QDir::toNativeSeparators(saved.Path), saved.Error}),
-                   Theme::Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, saved.Error,
+                                          Text("certificate.saveAction", {QDir::toNativeSeparators(saved.Path)})));
         break;
     case FileRequest::SaveOutcome::Canceled:
         break;

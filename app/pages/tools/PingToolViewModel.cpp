@@ -90,8 +90,10 @@ void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingPr
                             QString::number(result.RoundtripMs) + ToolTexts::Milliseconds(),
                         Theme::Tone::Success});
     } else {
-        const auto message = result.ErrorMessage ? Text("ping.failed", {*result.ErrorMessage}) : ToolTexts::Missing();
-        m_rows.Prepend({prefix + message, Theme::Tone::Danger});
+        const Framework::Outcome kind =
+            result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromKind(kind, result.ErrorMessage));
+        m_rows.Prepend({prefix + view.Text, view.Tone});
     }
     SetStatsVisible(true);
     const auto stats = StatsLine(m_sent, m_received, m_minimum, m_total, m_maximum);

@@ -38,7 +38,7 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
     const auto port = host.isEmpty() ? std::nullopt : ToolTexts::Port(m_port);
     SetBanner({});
     if (!port) {
-        ShowStatus(Text("portCheck.invalid"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("portCheck.invalid")));
         co_return;
     }
     SetChecking(true);
@@ -64,9 +64,8 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
             SetBanner(banner);
         }
     } else {
-        ShowStatus(
-            Text("portCheck.closed", {QString::number(*port), result.ErrorMessage.value_or(ToolTexts::Missing())}),
-            Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
+                                                  Text("portCheck.action", {QString::number(*port)}), host));
     }
 }
 

@@ -124,7 +124,7 @@ QCoro::Task<> PortScannerToolViewModel::ScanAsync()
     if (m_rangeMode) {
         const auto range = ParseRange(m_range);
         if (!range) {
-            ShowStatus(Text("portScanner.invalidRange", {MaxRangePorts}), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("portScanner.invalidRange", {MaxRangePorts})));
             m_rows.Clear();
             co_return;
         }
@@ -148,10 +148,20 @@ QCoro::Task<> PortScannerToolViewModel::ScanAsync()
     try {
         open = co_await m_probe.ScanPortsAsync(host, ports, TimeoutMs, Concurrency, progress, guard.Token());
     } catch (...) {
-        if (guard) {
-            SetScanning(false);
+        if (!guard) {
+            throw;
         }
-        throw;
+        SetScanning(false);
+        auto failure = Framework::Failures::FromException(std::current_exception());
+        if (failure.Kind == Framework::Outcome::Cancelled) {
+            throw;
+        }
+        // A name that does not resolve was probed on no port: say so, not
+        // that nothing is open.
+        failure.Action = Text("portScanner.action");
+        failure.Host = host;
+        ShowFailure(failure);
+        co_return;
     }
     if (!guard) {
         co_return;

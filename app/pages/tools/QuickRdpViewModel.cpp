@@ -83,20 +83,20 @@ void QuickRdpViewModel::connectDesktop()
     const auto typed = ToolTexts::HostAndPort(m_host, DefaultRdpPort);
     switch (typed.Problem) {
     case ToolTexts::HostProblem::Missing:
-        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         return;
     case ToolTexts::HostProblem::BadHost:
-        ShowStatus(Text("quick.badHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
         return;
     case ToolTexts::HostProblem::BadPort:
-        ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
         return;
     case ToolTexts::HostProblem::None:
         break;
     }
     const auto* identity = m_identities.Chosen();
     if (!identity) {
-        ShowStatus(Text("quick.identityRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.identityRequired")));
         return;
     }
     EndpointAuth auth;

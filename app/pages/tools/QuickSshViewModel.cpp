@@ -101,18 +101,18 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     // port typed after a name belongs in the port field.
     const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
     if (typed.Problem == ToolTexts::HostProblem::Missing) {
-        ShowStatus(Text("quick.hostRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         co_return;
     }
     if (typed.Problem != ToolTexts::HostProblem::None || typed.Target.Port != NoPortTyped) {
-        ShowStatus(Text("quick.badHost"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
         co_return;
     }
     const QString host = typed.Target.Host;
     // An empty port is SSH's own; anything else typed must be a port.
     const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
     if (!port) {
-        ShowStatus(Text("quick.badPort"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
         co_return;
     }
     EndpointAuth auth;
@@ -121,7 +121,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         const auto* key = m_sshKeys.Chosen();
         username = m_username.trimmed();
         if (!key || username.isEmpty()) {
-            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
             co_return;
         }
         auth.Method = AuthMethod::SshKey;
@@ -130,7 +130,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     } else {
         const auto* identity = m_identities.Chosen();
         if (!identity) {
-            ShowStatus(Text("quick.credentialRequired"), Theme::Tone::Danger);
+            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
             co_return;
         }
         auth.Method = AuthMethod::Identity;
@@ -158,7 +158,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         co_return;
     }
     if (!probe.FingerprintSha256) {
-        ShowStatus(Text("quick.probeFailed", {probe.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("quick.probeAction"), host));
         co_return;
     }
     const QString fingerprint = *probe.FingerprintSha256;
@@ -169,7 +169,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         co_return;
     }
     if (answer != Framework::TrustAnswer::Trust) {
-        ShowStatus(Text("quick.cancelled"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Declined());
         co_return;
     }
     const EndpointConfig endpoint =

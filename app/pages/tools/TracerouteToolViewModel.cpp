@@ -54,8 +54,9 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
         if (!guard) {
             co_return;
         }
-        m_rows.Append(HopRow(hop));
-        if (hop.ReachedDestination) {
+        m_rows.Append(HopRow(hop, host));
+        // No later hop gets further than a name that does not resolve.
+        if (hop.ReachedDestination || hop.Kind == Core::FailureKind::HostNotFound) {
             break;
         }
     }
@@ -64,8 +65,13 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
     }
 }
 
-ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop)
+ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host)
 {
+    if (hop.Kind == Core::FailureKind::HostNotFound) {
+        const auto view = Framework::Failures::Describe(
+            Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, Text("traceroute.action"), host));
+        return {view.Text, view.Tone};
+    }
     const auto number = QStringLiteral("%1").arg(hop.Ttl, 2) + ToolTexts::Separator();
     if (hop.TimedOut) {
         return {number + Text("traceroute.timedOut"), Theme::Tone::Neutral};

@@ -34,7 +34,7 @@ public:
 
     Q_INVOKABLE void startStop();
     // The line of one probe.
-    static ToolRow HopRow(const Core::Diagnostics::TracerouteHopResult& hop);
+    static ToolRow HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host);
 
 Q_SIGNALS:
     void hostChanged();

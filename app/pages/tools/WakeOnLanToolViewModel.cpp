@@ -126,19 +126,19 @@ QCoro::Task<> WakeOnLanToolViewModel::SaveAsync()
     const auto name = m_name.trimmed();
     const auto port = TypedPort();
     if (mac.isEmpty()) {
-        ShowStatus(Text("wakeOnLan.macRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macRequired")));
         co_return;
     }
     if (!m_wakeOnLan.IsValidMacAddress(mac)) {
-        ShowStatus(Text("wakeOnLan.macInvalid"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
         co_return;
     }
     if (name.isEmpty()) {
-        ShowStatus(Text("wakeOnLan.nameRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.nameRequired")));
         co_return;
     }
     if (!port) {
-        ShowStatus(Text("wakeOnLan.portInvalid"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
         co_return;
     }
     QUuid id = QUuid::createUuid();
@@ -184,11 +184,11 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
         co_return;
     }
     if (mac.isEmpty()) {
-        ShowStatus(Text("wakeOnLan.macRequired"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macRequired")));
         co_return;
     }
     if (!port) {
-        ShowStatus(Text("wakeOnLan.portInvalid"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
         co_return;
     }
     SetWaking(true);
@@ -200,7 +200,8 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
     if (result.Success) {
         ShowStatus(Text("wakeOnLan.sent"), Theme::Tone::Success);
     } else {
-        ShowStatus(Text("wakeOnLan.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, result.ErrorMessage, Text("wakeOnLan.action")));
     }
 }
 

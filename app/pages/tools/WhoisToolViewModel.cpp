@@ -33,7 +33,7 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
     // a line break, an escape) would change what the server is asked.
     if (std::any_of(query.begin(), query.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
         SetResponse({});
-        ShowStatus(Text("whois.controlCharacters"), Theme::Tone::Danger);
+        ShowFailure(Framework::Failures::Invalid(Text("whois.controlCharacters")));
         co_return;
     }
     SetLookingUp(true);
@@ -56,7 +56,8 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
         ClearStatus();
         SetResponse(result.RawResponse.value_or(QString()));
     } else {
-        ShowStatus(Text("whois.failed", {result.ErrorMessage.value_or(ToolTexts::Missing())}), Theme::Tone::Danger);
+        ShowFailure(
+            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("whois.action"), result.Server));
     }
 }
 

@@ -111,10 +111,10 @@ QCoro::Task<> DockerContainerViewModel::RestartAsync()
 
 namespace {
 
-QString OutputText(const ObjectActionGroup::Result& result, const char* failedKey)
+QString OutputText(const ObjectActionGroup::Result& result, const char* actionKey)
 {
     if (result.State != ConnectivityState::Reachable) {
-        return Text(failedKey, {result.ErrorMessage.value_or(QString())});
+        return Framework::Failures::Sentence(Framework::Failures::FromPoll(result, Text(actionKey)));
     }
     const QString output = result.Data;
     return output.isEmpty() ? Text("docker.noOutput") : output;
@@ -159,7 +159,7 @@ QCoro::Task<> DockerContainerViewModel::LoadLogsAsync()
     if (!guard) {
         co_return;
     }
-    SetLogs(OutputText(result, "docker.logsFailed"), false);
+    SetLogs(OutputText(result, "docker.logsAction"), false);
 }
 
 QCoro::Task<> DockerContainerViewModel::LoadInspectionAsync()
@@ -170,7 +170,7 @@ QCoro::Task<> DockerContainerViewModel::LoadInspectionAsync()
     if (!guard) {
         co_return;
     }
-    SetInspection(OutputText(result, "docker.inspectFailed"), false);
+    SetInspection(OutputText(result, "docker.inspectAction"), false);
 }
 
 } // namespace Tollgard::App::Pages

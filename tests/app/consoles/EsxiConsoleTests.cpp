@@ -105,11 +105,13 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
     };
     const Case cases[] = {
         {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false, Tone::Danger,
-         "No such machine"},
+         "The console connection failed. No such machine"},
         {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
-         Tone::Warning, "Certificate differs"},
+         Tone::Warning,
+         "The console connection failed. The host's identity differs from the one you confirmed. Details: Certificate "
+         "differs"},
         {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false, Tone::Danger,
-         "The connection failed."},
+         "The console connection failed. Something went wrong."},
         {"socket mismatch", Tickets.Answer, true, Tone::Warning, nullptr},
     };
     for (const auto& c : cases) {

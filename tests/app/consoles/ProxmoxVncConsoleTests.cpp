@@ -113,10 +113,12 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
         Tone color;
     };
     const Case cases[] = {
-        {R"({"t":"status","d":"error","m":"Authentication failed"})", "Authentication failed", Tone::Danger},
+        {R"({"t":"status","d":"error","m":"Authentication failed"})",
+         "The console connection failed. Authentication failed", Tone::Danger},
         {R"({"t":"status","d":"closed"})", "The session was closed.", Tone::Neutral},
-        {R"({"t":"status","d":"error","m":null})", "The connection failed.", Tone::Danger},
-        {R"({"t":"status","d":"other","m":"x"})", "The connection failed.", Tone::Danger},
+        {R"({"t":"status","d":"error","m":null})", "The console connection failed. Something went wrong.",
+         Tone::Danger},
+        {R"({"t":"status","d":"other","m":"x"})", "The console connection failed. Something went wrong.", Tone::Danger},
     };
     for (const auto& c : cases) {
         client.Send(QString::fromLatin1(c.status));

@@ -135,26 +135,32 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         {"probe timed out",
          [](auto& t) {
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::TimedOut,
-                               QStringLiteral("OperationCanceledError: The operation was canceled.")};
+                               QStringLiteral("OperationCanceledError: The operation was canceled."),
+                               Core::FailureKind::TimedOut};
          },
-         QStringLiteral("The RDP server did not present its certificate within 8 seconds."), Tone::Danger, 1},
+         QStringLiteral("The remote desktop connection failed. 192.0.2.10 did not answer in time."), Tone::Danger, 1},
         {"probe refused",
          [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("SocketError: Connection refused")};
+             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("SocketError: Connection refused"),
+                               Core::FailureKind::Refused};
          },
-         QStringLiteral("SocketError: Connection refused"), Tone::Danger, 1},
+         QStringLiteral("The remote desktop connection failed. 192.0.2.10 refused the connection: nothing accepts "
+                        "connections on that port, or a firewall blocks it."),
+         Tone::Danger, 1},
         {"probe without message",
          [](auto& t) {
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
          },
-         QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
+         QStringLiteral("The remote desktop connection failed. Something went wrong with 192.0.2.10."), Tone::Danger,
+         1},
         {"success without fingerprint",
          [](auto& t) {
              t.Probe.Answer = {std::nullopt, TlsProbeStatus::Success, std::nullopt};
          },
-         QStringLiteral("The remote desktop connection failed."), Tone::Danger, 1},
+         QStringLiteral("The remote desktop connection failed. Something went wrong with 192.0.2.10."), Tone::Danger,
+         1},
         {"trust declined", [](auto& t) { t.Answers.Accept = false; },
-         QStringLiteral("Not trusted: nothing was sent and nothing is kept."), Tone::Neutral, 1},
+         QStringLiteral("Not trusted: nothing was sent and nothing is kept."), Tone::Warning, 1},
     };
     const auto endpoint = Endpoint;
     const auto identity = Identity;
@@ -329,7 +335,9 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     EXPECT_TRUE(Typed(client, QStringLiteral("debug")).last().contains(QStringLiteral("JsonException: ")));
 
     client.Send(QStringLiteral(R"({"t":"data","d":"***"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The data is not valid Base64."));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("The remote desktop connection failed. The answer could not be understood. Details: The "
+                             "data is not valid Base64."));
     Tests::Pump(20);
     EXPECT_TRUE(Typed(client, QStringLiteral("debug"))
                     .last()
@@ -344,11 +352,11 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     EXPECT_FALSE(page->IsRelaying());
 
     client.Send(QStringLiteral(R"({"t":"status","d":"error"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Something went wrong."));
     client.Send(QStringLiteral(R"({"t":"status","d":"error","m":"Logon failed"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Logon failed"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Logon failed"));
     client.Send(QStringLiteral(R"({"t":"status","d":"other"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Logon failed"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Logon failed"));
     client.Send(QStringLiteral(R"({"t":"status","d":"closed"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
     EXPECT_EQ(page->StatusTone(), Tone::Neutral);

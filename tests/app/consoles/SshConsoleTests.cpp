@@ -136,7 +136,7 @@ TEST(SshConsolePageTest, RaisedConnectFailureShowsTheFailure)
     SshConsoleViewModel page(Core::Endpoints::EndpointConfig{}, connector, bed.Preferences);
     Core::Async::WaitFor(page.ConnectAsync());
     EXPECT_FALSE(page.HasSession());
-    EXPECT_EQ(page.StatusText(), "The secret store is locked.");
+    EXPECT_EQ(page.StatusText(), "The console connection failed. The secret store is locked.");
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
 

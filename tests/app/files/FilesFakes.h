@@ -36,6 +36,12 @@ public:
     {
         co_return Core::Ssh::SshHostProbeResult{};
     }
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeCommandAsync(QString, std::int32_t, QString,
+                                                                 Core::Ssh::SshProbeCredential, QString, QString,
+                                                                 Core::Async::CancellationToken) override
+    {
+        co_return Core::Ssh::SshHostProbeResult{};
+    }
 };
 
 // An SFTP server in memory: folders list what Folders holds; files download

@@ -7,6 +7,7 @@
 #include "tests/app/files/FilesFakes.h"
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 
 #include <QDir>
@@ -115,7 +116,7 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     RunAnswering(bed, page.BrowseAsync(), false, &asked);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(QStringLiteral("KEY-A")));
-    EXPECT_EQ(page.BrowseError(), Str("trust.notTrusted"));
+    EXPECT_EQ(page.BrowseError(), Str("failure.declined"));
     EXPECT_TRUE(sftp.Targets.isEmpty());
 
     asked.clear();
@@ -141,7 +142,7 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     page.setHost(QStringLiteral("third.lan"));
     hostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
     WaitFor(page.BrowseAsync());
-    EXPECT_EQ(page.BrowseError(), Str("files.probeFailed", {QStringLiteral("refused")}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.probeAction"), QStringLiteral("refused")}));
 }
 
 // Rows: folders open, files fill the remote path, ".." is left to the Up
@@ -176,7 +177,7 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     sftp.Folders.remove(QStringLiteral("/etc"));
     WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("etc"))));
     EXPECT_EQ(rows.rowCount(), 0);
-    EXPECT_EQ(page.BrowseError(), Str("files.listFailed", {QStringLiteral("No such file")}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.listAction"), QStringLiteral("No such file")}));
     EXPECT_FALSE(page.EmptyFolderVisible());
     EXPECT_FALSE(page.IsBrowsing());
 }
@@ -294,8 +295,11 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
 
     sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
     WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusText(), QStringLiteral("Upload failed: Host key differs /up/first.bin on the server is "
-                                                "unchanged."));
+    EXPECT_EQ(page.StatusText(),
+              Str("failure.sentence",
+                  {Str("files.uploadAction"),
+                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}) +
+                  QLatin1Char(' ') + Str("files.remoteUnchanged", {QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.IsTransferring());
 
@@ -316,7 +320,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
 
     page.setRemotePath(QStringLiteral("/missing.txt"));
     WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusText(), Str("files.downloadFailed", {QStringLiteral("No such file")}));
+    EXPECT_EQ(page.StatusText(),
+              Str("failure.sentence", {Str("files.downloadAction"), QStringLiteral("No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
 }
 
@@ -352,11 +357,11 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
         {"failure",
          {false, false, QStringLiteral("Connection lost."), {}},
          false,
-         QStringLiteral("Upload failed: Connection lost. /a.bin on the server is unchanged.")},
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged.")},
         {"failure leaving the temporary file",
          {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
          false,
-         QStringLiteral("Upload failed: Connection lost. /a.bin on the server is unchanged, but the partial copy "
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged, but the partial copy "
                         "/.a.bin.1f2e3d4c.part could not be removed.")},
         {"cancel",
          {false, false, QStringLiteral("Cancelled."), {}},
@@ -381,7 +386,7 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
             }
         };
         WaitFor(page.StartAsync());
-        EXPECT_EQ(page.StatusText(), row.status);
+        EXPECT_EQ(page.StatusText().toStdString(), row.status.toStdString());
         EXPECT_EQ(page.StatusTone(), row.answer.Success ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
     }
     sftp.BeforeUploadAnswer = {};

@@ -90,8 +90,9 @@ TEST_F(AppStringsTest, QmlLookups)
     EXPECT_EQ(strings.text(QString()), "");
     EXPECT_EQ(strings.format(QString(), 3), "");
     EXPECT_EQ(strings.plural(QString(), 3), "");
-    EXPECT_EQ(strings.text(QStringLiteral("dashboard.failed")), "Unreachable: {0}");
-    EXPECT_EQ(strings.format(QStringLiteral("dashboard.failed"), QStringLiteral("refused")), "Unreachable: refused");
+    EXPECT_EQ(strings.text(QStringLiteral("failure.timedOut.host")), "{0} did not answer in time.");
+    EXPECT_EQ(strings.format(QStringLiteral("failure.timedOut.host"), QStringLiteral("nas")),
+              "nas did not answer in time.");
     EXPECT_EQ(strings.format(QStringLiteral("dashboard.diskRate"), QStringLiteral("1 MB/s"), QStringLiteral("2 MB/s")),
               "R 1 MB/s \u00b7 W 2 MB/s");
     EXPECT_EQ(strings.format(QStringLiteral("dashboard.diskRate"), QStringLiteral("1 MB/s")), "R 1 MB/s \u00b7 W {1}");

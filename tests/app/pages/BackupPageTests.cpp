@@ -200,7 +200,7 @@ TEST(BackupPageTest, ExportOutcomes)
 
     f.nextFile = f.Path("missing-folder/out.enc");
     WaitFor(page->ExportAsync());
-    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("The backup could not be exported: ")))
+    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("The export failed. ")))
         << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->Exporting());
@@ -223,8 +223,7 @@ TEST(BackupPageTest, ExportOutcomes)
     // A dialog that cannot be shown ends the export with a reason.
     f.dialogFails = true;
     WaitFor(page->ExportAsync());
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The backup could not be exported: The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The export failed. The file dialog could not be opened."));
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->Exporting());
     EXPECT_EQ(f.questions, 2);
@@ -313,15 +312,14 @@ TEST(BackupPageTest, ImportFileChoice)
 
     f.dialogFails = true;
     WaitFor(page->ImportAsync());
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The backup could not be imported: The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The import failed. The file dialog could not be opened."));
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->Importing());
     f.dialogFails = false;
 
     f.nextFile = f.Path("does-not-exist.enc");
     WaitFor(page->ImportAsync());
-    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("The backup could not be imported: ")));
+    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("The import failed. ")));
 }
 
 // A pending file is announced when the page appears and used without a
@@ -342,9 +340,9 @@ TEST(BackupPageTest, PendingFileAndFailedMigration)
     WaitFor(page->ImportAsync());
     EXPECT_EQ(f.fileRequests, 0);
     EXPECT_EQ(f.migrations, QStringList{QStringLiteral("migrate")});
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was imported, but its passwords and keys could not all "
-                                                 "be moved into the credential manager: store unreadable"));
-    EXPECT_EQ(page->StatusTone(), Theme::Warning);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was imported, but moving its passwords and keys into the "
+                                                 "credential manager failed. store unreadable"));
+    EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->HasPendingFile());
     EXPECT_EQ(f.EndpointNames(), QStringList{QStringLiteral("shared")});
 }

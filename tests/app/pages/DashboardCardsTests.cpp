@@ -181,10 +181,16 @@ TEST(DashboardCardsTest, Texts)
     EXPECT_EQ(Cards::FormatContainersSummary(std::nullopt), "No containers");
     EXPECT_EQ(Cards::FormatContainersSummary(QList<Core::Docker::DockerContainerSummary>{}), "No containers");
 
-    const auto mismatch = Cards::FallbackFor(ConnectivityState::TrustMismatch, QStringLiteral("key changed"));
+    const auto mismatch = Cards::FallbackFor(
+        App::Framework::Failures::FromConnectivity(ConnectivityState::TrustMismatch, QStringLiteral("key changed")));
     EXPECT_EQ(mismatch.Tone, Tone::Warning);
     EXPECT_TRUE(mismatch.Text.contains("key changed"));
-    EXPECT_EQ(Cards::FallbackFor(ConnectivityState::Reachable, std::nullopt).Tone, Tone::Danger);
+    // A host without PowerShell behind a Windows card: the host's words as
+    // the detail of a sentence, not "Unreachable: ...".
+    const auto hostError = Cards::FallbackFor(
+        {App::Framework::Outcome::HostError, QStringLiteral("sh: 1: powershell: not found"), {}, {}});
+    EXPECT_EQ(hostError.Text, "The host reported an error. Details: sh: 1: powershell: not found");
+    EXPECT_EQ(hostError.Tone, Tone::Danger);
 }
 
 TEST(DashboardCardsTest, HostCard)

@@ -117,7 +117,7 @@ TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
     sshd->RestartWithNewHostKey();
     bed.Cycle();
     EXPECT_TRUE(row->IsFallbackVisible());
-    EXPECT_TRUE(row->FallbackText().startsWith("Identity changed")) << row->FallbackText().toStdString();
+    EXPECT_TRUE(row->FallbackText().startsWith("The host's identity differs")) << row->FallbackText().toStdString();
     EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Warning);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 }
@@ -204,7 +204,8 @@ TEST(DashboardPeersTest, RdpOnlyHostAndClosedPort)
     EXPECT_TRUE(row->LatencyText().endsWith(" ms"));
     auto* refused = bed.Row(closed.Id);
     EXPECT_TRUE(refused->IsFallbackVisible());
-    EXPECT_TRUE(refused->FallbackText().startsWith("Unreachable")) << refused->FallbackText().toStdString();
+    EXPECT_TRUE(refused->FallbackText().startsWith("The connection was refused"))
+        << refused->FallbackText().toStdString();
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 }
 

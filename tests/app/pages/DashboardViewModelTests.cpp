@@ -175,7 +175,7 @@ TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
 
     auto* row = bed.Rows().at(0);
     ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
-    EXPECT_TRUE(row->FallbackText().contains("no answer"));
+    EXPECT_EQ(row->FallbackText(), QStringLiteral("The host did not answer in time."));
     EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
     EXPECT_EQ(bed.dashboard->OfflineCount(), 1);

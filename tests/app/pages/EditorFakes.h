@@ -67,6 +67,22 @@ public:
         auto result = CredentialResult;
         co_return result;
     }
+    // A login as the credential probes make it, then the command (kept in
+    // Commands); answers CommandResult, else as the credential probes do.
+    std::optional<Core::Ssh::SshHostProbeResult> CommandResult;
+    QStringList Commands;
+    QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeCommandAsync(QString host, std::int32_t port, QString username,
+                                                                 Core::Ssh::SshProbeCredential credential,
+                                                                 QString expected, QString command,
+                                                                 Core::Async::CancellationToken) override
+    {
+        const auto* key = std::get_if<Core::Credentials::SshKeyCredential>(&credential);
+        Calls.append({key ? QStringLiteral("key") : QStringLiteral("password"), host, port, username,
+                      key ? key->Name : std::get<QString>(credential), expected});
+        Commands.append(command);
+        auto result = CommandResult.value_or(CredentialResult);
+        co_return result;
+    }
 };
 
 class FakeCertificateProbe final : public Core::Tls::ICertificateProbeService {

@@ -242,8 +242,8 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
         Tone tone;
         const char* format;
     };
-    const Case cases[] = {{"refused", ConnectivityState::Unreachable, Tone::Danger, "detail.connectionFailed"},
-                          {"key changed", ConnectivityState::TrustMismatch, Tone::Warning, "detail.trustMismatch"}};
+    const Case cases[] = {{"refused", ConnectivityState::Unreachable, Tone::Danger, "failure.unreachable"},
+                          {"key changed", ConnectivityState::TrustMismatch, Tone::Warning, "failure.identityChanged"}};
     for (const auto& c : cases) {
         app.stats.Answer = [&](const EndpointConfig& endpoint) {
             return Tests::FakeHostStats::Result::Failed(endpoint, c.state, {}, QString::fromLatin1(c.name));
@@ -252,7 +252,9 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
         EXPECT_FALSE(host->Stats()->Visible()) << c.name;
         EXPECT_FALSE(host->ProcessList()->Visible()) << c.name;
         EXPECT_FALSE(host->ContainersVisible()) << c.name;
-        EXPECT_EQ(page->StatusText(), Text(c.format, {QString::fromLatin1(c.name)}));
+        EXPECT_EQ(page->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                                                Text("failure.withDetail",
+                                                                     {Text(c.format), QString::fromLatin1(c.name)})}));
         EXPECT_EQ(page->StatusTone(), c.tone);
     }
 
@@ -322,7 +324,8 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     auto* ported = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3390/"));
     ASSERT_TRUE(Eventually([&] { return !ported->Loading(); }));
     EXPECT_EQ(app.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
-    EXPECT_EQ(ported->StatusText(), Text("detail.connectionFailed", {QStringLiteral("refused")}));
+    EXPECT_EQ(ported->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                                              QStringLiteral("refused")}));
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
 }
 
@@ -465,8 +468,10 @@ TEST(EndpointDetailTest, KillFlow)
     host->ProcessList()->setKillPid(QStringLiteral("99"));
     host->ProcessList()->confirmKill();
     ASSERT_TRUE(Eventually([&] { return app.dialogs.IsOpen(); }));
-    EXPECT_EQ(app.dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("99")}),
-                                                                  QStringLiteral("No such process")}));
+    EXPECT_EQ(app.dialogs.Message(),
+              Text("failure.sentence",
+                   {Text("detail.kill.action", {QStringLiteral("99")}),
+                    Text("failure.withDetail", {Text("failure.unreachable"), QStringLiteral("No such process")})}));
     ASSERT_TRUE(app.Answer(true));
 
     app.processes.KillHeld.Closed = true;
@@ -585,7 +590,8 @@ TEST(EndpointDetailTest, HostPowerActions)
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusTone() == Tone::Danger; }));
-    EXPECT_EQ(actions->ActionStatusText(), Text("detail.actions.failed", {QStringLiteral("channel closed")}));
+    EXPECT_EQ(actions->ActionStatusText(),
+              Text("failure.sentence", {Text("detail.actions.restart"), QStringLiteral("channel closed")}));
     EXPECT_TRUE(actions->PowerEnabled());
 
     app.stats.PowerThrows = false;
@@ -594,7 +600,7 @@ TEST(EndpointDetailTest, HostPowerActions)
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));
-    EXPECT_EQ(actions->ActionStatusTone(), Tone::Danger);
+    EXPECT_EQ(actions->ActionStatusTone(), Tone::Warning);
 
     // A demonstration host offers no power action: asked anyway, it asks
     // nothing and reports nothing (never a success).

@@ -135,8 +135,11 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     bed.Dialogs.answer(true);
     WaitFor(std::move(test));
 
-    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh), Str("editor.test.notTrusted"));
-    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
+              App::Localization::Text("failure.sentence", {Str("editor.test.sshAction"),
+                                                           App::Localization::Text("failure.identityChanged.host",
+                                                                                   {QStringLiteral("127.0.0.1")})}));
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
     EXPECT_FALSE(page.TrustedFingerprint());
     QElapsedTimer waited;
     waited.start();
@@ -201,7 +204,9 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
             continue;
         }
 
-        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger) << page.TestStatus(Probe::Cert).toStdString();
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning) << page.TestStatus(Probe::Cert).toStdString();
+        EXPECT_TRUE(page.TestStatus(Probe::Cert).contains(QStringLiteral("The identity of 127.0.0.1 differs")))
+            << page.TestStatus(Probe::Cert).toStdString();
         EXPECT_EQ(server.Requests().size(), requestsBefore) << "not a single request reached the other server";
         for (const auto& request : server.Requests()) {
             EXPECT_FALSE(request.Header("authorization").contains("9f2c-secret"));

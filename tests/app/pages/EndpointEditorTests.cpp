@@ -1,6 +1,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/ssh/PowerShell.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/tls/RdpTrustKey.h"
 #include "tests/app/pages/EditorFakes.h"
@@ -428,7 +429,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     WaitFor(std::move(declined));
     EXPECT_FALSE(page.IsTesting(Probe::SshKey));
     EXPECT_FALSE(page.TrustedFingerprint());
-    EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("editor.test.notTrusted"));
+    EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("failure.declined"));
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
     EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
 
@@ -441,7 +442,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Expected, QStringLiteral("KEY-A"));
     EXPECT_FALSE(page.TrustedFingerprint());
     EXPECT_TRUE(page.SshProbeFailed());
-    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
 
@@ -453,6 +454,44 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_FALSE(page.TrustedFingerprint());
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
     EXPECT_TRUE(bed.Phone.Endpoints && WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+    EXPECT_TRUE(bed.HostKeyProbe.Commands.isEmpty()) << "a Linux endpoint runs nothing after the login";
+}
+
+// A Windows endpoint is read through PowerShell: its Test logs in and runs
+// PowerShell once, and a host without it (a Linux host) does not pass.
+TEST(EndpointEditorTest, WindowsTestChecksForPowerShell)
+{
+    EditorBed bed;
+    const auto admin = Identity("admin");
+    WaitFor(bed.Phone.Credentials->AddIdentityAsync(admin));
+    auto& page = bed.Open();
+    SelectType(page, EndpointType::WindowsSsh);
+    SelectMethod(page, AuthMethod::Identity);
+    page.SetName(QStringLiteral("win"));
+    page.SetUrl(QStringLiteral("linux.lab"));
+    page.pickIdentity(0);
+
+    bed.HostKeyProbe.CommandResult =
+        Core::Ssh::SshHostProbeResult{QStringLiteral("KEY-A"), SshAuthProbeStatus::CommandFailed,
+                                      QStringLiteral("sh: 1: powershell: not found"), Core::FailureKind::HostError};
+    auto test = page.TestIdentitySshAsync();
+    bed.Answer(true);
+    WaitFor(std::move(test));
+    ASSERT_EQ(bed.HostKeyProbe.Commands.size(), 1);
+    EXPECT_TRUE(Core::Ssh::PowerShell::DecodeEncodedCommand(bed.HostKeyProbe.Commands[0]).has_value());
+    EXPECT_EQ(bed.HostKeyProbe.Calls.last().Kind, "password");
+    EXPECT_EQ(bed.HostKeyProbe.Calls.last().Expected, QStringLiteral("KEY-A"));
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
+              QStringLiteral("Logged in, but linux.lab has no PowerShell, which a Windows endpoint is read through. "
+                             "For a Linux host choose the kind Linux (SSH)."));
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
+    EXPECT_TRUE(page.SshProbeFailed());
+
+    bed.HostKeyProbe.CommandResult.reset();
+    auto passing = page.TestIdentitySshAsync();
+    WaitFor(std::move(passing));
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Success);
+    EXPECT_FALSE(page.SshProbeFailed());
 }
 
 // The API check runs under the page's own id, held to the certificate just
@@ -480,7 +519,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     // Same certificate again: no prompt. API failure still leaves it confirmed.
     bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
     WaitFor(page.TestCertificateAsync());
-    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
+    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning);
     EXPECT_TRUE(page.TrustedCertFingerprint());
 
     // The address rules of the test hold at save: no address without TLS.

@@ -229,7 +229,8 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     // A changed host key: the identity message, in the warning tone.
     sshd->RestartWithNewHostKey();
     WaitFor(page->PollAsync());
-    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("Identity changed"))) << page->StatusText().toStdString();
+    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("The host's identity differs from the one you confirmed.")))
+        << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_FALSE(esxi->OverviewVisible());
     EXPECT_EQ(esxi->GuestRows().size(), 2);

@@ -253,6 +253,12 @@ public:
         auto result = Login;
         co_return result;
     }
+    QCoro::Task<SshHostProbeResult> ProbeCommandAsync(QString, std::int32_t, QString, Core::Ssh::SshProbeCredential,
+                                                      QString, QString, Core::Async::CancellationToken) override
+    {
+        ADD_FAILURE() << "the guest panel runs no command";
+        co_return SshHostProbeResult{};
+    }
 };
 
 using Listing = EndpointPollResult<QList<DockerContainerSummary>>;
@@ -493,9 +499,13 @@ TEST_F(GuestSshPanelTest, ContainerListFailuresEmptyTheListAndSayWhy)
     const Case cases[] = {
         {Listing::Success({}, {}, now), Str("guestSsh.noContainers"), Tone::Neutral},
         {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs")),
-         QStringLiteral("host key differs"), Tone::Warning},
+         Str("failure.sentence", {Str("guestSsh.containersAction"),
+                                  Str("failure.withDetail", {Str("failure.identityChanged"), "host key differs"})}),
+         Tone::Warning},
         {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route")),
-         QStringLiteral("no route"), Tone::Danger},
+         Str("failure.sentence",
+             {Str("guestSsh.containersAction"), Str("failure.withDetail", {Str("failure.unreachable"), "no route"})}),
+         Tone::Danger},
     };
     for (const auto& c : cases) {
         Docker.Answer = c.Answer;
@@ -596,7 +606,7 @@ TEST_F(GuestSshPanelTest, FirstContactTrustsTheKeyItSeesAndHoldsTheLoginToIt)
     Probe.Seen.reset();
     Core::Async::WaitFor(panel.TestAsync());
     EXPECT_EQ(Probe.Calls.size(), 1);
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.connectionFailed", {"refused"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.connectAction"), "refused"}));
 }
 
 TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
@@ -610,7 +620,7 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     Core::Async::WaitFor(std::move(declined));
     EXPECT_TRUE(question.contains("KEY-OLD") && question.contains("KEY-A")) << question.toStdString();
     EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:22 admin"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.keyNotConfirmed", {"KEY-A"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.declined"));
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.notTested"));
     EXPECT_EQ(HostKeys.WriteCount, 0);
@@ -628,7 +638,8 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     Probe.Calls.clear();
     Probe.Login = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed, std::nullopt};
     Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.keyNotConfirmed", {"KEY-B"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.connectAction"),
+                                                               Str("failure.identityChanged.host", {"10.0.0.5"})}));
 }
 
 TEST_F(GuestSshPanelTest, SavePinsTheTestedKeyBeforeTheConnection)
@@ -709,7 +720,7 @@ TEST_F(GuestSshPanelTest, SaveRefusesAFailedTestAndStoresNothingWhenThePinCannot
     HostKeys.FailWrites = true;
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
     EXPECT_EQ(panel.TestStatusTone(), Tone::Danger);
     EXPECT_TRUE(panel.SetupShown());
     EXPECT_FALSE(panel.Busy());
@@ -728,7 +739,7 @@ TEST_F(GuestSshPanelTest, FailedConnectionWriteKeepsTheStoredConnectionsOldPin)
     Core::Async::WaitFor(panel.SaveAsync());
 
     EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the store refused"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the store refused"}));
 }
 
 TEST_F(GuestSshPanelTest, RemoveAsksThenForgetsTheConnectionButKeepsItsPin)
@@ -1079,7 +1090,7 @@ TEST_F(GuestSshPanelPeerTest, FailingHostKeyStoreOnSaveLeavesNoConnection)
     Wait(panel.TestAsync());
     Wait(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.saveFailed", {"the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
     EXPECT_TRUE(Tool->Calls().isEmpty());
 }
 

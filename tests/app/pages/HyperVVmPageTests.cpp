@@ -465,12 +465,13 @@ TEST(HyperVVmPageTest, GuestListsThroughTheStoredConfiguration)
          Tone::None},
         {"nothing shows: the process failure is told", Failed<ProcessResult>(QStringLiteral("Connection refused")),
          Succeeded<SiteResult>(noSites), Failed<DatabaseResult>(QStringLiteral("sqlcmd: not found")), false, false,
-         QStringLiteral("Connection refused"), Tone::Danger},
+         QStringLiteral("The host could not be reached. Details: Connection refused"), Tone::Danger},
         {"a changed host key is a warning",
          Failed<ProcessResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch),
          Failed<SiteResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch),
          Failed<DatabaseResult>(QStringLiteral("host key changed"), ConnectivityState::TrustMismatch), false, false,
-         QStringLiteral("host key changed"), Tone::Warning},
+         QStringLiteral("The host's identity differs from the one you confirmed. Details: host key changed"),
+         Tone::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -594,8 +595,10 @@ TEST(HyperVVmPageTest, KillOnTheGuest)
     list.setKillPid(QStringLiteral("4"));
     list.confirmKill();
     ASSERT_TRUE(Eventually([&] { return bed->Dialogs.IsOpen(); }));
-    EXPECT_EQ(bed->Dialogs.Message(), Text("detail.actionFailed", {Text("detail.kill.action", {QStringLiteral("4")}),
-                                                                   QStringLiteral("Access is denied.")}));
+    EXPECT_EQ(bed->Dialogs.Message(),
+              Text("failure.sentence",
+                   {Text("detail.kill.action", {QStringLiteral("4")}),
+                    Text("failure.withDetail", {Text("failure.unreachable"), QStringLiteral("Access is denied.")})}));
     bed->Answer(true);
     ASSERT_TRUE(Eventually([&] { return app.Guest.Polls() == polls + 2 && page.PendingWork() == 0; }));
 

@@ -168,8 +168,7 @@ TEST(NoIpAccountPageTest, Load)
         f.store.ReadFails = true;
         f.state.Address = QStringLiteral("198.51.100.4");
         auto* page = f.OpenLoaded();
-        EXPECT_EQ(page->StatusText(),
-                  QStringLiteral("The stored account could not be read: stored account is not JSON"));
+        EXPECT_EQ(page->StatusText(), QStringLiteral("Reading the stored account failed. stored account is not JSON"));
         EXPECT_EQ(page->StatusTone(), Tone::Danger);
     }
 }
@@ -230,13 +229,13 @@ TEST(NoIpAccountPageTest, Save)
 
     f.store.WriteFails = true;
     WaitFor(page->SaveAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The account could not be saved: keyring locked"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Saving the account failed. keyring locked"));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
     EXPECT_FALSE(page->Saving());
 
     // Update now stops at the refused write: no update goes out.
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The account could not be saved: keyring locked"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Saving the account failed. keyring locked"));
     EXPECT_TRUE(f.coordinator.Forced.isEmpty());
     EXPECT_FALSE(page->Updating());
 }
@@ -270,7 +269,7 @@ TEST(NoIpAccountPageTest, UpdateNow)
 
     f.coordinator.Throws = true;
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The update failed: preferences are read-only"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The update failed. preferences are read-only"));
     EXPECT_FALSE(page->Updating());
 
     // With one interface kind up the choice is not offered and the system

@@ -240,7 +240,8 @@ TEST(ProxmoxDetailTest, FailuresStayInTheirSection)
     ASSERT_TRUE(ve->StorageVisible());
     bed.server.SetRoute("GET", NodePath("status"), Reply{500, "broken"});
     bed.Poll(page);
-    EXPECT_TRUE(page->StatusText().startsWith(QStringLiteral("Connection failed"))) << page->StatusText().toStdString();
+    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("reported an error. Details: HTTP 500")))
+        << page->StatusText().toStdString();
     EXPECT_FALSE(ve->OverviewVisible());
     EXPECT_FALSE(ve->StorageVisible());
     EXPECT_FALSE(ve->ContainersVisible());
@@ -275,7 +276,7 @@ TEST(ProxmoxDetailTest, TaskLogAlert)
     bed.server.SetRoute("GET", TaskLogPath(FirstUpid), Reply{401, R"({"data":null})"});
     ve->openTask(0);
     ASSERT_TRUE(Eventually([&] { return bed.app.dialogs.IsOpen(); }));
-    EXPECT_TRUE(bed.app.dialogs.Message().startsWith(QStringLiteral("The task log could not be read: ")))
+    EXPECT_TRUE(bed.app.dialogs.Message().startsWith(QStringLiteral("Reading the task log failed. ")))
         << bed.app.dialogs.Message().toStdString();
     ASSERT_TRUE(bed.app.Answer(true));
 

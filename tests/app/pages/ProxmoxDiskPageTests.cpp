@@ -261,9 +261,10 @@ TEST_F(ProxmoxDiskPageTest, MissingDiskAndFailedPollsHideTheSections)
     const Case cases[] = {
         {Disks::Success({}, {Disk(QStringLiteral("/dev/sdb"))}, now), Str("proxmoxDisk.notFound"), Tone::Warning},
         {Disks::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed")),
-         QStringLiteral("certificate changed"), Tone::Warning},
-        {Disks::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("refused")), QStringLiteral("refused"),
-         Tone::Danger},
+         QStringLiteral("The host's identity differs from the one you confirmed. Details: certificate changed"),
+         Tone::Warning},
+        {Disks::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("refused")),
+         QStringLiteral("The host could not be reached. Details: refused"), Tone::Danger},
     };
     for (const auto& c : cases) {
         Answer(Disk());
@@ -323,8 +324,11 @@ TEST_F(ProxmoxDiskPageTest, SmartReadShowsRowsRawTextOrNoData)
 
     Pve.SmartAnswer = Smart::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"));
     Core::Async::WaitFor(page.ReadSmartAsync());
-    EXPECT_EQ(page.SmartStatusText(), Str("proxmoxDisk.smartFailed", {"certificate changed"}));
-    EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_EQ(
+        page.SmartStatusText(),
+        Str("failure.sentence", {Str("proxmoxDisk.smartAction"),
+                                 Str("failure.withDetail", {Str("failure.identityChanged"), "certificate changed"})}));
+    EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Warning));
     EXPECT_FALSE(page.SmartBusy());
 }
 

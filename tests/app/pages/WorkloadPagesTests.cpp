@@ -1,4 +1,5 @@
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
@@ -318,9 +319,9 @@ TEST(DockerContainerPageTest, AFailureAfterThePageClosedIsStillTold)
     }
     ASSERT_EQ(notices.Count(), 1);
     EXPECT_EQ(notices.Tone(), Tone::Danger);
-    EXPECT_EQ(notices.Text(), QStringLiteral("web: ") +
-                                  Text("object.actionFailed",
-                                       {Text("object.start"), QStringLiteral("Error: No such container: c0ffee")}));
+    const auto failure = App::Framework::Failures::Describe(App::Framework::Failures::FromPoll(
+        Refused(QStringLiteral("Error: No such container: c0ffee")), Text("object.start")));
+    EXPECT_EQ(notices.Text(), QStringLiteral("web: ") + failure.Text);
     notices.dismiss();
     EXPECT_EQ(notices.Count(), 0);
 }

@@ -411,7 +411,7 @@ TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
          QStringLiteral("Start succeeded.")},
         {"failed after it was accepted", FakeProxmoxGuests::Success(upid),
          FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Danger,
-         QStringLiteral("Start failed: CT is locked (backup)")},
+         QStringLiteral("Start failed. The host reported an error. Details: CT is locked (backup)")},
         {"ended with warnings", FakeProxmoxGuests::Success(upid),
          FakeProxmoxGuests::Success(Status{false, "WARNINGS: 2"}), Tone::Warning,
          QStringLiteral("Start succeeded with warnings (WARNINGS: 2); the node's task log has them.")},
@@ -420,8 +420,9 @@ TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
          QStringLiteral("Start: the node's task was still running after 1 s; the node's task list shows how it "
                         "ends.")},
         {"its status unreadable", FakeProxmoxGuests::Success(upid),
-         FakeProxmoxGuests::Failure<Status>(QStringLiteral("HTTP 500: no")), Tone::Danger,
-         QStringLiteral("Start failed: HTTP 500: no")},
+         FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {},
+                                                   QStringLiteral("HTTP 500: no"), Core::FailureKind::HostError),
+         Tone::Danger, QStringLiteral("Start failed. The host reported an error. Details: HTTP 500: no")},
         {"accepted without a task", FakeProxmoxGuests::Success(QString()),
          FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Success,
          QStringLiteral("Start succeeded.")},
@@ -469,7 +470,8 @@ TEST(ProxmoxGuestPageTest, ConsoleAndConfiguration)
         {"white space as it is", FakeProxmoxGuests::Success(QStringLiteral("  ")), {"  "}},
         {"failure",
          FakeProxmoxGuests::Failure(QStringLiteral("HTTP 403: Permission check failed")),
-         {"Could not load the configuration: HTTP 403: Permission check failed"}},
+         {"Loading the configuration failed. The host could not be reached. Details: HTTP 403: Permission check "
+          "failed"}},
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.Name);
@@ -549,7 +551,8 @@ TEST(ProxmoxGuestPageTest, AHungReadNeverHoldsTheNextPoll)
     EXPECT_EQ(bed.Page->StateText(), QStringLiteral("Running"));
     EXPECT_EQ(bed.Docker.Listed.size(), listed);
     Core::Async::WaitFor(std::move(listing));
-    EXPECT_EQ(panel.ContainersStatusText(), Str("failure.timedOut"));
+    EXPECT_EQ(panel.ContainersStatusText(),
+              App::Localization::Text("failure.sentence", {Str("guestSsh.containersAction"), Str("failure.timedOut")}));
     EXPECT_EQ(panel.ContainersStatusTone(), App::Theme::Tone::Danger);
 
     // The next poll lists again, and a docker that answers clears the line.

@@ -183,6 +183,7 @@ TEST_F(ProxmoxGuestPeerTest, ATaskThatFailsAfterItWasAcceptedShowsItsMessage)
     EXPECT_EQ(Page->Actions()->StatusTone(), App::Theme::Tone::Neutral);
     ASSERT_TRUE(Eventually([&] { return Page->Actions()->StatusTone() != App::Theme::Tone::Neutral; }));
     EXPECT_EQ(Page->Actions()->StatusTone(), App::Theme::Tone::Danger);
-    EXPECT_EQ(Page->Actions()->StatusText(), QStringLiteral("Stop failed: CT is locked (backup)"));
+    EXPECT_EQ(Page->Actions()->StatusText(),
+              QStringLiteral("Stop failed. The host reported an error. Details: CT is locked (backup)"));
     EXPECT_EQ(TaskReads, 4);
 }

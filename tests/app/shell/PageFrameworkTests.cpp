@@ -2,6 +2,7 @@
 #include "app/framework/Failure.h"
 #include "app/framework/Navigator.h"
 #include "app/framework/TrustPrompt.h"
+#include "app/localization/AppStrings.h"
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
@@ -377,41 +378,104 @@ TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
     ASSERT_TRUE(Tests::Eventually([&] { return page->StatusText() == "socket closed"; }));
 }
 
-// The one mapper: nothing for success and cancellation; the service's own
-// text, else the outcome's general text; a mismatch warns, the rest fail.
-TEST(FailureMapperTest, OutcomesToTextAndTone)
+// The one mapper: each kind becomes a sentence in the user's language, with
+// what was being done and on which host; the library's words only as a
+// detail, and never for the kinds whose sentence says it all.
+TEST(FailureMapperTest, EachKindInEnglishAndGerman)
 {
     struct Case {
         Failure failure;
-        QString text;
+        const char* english;
+        const char* german;
         Tone tone;
     };
-    const Case cases[] = {
-        {{Outcome::Ok, "ignored"}, "", Tone::None},
-        {{Outcome::Canceled, "The operation was canceled."}, "", Tone::None},
-        {{Outcome::TrustMismatch, "Pinned fingerprint A differs from presented B."},
-         "Pinned fingerprint A differs from presented B.",
-         Tone::Warning},
-        {{Outcome::TrustMismatch, ""}, "The host's identity differs from the one you confirmed.", Tone::Warning},
-        {{Outcome::Unreachable, "Connection refused"}, "Connection refused", Tone::Danger},
-        {{Outcome::Unreachable, "  "}, "The host could not be reached.", Tone::Danger},
-        {{Outcome::TimedOut, ""}, "The host did not answer in time.", Tone::Danger},
-        {{Outcome::AuthFailed, ""}, "The user name, password or key was refused.", Tone::Danger},
-        {{Outcome::Failed, ""}, "Something went wrong.", Tone::Danger},
-    };
-    for (const auto& c : cases) {
-        const auto view = App::Framework::Failures::Describe(c.failure);
-        EXPECT_EQ(view.Text, c.text) << c.failure.Message.toStdString();
-        EXPECT_EQ(view.Tone, c.tone) << c.failure.Message.toStdString();
+    struct Reset {
+        ~Reset() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } reset;
+    for (const char* language : {"en", "de"}) {
+        App::Localization::AppStrings::Apply(QString::fromLatin1(language));
+        const QString whois = App::Localization::Text("whois.action");
+        const QString host = QStringLiteral("whois.example");
+        const Case cases[] = {
+            {{Outcome::None, "ignored", {}, {}}, "", "", Tone::None},
+            {{Outcome::Cancelled, "The operation was canceled.", whois, host}, "", "", Tone::None},
+            {{Outcome::Refused, "Connection refused", {}, host},
+             "whois.example refused the connection: nothing accepts connections on that port, or a firewall blocks it.",
+             "whois.example hat die Verbindung abgelehnt: Auf diesem Port nimmt nichts Verbindungen an, oder eine Firewall "
+             "sperrt ihn.",
+             Tone::Danger},
+            {{Outcome::HostNotFound, "Host not found", whois, host},
+             "The whois lookup failed. The name whois.example could not be resolved. Check the name and this device's name "
+             "resolution (DNS).",
+             "Die Whois-Abfrage ist fehlgeschlagen. Der Name whois.example ließ sich nicht auflösen. Prüfen Sie den Namen "
+             "und die Namensauflösung (DNS) dieses Geräts.",
+             Tone::Danger},
+            {{Outcome::TimedOut, "The operation was canceled.", {}, host},
+             "whois.example did not answer in time.",
+             "whois.example hat nicht rechtzeitig geantwortet.",
+             Tone::Danger},
+            {{Outcome::TimedOut, "", {}, {}},
+             "The host did not answer in time.",
+             "Der Host hat nicht rechtzeitig geantwortet.",
+             Tone::Danger},
+            {{Outcome::LoginRefused, "Permission denied (password)", {}, host},
+             "whois.example refused the user name, password or key.",
+             "whois.example hat Benutzername, Passwort oder Schlüssel abgelehnt.",
+             Tone::Danger},
+            {{Outcome::IdentityChanged, "Pinned A, presented B.", {}, {}},
+             "The host's identity differs from the one you confirmed. Details: Pinned A, presented B.",
+             "Die Identität des Hosts weicht von der bestätigten ab. Einzelheiten: Pinned A, presented B.",
+             Tone::Warning},
+            {{Outcome::ProtocolError, "", {}, host},
+             "whois.example answered in a way that could not be understood.",
+             "Die Antwort von whois.example ließ sich nicht verstehen.",
+             Tone::Danger},
+            {{Outcome::HostError, "sh: 1: powershell: not found", {}, {}},
+             "The host reported an error. Details: sh: 1: powershell: not found",
+             "Der Host hat einen Fehler gemeldet. Einzelheiten: sh: 1: powershell: not found",
+             Tone::Danger},
+            {{Outcome::Unreachable, "  ", {}, {}},
+             "The host could not be reached.",
+             "Der Host ist nicht erreichbar.",
+             Tone::Danger},
+            {{Outcome::Declined, "", {}, {}},
+             "Not trusted: nothing was sent and nothing is kept.",
+             "Nicht vertraut: Es wurde nichts gesendet und nichts gespeichert.",
+             Tone::Warning},
+            {{Outcome::InvalidInput, "Enter a host.", {}, {}}, "Enter a host.", "Enter a host.", Tone::Danger},
+            {{Outcome::Failed, "", {}, {}}, "Something went wrong.", "Etwas ist schiefgegangen.", Tone::Danger},
+            {{Outcome::Failed, "Disk full", {}, {}}, "Disk full", "Disk full", Tone::Danger},
+        };
+        for (const auto& c : cases) {
+            const auto view = App::Framework::Failures::Describe(c.failure);
+            const QString expected = QString::fromUtf8(language == std::string("en") ? c.english : c.german);
+            EXPECT_EQ(view.Text, expected) << language << " " << static_cast<int>(c.failure.Kind);
+            EXPECT_EQ(view.Tone, c.tone) << language << " " << static_cast<int>(c.failure.Kind);
+        }
     }
+}
+
+// A result's kind wins over its state's general one; an exception keeps the
+// kind it was raised with, and a cancellation shows nothing.
+TEST(FailureMapperTest, KindsFromResultsAndExceptions)
+{
     using Core::Monitoring::ConnectivityState;
-    EXPECT_EQ(App::Framework::Failures::FromConnectivity(ConnectivityState::TrustMismatch, QStringLiteral("x")),
-              (Failure{Outcome::TrustMismatch, "x"}));
-    EXPECT_EQ(App::Framework::Failures::FromConnectivity(ConnectivityState::Unreachable, std::nullopt),
-              (Failure{Outcome::Unreachable, ""}));
+    using Core::Monitoring::EndpointPollResult;
+    const auto refused = EndpointPollResult<int>::Failed({}, ConnectivityState::Unreachable, {},
+                                                         QStringLiteral("Connection refused"), Outcome::Refused);
+    EXPECT_EQ(App::Framework::Failures::FromPoll(refused, QStringLiteral("Polling"), QStringLiteral("h")),
+              (Failure{Outcome::Refused, "Connection refused", "Polling", "h"}));
+    const auto mismatch =
+        EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"));
+    EXPECT_EQ(App::Framework::Failures::FromPoll(mismatch).Kind, Outcome::IdentityChanged);
+    EXPECT_EQ(App::Framework::Failures::FromPoll(EndpointPollResult<int>::Success({}, 1, {})).Kind, Outcome::None);
+    EXPECT_EQ(App::Framework::Failures::FromException(
+                  std::make_exception_ptr(Core::Error(Core::FailureKind::HostNotFound, QStringLiteral("nx"))))
+                  .Kind,
+              Outcome::HostNotFound);
     EXPECT_EQ(
         App::Framework::Failures::FromException(std::make_exception_ptr(Core::Async::OperationCanceledError())).Kind,
-        Outcome::Canceled);
+        Outcome::Cancelled);
 }
 
 // The one trust question: none when the presented fingerprint is the stored

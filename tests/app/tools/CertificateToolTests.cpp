@@ -182,8 +182,9 @@ TEST(CertificateToolTest, InspectsARealChainAndSavesTheDer)
     page.setHost(QStringLiteral("127.0.0.1:1"));
     Core::Async::WaitFor(page.InspectAsync());
     EXPECT_EQ(page.Cards()->rowCount(), 0);
-    EXPECT_EQ(page.StatusTone(), Tone::Warning);
-    EXPECT_TRUE(page.StatusText().startsWith(QStringLiteral("The certificate could not be read: ")));
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Reading the certificate failed. 127.0.0.1 refused the connection: "
+                                                "nothing accepts connections on that port, or a firewall blocks it."));
 }
 
 // A blank host and a bad port start nothing and clear the cards; a page

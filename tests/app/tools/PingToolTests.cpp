@@ -25,7 +25,10 @@ PingProbeResult Reply(const char* address, qint64 ms)
 
 PingProbeResult Lost(std::optional<QString> message = QStringLiteral("Request timed out."))
 {
-    return {false, std::nullopt, 0, std::move(message)};
+    // A lost reply the service explains is a time-out; one it does not, a
+    // failure it cannot name.
+    const auto kind = message ? Tollgard::Core::FailureKind::TimedOut : Tollgard::Core::FailureKind::None;
+    return {false, std::nullopt, 0, std::move(message), kind};
 }
 
 QList<Tone> Tones(const App::Pages::ToolRowModel& rows)
@@ -73,8 +76,8 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
     }
     EXPECT_EQ(ping.Hosts.first(), QStringLiteral("host.lan"));
     EXPECT_EQ(ping.LastTimeout, 3000);
-    EXPECT_EQ(page.Rows()->Texts(),
-              (QStringList{"#4  —", "#3    30 ms", "#2  Failed: Request timed out.", "#1  10.0.0.1  10 ms"}));
+    EXPECT_EQ(page.Rows()->Texts(), (QStringList{"#4  Something went wrong.", "#3    30 ms",
+                                                 "#2  The host did not answer in time.", "#1  10.0.0.1  10 ms"}));
     EXPECT_EQ(Tones(*page.Rows()), (QList<Tone>{Tone::Danger, Tone::Success, Tone::Danger, Tone::Success}));
 
     // Stop keeps the run's lines; a new run starts again at 1.
@@ -89,7 +92,7 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
     ASSERT_TRUE(Tests::Eventually([&] { return ping.Replies.Waiting() >= 1; }));
     ping.Replies.ReleaseLast();
     ASSERT_TRUE(Tests::Eventually([&] { return page.Rows()->rowCount() == 1; }));
-    EXPECT_EQ(page.Rows()->Texts().first(), QStringLiteral("#1  Failed: Request timed out."));
+    EXPECT_EQ(page.Rows()->Texts().first(), QStringLiteral("#1  The host did not answer in time."));
     EXPECT_EQ(page.StatsText(), QStringLiteral("Sent 1 · received 0 · loss 100.0 % · min/avg/max —/—/— ms"));
     page.startStop();
     ping.Replies.Open();

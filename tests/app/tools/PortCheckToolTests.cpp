@@ -104,7 +104,8 @@ TEST(PortCheckToolTest, ChecksRealPorts)
     const int closed = Tests::ClosedLoopbackPort();
     std::tie(text, tone) = checkOf(QStringLiteral("127.0.0.1"), QString::number(closed));
     EXPECT_EQ(tone, Tone::Danger);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Port %1 is closed or unreachable: ").arg(closed)));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The check of port %1 failed. 127.0.0.1 refused").arg(closed)))
+        << text.toStdString();
     EXPECT_FALSE(page.Checking());
 
     for (const auto& [host, port] : {std::pair("", "abc"), std::pair("  ", "22"), std::pair("h", "0")}) {

@@ -339,13 +339,13 @@ TEST(QuickSshTest, OpensATerminalOnlyForAConfirmedKey)
 
     bed.HostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
     WaitFor(page->ConnectAsync());
-    EXPECT_EQ(page->StatusText(), Str("quick.probeFailed", {QStringLiteral("refused")}));
+    EXPECT_EQ(page->StatusText(), Str("failure.sentence", {Str("quick.probeAction"), QStringLiteral("refused")}));
     EXPECT_FALSE(page->Connecting());
 
     bed.HostKeys.Result = {QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
     QStringList asked;
     bed.ConnectAnswering(*page, false, &asked);
-    EXPECT_EQ(page->StatusText(), Str("quick.cancelled"));
+    EXPECT_EQ(page->StatusText(), Str("failure.declined"));
     EXPECT_TRUE(bed.Routes.Taken.isEmpty());
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.at(0).contains(QStringLiteral("KEY-A")));

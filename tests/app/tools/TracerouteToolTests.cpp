@@ -58,10 +58,14 @@ TEST(TracerouteToolTest, HopLines)
         {{12, QStringLiteral("<b>x</b>"), 40, true, false, std::nullopt},
          "12  <b>x</b>  40 ms  destination",
          Tone::Success},
-        {{7, std::nullopt, 0, false, true, QStringLiteral("Host not found")}, " 7  no answer", Tone::Neutral},
+        {{7, std::nullopt, 0, false, true, QStringLiteral("No route")}, " 7  no answer", Tone::Neutral},
+        {{1, std::nullopt, 0, false, true, QStringLiteral("Host not found"), Core::FailureKind::HostNotFound},
+         "The route trace failed. The name h.lab could not be resolved. Check the name and this device's name "
+         "resolution (DNS).",
+         Tone::Danger},
     };
     for (const auto& c : cases) {
-        const auto row = TracerouteToolViewModel::HopRow(c.Hop);
+        const auto row = TracerouteToolViewModel::HopRow(c.Hop, QStringLiteral("h.lab"));
         EXPECT_EQ(row.Text, QString::fromLatin1(c.Text));
         EXPECT_EQ(row.Tone, c.Tone);
     }

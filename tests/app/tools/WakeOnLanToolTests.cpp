@@ -114,7 +114,8 @@ TEST(WakeOnLanToolTest, WakesWithARealPacket)
     page.setPort(QStringLiteral("9"));
     page.setBroadcastAddress(QStringLiteral("not-an-address"));
     Core::Async::WaitFor(page.WakeAsync());
-    EXPECT_TRUE(page.StatusText().startsWith(QStringLiteral("The magic packet was not sent: ")));
+    EXPECT_TRUE(page.StatusText().startsWith(QStringLiteral("Sending the magic packet failed. ")))
+        << page.StatusText().toStdString();
     EXPECT_FALSE(page.Waking());
 }
 

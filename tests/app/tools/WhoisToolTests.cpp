@@ -58,7 +58,7 @@ TEST(WhoisToolTest, LooksUpAndReports)
     failing.setQuery(QStringLiteral("example.test"));
     Core::Async::WaitFor(failing.LookupAsync());
     EXPECT_EQ(failing.StatusTone(), Tone::Danger);
-    EXPECT_TRUE(failing.StatusText().startsWith(QStringLiteral("The lookup failed: ")))
+    EXPECT_TRUE(failing.StatusText().startsWith(QStringLiteral("The whois lookup failed. 127.0.0.1 refused")))
         << failing.StatusText().toStdString();
     EXPECT_EQ(failing.Response(), QString());
 }

@@ -342,10 +342,8 @@ TEST(FileDialogWindowTest, DialogsThatCannotLoad)
     page->SetPassword(QStringLiteral("a long password"));
     page->exportBackup();
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The backup could not be exported: The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The export failed. The file dialog could not be opened."));
     page->importBackup();
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The backup could not be imported: The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The import failed. The file dialog could not be opened."));
 }

@@ -161,7 +161,8 @@ TEST_F(IcmpLabTest, RouterErrorsMapToTheirStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
-        EXPECT_EQ(Ping(c.From, c.Host), (PingProbeResult{false, std::nullopt, 0, c.PingText}));
+        EXPECT_EQ(Ping(c.From, c.Host),
+                  (PingProbeResult{false, std::nullopt, 0, c.PingText, FailureKind::Unreachable}));
         EXPECT_EQ(Probe(c.From, c.Host, 5), (TracerouteHopResult{5, std::nullopt, 0, false, true, c.HopText}));
     }
 }
@@ -176,7 +177,7 @@ TEST_F(IcmpLabTest, SilenceTimesOutAndCancellationEndsTheWait)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(Ping(m_lab->Client(), target, 400),
-              (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out.")}));
+              (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out."), FailureKind::TimedOut}));
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_EQ(Probe(m_lab->Client(), target, 3, 300),
               (TracerouteHopResult{3, std::nullopt, 0, false, true, std::nullopt}));
@@ -204,7 +205,7 @@ TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
         << ping.ErrorMessage.value_or(QString()).toStdString();
     const TracerouteHopResult hop =
         Async::WaitFor(m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, {}));
-    EXPECT_EQ(hop, (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage}));
+    EXPECT_EQ(hop, (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage, ping.Kind}));
 }
 
 // Errors before anything is sent come back as records carrying the TTL.

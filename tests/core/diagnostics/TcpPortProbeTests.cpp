@@ -146,7 +146,8 @@ TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
     TcpPortProbeService service;
     const TcpPortCheckResult refused =
         Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), 5000, {}));
-    EXPECT_EQ(refused, (TcpPortCheckResult{false, std::nullopt, std::nullopt, refused.ErrorMessage}));
+    EXPECT_EQ(refused,
+              (TcpPortCheckResult{false, std::nullopt, std::nullopt, refused.ErrorMessage, FailureKind::Refused}));
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
 
     // 65536 + port would reach the listener if the number were cut to 16 bits.
@@ -239,7 +240,8 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
     NetworkLab::Entered inside(*m_lab, m_lab->Client());
 
     EXPECT_EQ(Async::WaitFor(m_service.CheckPortAsync(QStringLiteral("127.0.0.1"), 5000, 300, {})),
-              (TcpPortCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Request timed out.")}));
+              (TcpPortCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Request timed out."),
+                                  FailureKind::TimedOut}));
 
     for (const auto& [concurrency, expectedPeak] : {std::pair{20, 20}, std::pair{0, 1}, std::pair{100000, 256}}) {
         SCOPED_TRACE(concurrency);

@@ -118,7 +118,9 @@ TEST_F(WhoisTest, FailuresOfEitherServerFailTheLookup)
     const WhoisResult hung = Lookup(QStringLiteral("slow.test"));
     EXPECT_GE(clock.elapsed(), 9'500);
     EXPECT_LT(clock.elapsed(), 15'000);
-    EXPECT_EQ(hung, (WhoisResult{false, std::nullopt, Async::OperationCanceledError().Message()}));
+    // A time-out the caller did not ask for: said as one, never "canceled".
+    EXPECT_EQ(hung,
+              (WhoisResult{false, std::nullopt, std::nullopt, FailureKind::TimedOut, QStringLiteral("127.0.0.2")}));
 
     // Nothing listening on the root port.
     m_root.reset();
@@ -126,6 +128,7 @@ TEST_F(WhoisTest, FailuresOfEitherServerFailTheLookup)
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(refused.Kind, FailureKind::Refused);
 }
 
 TEST_F(WhoisTest, CallerCancellationPropagates)

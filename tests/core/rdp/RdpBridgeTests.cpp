@@ -331,8 +331,7 @@ TEST(RdpBridgeSession, StartUpFailuresAreResults)
         const RdpHandshakeResult result = Async::WaitFor(harness.Start(
             Tollgard::Tests::ClosedLoopbackPort(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("SocketError")))
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Kind, FailureKind::Refused) << result.ErrorMessage.value_or(QString()).toStdString();
     }
     {
         Harness harness;
@@ -364,6 +363,7 @@ TEST(RdpBridgeSession, ASilentServerFailsAtTheDeadlineWithTheTimeOutText)
     EXPECT_TRUE(result.ErrorMessage->startsWith(
         QLatin1String("The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
         << result.ErrorMessage->toStdString();
+    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
 }
 
 TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)

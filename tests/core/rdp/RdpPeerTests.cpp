@@ -168,6 +168,7 @@ TEST(RdpProbe, AClosedPortFailsFastAndASilentListenerAtTheBound)
     EXPECT_FALSE(refused.FingerprintSha256);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QLatin1String("refused")))
         << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(refused.Kind, FailureKind::Refused);
     EXPECT_LT(timer.elapsed(), 3000);
 
     Tollgard::Tests::SilentListener silent;
@@ -175,6 +176,7 @@ TEST(RdpProbe, AClosedPortFailsFastAndASilentListenerAtTheBound)
     const auto stalled = Probe(QStringLiteral("127.0.0.1"), silent.Port());
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(stalled.Status, Tls::TlsProbeStatus::TimedOut);
+    EXPECT_EQ(stalled.Kind, FailureKind::TimedOut);
     EXPECT_TRUE(stalled.ErrorMessage && stalled.ErrorMessage->contains(QLatin1String("canceled")))
         << stalled.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_GE(elapsed, 7500);

@@ -168,3 +168,56 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
     EXPECT_FALSE(log.contains(QStringLiteral("Accepted"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Failed"))) << log.toStdString();
 }
+
+// Each way a probe fails carries the kind the connect or the login met, so a
+// page can say it in the user's language: refused, a name that does not
+// resolve, no answer in time, a refused login.
+TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
+{
+    HostKeyVerificationService service(400ms);
+    const QString host = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, {})).Kind,
+              FailureKind::Refused);
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User, {})).Kind,
+              FailureKind::HostNotFound);
+    SilentListener silent;
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, {})).Kind, FailureKind::TimedOut);
+
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const auto refused = WaitFor(HostKeyVerificationService().ProbeWithPasswordAsync(
+        host, sshd->Port(), User, QStringLiteral("wrong"), std::nullopt, {}));
+    EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
+    EXPECT_EQ(refused.Kind, FailureKind::LoginRefused);
+}
+
+// The Windows endpoint's check: the login, then PowerShell once. A Linux host
+// has none, and says so through its shell and exit status.
+TEST(HostKeyVerificationServiceTest, CommandProbeReportsWhatTheHostSaid)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    HostKeyVerificationService service;
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString fingerprint = sshd->HostKeyFingerprint();
+
+    const auto missing = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
+                                                           fingerprint, QStringLiteral("no-such-tool -x"), {}));
+    EXPECT_EQ(missing.Status, SshAuthProbeStatus::CommandFailed);
+    EXPECT_EQ(missing.Kind, FailureKind::HostError);
+    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("no-such-tool")))
+        << missing.ErrorMessage.value_or(QString()).toStdString();
+
+    const auto present = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
+                                                           fingerprint, QStringLiteral("true"), {}));
+    EXPECT_EQ(present.Status, SshAuthProbeStatus::Authenticated);
+    EXPECT_EQ(present.Kind, FailureKind::None);
+
+    // Held to the confirmed key: another key gets neither the login nor the command.
+    const auto other = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
+                                                         QStringLiteral("SHA256:other"), QStringLiteral("true"), {}));
+    EXPECT_EQ(other.Status, SshAuthProbeStatus::AuthenticationFailed);
+    EXPECT_EQ(other.Kind, FailureKind::IdentityChanged);
+}

@@ -183,7 +183,9 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     const CertificateInspectionResult result = Inspect(silent.Port());
 
     EXPECT_EQ(result.Status, CertificateInspectionStatus::Failed);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The operation was canceled."));
+    // The inspection's own bound, not a cancel the user asked for.
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server did not complete the handshake in time."));
+    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
     EXPECT_EQ(result.Certificate, std::nullopt);
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);

@@ -114,8 +114,9 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     LocalHttpServer plain({std::nullopt, {}});
     const TlsProbeResult noTls =
         Async::WaitFor(probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port())));
-    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
-                                     QStringLiteral("The server presented no TLS certificate.")}));
+    EXPECT_EQ(noTls,
+              (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
+                              QStringLiteral("The server presented no TLS certificate."), FailureKind::ProtocolError}));
 
     // The caller's cancel before any handshake: a failed result, not an error.
     SilentTcpServer silent;

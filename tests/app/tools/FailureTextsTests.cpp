@@ -1,0 +1,166 @@
+// What the network tools say when the peer refuses, does not answer or has a
+// name that does not resolve: a sentence built from the kind the service
+// met, in the user's language, never the socket library's English words and
+// never "cancelled" for a time-out nobody asked for.
+#include "app/framework/DialogService.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/tools/CertificateToolViewModel.h"
+#include "app/pages/tools/PortCheckToolViewModel.h"
+#include "app/pages/tools/PortScannerToolViewModel.h"
+#include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WhoisToolViewModel.h"
+#include "core/async/WaitFor.h"
+#include "core/diagnostics/TcpPortProbeService.h"
+#include "core/diagnostics/TracerouteService.h"
+#include "core/diagnostics/WhoisService.h"
+#include "core/tls/CertificateInspectionService.h"
+#include "tests/app/tools/ToolFakes.h"
+#include "tests/support/LocalPorts.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Localization::AppStrings;
+using App::Theme::Tone;
+
+namespace {
+
+// A name under .invalid never resolves (RFC 6761), with or without DNS.
+const QString Nowhere = QStringLiteral("no-such-host.invalid");
+
+class FailureTextsTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { AppStrings::Apply(QString::fromLatin1(GetParam())); }
+    void TearDown() override { AppStrings::Apply(AppStrings::DefaultLanguage); }
+
+    bool German() const { return QString::fromLatin1(GetParam()) == QStringLiteral("de"); }
+    QString Expect(const char* english, const char* german) const
+    {
+        return QString::fromUtf8(German() ? german : english);
+    }
+};
+
+// The socket library's words for these kinds: none may reach the user.
+void ExpectNoLibraryText(const QString& text)
+{
+    for (const char* words : {"Connection refused", "Host not found", "canceled", "timed out", "Permission denied"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(words), Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
+
+} // namespace
+
+TEST_P(FailureTextsTest, WhoisTimeOutRefusalAndUnresolvedServer)
+{
+    Tests::SilentListener silent;
+    Core::Diagnostics::WhoisService slow(
+        {QStringLiteral("127.0.0.1"), static_cast<quint16>(silent.Port()), std::chrono::milliseconds(300)});
+    App::Pages::WhoisToolViewModel slowPage(slow);
+    slowPage.setQuery(QStringLiteral("example.test"));
+    Core::Async::WaitFor(slowPage.LookupAsync());
+    EXPECT_EQ(slowPage.StatusText(), Expect("The whois lookup failed. 127.0.0.1 did not answer in time.",
+                                            "Die Whois-Abfrage ist fehlgeschlagen. 127.0.0.1 hat nicht rechtzeitig "
+                                            "geantwortet."));
+    EXPECT_EQ(slowPage.StatusTone(), Tone::Danger);
+
+    Core::Diagnostics::WhoisService closed(
+        {QStringLiteral("127.0.0.1"), static_cast<quint16>(Tests::ClosedLoopbackPort())});
+    App::Pages::WhoisToolViewModel closedPage(closed);
+    closedPage.setQuery(QStringLiteral("example.test"));
+    Core::Async::WaitFor(closedPage.LookupAsync());
+    EXPECT_EQ(closedPage.StatusText(),
+              Expect("The whois lookup failed. 127.0.0.1 refused the connection: nothing accepts connections on that "
+                     "port, or a firewall blocks it.",
+                     "Die Whois-Abfrage ist fehlgeschlagen. 127.0.0.1 hat die Verbindung abgelehnt: Auf diesem Port "
+                     "nimmt nichts Verbindungen an, oder eine Firewall sperrt ihn."));
+
+    // The whois server's name does not resolve: said of the server, not of
+    // the domain the user asked about.
+    Core::Diagnostics::WhoisService unresolved({Nowhere, 43});
+    App::Pages::WhoisToolViewModel unresolvedPage(unresolved);
+    unresolvedPage.setQuery(QStringLiteral("example.test"));
+    Core::Async::WaitFor(unresolvedPage.LookupAsync());
+    EXPECT_EQ(unresolvedPage.StatusText(),
+              Expect("The whois lookup failed. The name no-such-host.invalid could not be resolved. Check the name and "
+                     "this device's name resolution (DNS).",
+                     "Die Whois-Abfrage ist fehlgeschlagen. Der Name no-such-host.invalid ließ sich nicht auflösen. "
+                     "Prüfen Sie den Namen und die Namensauflösung (DNS) dieses Geräts."));
+    for (const auto* page : {&slowPage, &closedPage, &unresolvedPage}) {
+        ExpectNoLibraryText(page->StatusText());
+    }
+}
+
+TEST_P(FailureTextsTest, PortCheckAndScanOfARefusedPortOrAnUnresolvedName)
+{
+    Core::Diagnostics::TcpPortProbeService probe;
+    App::Pages::PortCheckToolViewModel check(probe);
+    const int closed = Tests::ClosedLoopbackPort();
+    check.setHost(QStringLiteral("127.0.0.1"));
+    check.setPort(QString::number(closed));
+    Core::Async::WaitFor(check.CheckAsync());
+    EXPECT_EQ(check.StatusText(),
+              Expect("The check of port %1 failed. 127.0.0.1 refused the connection: nothing accepts connections on "
+                     "that port, or a firewall blocks it.",
+                     "Die Prüfung von Port %1 ist fehlgeschlagen. 127.0.0.1 hat die Verbindung abgelehnt: Auf diesem "
+                     "Port nimmt nichts Verbindungen an, oder eine Firewall sperrt ihn.")
+                  .arg(closed));
+    check.setHost(Nowhere);
+    Core::Async::WaitFor(check.CheckAsync());
+    EXPECT_EQ(check.StatusText(),
+              Expect("The check of port %1 failed. The name no-such-host.invalid could not be resolved. Check the name "
+                     "and this device's name resolution (DNS).",
+                     "Die Prüfung von Port %1 ist fehlgeschlagen. Der Name no-such-host.invalid ließ sich nicht "
+                     "auflösen. Prüfen Sie den Namen und die Namensauflösung (DNS) dieses Geräts.")
+                  .arg(closed));
+    ExpectNoLibraryText(check.StatusText());
+
+    // Nothing was probed: the scan says why instead of "No open port found."
+    App::Pages::PortScannerToolViewModel scan(probe);
+    scan.setHost(Nowhere);
+    Core::Async::WaitFor(scan.ScanAsync());
+    EXPECT_EQ(scan.StatusText(),
+              Expect("The port scan failed. The name no-such-host.invalid could not be resolved. Check the name and "
+                     "this device's name resolution (DNS).",
+                     "Der Portscan ist fehlgeschlagen. Der Name no-such-host.invalid ließ sich nicht auflösen. Prüfen "
+                     "Sie den Namen und die Namensauflösung (DNS) dieses Geräts."));
+    EXPECT_EQ(scan.StatusTone(), Tone::Danger);
+    EXPECT_FALSE(scan.Scanning());
+}
+
+// No hop gets further than a name that does not resolve: one line that says
+// so, and the run ends, instead of thirty "no answer" rows.
+TEST_P(FailureTextsTest, TracerouteToAnUnresolvedName)
+{
+    Core::Diagnostics::TracerouteService traceroute;
+    App::Pages::TracerouteToolViewModel page(traceroute, 300);
+    page.setHost(Nowhere);
+    page.startStop();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page.Running(); }));
+    ASSERT_EQ(page.Rows()->rowCount(), 1);
+    EXPECT_EQ(page.Rows()->Rows().first().Text,
+              Expect("The route trace failed. The name no-such-host.invalid could not be resolved. Check the name and "
+                     "this device's name resolution (DNS).",
+                     "Die Routenverfolgung ist fehlgeschlagen. Der Name no-such-host.invalid ließ sich nicht auflösen. "
+                     "Prüfen Sie den Namen und die Namensauflösung (DNS) dieses Geräts."));
+    EXPECT_EQ(page.Rows()->Rows().first().Tone, Tone::Danger);
+}
+
+// A TLS server that never finishes the handshake: a time-out, not a cancel.
+TEST_P(FailureTextsTest, CertificateInspectionTimeOut)
+{
+    Tests::SilentListener silent;
+    Core::Tls::CertificateInspectionService inspection(std::chrono::milliseconds(300));
+    QTemporaryDir folder;
+    App::Framework::DialogService dialogs;
+    App::Pages::CertificateToolViewModel page(inspection, dialogs, folder.path());
+    page.setHost(QStringLiteral("127.0.0.1:%1").arg(silent.Port()));
+    Core::Async::WaitFor(page.InspectAsync());
+    EXPECT_EQ(page.StatusText(),
+              Expect("Reading the certificate failed. 127.0.0.1 did not answer in time.",
+                     "Das Lesen des Zertifikats ist fehlgeschlagen. 127.0.0.1 hat nicht rechtzeitig geantwortet."));
+    ExpectNoLibraryText(page.StatusText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureTextsTest, ::testing::Values("en", "de"));
