@@ -63,8 +63,10 @@ struct CurlOrigin::Transfer {
         body.append(data, static_cast<qsizetype>(size * count));
         return size * count;
     }
-    // What a declared length may reserve before any of it has arrived.
-    static constexpr curl_off_t MaximumReserve = 64 * 1024 * 1024;
+    // What a declared length may reserve before any of it has arrived: a
+    // server that declares more and sends little must not hold much memory
+    // per connection; a larger body grows as it comes.
+    static constexpr curl_off_t MaximumReserve = 1024 * 1024;
 
     // Called for each certificate chain a handshake of this transfer's
     // connections presents, in place of the chain's own validation.

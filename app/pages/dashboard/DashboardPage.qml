@@ -169,9 +169,15 @@ Page {
                             Accessible.ignored: true
                             row: cell.row
                             index: cell.index
-                            keyboardCurrent: cell.GridView.isCurrentItem && list.activeFocus
                             onTapped: page.viewModel.openRow(cell.index)
                         }
+                    }
+                    // The focus mark belongs to the cell, which holds the
+                    // focus: it shows even before the card is ready.
+                    FocusRing {
+                        anchors.margins: 0
+                        shown: cell.GridView.isCurrentItem && list.activeFocus
+                        shapeRadius: 16
                     }
                 }
             }

@@ -3,7 +3,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/esxi/EsxiVmRows.h"
 #include "core/async/WhenAll.h"
@@ -279,43 +279,35 @@ QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
     if (!guard) {
         co_return false;
     }
-    // A pin that no longer matches is the console page's to report.
-    if (stored) {
-        co_return true;
-    }
     // The probe meets the certificate the console's requests will meet: the
-    // host's HTTPS port, whatever port the address names for SSH.
+    // host's HTTPS port, whatever port the address names for SSH. It runs
+    // with a pin too, so a changed certificate is asked about here, where the
+    // user can accept it, rather than only refused by the console.
     const QString host = Core::Ssh::SshUrlParser::ParseHostPort(m_host.Url, ConsolePort).Host;
     const Core::Tls::TlsProbeResult probe =
         co_await m_services.ConsoleTickets.ProbeCertificateAsync(host, guard.Token());
     if (!guard) {
         co_return false;
     }
-    if (!probe.FingerprintSha256) {
-        Framework::Outcome kind = probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-        if (probe.Status == Core::Tls::TlsProbeStatus::TimedOut) {
-            kind = Framework::Outcome::TimedOut;
-        }
-        const QString text = Framework::Failures::Sentence(
-            Framework::Failures::FromKind(kind, probe.ErrorMessage, Text("esxiVm.probeAction"), host));
+    const auto presented = Framework::PresentedIdentity::FromTls(probe, Text("esxiVm.probeAction"), host);
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(stored, presented, guard.Token());
+    if (!guard) {
+        co_return false;
+    }
+    if (!settled.Trusted()) {
+        const QString text = Framework::Failures::Sentence(*settled.Problem);
         co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), text, Text("common.ok"), guard.Token());
         co_return false;
     }
-    const QString presented = *probe.FingerprintSha256;
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({std::nullopt, presented}, guard.Token());
-    if (!guard) {
-        co_return false;
+    if (settled.Confirmed) {
+        co_await m_services.CertificateTrust.SaveFingerprintAsync(m_host.Id, settled.Fingerprint);
+        if (!guard) {
+            co_return false;
+        }
+        qCInfo(appLog).noquote()
+            << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(settled.Fingerprint);
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate was not trusted");
-        co_return false;
-    }
-    co_await m_services.CertificateTrust.SaveFingerprintAsync(m_host.Id, presented);
-    if (!guard) {
-        co_return false;
-    }
-    qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(presented);
     co_return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/PageRoutes.h"
@@ -122,11 +122,17 @@ public:
 
     explicit FileTransferViewModel(FileTransferServices services);
 
-    // A service's failed result as the page shows it.
-    static Framework::Failure ServiceFailure(bool trustMismatch, const std::optional<QString>& message)
+    // A service's failed result as the page shows it: the kind the service
+    // met, its words only as the detail.
+    static Framework::Failure ServiceFailure(Core::FailureKind kind, bool trustMismatch,
+                                             const std::optional<QString>& message)
     {
-        return {trustMismatch ? Framework::Outcome::IdentityChanged : Framework::Outcome::Failed,
-                message.value_or(QString())};
+        if (trustMismatch) {
+            kind = Framework::Outcome::IdentityChanged;
+        } else if (kind == Framework::Outcome::None) {
+            kind = Framework::Outcome::Failed;
+        }
+        return {kind, message.value_or(QString())};
     }
 
     QString Host() const { return m_host; }
@@ -220,9 +226,10 @@ protected:
     // an empty path for the login's home folder where the protocol has one.
     virtual QString StartPath() const { return RemotePaths::Root(); }
     // Settles which fingerprint the operation pins before it connects: asks
-    // the user once per server while the page is open. A failure stops the
-    // operation; its text goes where the operation reports. Pages without a
-    // trust step answer nothing at once.
+    // the user once per server while the page is open, and again when the
+    // server has shown another key since. A failure stops the operation; its
+    // text goes where the operation reports. Pages without a trust step
+    // answer nothing at once.
     virtual QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
                                                                             Framework::Guard guard);
     // A stored identity was chosen (by the user, or after it was added here).
@@ -232,29 +239,42 @@ protected:
 
     // The fingerprint confirmed for a server while this page is open.
     std::optional<QString> ConfirmedFingerprint(const QString& serverKey) const;
-    // Asks about the presented fingerprint (first use) and keeps it when
-    // trusted; Decline: the not-trusted failure.
-    QCoro::Task<std::optional<Framework::Failure>> ConfirmAsync(QString serverKey, QString presented,
-                                                                Framework::Guard guard);
+    // Settles what the page's probe met through the one identity flow: first
+    // use, or a change from the key the server showed before it showed
+    // another (both shown). Keeps it when trusted; a decline is the declined
+    // failure, and the next operation asks again.
+    QCoro::Task<std::optional<Framework::Failure>> SettleIdentityAsync(QString serverKey,
+                                                                       Framework::PresentedIdentity presented,
+                                                                       Framework::Guard guard);
+    // Forgets every key confirmed here: the next operation asks again, as a
+    // first use.
+    void ForgetConfirmedKeys();
 
     void OnAppearing() override;
 
 private:
     QCoro::Task<> ListAsync(QString path);
+    // An operation held to the confirmed key met another one: that key is
+    // now the one the server showed before, so the next settling asks about
+    // the change. False when nothing was confirmed for the server.
+    bool MetAnotherKey(const RemoteTarget& target, const Framework::Failure& failure);
     void SetBrowser(std::function<void()> change);
     void SetTransferring(bool transferring);
     void SetProgress(double progress);
     TransferProgressSink ProgressSink();
-    QCoro::Task<> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                              std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    // With askOnChange, both transfers answer true, and show nothing, when
+    // the server showed another key than the one confirmed (nothing was sent
+    // then): the caller asks about the change and tries again.
+    QCoro::Task<bool> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                                  std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
     // What an upload that did not complete left on the server, as a sentence.
     static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
-    QCoro::Task<> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    QCoro::Task<bool> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                                    std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
 
     Core::Credentials::ICredentialStore& m_credentials;
     Framework::DialogService& m_dialogs;
-    Framework::TrustPrompt m_trust;
+    Framework::HostIdentity m_identity;
     PageRoutes& m_routes;
 
     QList<Core::Credentials::IdentityCredential> m_identities;
@@ -291,7 +311,10 @@ private:
     RemoteEntryListModel m_entries;
     // The target whose listing the rows show.
     std::shared_ptr<RemoteTarget> m_listedTarget;
+    // Per server: the key confirmed while the page is open, and the one it
+    // showed before it showed another (what a change question names first).
     QMap<QString, QString> m_confirmed;
+    QMap<QString, QString> m_replaced;
 
     Framework::Generation m_credentialLoads{PageLifetime()};
     Framework::Generation m_listings{PageLifetime()};

@@ -23,10 +23,11 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{result.Success,
-                              FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
-                              {},
-                              result.Path};
+        RemoteListing listing{
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
+            {},
+            result.Path};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
@@ -42,8 +43,8 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
+                                                     result.Kind, result.HostKeyMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -51,9 +52,10 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
-                                 result.Upload};
+        co_return RemoteTransfer{
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
+            result.Upload};
     }
 
 private:
@@ -74,6 +76,9 @@ void SftpToolViewModel::setAuthMethod(int method)
 {
     if (method != m_authMethod) {
         m_authMethod = method;
+        // Another way to log in is another decision to send a credential:
+        // the next operation asks about the host key again.
+        ForgetConfirmedKeys();
         Q_EMIT formChanged();
     }
 }
@@ -156,12 +161,11 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (!probe.FingerprintSha256) {
-        co_return Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("files.probeAction"), target.Host);
-    }
-    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("files.probeAction"), target.Host);
+    auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {
-        target.ExpectedHostKeyFingerprint = *probe.FingerprintSha256;
+        // Empty matches no key: nothing is sent to an unconfirmed host.
+        target.ExpectedHostKeyFingerprint = ConfirmedFingerprint(key).value_or(QString());
     }
     co_return refused;
 }

@@ -3,7 +3,7 @@
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/HostRows.h"
@@ -468,35 +468,33 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
                                                    std::optional<IdentityCredential> identity)
 {
     const QString username = key ? target.Username.value_or(QString()) : identity->Username;
-    // The host key first, with no credential: a guest whose key differs from
-    // the pin gets none unless the user confirms the new key.
+    // The host key first, with no credential: a guest gets none until the
+    // user confirmed its key, on first contact as on a change.
     auto probe =
         co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        m_tested = {std::nullopt, true, target};
-        SetTestFailure(
-            Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("guestSsh.connectAction"), target.Host));
+    // The key this guest is known by: the stored pin, or the key a test of
+    // the same address confirmed since.
+    std::optional<QString> known = m_storedPin;
+    if (m_tested.Fingerprint && m_tested.Target.Host == target.Host && m_tested.Target.Port == target.Port) {
+        known = m_tested.Fingerprint;
+    }
+    Framework::HostIdentity identityFlow(m_services.Dialogs);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("guestSsh.connectAction"), target.Host);
+    const auto settled = co_await identityFlow.SettleAsync(known, presented, guard.Token());
+    if (!guard) {
         co_return;
     }
-    const QString seen = *probe.FingerprintSha256;
-    if (m_storedPin && *m_storedPin != seen) {
-        Framework::TrustPrompt prompt(m_services.Dialogs);
-        const auto answer = co_await prompt.AskAsync({m_storedPin, seen}, guard.Token());
-        if (!guard) {
-            co_return;
-        }
-        if (answer != Framework::TrustAnswer::Trust) {
-            qCInfo(appLog) << "guest SSH panel: changed host key not confirmed, nothing sent";
-            m_tested = {std::nullopt, true, target};
-            SetTestFailure(Framework::Failures::Declined());
-            co_return;
-        }
+    if (!settled.Trusted()) {
+        m_tested = {std::nullopt, true, target};
+        SetTestFailure(*settled.Problem);
+        co_return;
     }
-    // Held to the key just seen (or confirmed): a server that shows another
-    // key by now is left before the credential is sent.
+    const QString seen = settled.Fingerprint;
+    // Held to the key just confirmed: a server that shows another key by now
+    // is left before the credential is sent.
     const std::optional<QString> expected = seen;
     Core::Ssh::SshHostProbeResult result;
     if (key) {

@@ -1,6 +1,6 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
 #include "core/ssh/SshUrlParser.h"
@@ -157,21 +157,20 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        ShowFailure(Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("quick.probeAction"), host));
-        co_return;
-    }
-    const QString fingerprint = *probe.FingerprintSha256;
-    // Every quick connection asks: nothing was confirmed for this endpoint.
-    Framework::TrustPrompt prompt(m_dialogs);
-    const auto answer = co_await prompt.AskAsync({std::nullopt, fingerprint}, guard.Token());
+    // A quick connection keeps no pin: every attempt is a first use, and the
+    // console is held to the key confirmed here, for its own life.
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("quick.probeAction"), host);
+    const std::optional<QString> noPin;
+    Framework::HostIdentity identity(m_dialogs);
+    const auto settled = co_await identity.SettleAsync(noPin, presented, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        ShowFailure(Framework::Failures::Declined());
+    if (!settled.Trusted()) {
+        ShowFailure(*settled.Problem);
         co_return;
     }
+    const QString fingerprint = settled.Fingerprint;
     const EndpointConfig endpoint =
         EndpointConfig::Create(EndpointType::Ssh, host, Core::Ssh::SshUrlParser::FormatHostPort(host, *port), auth);
     ClearStatus();

@@ -145,6 +145,78 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.probeAction"), QStringLiteral("refused")}));
 }
 
+// The identity flow on the page, step by step: first use asks, the same key
+// asks nothing, a key the server changed meanwhile is asked about where it
+// was met (the old key named first) and the operation goes on with the new
+// one, a decline sends nothing, and switching the login method asks again.
+TEST_F(SftpToolTest, AsksAboutAChangedKeyWhereItIsMetAndAfterAMethodSwitch)
+{
+    auto& page = Open();
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    page.setOperation(1);
+    enum class Run { Browse, Download, SwitchMethodAndBrowse };
+    struct Step {
+        const char* What;
+        Run Action;
+        const char* ServerKey;
+        bool Accept;
+        // The question's text; empty: none is asked.
+        QString Asked;
+        // The pin of the last operation sent; empty: nothing was sent.
+        const char* Pinned;
+        QString Outcome;
+    };
+    const Step steps[] = {
+        {"first use", Run::Browse, "KEY-A", true, Str("trust.firstUseMessage", {"KEY-A"}), "KEY-A", {}},
+        {"same key", Run::Browse, "KEY-A", true, {}, "KEY-A", {}},
+        {"changed key declined", Run::Browse, "KEY-B", false, Str("trust.changedMessage", {"KEY-A", "KEY-B"}), "KEY-A",
+         Str("failure.declined")},
+        {"changed key accepted",
+         Run::Browse,
+         "KEY-B",
+         true,
+         Str("trust.changedMessage", {"KEY-A", "KEY-B"}),
+         "KEY-B",
+         {}},
+        {"changed during a transfer",
+         Run::Download,
+         "KEY-C",
+         true,
+         Str("trust.changedMessage", {"KEY-B", "KEY-C"}),
+         "KEY-C",
+         {}},
+        {"method switched",
+         Run::SwitchMethodAndBrowse,
+         "KEY-C",
+         true,
+         Str("trust.firstUseMessage", {"KEY-C"}),
+         "KEY-C",
+         {}},
+    };
+    for (const auto& step : steps) {
+        sftp.HostKey = QString::fromLatin1(step.ServerKey);
+        hostKeys.Result.FingerprintSha256 = sftp.HostKey;
+        QStringList asked;
+        if (step.Action == Run::SwitchMethodAndBrowse) {
+            page.setAuthMethod(0);
+            page.setAuthMethod(1);
+        }
+        if (step.Action == Run::Download) {
+            RunAnswering(bed, page.StartAsync(), step.Accept, &asked);
+        } else {
+            RunAnswering(bed, page.BrowseAsync(), step.Accept, &asked);
+        }
+        EXPECT_EQ(asked, step.Asked.isEmpty() ? QStringList{} : QStringList{step.Asked}) << step.What;
+        ASSERT_FALSE(sftp.Targets.isEmpty()) << step.What;
+        EXPECT_EQ(sftp.Targets.last().ExpectedHostKeyFingerprint, QString::fromLatin1(step.Pinned)) << step.What;
+        if (step.Action == Run::Download) {
+            EXPECT_EQ(page.StatusTone(), Tone::Success) << step.What;
+        } else {
+            EXPECT_EQ(page.BrowseError(), step.Outcome) << step.What;
+        }
+    }
+}
+
 // Rows: folders open, files fill the remote path, ".." is left to the Up
 // button, text files offer a preview, sizes only for files.
 TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
@@ -531,8 +603,8 @@ TEST_F(SftpToolTest, ClosingMidwayEveryAwait)
 
 // Against the loopback sshd: the prompt shows ssh-keygen's fingerprint and a
 // second browse asks nothing; a 5 MiB file goes up and comes back byte for
-// byte with progress that only grows and ends at 1; a changed host key is a
-// mismatch; a large log previews its first bytes only; a page closed during
+// byte with progress that only grows and ends at 1; a changed host key is
+// asked about by the browse that meets it; a large log previews its first bytes only; a page closed during
 // a download stops it and keeps nothing.
 TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
 {
@@ -579,11 +651,15 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(SftpToolViewModel::PreviewReadBytes, 'L'));
 
+    // The key changes: the browse that meets it asks, naming the old key
+    // first; declined, nothing is listed.
+    const QString before = sshd->HostKeyFingerprint();
     sshd->RestartWithNewHostKey();
     asked.clear();
-    RunAnswering(bed, page.BrowseAsync(), true, &asked);
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_FALSE(page.BrowseError().isEmpty());
+    RunAnswering(bed, page.BrowseAsync(), false, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), Str("trust.changedMessage", {before, sshd->HostKeyFingerprint()}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.declined"));
     EXPECT_EQ(page.Entries()->rowCount(), 0);
 
     // A new page asks about the new key; closed during a download, it stops
@@ -594,6 +670,7 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     next.setPort(QString::number(sshd->Port()));
     next.setAuthMethod(1);
     next.setIdentityIndex(0);
+    asked.clear();
     RunAnswering(bed, next.BrowseAsync(), true, &asked);
     EXPECT_EQ(asked.size(), 1);
     CloseDuringDownload(bed, next, folder + QStringLiteral("/big.bin"));
