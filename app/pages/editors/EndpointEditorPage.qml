@@ -13,17 +13,16 @@ Page {
 
     title: viewModel.title
 
-    // One test's outcome, by the name the view model keeps it under
-    // (<key>Status, <key>Tone, <key>Testing).
+    // One test's outcome and its button, over the test's line.
     component TestStatus: StatusLine {
-        property string key
-        text: page.vm[key + "Status"]
-        tone: page.vm[key + "Tone"]
-        busy: page.vm[key + "Testing"]
+        required property TestStatusLine line
+        text: line.text
+        tone: line.tone
+        busy: line.testing
     }
     component TestFor: TestButton {
-        property string key
-        busy: page.vm[key + "Testing"]
+        required property TestStatusLine line
+        busy: line.testing
     }
     component Picker: ComboBox {
         Layout.fillWidth: true
@@ -84,8 +83,8 @@ Page {
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.certificate"); Layout.topMargin: Theme.spacingSmall }
                 Hint { text: Strings.text("editor.endpoint.certificateHint") }
-                TestFor { objectName: "testCertButton"; key: "cert"; onClicked: page.vm.testCertificate() }
-                TestStatus { objectName: "certStatus"; key: "cert" }
+                TestFor { objectName: "testCertButton"; line: page.vm.certTest; onClicked: page.vm.testCertificate() }
+                TestStatus { objectName: "certStatus"; line: page.vm.certTest }
             }
         }
 
@@ -132,10 +131,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.sshTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityConnectionButton"
-                    key: "identitySsh"
+                    line: page.vm.identitySshTest
                     onClicked: page.vm.testIdentitySsh()
                 }
-                TestStatus { objectName: "identitySshStatus"; key: "identitySsh" }
+                TestStatus { objectName: "identitySshStatus"; line: page.vm.identitySshTest }
             }
             ColumnLayout {
                 objectName: "identityRdpTestSection"
@@ -145,10 +144,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.rdpTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityRdpConnectionButton"
-                    key: "rdp"
+                    line: page.vm.rdpTest
                     onClicked: page.vm.testRdp()
                 }
-                TestStatus { objectName: "identityRdpStatus"; key: "rdp" }
+                TestStatus { objectName: "identityRdpStatus"; line: page.vm.rdpTest }
             }
             ColumnLayout {
                 objectName: "sshKeySection"
@@ -197,8 +196,8 @@ Page {
                         onClicked: page.vm.copyPublicKey()
                     }
                 }
-                TestFor { objectName: "testConnectionButton"; key: "sshKey"; onClicked: page.vm.testSshKey() }
-                TestStatus { objectName: "sshKeyStatus"; key: "sshKey" }
+                TestFor { objectName: "testConnectionButton"; line: page.vm.sshKeyTest; onClicked: page.vm.testSshKey() }
+                TestStatus { objectName: "sshKeyStatus"; line: page.vm.sshKeyTest }
             }
         }
 
@@ -256,8 +255,8 @@ Page {
                     onActivated: index => page.vm.pickHostSshKey(index)
                 }
             }
-            TestFor { objectName: "testHostSshButton"; key: "hostSsh"; onClicked: page.vm.testHostSsh() }
-            TestStatus { objectName: "hostSshStatus"; key: "hostSsh" }
+            TestFor { objectName: "testHostSshButton"; line: page.vm.hostSshTest; onClicked: page.vm.testHostSsh() }
+            TestStatus { objectName: "hostSshStatus"; line: page.vm.hostSshTest }
         }
 
         StatusLine {

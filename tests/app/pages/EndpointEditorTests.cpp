@@ -171,6 +171,31 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     }
 }
 
+// A demonstration endpoint signs in with nothing and is never tested: its
+// editor shows that method and saves its name and address as they are.
+TEST(EndpointEditorTest, DemonstrationEndpointsSaveWithoutCredentialOrTest)
+{
+    for (const auto type : {EndpointType::Ssh, EndpointType::ProxmoxVe, EndpointType::WindowsRdp}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        EditorBed bed;
+        auto demo = Stored(type, "demo.lan", AuthMethod::None);
+        demo.IsDemo = true;
+        WaitFor(bed.Phone.Endpoints->AddAsync(demo));
+        auto& page = bed.Open(demo);
+        EXPECT_EQ(page.AuthMethodItems(), QStringList{Str("editor.method.none")});
+        EXPECT_EQ(page.SelectedAuthMethod(), AuthMethod::None);
+        page.SetName(QStringLiteral("renamed"));
+        WaitFor(page.SaveAsync());
+        // Saved, the page closed itself.
+        EXPECT_EQ(bed.Navigator->Depth(0), 1);
+        const auto stored = WaitFor(bed.Phone.Endpoints->GetAllAsync());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].DisplayName, QStringLiteral("renamed"));
+        EXPECT_TRUE(stored[0].IsDemo);
+        EXPECT_EQ(stored[0].Auth.Method, AuthMethod::None);
+    }
+}
+
 TEST(EndpointEditorTest, ProxmoxAddressCheck)
 {
     EditorBed bed;
