@@ -103,12 +103,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.apiKey") }
-                Picker {
-                    objectName: "apiKeyPicker"
-                    model: page.vm.apiKeyItems
-                    currentIndex: page.vm.apiKeyIndex
-                    onActivated: index => page.vm.pickApiKey(index)
-                }
+                CredentialPicker { pickerName: "apiKeyPicker"; choice: page.vm.apiKeyChoice }
             }
             ColumnLayout {
                 objectName: "identitySection"
@@ -116,12 +111,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
-                Picker {
-                    objectName: "identityPicker"
-                    model: page.vm.identityItems
-                    currentIndex: page.vm.identityIndex
-                    onActivated: index => page.vm.pickIdentity(index)
-                }
+                CredentialPicker { pickerName: "identityPicker"; choice: page.vm.identityChoice }
             }
             ColumnLayout {
                 objectName: "identitySshTestSection"
@@ -163,12 +153,7 @@ Page {
                     onTextEdited: page.vm.sshUsername = text
                 }
                 Caption { text: Strings.text("editor.endpoint.sshKey") }
-                Picker {
-                    objectName: "sshKeyPicker"
-                    model: page.vm.sshKeyItems
-                    currentIndex: page.vm.sshKeyIndex
-                    onActivated: index => page.vm.pickSshKey(index)
-                }
+                CredentialPicker { pickerName: "sshKeyPicker"; choice: page.vm.sshKeyChoice }
                 Hint { text: Strings.text("editor.endpoint.publicKey") }
                 TextArea {
                     objectName: "publicKeyEditor"
@@ -227,12 +212,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
-                Picker {
-                    objectName: "hostSshIdentityPicker"
-                    model: page.vm.hostSshIdentityItems
-                    currentIndex: page.vm.hostSshIdentityIndex
-                    onActivated: index => page.vm.pickHostSshIdentity(index)
-                }
+                CredentialPicker { pickerName: "hostSshIdentityPicker"; choice: page.vm.hostSshIdentityChoice }
             }
             ColumnLayout {
                 objectName: "hostSshKeySection"
@@ -248,12 +228,7 @@ Page {
                     onTextEdited: page.vm.hostSshUsername = text
                 }
                 Caption { text: Strings.text("editor.endpoint.sshKey") }
-                Picker {
-                    objectName: "hostSshKeyPicker"
-                    model: page.vm.hostSshKeyItems
-                    currentIndex: page.vm.hostSshKeyIndex
-                    onActivated: index => page.vm.pickHostSshKey(index)
-                }
+                CredentialPicker { pickerName: "hostSshKeyPicker"; choice: page.vm.hostSshKeyChoice }
             }
             TestFor { objectName: "testHostSshButton"; line: page.vm.hostSshTest; onClicked: page.vm.testHostSsh() }
             TestStatus { objectName: "hostSshStatus"; line: page.vm.hostSshTest }

@@ -28,6 +28,9 @@ using Pages::EndpointTypeDisplay;
 
 namespace {
 
+// Picker slots: which picker an added credential is chosen in.
+enum Slot { IdentitySlot, SshKeySlot, ApiKeySlot, HostIdentitySlot, HostKeySlot };
+
 QString UrlPlaceholderOf(EndpointType type)
 {
     switch (type) {
@@ -65,6 +68,16 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
                    {AuthMethod::None, AuthMethod::ApiKey, AuthMethod::Identity, AuthMethod::SshKey});
     SetMethodItems(m_proxmox.HostSshMethod, m_proxmox.HostSshMethodValues, MethodsOffered(EndpointType::Ssh));
     m_proxmox.HostSshMethod.Index = 0;
+    Wire(m_identityChoice, CredentialKind::Identity, IdentitySlot, CredentialField);
+    Wire(m_sshKeyChoice, CredentialKind::SshKey, SshKeySlot, CredentialField);
+    Wire(m_apiKeyChoice, CredentialKind::ApiKey, ApiKeySlot, CredentialField);
+    Wire(m_hostIdentityChoice, CredentialKind::Identity, HostIdentitySlot, HostSshField);
+    Wire(m_hostKeyChoice, CredentialKind::SshKey, HostKeySlot, HostSshField);
+    // The chosen key's public line shows below its picker.
+    connect(&m_sshKeyChoice, &CredentialChoice::chosenChanged, this, [this] {
+        ApplySshKeySelection();
+        Changed();
+    });
     for (auto& line : m_lines) {
         line.setParent(this);
         connect(&line, &TestStatusLine::passed, this, &EndpointEditorViewModel::OnTestPassed);
@@ -146,13 +159,13 @@ EndpointAuth EndpointEditorViewModel::BuildAuth() const
     auth.Method = SelectedAuthMethod();
     switch (auth.Method) {
     case AuthMethod::ApiKey:
-        auth.CredentialId = m_selectedApiKey;
+        auth.CredentialId = m_apiKeyChoice.ChosenId();
         break;
     case AuthMethod::Identity:
-        auth.CredentialId = m_selectedIdentity;
+        auth.CredentialId = m_identityChoice.ChosenId();
         break;
     case AuthMethod::SshKey:
-        auth.CredentialId = m_selectedSshKey;
+        auth.CredentialId = m_sshKeyChoice.ChosenId();
         auth.Username = m_sshUsername.trimmed();
         break;
     case AuthMethod::None:
@@ -379,15 +392,15 @@ QCoro::Task<> EndpointEditorViewModel::LoadCredentialsAsync()
         }
         return std::nullopt;
     };
-    RefreshIdentityPicker(restore(AuthMethod::Identity));
-    RefreshSshKeyPicker(restore(AuthMethod::SshKey));
-    RefreshApiKeyPicker(restore(AuthMethod::ApiKey));
+    m_identityChoice.Replace(m_identities, restore(AuthMethod::Identity));
+    m_sshKeyChoice.Replace(m_sshKeys, restore(AuthMethod::SshKey));
+    m_apiKeyChoice.Replace(m_apiKeys, restore(AuthMethod::ApiKey));
     Changed();
     if (m_existing && IsProxmox(m_existing->Type)) {
         co_await m_proxmox.LoadHostSshAsync(guard, *m_existing);
     } else {
-        RefreshHostSshIdentityPicker(std::nullopt);
-        RefreshHostSshKeyPicker(std::nullopt);
+        m_hostIdentityChoice.Replace(m_identities, std::nullopt);
+        m_hostKeyChoice.Replace(m_sshKeys, std::nullopt);
         Changed();
     }
 }
@@ -395,8 +408,8 @@ QCoro::Task<> EndpointEditorViewModel::LoadCredentialsAsync()
 void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshConfig>& config)
 {
     if (!config) {
-        RefreshHostSshIdentityPicker(std::nullopt);
-        RefreshHostSshKeyPicker(std::nullopt);
+        m_hostIdentityChoice.Replace(m_identities, std::nullopt);
+        m_hostKeyChoice.Replace(m_sshKeys, std::nullopt);
         Changed();
         return;
     }
@@ -406,188 +419,34 @@ void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshCo
     const bool edited = m_edited;
     selectHostSshMethod(static_cast<int>(m_proxmox.HostSshMethodValues.indexOf(config->Method)));
     m_edited = edited;
-    RefreshHostSshIdentityPicker(config->Method == AuthMethod::Identity ? std::optional(config->CredentialId)
-                                                                        : std::nullopt);
-    RefreshHostSshKeyPicker(config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId) : std::nullopt);
+    m_hostIdentityChoice.Replace(
+        m_identities, config->Method == AuthMethod::Identity ? std::optional(config->CredentialId) : std::nullopt);
+    m_hostKeyChoice.Replace(m_sshKeys,
+                            config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId) : std::nullopt);
     Changed();
 }
 
-namespace {
-
-// How a picker is filled: the main pickers fall back to the first
-// credential; the host-SSH pickers start with "no credential", which leaves
-// host SSH off, and fall back to it.
-enum class PickerKind { FallsBackToFirst, OffersNone };
-
-// Fills a picker (its credentials' names, then the add-new entry) and
-// chooses the credential to select; returns its position in the list (-1:
-// none).
-template<class T>
-int Refill(Choice& picker, const QList<T>& list, const std::optional<QUuid>& select, PickerKind kind)
+void EndpointEditorViewModel::ApplySshKeySelection()
 {
-    const bool offersNone = kind == PickerKind::OffersNone;
-    QStringList items;
-    if (offersNone) {
-        items.append(Text("editor.picker.none"));
-    }
-    for (const auto& credential : list) {
-        items.append(credential.Name);
-    }
-    items.append(AppStrings::Get(QStringLiteral("editor.picker.addNew")));
-    picker.Items = items;
-    int position = -1;
-    if (select) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).Id == *select) {
-                position = i;
-                break;
-            }
-        }
-    }
-    if (position < 0 && !offersNone && !list.isEmpty()) {
-        position = 0;
-    }
-    picker.Index = offersNone ? position + 1 : position;
-    return position;
-}
-
-template<class T>
-std::optional<QUuid> IdAt(const QList<T>& list, int position)
-{
-    return position >= 0 && position < list.size() ? std::optional(list.at(position).Id) : std::nullopt;
-}
-
-} // namespace
-
-void EndpointEditorViewModel::RefreshIdentityPicker(std::optional<QUuid> select)
-{
-    m_selectedIdentity =
-        IdAt(m_identities, Refill(m_identityPicker, m_identities, select, PickerKind::FallsBackToFirst));
-}
-
-void EndpointEditorViewModel::RefreshSshKeyPicker(std::optional<QUuid> select)
-{
-    ApplySshKeySelection(Refill(m_sshKeyPicker, m_sshKeys, select, PickerKind::FallsBackToFirst));
-}
-
-void EndpointEditorViewModel::RefreshApiKeyPicker(std::optional<QUuid> select)
-{
-    m_selectedApiKey = IdAt(m_apiKeys, Refill(m_apiKeyPicker, m_apiKeys, select, PickerKind::FallsBackToFirst));
-}
-
-void EndpointEditorViewModel::RefreshHostSshIdentityPicker(std::optional<QUuid> select)
-{
-    m_selectedHostIdentity =
-        IdAt(m_identities, Refill(m_hostIdentityPicker, m_identities, select, PickerKind::OffersNone));
-}
-
-void EndpointEditorViewModel::RefreshHostSshKeyPicker(std::optional<QUuid> select)
-{
-    m_selectedHostKey = IdAt(m_sshKeys, Refill(m_hostKeyPicker, m_sshKeys, select, PickerKind::OffersNone));
-}
-
-void EndpointEditorViewModel::ApplySshKeySelection(int index)
-{
-    if (index < 0 || index >= m_sshKeys.size()) {
-        m_selectedSshKey.reset();
+    const auto key = m_sshKeyChoice.ChosenIn(m_sshKeys);
+    if (!key) {
         m_publicKeyLine.clear();
         m_publicKeyFingerprint.clear();
         return;
     }
-    const SshKeyCredential& key = m_sshKeys.at(index);
-    m_selectedSshKey = key.Id;
-    const auto identity = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes);
+    const auto identity = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key->PublicKeyBytes);
     m_publicKeyLine = identity.PublicKeyOpenSsh;
     m_publicKeyFingerprint = identity.FingerprintSha256;
 }
 
-// Picker slots: which list and remembered choice a picker feeds.
-namespace {
-enum Slot { IdentitySlot, SshKeySlot, ApiKeySlot, HostIdentitySlot, HostKeySlot };
-}
-
-namespace {
-
-// What a picker's selection change means: nothing for no position on a main
-// picker; no credential for the first entry (or no position) of a host-SSH
-// picker; the add form for the entry after the list; else that credential.
-enum class PickOutcome { Nothing, AddNew, Chosen };
-
-template<class T>
-PickOutcome Pick(Choice& picker, const QList<T>& list, int index, PickerKind kind, std::optional<QUuid>& remembered)
+void EndpointEditorViewModel::Wire(CredentialChoice& choice, CredentialKind kind, int slot, unsigned fields)
 {
-    const bool offersNone = kind == PickerKind::OffersNone;
-    if (index < 0 || (offersNone && index == 0)) {
-        if (offersNone) {
-            picker.Index = 0;
-            remembered.reset();
-        }
-        return PickOutcome::Nothing;
-    }
-    picker.Index = index;
-    const int position = offersNone ? index - 1 : index;
-    if (position == list.size()) {
-        return PickOutcome::AddNew;
-    }
-    if (position < list.size()) {
-        remembered = list.at(position).Id;
-        return PickOutcome::Chosen;
-    }
-    return PickOutcome::Nothing;
-}
-
-} // namespace
-
-void EndpointEditorViewModel::pickIdentity(int index)
-{
-    if (Pick(m_identityPicker, m_identities, index, PickerKind::FallsBackToFirst, m_selectedIdentity) ==
-        PickOutcome::AddNew) {
-        OpenEditor(CredentialKind::Identity, IdentitySlot);
-    }
-    Edited(CredentialField);
-    Changed();
-}
-
-void EndpointEditorViewModel::pickSshKey(int index)
-{
-    std::optional<QUuid> chosen = m_selectedSshKey;
-    const auto outcome = Pick(m_sshKeyPicker, m_sshKeys, index, PickerKind::FallsBackToFirst, chosen);
-    if (outcome == PickOutcome::AddNew) {
-        OpenEditor(CredentialKind::SshKey, SshKeySlot);
-    } else if (outcome == PickOutcome::Chosen) {
-        // Also shows the chosen key's public line and fingerprint.
-        ApplySshKeySelection(index);
-    }
-    Edited(CredentialField);
-    Changed();
-}
-
-void EndpointEditorViewModel::pickApiKey(int index)
-{
-    if (Pick(m_apiKeyPicker, m_apiKeys, index, PickerKind::FallsBackToFirst, m_selectedApiKey) == PickOutcome::AddNew) {
-        OpenEditor(CredentialKind::ApiKey, ApiKeySlot);
-    }
-    Edited(CredentialField);
-    Changed();
-}
-
-void EndpointEditorViewModel::pickHostSshIdentity(int index)
-{
-    if (Pick(m_hostIdentityPicker, m_identities, index, PickerKind::OffersNone, m_selectedHostIdentity) ==
-        PickOutcome::AddNew) {
-        OpenEditor(CredentialKind::Identity, HostIdentitySlot);
-    }
-    Edited(HostSshField);
-    Changed();
-}
-
-void EndpointEditorViewModel::pickHostSshKey(int index)
-{
-    if (Pick(m_hostKeyPicker, m_sshKeys, index, PickerKind::OffersNone, m_selectedHostKey) == PickOutcome::AddNew) {
-        OpenEditor(CredentialKind::SshKey, HostKeySlot);
-    }
-    Edited(HostSshField);
-    Changed();
+    choice.setParent(this);
+    connect(&choice, &CredentialChoice::addRequested, this, [this, kind, slot] { OpenEditor(kind, slot); });
+    connect(&choice, &CredentialChoice::picked, this, [this, fields] {
+        Edited(fields);
+        Changed();
+    });
 }
 
 void EndpointEditorViewModel::OpenEditor(CredentialKind kind, int pickerSlot)
@@ -606,27 +465,21 @@ void EndpointEditorViewModel::OpenEditor(CredentialKind kind, int pickerSlot)
 
 void EndpointEditorViewModel::OnCredentialSaved(int pickerSlot, const SavedCredential& credential)
 {
+    // The new credential is chosen in the picker that added it; the other
+    // picker of its kind keeps its choice.
     if (const auto* identity = std::get_if<IdentityCredential>(&credential)) {
         m_identities.append(*identity);
-        if (pickerSlot == HostIdentitySlot) {
-            RefreshIdentityPicker(m_selectedIdentity);
-            RefreshHostSshIdentityPicker(identity->Id);
-        } else {
-            RefreshIdentityPicker(identity->Id);
-            RefreshHostSshIdentityPicker(m_selectedHostIdentity);
-        }
+        const bool host = pickerSlot == HostIdentitySlot;
+        m_identityChoice.Replace(m_identities, host ? m_identityChoice.ChosenId() : identity->Id);
+        m_hostIdentityChoice.Replace(m_identities, host ? identity->Id : m_hostIdentityChoice.ChosenId());
     } else if (const auto* key = std::get_if<SshKeyCredential>(&credential)) {
         m_sshKeys.append(*key);
-        if (pickerSlot == HostKeySlot) {
-            RefreshSshKeyPicker(m_selectedSshKey);
-            RefreshHostSshKeyPicker(key->Id);
-        } else {
-            RefreshSshKeyPicker(key->Id);
-            RefreshHostSshKeyPicker(m_selectedHostKey);
-        }
+        const bool host = pickerSlot == HostKeySlot;
+        m_sshKeyChoice.Replace(m_sshKeys, host ? m_sshKeyChoice.ChosenId() : key->Id);
+        m_hostKeyChoice.Replace(m_sshKeys, host ? key->Id : m_hostKeyChoice.ChosenId());
     } else if (const auto* apiKey = std::get_if<ApiKeyCredential>(&credential)) {
         m_apiKeys.append(*apiKey);
-        RefreshApiKeyPicker(apiKey->Id);
+        m_apiKeyChoice.Replace(m_apiKeys, apiKey->Id);
     }
     Changed();
 }

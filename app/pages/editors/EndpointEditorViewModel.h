@@ -7,6 +7,7 @@
 #include "app/pages/editors/ProxmoxEditorSection.h"
 #include "app/pages/editors/RdpEditorSection.h"
 #include "app/pages/editors/SshHostEditorSection.h"
+#include "app/pages/parts/CredentialChoice.h"
 #include "app/pages/parts/TestStatusLine.h"
 
 #include <QStringList>
@@ -38,12 +39,13 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY authMethodItemsChanged)
     Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY authMethodIndexChanged)
     Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY sshUsernameChanged)
-    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY identityItemsChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY identityIndexChanged)
-    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY sshKeyItemsChanged)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE pickSshKey NOTIFY sshKeyIndexChanged)
-    Q_PROPERTY(QStringList apiKeyItems READ ApiKeyItems NOTIFY apiKeyItemsChanged)
-    Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY apiKeyIndexChanged)
+    // The credential pickers: the login's identity, SSH key or API key, and
+    // the node's host SSH identity or key (which offer "no credential").
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* apiKeyChoice READ ApiKeyChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshIdentityChoice READ HostSshIdentityChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshKeyChoice READ HostSshKeyChoice CONSTANT)
     Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY publicKeyLineChanged)
     Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY publicKeyFingerprintChanged)
     Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY hostSshPortChanged)
@@ -51,11 +53,6 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY hostSshMethodItemsChanged)
     Q_PROPERTY(
         int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY hostSshMethodIndexChanged)
-    Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY hostSshIdentityItemsChanged)
-    Q_PROPERTY(
-        int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY hostSshIdentityIndexChanged)
-    Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY hostSshKeyItemsChanged)
-    Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY hostSshKeyIndexChanged)
     // The parts of the form the chosen kind and methods show.
     Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY certSectionShownChanged)
     Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY hostSshSectionShownChanged)
@@ -122,18 +119,23 @@ public:
     QString UrlPlaceholder() const { return m_urlPlaceholder; }
     QStringList AuthMethodItems() const { return m_method.Items; }
     int AuthMethodIndex() const { return m_method.Index; }
-    QStringList IdentityItems() const { return m_identityPicker.Items; }
-    int IdentityIndex() const { return m_identityPicker.Index; }
-    QStringList SshKeyItems() const { return m_sshKeyPicker.Items; }
-    int SshKeyIndex() const { return m_sshKeyPicker.Index; }
-    QStringList ApiKeyItems() const { return m_apiKeyPicker.Items; }
-    int ApiKeyIndex() const { return m_apiKeyPicker.Index; }
+    CredentialChoice* IdentityChoice() { return &m_identityChoice; }
+    CredentialChoice* SshKeyChoice() { return &m_sshKeyChoice; }
+    CredentialChoice* ApiKeyChoice() { return &m_apiKeyChoice; }
+    CredentialChoice* HostSshIdentityChoice() { return &m_hostIdentityChoice; }
+    CredentialChoice* HostSshKeyChoice() { return &m_hostKeyChoice; }
+    QStringList IdentityItems() const { return m_identityChoice.Items(); }
+    int IdentityIndex() const { return m_identityChoice.Index(); }
+    QStringList SshKeyItems() const { return m_sshKeyChoice.Items(); }
+    int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
+    QStringList ApiKeyItems() const { return m_apiKeyChoice.Items(); }
+    int ApiKeyIndex() const { return m_apiKeyChoice.Index(); }
     QStringList HostSshMethodItems() const { return m_proxmox.HostSshMethod.Items; }
     int HostSshMethodIndex() const { return m_proxmox.HostSshMethod.Index; }
-    QStringList HostSshIdentityItems() const { return m_hostIdentityPicker.Items; }
-    int HostSshIdentityIndex() const { return m_hostIdentityPicker.Index; }
-    QStringList HostSshKeyItems() const { return m_hostKeyPicker.Items; }
-    int HostSshKeyIndex() const { return m_hostKeyPicker.Index; }
+    QStringList HostSshIdentityItems() const { return m_hostIdentityChoice.Items(); }
+    int HostSshIdentityIndex() const { return m_hostIdentityChoice.Index(); }
+    QStringList HostSshKeyItems() const { return m_hostKeyChoice.Items(); }
+    int HostSshKeyIndex() const { return m_hostKeyChoice.Index(); }
     QString PublicKeyLine() const { return m_publicKeyLine; }
     QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
     // The form's parts by the names above (without "Shown").
@@ -174,11 +176,11 @@ public:
     Tone StatusToneOf(Test test) const { return Line(test).StatusTone(); }
     bool IsTesting(Test test) const { return Line(test).IsTesting(); }
 
-    std::optional<QUuid> SelectedIdentityId() const { return m_selectedIdentity; }
-    std::optional<QUuid> SelectedSshKeyId() const { return m_selectedSshKey; }
-    std::optional<QUuid> SelectedApiKeyId() const { return m_selectedApiKey; }
-    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_selectedHostIdentity; }
-    std::optional<QUuid> SelectedHostSshKeyId() const { return m_selectedHostKey; }
+    std::optional<QUuid> SelectedIdentityId() const { return m_identityChoice.ChosenId(); }
+    std::optional<QUuid> SelectedSshKeyId() const { return m_sshKeyChoice.ChosenId(); }
+    std::optional<QUuid> SelectedApiKeyId() const { return m_apiKeyChoice.ChosenId(); }
+    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_hostIdentityChoice.ChosenId(); }
+    std::optional<QUuid> SelectedHostSshKeyId() const { return m_hostKeyChoice.ChosenId(); }
     const std::optional<ConfirmedFingerprint>& TrustedFingerprint() const { return m_ssh.Trusted(); }
     const std::optional<ConfirmedFingerprint>& TrustedCertFingerprint() const { return m_proxmox.TrustedCertificate(); }
     const std::optional<ConfirmedFingerprint>& TrustedHostSshFingerprint() const { return m_proxmox.TrustedHostSsh(); }
@@ -211,11 +213,11 @@ public:
     Q_INVOKABLE void selectType(int index);
     Q_INVOKABLE void selectAuthMethod(int index);
     Q_INVOKABLE void selectHostSshMethod(int index);
-    Q_INVOKABLE void pickIdentity(int index);
-    Q_INVOKABLE void pickSshKey(int index);
-    Q_INVOKABLE void pickApiKey(int index);
-    Q_INVOKABLE void pickHostSshIdentity(int index);
-    Q_INVOKABLE void pickHostSshKey(int index);
+    void pickIdentity(int index) { m_identityChoice.pick(index); }
+    void pickSshKey(int index) { m_sshKeyChoice.pick(index); }
+    void pickApiKey(int index) { m_apiKeyChoice.pick(index); }
+    void pickHostSshIdentity(int index) { m_hostIdentityChoice.pick(index); }
+    void pickHostSshKey(int index) { m_hostKeyChoice.pick(index); }
     Q_INVOKABLE void testCertificate() { Run(TestCertificateAsync()); }
     Q_INVOKABLE void testSshKey() { Run(TestSshKeyAsync()); }
     Q_INVOKABLE void testIdentitySsh() { Run(TestIdentitySshAsync()); }
@@ -254,22 +256,12 @@ Q_SIGNALS:
     void authMethodItemsChanged();
     void authMethodIndexChanged();
     void sshUsernameChanged();
-    void identityItemsChanged();
-    void identityIndexChanged();
-    void sshKeyItemsChanged();
-    void sshKeyIndexChanged();
-    void apiKeyItemsChanged();
-    void apiKeyIndexChanged();
     void publicKeyLineChanged();
     void publicKeyFingerprintChanged();
     void hostSshPortChanged();
     void hostSshUsernameChanged();
     void hostSshMethodItemsChanged();
     void hostSshMethodIndexChanged();
-    void hostSshIdentityItemsChanged();
-    void hostSshIdentityIndexChanged();
-    void hostSshKeyItemsChanged();
-    void hostSshKeyIndexChanged();
     void certSectionShownChanged();
     void hostSshSectionShownChanged();
     void apiKeySectionShownChanged();
@@ -286,12 +278,11 @@ Q_SIGNALS:
 private:
     void LoadExisting(const Core::Endpoints::EndpointConfig& existing);
     void OnTypeChanged();
-    void RefreshIdentityPicker(std::optional<QUuid> select);
-    void RefreshSshKeyPicker(std::optional<QUuid> select);
-    void RefreshApiKeyPicker(std::optional<QUuid> select);
-    void RefreshHostSshIdentityPicker(std::optional<QUuid> select);
-    void RefreshHostSshKeyPicker(std::optional<QUuid> select);
-    void ApplySshKeySelection(int index);
+    // Wires a picker: a pick is the user's change of `fields`, its add entry
+    // opens the add form for `slot`.
+    void Wire(CredentialChoice& choice, CredentialKind kind, int slot, unsigned fields);
+    // Shows the chosen SSH key's public line and fingerprint.
+    void ApplySshKeySelection();
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
     // A test that passed answers "test first": that save error goes.
@@ -329,13 +320,13 @@ private:
     Choice m_method;
     QList<AuthMethod> m_methodValues;
     QString m_sshUsername;
-    Choice m_identityPicker;
-    Choice m_sshKeyPicker;
-    Choice m_apiKeyPicker;
+    CredentialChoice m_identityChoice{{false, true, true}};
+    CredentialChoice m_sshKeyChoice{{false, true, true}};
+    CredentialChoice m_apiKeyChoice{{false, true, true}};
     QString m_publicKeyLine;
     QString m_publicKeyFingerprint;
-    Choice m_hostIdentityPicker;
-    Choice m_hostKeyPicker;
+    CredentialChoice m_hostIdentityChoice{{true, false, true}};
+    CredentialChoice m_hostKeyChoice{{true, false, true}};
     // What the save error on the status line is about (NoField: none shown).
     unsigned m_errorFields = NoField;
     bool m_edited = false;
@@ -343,11 +334,6 @@ private:
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
     QList<Core::Credentials::ApiKeyCredential> m_apiKeys;
-    std::optional<QUuid> m_selectedIdentity;
-    std::optional<QUuid> m_selectedSshKey;
-    std::optional<QUuid> m_selectedApiKey;
-    std::optional<QUuid> m_selectedHostIdentity;
-    std::optional<QUuid> m_selectedHostKey;
 
     std::array<TestStatusLine, 5> m_lines;
     bool m_saving = false;
