@@ -81,9 +81,11 @@ void CredentialChoice::pick(int index)
     const int size = static_cast<int>(m_entries.size());
     const int first = m_style.OffersNone ? 1 : 0;
     if (index < first) {
-        // Nothing picked; on a list that offers it, "no credential".
-        if (m_style.OffersNone) {
-            SetIndex(0);
+        // No credential: "no credential" where the list offers it, nothing
+        // shown where it has no such entry; a list that falls back to the
+        // first credential keeps its choice.
+        if (!m_style.FallsBackToFirst) {
+            SetIndex(m_style.OffersNone ? 0 : -1);
             SetChosen(std::nullopt);
         }
     } else if (index - first < size) {
