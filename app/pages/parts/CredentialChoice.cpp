@@ -40,6 +40,7 @@ int CredentialChoice::PositionOf(const std::optional<QUuid>& id) const
 void CredentialChoice::SetEntries(QList<Entry> entries, std::optional<QUuid> select)
 {
     const QStringList before = Items();
+    const int indexBefore = m_index;
     const bool wasLoaded = m_loaded;
     m_entries = std::move(entries);
     m_loaded = true;
@@ -56,24 +57,11 @@ void CredentialChoice::SetEntries(QList<Entry> entries, std::optional<QUuid> sel
     if (position < 0 && m_style.FallsBackToFirst && !m_entries.isEmpty()) {
         position = 0;
     }
-    if (Items() != before || !wasLoaded) {
-        Q_EMIT itemsChanged();
+    m_index = m_style.OffersNone ? position + 1 : position;
+    if (Items() != before || !wasLoaded || m_index != indexBefore) {
+        Q_EMIT changed();
     }
-    SetIndex(m_style.OffersNone ? position + 1 : position);
     SetChosen(position >= 0 ? std::optional(m_entries.at(position).Id) : std::nullopt);
-}
-
-void CredentialChoice::Clear()
-{
-    const bool had = m_loaded || !m_entries.isEmpty();
-    m_entries.clear();
-    m_loaded = false;
-    m_before.reset();
-    if (had) {
-        Q_EMIT itemsChanged();
-    }
-    SetIndex(m_style.OffersNone ? 0 : -1);
-    SetChosen(std::nullopt);
 }
 
 void CredentialChoice::pick(int index)
@@ -113,7 +101,7 @@ void CredentialChoice::SetIndex(int index)
 {
     if (index != m_index) {
         m_index = index;
-        Q_EMIT indexChanged();
+        Q_EMIT changed();
     }
 }
 

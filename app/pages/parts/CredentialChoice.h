@@ -22,10 +22,12 @@ class CredentialChoice : public QObject {
     QML_UNCREATABLE("Held by the page that chooses a credential")
     // What the picker lists: "no credential" first where offered, the
     // credentials' names, "Add new…" last where the list adds.
-    Q_PROPERTY(QStringList items READ Items NOTIFY itemsChanged)
-    Q_PROPERTY(int index READ Index NOTIFY indexChanged)
+    // One signal for the list and the position: a picker takes its new model
+    // first and then the position, which a model change would reset.
+    Q_PROPERTY(QStringList items READ Items NOTIFY changed)
+    Q_PROPERTY(int index READ Index NOTIFY changed)
     // Loaded, and no credential of the kind is stored.
-    Q_PROPERTY(bool noneStored READ NoneStored NOTIFY itemsChanged)
+    Q_PROPERTY(bool noneStored READ NoneStored NOTIFY changed)
 
 public:
     // How the list reads and what an empty choice means.
@@ -73,8 +75,6 @@ public:
     {
         SetEntries(EntriesOf(credentials), select);
     }
-    // Forgets the list (a page that shows none, a demonstration).
-    void Clear();
 
     // From the page: the user picks the entry at `index` of items.
     Q_INVOKABLE void pick(int index);
@@ -83,8 +83,7 @@ public:
     Q_INVOKABLE void add();
 
 Q_SIGNALS:
-    void itemsChanged();
-    void indexChanged();
+    void changed();
     // The chosen credential is another one now (or none).
     void chosenChanged();
     // The user picked an entry (whatever it was).
