@@ -6,6 +6,9 @@
 # stores add (stores_ms). Extra arguments go to Google Benchmark.
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 6 --target bench_backup_roundtrip
-exec build/bench/bench/bench_backup_roundtrip "$@"
+build/bench/bench/bench_backup_roundtrip "$@"
+bench_load after

@@ -18,6 +18,7 @@
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/RecordingRoutes.h"
+#include "bench/QmlWarnings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     sinceStart.start();
     Tests::UseOffscreenPlatform();
     QGuiApplication application(argc, argv);
+    QmlWarnings::Install();
 
     QTemporaryDir dir;
     App::Shell::AppServices services(
@@ -120,6 +122,10 @@ Window {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
+    // As in the application, whose QQmlApplicationEngine hands the engine the
+    // window's incubation controller: what QML makes asynchronously (the
+    // grid's cached delegates, the cards) is made between frames.
+    engine.Engine.setIncubationController(window->incubationController());
     // The window is exposed; rendering it once more gives the first frame's
     // time (offscreen, the first swap may already have happened).
     window->grabWindow();
@@ -198,5 +204,5 @@ Window {
     std::printf("peak resident memory: %.1f MB (target < 200)\n", TransferBench::PeakMemoryMiB());
     std::printf("start to first frame: %lld ms (target < 1000)\n", static_cast<long long>(firstFrame));
     std::printf("online %d of %d\n", dashboard->OnlineCount(), dashboard->TotalCount());
-    return 0;
+    return QmlWarnings::Verdict(0);
 }

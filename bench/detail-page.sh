@@ -8,12 +8,14 @@
 # Usage: bench/detail-page.sh [polls, 7] [delay ms, 1000] [push-pop rounds, 100]
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_detail_page >/dev/null
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_detail_page >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software
-bench=build/bench/bench/bench_detail_page
+bench="$BENCH_BIN"/bench_detail_page
 "$bench" "${1:-7}" "${2:-1000}" "${3:-100}"
 # What a process of Qt leaves allocated at exit is not zero; what matters is
 # whether it grows with the rounds, so heaptrack runs 10 rounds and then the
@@ -27,3 +29,4 @@ if command -v heaptrack >/dev/null; then
             grep -E "^(peak heap memory consumption|total memory leaked|calls to allocation functions)" || true
     done
 fi
+bench_load after

@@ -19,6 +19,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/QuickTestSupport.h"
+#include "bench/QmlWarnings.h"
 
 #include <QElapsedTimer>
 #include <QQmlContext>
@@ -191,7 +192,7 @@ public:
     {
         return Later(m_real.GetVmsAsync(e, token), token);
     }
-    QCoro::Task<EndpointPollResult<QString>> PerformVmActionAsync(EndpointConfig e, QString vm,
+    QCoro::Task<EndpointPollResult<QString>> PerformVmActionAsync(EndpointConfig e, QUuid vm,
                                                                   Core::HyperV::HyperVVmAction action,
                                                                   CancellationToken token) override
     {
@@ -208,6 +209,7 @@ int main(int argc, char** argv)
 {
     Tests::UseOffscreenPlatform();
     QGuiApplication application(argc, argv);
+    QmlWarnings::Install();
     const int polls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     g_delay = std::chrono::milliseconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000);
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
@@ -326,5 +328,5 @@ Window {
     Tests::Pump(200);
     std::printf("%d pushes and pops with reads pending (up to %d at once): resident %.1f MB before, %.1f MB after\n",
                 rounds, peakPending, before, TransferBench::ResidentMemoryMiB());
-    return 0;
+    return QmlWarnings::Verdict(0);
 }

@@ -7,6 +7,8 @@
 # Usage: bench/esxi-readers.sh [repetitions, 11]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_esxi_readers >/dev/null
 out=$(mktemp)
@@ -29,3 +31,4 @@ for ours, regex, what in (("ParseGuests300", "ScanGuests300", "guest listing, 30
         statistics.median(t for t, _ in runs[regex].values()), unit,
         statistics.median(ratios), min(ratios), max(ratios), len(ratios)))
 PY
+bench_load after

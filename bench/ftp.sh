@@ -6,6 +6,9 @@
 # Usage: bench/ftp.sh [megabytes] [pairs]   (needs root, for vsftpd)
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_ftp_transfer
-exec build/bench/bench/bench_ftp_transfer "${1:-200}" "${2:-7}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_ftp_transfer
+"$BENCH_BIN"/bench_ftp_transfer "${1:-200}" "${2:-7}"
+bench_load after

@@ -42,9 +42,9 @@ int TransferOnce(const QStringList& args)
     } else {
         QFile file(args.value(3));
         file.open(QIODevice::ReadOnly);
-        result = Async::WaitFor(service.UploadFromAsync(Host, port, FtpSecurityMode::ExplicitTls, fingerprint,
-                                                        QStringLiteral("anonymous"), QString(),
-                                                        QStringLiteral("/upload/ours.bin"), file, {}, {}));
+        result = Async::WaitFor(service.UploadFromAsync(
+            Host, port, FtpSecurityMode::ExplicitTls, fingerprint, QStringLiteral("anonymous"), QString(),
+            QStringLiteral("/upload/ours.bin"), UploadPlan{true, false}, file, {}, {}));
     }
     if (result.ErrorMessage) {
         std::fprintf(stderr, "%s\n", qPrintable(*result.ErrorMessage));

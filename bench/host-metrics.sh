@@ -6,6 +6,9 @@
 # Usage: bench/host-metrics.sh [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_host_metrics
-exec build/bench/bench/bench_host_metrics "${1:-9}"
+build/bench/bench/bench_host_metrics "${1:-9}"
+bench_load after

@@ -4,6 +4,9 @@
 # Usage: bench/ping.sh [echoes]
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_ping
-exec build/bench/bench/bench_ping "${1:-100}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_ping
+"$BENCH_BIN"/bench_ping "${1:-100}"
+bench_load after

@@ -6,6 +6,9 @@
 # Usage: bench/portscan.sh [pairs]
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_portscan
-exec build/bench/bench/bench_portscan "${1:-9}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_portscan
+"$BENCH_BIN"/bench_portscan "${1:-9}"
+bench_load after

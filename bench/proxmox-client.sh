@@ -14,13 +14,18 @@
 #    with the requests that the reads send (they share one look at the cluster
 #    status): wall time, failures, peak threads, peak memory (both measured by
 #    /usr/bin/time as the process's peak resident set);
+#  - every row also gives each side's CPU time (user + system, by
+#    /usr/bin/time, 10 ms resolution) and the paired ratio of the two;
 #  - console relay: BYTES through the VNC console session against Node's ws,
-#    with client CPU per GB and peak memory.
+#    both whole processes alternated over PAIRS pairs, with client CPU per GB
+#    and peak memory.
 # The protocol and cipher that each side negotiated, as the server saw them,
 # are printed beside each row.
 # usage: bench/proxmox-client.sh [READS] [BYTES] [CONCURRENT] [PAIRS]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 READS=${1:-400}
 BYTES=${2:-100000000}
 CONCURRENT=${3:-1000}
@@ -84,16 +89,20 @@ curl_config() {
 
 now() { date +%s%N; }
 
-# Runs one side as a whole process; sets WALL_MS, RSS_MB and appends what the
+# Runs one side as a whole process; sets WALL_MS, RSS_MB, CPU_MS and appends what the
 # process printed to $T/<side>.out.
 run_side() { # $1: side name, rest: command
     side=$1
     shift
     start=$(now)
-    /usr/bin/time -f "%M" -o "$T/time" "$@" >>"$T/$side.out" 2>>"$T/$side.err" || echo "$side failed" >>"$T/$side.err"
+    /usr/bin/time -f "%M %U %S" -o "$T/time" "$@" >>"$T/$side.out" 2>>"$T/$side.err" || echo "$side failed" >>"$T/$side.err"
     end=$(now)
     WALL_MS=$(echo "($end - $start) / 1000000" | bc -l)
-    RSS_MB=$(echo "$(tail -1 "$T/time") / 1024" | bc -l)
+    read -r rss user sys <<EOF_TIME
+$(tail -1 "$T/time")
+EOF_TIME
+    RSS_MB=$(echo "$rss / 1024" | bc -l)
+    CPU_MS=$(echo "($user + $sys) * 1000" | bc -l)
 }
 
 # Median, minimum and maximum of the numbers on standard input.
@@ -120,6 +129,7 @@ pairs() {
     shift
     b="$*"
     : >"$T/ratios"; : >"$T/net"; : >"$T/a.ms"; : >"$T/b.ms"; : >"$T/a.mb"; : >"$T/b.mb"
+    : >"$T/a.cpu"; : >"$T/b.cpu"; : >"$T/cpu.ratios"
     : >"$T/ours.out"; : >"$T/ours.err"; : >"$T/curl.out"; : >"$T/curl.err"
     p=0
     a_tls=""
@@ -131,24 +141,30 @@ pairs() {
                 # shellcheck disable=SC2086
                 run_side ours $a
                 echo "$WALL_MS" >>"$T/a.ms"; echo "$RSS_MB" >>"$T/a.mb"; a_ms=$WALL_MS
+                echo "$CPU_MS" >>"$T/a.cpu"; a_cpu=$CPU_MS
                 [ -z "$a_tls" ] && a_tls=$(handshakes_since "$mark")
             else
                 mark=$(wc -l <"$T/server.err")
                 # shellcheck disable=SC2086
                 run_side curl $b
                 echo "$WALL_MS" >>"$T/b.ms"; echo "$RSS_MB" >>"$T/b.mb"; b_ms=$WALL_MS
+                echo "$CPU_MS" >>"$T/b.cpu"; b_cpu=$CPU_MS
                 [ -z "$b_tls" ] && b_tls=$(handshakes_since "$mark")
             fi
         done
         echo "$a_ms / $b_ms" | bc -l >>"$T/ratios"
+        echo "$a_cpu / $b_cpu" | bc -l >>"$T/cpu.ratios"
         echo "($a_ms - $START_A) / ($b_ms - $START_B)" | bc -l >>"$T/net"
         p=$((p + 1))
     done
     printf '%s:\n' "$label"
-    printf '  tollgard: %s ms per read, whole process (%s reads), peak %s MB\n' \
-        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.ms" | stats)" "$count" "$(stats <"$T/a.mb")"
-    printf '  curl:     %s ms per read, whole process (%s reads), peak %s MB\n' \
-        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.ms" | stats)" "$count" "$(stats <"$T/b.mb")"
+    printf '  tollgard: %s ms per read, whole process (%s reads), peak %s MB, CPU %s ms per read\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.ms" | stats)" "$count" "$(stats <"$T/a.mb")" \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/a.cpu" | stats)"
+    printf '  curl:     %s ms per read, whole process (%s reads), peak %s MB, CPU %s ms per read\n' \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.ms" | stats)" "$count" "$(stats <"$T/b.mb")" \
+        "$(awk -v n="$count" '{ print $1 / n }' "$T/b.cpu" | stats)"
+    printf '  CPU ratio, paired: %s\n' "$(stats <"$T/cpu.ratios")"
     printf '  ratio, paired over %s pairs: median %s whole process; %s with each side'"'"'s start-up taken off\n' \
         "$PAIRS" "$(stats <"$T/ratios")" "$(stats <"$T/net")"
     printf '  on the wire (first run): tollgard %s | curl %s\n' "$a_tls" "$b_tls"
@@ -200,11 +216,15 @@ printf '  tollgard reported (wall ms, failed, peak threads, peak MB), per run:\n
 sed 's/^/    /' "$T/ours.out"
 printf '  (ms per read above is the whole run: 1 "read" = all %s at once)\n' "$CONCURRENT"
 
-# Console relay. Each client receives from a server process of its own; the
+# Console relay, whole processes: each client receives BYTES from a server
+# process of its own, timed from its start to its exit (start-up, TLS and
+# WebSocket handshakes included on both sides); the two alternate over PAIRS
+# pairs and the ratio is ours over Node's throughput, pair by pair. The
 # server's CPU use is printed beside, so a saturated server shows.
-relay() { # $1: tollgard|node
+relay() { # $1: tollgard|node; appends to $T/relay.<side>.{mbs,cpu,mb,busy}
     start_server keep
     server_before=$(awk '{print $14 + $15}' "/proc/$SERVER_PID/stat")
+    start=$(now)
     if [ "$1" = tollgard ]; then
         /usr/bin/time -f "%U %S %M" -o "$T/relay.time" \
             "$BIN/bench_proxmox_client" vnc "$URL" "$PIN" "$TICKET" "$CONSOLE" "$BYTES" >"$T/relay.out"
@@ -212,18 +232,36 @@ relay() { # $1: tollgard|node
         /usr/bin/time -f "%U %S %M" -o "$T/relay.time" \
             node bench/node/vnc-client.mjs "$PORT" "$CERT" "$TICKET" "$CONSOLE" "$BYTES" >"$T/relay.out"
     fi
+    end=$(now)
     server_after=$(awk '{print $14 + $15}' "/proc/$SERVER_PID/stat")
     stop_server
     read -r user sys rss <"$T/relay.time"
-    mbs=$(tail -1 "$T/relay.out")
-    seconds=$(echo "$BYTES / 1000000 / $mbs" | bc -l)
+    seconds=$(echo "($end - $start) / 1000000000" | bc -l)
     ticks=$(getconf CLK_TCK)
-    printf '  %s: %.1f MB/s, client CPU %.2f s per GB, peak %.1f MB; server busy %.0f %% of the time\n' \
-        "$1" "$mbs" "$(echo "($user + $sys) * 1000000000 / $BYTES" | bc -l)" "$(echo "$rss / 1024" | bc -l)" \
-        "$(echo "($server_after - $server_before) / $ticks * 100 / $seconds" | bc -l)"
+    echo "$BYTES / 1000000 / $seconds" | bc -l >>"$T/relay.$1.mbs"
+    echo "($user + $sys) * 1000000000 / $BYTES" | bc -l >>"$T/relay.$1.cpu"
+    echo "$rss / 1024" | bc -l >>"$T/relay.$1.mb"
+    echo "($server_after - $server_before) / $ticks * 100 / $seconds" | bc -l >>"$T/relay.$1.busy"
+    RELAY_SECONDS=$seconds
 }
 if [ "$BYTES" -gt 0 ]; then
-    printf 'VNC console relay (%s bytes in 64 KiB messages):\n' "$BYTES"
-    relay tollgard
-    relay node
+    printf 'VNC console relay (%s bytes in 64 KiB messages), whole processes, %s pairs:\n' "$BYTES" "$PAIRS"
+    rm -f "$T"/relay.*
+    p=0
+    while [ "$p" -lt "$PAIRS" ]; do
+        if [ $((p % 2)) = 0 ]; then
+            relay tollgard; ours_s=$RELAY_SECONDS; relay node; node_s=$RELAY_SECONDS
+        else
+            relay node; node_s=$RELAY_SECONDS; relay tollgard; ours_s=$RELAY_SECONDS
+        fi
+        echo "$node_s / $ours_s" | bc -l >>"$T/relay.ratio"
+        p=$((p + 1))
+    done
+    for side in tollgard node; do
+        printf '  %s: %s MB/s, client CPU %s s per GB, peak %s MB; server busy %s %% of the time\n' "$side" \
+            "$(stats <"$T/relay.$side.mbs")" "$(stats <"$T/relay.$side.cpu")" "$(stats <"$T/relay.$side.mb")" \
+            "$(stats <"$T/relay.$side.busy")"
+    done
+    printf '  ratio (our throughput / Node ws), paired: %s\n' "$(stats <"$T/relay.ratio")"
 fi
+bench_load after

@@ -7,9 +7,12 @@
 # Usage: bench/proxmox-detail.sh [guests, 500] [polls, 9]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_proxmox_detail >/dev/null
+cmake --build --preset bench -j 4 --target bench_proxmox_detail >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software build/bench/bench/bench_proxmox_detail "${1:-500}" "${2:-9}"
+bench_load after

@@ -5,6 +5,9 @@
 # Extra arguments go to Google Benchmark (e.g. --benchmark_repetitions=5).
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_proxmox_model
-exec build/bench/bench/bench_proxmox_model "$@"
+cmake --build --preset bench -j 4 --target bench_proxmox_model
+build/bench/bench/bench_proxmox_model "$@"
+bench_load after

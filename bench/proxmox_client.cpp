@@ -18,21 +18,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Tollgard::Core;
 
 namespace {
 
 // Peak threads and resident memory of this process, sampled while work runs.
+// A sample is one read of a short file into a buffer on the stack: what the
+// sampling costs counts against the reads it watches.
 class ProcessPeaks {
 public:
     ProcessPeaks()
@@ -40,23 +45,26 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Sample(); });
         m_timer.start(5);
     }
-    void Sample() { m_threads = std::max(m_threads, Read("Threads:")); }
+    void Sample() { m_threads = std::max(m_threads, Read("/proc/self/status", "Threads:")); }
     long Threads() const { return m_threads; }
-    static long PeakResidentKb() { return Read("VmHWM:"); }
+    static long PeakResidentKb() { return Read("/proc/self/status", "VmHWM:"); }
 
 private:
-    static long Read(const char* key)
+    static long Read(const char* path, const char* key)
     {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly)) {
+        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
             return 0;
         }
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(key)) {
-                return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLong();
-            }
+        char text[4096];
+        const ssize_t size = ::read(file, text, sizeof text - 1);
+        ::close(file);
+        if (size <= 0) {
+            return 0;
         }
-        return 0;
+        text[size] = '\0';
+        const char* found = std::strstr(text, key);
+        return found ? std::strtol(found + std::strlen(key), nullptr, 10) : 0;
     }
     QTimer m_timer;
     long m_threads = 0;

@@ -18,6 +18,7 @@
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/RecordingRoutes.h"
+#include "bench/QmlWarnings.h"
 
 #include <QElapsedTimer>
 #include <QQmlContext>
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
 {
     Tests::UseOffscreenPlatform();
     QGuiApplication application(argc, argv);
+    QmlWarnings::Install();
     const int guests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     const int polls = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
@@ -229,5 +231,5 @@ Window {
                     *stallLow, *stallHigh);
     }
     std::printf("peak resident memory: %.1f MB\n", TransferBench::PeakMemoryMiB());
-    return 0;
+    return QmlWarnings::Verdict(0);
 }

@@ -7,6 +7,9 @@
 # Usage: bench/rdp-relay.sh [MiB] [pairs]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_rdp_relay
-exec build/bench/bench/bench_rdp_relay "${1:-256}" "${2:-7}"
+build/bench/bench/bench_rdp_relay "${1:-256}" "${2:-7}"
+bench_load after

@@ -8,6 +8,9 @@
 # Usage: bench/sftp.sh [megabytes] [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-nice cmake --build --preset bench -j 4 --target bench_sftp_transfer
-exec build/bench/bench/bench_sftp_transfer "${1:-200}" "${2:-7}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+nice cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_sftp_transfer
+"$BENCH_BIN"/bench_sftp_transfer "${1:-200}" "${2:-7}"
+bench_load after

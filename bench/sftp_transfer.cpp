@@ -56,7 +56,8 @@ int RunChild(const QStringList& args)
     } else {
         QFile source(args[6]);
         source.open(QIODevice::ReadOnly);
-        error = Async::WaitFor(service.UploadAsync(target, source, args[5], {}, {})).ErrorMessage;
+        error =
+            Async::WaitFor(service.UploadAsync(target, source, args[5], UploadPlan{true, false}, {}, {})).ErrorMessage;
     }
     if (error) {
         std::fprintf(stderr, "%s\n", qPrintable(*error));

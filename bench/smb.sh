@@ -7,6 +7,9 @@
 # Usage: bench/smb.sh [pairs]   (needs root, to start smbd)
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_smb
-exec build/bench/bench/bench_smb "${1:-7}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_smb
+"$BENCH_BIN"/bench_smb "${1:-7}"
+bench_load after

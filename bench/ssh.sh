@@ -8,6 +8,9 @@
 # Usage: bench/ssh.sh [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_ssh
-exec build/bench/bench/bench_ssh "${1:-15}"
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_ssh
+"$BENCH_BIN"/bench_ssh "${1:-15}"
+bench_load after

@@ -3,7 +3,11 @@
 // the real keychain-backed stores against the fake Proxmox node. Every read of
 // the secret store is timed; prints the round's wall time, the number of
 // secret-store reads, and the time they kept the round waiting.
-//   bench_store_reads URL PIN TOKEN ENDPOINTS
+//   bench_store_reads seed URL PIN TOKEN ENDPOINTS SETTINGS_DIR
+//     writes the endpoints, their tokens and pins into the stores;
+//   bench_store_reads poll SETTINGS_DIR
+//     a new process, as the application after a start: its stores have read
+//     nothing yet, so every secret comes from the secret service.
 // Run it through bench/store-reads.sh, which starts a private D-Bus session
 // with a gnome-keyring daemon and the fake node.
 
@@ -15,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -56,34 +59,28 @@ private:
     std::shared_ptr<ISecureStorage> m_inner;
 };
 
-} // namespace
+struct Stores {
+    std::shared_ptr<TimedSecureStorage> Storage;
+    App::Platform::DeviceStores Device;
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_store_reads URL PIN TOKEN ENDPOINTS\n");
-        return 2;
+    explicit Stores(const QString& settingsDir)
+        : Storage(std::make_shared<TimedSecureStorage>(
+              std::make_shared<App::Platform::KeychainSecureStorage>(QStringLiteral("TollgardBench")))),
+          Device(Storage, std::make_shared<App::Platform::Preferences>(settingsDir + QStringLiteral("/settings.ini")))
+    {
     }
-    const QString url = QString::fromLocal8Bit(argv[1]);
-    const QString pin = QString::fromLocal8Bit(argv[2]);
-    const QString token = QString::fromLocal8Bit(argv[3]);
-    const int count = QByteArray(argv[4]).toInt();
+    bool Available() { return Async::WaitFor(Storage->CheckAvailabilityAsync()).Available; }
+};
 
-    QTemporaryDir settings;
-    auto storage = std::make_shared<TimedSecureStorage>(
-        std::make_shared<App::Platform::KeychainSecureStorage>(QStringLiteral("TollgardBench")));
-    App::Platform::DeviceStores stores(
-        storage, std::make_shared<App::Platform::Preferences>(settings.filePath(QStringLiteral("settings.ini"))));
-
-    const SecureStorageAvailability availability = Async::WaitFor(storage->CheckAvailabilityAsync());
-    if (!availability.Available) {
+// Each endpoint with its own token credential and its own pin, as a user with
+// many nodes would have them.
+int Seed(const QString& url, const QString& pin, const QString& token, int count, const QString& settingsDir)
+{
+    Stores stores(settingsDir);
+    if (!stores.Available()) {
         std::fprintf(stderr, "secret store unavailable\n");
         return 2;
     }
-
-    // Each endpoint with its own token credential and its own pin, as a user
-    // with many nodes would have them.
     Credentials::CredentialStorePayload credentials;
     QList<Endpoints::EndpointConfig> endpoints;
     for (int i = 0; i < count; ++i) {
@@ -94,17 +91,27 @@ int main(int argc, char** argv)
         auth.CredentialId = keyId;
         endpoints.append(Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe,
                                                            QStringLiteral("node %1").arg(i), url, auth));
-        Async::WaitFor(stores.CertificateTrust->SaveFingerprintAsync(endpoints.last().Id, pin));
+        Async::WaitFor(stores.Device.CertificateTrust->SaveFingerprintAsync(endpoints.last().Id, pin));
     }
-    Async::WaitFor(stores.Credentials->ReplaceAllAsync(credentials));
-    Async::WaitFor(stores.Endpoints->ReplaceAllAsync(endpoints));
+    Async::WaitFor(stores.Device.Credentials->ReplaceAllAsync(credentials));
+    Async::WaitFor(stores.Device.Endpoints->ReplaceAllAsync(endpoints));
+    return 0;
+}
 
-    Proxmox::ProxmoxVeService service(*stores.CertificateTrust, *stores.Credentials);
-    storage->Reads = 0;
-    storage->ReadNanoseconds = 0;
+int Poll(const QString& settingsDir)
+{
+    Stores stores(settingsDir);
+    if (!stores.Available()) {
+        std::fprintf(stderr, "secret store unavailable\n");
+        return 2;
+    }
+    TimedSecureStorage& storage = *stores.Storage;
+    storage.Reads = 0;
+    storage.ReadNanoseconds = 0;
+    Proxmox::ProxmoxVeService service(*stores.Device.CertificateTrust, *stores.Device.Credentials);
     QElapsedTimer round;
     round.start();
-    const QList<Endpoints::EndpointConfig> listed = Async::WaitFor(stores.Endpoints->GetAllAsync());
+    const QList<Endpoints::EndpointConfig> listed = Async::WaitFor(stores.Device.Endpoints->GetAllAsync());
     std::vector<Proxmox::PollTask<Proxmox::ProxmoxNodeStatus>> polls;
     for (const auto& endpoint : listed) {
         polls.push_back(service.GetNodeStatusAsync(endpoint));
@@ -119,24 +126,47 @@ int main(int argc, char** argv)
             }
         }
     }
-    const double readMs = static_cast<double>(storage->ReadNanoseconds) / 1e6;
-    const int reads = storage->Reads;
+    const double readMs = static_cast<double>(storage.ReadNanoseconds) / 1e6;
+    const int reads = storage.Reads;
 
-    // The same reads alone, all at once, as the polls above made them: each
-    // endpoint's pin and its token list.
-    QElapsedTimer alone;
-    alone.start();
+    // The same reads again, all at once, as the polls above made them (each
+    // endpoint's pin and its token list): now answered from what the stores
+    // keep.
+    QElapsedTimer again;
+    again.start();
     std::vector<QCoro::Task<std::optional<QString>>> pins;
     std::vector<QCoro::Task<QList<Credentials::ApiKeyCredential>>> tokens;
     for (const auto& endpoint : listed) {
-        pins.push_back(stores.CertificateTrust->GetFingerprintAsync(endpoint.Id));
-        tokens.push_back(stores.Credentials->GetApiKeysAsync());
+        pins.push_back(stores.Device.CertificateTrust->GetFingerprintAsync(endpoint.Id));
+        tokens.push_back(stores.Device.Credentials->GetApiKeysAsync());
     }
     Async::WaitFor(Async::WhenAll(std::move(pins)));
     Async::WaitFor(Async::WhenAll(std::move(tokens)));
-    const double aloneMs = static_cast<double>(alone.nsecsElapsed()) / 1e6;
-    std::printf("%d endpoints polled once: %.0f ms, %d failed; %d secret-store reads taking %.1f ms each "
-                "(overlapping); one pin and one token read per endpoint, alone and all at once: %.0f ms\n",
-                count, wallMs, failures, reads, reads ? readMs / reads : 0.0, aloneMs);
-    return failures == 0 ? 0 : 1;
+    const double againMs = static_cast<double>(again.nsecsElapsed()) / 1e6;
+    std::printf("%lld endpoints polled once by a new process: %.0f ms, %d failed; %d secret-store reads taking "
+                "%.1f ms each (overlapping); the same pin and token reads again, all at once: %.0f ms, "
+                "%d more secret-store reads\n",
+                static_cast<long long>(listed.size()), wallMs, failures, reads, reads ? readMs / reads : 0.0, againMs,
+                storage.Reads - reads);
+    if (reads == 0) {
+        std::fprintf(stderr, "no secret-store read: the round did not read cold\n");
+        return 1;
+    }
+    return failures == 0 && !listed.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 7 && args[1] == QLatin1String("seed")) {
+        return Seed(args[2], args[3], args[4], args[5].toInt(), args[6]);
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("poll")) {
+        return Poll(args[2]);
+    }
+    std::fprintf(stderr, "usage: bench_store_reads seed URL PIN TOKEN ENDPOINTS SETTINGS_DIR | poll SETTINGS_DIR\n");
+    return 2;
 }

@@ -7,6 +7,9 @@
 # Usage: bench/terminal.sh [megabytes] [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 --target bench_terminal_page
-exec build/bench/bench/bench_terminal_page "${1:-50}" "${2:-5}"
+build/bench/bench/bench_terminal_page "${1:-50}" "${2:-5}"
+bench_load after

@@ -7,9 +7,12 @@
 # Usage: bench/tool-open.sh [rounds, 15]
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_tool_open >/dev/null
+. bench/load.sh
+bench_load before
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_tool_open >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
-QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software build/bench/bench/bench_tool_open "${1:-15}"
+QT_QPA_PLATFORM=offscreen QSG_RHI_BACKEND=software "$BENCH_BIN"/bench_tool_open "${1:-15}"
+bench_load after

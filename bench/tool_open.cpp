@@ -10,6 +10,7 @@
 
 #include "app/pages/parts/PageRoutes.h"
 #include "tests/app/window/WindowHarness.h"
+#include "bench/QmlWarnings.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    QmlWarnings::Install();
     const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 15;
 
     Tests::WindowHarness harness;
@@ -130,5 +132,5 @@ int main(int argc, char* argv[])
     std::printf("%-16s %10.1f %10.1f %10.1f %12s\n", "search (floor)", f.Median, f.Low, f.High, "-");
     std::printf("target: every tool's median under 100 ms -> %s (slowest median %.1f ms)\n",
                 worst < 100 ? "met" : "missed", worst);
-    return 0;
+    return QmlWarnings::Verdict(0);
 }

@@ -8,8 +8,10 @@
 # Usage: bench/ui.sh [seconds per page]
 set -eu
 cd "$(dirname "$0")/.."
+. bench/load.sh
+bench_load before
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 8 --target bench_ui
+cmake --build --preset bench -j 4 --target bench_ui
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
@@ -19,3 +21,4 @@ if command -v xvfb-run >/dev/null 2>&1; then
     echo "== Xvfb, OpenGL on llvmpipe"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/bench/bench_ui "${1:-10}" 2>/dev/null
 fi
+bench_load after

@@ -107,9 +107,13 @@ const Reader Readers[] = {
     [](QByteArrayView b) { ReadAndMap<ProxmoxUpidResponse>(b, [](const auto&) {}); },
     [](QByteArrayView b) { ExerciseValue(ParseJsonValue(b)); },
     [](QByteArrayView b) {
-        ReadAndMap<ProxmoxClusterStatusResponse>(
-            b, [](const auto& r) { LocalClusterNode(r.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>{})); });
+        ReadAndMap<ProxmoxClusterStatusResponse>(b, [](const auto& r) {
+            const auto entries = r.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>{});
+            LocalClusterNode(entries);
+            ClusterNodeAtAddress(entries, QStringLiteral("192.0.2.7"));
+        });
     },
+    [](QByteArrayView b) { ReadAndMap<ProxmoxTaskStatusResponse>(b, [](const auto& r) { MapTaskStatus(r); }); },
 };
 
 } // namespace

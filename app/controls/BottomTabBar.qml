@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tollgard.Theme
 import Tollgard.Controls
 
 // The floating bar of the three main pages: a pill with the dashboard, tools
 // and settings segments and a round search button beside it. It never
 // navigates and never changes activeTab itself: a tap raises a signal and
-// the hosting page decides.
+// the hosting page decides. Keyboard: each segment and the search button
+// is a tab stop in that order, Left and Right move along the bar, Enter,
+// Return or Space press the focused one.
 Item {
     id: bar
 
@@ -15,6 +18,7 @@ Item {
     property string dashboardTitle: qsTr("Dashboard")
     property string toolsTitle: qsTr("Tools")
     property string settingsTitle: qsTr("Settings")
+    property string searchTitle: qsTr("Search")
     // The shell sets these from its tab-bar colours; the defaults are the same pairs.
     property color selectedColor: Theme.accent
     property color unselectedColor: Theme.textSecondary
@@ -36,7 +40,9 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight + Theme.spacingSmall
 
-    component Segment: Item {
+    // A tab button for screen readers (a page tab, selected while active);
+    // it keeps no checked state of its own: activeTab says which is active.
+    component Segment: T.TabButton {
         id: segment
 
         required property int tab
@@ -46,33 +52,43 @@ Item {
         readonly property color tint: active ? bar.selectedColor : bar.unselectedColor
         signal tapped()
 
-        width: bar.segmentWidth
-        height: bar.segmentHeight
+        implicitWidth: bar.segmentWidth
+        implicitHeight: bar.segmentHeight
+        checkable: false
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: title
+        Accessible.selected: active
+        onClicked: segment.tapped()
+        Keys.onReturnPressed: segment.tapped()
+        Keys.onEnterPressed: segment.tapped()
 
-        Column {
-            anchors.centerIn: parent
-            spacing: Theme.spacingXXSmall
+        // The whole segment is the target, not only its labels.
+        contentItem: Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: Theme.spacingXXSmall
 
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: segment.glyph
-                font.family: Theme.iconFont
-                font.pixelSize: bar.segmentGlyphSize
-                color: segment.tint
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: segment.title
-                textFormat: Text.PlainText
-                font.family: Theme.primaryFont
-                font.pixelSize: Theme.fontSizeTiny
-                color: segment.tint
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: segment.glyph
+                    font.family: Theme.iconFont
+                    font.pixelSize: bar.segmentGlyphSize
+                    color: segment.tint
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: segment.title
+                    textFormat: Text.PlainText
+                    font.family: Theme.primaryFont
+                    font.pixelSize: Theme.fontSizeTiny
+                    color: segment.tint
+                }
             }
         }
 
-        // The whole segment is the target, not only its labels.
-        TapHandler {
-            onTapped: segment.tapped()
+        background: FocusRing {
+            shown: segment.visualFocus
+            shapeRadius: bar.segmentHeight / 2
         }
     }
 
@@ -101,21 +117,29 @@ Item {
                 spacing: Theme.spacingXSmall
 
                 Segment {
+                    id: dashboardSegment
                     objectName: "dashboardSegment"
+                    KeyNavigation.right: toolsSegment
                     tab: BottomTab.Dashboard
                     glyph: Icons.dashboard
                     title: bar.dashboardTitle
                     onTapped: bar.dashboardRequested()
                 }
                 Segment {
+                    id: toolsSegment
                     objectName: "toolsSegment"
+                    KeyNavigation.left: dashboardSegment
+                    KeyNavigation.right: settingsSegment
                     tab: BottomTab.Tools
                     glyph: Icons.tools
                     title: bar.toolsTitle
                     onTapped: bar.toolsRequested()
                 }
                 Segment {
+                    id: settingsSegment
                     objectName: "settingsSegment"
+                    KeyNavigation.left: toolsSegment
+                    KeyNavigation.right: searchButton
                     tab: BottomTab.Settings
                     glyph: Icons.settings
                     title: bar.settingsTitle
@@ -124,30 +148,41 @@ Item {
             }
         }
 
-        Rectangle {
+        T.AbstractButton {
             id: searchButton
             objectName: "searchButton"
             implicitWidth: bar.circleSize
             implicitHeight: bar.circleSize
-            radius: bar.circleSize / 2
-            color: Theme.cardBackground
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.searchTitle
+            KeyNavigation.left: settingsSegment
+            onClicked: bar.searchRequested()
+            Keys.onReturnPressed: bar.searchRequested()
+            Keys.onEnterPressed: bar.searchRequested()
 
-            CardShadow {
-                z: -1
-                shadow: Theme.cardShadow
-                cornerRadius: searchButton.radius
+            background: Rectangle {
+                radius: bar.circleSize / 2
+                color: Theme.cardBackground
+
+                CardShadow {
+                    z: -1
+                    shadow: Theme.cardShadow
+                    cornerRadius: parent.radius
+                }
+                FocusRing {
+                    shown: searchButton.visualFocus
+                    shapeRadius: parent.radius
+                }
             }
 
-            Text {
-                anchors.centerIn: parent
+            contentItem: Text {
                 text: Icons.search
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 font.family: Theme.iconFont
                 font.pixelSize: Theme.iconSizeMedium
                 color: Theme.textSecondary
-            }
-
-            TapHandler {
-                onTapped: bar.searchRequested()
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -30,10 +31,16 @@ CircularGaugeView::CircularGaugeView(QQuickItem* parent)
 
 void CircularGaugeView::setPercentage(double percentage)
 {
-    // A reading that is not a number shows as 0, as the charts draw it: NaN
-    // would survive every clamp and print as "nan%".
-    if (std::isnan(percentage)) {
+    // A reading that is not a number draws an empty ring with the missing
+    // value's text: NaN would survive every clamp and print as "nan%", and
+    // "0%" would claim a reading the host never gave.
+    const bool missing = std::isnan(percentage);
+    if (missing) {
         percentage = 0;
+    }
+    if (missing != m_missing) {
+        m_missing = missing;
+        update();
     }
     if (percentage == m_percentage) {
         return;
@@ -103,8 +110,22 @@ void CircularGaugeView::paint(QPainter* painter)
     const QColor colour = m_useSeverityRamp ? SeverityColor(step) : m_gaugeColor;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     painter->drawImage(QRectF(0, 0, side, side), RingImage(side, ratio, percentage, colour));
-    DrawText(*painter, side, percentage);
+    DrawText(*painter, side, m_missing ? std::numeric_limits<double>::quiet_NaN() : percentage);
 }
+
+namespace {
+
+// A square transparent image of `size` points at the given pixel ratio.
+std::unique_ptr<QImage> BlankSquare(float size, qreal devicePixelRatio)
+{
+    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
+    auto image = std::make_unique<QImage>(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(devicePixelRatio);
+    image->fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
 
 QImage CircularGaugeView::RingImage(float size, qreal devicePixelRatio, double percentage, const QColor& ringColour)
 {
@@ -121,13 +142,28 @@ QImage CircularGaugeView::RingImage(float size, qreal devicePixelRatio, double p
     if (const QImage* cached = cache.object(key)) {
         return *cached;
     }
-    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
-    auto image = std::make_unique<QImage>(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    // The track is the same at every step and costs most to rasterise (an
+    // antialiased stroke): each step starts from a copy of it and adds its
+    // segment, so a page of gauges animating through new steps rasterises
+    // only segments.
+    static QCache<QString, QImage> tracks(1024 * 1024);
+    const QString trackKey = QStringLiteral("%1/%2/%3").arg(size).arg(devicePixelRatio).arg(dark ? 1 : 0);
+    const QImage* track = tracks.object(trackKey);
+    if (!track) {
+        auto drawn = BlankSquare(size, devicePixelRatio);
+        {
+            QPainter painter(drawn.get());
+            DrawTrack(painter, size);
+        }
+        track = drawn.get();
+        const auto cost = static_cast<int>(drawn->sizeInBytes());
+        tracks.insert(trackKey, drawn.release(), cost);
+    }
+    auto image = std::make_unique<QImage>(track->copy());
     image->setDevicePixelRatio(devicePixelRatio);
-    image->fill(Qt::transparent);
     {
         QPainter painter(image.get());
-        DrawRing(painter, size, steps / 2.0, ringColour);
+        DrawSegment(painter, size, steps / 2.0, ringColour);
     }
     const QImage result = *image;
     const auto cost = static_cast<int>(image->sizeInBytes());
@@ -193,32 +229,47 @@ void CircularGaugeView::Draw(QPainter& painter, QSizeF surface, double percentag
 
 void CircularGaugeView::DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour)
 {
+    DrawTrack(painter, size);
+    DrawSegment(painter, size, percentage, ringColour);
+}
+
+void CircularGaugeView::DrawTrack(QPainter& painter, float size)
+{
     const float stroke = size * 0.14F;
     const QRectF ring(stroke / 2, stroke / 2, size - stroke, size - stroke);
     painter.setRenderHint(QPainter::Antialiasing);
-
     painter.setPen(QPen(SurfaceTheme::FaintOverlay(), stroke));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(ring);
+}
 
-    if (percentage > 0) {
-        const float centre = size / 2;
-        const auto sweep = static_cast<float>(percentage / 100 * 360);
-        const QPainterPath path = BuildRingPath(centre, centre, size / 2, size / 2 - stroke, sweep);
-        QLinearGradient gradient(ring.bottomLeft(), ring.topRight());
-        QColor faded = ringColour;
-        faded.setAlphaF(0.55F);
-        gradient.setColorAt(0, faded);
-        gradient.setColorAt(1, ringColour);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawPath(path);
+void CircularGaugeView::DrawSegment(QPainter& painter, float size, double percentage, const QColor& ringColour)
+{
+    if (percentage <= 0) {
+        return;
     }
+    const float stroke = size * 0.14F;
+    const QRectF ring(stroke / 2, stroke / 2, size - stroke, size - stroke);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const float centre = size / 2;
+    const auto sweep = static_cast<float>(percentage / 100 * 360);
+    const QPainterPath path = BuildRingPath(centre, centre, size / 2, size / 2 - stroke, sweep);
+    QLinearGradient gradient(ring.bottomLeft(), ring.topRight());
+    QColor faded = ringColour;
+    faded.setAlphaF(0.55F);
+    gradient.setColorAt(0, faded);
+    gradient.setColorAt(1, ringColour);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(path);
 }
 
 QString CircularGaugeView::GaugeText(double percentage)
 {
-    return QLocale().toString(std::isnan(percentage) ? 0.0 : percentage, 'f', 0) + QLatin1Char('%');
+    if (std::isnan(percentage)) {
+        return QStringLiteral("\u2014");
+    }
+    return QLocale().toString(percentage, 'f', 0) + QLatin1Char('%');
 }
 
 void CircularGaugeView::DrawText(QPainter& painter, float size, double percentage)

@@ -48,9 +48,14 @@ public:
     static void Draw(QPainter& painter, QSizeF surface, double percentage, const QColor& ringColour);
     // The track and the ring segment.
     static void DrawRing(QPainter& painter, float size, double percentage, const QColor& ringColour);
+    // The faint full circle under the segment.
+    static void DrawTrack(QPainter& painter, float size);
+    // The gradient segment of a percentage (nothing at 0).
+    static void DrawSegment(QPainter& painter, float size, double percentage, const QColor& ringColour);
     // The value as bold centred text.
     static void DrawText(QPainter& painter, float size, double percentage);
-    // The centre text of a percentage ("42%"; "0%" for a value that is not a number).
+    // The centre text of a percentage ("42%"; the missing value's "—" for a
+    // value that is not a number).
     static QString GaugeText(double percentage);
     // The track and ring as an image, shared by every gauge of the process:
     // rasterising an antialiased ring costs far more than copying it, and a
@@ -73,6 +78,8 @@ private:
     void SetDisplayed(double value);
 
     double m_percentage = 0;
+    // The last reading was not a number: the ring is empty, the text missing.
+    bool m_missing = false;
     QColor m_gaugeColor;
     bool m_useSeverityRamp = false;
     double m_displayed = 0;

@@ -19,6 +19,10 @@ ScrollView {
     property int maximumWidth: Theme.formMaxWidth
     // The room kept between a field that comes into sight and the edge.
     property int revealMargin: Theme.spacingXLarge
+    // The field the form starts in, where `focus: true` cannot say it (a
+    // field inside a part of the page); otherwise the first shown field
+    // that says `focus: true`.
+    property Item firstField: null
 
     contentWidth: availableWidth
     clip: true
@@ -50,16 +54,45 @@ ScrollView {
         return null
     }
 
-    onActiveFocusChanged: {
+    // The first shown control inside that Tab reaches (a form without a
+    // field starts on it).
+    function firstTabStop(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible || !child.enabled)
+                continue
+            if (child.activeFocusOnTab)
+                return child
+            const inner = view.firstTabStop(child)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+
+    // Once the focus has settled (a Tab passes through scopes on its way),
+    // a focus that stopped on the view or on something inside it that is no
+    // tab stop (a card or group that says focus: true to route the focus to
+    // its field) goes on to the field.
+    function routeFocus() {
         const window = view.Window.window
-        if (!activeFocus || !window)
+        if (!view.activeFocus || !window)
             return
         const holder = window.activeFocusItem
-        if (holder !== view && holder !== view.contentItem)
+        if (holder !== view && holder !== view.contentItem && holder.activeFocusOnTab)
             return
-        const field = view.declaredFocus(column)
+        let field = view.firstField && view.firstField.visible ? view.firstField : view.declaredFocus(column)
+        if (!field)
+            field = view.firstTabStop(column)
         if (field)
             field.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    onActiveFocusChanged: if (activeFocus) routing.restart()
+    Timer {
+        id: routing
+        interval: 0
+        onTriggered: view.routeFocus()
     }
 
     Item {

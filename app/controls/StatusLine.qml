@@ -13,6 +13,27 @@ RowLayout {
     // A Theme::Tone value (Tone.Success, ...).
     property int tone: Tone.None
     property bool busy: false
+    // The line scrolls into sight whenever it says something new (the
+    // outcome of a transfer below the fold), inside a view that keeps the
+    // focus in sight (FormView, or a view declaring a FocusReveal).
+    property bool bringsIntoSight: false
+
+    function bringIntoSight() {
+        for (let at = line.parent; at; at = at.parent) {
+            if (at.focusReveal) {
+                at.focusReveal.reveal(line)
+                return
+            }
+        }
+    }
+
+    // After the layout has placed the line.
+    Timer {
+        id: revealTimer
+        interval: 50
+        onTriggered: line.bringIntoSight()
+    }
+    onTextChanged: if (bringsIntoSight && text.length > 0) revealTimer.restart()
 
     visible: text.length > 0
     spacing: Theme.spacingSmall

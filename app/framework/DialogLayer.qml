@@ -20,13 +20,13 @@ Dialog {
     modal: true
     closePolicy: Popup.NoAutoClose
 
-    Overlay.modal: Rectangle { color: "#80000000" }
+    Overlay.modal: Rectangle { color: Theme.dialogDim }
 
     background: Rectangle {
         radius: 12
-        color: Theme.cardBackground
+        color: Theme.dialogBackground
         border.width: 1
-        border.color: Theme.cardStroke
+        border.color: Theme.dialogStroke
     }
 
     header: Label {
@@ -40,17 +40,76 @@ Dialog {
         bottomPadding: 0
     }
 
-    Label {
+    // The message scrolls within what the window leaves beside the title and
+    // the buttons, so a long one (a task's log) never pushes them out of
+    // sight. It can be selected and copied (Ctrl+A, Ctrl+C); when it
+    // scrolls, Tab reaches it and the arrows and Page keys move through it,
+    // and a Copy button copies it whole.
+    ScrollView {
+        id: messageView
+        objectName: "dialogMessageView"
+
+        readonly property real maximumHeight: Math.max(
+            3 * message.font.pixelSize,
+            (dialog.parent ? dialog.parent.height : 480) - 48 - dialog.topPadding - dialog.bottomPadding
+                - (dialog.header ? dialog.header.implicitHeight : 0)
+                - (dialog.footer ? dialog.footer.implicitHeight : 0))
+        readonly property bool scrolls: message.implicitHeight > maximumHeight
+
         width: dialog.availableWidth
-        text: dialog.service.message
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Theme.textPrimary
+        implicitHeight: Math.min(message.implicitHeight, maximumHeight)
+        contentWidth: availableWidth
+        clip: true
+        // A message that scrolls says so with its bar in sight.
+        ScrollBar.vertical.policy: scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+        TextArea {
+            id: message
+            objectName: "dialogMessage"
+            text: dialog.service.message
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            wrapMode: Text.Wrap
+            color: Theme.textPrimary
+            padding: 0
+            rightPadding: messageView.scrolls ? messageView.ScrollBar.vertical.width : 0
+            background: null
+            activeFocusOnTab: messageView.scrolls
+            KeyNavigation.tab: copyButton
+            KeyNavigation.backtab: acceptButton.visible ? acceptButton : cancelButton
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dialog.service.title
+            Accessible.description: text
+        }
+
+        FocusRing {
+            shown: message.activeFocus && messageView.scrolls
+            shapeRadius: Theme.radiusSmall
+        }
     }
 
     footer: Item {
         implicitHeight: buttons.implicitHeight + 32
-        implicitWidth: buttons.implicitWidth + 32
+        implicitWidth: buttons.implicitWidth + 32 + (copyButton.visible ? copyButton.implicitWidth + 8 : 0)
+
+        // A message long enough to scroll (a task's log) can be copied whole.
+        Button {
+            id: copyButton
+            objectName: "dialogCopyButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: messageView.scrolls
+            text: Strings.text("common.copy")
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: message
+            onClicked: {
+                message.selectAll()
+                message.copy()
+                message.deselect()
+            }
+        }
 
         RowLayout {
             id: buttons
@@ -63,9 +122,8 @@ Dialog {
                 id: cancelButton
                 objectName: "dialogCancelButton"
                 text: dialog.service.cancelText
-                KeyNavigation.tab: acceptButton.visible ? acceptButton : cancelButton
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                KeyNavigation.tab: acceptButton.visible ? acceptButton : messageView.scrolls ? message : cancelButton
+                KeyNavigation.backtab: messageView.scrolls ? copyButton : acceptButton.visible ? acceptButton : cancelButton
                 onClicked: dialog.service.answer(false)
             }
             Button {
@@ -74,9 +132,8 @@ Dialog {
                 visible: dialog.service.isQuestion
                 destructive: dialog.service.destructive
                 text: dialog.service.acceptText
-                KeyNavigation.tab: cancelButton
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                KeyNavigation.tab: messageView.scrolls ? message : cancelButton
+                KeyNavigation.backtab: cancelButton
                 onClicked: dialog.service.answer(true)
             }
         }
@@ -90,6 +147,10 @@ Dialog {
     }
 
     function focusDefaultButton() {
+        // Every message starts at its top.
+        message.deselect()
+        message.cursorPosition = 0
+        messageView.ScrollBar.vertical.position = 0
         if (dialog.service.isQuestion && !dialog.service.destructive)
             acceptButton.forceActiveFocus(Qt.TabFocusReason)
         else

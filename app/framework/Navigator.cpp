@@ -17,6 +17,7 @@ Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObje
             throw Core::ArgumentError(QStringLiteral("A tab needs a root page"));
         }
         tabRoots[i]->setParent(this);
+        tabRoots[i]->m_navigator = this;
         m_tabs[i].push_back(tabRoots[i].release());
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Notices.h"
 #include "app/framework/PageViewModel.h"
 
 #include <QList>
@@ -54,6 +55,10 @@ public:
     // The window is on screen: the current page appears.
     void SetWindowShown(bool shown);
 
+    // Where pages leave what the user must hear after they are closed.
+    void SetNotices(Notices* notices) { m_notices = notices; }
+    Notices* GetNotices() const { return m_notices; }
+
     // Pushes on the current tab's stack and returns the page.
     PageViewModel* Push(std::unique_ptr<PageViewModel> page);
     // Pops the current tab's top page; a root page stays.
@@ -97,6 +102,7 @@ private:
     int m_currentTab = 0;
     bool m_windowShown = false;
     QPointer<PageViewModel> m_shown;
+    QPointer<Notices> m_notices;
 };
 
 } // namespace Tollgard::App::Framework

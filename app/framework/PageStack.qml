@@ -10,8 +10,13 @@ StackView {
     required property Navigator navigator
     required property int stackIndex
 
+    // The view model outlives the page made for it: a closed view model
+    // deletes its item and goes only once it is gone (attachView), so no
+    // binding meets a view model that died first.
     function pushPage(page) {
-        stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
+        const item = stack.push(page.pageUrl, { "viewModel": page }, StackView.Immediate)
+        if (item)
+            page.attachView(item)
     }
 
     // The page on top takes the keyboard focus whenever it becomes the one

@@ -65,6 +65,13 @@ void PageViewModel::CloseSelf()
     }
 }
 
+void PageViewModel::NotifyAfterClose(const QString& text, Theme::Tone tone)
+{
+    if (m_navigator && m_navigator->GetNotices()) {
+        m_navigator->GetNotices()->Post(text, tone);
+    }
+}
+
 void PageViewModel::SetShown(bool shown)
 {
     if (shown == m_shown) {
@@ -79,14 +86,34 @@ void PageViewModel::SetShown(bool shown)
     }
 }
 
+void PageViewModel::attachView(QObject* view) { m_view = view; }
+
 void PageViewModel::Release()
 {
     Close();
+    // The stack keeps a popped page's items (hidden) as long as the stack
+    // lives; they go now, while this view model is still whole. The stack
+    // hears of their end and forgets them.
+    if (m_view) {
+        m_view->deleteLater();
+    }
     QPointer<PageViewModel> self(this);
     m_lifetime.DisposeWhenIdle([self] {
-        if (self) {
-            self->deleteLater();
+        if (!self) {
+            return;
         }
+        // The QML page lets go first: its items may outlive the pop by a
+        // frame (the stack deletes them later), and bindings that still run
+        // must find their view model.
+        if (QObject* view = self->m_view.data()) {
+            QObject::connect(view, &QObject::destroyed, self, [self] {
+                if (self) {
+                    self->deleteLater();
+                }
+            });
+            return;
+        }
+        self->deleteLater();
     });
 }
 

@@ -69,6 +69,12 @@ public:
     // Guards and running tasks that keep this page allocated (tests).
     int PendingWork() const { return m_lifetime.HoldCount(); }
 
+    // The QML page made for this view model (by PageStack). Closing the
+    // view model deletes that page, and the view model itself goes only once
+    // the page is gone: the page's bindings read this object and its parts
+    // until the very end, and would meet null where they died first.
+    Q_INVOKABLE void attachView(QObject* view);
+
 Q_SIGNALS:
     void TitleChanged();
     void ShownChanged();
@@ -103,6 +109,10 @@ protected:
     // navigator that shows it; nothing when it is not on one.
     void CloseSelf();
 
+    // Tells the user something after this page was closed (the failure of
+    // an action that ran on): it shows on the dashboard.
+    void NotifyAfterClose(const QString& text, Theme::Tone tone);
+
 private:
     friend class Navigator;
     void SetShown(bool shown);
@@ -115,6 +125,7 @@ private:
     QString m_statusText;
     Theme::Tone m_statusTone = Theme::Tone::None;
     QPointer<Navigator> m_navigator;
+    QPointer<QObject> m_view;
     Lifetime m_lifetime;
 };
 

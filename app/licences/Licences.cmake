@@ -19,6 +19,7 @@ set(tollgard_licence_sources
     "curl.txt=/usr/share/doc/libcurl4/copyright"
     "nlohmann-json.txt=/usr/share/doc/nlohmann-json3-dev/copyright"
     "linux-pam.txt=/usr/share/doc/libpam0g/copyright"
+    "libxcrypt.txt=/usr/share/doc/libcrypt1/copyright"
     "inter.txt=/usr/share/doc/fonts-inter/copyright"
     "material-icons.txt=/usr/share/doc/fonts-material-design-icons-iconfont/copyright"
     "LGPL-2.1.txt=/usr/share/common-licenses/LGPL-2.1"

@@ -25,13 +25,14 @@ DeviceStores::DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage,
       NoIpState(std::make_shared<PreferencesNoIpStateStore>(preferences)),
       CloudKey(std::make_shared<Core::Storage::SynchronizableKeyStore>(cloudKeyStorage ? cloudKeyStorage : Storage)),
       CloudStore(std::make_shared<UbiquitousValueStore>(preferences)),
+      CloudBase(std::make_shared<Core::Storage::SecureStorageCloudSyncBaseStore>(Storage)),
       DataLock(std::make_shared<Core::Async::AsyncLock>()),
       Backup(std::make_shared<Core::Export::BackupService>(Endpoints, Credentials, SshKeys, NoIpCredentials, HostKeys,
                                                            WakeOnLanTargets, DataLock)),
       Migration(
           std::make_shared<Core::Credentials::CredentialMigrationService>(Endpoints, Credentials, SshKeys, DataLock)),
-      CloudSync(
-          std::make_shared<Core::Export::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore, Settings))
+      CloudSync(std::make_shared<Core::Export::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore,
+                                                                       Settings, CloudBase))
 {
 }
 

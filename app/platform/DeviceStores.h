@@ -48,6 +48,8 @@ struct DeviceStores {
     std::shared_ptr<PreferencesNoIpStateStore> NoIpState;
     std::shared_ptr<Core::Storage::SynchronizableKeyStore> CloudKey;
     std::shared_ptr<UbiquitousValueStore> CloudStore;
+    // The cloud merge's base, kept with the secrets (its hashes cover them).
+    std::shared_ptr<Core::Storage::SecureStorageCloudSyncBaseStore> CloudBase;
     std::shared_ptr<Core::Async::AsyncLock> DataLock;
     std::shared_ptr<Core::Export::BackupService> Backup;
     std::shared_ptr<Core::Credentials::CredentialMigrationService> Migration;

@@ -3,6 +3,7 @@
 #include "app/platform/Preferences.h"
 #include "core/export/IUbiquitousValueStore.h"
 
+#include <chrono>
 #include <memory>
 
 namespace Tollgard::App::Platform {
@@ -13,27 +14,34 @@ public:
     using Core::Error::Error;
 };
 
-// The cloud key-value store over a folder: the backup blob and the revision
-// text are two files, each replaced atomically (written beside and renamed),
-// so a reader never sees half a file. The revision names the blob it was
-// written for and is reported only once that blob is there, since a cloud
-// drive may deliver the two files in either order. By default the folder is in the
-// application's data location; pointing it at a folder that a cloud-drive
-// client synchronises shares the copy between devices. The folder setting is
-// read on every call, so a change applies at once.
+// The cloud key-value store over a folder that a sync client keeps (the
+// user chooses it; until then nothing is read or written): the backup blob
+// and the revision text are two files, each replaced atomically (written
+// beside and renamed), so a reader never sees half a file. The revision names
+// the blob it was written for and is reported only once that blob is there,
+// since a cloud drive may deliver the two files in either order. The folder
+// setting is read on every call, so a change applies at once.
+//
+// The folder may be a network mount that hangs: every read and write runs on
+// a pool of its own, off the calling (UI) thread, and one that takes longer
+// than the time limit fails with a CloudStoreError (its thread is left to
+// finish, or to hang, on its own).
 class UbiquitousValueStore final : public Core::Export::IUbiquitousValueStore {
 public:
     static const QString FolderKey;
     static const QString BlobFileName;
     static const QString RevisionFileName;
-    static QString DefaultFolder();
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{20000};
 
-    explicit UbiquitousValueStore(std::shared_ptr<Preferences> preferences);
+    explicit UbiquitousValueStore(std::shared_ptr<Preferences> preferences,
+                                  std::chrono::milliseconds timeLimit = DefaultTimeLimit);
 
     QString Folder() const;
     void SetFolder(const QString& folder);
 
     bool IsSupported() const override { return true; }
+    QString Location() const override { return Folder(); }
+    void SetLocation(const QString& location) override { SetFolder(location); }
     QCoro::Task<std::optional<QByteArray>> GetAsync() override;
     QCoro::Task<> SetAsync(QByteArray data) override;
     QCoro::Task<> RemoveAsync() override;
@@ -41,11 +49,8 @@ public:
     QCoro::Task<> SetRevisionAsync(QString revision) override;
 
 private:
-    std::optional<QByteArray> ReadFile(const QString& name) const;
-    void WriteFile(const QString& name, const QByteArray& content) const;
-    void RemoveFile(const QString& name) const;
-
     std::shared_ptr<Preferences> m_preferences;
+    std::chrono::milliseconds m_timeLimit;
 };
 
 } // namespace Tollgard::App::Platform

@@ -39,6 +39,14 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     auto held = co_await lock->LockAsync();
     const Core::Async::CancellationToken none;
     const bool imported = co_await (services.CloudSync.*import)(none);
+    // What a pull did is recorded like a push's outcome, so the status line
+    // tells a merge or a refused copy; a pull that found nothing new is not.
+    const auto outcome = services.CloudSync.LastReport().Outcome;
+    using Core::Export::CloudSyncOutcome;
+    if (imported || outcome == CloudSyncOutcome::WrongPassphrase || outcome == CloudSyncOutcome::Unreadable ||
+        outcome == CloudSyncOutcome::Failed) {
+        co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), imported);
+    }
     if (imported) {
         co_await services.Migration.MigrateAsync();
     }
@@ -49,7 +57,15 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
 App::App(Services services, Framework::Navigator& navigator, BackupPageFactory backupPage, QObject* parent)
     : QObject(parent), m_services(services), m_navigator(navigator), m_backupPage(std::move(backupPage))
 {
+    m_pushTimer.setSingleShot(true);
+    m_pushTimer.setInterval(PushDelay);
+    connect(&m_pushTimer, &QTimer::timeout, this,
+            [this] { Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push"); });
 }
+
+void App::OnDataChanged() { m_pushTimer.start(); }
+
+void App::SetPushDelay(std::chrono::milliseconds delay) { m_pushTimer.setInterval(delay); }
 
 void App::Start() { Detach(RunStartupMigrationsAsync(), this, "start-up migration"); }
 
@@ -112,7 +128,10 @@ QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken 
     auto lock = m_syncLock;
     auto held = co_await lock->LockAsync(token);
     const bool pushed = co_await services.CloudSync.PushAsync(token);
-    co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    // A push that found nothing new leaves the record of what last happened.
+    if (services.CloudSync.LastReport().Outcome != Core::Export::CloudSyncOutcome::UpToDate) {
+        co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    }
 }
 
 QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQmlIntegration>
 
 #include <chrono>
@@ -28,7 +29,10 @@ class LockPageViewModel;
 //
 // The push, the pull and the start-up restore take turns on one lock: a pull
 // that imported while a push was uploading would either be overwritten by the
-// stale upload or replace edits the upload had not carried yet.
+// stale upload or replace edits the upload had not carried yet. Besides the
+// push on Stopped, every change of the synchronised data pushes once the
+// changes have settled for PushDelay, so edits leave the device soon and a
+// pull on the other device finds them instead of merging late.
 class App : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +58,11 @@ public:
     void Start();
     void OnStopped();
     void OnActivated();
+    // The synchronised data changed (an edit, an import): a push follows
+    // once no further change came for the delay.
+    void OnDataChanged();
+    static constexpr std::chrono::milliseconds PushDelay{3000};
+    void SetPushDelay(std::chrono::milliseconds delay);
     // The application is quitting: waits for the pushes already on their way
     // (closing the window stopped it), or else pushes once; either at most
     // for the bound.
@@ -95,6 +104,7 @@ private:
     bool m_lockPending = true;
     bool m_lockScreenVisible = false;
     bool m_lockCheckRunning = false;
+    QTimer m_pushTimer;
     QPointer<LockPageViewModel> m_lockPage;
     Framework::Lifetime m_lifetime;
 };

@@ -24,16 +24,18 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     // here and takes its services from m_services.
     auto& stores = m_services.Stores;
     m_settings = std::make_unique<SettingsPages>(m_services, *m_dialogs, m_routes);
+    auto* notices = new Framework::Notices(this);
     std::vector<std::unique_ptr<Framework::PageViewModel>> roots;
     roots.push_back(std::make_unique<Pages::DashboardViewModel>(
         Pages::DashboardServices{*stores.Endpoints, *stores.Settings, m_services.ProxmoxVe, m_services.Pbs,
                                  m_services.Docker, m_services.LinuxHostStats, m_services.WindowsHostStats,
                                  m_services.Esxi, m_services.RdpProbe, *stores.CertificateTrust,
-                                 m_services.HomeScreenWidget, *stores.Changes},
+                                 m_services.HomeScreenWidget, *stores.Changes, notices},
         m_routes));
     roots.push_back(std::make_unique<Pages::ToolsViewModel>(m_routes));
     roots.push_back(m_settings->SettingsTab());
     m_navigator = new Framework::Navigator(std::move(roots), this);
+    m_navigator->SetNotices(notices);
     m_editors = std::make_unique<EditorPages>(m_services, *m_navigator, *m_dialogs);
     m_consoles = std::make_unique<ConsolePages>(m_services, *m_dialogs);
     m_details = std::make_unique<DetailPages>(m_services, *m_dialogs, m_routes);

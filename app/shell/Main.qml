@@ -102,12 +102,23 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 currentIndex: window.shell.navigator.currentTab
 
+                // A tab's pages are made when the tab is first shown, and
+                // kept from then on: the first frame waits only for the
+                // tab it shows. A stack made late shows every page the
+                // navigator already holds for it.
                 Repeater {
                     model: window.shell.navigator.tabCount
-                    delegate: PageStack {
+                    delegate: Loader {
+                        id: tab
                         required property int index
-                        navigator: window.shell.navigator
-                        stackIndex: index
+                        readonly property bool current: index === window.shell.navigator.currentTab
+                        active: false
+                        onCurrentChanged: if (current) active = true
+                        Component.onCompleted: if (current) active = true
+                        sourceComponent: PageStack {
+                            navigator: window.shell.navigator
+                            stackIndex: tab.index
+                        }
                     }
                 }
             }

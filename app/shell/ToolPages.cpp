@@ -34,7 +34,7 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::PortScanner:
         return std::make_unique<Pages::PortScannerToolViewModel>(m_services.PortProbe);
     case ToolPage::Certificate:
-        return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection,
+        return std::make_unique<Pages::CertificateToolViewModel>(m_services.CertificateInspection, m_dialogs,
                                                                  DefaultDownloadFolder());
     case ToolPage::QuickSsh:
         return std::make_unique<Pages::QuickSshViewModel>(m_services.HostKeyVerification,
@@ -64,8 +64,10 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
 
 QString ToolPages::DefaultDownloadFolder()
 {
+    // A fresh account may have no downloads folder yet: it is made here, so
+    // what the pages save there has a place; home when it cannot be made.
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return downloads.isEmpty() ? QDir::homePath() : downloads;
+    return downloads.isEmpty() || !QDir().mkpath(downloads) ? QDir::homePath() : downloads;
 }
 
 Pages::Files::FileTransferServices ToolPages::FileTransfer()

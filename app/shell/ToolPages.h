@@ -35,7 +35,7 @@ public:
                                                                                 const QByteArray& content);
 
     // Where downloads go until the user picks another folder: the platform's
-    // download folder, or the home folder without one.
+    // download folder (made when missing), or the home folder without one.
     static QString DefaultDownloadFolder();
 
 private:

@@ -102,6 +102,13 @@ QColor ThemeController::Pick(QStringView lightKey, QStringView darkKey) const
 
 QColor ThemeController::pageBackground() const { return Pick(u"PageBackgroundLight", u"PageBackgroundDark"); }
 QColor ThemeController::cardBackground() const { return Pick(u"CardBackgroundLight", u"CardBackgroundDark"); }
+QColor ThemeController::dialogStroke() const { return Pick(u"CardStrokeLight", u"Grey5"); }
+QColor ThemeController::dialogDim() const
+{
+    QColor shade = PaletteColor(u"Black");
+    shade.setAlphaF(m_isDark ? 0.65F : 0.5F);
+    return shade;
+}
 QColor ThemeController::cardStroke() const { return Pick(u"CardStrokeLight", u"CardStrokeDark"); }
 QColor ThemeController::textPrimary() const { return Pick(u"TextPrimaryLight", u"TextPrimaryDark"); }
 QColor ThemeController::textSecondary() const { return Pick(u"TextSecondaryLight", u"TextSecondaryDark"); }

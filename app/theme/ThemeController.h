@@ -36,8 +36,13 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor cardBackground READ cardBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor cardStroke READ cardStroke NOTIFY appearanceChanged)
-    // The in-window dialog's surface (the card background pair).
+    // The in-window dialog's surface (the card background pair), its edge and
+    // the shade over the page behind it. In the dark appearance the card
+    // surface is close to the page's, so the edge is a light grey and the
+    // shade deeper: the dialog stands out from the page it covers.
     Q_PROPERTY(QColor dialogBackground READ dialogBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor dialogStroke READ dialogStroke NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor dialogDim READ dialogDim NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
@@ -100,6 +105,9 @@ class ThemeController : public QObject {
     // The widest a form grows: lines of text and fields stay readable in a
     // wide window.
     Q_PROPERTY(int formMaxWidth READ formMaxWidth CONSTANT)
+    // The widest a page of lists and figures grows (the endpoint detail
+    // page): a name stays within reach of its figures in a wide window.
+    Q_PROPERTY(int pageMaxWidth READ pageMaxWidth CONSTANT)
     // The narrowest a dashboard card becomes before the cards take one
     // column fewer.
     Q_PROPERTY(int cardMinWidth READ cardMinWidth CONSTANT)
@@ -153,6 +161,8 @@ public:
     QColor cardBackground() const;
     QColor cardStroke() const;
     QColor dialogBackground() const { return cardBackground(); }
+    QColor dialogStroke() const;
+    QColor dialogDim() const;
     QColor textPrimary() const;
     QColor textSecondary() const;
     QColor accent() const;
@@ -215,6 +225,7 @@ public:
     static constexpr int strokeWidth() { return 1; }
     static constexpr int focusWidth() { return 2; }
     static constexpr int formMaxWidth() { return 720; }
+    static constexpr int pageMaxWidth() { return 1200; }
     static constexpr int cardMinWidth() { return 380; }
     static constexpr int cardHeight() { return 202; }
 

@@ -22,7 +22,15 @@ public:
     {
         m_handle = handle;
         m_context = new QObject();
-        QTimer::singleShot(m_delay, m_context, [this] { Finish(false); });
+        // A handed-over cancel may finish the wait, and its owner free it, in
+        // the same turn of the event loop in which the timer is due, before
+        // the context's deferred delete has stopped the timer: the timer
+        // reads only the shared flag then, as the hand-over does.
+        QTimer::singleShot(m_delay, m_context, [this, finished = m_finished] {
+            if (!finished->load()) {
+                Finish(false);
+            }
+        });
         m_registration = m_token.Register([this] {
             // Runs on the cancelling thread: hand over to the waiting thread.
             // Finish disposes this registration before the context goes away,
@@ -40,6 +48,20 @@ public:
                     Qt::QueuedConnection);
             }
         });
+    }
+
+    DelayAwaiter(const DelayAwaiter&) = delete;
+    DelayAwaiter& operator=(const DelayAwaiter&) = delete;
+
+    // A wait destroyed before it finished (its task dropped while it waited):
+    // neither the timer nor a handed-over cancel may reach it afterwards.
+    ~DelayAwaiter()
+    {
+        if (m_context && !m_done.exchange(true)) {
+            m_finished->store(true);
+            m_registration.Dispose();
+            m_context->deleteLater();
+        }
     }
 
     void await_resume()

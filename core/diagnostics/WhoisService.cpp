@@ -4,17 +4,49 @@
 #include "core/diagnostics/TcpAwait.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 namespace Tollgard::Core::Diagnostics {
 namespace {
+
+// Whois servers take ASCII: an internationalised domain name goes out in its
+// ASCII form (punycode), as the registries hold it.
+QByteArray EncodeWord(const QString& word)
+{
+    bool ascii = true;
+    for (const QChar c : word) {
+        ascii = ascii && c.unicode() < 0x80;
+    }
+    if (ascii) {
+        return word.toLatin1();
+    }
+    const QByteArray ace = QUrl::toAce(word);
+    if (!ace.isEmpty()) {
+        return ace;
+    }
+    // No domain name: by code point, so a character outside the BMP is one
+    // question mark too.
+    QByteArray bytes;
+    for (const char32_t c : word.toUcs4()) {
+        bytes.append(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return bytes;
+}
 
 QByteArray EncodeQuery(const QString& query)
 {
     QByteArray bytes;
     bytes.reserve(query.size() + 2);
-    // By code point: a character outside the BMP is one question mark too.
-    for (const char32_t c : query.toUcs4()) {
-        bytes.append(c < 0x80 ? static_cast<char>(c) : '?');
+    qsizetype start = 0;
+    // Word by word, keeping the white space between words as typed.
+    while (start < query.size()) {
+        qsizetype end = start;
+        const bool space = query.at(start).isSpace();
+        while (end < query.size() && query.at(end).isSpace() == space) {
+            ++end;
+        }
+        bytes.append(EncodeWord(query.mid(start, end - start)));
+        start = end;
     }
     return bytes + "\r\n";
 }

@@ -31,6 +31,20 @@ QCoro::Task<Containers> ListContainers(SshClient& client, Async::CancellationTok
     co_return Docker::DockerOutputParser::Parse(listing, statistics);
 }
 
+// A command whose standard error was joined into its standard output: the
+// output when it succeeded; otherwise its last line, where docker says why.
+QCoro::Task<QString> RunJoinedAsync(SshClient& client, QString command, Async::CancellationToken token)
+{
+    const Ssh::SshCommandResult result =
+        co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
+    const QString output = QString::fromUtf8(result.StandardOutput);
+    if (result.ExitStatus == 0) {
+        co_return output;
+    }
+    const QString reason = output.trimmed().section(QLatin1Char('\n'), -1).trimmed();
+    throw Ssh::SshError(reason.isEmpty() ? SshEndpointOperations::CommandFailureMessage(result) : reason);
+}
+
 } // namespace
 
 const QString DockerSshService::DemoLogText =
@@ -87,28 +101,28 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StartCont
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker start"), std::move(containerId), QString(),
-                                 std::move(token));
+                                 std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::StopContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker stop"), std::move(containerId), QString(),
-                                 std::move(token));
+                                 std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::RestartContainerAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker restart"), std::move(containerId),
-                                 QString(), std::move(token));
+                                 QString(), std::move(token), Streams::Output, Run::Action);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::GetContainerLogsAsync(
     Endpoints::EndpointConfig endpoint, QString containerId, Async::CancellationToken token)
 {
     return ContainerCommandAsync(std::move(endpoint), QStringLiteral("docker logs --tail %1").arg(LogTailLines),
-                                 std::move(containerId), DemoLogText, std::move(token));
+                                 std::move(containerId), DemoLogText, std::move(token), Streams::Both);
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::InspectContainerAsync(
@@ -120,7 +134,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::InspectCo
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::ContainerCommandAsync(
     Endpoints::EndpointConfig endpoint, QString command, QString containerId, QString demoAnswer,
-    Async::CancellationToken token)
+    Async::CancellationToken token, Streams streams, Run run)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), std::move(demoAnswer));
@@ -137,7 +151,19 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     }
     // After "--" an id that starts with "-" is an id, never an option.
     QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);
-    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(commandLine), std::move(token));
+    if (run == Run::Action) {
+        co_return co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(commandLine),
+                                                          std::move(token));
+    }
+    if (streams == Streams::Output) {
+        co_return co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(commandLine), std::move(token));
+    }
+    // Named before the co_await: a lambda temporary inside it is a trap.
+    SshEndpointOperations::Work<QString> work =
+        [line = commandLine + QStringLiteral(" 2>&1")](SshClient& client, Async::CancellationToken workToken) {
+            return RunJoinedAsync(client, line, std::move(workToken));
+        };
+    co_return co_await RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 } // namespace Tollgard::Core::Docker

@@ -60,13 +60,19 @@ public:
     static const QString DemoInspectText;
 
 private:
+    // What of a command's output is its answer: standard output alone, or
+    // both streams joined in the order written (docker logs replays what a
+    // container wrote to standard error on standard error).
+    enum class Streams { Output, Both };
+
     // The demonstration answer, or the command line run on one connection.
+    // A read stops at the token; an action, once sent, runs to its end.
+    enum class Run { Read, Action };
     // Runs the docker command and its options with the container id after
     // "--", quoted; an empty id or one with control characters is refused.
-    QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(Endpoints::EndpointConfig endpoint,
-                                                                               QString command, QString containerId,
-                                                                               QString demoAnswer,
-                                                                               Async::CancellationToken token);
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> ContainerCommandAsync(
+        Endpoints::EndpointConfig endpoint, QString command, QString containerId, QString demoAnswer,
+        Async::CancellationToken token, Streams streams = Streams::Output, Run run = Run::Read);
 };
 
 } // namespace Tollgard::Core::Docker

@@ -3,6 +3,7 @@
 #include "core/monitoring/DemoAnswer.h"
 
 #include <chrono>
+#include <iterator>
 
 namespace Tollgard::Core::Esxi::EsxiDemoData {
 
@@ -69,22 +70,49 @@ EsxiNetworkingSummary Networking()
     };
 }
 
-EsxiVmHardwareSummary VmHardware()
+EsxiVmHardwareSummary VmHardware(std::int32_t vmId)
 {
-    return {.GuestFullName = QStringLiteral("Ubuntu Linux (64-bit)"),
-            .VmxVersion = QStringLiteral("vmx-19"),
-            .ToolsVersion = QStringLiteral("12352"),
-            .ToolsInstallType = QStringLiteral("guestToolsTypeOpenVMTools"),
-            .Notes = QString(),
-            .VmPathName = QStringLiteral("[datastore1] ubuntu-docker/ubuntu-docker.vmx"),
-            .NumCpu = 4,
-            .MemoryMb = 8192,
-            .VideoMemoryKB = 16384,
-            .Disks = {{QStringLiteral("Hard disk 1"), 68719476736,
-                       QStringLiteral("[datastore1] ubuntu-docker/ubuntu-docker.vmdk")}},
-            .NetworkAdapters = {{QStringLiteral("Network adapter 1"), VmNetwork, QStringLiteral("00:0c:29:4e:8a:11"),
-                                 true}},
-            .CdromDrives = {{QStringLiteral("CD/DVD drive 1"), std::nullopt, false}}};
+    struct Machine {
+        std::int32_t VmId;
+        const char* GuestName;
+        const char* ToolsVersion;
+        const char* ToolsType;
+        const char* Mac;
+        std::int64_t DiskBytes;
+    };
+    // The machines of Guests(), in its order; the Docker machine last, as
+    // the one any other id gets.
+    static const Machine Machines[] = {
+        {10, "FreeBSD 13 (64-bit)", "12352", "guestToolsTypeOpenVMTools", "00:0c:29:1d:5c:02", 17179869184},
+        {21, "Microsoft Windows Server 2022 (64-bit)", "12416", "guestToolsTypeMSI", "00:0c:29:7b:33:e9", 107374182400},
+        {14, "Ubuntu Linux (64-bit)", "12352", "guestToolsTypeOpenVMTools", "00:0c:29:4e:8a:11", 68719476736},
+    };
+    const Machine* machine = &Machines[std::size(Machines) - 1];
+    for (const auto& candidate : Machines) {
+        if (candidate.VmId == vmId) {
+            machine = &candidate;
+        }
+    }
+    EsxiGuestSummary guest;
+    for (const auto& listed : Guests()) {
+        if (listed.VmId == machine->VmId) {
+            guest = listed;
+        }
+    }
+    const QString folder = QStringLiteral("[datastore1] ") + guest.Name + QLatin1Char('/') + guest.Name;
+    return {
+        .GuestFullName = QString::fromLatin1(machine->GuestName),
+        .VmxVersion = QStringLiteral("vmx-19"),
+        .ToolsVersion = QString::fromLatin1(machine->ToolsVersion),
+        .ToolsInstallType = QString::fromLatin1(machine->ToolsType),
+        .Notes = QString(),
+        .VmPathName = folder + QStringLiteral(".vmx"),
+        .NumCpu = guest.NumCpu,
+        .MemoryMb = static_cast<std::int32_t>(guest.MemoryConfiguredMb),
+        .VideoMemoryKB = 16384,
+        .Disks = {{QStringLiteral("Hard disk 1"), machine->DiskBytes, folder + QStringLiteral(".vmdk")}},
+        .NetworkAdapters = {{QStringLiteral("Network adapter 1"), VmNetwork, QString::fromLatin1(machine->Mac), true}},
+        .CdromDrives = {{QStringLiteral("CD/DVD drive 1"), std::nullopt, false}}};
 }
 
 } // namespace Tollgard::Core::Esxi::EsxiDemoData

@@ -12,8 +12,9 @@ EsxiHostStats HostStats();
 QList<EsxiDatastoreSummary> Datastores();
 QList<EsxiGuestSummary> Guests();
 EsxiNetworkingSummary Networking();
-// The same for every virtual machine.
-EsxiVmHardwareSummary VmHardware();
+// The hardware of one of the machines Guests() lists, sized and named as
+// that list shows it; an id it does not list gets the Docker machine's.
+EsxiVmHardwareSummary VmHardware(std::int32_t vmId);
 
 // The power-state words of the demonstration machines, as a host prints them.
 inline constexpr const char* PoweredOnState = "poweredOn";

@@ -3,10 +3,10 @@
 #include "core/common/Errors.h"
 #include "core/common/InvariantNumbers.h"
 
-#include <QHash>
-
 #include <algorithm>
-#include <mutex>
+#include <array>
+#include <cctype>
+#include <span>
 
 namespace Tollgard::Core::Esxi {
 
@@ -86,40 +86,211 @@ const QString Size = QStringLiteral("size");
 const QString Free = QStringLiteral("free");
 } // namespace Cli
 
-const QString KeyPrefix = QStringLiteral(R"((?<![\w.]))");
-const QString KeyAssign = QStringLiteral(R"(\s*=\s*)");
+// What a property's value must look like to be taken.
+enum class ValueKind : uint8_t {
+    Text,  // a quoted text; vim-cmd escapes a quote or backslash inside it
+    Whole, // an optionally signed run of digits
+    Word,  // a run of ASCII letters (true, false)
+};
 
-// The property pattern of a key and value kind. Compiling one costs far more
-// than matching it, and the parsers ask for the same few keys over and over
-// (seven per machine of a guest listing), so the patterns are kept; keys from
-// elsewhere are compiled and dropped once the cache is full.
-QRegularExpression PropertyPattern(const QString& key, const QString& valuePattern)
+// One property asked of a VIM object dump, and the first value of its kind
+// found for it (a text still escaped, digits or a word).
+struct VimQuery {
+    QStringView Key;
+    ValueKind Kind;
+    std::optional<QStringView> Found;
+};
+
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// The end of the quoted text that starts at `at` (just past its closing
+// quote), or -1 when it does not close (a backslash escapes the character
+// after it, a line break excepted).
+qsizetype QuotedEnd(QStringView text, qsizetype at)
 {
-    static std::mutex mutex;
-    static QHash<QString, QRegularExpression> cache;
-    constexpr qsizetype CacheLimit = 128;
-
-    const QString source = KeyPrefix + QRegularExpression::escape(key) + KeyAssign + valuePattern;
-    std::lock_guard guard(mutex);
-    if (const auto found = cache.constFind(source); found != cache.constEnd()) {
-        return *found;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            return i + 1;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= text.size() || text[i + 1] == QLatin1Char('\n')) {
+                return -1;
+            }
+            ++i;
+        }
     }
-    QRegularExpression pattern(source);
-    pattern.optimize();
-    if (cache.size() < CacheLimit) {
-        cache.insert(source, pattern);
-    }
-    return pattern;
+    return -1;
 }
 
-std::optional<QString> FirstCapture(const QString& text, const QString& key, const QString& valuePattern)
+// The value of the kind at `at`, without its quotes; none when something
+// else stands there.
+std::optional<QStringView> ValueAt(QStringView text, qsizetype at, ValueKind kind)
 {
-    const QRegularExpression pattern = PropertyPattern(key, valuePattern);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
+    const qsizetype size = text.size();
+    if (at >= size) {
         return std::nullopt;
     }
-    return match.captured(1);
+    qsizetype end = at;
+    switch (kind) {
+    case ValueKind::Text: {
+        if (text[at] != QLatin1Char('"')) {
+            return std::nullopt;
+        }
+        end = QuotedEnd(text, at);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        return text.sliced(at + 1, end - at - 2);
+    }
+    case ValueKind::Whole:
+        if (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+')) {
+            ++end;
+        }
+        {
+            const qsizetype digits = end;
+            while (end < size && text[end].isDigit()) {
+                ++end;
+            }
+            if (end == digits) {
+                return std::nullopt;
+            }
+        }
+        break;
+    case ValueKind::Word:
+        while (end < size && text[end].unicode() < 128 && std::isalpha(text[end].unicode())) {
+            ++end;
+        }
+        if (end == at) {
+            return std::nullopt;
+        }
+        break;
+    }
+    return text.sliced(at, end - at);
+}
+
+// One pass over a VIM object dump for every query: a property is its key,
+// not preceded by a letter, digit, underscore or dot, then "=", spaces
+// allowed around it; each query keeps the first value of its kind, in text
+// order. Quoted texts are values, never read for properties, so a key
+// spelled inside a machine's name or notes is not taken for the property.
+void FindVimValues(QStringView text, std::span<VimQuery> queries)
+{
+    std::size_t open = queries.size();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size && open > 0; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = QuotedEnd(text, i);
+            if (end < 0) {
+                return;
+            }
+            i = end - 1;
+            continue;
+        }
+        if (i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == QLatin1Char('.'))) {
+            continue;
+        }
+        for (VimQuery& query : queries) {
+            if (query.Found || query.Key.isEmpty() || query.Key.front() != c || !text.sliced(i).startsWith(query.Key)) {
+                continue;
+            }
+            qsizetype at = i + query.Key.size();
+            while (at < size && text[at].isSpace()) {
+                ++at;
+            }
+            if (at >= size || text[at] != QLatin1Char('=')) {
+                continue;
+            }
+            ++at;
+            while (at < size && text[at].isSpace()) {
+                ++at;
+            }
+            if ((query.Found = ValueAt(text, at, query.Kind))) {
+                --open;
+            }
+        }
+    }
+}
+
+QString Unescaped(QStringView raw)
+{
+    if (!raw.contains(QLatin1Char('\\'))) {
+        return raw.toString();
+    }
+    QString value;
+    value.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
+            ++i;
+        }
+        value += raw[i];
+    }
+    return value;
+}
+
+std::optional<QString> TextOf(const VimQuery& query)
+{
+    return query.Found ? std::optional<QString>(Unescaped(*query.Found)) : std::nullopt;
+}
+
+// Raises FormatError when the number does not fit 64 bits.
+std::optional<std::int64_t> WholeOf(const VimQuery& query)
+{
+    if (!query.Found) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> value = ParseInt64(*query.Found);
+    if (!value) {
+        throw FormatError(QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key));
+    }
+    return value;
+}
+
+std::optional<bool> TruthOf(const VimQuery& query)
+{
+    return query.Found ? std::optional<bool>(*query.Found == QLatin1String("true")) : std::nullopt;
+}
+
+// Every `(vim.vm.device.X) {` object, its type and its body (inside the
+// braces), in text order; one left open at the end is not reported. The head
+// is the device's own: nested objects such as a disk's backing
+// (vim.vm.device.VirtualDisk.FlatVer2BackingInfo) carry a dot after the type.
+template<class Visit>
+void ForEachDeviceEntry(QStringView text, Visit visit)
+{
+    static constexpr QStringView Head = u"(vim.vm.device.";
+    const qsizetype size = text.size();
+    qsizetype from = 0;
+    while ((from = text.indexOf(Head, from)) >= 0) {
+        const qsizetype typeStart = from + Head.size();
+        qsizetype at = typeStart;
+        while (at < size && IsWordChar(text[at])) {
+            ++at;
+        }
+        const QStringView type = text.sliced(typeStart, at - typeStart);
+        from = at;
+        if (type.isEmpty() || at >= size || text[at] != QLatin1Char(')')) {
+            continue;
+        }
+        ++at;
+        while (at < size && text[at].isSpace()) {
+            ++at;
+        }
+        if (at >= size || text[at] != QLatin1Char('{')) {
+            continue;
+        }
+        const qsizetype start = at + 1;
+        int depth = 0;
+        for (qsizetype i = at; i < size; ++i) {
+            if (text[i] == QLatin1Char('{')) {
+                ++depth;
+            } else if (text[i] == QLatin1Char('}') && --depth == 0) {
+                visit(type, text.sliced(start, i - start));
+                break;
+            }
+        }
+    }
 }
 
 QStringList SplitLines(const QString& text)
@@ -195,19 +366,6 @@ const QRegularExpression& EsxiOutputParser::GuestSectionPattern()
     // included, but its name stands inside a quoted summary line.
     static const QRegularExpression pattern = [] {
         QRegularExpression p(QStringLiteral(R"(^@@vm ([^@\s]*)@@\r?$)"), QRegularExpression::MultilineOption);
-        p.optimize();
-        return p;
-    }();
-    return pattern;
-}
-
-const QRegularExpression& EsxiOutputParser::DeviceEntryPattern()
-{
-    // The device's own head: nested objects such as a disk's backing
-    // (vim.vm.device.VirtualDisk.FlatVer2BackingInfo) carry a dot after the
-    // type and do not match.
-    static const QRegularExpression pattern = [] {
-        QRegularExpression p(QStringLiteral(R"(\(vim\.vm\.device\.(\w+)\)\s*\{)"));
         p.optimize();
         return p;
     }();
@@ -345,61 +503,31 @@ QList<QString> EsxiOutputParser::SplitCommaList(const std::optional<QString>& te
 
 std::optional<QString> EsxiOutputParser::ExtractString(const QString& text, const QString& key)
 {
-    // A quoted text; vim-cmd writes a quote or backslash inside it escaped.
-    std::optional<QString> raw = FirstCapture(text, key, QStringLiteral(R"x("((?:[^"\\]|\\.)*)")x"));
-    if (!raw || !raw->contains(QLatin1Char('\\'))) {
-        return raw;
-    }
-    QString value;
-    value.reserve(raw->size());
-    for (qsizetype i = 0; i < raw->size(); ++i) {
-        if ((*raw)[i] == QLatin1Char('\\') && i + 1 < raw->size()) {
-            ++i;
-        }
-        value += (*raw)[i];
-    }
-    return value;
+    VimQuery query{key, ValueKind::Text, std::nullopt};
+    FindVimValues(text, {&query, 1});
+    return TextOf(query);
 }
 
 std::optional<std::int64_t> EsxiOutputParser::ExtractLong(const QString& text, const QString& key)
 {
-    const std::optional<QString> digits = FirstCapture(text, key, QStringLiteral(R"(([-+]?\d+))"));
-    if (!digits) {
-        return std::nullopt;
-    }
-    const std::optional<std::int64_t> value = ParseInt64(*digits);
-    if (!value) {
-        throw FormatError(QStringLiteral("The value of %1 is not a 64-bit integer.").arg(key));
-    }
-    return value;
+    VimQuery query{key, ValueKind::Whole, std::nullopt};
+    FindVimValues(text, {&query, 1});
+    return WholeOf(query);
 }
 
 std::optional<bool> EsxiOutputParser::ExtractBool(const QString& text, const QString& key)
 {
-    const std::optional<QString> word = FirstCapture(text, key, QStringLiteral(R"(([A-Za-z]+))"));
-    if (!word) {
-        return std::nullopt;
-    }
-    return *word == QLatin1String("true");
+    VimQuery query{key, ValueKind::Word, std::nullopt};
+    FindVimValues(text, {&query, 1});
+    return TruthOf(query);
 }
 
 QList<EsxiOutputParser::DeviceEntry> EsxiOutputParser::ParseVimDeviceEntries(const QString& text)
 {
     QList<DeviceEntry> entries;
-    auto matches = DeviceEntryPattern().globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const qsizetype start = match.capturedEnd(0);
-        int depth = 0;
-        for (qsizetype i = start - 1; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('{')) {
-                ++depth;
-            } else if (text[i] == QLatin1Char('}') && --depth == 0) {
-                entries.append({match.captured(1), text.mid(start, i - start)});
-                break;
-            }
-        }
-    }
+    ForEachDeviceEntry(text, [&entries](QStringView type, QStringView body) {
+        entries.append({type.toString(), body.toString()});
+    });
     return entries;
 }
 
@@ -498,22 +626,29 @@ QList<EsxiGuestSummary> EsxiOutputParser::ParseGuests(const QString& listing)
         }
         const qsizetype start = markers[k].capturedEnd(0);
         const qsizetype end = k + 1 < markers.size() ? markers[k + 1].capturedStart(0) : listing.size();
-        const QString section = listing.mid(start, end - start);
+        const QStringView section = QStringView(listing).sliced(start, end - start);
 
-        const std::optional<QString> name = ExtractString(section, Vim::Name);
-        const std::optional<QString> power = ExtractString(section, Vim::PowerState);
-        if (!name || !power) {
+        std::array<VimQuery, 7> found{{{Vim::Name, ValueKind::Text, {}},
+                                       {Vim::PowerState, ValueKind::Text, {}},
+                                       {Vim::OverallCpuUsage, ValueKind::Whole, {}},
+                                       {Vim::HostMemoryUsage, ValueKind::Whole, {}},
+                                       {Vim::MemorySizeMb, ValueKind::Whole, {}},
+                                       {Vim::UptimeSeconds, ValueKind::Whole, {}},
+                                       {Vim::NumCpu, ValueKind::Whole, {}}}};
+        FindVimValues(section, found);
+        const auto& [name, power, cpu, memoryUsed, memorySize, uptime, cpus] = found;
+        if (!name.Found || !power.Found) {
             continue;
         }
         EsxiGuestSummary guest;
         guest.VmId = *vmId;
-        guest.Name = *name;
-        guest.PowerState = *power;
-        guest.CpuUsageMhz = static_cast<double>(ExtractLong(section, Vim::OverallCpuUsage).value_or(0));
-        guest.MemoryUsedMb = ExtractLong(section, Vim::HostMemoryUsage).value_or(0);
-        guest.MemoryConfiguredMb = ExtractLong(section, Vim::MemorySizeMb).value_or(0);
-        guest.UptimeSeconds = ExtractLong(section, Vim::UptimeSeconds).value_or(0);
-        guest.NumCpu = static_cast<std::int32_t>(ExtractLong(section, Vim::NumCpu).value_or(0));
+        guest.Name = *TextOf(name);
+        guest.PowerState = *TextOf(power);
+        guest.CpuUsageMhz = static_cast<double>(WholeOf(cpu).value_or(0));
+        guest.MemoryUsedMb = WholeOf(memoryUsed).value_or(0);
+        guest.MemoryConfiguredMb = WholeOf(memorySize).value_or(0);
+        guest.UptimeSeconds = WholeOf(uptime).value_or(0);
+        guest.NumCpu = static_cast<std::int32_t>(WholeOf(cpus).value_or(0));
         guests.append(guest);
     }
     return guests;
@@ -597,37 +732,55 @@ EsxiVmHardwareSummary EsxiOutputParser::ParseVmHardware(const QString& config, c
 {
     EsxiVmHardwareSummary hardware;
     std::int64_t videoMemory = 0;
-    for (const DeviceEntry& device : ParseVimDeviceEntries(devices)) {
-        const QString label = ExtractString(device.Body, Vim::Label).value_or(device.Type);
-        if (device.Type == Vim::VirtualDisk) {
-            hardware.Disks.append({label, ExtractLong(device.Body, Vim::CapacityInBytes).value_or(0),
-                                   ExtractString(device.Body, Vim::FileName)});
-        } else if (device.Type == Vim::VirtualCdrom) {
-            hardware.CdromDrives.append({label, ExtractString(device.Body, Vim::FileName),
-                                         ExtractBool(device.Body, Vim::Connected).value_or(false)});
-        } else if (device.Type == Vim::VideoCard) {
-            videoMemory = ExtractLong(device.Body, Vim::VideoRamSizeInKb).value_or(0);
-        } else if (device.Body.contains(Vim::MacAddress)) {
-            std::optional<QString> portGroup = ExtractString(device.Body, Vim::DeviceName);
+    ForEachDeviceEntry(devices, [&](QStringView type, QStringView body) {
+        std::array<VimQuery, 8> found{{{Vim::Label, ValueKind::Text, {}},
+                                       {Vim::CapacityInBytes, ValueKind::Whole, {}},
+                                       {Vim::FileName, ValueKind::Text, {}},
+                                       {Vim::Connected, ValueKind::Word, {}},
+                                       {Vim::VideoRamSizeInKb, ValueKind::Whole, {}},
+                                       {Vim::DeviceName, ValueKind::Text, {}},
+                                       {Vim::PortgroupKey, ValueKind::Text, {}},
+                                       {Vim::MacAddress, ValueKind::Text, {}}}};
+        FindVimValues(body, found);
+        const auto& [label, capacity, fileName, connected, videoRam, deviceName, portgroupKey, macAddress] = found;
+        const QString name = TextOf(label).value_or(type.toString());
+        if (type == Vim::VirtualDisk) {
+            hardware.Disks.append({name, WholeOf(capacity).value_or(0), TextOf(fileName)});
+        } else if (type == Vim::VirtualCdrom) {
+            hardware.CdromDrives.append({name, TextOf(fileName), TruthOf(connected).value_or(false)});
+        } else if (type == Vim::VideoCard) {
+            videoMemory = WholeOf(videoRam).value_or(0);
+        } else if (body.contains(Vim::MacAddress)) {
+            std::optional<QString> portGroup = TextOf(deviceName);
             if (!portGroup) {
-                portGroup = ExtractString(device.Body, Vim::PortgroupKey);
+                portGroup = TextOf(portgroupKey);
             }
-            hardware.NetworkAdapters.append({label, portGroup.value_or(QString()),
-                                             ExtractString(device.Body, Vim::MacAddress).value_or(QString()),
-                                             ExtractBool(device.Body, Vim::Connected).value_or(false)});
+            hardware.NetworkAdapters.append({name, portGroup.value_or(QString()),
+                                             TextOf(macAddress).value_or(QString()),
+                                             TruthOf(connected).value_or(false)});
         }
-    }
+    });
 
-    hardware.GuestFullName = ExtractString(config, Vim::GuestFullName);
-    hardware.VmxVersion = ExtractString(config, Vim::Version);
-    if (const std::optional<std::int64_t> tools = ExtractLong(config, Vim::ToolsVersion)) {
+    std::array<VimQuery, 8> found{{{Vim::GuestFullName, ValueKind::Text, {}},
+                                   {Vim::Version, ValueKind::Text, {}},
+                                   {Vim::ToolsVersion, ValueKind::Whole, {}},
+                                   {Vim::ToolsInstallType, ValueKind::Text, {}},
+                                   {Vim::Annotation, ValueKind::Text, {}},
+                                   {Vim::VmPathName, ValueKind::Text, {}},
+                                   {Vim::NumCpuConfig, ValueKind::Whole, {}},
+                                   {Vim::MemoryMb, ValueKind::Whole, {}}}};
+    FindVimValues(config, found);
+    const auto& [guestFullName, version, toolsVersion, toolsInstallType, annotation, vmPathName, cpus, memory] = found;
+    hardware.GuestFullName = TextOf(guestFullName);
+    hardware.VmxVersion = TextOf(version);
+    if (const std::optional<std::int64_t> tools = WholeOf(toolsVersion)) {
         hardware.ToolsVersion = QString::number(*tools);
     }
-    hardware.ToolsInstallType = ExtractString(config, Vim::ToolsInstallType);
-    hardware.Notes = ExtractString(config, Vim::Annotation);
-    hardware.VmPathName = ExtractString(config, Vim::VmPathName);
-    hardware.NumCpu = static_cast<std::int32_t>(ExtractLong(config, Vim::NumCpuConfig).value_or(0));
-    hardware.MemoryMb = static_cast<std::int32_t>(ExtractLong(config, Vim::MemoryMb).value_or(0));
+    hardware.ToolsInstallType = TextOf(toolsInstallType);
+    hardware.Notes = TextOf(annotation);
+    hardware.VmPathName = TextOf(vmPathName);
+    hardware.NumCpu = static_cast<std::int32_t>(WholeOf(cpus).value_or(0));
+    hardware.MemoryMb = static_cast<std::int32_t>(WholeOf(memory).value_or(0));
     hardware.VideoMemoryKB = static_cast<std::int32_t>(videoMemory);
     return hardware;
 }

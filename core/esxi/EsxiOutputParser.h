@@ -85,7 +85,6 @@ public:
     static QList<DeviceEntry> ParseVimDeviceEntries(const QString& text);
 
     static const QRegularExpression& GuestSectionPattern();
-    static const QRegularExpression& DeviceEntryPattern();
 };
 
 } // namespace Tollgard::Core::Esxi

@@ -264,7 +264,7 @@ Monitoring::PollTask<EsxiVmHardwareSummary> EsxiSshService::GetVmHardwareAsync(E
                                                                                Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
-        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), EsxiDemoData::VmHardware(vmId));
     }
     const QString id = QString::number(vmId);
     SshEndpointOperations::Work<EsxiVmHardwareSummary> work = [id](SshClient& client, Async::CancellationToken token) {
@@ -281,7 +281,7 @@ Monitoring::PollTask<QString> EsxiSshService::PerformGuestActionAsync(Endpoints:
         co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
     const QString command = VmPowerPrefix + GuestVerb(action) + QLatin1Char(' ') + QString::number(vmId);
-    co_return co_await RunRequiringSuccessAsync(std::move(endpoint), command, std::move(token));
+    co_return co_await RunActionRequiringSuccessAsync(std::move(endpoint), command, std::move(token));
 }
 
 Monitoring::PollTask<QString> EsxiSshService::PerformHostActionAsync(Endpoints::EndpointConfig endpoint,
@@ -297,7 +297,9 @@ Monitoring::PollTask<QString> EsxiSshService::PerformHostActionAsync(Endpoints::
                                                                                    Async::CancellationToken token) {
         return HostPowerFlowAsync(client, clock, command, action, std::move(token));
     };
-    co_return co_await RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
+    // Guests shut down and then the host not restarted would be the worst of
+    // both: once sent, the whole flow runs.
+    co_return co_await RunActionAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 } // namespace Tollgard::Core::Esxi

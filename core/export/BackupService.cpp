@@ -103,10 +103,8 @@ BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
     return payload;
 }
 
-QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)
+QCoro::Task<BackupPayload> BackupService::CollectLockedAsync()
 {
-    auto held = co_await m_dataLock->LockAsync();
-
     BackupPayload payload;
     payload.Version = WrittenVersion;
     payload.Endpoints = co_await m_endpoints->GetAllAsync();
@@ -122,7 +120,11 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
     payload.NoIpCredentials = co_await m_noIpCredentials->GetAsync();
     payload.WakeOnLanTargets = co_await m_wakeOnLanTargets->GetAllAsync();
     // The legacy device key is read on import only; it is never exported.
+    co_return payload;
+}
 
+QCoro::Task<QByteArray> BackupService::SealLockedAsync(BackupPayload payload, QString password)
+{
     QByteArray plaintext = Json::ToJsonText(payload);
     auto encrypt = [&plaintext, &password] { return BackupEncryption::Encrypt(plaintext, password); };
     auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt);
@@ -130,33 +132,33 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
     co_return sealed;
 }
 
-QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
-                                                           Async::CancellationToken /*token*/)
+QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QString password)
 {
-    auto held = co_await m_dataLock->LockAsync();
-
     QByteArray plaintext;
     try {
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt);
     } catch (...) {
-        co_return BackupImportResult::Fail(ExportTexts::DecryptFailed());
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed()), std::nullopt};
     }
-
     // The whole backup is read and checked before any store is touched.
     std::optional<BackupPayload> payload;
     try {
         payload = ReadPayload(plaintext);
     } catch (...) {
         Wipe(plaintext);
-        co_return BackupImportResult::Fail(ExportTexts::Unreadable());
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable()), std::nullopt};
     }
     Wipe(plaintext);
+    co_return OpenedBackup{BackupImportResult::Ok(), std::move(payload)};
+}
 
+QCoro::Task<> BackupService::ApplyWholeAsync(const BackupPayload& payload)
+{
     AppliedImport applied;
     std::exception_ptr failure;
     try {
-        co_await ApplyAsync(*payload, applied);
+        co_await ApplyAsync(payload, applied);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -164,7 +166,47 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
         co_await RestoreAsync(applied);
         std::rethrow_exception(failure);
     }
+}
+
+QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)
+{
+    auto held = co_await m_dataLock->LockAsync();
+    BackupPayload payload = co_await CollectLockedAsync();
+    co_return co_await SealLockedAsync(std::move(payload), std::move(password));
+}
+
+QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
+                                                           Async::CancellationToken /*token*/)
+{
+    auto held = co_await m_dataLock->LockAsync();
+    OpenedBackup opened = co_await OpenLockedAsync(std::move(data), std::move(password));
+    if (!opened.Payload) {
+        co_return opened.Result;
+    }
+    co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();
+}
+
+QCoro::Task<BackupPayload> BackupService::CollectAsync()
+{
+    auto held = co_await m_dataLock->LockAsync();
+    co_return co_await CollectLockedAsync();
+}
+
+QCoro::Task<OpenedBackup> BackupService::OpenAsync(QByteArray data, QString password)
+{
+    co_return co_await OpenLockedAsync(std::move(data), std::move(password));
+}
+
+QCoro::Task<QByteArray> BackupService::SealAsync(BackupPayload payload, QString password)
+{
+    co_return co_await SealLockedAsync(std::move(payload), std::move(password));
+}
+
+QCoro::Task<> BackupService::ApplyAsync(BackupPayload payload)
+{
+    auto held = co_await m_dataLock->LockAsync();
+    co_await ApplyWholeAsync(payload);
 }
 
 QCoro::Task<> BackupService::ApplyAsync(const BackupPayload& payload, AppliedImport& applied)

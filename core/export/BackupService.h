@@ -38,6 +38,10 @@ public:
     QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token = {}) override;
     QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
                                                 Async::CancellationToken token = {}) override;
+    QCoro::Task<BackupPayload> CollectAsync() override;
+    QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override;
+    QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) override;
+    QCoro::Task<> ApplyAsync(BackupPayload payload) override;
 
     // Reads a decrypted backup; raises FormatError when it is not one (also
     // for JSON null or anything that is not one object).
@@ -46,6 +50,11 @@ public:
 private:
     struct AppliedImport;
 
+    QCoro::Task<BackupPayload> CollectLockedAsync();
+    QCoro::Task<OpenedBackup> OpenLockedAsync(QByteArray data, QString password);
+    QCoro::Task<QByteArray> SealLockedAsync(BackupPayload payload, QString password);
+    // Applies, and on a store failure puts back what was replaced and raises.
+    QCoro::Task<> ApplyWholeAsync(const BackupPayload& payload);
     QCoro::Task<> ApplyAsync(const BackupPayload& payload, AppliedImport& applied);
     QCoro::Task<> RestoreAsync(const AppliedImport& applied);
 

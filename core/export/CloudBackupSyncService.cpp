@@ -1,13 +1,8 @@
 #include "core/export/CloudBackupSyncService.h"
 
 #include "core/common/Errors.h"
-#include "core/crypto/CryptographicError.h"
-#include "core/export/BackupEncryption.h"
 #include "core/export/ExportTexts.h"
 
-#include "core/async/BlockingPool.h"
-
-#include <QThreadPool>
 #include <QUuid>
 
 namespace Tollgard::Core::Export {
@@ -16,20 +11,43 @@ CloudBackupSyncService::CloudBackupSyncService(std::shared_ptr<IBackupService> b
                                                std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                                                std::shared_ptr<ISynchronizableKeyStore> keyStore,
                                                std::shared_ptr<IUbiquitousValueStore> cloudStore,
-                                               std::shared_ptr<Settings::IAppSettingsStore> settings)
+                                               std::shared_ptr<Settings::IAppSettingsStore> settings,
+                                               std::shared_ptr<ICloudSyncBaseStore> baseStore)
     : m_backup(std::move(backup)), m_endpoints(std::move(endpoints)), m_keyStore(std::move(keyStore)),
-      m_cloudStore(std::move(cloudStore)), m_settings(std::move(settings))
+      m_cloudStore(std::move(cloudStore)), m_settings(std::move(settings)), m_baseStore(std::move(baseStore))
 {
 }
 
 bool CloudBackupSyncService::IsSupported() const { return m_cloudStore->IsSupported(); }
 
+QString CloudBackupSyncService::Folder() const { return m_cloudStore->Location(); }
+
+void CloudBackupSyncService::SetFolder(const QString& folder) { m_cloudStore->SetLocation(folder); }
+
 CloudSyncReport CloudBackupSyncService::LastReport() const { return m_lastReport; }
+
+bool CloudBackupSyncService::Report(CloudSyncReport report)
+{
+    m_lastReport = std::move(report);
+    const auto outcome = m_lastReport.Outcome;
+    return outcome == CloudSyncOutcome::Pushed || outcome == CloudSyncOutcome::Imported ||
+           outcome == CloudSyncOutcome::Merged || outcome == CloudSyncOutcome::UpToDate;
+}
 
 bool CloudBackupSyncService::Report(CloudSyncOutcome outcome, std::optional<QString> message)
 {
-    m_lastReport = CloudSyncReport{outcome, std::move(message)};
-    return outcome == CloudSyncOutcome::Pushed || outcome == CloudSyncOutcome::Imported;
+    return Report(CloudSyncReport{outcome, std::move(message)});
+}
+
+QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncReport> step)
+{
+    try {
+        co_return Report(co_await std::move(step));
+    } catch (const std::exception& error) {
+        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what())));
+    } catch (...) {
+        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error")));
+    }
 }
 
 QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
@@ -38,6 +56,13 @@ QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
         throw ArgumentError(ExportTexts::BlankPassphrase());
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
+    // The copy this device pushed is sealed with the old passphrase: the next
+    // push writes it anew, even when nothing else changed.
+    auto held = co_await m_lock.LockAsync();
+    if (auto base = co_await m_baseStore->GetAsync()) {
+        base->Revision.clear();
+        co_await m_baseStore->SaveAsync(*base);
+    }
 }
 
 QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
@@ -46,98 +71,122 @@ QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
     co_return passphrase.has_value();
 }
 
-namespace {
-
-// Whether the passphrase opens the sealed copy; its content is wiped at once.
-// The key derivation takes a noticeable time: keep it off the calling (UI) thread.
-QCoro::Task<bool> OpensWithAsync(QByteArray sealed, QString passphrase)
+QCoro::Task<> CloudBackupSyncService::RecordAppliedAsync(const QString& revision, RecordHashes hashes)
 {
-    auto tryOpen = [&sealed, &passphrase] {
-        try {
-            QByteArray plaintext = BackupEncryption::Decrypt(sealed, passphrase);
-            plaintext.fill('\0');
-            return true;
-        } catch (const Crypto::CryptographicError&) {
-            return false;
-        }
-    };
-    const bool opens = co_await Async::RunBlocking(*QThreadPool::globalInstance(), tryOpen);
-    co_return opens;
+    co_await m_baseStore->SaveAsync(CloudSyncBase{revision, std::move(hashes)});
+    if (!revision.isEmpty()) {
+        co_await m_settings->SetICloudLastAppliedRevisionAsync(revision);
+    }
 }
 
-} // namespace
-
-QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync(Async::CancellationToken token)
+QCoro::Task<> CloudBackupSyncService::WriteCloudCopyAsync(const BackupPayload& payload, const QString& passphrase)
 {
-    const auto passphrase = co_await m_keyStore->GetKeyAsync();
-    if (!passphrase) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
-    }
-    // Last writer wins only among devices that can read each other: a copy
-    // this device never applied and cannot open may be the only one the
-    // user's other devices can read, so it is never replaced from here.
-    // A copy this device applied last is its own to replace, also after the
-    // user changed the passphrase here.
-    const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
-    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
-    if (!cloudRevision || cloudRevision != lastApplied) {
-        const auto cloudBlob = co_await m_cloudStore->GetAsync();
-        if (cloudBlob) {
-            const bool opens = co_await OpensWithAsync(*cloudBlob, *passphrase);
-            if (!opens) {
-                co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
-            }
-        }
-    }
-    const QByteArray blob = co_await m_backup->ExportAsync(*passphrase, token);
+    const QByteArray blob = co_await m_backup->SealAsync(payload, passphrase);
     const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Blob first: a revision never announces a blob that is not there yet.
     co_await m_cloudStore->SetAsync(blob);
     co_await m_cloudStore->SetRevisionAsync(revision);
-    co_await m_settings->SetICloudLastAppliedRevisionAsync(revision);
-    co_return CloudSyncReport{CloudSyncOutcome::Pushed, std::nullopt};
+    co_await RecordAppliedAsync(revision, CloudMerge::HashesOf(payload));
 }
 
-QCoro::Task<CloudSyncReport> CloudBackupSyncService::ImportCloudCopyAsync(Async::CancellationToken token)
+QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString passphrase,
+                                                                     std::optional<QString> revision,
+                                                                     std::optional<RecordHashes> joinBase)
 {
     const auto blob = co_await m_cloudStore->GetAsync();
     if (!blob) {
         co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
     }
+    // A refused copy (another passphrase, damaged) is no error: nothing was changed.
+    const OpenedBackup opened = co_await m_backup->OpenAsync(*blob, passphrase);
+    if (!opened.Payload) {
+        if (opened.Result.ErrorMessage == ExportTexts::DecryptFailed()) {
+            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+        }
+        co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
+    }
+    const BackupPayload& cloud = *opened.Payload;
+    const BackupPayload local = co_await m_backup->CollectAsync();
+    RecordHashes base;
+    if (joinBase) {
+        base = *joinBase;
+    } else if (const auto stored = co_await m_baseStore->GetAsync()) {
+        base = stored->Records;
+    }
+    const RecordHashes localHashes = CloudMerge::HashesOf(local);
+    const RecordHashes cloudHashes = CloudMerge::HashesOf(cloud);
+    if (localHashes == base) {
+        // Nothing changed here since the base: the cloud copy is taken whole.
+        int taken = 0;
+        for (auto it = cloudHashes.cbegin(); it != cloudHashes.cend(); ++it) {
+            taken += localHashes.value(it.key()) != it.value() ? 1 : 0;
+        }
+        if (localHashes != cloudHashes) {
+            co_await m_backup->ApplyAsync(cloud);
+        }
+        co_await RecordAppliedAsync(revision.value_or(QString()), cloudHashes);
+        co_return CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt, taken, 0};
+    }
+    // Changes on this device since the base: never imported over, merged.
+    const CloudMergeResult merge = CloudMerge::Merge(base, local, cloud, ExportTexts::OtherDeviceSuffix());
+    const RecordHashes mergedHashes = CloudMerge::HashesOf(merge.Merged);
+    if (mergedHashes != localHashes) {
+        co_await m_backup->ApplyAsync(merge.Merged);
+    }
+    if (revision && mergedHashes == cloudHashes) {
+        co_await RecordAppliedAsync(*revision, cloudHashes);
+    } else {
+        co_await WriteCloudCopyAsync(merge.Merged, passphrase);
+    }
+    co_return CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, merge.FromOtherDevice, merge.KeptTwice};
+}
+
+QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync()
+{
+    if (m_cloudStore->Location().isEmpty()) {
+        co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
+    }
     const auto passphrase = co_await m_keyStore->GetKeyAsync();
     if (!passphrase) {
         co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
     }
-    // A refused copy (another passphrase, damaged) is no error: nothing was changed.
-    const auto result = co_await m_backup->ImportAsync(*blob, *passphrase, token);
-    if (result.Success) {
-        co_return CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt};
+    // Never over a copy this device has not applied: that one is pulled and
+    // merged first (and a copy that does not open is never replaced). A blob
+    // without its revision (a push cut short, a revision still on its way) is
+    // treated the same way.
+    const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
+    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
+    if (!cloudRevision || cloudRevision != lastApplied) {
+        const bool present = cloudRevision || (co_await m_cloudStore->GetAsync()).has_value();
+        if (present) {
+            const CloudSyncReport pulled = co_await PullLockedAsync(*passphrase, cloudRevision, std::nullopt);
+            if (pulled.Outcome != CloudSyncOutcome::Imported || cloudRevision) {
+                co_return pulled;
+            }
+        }
     }
-    if (result.ErrorMessage == ExportTexts::DecryptFailed()) {
-        co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+    const BackupPayload local = co_await m_backup->CollectAsync();
+    const auto base = co_await m_baseStore->GetAsync();
+    const auto revisionNow = co_await m_cloudStore->GetRevisionAsync();
+    if (base && revisionNow && base->Revision == *revisionNow && base->Records == CloudMerge::HashesOf(local)) {
+        co_return CloudSyncReport{CloudSyncOutcome::UpToDate, std::nullopt};
     }
-    co_return CloudSyncReport{CloudSyncOutcome::Unreadable, result.ErrorMessage};
+    co_await WriteCloudCopyAsync(local, *passphrase);
+    co_return CloudSyncReport{CloudSyncOutcome::Pushed, std::nullopt};
 }
 
-QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken token)
+QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken /*token*/)
 {
     if (!IsSupported()) {
         co_return false;
     }
     auto held = co_await m_lock.LockAsync();
-    try {
-        const auto report = co_await PushLockedAsync(token);
-        co_return Report(report.Outcome, report.Message);
-    } catch (const std::exception& error) {
-        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what())));
-    } catch (...) {
-        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error")));
-    }
+    co_return co_await ReportingAsync(PushLockedAsync());
 }
 
-QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::CancellationToken token)
+QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::CancellationToken /*token*/)
 {
-    if (!IsSupported()) {
+    if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return false;
     }
     auto held = co_await m_lock.LockAsync();
@@ -149,18 +198,17 @@ QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::Cancellatio
     if (lastApplied == revision) {
         co_return Report(CloudSyncOutcome::NothingToDo);
     }
-    const auto report = co_await ImportCloudCopyAsync(token);
-    if (report.Outcome != CloudSyncOutcome::Imported) {
-        // The revision is not recorded, so the next pull tries again.
-        co_return Report(report.Outcome, report.Message);
+    const auto passphrase = co_await m_keyStore->GetKeyAsync();
+    if (!passphrase) {
+        co_return Report(CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase());
     }
-    co_await m_settings->SetICloudLastAppliedRevisionAsync(*revision);
-    co_return Report(report.Outcome);
+    // A refused copy leaves the revision unrecorded, so the next pull tries again.
+    co_return Report(co_await PullLockedAsync(*passphrase, revision, std::nullopt));
 }
 
-QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::CancellationToken token)
+QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::CancellationToken /*token*/)
 {
-    if (!IsSupported()) {
+    if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return false;
     }
     auto held = co_await m_lock.LockAsync();
@@ -169,19 +217,57 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     if (!endpoints.isEmpty()) {
         co_return Report(CloudSyncOutcome::NothingToDo);
     }
-    const auto report = co_await ImportCloudCopyAsync(token);
-    if (report.Outcome != CloudSyncOutcome::Imported) {
-        co_return Report(report.Outcome, report.Message);
+    const auto blob = co_await m_cloudStore->GetAsync();
+    if (!blob) {
+        co_return Report(CloudSyncOutcome::NothingToDo);
     }
-    if (const auto revision = co_await m_cloudStore->GetRevisionAsync()) {
-        co_await m_settings->SetICloudLastAppliedRevisionAsync(*revision);
+    const auto passphrase = co_await m_keyStore->GetKeyAsync();
+    if (!passphrase) {
+        co_return Report(CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase());
     }
-    co_return Report(report.Outcome);
+    const auto revision = co_await m_cloudStore->GetRevisionAsync();
+    co_return Report(co_await PullLockedAsync(*passphrase, revision, std::nullopt));
+}
+
+QCoro::Task<CloudSyncReport> CloudBackupSyncService::JoinLockedAsync(CloudJoin how)
+{
+    if (m_cloudStore->Location().isEmpty()) {
+        co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
+    }
+    const auto passphrase = co_await m_keyStore->GetKeyAsync();
+    if (!passphrase) {
+        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
+    }
+    const auto revision = co_await m_cloudStore->GetRevisionAsync();
+    switch (how) {
+    case CloudJoin::UseCloudCopy: {
+        // As if nothing had changed here: the base is this device's own data.
+        const RecordHashes own = CloudMerge::HashesOf(co_await m_backup->CollectAsync());
+        co_return co_await PullLockedAsync(*passphrase, revision, own);
+    }
+    case CloudJoin::Merge:
+        // Two devices that never synchronised share no base: nothing is
+        // dropped, and what differs is kept twice.
+        co_return co_await PullLockedAsync(*passphrase, revision, RecordHashes{});
+    case CloudJoin::ReplaceCloudCopy:
+        break;
+    }
+    co_await WriteCloudCopyAsync(co_await m_backup->CollectAsync(), *passphrase);
+    co_return CloudSyncReport{CloudSyncOutcome::Pushed, std::nullopt};
+}
+
+QCoro::Task<bool> CloudBackupSyncService::JoinAsync(CloudJoin how)
+{
+    if (!IsSupported()) {
+        co_return false;
+    }
+    auto held = co_await m_lock.LockAsync();
+    co_return co_await ReportingAsync(JoinLockedAsync(how));
 }
 
 QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
 {
-    if (!IsSupported()) {
+    if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return false;
     }
     // In turn with pushes and pulls, so the answer is not taken halfway
@@ -201,7 +287,7 @@ QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
 
 QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*token*/)
 {
-    if (!IsSupported()) {
+    if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return;
     }
     auto held = co_await m_lock.LockAsync();

@@ -4,6 +4,7 @@
 #include "core/endpoints/IEndpointStore.h"
 #include "core/export/IBackupService.h"
 #include "core/export/ICloudBackupSyncService.h"
+#include "core/export/ICloudSyncBaseStore.h"
 #include "core/export/ISynchronizableKeyStore.h"
 #include "core/export/IUbiquitousValueStore.h"
 #include "core/settings/IAppSettingsStore.h"
@@ -15,15 +16,20 @@ namespace Tollgard::Core::Export {
 // The application starts push, pull and restore without awaiting them, so
 // they may overlap; one lock runs them one at a time, so a pull never records
 // a revision over a push that is still writing, and two restores never both
-// import.
+// import. A push with nothing new (the cloud copy is the base and the data is
+// unchanged since) writes nothing, so an import never bounces back as a push.
 class CloudBackupSyncService final : public ICloudBackupSyncService {
 public:
     CloudBackupSyncService(std::shared_ptr<IBackupService> backup, std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                            std::shared_ptr<ISynchronizableKeyStore> keyStore,
                            std::shared_ptr<IUbiquitousValueStore> cloudStore,
-                           std::shared_ptr<Settings::IAppSettingsStore> settings);
+                           std::shared_ptr<Settings::IAppSettingsStore> settings,
+                           std::shared_ptr<ICloudSyncBaseStore> baseStore);
 
     bool IsSupported() const override;
+    QString Folder() const override;
+    void SetFolder(const QString& folder) override;
+    QCoro::Task<bool> JoinAsync(CloudJoin how) override;
     QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) override;
     QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) override;
@@ -34,9 +40,21 @@ public:
     CloudSyncReport LastReport() const override;
 
 private:
-    QCoro::Task<CloudSyncReport> PushLockedAsync(Async::CancellationToken token);
-    // Reads the cloud blob and imports it.
-    QCoro::Task<CloudSyncReport> ImportCloudCopyAsync(Async::CancellationToken token);
+    // Every step below runs under the lock and raises store failures; the
+    // public operations turn them into reports.
+    QCoro::Task<CloudSyncReport> PushLockedAsync();
+    // Takes the cloud copy in: imports it when this device has no changes
+    // since the base, merges otherwise (and pushes the merge when the cloud
+    // copy lacks something of it). `joinBase` replaces the stored base.
+    QCoro::Task<CloudSyncReport> PullLockedAsync(QString passphrase, std::optional<QString> revision,
+                                                 std::optional<RecordHashes> joinBase);
+    // Seals the content as the new cloud copy and records it as applied.
+    QCoro::Task<> WriteCloudCopyAsync(const BackupPayload& payload, const QString& passphrase);
+    QCoro::Task<> RecordAppliedAsync(const QString& revision, RecordHashes hashes);
+    QCoro::Task<CloudSyncReport> JoinLockedAsync(CloudJoin how);
+    // Runs a step and turns a failure into a report.
+    QCoro::Task<bool> ReportingAsync(QCoro::Task<CloudSyncReport> step);
+    bool Report(CloudSyncReport report);
     bool Report(CloudSyncOutcome outcome, std::optional<QString> message = std::nullopt);
 
     std::shared_ptr<IBackupService> m_backup;
@@ -44,6 +62,7 @@ private:
     std::shared_ptr<ISynchronizableKeyStore> m_keyStore;
     std::shared_ptr<IUbiquitousValueStore> m_cloudStore;
     std::shared_ptr<Settings::IAppSettingsStore> m_settings;
+    std::shared_ptr<ICloudSyncBaseStore> m_baseStore;
     Async::AsyncLock m_lock;
     CloudSyncReport m_lastReport;
 };

@@ -33,6 +33,12 @@ struct ExportTexts {
     {
         return QStringLiteral("Cloud synchronisation failed: %1").arg(reason);
     }
+    static QString CloudNoFolder()
+    {
+        return QStringLiteral("Cloud synchronisation needs the folder your devices share. Choose it first.");
+    }
+    // Marks the other device's copy of a record that both devices changed.
+    static QString OtherDeviceSuffix() { return QStringLiteral(" (from another device)"); }
     static QString BlankPassphrase() { return QStringLiteral("The synchronisation passphrase must not be blank."); }
 };
 

@@ -15,7 +15,7 @@ namespace Tollgard::Core::Export {
 enum class CloudSyncOutcome : int32_t {
     None = 0,        // nothing ran yet
     Pushed = 1,      // this device's data is the cloud copy now
-    Imported = 2,    // the cloud copy replaced this device's data
+    Imported = 2,    // the cloud copy replaced this device's data (which had no changes of its own)
     NothingToDo = 3, // no cloud copy, nothing newer, or a device with data was not restored
     NoPassphrase = 4,
     // The cloud copy is sealed with another passphrase: it was neither
@@ -24,30 +24,62 @@ enum class CloudSyncOutcome : int32_t {
     // The cloud copy opened but is not a backup this application can read.
     Unreadable = 6,
     Failed = 7, // a store or the export failed
+    // Both devices had changes: they were merged record by record, and the
+    // merged data is this device's and the cloud copy.
+    Merged = 8,
+    NoFolder = 9,  // no shared folder chosen yet
+    UpToDate = 10, // the cloud copy already holds this device's data
 };
 
 struct CloudSyncReport {
     CloudSyncOutcome Outcome = CloudSyncOutcome::None;
     // Why nothing was done, for the user; none after a success.
     std::optional<QString> Message;
+    // Of a merge or an import: records taken from the other device, and
+    // records both sides changed, kept twice.
+    int FromOtherDevice = 0;
+    int KeptTwice = 0;
 
     bool operator==(const CloudSyncReport&) const = default;
 };
 
-// Keeps an encrypted backup of the device's data in the cloud value store.
-// The last writer wins; there is no merging, but no device ever replaces a
-// copy written by another device that it cannot open itself.
+// How a device that turns synchronisation on treats a cloud copy it has not
+// applied (another device's data).
+enum class CloudJoin : int32_t {
+    // This device's data is replaced by the cloud copy.
+    UseCloudCopy = 0,
+    // Both are merged; records of both stay, those that differ twice.
+    Merge = 1,
+    // The cloud copy is replaced by this device's data (the other devices'
+    // data there is overwritten).
+    ReplaceCloudCopy = 2,
+};
+
+// Keeps an encrypted backup of the device's data in the cloud value store,
+// merged record by record: each device keeps the base (the ids and content
+// hashes of the copy it last applied or pushed), never imports over changes
+// made since the base (it merges), and never pushes over a copy it has not
+// applied (it pulls and merges first). A copy this device cannot open is
+// never replaced from here.
 class ICloudBackupSyncService {
 public:
     virtual ~ICloudBackupSyncService() = default;
 
     virtual bool IsSupported() const = 0;
-    // Whether the blob and a new revision were written; never raises.
+    // The folder the devices share; empty until chosen, and until then
+    // nothing is read or written.
+    virtual QString Folder() const = 0;
+    virtual void SetFolder(const QString& folder) = 0;
+    // Pushes this device's changes (merging a newer cloud copy first).
+    // True when the cloud copy holds this device's data afterwards; never raises.
     virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) = 0;
-    // Imports the cloud copy only when the device has no endpoints.
+    // Imports (or merges) the cloud copy only when the device has no endpoints.
     virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) = 0;
-    // Imports the cloud copy when its revision is not the one last applied here.
+    // Imports (or merges) the cloud copy when its revision is not the one last applied here.
     virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) = 0;
+    // Joins a cloud copy this device has not applied, as the user chose.
+    // True when it succeeded; never raises.
+    virtual QCoro::Task<bool> JoinAsync(CloudJoin how) = 0;
     // Removes the cloud copy.
     virtual QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) = 0;
     // Whether the cloud holds a copy that this device has not applied (written
@@ -60,7 +92,7 @@ public:
     // raises ArgumentError; a store failure raises.
     virtual QCoro::Task<> SetPassphraseAsync(QString passphrase) = 0;
     virtual QCoro::Task<bool> HasPassphraseAsync() = 0;
-    // The outcome of the last push, pull or restore of this process.
+    // The outcome of the last push, pull, restore or join of this process.
     virtual CloudSyncReport LastReport() const = 0;
 };
 

@@ -16,6 +16,10 @@ public:
     virtual ~IUbiquitousValueStore() = default;
 
     virtual bool IsSupported() const = 0;
+    // Where the copy lives; empty while none is chosen, and then every read
+    // and write raises.
+    virtual QString Location() const = 0;
+    virtual void SetLocation(const QString& location) = 0;
     virtual QCoro::Task<std::optional<QByteArray>> GetAsync() = 0;
     virtual QCoro::Task<> SetAsync(QByteArray data) = 0;
     // Removes the blob and then the revision.

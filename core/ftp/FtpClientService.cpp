@@ -1,5 +1,6 @@
 #include "core/ftp/FtpClientService.h"
 
+#include "core/async/UploadCancelShield.h"
 #include "core/common/ExceptionChainFormatter.h"
 #include "core/ftp/FtpLog.h"
 #include "core/ftp/FtpSession.h"
@@ -292,20 +293,109 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int
 
 QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, int port, FtpSecurityMode mode,
                                                                  std::optional<QString> pinnedFingerprint, QString user,
-                                                                 QString password, QString remotePath,
+                                                                 QString password, QString remotePath, UploadPlan plan,
                                                                  QIODevice& source, TransferProgress progress,
                                                                  Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     const std::optional<int64_t> total = RemainingLength(source);
-    SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
-        DataWork send = [&source, total, &progress](FtpDataConnection& data, Async::CancellationToken st) {
-            return data.SendAsync(source, total, progress, st);
-        };
-        co_await TransferAsync(session, QStringLiteral("STOR ") + remotePath, send, t);
+    const QString written = plan.InPlace ? remotePath : RemoteUpload::TemporaryPath(remotePath);
+    UploadReport report;
+    // Set once the server accepted STOR (the file exists from then on), and
+    // once RNTO was sent (the file may be in place even if no answer came).
+    bool stored = false;
+    bool renameSent = false;
+    // Once the last byte is handed to the connection, a cancel no longer stops it.
+    Async::UploadCancelShield shield(token);
+    const TransferProgress reporting = [&shield, &progress](double fraction) {
+        if (fraction >= 1.0) {
+            shield.MarkAllSent();
+        }
+        if (progress) {
+            progress(fraction);
+        }
     };
-    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, token);
-    co_return TransferOutcome(failure);
+    SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
+        if (!plan.ReplaceExisting && (co_await session.TryGetSizeAsync(remotePath, t)).has_value()) {
+            report.Refusal = UploadRefusal::Exists;
+            co_return;
+        }
+        std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
+        const FtpReply accepted = co_await session.StartTransferAsync(*data, QStringLiteral("STOR ") + written, t);
+        if (accepted.Code != 125 && accepted.Code != 150) {
+            if (!plan.InPlace) {
+                report.Refusal = UploadRefusal::TemporaryRefused;
+            }
+            throw FtpProtocolException(accepted.Line);
+        }
+        stored = true;
+        co_await data->SendAsync(source, total, reporting, t);
+        data.reset();
+        // Every byte is sent: the server's confirmation and the rename run to
+        // their end under a deadline of their own, so a late cancel keeps a
+        // complete upload.
+        Async::CancellationTokenSource commit(RemoteUpload::CleanupTimeout);
+        co_await session.ReadFinalTransferResponseAsync(commit.Token());
+        if (plan.InPlace) {
+            co_return;
+        }
+        const FtpReply from =
+            co_await session.SendCommandAndReadResponseAsync(QStringLiteral("RNFR ") + written, commit.Token());
+        FtpReply to;
+        if (from.Code == 350) {
+            renameSent = true;
+            to = co_await session.SendCommandAndReadResponseAsync(QStringLiteral("RNTO ") + remotePath, commit.Token());
+        }
+        if (from.Code != 350 || to.Code != 250) {
+            report.Refusal = UploadRefusal::RenameRefused;
+            renameSent = false;
+            // The connection still works: the complete copy goes at once.
+            const FtpReply removed =
+                co_await session.SendCommandAndReadResponseAsync(QStringLiteral("DELE ") + written, commit.Token());
+            if (removed.Code == 250) {
+                stored = false;
+            }
+            throw FtpProtocolException(from.Code != 350 ? from.Line : to.Line);
+        }
+    };
+    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, shield.Token());
+    FtpTransferResult result = TransferOutcome(failure);
+    result.Success = !failure && report.Refusal == UploadRefusal::None;
+    if (!failure || !stored) {
+        result.Upload = report;
+        co_return result;
+    }
+    if (plan.InPlace) {
+        report.Remains = UploadRemains::TargetIncomplete;
+        result.Upload = report;
+        co_return result;
+    }
+    // A cut transfer: the temporary file goes over a session of its own,
+    // under a deadline of its own (the caller's token may have fired).
+    bool removed = false;
+    bool absent = false;
+    Async::CancellationTokenSource limit(RemoteUpload::CleanupTimeout);
+    SessionWork remove = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
+        const FtpReply deleted = co_await session.SendCommandAndReadResponseAsync(QStringLiteral("DELE ") + written, t);
+        if (deleted.Code == 250) {
+            removed = true;
+        } else if (!(co_await session.TryGetSizeAsync(written, t)).has_value()) {
+            absent = true;
+        } else {
+            throw FtpProtocolException(deleted.Line);
+        }
+    };
+    const std::optional<ExpectedFailure> cleanup = co_await RunOnSessionAsync(login, remove, limit.Token());
+    if (absent && renameSent) {
+        // The rename went through before the connection was cut.
+        co_return FtpTransferResult{true, std::nullopt, std::nullopt};
+    }
+    if (cleanup || (!removed && !absent)) {
+        report.Remains = UploadRemains::TemporaryLeft;
+        report.Leftover = written;
+    }
+    result.Upload = report;
+    co_return result;
 }
 
 QCoro::Task<FtpTransferResult> FtpClientService::UploadAsync(QString host, int port, FtpSecurityMode mode,
@@ -316,7 +406,8 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadAsync(QString host, int p
     QBuffer source(&data);
     source.open(QIODevice::ReadOnly);
     co_return co_await UploadFromAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
-                                       std::move(password), std::move(remotePath), source, std::move(progress), token);
+                                       std::move(password), std::move(remotePath), UploadPlan{true, false}, source,
+                                       std::move(progress), token);
 }
 
 } // namespace Tollgard::Core::Ftp

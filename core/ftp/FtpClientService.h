@@ -36,8 +36,9 @@ public:
                                                Async::CancellationToken token) override;
     QCoro::Task<FtpTransferResult> UploadFromAsync(QString host, int port, FtpSecurityMode mode,
                                                    std::optional<QString> pinnedFingerprint, QString user,
-                                                   QString password, QString remotePath, QIODevice& source,
-                                                   TransferProgress progress, Async::CancellationToken token) override;
+                                                   QString password, QString remotePath, UploadPlan plan,
+                                                   QIODevice& source, TransferProgress progress,
+                                                   Async::CancellationToken token) override;
 
     // The message of a refused AUTH TLS in the probe, before the reply line.
     static QString TlsRefusedText() { return QStringLiteral("The server does not offer TLS: "); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Errors.h"
+#include "core/common/RemoteUpload.h"
 
 #include <QByteArray>
 #include <QList>
@@ -80,6 +81,8 @@ struct FtpTransferResult {
     std::optional<QByteArray> Data;
     // The server's certificate was not the pinned one; nothing was sent.
     bool CertificateMismatch = false;
+    // For an upload: why it did not start or finish, what it left.
+    UploadReport Upload;
 
     bool operator==(const FtpTransferResult&) const = default;
 };

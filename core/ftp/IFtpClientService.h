@@ -57,12 +57,15 @@ public:
                                                        QString password, QString remotePath, QByteArray data,
                                                        TransferProgress progress, Async::CancellationToken token) = 0;
 
-    // Streams the source from its current position to its end; the caller
-    // keeps it open. Progress needs a source that knows its size.
+    // Streams the source from its current position to its end as the plan
+    // says: by default as a temporary file beside the path, put in its place
+    // with RNFR and RNTO once complete and deleted again on a failure or a
+    // cancel. The caller keeps the source open. Progress needs a source that
+    // knows its size. The byte upload replaces a file at the path, the same way.
     virtual QCoro::Task<FtpTransferResult> UploadFromAsync(QString host, int port, FtpSecurityMode mode,
                                                            std::optional<QString> pinnedFingerprint, QString user,
-                                                           QString password, QString remotePath, QIODevice& source,
-                                                           TransferProgress progress,
+                                                           QString password, QString remotePath, UploadPlan plan,
+                                                           QIODevice& source, TransferProgress progress,
                                                            Async::CancellationToken token) = 0;
 };
 

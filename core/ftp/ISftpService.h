@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/RemoteUpload.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ struct SftpUploadResult {
     // The server's host key was not the expected one; nothing was sent.
     bool HostKeyMismatch = false;
     std::optional<QString> ErrorMessage;
+    // Why it did not start or finish, and what it left on the server.
+    UploadReport Upload;
 
     bool operator==(const SftpUploadResult&) const = default;
 };
@@ -48,8 +51,12 @@ struct SftpListResult {
     bool Success = false;
     bool HostKeyMismatch = false;
     std::optional<QString> ErrorMessage;
-    // Directories first, then by name; "." left out, ".." kept.
+    // Directories first, then by name; "." left out, ".." kept. A link to a
+    // folder is a folder.
     std::optional<QList<SftpDirectoryEntry>> Entries;
+    // The folder listed: the path asked for, or the login's home folder as
+    // an absolute path when the path asked for was empty.
+    QString Path;
 
     bool operator==(const SftpListResult&) const = default;
 };
@@ -77,13 +84,19 @@ class ISftpService {
 public:
     virtual ~ISftpService() = default;
 
+    // An empty path lists the login's home folder.
     virtual QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
                                                            Async::CancellationToken token) = 0;
 
-    // Sends the content from its current position to its end, creating or
-    // replacing the remote file. The caller keeps the device open.
+    // Sends the content from its current position to its end as the plan
+    // says: under a temporary name beside the path, renamed over it once
+    // complete (posix-rename@openssh.com where offered). The caller keeps
+    // the device open. Unlike the other operations, the caller's cancel comes
+    // back as a failed result, after the temporary file was removed, so that
+    // the result can say what is left.
     virtual QCoro::Task<SftpUploadResult> UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
-                                                      SftpProgress progress, Async::CancellationToken token) = 0;
+                                                      UploadPlan plan, SftpProgress progress,
+                                                      Async::CancellationToken token) = 0;
 
     // The whole file in memory (for text previews and small files).
     virtual QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,

@@ -1,6 +1,7 @@
 #include "core/ftp/SftpService.h"
 
 #include "core/async/BlockingPool.h"
+#include "core/async/UploadCancelShield.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
 #include "core/ftp/FtpLog.h"
@@ -30,6 +31,12 @@ using Ssh::SshClient;
 class SftpStepError : public Error {
 public:
     using Error::Error;
+};
+
+// The server answered, and refused to create the file or to rename it.
+class SftpRefusedError : public SftpStepError {
+public:
+    using SftpStepError::SftpStepError;
 };
 
 QString StatusText(int code)
@@ -105,6 +112,32 @@ public:
         throw SftpStepError(message + QLatin1Char('.'));
     }
 
+    // The login's home folder as an absolute path.
+    QString Home()
+    {
+        char* real = sftp_canonicalize_path(m_sftp, ".");
+        if (real == nullptr) {
+            Fail(QStringLiteral("Cannot find the home folder"), QStringLiteral("."));
+        }
+        const QString home = QString::fromUtf8(real);
+        ssh_string_free_char(real);
+        return home;
+    }
+
+    // Whether a link leads to a folder; a broken or unreadable link is none.
+    bool LeadsToDirectory(const QString& folder, const QString& name)
+    {
+        const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        const QByteArray encoded = (folder + separator + name).toUtf8();
+        sftp_attributes target = sftp_stat(m_sftp, encoded.constData());
+        if (target == nullptr) {
+            return false;
+        }
+        const bool directory = target->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        sftp_attributes_free(target);
+        return directory;
+    }
+
     QList<SftpDirectoryEntry> List(const QString& path, const Async::CancellationToken& token)
     {
         const QByteArray encoded = path.toUtf8();
@@ -113,11 +146,15 @@ public:
             Fail(QStringLiteral("Cannot list"), path);
         }
         QList<SftpDirectoryEntry> entries;
+        QList<qsizetype> links;
         bool failed = false;
         bool tooMany = false;
         while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
             const QString name = QString::fromUtf8(attributes->name);
             if (name != QLatin1String(".")) {
+                if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) {
+                    links.append(entries.size());
+                }
                 entries.append(
                     {name, attributes->type == SSH_FILEXFER_TYPE_DIRECTORY, static_cast<int64_t>(attributes->size)});
             }
@@ -143,6 +180,16 @@ public:
         }
         if (failed) {
             Fail(QStringLiteral("Cannot list"), path);
+        }
+        // A link to a folder (/bin, /lib on many systems) opens as the folder
+        // it leads to, not as a file of the link's own few bytes.
+        for (const qsizetype index : links) {
+            token.ThrowIfCancellationRequested();
+            if (LeadsToDirectory(path, entries[index].Name)) {
+                entries[index].IsDirectory = true;
+                entries[index].Size = 0;
+            }
+            Touch();
         }
         // Directories first, then by name; stable, so equal names keep the
         // server's order.
@@ -172,16 +219,22 @@ public:
     // SFTP packets of our own on the session's channel, several in flight,
     // each as large as the server accepts; libssh reads nothing from the
     // channel meanwhile, and every answer is read before it is used again.
-    void Upload(QIODevice& content, const QString& path, const SftpProgress& progress, bool& opened,
-                const Async::CancellationToken& token)
+    //
+    // A new file (`fresh`) is created exclusively and never truncates one that
+    // is there; otherwise the path is written over in place.
+    //
+    // The shield learns when the server has confirmed every byte.
+    void Upload(QIODevice& content, const QString& path, bool fresh, const SftpProgress& progress, bool& opened,
+                Async::UploadCancelShield& shield, const Async::CancellationToken& token)
     {
         const std::optional<int64_t> total =
             content.isSequential() ? std::nullopt : std::optional<int64_t>(content.size() - content.pos());
         const qsizetype writeSize = WriteSize();
         const QByteArray encoded = path.toUtf8();
-        sftp_file file = sftp_open(m_sftp, encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int flags = O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC);
+        sftp_file file = sftp_open(m_sftp, encoded.constData(), flags, 0644);
         if (file == nullptr) {
-            Fail(QStringLiteral("Cannot write"), path);
+            FailRefused(QStringLiteral("Cannot write"), path);
         }
         opened = true;
         std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
@@ -234,6 +287,9 @@ public:
             }
             confirmed += length;
             Touch();
+            if (end && inFlight.empty() && !refusal) {
+                shield.MarkAllSent();
+            }
             if (progress && total && *total > 0) {
                 progress(static_cast<double>(confirmed) / static_cast<double>(*total));
             }
@@ -241,8 +297,66 @@ public:
         if (refusal) {
             FailRaw(QStringLiteral("Cannot write"), path, *refusal);
         }
+        shield.MarkAllSent();
         if (sftp_close(handle.release()) != SSH_NO_ERROR) {
             Fail(QStringLiteral("Cannot finish writing"), path);
+        }
+    }
+
+    // Whether something is at the path (a folder there is an error).
+    bool Exists(const QString& path)
+    {
+        const QByteArray encoded = path.toUtf8();
+        sftp_attributes attributes = sftp_stat(m_sftp, encoded.constData());
+        if (attributes == nullptr) {
+            const int code = sftp_get_error(m_sftp);
+            if (code == SSH_FX_NO_SUCH_FILE || code == SSH_FX_NO_SUCH_PATH) {
+                return false;
+            }
+            Fail(QStringLiteral("Cannot read"), path);
+        }
+        const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        sftp_attributes_free(attributes);
+        if (folder) {
+            throw SftpStepError(QStringLiteral("\"%1\" is a folder.").arg(path));
+        }
+        return true;
+    }
+
+    // Puts `from` in the place of `to`, replacing a file there in one step
+    // where the server offers posix-rename@openssh.com. The plain SFTP rename
+    // of protocol version 3 refuses an existing target, which then stays.
+    void Rename(const QString& from, const QString& to)
+    {
+        if (sftp_extension_supported(m_sftp, "posix-rename@openssh.com", "1") == 1) {
+            const uint32_t id = ++m_sftp->id_counter;
+            const QByteArray head = SshString(QByteArrayLiteral("posix-rename@openssh.com")) +
+                                    SshString(from.toUtf8()) + SshString(to.toUtf8());
+            SendPacket(SSH_FXP_EXTENDED, id, head, {}, to);
+            const Reply reply = ReadReply(to);
+            if (reply.Type != SSH_FXP_STATUS || reply.Id != id) {
+                FailRaw(QStringLiteral("Cannot rename to"), to,
+                        QStringLiteral("The server answered a request not asked"));
+            }
+            if (reply.Word() != SSH_FX_OK) {
+                throw SftpRefusedError(
+                    QStringLiteral("Cannot rename to \"%1\": %2.").arg(to, StatusText(static_cast<int>(reply.Word()))));
+            }
+            return;
+        }
+        if (sftp_rename(m_sftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK) {
+            FailRefused(QStringLiteral("Cannot rename to"), to);
+        }
+    }
+
+    // Removes a file; one that is not there (any more) is no failure.
+    void Remove(const QString& path)
+    {
+        if (sftp_unlink(m_sftp, path.toUtf8().constData()) != SSH_OK) {
+            const int code = sftp_get_error(m_sftp);
+            if (code != SSH_FX_NO_SUCH_FILE && code != SSH_FX_NO_SUCH_PATH) {
+                Fail(QStringLiteral("Cannot remove"), path);
+            }
         }
     }
 
@@ -349,6 +463,21 @@ private:
             return at + 8 <= Rest.size() ? qFromBigEndian<quint64>(Rest.constData() + at) : 0;
         }
     };
+
+    // As Fail, but a refusal by a server that is still connected is told
+    // apart from a broken connection.
+    [[noreturn]] void FailRefused(const QString& what, const QString& path) const
+    {
+        const int code = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_FAILURE;
+        // A missing folder is no refusal: no other way of writing would work.
+        if (ssh_is_connected(m_client->NativeSession()) != 0 && code != SSH_FX_CONNECTION_LOST &&
+            code != SSH_FX_NO_CONNECTION && code != SSH_FX_OK && code != SSH_FX_NO_SUCH_FILE &&
+            code != SSH_FX_NO_SUCH_PATH) {
+            throw SftpRefusedError(what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code) +
+                                   QLatin1Char('.'));
+        }
+        Fail(what, path);
+    }
 
     [[noreturn]] void FailRaw(const QString& what, const QString& path, const QString& why) const
     {
@@ -649,32 +778,117 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
                                                             Async::CancellationToken token)
 {
     QList<SftpDirectoryEntry> entries;
-    auto step = [&entries, &path, token](SftpChannel& channel) { entries = channel.List(path, token); };
+    QString listed = path;
+    auto step = [&entries, &listed, token](SftpChannel& channel) {
+        if (listed.isEmpty()) {
+            listed = channel.Home();
+        }
+        entries = channel.List(listed, token);
+    };
     const std::optional<ConnectFailure> failure =
         co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
         co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
     }
-    co_return SftpListResult{true, false, std::nullopt, entries};
+    co_return SftpListResult{true, false, std::nullopt, entries, listed};
 }
 
 QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
-                                                       SftpProgress progress, Async::CancellationToken token)
+                                                       UploadPlan plan, SftpProgress progress,
+                                                       Async::CancellationToken token)
 {
+    SftpUploadResult result;
+    UploadReport& report = result.Upload;
+    const QString temporary = plan.InPlace ? remotePath : RemoteUpload::TemporaryPath(remotePath);
     bool opened = false;
-    auto step = [&content, &remotePath, &progress, &opened, token](SftpChannel& channel) {
-        channel.Upload(content, remotePath, progress, opened, token);
+    bool renameSent = false;
+    // Once every byte is on the server, closing and renaming run to their
+    // end (bounded by the stall limit).
+    Async::UploadCancelShield shield(token);
+    auto step = [&](SftpChannel& channel) {
+        if (!plan.ReplaceExisting && channel.Exists(remotePath)) {
+            report.Refusal = UploadRefusal::Exists;
+            return;
+        }
+        try {
+            channel.Upload(content, temporary, !plan.InPlace, progress, opened, shield, shield.Token());
+        } catch (const SftpRefusedError&) {
+            if (opened || plan.InPlace) {
+                throw;
+            }
+            report.Refusal = UploadRefusal::TemporaryRefused;
+            throw;
+        }
+        if (plan.InPlace) {
+            return;
+        }
+        renameSent = true;
+        try {
+            channel.Rename(temporary, remotePath);
+        } catch (const SftpRefusedError&) {
+            report.Refusal = UploadRefusal::RenameRefused;
+            // The connection still works: the complete copy goes at once.
+            channel.Remove(temporary);
+            opened = false;
+            throw;
+        }
     };
-    const std::optional<ConnectFailure> failure =
-        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
-    if (failure) {
-        // Once the remote file was opened it was truncated, and some of the
-        // data may have been written.
-        const QString message =
-            opened ? failure->Message + QStringLiteral(" The remote file may be incomplete.") : failure->Message;
-        co_return SftpUploadResult{false, failure->HostKeyMismatch, message};
+    Connected connected = co_await ConnectAsync(target, m_credentials, m_stallTimeout, token);
+    if (!connected.Channel) {
+        co_return SftpUploadResult{false, connected.Failure->HostKeyMismatch, connected.Failure->Message, {}};
     }
-    co_return SftpUploadResult{true, false, std::nullopt};
+    std::shared_ptr<SftpChannel> channel = connected.Channel;
+    const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, m_stallTimeout, shield.Token());
+    auto close = [channel] { channel->Close(); };
+    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    if (!ran.Failure) {
+        result.Success = report.Refusal == UploadRefusal::None;
+        co_return result;
+    }
+    QString message;
+    try {
+        std::rethrow_exception(ran.Failure);
+    } catch (const Async::OperationCanceledError& e) {
+        message = e.Message();
+    } catch (const Error& e) {
+        message = e.Message();
+    }
+    qCInfo(ftpLog).noquote()
+        << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, message);
+    result.ErrorMessage = message;
+    if (!opened) {
+        co_return result;
+    }
+    if (plan.InPlace) {
+        report.Remains = UploadRemains::TargetIncomplete;
+        co_return result;
+    }
+    // The step was cut (a cancel, a lost connection): the temporary file goes
+    // over a connection of its own, under a deadline of its own.
+    bool gone = false;
+    try {
+        Async::CancellationTokenSource limit(RemoteUpload::CleanupTimeout);
+        auto remove = [&temporary, &gone](SftpChannel& cleaning) {
+            gone = !cleaning.Exists(temporary);
+            if (!gone) {
+                cleaning.Remove(temporary);
+            }
+        };
+        const std::optional<ConnectFailure> failure =
+            co_await RunStepAsync(target, m_credentials, remove, m_stallTimeout, limit.Token());
+        if (failure) {
+            report.Remains = UploadRemains::TemporaryLeft;
+            report.Leftover = temporary;
+        }
+    } catch (...) {
+        report.Remains = UploadRemains::TemporaryLeft;
+        report.Leftover = temporary;
+    }
+    if (gone && renameSent) {
+        // The rename went through before the connection was cut.
+        co_return SftpUploadResult{true, false, std::nullopt, {}};
+    }
+    co_return result;
 }
 
 QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,

@@ -31,7 +31,8 @@ public:
     QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
                                                    Async::CancellationToken token) override;
     QCoro::Task<SftpUploadResult> UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
-                                              SftpProgress progress, Async::CancellationToken token) override;
+                                              UploadPlan plan, SftpProgress progress,
+                                              Async::CancellationToken token) override;
     QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
                                                   Async::CancellationToken token) override;
     QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,

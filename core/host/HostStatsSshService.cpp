@@ -45,7 +45,8 @@ PollTask<QString> HostStatsSshService::PerformHostActionAsync(EndpointConfig end
     if (endpoint.IsDemo) {
         return Ready(Monitoring::DemoAnswer(endpoint, QString()));
     }
-    return RunAsync<QString>(std::move(endpoint), PowerWork(PowerCommand(action), action, true), std::move(token));
+    return RunActionAsync<QString>(std::move(endpoint), PowerWork(PowerCommand(action), action, true),
+                                   std::move(token));
 }
 
 } // namespace Tollgard::Core::Host

@@ -15,8 +15,9 @@ PollTask<QString> PbsHostControlSshService::PerformHostActionAsync(EndpointConfi
         return Ready(Monitoring::DemoAnswer(pbsEndpoint, QString()));
     }
     // The node is a Debian host: the Linux power command and its reading.
-    return RunAsync<QString>(sshConfig.ToEndpointConfig(pbsEndpoint),
-                             PowerWork(HostStatsSshService::PowerCommand(action), action, true), std::move(token));
+    return RunActionAsync<QString>(sshConfig.ToEndpointConfig(pbsEndpoint),
+                                   PowerWork(HostStatsSshService::PowerCommand(action), action, true),
+                                   std::move(token));
 }
 
 } // namespace Tollgard::Core::Host

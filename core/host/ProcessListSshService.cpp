@@ -73,7 +73,7 @@ PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, st
     if (auto refused = RefuseBadPid(endpoint, pid)) {
         return Ready(std::move(*refused));
     }
-    return RunRequiringSuccessAsync(std::move(endpoint), killCommand(pid), std::move(token));
+    return RunActionRequiringSuccessAsync(std::move(endpoint), killCommand(pid), std::move(token));
 }
 
 QString ProcessListSshService::ProcessListScript()

@@ -135,7 +135,9 @@ PollTask<QString> WindowsHostStatsSshService::PerformHostActionAsync(EndpointCon
         co_await ShutdownRunningVmsAsync(client, t);
         co_return co_await RunPowerCommandAsync(client, command, action, false, t);
     };
-    return RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
+    // Machines shut down and then the host not restarted would be the worst
+    // of both: once sent, the whole flow runs.
+    return RunActionAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 QCoro::Task<> WindowsHostStatsSshService::ShutdownRunningVmsAsync(SshClient& client, Async::CancellationToken token)

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <mutex>
+#include <utility>
 
 namespace Tollgard::Core::Http {
 
@@ -48,9 +49,24 @@ struct CurlOrigin::Transfer {
 
     static size_t Append(char* data, size_t size, size_t count, void* self)
     {
-        static_cast<Transfer*>(self)->Result.Body.append(data, static_cast<qsizetype>(size * count));
+        auto* transfer = static_cast<Transfer*>(self);
+        QByteArray& body = transfer->Result.Body;
+        if (body.isEmpty()) {
+            // The whole body in one block when the reply declares its length
+            // (a compressed reply's declared length is only a first guess).
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(transfer->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+                declared > 0 && declared <= MaximumReserve) {
+                body.reserve(static_cast<qsizetype>(declared));
+            }
+        }
+        body.append(data, static_cast<qsizetype>(size * count));
         return size * count;
     }
+    // What a declared length may reserve before any of it has arrived: a
+    // server that declares more and sends little must not hold much memory
+    // per connection; a larger body grows as it comes.
+    static constexpr curl_off_t MaximumReserve = 1024 * 1024;
 
     // Called for each certificate chain a handshake of this transfer's
     // connections presents, in place of the chain's own validation.
@@ -87,7 +103,7 @@ struct CurlOrigin::Transfer {
     }
 };
 
-CurlOrigin::CurlOrigin(int connections)
+CurlOrigin::CurlOrigin(int connections) : m_keepEasy(static_cast<std::size_t>(connections))
 {
     InitCurlOnce();
     CURLM* multi = curl_multi_init();
@@ -105,6 +121,9 @@ CurlOrigin::~CurlOrigin()
 {
     // Every transfer has left (each holds the origin while it runs); this
     // closes the kept-alive connections.
+    for (void* easy : m_idleEasy) {
+        curl_easy_cleanup(static_cast<CURL*>(easy));
+    }
     curl_multi_cleanup(Multi(m_multi));
 }
 
@@ -130,14 +149,11 @@ void CurlOrigin::Watch(int socket, int what)
     if (what == CURL_POLL_REMOVE) {
         auto found = m_sockets.find(socket);
         if (found != m_sockets.end()) {
-            // This may run inside one of the notifiers' own signals.
-            for (auto* notifier : {found->second.Read.release(), found->second.Write.release()}) {
-                if (notifier) {
-                    notifier->setEnabled(false);
-                    notifier->deleteLater();
+            for (const auto* notifier : {&found->second.Read, &found->second.Write}) {
+                if (*notifier) {
+                    (*notifier)->setEnabled(false);
                 }
             }
-            m_sockets.erase(found);
         }
         return;
     }
@@ -160,8 +176,10 @@ void CurlOrigin::Watch(int socket, int what)
 
 void CurlOrigin::Drive(int socket, int events)
 {
+    m_driving = true;
     int running = 0;
     curl_multi_socket_action(Multi(m_multi), socket, events, &running);
+    m_driving = false;
     CollectFinished();
 }
 
@@ -184,10 +202,62 @@ void CurlOrigin::CollectFinished()
     }
 }
 
+void* CurlOrigin::TakeEasy()
+{
+    if (!m_idleEasy.empty()) {
+        void* easy = m_idleEasy.back();
+        m_idleEasy.pop_back();
+        return easy;
+    }
+    CURL* e = curl_easy_init();
+    if (!e) {
+        return nullptr;
+    }
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    // Straight to the server, as the rest of the application's managed
+    // systems: no proxy from the environment.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // The pin replaces the chain and host-name checks (set up per connection
+    // in SetUpContext); no authority file is read, no session kept.
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SetUpContext);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Append);
+    return e;
+}
+
+void CurlOrigin::KeepEasy(void* easy)
+{
+    auto* e = static_cast<CURL*>(easy);
+    if (m_idleEasy.size() >= m_keepEasy) {
+        curl_easy_cleanup(e);
+        return;
+    }
+    // Nothing of the request that ended stays pointed at: its transfer,
+    // headers and body are gone.
+    curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    m_idleEasy.push_back(e);
+}
+
 QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit admit, Async::CancellationToken token)
 {
     auto transfer = std::make_unique<Transfer>(std::move(admit));
-    transfer->Easy = curl_easy_init();
+    transfer->Easy = static_cast<CURL*>(TakeEasy());
     if (!transfer->Easy) {
         co_return Response{0, {}, QStringLiteral("The HTTP client could not be created.")};
     }
@@ -199,43 +269,34 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     // No "Expect: 100-continue" round trip before a body.
     transfer->Headers = curl_slist_append(transfer->Headers, "Expect:");
 
+    // Everything a request sets, each time: a handle kept from an earlier
+    // request must not send that request's method, headers or body.
     CURL* e = transfer->Easy;
     curl_easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(e, CURLOPT_URL, transfer->Url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
-    // Straight to the server, as the rest of the application's managed
-    // systems: no proxy from the environment.
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer->Headers);
-    if (transfer->Method != "GET") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, transfer->Method.constData());
-    }
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, transfer->Method != "GET" ? transfer->Method.constData() : nullptr);
     if (request.Body) {
         transfer->Body = *request.Body;
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->Body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, transfer->Body.constData());
+    } else {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    // The pin replaces the chain and host-name checks (set up per connection
-    // in SetUpContext); no authority file is read, no session kept.
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SetUpContext);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, transfer.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->ErrorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Append);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
 
     if (curl_multi_add_handle(Multi(m_multi), e) != CURLM_OK) {
         co_return Response{0, {}, QStringLiteral("The HTTP client could not start the request.")};
+    }
+    // Started at once (on a kept-alive connection: written at once) rather
+    // than from the zero time-out libcurl asks for, one turn of the event
+    // loop later. Never from inside libcurl's own callbacks.
+    if (!m_driving) {
+        Drive(CURL_SOCKET_TIMEOUT, 0);
     }
     const int woken = co_await transfer->Done.WaitAsync(token);
     if (woken == Async::EventLatch::Canceled || !transfer->Finished) {
@@ -255,6 +316,9 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     response.Status = static_cast<int>(status);
+    // Only a handle whose transfer ended normally serves again; the others
+    // go with their transfer.
+    KeepEasy(std::exchange(transfer->Easy, nullptr));
     co_return response;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -47,7 +48,8 @@ public:
         QString Error;
     };
 
-    // Keeps up to `connections` connections alive.
+    // Keeps up to `connections` connections alive, and as many idle transfer
+    // handles for the next requests.
     explicit CurlOrigin(int connections);
     ~CurlOrigin() override;
 
@@ -67,13 +69,25 @@ private:
     void Drive(int socket, int events);
     void CollectFinished();
     void Watch(int socket, int what);
+    // A transfer handle with the settings every request shares: an idle one
+    // when there is one, else a new one. Null when libcurl cannot make one.
+    void* TakeEasy();
+    // Keeps a handle whose transfer ended normally for the next request.
+    void KeepEasy(void* easy);
 
     void* m_multi = nullptr;
+    bool m_driving = false;
+    std::size_t m_keepEasy = 0;
+    std::vector<void*> m_idleEasy;
     QTimer m_timer;
     struct Notifiers {
         std::unique_ptr<QSocketNotifier> Read;
         std::unique_ptr<QSocketNotifier> Write;
     };
+    // By socket number. When libcurl stops watching a socket its notifiers
+    // are only switched off, so a kept-alive connection's next request does
+    // not make and delete them again; a later socket with the same number
+    // takes them over.
     std::unordered_map<int, Notifiers> m_sockets;
 };
 

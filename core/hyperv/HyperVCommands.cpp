@@ -11,60 +11,55 @@ namespace PS = Ssh::PowerShell;
 
 // Errors stop the script and leave as one plain line on standard error with
 // exit status 1, which is what the caller shows when a command must succeed.
-// V finds VMs by exact name: -Name of the Hyper-V cmdlets takes wildcards,
-// so a VM named "web*" would otherwise act on every "web..." machine.
+// V finds the VM by its id: names compare without regard to case and need not
+// be unique, so a name could reach another machine, or two. A machine that is
+// gone fails the action instead of doing nothing.
 QString Opening()
 {
     return QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction) +
            QStringLiteral("$ErrorActionPreference='Stop';try{"
-                          "function V($n){$v=@(Get-VM|?{$_.Name -eq $n});"
-                          "if(!$v){throw \"No virtual machine is named '$n'.\"};$v};");
+                          "function V($i){$v=@(Get-VM -Id $i);"
+                          "if($v.Count -ne 1){throw \"No virtual machine has the id $i.\"};$v[0]};");
 }
 
 QString Closing() { return QStringLiteral("}catch{E $_.Exception.Message;exit 1}"); }
-
-QString StartPrefix() { return Opening() + QStringLiteral("Start-VM -VM (V '"); }
-QString StopPrefix() { return Opening() + QStringLiteral("Stop-VM -VM (V '"); }
-QString RestartPrefix() { return Opening() + QStringLiteral("$m=(V '"); }
-
-QString StartSuffix() { return QStringLiteral("')") + Closing(); }
-QString ShutdownSuffix() { return QStringLiteral("') -Force") + Closing(); }
-QString TurnOffSuffix() { return QStringLiteral("') -TurnOff -Confirm:$false") + Closing(); }
 
 // Restart-VM alone resets the machine like its reset button (the guest loses
 // what it had not written). An orderly restart goes through the guest: a
 // guest shutdown, waited for as the shutdown action waits, and a start. Only
 // when the guest does not take the shutdown is the machine reset, and the
 // output says so.
-QString RestartSuffix()
+QString Body(HyperVVmAction action)
 {
-    return QStringLiteral("');$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
-                          "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;W '") +
-           QString::fromLatin1(ResetMarker) + QStringLiteral("'}") + Closing();
-}
-
-} // namespace
-
-QString ActionScript(const QString& name, HyperVVmAction action)
-{
-    const QString escaped = PS::EscapeSingleQuoted(name);
     switch (action) {
     case HyperVVmAction::Start:
-        return StartPrefix() + escaped + StartSuffix();
+        return QStringLiteral("Start-VM -VM $m");
     case HyperVVmAction::Shutdown:
-        return StopPrefix() + escaped + ShutdownSuffix();
+        return QStringLiteral("Stop-VM -VM $m -Force");
     case HyperVVmAction::Stop:
-        return StopPrefix() + escaped + TurnOffSuffix();
+        return QStringLiteral("Stop-VM -VM $m -TurnOff -Confirm:$false");
     case HyperVVmAction::Reboot:
-        return RestartPrefix() + escaped + RestartSuffix();
+        return QStringLiteral("$off=$false;try{Stop-VM -VM $m -Force;$off=$true}catch{};"
+                              "if($off){Start-VM -VM $m}else{Restart-VM -VM $m -Force;W '") +
+               QString::fromLatin1(ResetMarker) + QStringLiteral("'}");
     }
     throw ArgumentOutOfRangeError(
         QStringLiteral("action: %1 is not a virtual machine action.").arg(static_cast<std::int32_t>(action)));
 }
 
-QString ActionCommand(const QString& name, HyperVVmAction action)
+} // namespace
+
+QString ActionScript(const QUuid& vmId, HyperVVmAction action)
 {
-    return PS::EncodedCommand(ActionScript(name, action));
+    // A GUID's text is hex digits and dashes: nothing in it can leave the literal.
+    const QString body = Body(action);
+    return Opening() + QStringLiteral("$m=(V '") + vmId.toString(QUuid::WithoutBraces) + QStringLiteral("');") + body +
+           Closing();
+}
+
+QString ActionCommand(const QUuid& vmId, HyperVVmAction action)
+{
+    return PS::EncodedCommand(ActionScript(vmId, action));
 }
 
 QString RunningVmListCommand()

@@ -2,19 +2,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <chrono>
 
 #include <cstdint>
 
-// The PowerShell commands that act on one Hyper-V virtual machine by name.
-// Both the Hyper-V service and the Windows host power action send them, so a
-// VM gets the very same shut-down command from either.
+// The PowerShell commands that act on one Hyper-V virtual machine by its id,
+// and on every running machine of a host (the Windows host's shut-down).
 //
-// Each script is a fixed opening text, the VM name as the body of a
-// single-quoted literal, and a fixed closing text; the whole script is sent
-// Base64-encoded (see PowerShell.h), so a name can never reach cmd.exe or
-// end the literal early.
+// Each action script is a fixed opening text, the VM's id as a single-quoted
+// literal and the action's fixed text; the whole script is sent
+// Base64-encoded (see PowerShell.h).
 namespace Tollgard::Core::HyperV {
 
 enum class HyperVVmAction : std::int32_t {
@@ -32,18 +31,17 @@ inline constexpr const char* HyperVRunningState = "Running";
 
 namespace HyperVCommands {
 
-// The script of an action on the VM named exactly `name` (compared the way
-// Hyper-V compares names, without wildcards). Fails on the host, with the
-// reason on standard error, when no VM has that name or the action fails.
-// An action outside 0..3 raises ArgumentOutOfRangeError.
 // What a reboot prints when the guest took no orderly restart and the
 // machine was reset instead.
 inline constexpr const char* ResetMarker = "reset";
 
-QString ActionScript(const QString& name, HyperVVmAction action);
+// The script of an action on the VM with id `vmId`. Fails on the host, with
+// the reason on standard error, when no VM has that id or the action fails.
+// An action outside 0..3 raises ArgumentOutOfRangeError.
+QString ActionScript(const QUuid& vmId, HyperVVmAction action);
 
 // ActionScript as the command line to run over SSH.
-QString ActionCommand(const QString& name, HyperVVmAction action);
+QString ActionCommand(const QUuid& vmId, HyperVVmAction action);
 
 // Prints the names of the running VMs as a JSON array of texts, UTF-8;
 // fails (status 1, reason on standard error) on a host without Hyper-V.

@@ -57,13 +57,13 @@ QString HyperVSshService::HardResetNotice()
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVmActionAsync(
-    Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action, Async::CancellationToken token)
+    Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action, Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
         co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
     }
-    QString command = HyperV::HyperVCommands::ActionCommand(vmName, action);
-    auto result = co_await RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    QString command = HyperV::HyperVCommands::ActionCommand(vmId, action);
+    auto result = co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
     if (action == HyperV::HyperVVmAction::Reboot && result.State == Monitoring::ConnectivityState::Reachable &&
         result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker)) {
         result.Data = HardResetNotice();

@@ -16,11 +16,14 @@ public:
 
     virtual QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>> GetVmsAsync(
         Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
-    // Acts on the machine named exactly vmName. An action outside the
-    // enumeration raises ArgumentOutOfRangeError (demonstration endpoints
-    // answer before looking at it).
+    // Acts on the machine with id vmId; a machine that is gone is a failure.
+    // The token can stop the connect only: once sent, the action runs to its
+    // end (stopping a reboot halfway would leave the machine off). A reboot
+    // that had to reset the machine answers HardResetNotice(). An action
+    // outside the enumeration raises ArgumentOutOfRangeError (demonstration
+    // endpoints answer before looking at it).
     virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(
-        Endpoints::EndpointConfig endpoint, QString vmName, HyperV::HyperVVmAction action,
+        Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action,
         Async::CancellationToken token) = 0;
 };
 
@@ -31,8 +34,7 @@ public:
     QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>> GetVmsAsync(
         Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
     QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(Endpoints::EndpointConfig endpoint,
-                                                                              QString vmName,
-                                                                              HyperV::HyperVVmAction action,
+                                                                              QUuid vmId, HyperV::HyperVVmAction action,
                                                                               Async::CancellationToken token) override;
 
     // The reboot's answer when the machine had to be reset instead.

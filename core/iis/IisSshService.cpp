@@ -141,7 +141,9 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
         }
         throw Ssh::SshError(ActionFailureMessage(result));
     };
-    co_return co_await SshServiceBase::RunAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
+    // A restart is a stop and a start in one script: left halfway, the site
+    // would stay stopped, so the script runs to its end once sent.
+    co_return co_await RunActionAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 QString IisSshService::ActionFailureMessage(const Ssh::SshCommandResult& result)

@@ -27,7 +27,10 @@ class IIpGeolocationService {
 public:
     virtual ~IIpGeolocationService() = default;
 
-    // A null, empty or blank ip asks for the device's own public address.
+    // A null, empty or blank ip asks for the device's own public address;
+    // otherwise ip is an address or a host name, and only a public address
+    // (a name's, once resolved) is sent to a provider: a private, local or
+    // unresolvable host gives none without any request.
     // Gives none when neither provider answers; never raises, not even for
     // the caller's cancellation.
     virtual QCoro::Task<std::optional<IpGeolocationInfo>> GetLocationAsync(

@@ -1,7 +1,9 @@
 #include "core/network/IpGeolocationService.h"
 
 #include "core/common/ExceptionChainFormatter.h"
+#include "core/diagnostics/HostResolve.h"
 #include "core/network/NetworkLog.h"
+#include "core/network/PublicAddress.h"
 #include "core/http/HttpGet.h"
 #include "core/json/JsonContractReader.h"
 
@@ -174,9 +176,47 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackP
                                 OrEmpty(reply->CountryName), reply->CountryCode,   OrEmpty(reply->Org)};
 }
 
+QCoro::Task<std::optional<QString>> IpGeolocationService::PublicAddressOfAsync(QString host,
+                                                                               Async::CancellationToken token)
+{
+    auto deadline = Async::CancellationTokenSource::CreateLinked({token});
+    deadline.CancelAfter(RequestTimeout);
+    Diagnostics::ResolvedHost resolved;
+    try {
+        resolved = co_await Diagnostics::ResolveHostAsync(host, deadline.Token());
+    } catch (const Async::OperationCanceledError&) {
+        co_return std::nullopt;
+    }
+    if (resolved.Addresses.isEmpty()) {
+        Log(QStringLiteral("geolocation: %1 not looked up: %2").arg(host, resolved.ErrorMessage));
+        co_return std::nullopt;
+    }
+    // A name that also leads inside a network is an internal one.
+    for (const QHostAddress& address : resolved.Addresses) {
+        if (!IsPublicAddress(address)) {
+            Log(QStringLiteral("geolocation: %1 not looked up: not a public address").arg(host));
+            co_return std::nullopt;
+        }
+    }
+    // An IPv4 address in IPv6 form goes out as the IPv4 address it is.
+    const QHostAddress first = resolved.Addresses.first();
+    bool mapped = false;
+    const quint32 v4 = first.toIPv4Address(&mapped);
+    co_return mapped ? QHostAddress(v4).toString() : first.toString();
+}
+
 QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationAsync(
     QString ip, Async::CancellationToken cancellationToken)
 {
+    // Only a public address leaves the device: never a name (it is resolved
+    // here) and never an address of a private or local network.
+    if (!IsBlank(ip)) {
+        const std::optional<QString> address = co_await PublicAddressOfAsync(ip.trimmed(), cancellationToken);
+        if (!address) {
+            co_return std::nullopt;
+        }
+        ip = *address;
+    }
     const std::optional<IpGeolocationInfo> primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
     if (primary) {
         co_return primary;

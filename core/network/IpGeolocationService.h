@@ -78,6 +78,10 @@ private:
                                                                           Async::CancellationToken token) const;
     QCoro::Task<std::optional<IpGeolocationInfo>> TryFallbackProviderAsync(QString ip,
                                                                            Async::CancellationToken token) const;
+    // The address to send for a host: its own when it is a public address,
+    // the first of a name's addresses when all of them are public, and none
+    // otherwise (also when the name does not resolve in time).
+    static QCoro::Task<std::optional<QString>> PublicAddressOfAsync(QString host, Async::CancellationToken token);
     // Why a provider gave no answer, to the network log category.
     static void Log(const QString& line);
 

@@ -45,6 +45,17 @@ QString ProxmoxApiClientBase::NodePath(const QString& node)
     return QString(ProxmoxWire::NodesPrefix) + EscapeDataString(node);
 }
 
+std::optional<QString> ProxmoxApiClientBase::TaskPath(const QString& upid, const QString& suffix)
+{
+    // The node that ran the task, which in a cluster need not be the one
+    // the endpoint's address belongs to.
+    const QStringList fields = upid.split(QLatin1Char(':'));
+    if (fields.size() < 2 || fields[0] != UpidMarker) {
+        return std::nullopt;
+    }
+    return NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + suffix;
+}
+
 QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::CreateAuthenticatedClientAsync(
     EndpointConfig endpoint, std::optional<QString> pin, Async::CancellationToken token)
 {
@@ -267,6 +278,11 @@ PollTask<QList<BackupTaskSummary>> ProxmoxApiClientBase::GetRecentTasksAsync(End
         co_return Result::CarryFailure(step);
     }
     QString path = NodePath(*node) + QStringLiteral("/tasks?limit=") + QString::number(limit);
+    if (!IsPbs(endpoint)) {
+        // Proxmox VE lists only ended tasks unless asked for all: a task an
+        // action started would show only once it is over.
+        path += QStringLiteral("&source=all");
+    }
     co_return co_await PollAsync<ProxmoxTasksResponse>(endpoint, std::move(path), &MapBackupTasks, token);
 }
 
@@ -277,15 +293,12 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     if (endpoint.IsDemo) {
         co_return DemoAnswer(endpoint, ProxmoxTexts::DemoTaskLog());
     }
-    const QStringList fields = upid.split(QLatin1Char(':'));
-    if (fields.size() < 2 || fields[0] != UpidMarker) {
+    // Limit 0 asks both servers for the whole log.
+    std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));
+    if (!path) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NotAUpid());
     }
-    // The node that ran the task, which in a cluster need not be the first;
-    // limit 0 asks both servers for the whole log.
-    QString path =
-        NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + QStringLiteral("/log?limit=0");
-    co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(path), &JoinTaskLog, token);
+    co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(*path), &JoinTaskLog, token);
 }
 
 PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint, Async::CancellationToken token)

@@ -76,6 +76,11 @@ public:
     // The node-scoped path prefix with the node name escaped.
     static QString NodePath(const QString& node);
 
+    // The path of one task's resource (`suffix` after the task's segment) on
+    // the node that ran it, taken from the UPID; none for a text that is not
+    // a UPID.
+    static std::optional<QString> TaskPath(const QString& upid, const QString& suffix);
+
 protected:
     // The node name that node-scoped paths need.
     virtual PollTask<QString> ResolveNodeNameAsync(Endpoints::EndpointConfig endpoint,

@@ -250,7 +250,8 @@ QList<BackupTaskSummary> ProxmoxVeRecentTasks()
     QList<BackupTaskSummary> tasks{
         Task(QStringLiteral("UPID:pve-demo:0000B1C2:0002D3E4:66A1C0D3:qmstart:100:root@pam:"), QStringLiteral("100"),
              QStringLiteral("qmstart"), hours(2), seconds(8)),
-        Task(QStringLiteral("UPID:pve-demo:0000B1C3:0002D3E5:66A1CEE3:vzstart:101:root@pam:"), QStringLiteral("101"),
+        // A container start names a container (102 is one; 101 is a machine).
+        Task(QStringLiteral("UPID:pve-demo:0000B1C3:0002D3E5:66A1CEE3:vzstart:102:root@pam:"), QStringLiteral("102"),
              QStringLiteral("vzstart"), hours(1), seconds(3)),
     };
     tasks.append(ProxmoxVeBackupTasks());

@@ -4,11 +4,18 @@
 #include "core/proxmox/ProxmoxLog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace Tollgard::Core::Proxmox {
+
+namespace {
+
+constexpr qsizetype MaximumKeptAddresses = 1024;
+
+} // namespace
 
 ProxmoxHttpClient::ProxmoxHttpClient(QUrl baseAddress, std::shared_ptr<Http::PinnedConnectionPool::Origin> origin,
                                      std::optional<Tls::TlsPinCheck> pinCheck)
@@ -150,6 +157,13 @@ QString EnsureTrailingSlash(const QString& text)
 
 QUrl ParseBaseAddress(const QString& url)
 {
+    // Every request parses its endpoint's address, and a strict parse costs
+    // more than the rest of a kept-alive request's own work: addresses that
+    // passed are kept (per thread, a bounded number).
+    thread_local QHash<QString, QUrl> accepted;
+    if (const auto found = accepted.constFind(url); found != accepted.cend()) {
+        return *found;
+    }
     QUrl base(EnsureTrailingSlash(url), QUrl::StrictMode);
     // Plain HTTP would carry the API token or the login password and ticket
     // in the clear; the Proxmox APIs only listen on HTTPS anyway.
@@ -158,6 +172,10 @@ QUrl ParseBaseAddress(const QString& url)
         throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
                                 .arg(base.toDisplayString(QUrl::RemoveUserInfo)));
     }
+    if (accepted.size() >= MaximumKeptAddresses) {
+        accepted.clear();
+    }
+    accepted.insert(url, base);
     return base;
 }
 

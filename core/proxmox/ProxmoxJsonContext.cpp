@@ -148,10 +148,9 @@ struct Contract<ProxmoxStatusRaw> {
 template<>
 struct Contract<ProxmoxClusterStatusEntryRaw> {
     static constexpr MemberInfo Members[] = {
-        Member<&ProxmoxClusterStatusEntryRaw::Type>("type"),
-        Member<&ProxmoxClusterStatusEntryRaw::Name>("name"),
-        Member<&ProxmoxClusterStatusEntryRaw::Local>("local"),
-        Member<&ProxmoxClusterStatusEntryRaw::Online>("online"),
+        Member<&ProxmoxClusterStatusEntryRaw::Type>("type"),   Member<&ProxmoxClusterStatusEntryRaw::Name>("name"),
+        Member<&ProxmoxClusterStatusEntryRaw::Local>("local"), Member<&ProxmoxClusterStatusEntryRaw::Online>("online"),
+        Member<&ProxmoxClusterStatusEntryRaw::Ip>("ip"),
     };
 };
 
@@ -201,6 +200,14 @@ struct Contract<ProxmoxTaskRaw> {
         Member<&ProxmoxTaskRaw::Status>("status"),
         UnixSecondsMember<&ProxmoxTaskRaw::StartTime>("starttime"),
         UnixSecondsMember<&ProxmoxTaskRaw::EndTime>("endtime"),
+    };
+};
+
+template<>
+struct Contract<ProxmoxTaskStatusRaw> {
+    static constexpr MemberInfo Members[] = {
+        Member<&ProxmoxTaskStatusRaw::Status>("status"),
+        Member<&ProxmoxTaskStatusRaw::ExitStatus>("exitstatus"),
     };
 };
 

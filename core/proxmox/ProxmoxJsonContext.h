@@ -34,6 +34,7 @@ public:
     X(PbsDatastoreStatusResponse)                                                                                      \
     X(ProxmoxTasksResponse)                                                                                            \
     X(ProxmoxTaskLogResponse)                                                                                          \
+    X(ProxmoxTaskStatusResponse)                                                                                       \
     X(ProxmoxDisksResponse)                                                                                            \
     X(ProxmoxDiskSmartResponse)                                                                                        \
     X(ProxmoxGuestsResponse)                                                                                           \

@@ -4,6 +4,8 @@
 #include "core/proxmox/ProxmoxValueReaders.h"
 #include "core/proxmox/ProxmoxWords.h"
 
+#include <QHostAddress>
+
 namespace Tollgard::Core::Proxmox {
 
 ProxmoxNodeStatus MapNodeStatus(const QString& node, const ProxmoxStatusResponse& reply)
@@ -39,6 +41,25 @@ std::optional<QString> LocalClusterNode(const QList<ProxmoxClusterStatusEntryRaw
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> ClusterNodeAtAddress(const QList<ProxmoxClusterStatusEntryRaw>& entries, const QString& host)
+{
+    const QHostAddress address(host);
+    if (address.isNull()) {
+        return std::nullopt;
+    }
+    std::optional<QString> found;
+    for (const ProxmoxClusterStatusEntryRaw& entry : entries) {
+        if (entry.Type == ClusterNodeEntryType && entry.Ip && entry.Name && !entry.Name->isEmpty() &&
+            QHostAddress(*entry.Ip).isEqual(address)) {
+            if (found) {
+                return std::nullopt;
+            }
+            found = entry.Name;
+        }
+    }
+    return found;
 }
 
 std::optional<QString> PreferredListedNode(const QList<ProxmoxNodeRaw>& nodes)

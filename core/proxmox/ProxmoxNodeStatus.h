@@ -38,6 +38,10 @@ ProxmoxNodeStatus MapNodeStatus(const QString& node, const ProxmoxStatusResponse
 // standalone server lists itself so); none when no member is marked.
 std::optional<QString> LocalClusterNode(const QList<ProxmoxClusterStatusEntryRaw>& entries);
 
+// The one member whose cluster address is `host` (an IP address, compared as
+// an address); none when `host` is a name, or no member or more than one has it.
+std::optional<QString> ClusterNodeAtAddress(const QList<ProxmoxClusterStatusEntryRaw>& entries, const QString& host);
+
 // Where the cluster status cannot tell: the first node of the node list that
 // is online, else its first entry; none for an empty list.
 std::optional<QString> PreferredListedNode(const QList<ProxmoxNodeRaw>& nodes);

@@ -142,6 +142,14 @@ QList<BackupTaskSummary> MapBackupTasks(const ProxmoxTasksResponse& response)
     return summaries;
 }
 
+ProxmoxTaskStatus MapTaskStatus(const ProxmoxTaskStatusResponse& response)
+{
+    if (!response.Data || response.Data->Status != TaskStoppedWord) {
+        return {};
+    }
+    return {false, response.Data->ExitStatus};
+}
+
 QString JoinTaskLog(const ProxmoxTaskLogResponse& response)
 {
     QStringList lines;

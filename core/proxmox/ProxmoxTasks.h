@@ -51,6 +51,18 @@ QDateTime UnixSecondsToUtc(int64_t seconds);
 // refuses such replies already).
 QList<BackupTaskSummary> MapBackupTasks(const ProxmoxTasksResponse& response);
 
+// Where a task stands: running, or ended with the exit status the server
+// gave it (absent when a stopped task names none).
+struct ProxmoxTaskStatus {
+    bool Running = true;
+    std::optional<QString> ExitStatus;
+
+    bool operator==(const ProxmoxTaskStatus&) const = default;
+};
+
+// A reply without data, or whose status is not "stopped", is a running task.
+ProxmoxTaskStatus MapTaskStatus(const ProxmoxTaskStatusResponse& response);
+
 // The lines of a task log joined with line feeds; a line without text is empty.
 QString JoinTaskLog(const ProxmoxTaskLogResponse& response);
 

@@ -82,6 +82,14 @@ struct ProxmoxTexts {
         return QStringLiteral("A console needs an endpoint that signs in with a user name and password.");
     }
     static QString NoNode() { return QStringLiteral("The server reported no node."); }
+    // A host action needs the node it acts on known for certain; a guess
+    // could restart another member of the cluster.
+    static QString NodeNotIdentified()
+    {
+        return QStringLiteral("Nothing was sent: the server did not say which node of the cluster this address "
+                              "belongs to. Give the API token the Sys.Audit right on / so that it can read the "
+                              "cluster status.");
+    }
     static QString NoNodeName() { return QStringLiteral("The server reported a node without a name."); }
     static QString NotAUpid() { return QStringLiteral("The task id is not a Proxmox task id (UPID)."); }
     static QString NoVersion() { return QStringLiteral("unknown"); }

@@ -6,8 +6,10 @@
 #include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxLog.h"
 #include "core/proxmox/ProxmoxValueReaders.h"
+#include "core/proxmox/ProxmoxWords.h"
 
 #include <QThread>
+#include <QUrl>
 
 namespace Tollgard::Core::Proxmox {
 
@@ -166,6 +168,44 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
     co_return Result::Success(endpoint, *preferred, nodes.PolledAt, std::nullopt);
 }
 
+PollTask<QString> ProxmoxVeService::IdentifyOwnNodeAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    const auto entries = [](const ProxmoxClusterStatusResponse& reply) {
+        return reply.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>());
+    };
+    QString clusterPath = ClusterStatusPath;
+    const auto [cluster, answered] =
+        co_await PollAnsweredAsync<ProxmoxClusterStatusResponse>(endpoint, std::move(clusterPath), entries, token);
+    if (!answered) {
+        co_return Result::CarryFailure(cluster);
+    }
+    if (cluster.State == ConnectivityState::Reachable) {
+        std::optional<QString> node = LocalClusterNode(cluster.Data);
+        if (!node) {
+            node = ClusterNodeAtAddress(cluster.Data, QUrl(endpoint.Url).host());
+        }
+        if (node) {
+            co_return Result::Success(endpoint, *node, cluster.PolledAt, std::nullopt);
+        }
+    }
+    const auto nodeList = [](const ProxmoxNodesResponse& reply) {
+        return reply.Data.value_or(QList<ProxmoxNodeRaw>());
+    };
+    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes =
+        co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeList, token);
+    if (nodes.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(nodes);
+    }
+    if (nodes.Data.size() == 1 && !nodes.Data.first().Node.isEmpty()) {
+        co_return Result::Success(endpoint, nodes.Data.first().Node, nodes.PolledAt, std::nullopt);
+    }
+    qCInfo(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces)
+                                 << "host action refused: the node of the address is not known";
+    co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt,
+                             ProxmoxTexts::NodeNotIdentified());
+}
+
 PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig endpoint, CancellationToken token)
 {
     using Result = EndpointPollResult<ProxmoxGuestSummary>;
@@ -307,10 +347,30 @@ PollTask<QString> ProxmoxVeService::PerformHostActionAsync(EndpointConfig endpoi
     const QString command =
         action == Host::HostPowerAction::Restart ? QStringLiteral("reboot") : QStringLiteral("shutdown");
     FormFields form{{QStringLiteral("command"), command}};
-    std::function<QString(const QString&)> path = [](const QString& node) {
-        return NodePath(node) + QStringLiteral("/status");
-    };
-    return NodeActionAsync(std::move(endpoint), std::move(path), std::move(token), QByteArray(), std::move(form));
+    if (endpoint.IsDemo) {
+        co_return DemoAnswer(endpoint, QString());
+    }
+    const EndpointPollResult<QString> node = co_await IdentifyOwnNodeAsync(endpoint, token);
+    if (node.State != ConnectivityState::Reachable) {
+        co_return node;
+    }
+    QString path = NodePath(node.Data) + QStringLiteral("/status");
+    co_return co_await PostActionAsync(endpoint, std::move(path), token, QByteArray(), std::move(form));
+}
+
+PollTask<ProxmoxTaskStatus> ProxmoxVeService::GetTaskStatusAsync(EndpointConfig endpoint, QString upid,
+                                                                 CancellationToken token)
+{
+    using Result = EndpointPollResult<ProxmoxTaskStatus>;
+    if (endpoint.IsDemo) {
+        co_return DemoAnswer(endpoint, ProxmoxTaskStatus{false, QString(TaskSuccessWord)});
+    }
+    std::optional<QString> path = TaskPath(upid, QStringLiteral("/status"));
+    if (!path) {
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+                                 ProxmoxTexts::NotAUpid());
+    }
+    co_return co_await PollAsync<ProxmoxTaskStatusResponse>(endpoint, std::move(*path), &MapTaskStatus, token);
 }
 
 PollTask<QString> ProxmoxVeService::MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,

@@ -45,6 +45,9 @@ public:
                                                CancellationToken token = {}) = 0;
     virtual PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
                                                      CancellationToken token = {}) = 0;
+    // Where the task of an action stands, asked of the node in its UPID.
+    virtual PollTask<ProxmoxTaskStatus> GetTaskStatusAsync(EndpointConfig endpoint, QString upid,
+                                                           CancellationToken token = {}) = 0;
 };
 
 class ProxmoxVeService : public ProxmoxApiClientBase, public IProxmoxVeService {
@@ -74,6 +77,8 @@ public:
                                        CancellationToken token = {}) override;
     PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
                                              CancellationToken token = {}) override;
+    PollTask<ProxmoxTaskStatus> GetTaskStatusAsync(EndpointConfig endpoint, QString upid,
+                                                   CancellationToken token = {}) override;
 
     // The node the endpoint's address belongs to: the member the cluster
     // status marks as the one answering (a standalone server marks itself).
@@ -92,6 +97,11 @@ protected:
 private:
     struct NodeResolution;
     PollTask<QString> ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token);
+    // The node a host action may act on: only one positively identified as
+    // the endpoint's (marked local in the cluster status, the one member at
+    // the endpoint's address, or the only node there is). Never a guess: a
+    // wrong node would be restarted or shut down.
+    PollTask<QString> IdentifyOwnNodeAsync(EndpointConfig endpoint, CancellationToken token);
     void FinishResolution(const std::shared_ptr<NodeResolution>& resolution,
                           std::optional<Monitoring::EndpointPollResult<QString>> result);
 

@@ -93,6 +93,7 @@ struct ProxmoxClusterStatusEntryRaw {
     std::optional<QString> Name;
     ParsedJsonValue Local; // the member that answered this request
     ParsedJsonValue Online;
+    std::optional<QString> Ip; // the member's cluster address
 
     bool operator==(const ProxmoxClusterStatusEntryRaw&) const = default;
 };
@@ -177,6 +178,21 @@ struct ProxmoxTasksResponse {
     std::optional<QList<ProxmoxTaskRaw>> Data;
 
     bool operator==(const ProxmoxTasksResponse&) const = default;
+};
+
+// GET nodes/{node}/tasks/{upid}/status: "running" or "stopped", and once
+// stopped the exit status ("OK", "WARNINGS: n", or the task's error text).
+struct ProxmoxTaskStatusRaw {
+    std::optional<QString> Status;
+    std::optional<QString> ExitStatus;
+
+    bool operator==(const ProxmoxTaskStatusRaw&) const = default;
+};
+
+struct ProxmoxTaskStatusResponse {
+    std::optional<ProxmoxTaskStatusRaw> Data;
+
+    bool operator==(const ProxmoxTaskStatusResponse&) const = default;
 };
 
 struct ProxmoxTaskLogLineRaw {

@@ -17,6 +17,10 @@ inline constexpr QLatin1StringView UnknownValuePlaceholder{"unknown"};
 // The status of a task that ended without error, on both servers; the
 // terminal proxy answers its handshake with the same word.
 inline constexpr QLatin1StringView TaskSuccessWord{"OK"};
+// The status of a task that has ended, whatever its outcome.
+inline constexpr QLatin1StringView TaskStoppedWord{"stopped"};
+// Opens the exit status of a task that ended well but warned ("WARNINGS: 2").
+inline constexpr QLatin1StringView TaskWarningsPrefix{"WARNINGS"};
 
 // The first field of every task identifier (UPID).
 inline constexpr QLatin1StringView UpidMarker{"UPID"};

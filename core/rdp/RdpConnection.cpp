@@ -18,6 +18,8 @@ namespace {
 
 enum LatchCode { Done = 1, Failed = 2 };
 
+constexpr qint64 TlsReadBufferSize = 64 * 1024;
+
 // An IPv6 literal may come in the brackets of an address text; resolvers and
 // the TLS server name want it bare.
 QString WithoutBrackets(const QString& host)
@@ -124,6 +126,12 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     QObject::connect(socket, &QAbstractSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Failed); });
     QObject::connect(socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Failed); });
 
+    // A bounded read buffer: unbounded, QSslSocket takes in all that the
+    // kernel holds at once and copies it through large buffers that are
+    // allocated, faulted in and handed back to the system on every read
+    // (the relay spent some 70 % more processor time so than with 64 KiB).
+    // The socket reads on as soon as the relay has taken its bytes.
+    socket->setReadBufferSize(TlsReadBufferSize);
     socket->startClientEncryption();
     const int code = co_await latch.WaitAsync(token);
     if (code == Async::EventLatch::Canceled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/RemoteUpload.h"
 #include "core/smb/Smb2Session.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ struct SmbTransferResult {
     std::optional<QByteArray> Data;
     // As in SmbListResult.
     std::optional<QString> Notice;
+    // For an upload: why it did not start or finish, what it left.
+    UploadReport Upload;
 
     bool operator==(const SmbTransferResult&) const = default;
 };
@@ -65,10 +68,15 @@ public:
     // the sink, the upload comes piece by piece from the source; `Data` stays absent.
     virtual QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                            SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, SmbSource source,
-                                                           SmbProgress progress, Async::CancellationToken token) = 0;
+    // The upload goes as the plan says: by default under a temporary name
+    // beside the path, renamed over it with ReplaceIfExists once complete, and
+    // removed again on a failure or a cancel.
+    virtual QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, UploadPlan plan,
+                                                           SmbSource source, SmbProgress progress,
+                                                           Async::CancellationToken token) = 0;
     // A local file as the sink or source. A failed download leaves an existing
-    // local file as it was.
+    // local file as it was. The byte and file uploads replace a file at the
+    // path, through a temporary name.
     virtual QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path,
                                                                QString localPath, SmbProgress progress,
                                                                Async::CancellationToken token) = 0;

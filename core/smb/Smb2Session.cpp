@@ -552,26 +552,26 @@ QCoro::Task<> Smb2Session::DisposeAsync()
 
 // --- file operations ---
 
-QByteArray Smb2Session::BuildCreateBody(const QString& path, bool directory, bool write)
+namespace {
+
+// A path relative to the share as SMB names it: backslashes, no leading one.
+QString SharePath(const QString& path)
 {
     QString name = path;
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     while (name.startsWith(QLatin1Char('\\')))
         name.remove(0, 1);
-    const QByteArray nameBytes = Ntlm::Utf16Le(name);
+    return name;
+}
+
+QByteArray CreateBody(const QString& path, std::uint32_t access, std::uint32_t disposition, std::uint32_t options)
+{
+    const QByteArray nameBytes = Ntlm::Utf16Le(SharePath(path));
     const qsizetype n = nameBytes.size();
     QByteArray body(n > 0 ? 56 + n : 57, '\0');
     char* b = body.data();
     Write<quint16>(b, 0, 57);
     Write<quint32>(b, 4, 2);
-    std::uint32_t access = 0x80100000, disposition = 1, options = 0x60;
-    if (directory) {
-        access = 0x00100001;
-        options = 0x21;
-    } else if (write) {
-        access = 0x40100000;
-        disposition = 5;
-    }
     Write<quint32>(b, 24, access);
     Write<quint32>(b, 32, 7);
     Write<quint32>(b, 36, disposition);
@@ -580,6 +580,68 @@ QByteArray Smb2Session::BuildCreateBody(const QString& path, bool directory, boo
     Write<quint16>(b, 46, static_cast<quint16>(n));
     if (n > 0)
         std::memcpy(b + 56, nameBytes.constData(), static_cast<size_t>(n));
+    return body;
+}
+
+// Access rights, dispositions and options of CREATE (MS-SMB2 2.2.13).
+constexpr std::uint32_t AccessDelete = 0x00010000;
+constexpr std::uint32_t AccessReadAttributes = 0x00000080;
+constexpr std::uint32_t AccessSynchronize = 0x00100000;
+constexpr std::uint32_t AccessGenericWrite = 0x40000000;
+constexpr std::uint32_t DispositionOpen = 1;
+constexpr std::uint32_t DispositionCreate = 2;
+constexpr std::uint32_t OptionNonDirectory = 0x40;
+constexpr std::uint32_t OptionSynchronousIo = 0x20;
+constexpr std::uint32_t OptionDeleteOnClose = 0x1000;
+constexpr std::uint32_t AttributeDirectory = 0x10;
+
+} // namespace
+
+QByteArray Smb2Session::BuildCreateBody(const QString& path, bool directory, bool write)
+{
+    std::uint32_t access = 0x80100000, disposition = 1, options = 0x60;
+    if (directory) {
+        access = 0x00100001;
+        options = 0x21;
+    } else if (write) {
+        access = 0x40100000;
+        disposition = 5;
+    }
+    return CreateBody(path, access, disposition, options);
+}
+
+QByteArray Smb2Session::BuildCreateBody(const QString& path, SmbOpenKind kind)
+{
+    switch (kind) {
+    case SmbOpenKind::NewRenamable:
+        return CreateBody(path, AccessGenericWrite | AccessDelete | AccessSynchronize, DispositionCreate,
+                          OptionNonDirectory | OptionSynchronousIo);
+    case SmbOpenKind::DeleteOnClose:
+        return CreateBody(path, AccessDelete | AccessReadAttributes | AccessSynchronize, DispositionOpen,
+                          OptionNonDirectory | OptionDeleteOnClose);
+    case SmbOpenKind::Attributes:
+        break;
+    }
+    return CreateBody(path, AccessReadAttributes | AccessSynchronize, DispositionOpen, 0);
+}
+
+QByteArray Smb2Session::BuildRenameBody(const QByteArray& fileId, const QString& path, bool replace)
+{
+    // SET_INFO (MS-SMB2 2.2.39) carrying FileRenameInformation (MS-FSCC
+    // 2.4.42.2): ReplaceIfExists, 7 reserved, RootDirectory 0, length, name.
+    const QByteArray nameBytes = Ntlm::Utf16Le(SharePath(path));
+    const qsizetype info = 20 + nameBytes.size();
+    QByteArray body(32 + info, '\0');
+    char* b = body.data();
+    Write<quint16>(b, 0, 33);
+    b[2] = 1;  // SMB2_0_INFO_FILE
+    b[3] = 10; // FileRenameInformation
+    Write<quint32>(b, 4, static_cast<quint32>(info));
+    Write<quint16>(b, 8, static_cast<quint16>(64 + 32));
+    std::memcpy(b + 16, fileId.constData(), 16);
+    b[32] = replace ? 1 : 0;
+    Write<quint32>(b, 32 + 16, static_cast<quint32>(nameBytes.size()));
+    std::memcpy(b + 32 + 20, nameBytes.constData(), static_cast<size_t>(nameBytes.size()));
     return body;
 }
 
@@ -594,21 +656,45 @@ QCoro::Task<SmbOpenFile> Smb2Session::CreateAsync(QString path, bool directory, 
 {
     const QByteArray body = BuildCreateBody(path, directory, write);
     const auto response = co_await SendAndReceiveAsync(Smb2Command::Create, body, token);
-    switch (response.Header.Status) {
-    case NtStatus::Success:
-        break;
+    if (response.Header.Status != NtStatus::Success)
+        throw SmbProtocolException(CreateFailureText(path, response.Header.Status));
+    co_return ParseCreateReply(response.Body);
+}
+
+QString Smb2Session::CreateFailureText(const QString& path, std::uint32_t status)
+{
+    switch (status) {
     case NtStatus::AccessDenied:
-        throw SmbProtocolException(QStringLiteral("Access denied."));
+        return QStringLiteral("Access denied.");
     case NtStatus::ObjectNameNotFound:
     case NtStatus::ObjectPathNotFound:
-        throw SmbProtocolException(QStringLiteral("The path '%1' was not found.").arg(path));
+        return QStringLiteral("The path '%1' was not found.").arg(path);
     case NtStatus::ObjectNameCollision:
-        throw SmbProtocolException(QStringLiteral("The path '%1' already exists.").arg(path));
+        return QStringLiteral("The path '%1' already exists.").arg(path);
     default:
-        throw SmbProtocolException(
-            QStringLiteral("Could not open '%1' (status %2)").arg(path, FormatStatus(response.Header.Status)));
+        return QStringLiteral("Could not open '%1' (status %2)").arg(path, FormatStatus(status));
     }
-    co_return ParseCreateReply(response.Body);
+}
+
+QCoro::Task<SmbCreateOutcome> Smb2Session::TryCreateAsync(QString path, SmbOpenKind kind, CancellationToken token)
+{
+    const QByteArray body = BuildCreateBody(path, kind);
+    const auto response = co_await SendAndReceiveAsync(Smb2Command::Create, body, token);
+    SmbCreateOutcome outcome;
+    outcome.Status = response.Header.Status;
+    if (outcome.Status == NtStatus::Success) {
+        outcome.File = ParseCreateReply(response.Body);
+        outcome.IsDirectory = (Read<quint32>(response.Body, 56) & AttributeDirectory) != 0;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::uint32_t> Smb2Session::RenameAsync(QByteArray fileId, QString path, bool replace,
+                                                    CancellationToken token)
+{
+    const QByteArray body = BuildRenameBody(fileId, path, replace);
+    const auto response = co_await SendAndReceiveAsync(Smb2Command::SetInfo, body, token);
+    co_return response.Header.Status;
 }
 
 QList<SmbDirectoryEntry> Smb2Session::ParseDirectoryEntries(QByteArrayView body)

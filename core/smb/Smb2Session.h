@@ -36,6 +36,7 @@ enum class Smb2Command : std::uint16_t {
     Read = 8,
     Write = 9,
     QueryDirectory = 14,
+    SetInfo = 17,
 };
 
 struct Smb2ResponseHeader {
@@ -89,6 +90,22 @@ struct SmbOpenFile {
     std::int64_t EndOfFile = 0;
 };
 
+// How CREATE opens a path for the safe upload: a new file that may later be
+// renamed (fails when the name is taken), an existing file opened only to be
+// deleted when closed, or whatever is there, for its attributes.
+enum class SmbOpenKind {
+    NewRenamable,
+    DeleteOnClose,
+    Attributes,
+};
+
+// The outcome of a CREATE whose refusal is an answer, not an error.
+struct SmbCreateOutcome {
+    std::uint32_t Status = 0;
+    SmbOpenFile File;
+    bool IsDirectory = false;
+};
+
 using SmbProgress = std::function<void(double)>;
 // Receives a downloaded file piece by piece, in order; raising aborts the download.
 using SmbSink = std::function<void(QByteArrayView)>;
@@ -131,6 +148,14 @@ public:
     QCoro::Task<> DisposeAsync();
 
     QCoro::Task<SmbOpenFile> CreateAsync(QString path, bool directory, bool write, Async::CancellationToken token);
+    // CREATE for the safe upload; a status other than success is returned, a
+    // broken connection or malformed reply raised.
+    QCoro::Task<SmbCreateOutcome> TryCreateAsync(QString path, SmbOpenKind kind, Async::CancellationToken token);
+    // Renames the open file (opened with delete access) to the path, relative
+    // to the share, replacing a file there when asked (FileRenameInformation
+    // with ReplaceIfExists). Returns the server's status.
+    QCoro::Task<std::uint32_t> RenameAsync(QByteArray fileId, QString path, bool replace,
+                                           Async::CancellationToken token);
     QCoro::Task<QList<SmbDirectoryEntry>> QueryDirectoryAsync(QByteArray fileId, Async::CancellationToken token);
     // Reads the file until the server's end of file (or `size` bytes when size > 0,
     // which also drives progress) and hands the pieces to the sink.
@@ -163,6 +188,10 @@ public:
     static QByteArray ExtractOffsetLengthBuffer(QByteArrayView body, qsizetype position);
     static QByteArray BuildSessionSetupBody(const QByteArray& token);
     static QByteArray BuildCreateBody(const QString& path, bool directory, bool write);
+    static QByteArray BuildCreateBody(const QString& path, SmbOpenKind kind);
+    // The message of a CREATE the server refused.
+    static QString CreateFailureText(const QString& path, std::uint32_t status);
+    static QByteArray BuildRenameBody(const QByteArray& fileId, const QString& path, bool replace);
     // Parsers of reply bodies; each raises SmbProtocolException on a malformed body.
     struct NegotiateReply {
         std::uint16_t Dialect = 0;

@@ -133,16 +133,6 @@ SmbTransferResult TransferResult(const Outcome& outcome)
     return result;
 }
 
-// CREATE has already truncated the remote file when the writing fails, so the
-// old content is gone and the new one is cut short: say so.
-SmbTransferResult UploadResult(const Outcome& outcome)
-{
-    SmbTransferResult result = TransferResult(outcome);
-    if (outcome.JobFailed)
-        result.ErrorMessage = *result.ErrorMessage + QStringLiteral(" The remote file may be incomplete.");
-    return result;
-}
-
 } // namespace
 
 QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection connection, QString path,
@@ -186,9 +176,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(SmbConnection con
     co_return result;
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection connection, QString path,
-                                                                 SmbSource source, SmbProgress progress,
-                                                                 CancellationToken token)
+QCoro::Task<SmbTransferResult> SmbClientService::UploadInPlaceAsync(SmbConnection connection, QString path,
+                                                                    SmbSource source, SmbProgress progress,
+                                                                    CancellationToken token)
 {
     FileJob job = [&source, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
@@ -196,14 +186,121 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     };
     const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, false, true, job, token);
-    co_return UploadResult(outcome);
+    SmbTransferResult result = TransferResult(outcome);
+    if (outcome.JobFailed)
+        result.Upload.Remains = UploadRemains::TargetIncomplete;
+    co_return result;
+}
+
+QCoro::Task<bool> SmbClientService::RemoveLeftoverAsync(SmbConnection connection, QString path)
+{
+    Async::CancellationTokenSource limit(RemoteUpload::CleanupTimeout);
+    const CancellationToken token = limit.Token();
+    std::unique_ptr<Smb2Session> session;
+    bool removed = false;
+    try {
+        session = co_await ConnectAsync(connection, token);
+        const SmbCreateOutcome opened = co_await session->TryCreateAsync(path, SmbOpenKind::DeleteOnClose, token);
+        if (opened.Status == NtStatus::Success) {
+            co_await session->CloseAsync(opened.File.FileId, token);
+            removed = true;
+        } else {
+            removed = opened.Status == NtStatus::ObjectNameNotFound;
+        }
+    } catch (const Error&) {
+        // The connection, the time limit or the server failed: the file stays.
+    }
+    if (session)
+        co_await session->DisposeAsync();
+    co_return removed;
+}
+
+QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection connection, QString path,
+                                                                 UploadPlan plan, SmbSource source,
+                                                                 SmbProgress progress, CancellationToken token)
+{
+    const QString target = NormalizePath(path);
+    const QString temporary = RemoteUpload::TemporaryPath(target);
+    SmbTransferResult result;
+    std::exception_ptr failure;
+    std::unique_ptr<Smb2Session> session;
+    bool written = false;
+    bool inPlace = false;
+    try {
+        session = co_await ConnectAsync(connection, token);
+        if (session->IsMappedToGuest())
+            result.Notice = MappedToGuestNotice();
+        if (!plan.ReplaceExisting) {
+            const SmbCreateOutcome there = co_await session->TryCreateAsync(target, SmbOpenKind::Attributes, token);
+            if (there.Status == NtStatus::Success) {
+                co_await session->CloseAsync(there.File.FileId, token);
+                if (there.IsDirectory)
+                    throw SmbProtocolException(QStringLiteral("'%1' is a folder.").arg(target));
+                result.Upload.Refusal = UploadRefusal::Exists;
+            }
+        }
+        if (result.Upload.Refusal == UploadRefusal::None && plan.InPlace) {
+            inPlace = true;
+        } else if (result.Upload.Refusal == UploadRefusal::None) {
+            const SmbCreateOutcome created =
+                co_await session->TryCreateAsync(temporary, SmbOpenKind::NewRenamable, token);
+            if (created.Status == NtStatus::ObjectPathNotFound || created.Status == NtStatus::ObjectNameNotFound) {
+                // No folder to write into: no other way would work either.
+                throw SmbProtocolException(Smb2Session::CreateFailureText(target, created.Status));
+            } else if (created.Status != NtStatus::Success) {
+                result.Upload.Refusal = UploadRefusal::TemporaryRefused;
+                result.ErrorMessage = Smb2Session::CreateFailureText(temporary, created.Status);
+            } else {
+                const QByteArray fileId = created.File.FileId;
+                written = true;
+                const std::int64_t sent = co_await session->WriteFileAsync(fileId, source, progress, token);
+                Q_UNUSED(sent);
+                // Every byte is on the server: the rename is not cancelled any more (the
+                // exchange time-out still bounds it), so a late cancel keeps a complete upload.
+                const std::uint32_t renamed =
+                    co_await session->RenameAsync(fileId, target, true, CancellationToken::None());
+                if (renamed == NtStatus::Success) {
+                    written = false;
+                } else {
+                    result.Upload.Refusal = UploadRefusal::RenameRefused;
+                    result.ErrorMessage =
+                        QStringLiteral("Could not rename to '%1' (status %2).").arg(target, FormatStatus(renamed));
+                }
+                try {
+                    co_await session->CloseAsync(fileId, CancellationToken::None());
+                } catch (...) {
+                    // Once renamed, the file is in place: a handle the server
+                    // drops with the connection changes nothing.
+                    if (written || result.Upload.Refusal != UploadRefusal::None)
+                        throw;
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (session)
+        co_await session->DisposeAsync();
+    if (failure)
+        result.ErrorMessage = MessageOf(failure);
+    if (inPlace && !failure)
+        co_return co_await UploadInPlaceAsync(connection, target, std::move(source), std::move(progress), token);
+    // The temporary file goes once its connection is closed (a cut transfer
+    // leaves that one out of step), over a session of its own.
+    if (written && !co_await RemoveLeftoverAsync(connection, temporary)) {
+        result.Upload.Remains = UploadRemains::TemporaryLeft;
+        result.Upload.Leftover = temporary;
+    }
+    result.Success = !result.ErrorMessage && result.Upload.Refusal == UploadRefusal::None;
+    co_return result;
 }
 
 QCoro::Task<SmbTransferResult> SmbClientService::UploadAsync(SmbConnection connection, QString path, QByteArray data,
                                                              SmbProgress progress, CancellationToken token)
 {
     SmbSource source = SmbSource::FromBytes(data);
-    SmbTransferResult result = co_await UploadFromAsync(connection, path, source, progress, token);
+    SmbTransferResult result =
+        co_await UploadFromAsync(connection, path, UploadPlan{true, false}, source, progress, token);
     co_return result;
 }
 
@@ -250,7 +347,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection c
                              throw SmbIoError(file.errorString());
                          return static_cast<qsizetype>(n);
                      }};
-    SmbTransferResult result = co_await UploadFromAsync(connection, path, source, progress, token);
+    SmbTransferResult result =
+        co_await UploadFromAsync(connection, path, UploadPlan{true, false}, source, progress, token);
     co_return result;
 }
 

@@ -22,8 +22,9 @@ public:
                                                  Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                    SmbProgress progress, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, SmbSource source,
-                                                   SmbProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<SmbTransferResult> UploadFromAsync(SmbConnection connection, QString path, UploadPlan plan,
+                                                   SmbSource source, SmbProgress progress,
+                                                   Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> DownloadToFileAsync(SmbConnection connection, QString path, QString localPath,
                                                        SmbProgress progress, Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> UploadFileAsync(SmbConnection connection, QString path, QString localPath,
@@ -36,6 +37,10 @@ public:
     using SessionOpener = std::function<QCoro::Task<std::unique_ptr<Smb2Session>>()>;
 
 private:
+    QCoro::Task<SmbTransferResult> UploadInPlaceAsync(SmbConnection connection, QString path, SmbSource source,
+                                                      SmbProgress progress, Async::CancellationToken token);
+    // Deletes a file left by an upload over a session of its own; false when it stays.
+    QCoro::Task<bool> RemoveLeftoverAsync(SmbConnection connection, QString path);
     SessionOpener Opener(SmbConnection connection, Async::CancellationToken token);
     QCoro::Task<std::unique_ptr<Smb2Session>> ConnectAsync(SmbConnection connection, Async::CancellationToken token);
 

@@ -1,5 +1,7 @@
 #include "core/ssh/SshClient.h"
 
+#include "core/ssh/PosixShell.h"
+
 #include "core/ssh/HostKeyFingerprint.h"
 #include "core/ssh/SshTexts.h"
 
@@ -369,7 +371,14 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
-    if (ssh_channel_request_exec(channel.get(), command.toUtf8().constData()) != SSH_OK) {
+    // The host ends the command by itself after the bound: where the server
+    // passes no signal (a forced command), giving up here would otherwise
+    // leave it running there.
+    const QString sent =
+        m_settings.PosixHost
+            ? PosixShell::Bounded(command, token.CanBeCanceled() ? m_settings.ReadBound : m_settings.ActionBound)
+            : command;
+    if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
         throw SshError(LibraryError(m_session));
     }
     ssh_channel_send_eof(channel.get());

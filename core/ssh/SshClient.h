@@ -68,6 +68,12 @@ struct SshConnectionSettings {
     // answer to a keepalive (asked for after a third of it), is given up: a
     // server process that stopped behind a live TCP connection never closes it.
     std::chrono::milliseconds IdleTimeout{30'000};
+    // On a host with a POSIX shell, each command is bounded on the host too
+    // (PosixShell::Bounded): a read by ReadBound, a command whose caller
+    // cannot call it off (an action, once sent) by the longer ActionBound.
+    bool PosixHost = false;
+    std::chrono::seconds ReadBound{90};
+    std::chrono::seconds ActionBound{1800};
 };
 
 // What a finished remote command left behind. ExitStatus is absent when the

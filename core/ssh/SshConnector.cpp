@@ -106,9 +106,10 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
 }
 
 SshConnector::SshConnector(ICredentialStore& credentials, IHostKeyStore& hostKeys, ISshBeforeConnectHook* beforeConnect,
-                           std::chrono::milliseconds connectTimeout, std::chrono::milliseconds idleTimeout)
+                           std::chrono::milliseconds connectTimeout, std::chrono::milliseconds idleTimeout,
+                           RemoteBounds bounds)
     : m_credentials(credentials), m_hostKeys(hostKeys), m_beforeConnect(beforeConnect),
-      m_connectTimeout(connectTimeout), m_idleTimeout(idleTimeout)
+      m_connectTimeout(connectTimeout), m_idleTimeout(idleTimeout), m_bounds(bounds)
 {
 }
 
@@ -122,8 +123,12 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(address.Host)
                                      .arg(address.Port)
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
-    co_return std::make_shared<SshClient>(SshConnectionSettings{
-        address.Host, address.Port, login.Username, std::move(login.AuthMethods), m_connectTimeout, m_idleTimeout});
+    // Windows hosts run commands through cmd.exe, which knows no timeout.
+    const bool posix =
+        endpoint.Type != Endpoints::EndpointType::WindowsSsh && endpoint.Type != Endpoints::EndpointType::WindowsRdp;
+    co_return std::make_shared<SshClient>(SshConnectionSettings{address.Host, address.Port, login.Username,
+                                                                std::move(login.AuthMethods), m_connectTimeout,
+                                                                m_idleTimeout, posix, m_bounds.Read, m_bounds.Action});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)

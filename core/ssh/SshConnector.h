@@ -64,16 +64,25 @@ public:
                                                        Async::CancellationToken token) = 0;
 };
 
+// How long a command may run on a POSIX host before the host ends it: a
+// read, and a command its caller cannot call off (an action once sent).
+struct SshRemoteBounds {
+    std::chrono::seconds Read{90};
+    std::chrono::seconds Action{1800};
+};
+
 class SshConnector final : public ISshConnector {
 public:
     static constexpr std::chrono::milliseconds ConnectTimeout{8000};
     static constexpr std::chrono::milliseconds IdleTimeout{30'000};
 
     // The stores and the hook must outlive the connector; the hook may be null.
+    using RemoteBounds = SshRemoteBounds;
+
     SshConnector(Credentials::ICredentialStore& credentials, IHostKeyStore& hostKeys,
                  ISshBeforeConnectHook* beforeConnect = nullptr,
                  std::chrono::milliseconds connectTimeout = ConnectTimeout,
-                 std::chrono::milliseconds idleTimeout = IdleTimeout);
+                 std::chrono::milliseconds idleTimeout = IdleTimeout, RemoteBounds bounds = {});
 
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint,
                                                Async::CancellationToken token) override;
@@ -99,6 +108,7 @@ private:
     ISshBeforeConnectHook* m_beforeConnect;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_idleTimeout;
+    RemoteBounds m_bounds;
 };
 
 } // namespace Tollgard::Core::Ssh

@@ -25,6 +25,17 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> SshServiceBase::RunRequirin
         std::move(token));
 }
 
+QCoro::Task<Monitoring::EndpointPollResult<QString>> SshServiceBase::RunActionRequiringSuccessAsync(
+    Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+{
+    return RunActionAsync<QString>(
+        std::move(endpoint),
+        [command = std::move(command)](SshClient& client, Async::CancellationToken workToken) {
+            return RunCommand(client, command, std::move(workToken));
+        },
+        std::move(token));
+}
+
 void CheckListingOutcome(const SshCommandResult& result, bool foundJson, bool emptyList)
 {
     const bool exitedWell = result.ExitStatus == 0;

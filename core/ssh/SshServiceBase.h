@@ -70,6 +70,23 @@ protected:
         return SshEndpointOperations::RunAsync<T>(m_connector, std::move(endpoint), std::move(work), std::move(token));
     }
 
+    // An action: the token can stop the connect, before anything is sent,
+    // but never the work once it runs. An action cut halfway (a restart
+    // stopped between its stop and its start) leaves the object worse than
+    // either outcome, so the work runs to its end, bounded by the
+    // connection's idle time-out and by the command itself.
+    template<typename T>
+    QCoro::Task<Monitoring::EndpointPollResult<T>> RunActionAsync(Endpoints::EndpointConfig endpoint,
+                                                                  SshEndpointOperations::Work<T> work,
+                                                                  Async::CancellationToken token)
+    {
+        SshEndpointOperations::Work<T> uncancelled = [work = std::move(work)](SshClient& client,
+                                                                              Async::CancellationToken) {
+            return work(client, Async::CancellationToken::None());
+        };
+        return RunAsync<T>(std::move(endpoint), std::move(uncancelled), std::move(token));
+    }
+
     // A listing of a Windows host: the demonstration list, or the listing
     // script run on one connection and read by the parser.
     template<typename Parser, typename DemoList>
@@ -99,6 +116,9 @@ protected:
     QCoro::Task<Monitoring::EndpointPollResult<QString>> RunRequiringSuccessAsync(Endpoints::EndpointConfig endpoint,
                                                                                   QString command,
                                                                                   Async::CancellationToken token);
+    // RunRequiringSuccessAsync as an action (see RunActionAsync).
+    QCoro::Task<Monitoring::EndpointPollResult<QString>> RunActionRequiringSuccessAsync(
+        Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token);
 
 private:
     ISshConnector& m_connector;

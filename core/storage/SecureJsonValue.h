@@ -112,11 +112,19 @@ private:
         if (!text || text->isEmpty()) {
             co_return Value{};
         }
-        const auto document = Core::Json::Parse(*text);
-        if (document.is_null()) {
-            co_return Value{};
+        // Every load reads the store; only the parse is skipped when the
+        // text is the one parsed last (a poll round reads the credentials
+        // once per request, and parsing them was a good part of a warm read).
+        if (m_parsed && m_parsedText == *text) {
+            // A copy: co_return of an lvalue moves from it.
+            Value copy = *m_parsed;
+            co_return copy;
         }
-        co_return Converted<Value>(Core::Json::FromJson<Stored>(document));
+        const auto document = Core::Json::Parse(*text);
+        Value value = document.is_null() ? Value{} : Converted<Value>(Core::Json::FromJson<Stored>(document));
+        m_parsedText = *text;
+        m_parsed = value;
+        co_return value;
     }
 
     QCoro::Task<> SaveAsync(const Value& value)
@@ -148,6 +156,9 @@ private:
     // Guarded by the lock.
     std::optional<Value> m_shared;
     quint64 m_sharedLoadStarted = 0;
+    // The text parsed last and what it read as.
+    QString m_parsedText;
+    std::optional<Value> m_parsed;
 };
 
 // Removes every element that matches; the order of the rest is kept.

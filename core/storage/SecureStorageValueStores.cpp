@@ -90,4 +90,19 @@ QCoro::Task<> SecureStorageNoIpCredentialStore::SaveAsync(NoIpCredentials creden
     co_await WriteJsonAsync(*m_storage, StorageKeys::NoIpAccount, credentials);
 }
 
+SecureStorageCloudSyncBaseStore::SecureStorageCloudSyncBaseStore(std::shared_ptr<Core::ISecureStorage> storage)
+    : m_storage(std::move(storage))
+{
+}
+
+QCoro::Task<std::optional<Core::Export::CloudSyncBase>> SecureStorageCloudSyncBaseStore::GetAsync()
+{
+    co_return co_await ReadJsonAsync<Core::Export::CloudSyncBase>(*m_storage, StorageKeys::CloudSyncBase);
+}
+
+QCoro::Task<> SecureStorageCloudSyncBaseStore::SaveAsync(Core::Export::CloudSyncBase base)
+{
+    co_await WriteJsonAsync(*m_storage, StorageKeys::CloudSyncBase, base);
+}
+
 } // namespace Tollgard::Core::Storage

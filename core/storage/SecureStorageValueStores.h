@@ -2,6 +2,7 @@
 
 #include "core/common/ISecureStorage.h"
 #include "core/dyndns/INoIpCredentialStore.h"
+#include "core/export/ICloudSyncBaseStore.h"
 #include "core/ssh/IHostKeyStore.h"
 #include "core/credentials/ISshKeyStore.h"
 #include "core/tls/ICertificateTrustStore.h"
@@ -53,6 +54,18 @@ public:
 
     QCoro::Task<std::optional<Core::DynDns::NoIpCredentials>> GetAsync() override;
     QCoro::Task<> SaveAsync(Core::DynDns::NoIpCredentials credentials) override;
+
+private:
+    std::shared_ptr<Core::ISecureStorage> m_storage;
+};
+
+// The cloud merge's base of this device.
+class SecureStorageCloudSyncBaseStore final : public Core::Export::ICloudSyncBaseStore {
+public:
+    explicit SecureStorageCloudSyncBaseStore(std::shared_ptr<Core::ISecureStorage> storage);
+
+    QCoro::Task<std::optional<Core::Export::CloudSyncBase>> GetAsync() override;
+    QCoro::Task<> SaveAsync(Core::Export::CloudSyncBase base) override;
 
 private:
     std::shared_ptr<Core::ISecureStorage> m_storage;

@@ -15,6 +15,8 @@ inline const QString EsxiGuestDockerConfigs = QStringLiteral("tollgard.esxi-gues
 inline const QString WakeOnLanTargets = QStringLiteral("tollgard.wake-on-lan-targets");
 inline const QString LegacySshKey = QStringLiteral("tollgard.legacy-ssh-key");
 inline const QString NoIpAccount = QStringLiteral("tollgard.noip-account");
+// The cloud merge's base: ids and content hashes of the last applied copy.
+inline const QString CloudSyncBase = QStringLiteral("tollgard.cloud-sync-base");
 // Followed by the id's 36-character text; 16 characters each.
 inline const QString CertificatePinPrefix = QStringLiteral("tollgard.tlspin.");
 inline const QString HostKeyPinPrefix = QStringLiteral("tollgard.sshpin.");

@@ -154,7 +154,14 @@ QList<QSslCertificate> X509Reader::BuildChain(const QSslCertificate& server, con
         return {};
     }
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-    X509_STORE_set_default_paths(store.get());
+    // The system's authorities through the hashed directory, which reads only
+    // the few files named after an issuer the chain asks for. The default
+    // paths would also parse the whole bundle file (every authority, some
+    // hundred milliseconds) on each call, which every RDP connection and
+    // certificate inspection waited for.
+    if (X509_LOOKUP* directory = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir())) {
+        X509_LOOKUP_add_dir(directory, nullptr, X509_FILETYPE_DEFAULT);
+    }
     for (const QSslCertificate& authority : QSslConfiguration::defaultConfiguration().caCertificates()) {
         if (X509Ptr x = Parse(authority)) {
             X509_STORE_add_cert(store.get(), x.get());

@@ -8,6 +8,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
 #include "app/theme/ThemeInstall.h"
+#include "tests/support/QmlWarning.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -52,11 +53,8 @@ bool PumpUntil(Condition condition, int milliseconds = 5000)
 // fails the running test.
 inline void FailOnQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString category = QString::fromLatin1(context.category ? context.category : "");
-    const bool fromQml = category.startsWith(QLatin1String("qt.qml")) || category == QLatin1String("js") ||
-                         message.contains(QLatin1String(".qml:")) || message.contains(QLatin1String("qrc:/"));
     fprintf(stderr, "%s\n", qPrintable(message));
-    if (fromQml && type != QtDebugMsg && type != QtInfoMsg) {
+    if (IsQmlWarning(type, context, message)) {
         ADD_FAILURE() << "QML warning: " << message.toStdString();
     }
 }

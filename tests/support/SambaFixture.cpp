@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +45,15 @@ std::optional<QString> SambaFixture::UnavailableReason()
 
 SambaFixture::SambaFixture(Options options) : m_options(std::move(options)) {}
 
-SambaFixture::~SambaFixture() { Stop(); }
+SambaFixture::~SambaFixture()
+{
+    // A failure against the server (a connection it closed, say) is
+    // explained by its own log, which goes with the folder.
+    if (::testing::Test::HasFailure() && m_pid > 0) {
+        std::cerr << "smbd log of the failed test:\n" << Log().toStdString() << std::endl;
+    }
+    Stop();
+}
 
 QString SambaFixture::Log() const
 {

@@ -1,7 +1,7 @@
 #include "app/pages/consoles/RdpConsoleViewModel.h"
 
 #include "app/framework/DialogService.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleWebAssets.h"
 #include "core/console/ConsoleBridge.h"
@@ -106,14 +106,9 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     if (!guard) {
         co_return;
     }
-    if (probe.Status != Core::Tls::TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        const Framework::Outcome kind =
-            probe.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : probe.Kind;
-        ShowFailure(Failures::FromKind(kind, probe.ErrorMessage, Text("rdp.action"), host));
-        co_return;
-    }
-
     const QUuid trustKey = TrustKey();
+    // A quick connection keeps no pin: what was accepted while the page is
+    // open stands in for it.
     std::optional<QString> stored = m_acceptedFingerprint;
     if (!m_options.OneOff) {
         stored = co_await m_services.Trust.GetFingerprintAsync(trustKey);
@@ -121,17 +116,18 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
             co_return;
         }
     }
-    const QString observed = *probe.FingerprintSha256;
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({stored, observed}, guard.Token());
+    const auto presented = Framework::PresentedIdentity::FromTls(probe, Text("rdp.action"), host);
+    Framework::HostIdentity identityFlow(m_services.Dialogs);
+    const auto settled = co_await identityFlow.SettleAsync(stored, presented, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        ShowFailure(Failures::Declined());
+    if (!settled.Trusted()) {
+        ShowFailure(*settled.Problem);
         co_return;
     }
-    if (stored != observed && !m_options.OneOff) {
+    const QString observed = settled.Fingerprint;
+    if (settled.Confirmed && !m_options.OneOff) {
         co_await m_services.Trust.SaveFingerprintAsync(trustKey, observed);
         if (!guard) {
             co_return;
@@ -151,7 +147,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_cleanPathDone = false;
     Finish(std::move(session), serial, ConnectOutcome{true, std::nullopt, false});
 
-    m_startDestination = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_startDestination = Core::Ssh::SshUrlParser::FormatHostPort(host, port);
     m_startUsername = identity->Username;
     m_startPassword = identity->Password;
     if (m_options.PortOverride) {

@@ -31,6 +31,25 @@ Page {
             }
         }
 
+        // What a closed page still had to say, oldest first, until read.
+        RowLayout {
+            objectName: "noticeRow"
+            Layout.fillWidth: true
+            visible: page.viewModel.notices !== null && page.viewModel.notices.count > 0
+            spacing: Theme.spacingSmall
+            StatusLine {
+                objectName: "noticeLabel"
+                Layout.fillWidth: true
+                text: page.viewModel.notices ? page.viewModel.notices.text : ""
+                tone: page.viewModel.notices ? page.viewModel.notices.tone : 0
+            }
+            Button {
+                objectName: "dismissNoticeButton"
+                text: Strings.text("common.ok")
+                onClicked: page.viewModel.notices.dismiss()
+            }
+        }
+
         // Total, online, offline. The dots keep their light colours in both
         // appearances.
         RowLayout {
@@ -104,9 +123,56 @@ Page {
                 cellWidth: width / columns
                 cellHeight: Theme.cardHeight + gap
                 model: page.viewModel.rows
-                delegate: EndpointCard {
+                // One tab stop for all cards: the arrows move between them,
+                // Enter or Space opens the current one.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: page.viewModel.title
+                Keys.onReturnPressed: list.openCurrent()
+                Keys.onEnterPressed: list.openCurrent()
+                Keys.onSpacePressed: list.openCurrent()
+                function openCurrent() {
+                    if (list.currentIndex >= 0 && list.currentIndex < list.count)
+                        page.viewModel.openRow(list.currentIndex)
+                }
+                // The cards are made between frames, a few at a time: a
+                // first appearance makes every card on screen at once,
+                // which in one go would hold the window for several
+                // frames. Until its card is ready a cell shows the card's
+                // plain face.
+                delegate: Item {
+                    id: cell
+                    required property EndpointRowViewModel row
+                    required property int index
                     width: list.cellWidth - list.gap
-                    onTapped: page.viewModel.openRow(index)
+                    height: Theme.cardHeight
+                    // The grid gives the keyboard focus to the cell, so the
+                    // cell is what assistive tools hear: the card's button.
+                    Accessible.role: Accessible.Button
+                    Accessible.name: cell.row.displayName
+                    Accessible.description: cell.row.isFallbackVisible ? cell.row.fallbackText : cell.row.latencyText
+                    Accessible.onPressAction: page.viewModel.openRow(cell.index)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: cardLoader.status !== Loader.Ready
+                        radius: 16
+                        color: Theme.cardBackground
+                        border.width: 1
+                        border.color: Theme.cardStroke
+                    }
+                    Loader {
+                        id: cardLoader
+                        anchors.fill: parent
+                        asynchronous: true
+                        sourceComponent: EndpointCard {
+                            Accessible.ignored: true
+                            row: cell.row
+                            index: cell.index
+                            keyboardCurrent: cell.GridView.isCurrentItem && list.activeFocus
+                            onTapped: page.viewModel.openRow(cell.index)
+                        }
+                    }
                 }
             }
 
@@ -134,6 +200,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
             onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
             onSearchRequested: page.viewModel.openSearch()

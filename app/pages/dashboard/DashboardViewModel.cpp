@@ -221,6 +221,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& r
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
     m_pollDeadlineTimer.setSingleShot(true);
     connect(&m_pollDeadlineTimer, &QTimer::timeout, this, &DashboardViewModel::OnPollDeadline);
+    m_overdueTimer.setSingleShot(true);
+    connect(&m_overdueTimer, &QTimer::timeout, this, &DashboardViewModel::OnPollOverdue);
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -500,6 +502,28 @@ void DashboardViewModel::ArmPollDeadline(EndpointRowViewModel& row, uint64_t gen
     m_pollDeadlines.push_back({std::chrono::steady_clock::now() + m_options.PollTimeout, &row, generation});
     if (!m_pollDeadlineTimer.isActive()) {
         m_pollDeadlineTimer.start(m_options.PollTimeout);
+    }
+    if (m_options.PollOverdue < m_options.PollTimeout) {
+        m_overdueMarks.push_back({std::chrono::steady_clock::now() + m_options.PollOverdue, &row, generation});
+        if (!m_overdueTimer.isActive()) {
+            m_overdueTimer.start(m_options.PollOverdue);
+        }
+    }
+}
+
+void DashboardViewModel::OnPollOverdue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_overdueMarks.empty() && m_overdueMarks.front().At <= now) {
+        const auto due = m_overdueMarks.front();
+        m_overdueMarks.pop_front();
+        if (due.Row && due.Row->PollGeneration == due.Generation && due.Row->PollInFlight) {
+            due.Row->SetOverdue(true);
+        }
+    }
+    if (!m_overdueMarks.empty()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_overdueMarks.front().At - now);
+        m_overdueTimer.start(std::max(wait, std::chrono::milliseconds(0)));
     }
 }
 

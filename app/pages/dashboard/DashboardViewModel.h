@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Notices.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
@@ -74,6 +75,8 @@ struct DashboardServices {
     Core::Widgets::IHomeScreenWidgetService& Widget;
     // Saved or deleted endpoints show at once while the page is visible.
     Platform::StoreChanges& Changes;
+    // What closed pages still had to say (the failure of an action that ran on).
+    Framework::Notices* Notices = nullptr;
 };
 
 // The first page every user sees: one card per enabled endpoint, polled all
@@ -88,12 +91,16 @@ class DashboardViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int totalCount READ TotalCount NOTIFY TilesChanged)
     Q_PROPERTY(int onlineCount READ OnlineCount NOTIFY TilesChanged)
     Q_PROPERTY(int offlineCount READ OfflineCount NOTIFY TilesChanged)
+    Q_PROPERTY(Tollgard::App::Framework::Notices* notices READ GetNotices CONSTANT)
 
 public:
     struct Options {
         // A poll that has not ended by then shows a time-out failure; its
         // late result is dropped.
         std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
+        // A poll still running by then marks its card's figures as overdue
+        // (an SSH connect gives up after 8 s, a whole poll rarely takes 5).
+        std::chrono::milliseconds PollOverdue{std::chrono::seconds(10)};
         // How long a host's container list may lag behind its statistics
         // before the card shows without it.
         std::chrono::milliseconds ContainersGrace{std::chrono::seconds(5)};
@@ -115,6 +122,7 @@ public:
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/dashboard/DashboardPage.qml")); }
 
     EndpointRowListModel* Rows() { return &m_rows; }
+    Framework::Notices* GetNotices() const { return m_services.Notices; }
     // Rows still waiting for their first answer are neither online nor
     // offline; they count towards the total only.
     int TotalCount() const { return static_cast<int>(m_rows.Rows().size()); }
@@ -169,6 +177,7 @@ private:
     void SendSnapshot();
     void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
     void OnPollDeadline();
+    void OnPollOverdue();
     void OnLoadingTick();
 
     DashboardServices m_services;
@@ -193,6 +202,9 @@ private:
     };
     std::deque<PollDeadline> m_pollDeadlines;
     QTimer m_pollDeadlineTimer;
+    // The same for the moment a running poll makes its card overdue.
+    std::deque<PollDeadline> m_overdueMarks;
+    QTimer m_overdueTimer;
     // Shared with running reloads, which may outlive the page.
     std::shared_ptr<Core::Async::AsyncLock> m_reloadLock = std::make_shared<Core::Async::AsyncLock>();
     QTimer m_refreshTimer;

@@ -13,6 +13,9 @@ Rectangle {
 
     required property EndpointRowViewModel row
     required property int index
+    // The card is the grid's current one while the grid holds the keyboard
+    // focus: it shows the focus mark, and Enter or Space opens it.
+    property bool keyboardCurrent: false
     signal tapped()
 
     implicitHeight: Theme.cardHeight
@@ -20,9 +23,20 @@ Rectangle {
     color: Theme.cardBackground
     border.width: 1
     border.color: Theme.cardStroke
+    Accessible.role: Accessible.Button
+    Accessible.name: card.row.displayName
+    Accessible.description: card.row.isFallbackVisible ? card.row.fallbackText : card.row.latencyText
+    Accessible.onPressAction: card.tapped()
 
     TapHandler {
         onTapped: card.tapped()
+    }
+
+    // Drawn on the card's own edge: the grid clips what lies outside a cell.
+    FocusRing {
+        anchors.margins: 0
+        shown: card.keyboardCurrent
+        shapeRadius: card.radius
     }
 
     Rectangle {
@@ -121,99 +135,117 @@ Rectangle {
                     elide: Text.ElideRight
                     visible: card.row.isFallbackVisible
                 }
-                RowLayout {
+                // What the card does not show is not made: most cards
+                // show one of these faces, and a dashboard's first frame
+                // makes every card on screen at once.
+                Loader {
                     id: gauges
-                    spacing: 22
-                    visible: card.row.showGaugeRow
-                    GaugeColumn {
-                        caption: Strings.text("dashboard.cpu")
-                        percentage: card.row.cpuPercent
-                        gaugeColor: ThemePalette.accentLight
-                    }
-                    GaugeColumn {
-                        caption: Strings.text("dashboard.memory")
-                        percentage: card.row.ramPercent
-                        severityRamp: true
-                    }
-                    GaugeColumn {
-                        visible: card.row.hasLoadGauge
-                        caption: Strings.text("dashboard.load")
-                        percentage: card.row.loadPercent
-                        severityRamp: true
+                    active: card.row.showGaugeRow
+                    visible: active
+                    sourceComponent: RowLayout {
+                        spacing: 22
+                        GaugeColumn {
+                            caption: Strings.text("dashboard.cpu")
+                            percentage: card.row.cpuPercent
+                            gaugeColor: ThemePalette.accentLight
+                        }
+                        GaugeColumn {
+                            caption: Strings.text("dashboard.memory")
+                            percentage: card.row.ramPercent
+                            severityRamp: true
+                        }
+                        GaugeColumn {
+                            visible: card.row.hasLoadGauge
+                            caption: Strings.text("dashboard.load")
+                            percentage: card.row.loadPercent
+                            severityRamp: true
+                        }
                     }
                 }
-                ColumnLayout {
+                Loader {
                     id: minimal
                     width: parent.width
-                    spacing: 4
-                    visible: card.row.showMinimalSummary
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        font.family: Theme.iconFont
-                        font.pixelSize: 30
-                        color: Theme.textSecondary
-                        text: Icons.computer
-                    }
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: card.row.minimalTitle
-                        textFormat: Text.PlainText
-                        font.pixelSize: 15
-                        font.bold: true
-                        color: Theme.textPrimary
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        text: card.row.minimalSubtitle
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: Theme.textSecondary
+                    active: card.row.showMinimalSummary
+                    visible: active
+                    sourceComponent: ColumnLayout {
+                        spacing: 4
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            font.family: Theme.iconFont
+                            font.pixelSize: 30
+                            color: Theme.textSecondary
+                            text: Icons.computer
+                        }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: card.row.minimalTitle
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.bold: true
+                            color: Theme.textPrimary
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                            text: card.row.minimalSubtitle
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: Theme.textSecondary
+                        }
                     }
                 }
             }
 
             // Throughput or storage.
-            RowLayout {
+            Loader {
                 Layout.fillWidth: true
-                spacing: 14
-                visible: card.row.hasThroughput || card.row.hasStorage
-                DetailPair {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    visible: card.row.hasThroughput
-                    glyph: Icons.network
-                    text: card.row.networkRateText
-                }
-                DetailPair {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    visible: card.row.hasThroughput
-                    glyph: Icons.storage
-                    text: card.row.diskRateText
-                }
-                DetailPair {
-                    Layout.fillWidth: true
-                    visible: card.row.hasStorage
-                    glyph: Icons.storage
-                    text: card.row.storageText
+                active: card.row.hasThroughput || card.row.hasStorage
+                visible: active
+                sourceComponent: RowLayout {
+                    spacing: 14
+                    DetailPair {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        visible: card.row.hasThroughput
+                        glyph: Icons.network
+                        text: card.row.networkRateText
+                    }
+                    DetailPair {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        visible: card.row.hasThroughput
+                        glyph: Icons.storage
+                        text: card.row.diskRateText
+                    }
+                    DetailPair {
+                        Layout.fillWidth: true
+                        visible: card.row.hasStorage
+                        glyph: Icons.storage
+                        text: card.row.storageText
+                    }
                 }
             }
 
             // Containers or swap.
-            DetailPair {
+            Loader {
                 Layout.fillWidth: true
-                visible: card.row.showContainers
-                glyph: Icons.server
-                text: card.row.containersText
-                wraps: true
+                active: card.row.showContainers
+                visible: active
+                sourceComponent: DetailPair {
+                    glyph: Icons.server
+                    text: card.row.containersText
+                    wraps: true
+                }
             }
-            DetailPair {
+            Loader {
                 Layout.fillWidth: true
-                visible: card.row.hasSwap
-                glyph: Icons.memory
-                text: card.row.swapText
+                active: card.row.hasSwap
+                visible: active
+                sourceComponent: DetailPair {
+                    glyph: Icons.memory
+                    text: card.row.swapText
+                }
             }
         }
 

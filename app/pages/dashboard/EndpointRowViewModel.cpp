@@ -1,5 +1,7 @@
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 
+#include "app/localization/AppStrings.h"
+
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/theme/Icons.h"
@@ -87,6 +89,9 @@ Theme::Tone EndpointRowViewModel::SeverityTone() const
     if (!m_card) {
         return m_fallbackTone;
     }
+    if (m_overdue) {
+        return Theme::Tone::Warning;
+    }
     const double m = Severity(*m_card);
     if (m >= 85.0) {
         return Theme::Tone::Danger; // a high load, not a failure
@@ -102,11 +107,14 @@ bool EndpointRowViewModel::ShowSeverityStripe() const
     if (!m_card) {
         return m_hasPolledOnce;
     }
-    return Severity(*m_card) >= 50.0;
+    return m_overdue || Severity(*m_card) >= 50.0;
 }
 
 Theme::Tone EndpointRowViewModel::DotTone() const
 {
+    if (Overdue()) {
+        return Theme::Tone::Warning;
+    }
     if (m_card && m_card->StatusDot) {
         return *m_card->StatusDot;
     }
@@ -120,6 +128,26 @@ void EndpointRowViewModel::UpdateEndpoint(Core::Endpoints::EndpointConfig endpoi
 }
 
 void EndpointRowViewModel::ShowCard(HostCardData card) { SetCard(std::move(card)); }
+
+QString EndpointRowViewModel::LatencyText() const
+{
+    if (!m_card) {
+        return {};
+    }
+    return m_overdue ? Localization::Text("dashboard.overdue") : m_card->LatencyText;
+}
+
+void EndpointRowViewModel::SetOverdue(bool overdue)
+{
+    if (overdue == m_overdue) {
+        return;
+    }
+    m_overdue = overdue;
+    if (m_card) {
+        Q_EMIT CardChanged();
+        Q_EMIT SeverityChanged();
+    }
+}
 
 void EndpointRowViewModel::ShowFallback(const QString& text, Theme::Tone tone)
 {
@@ -148,6 +176,7 @@ void EndpointRowViewModel::SetCard(std::optional<HostCardData> card)
 {
     m_card = std::move(card);
     m_hasPolledOnce = true;
+    m_overdue = false;
     Q_EMIT CardChanged();
     Q_EMIT SeverityChanged();
 }

@@ -35,6 +35,9 @@ class EndpointRowViewModel : public QObject {
     Q_PROPERTY(bool showMinimalSummary READ ShowMinimalSummary NOTIFY CardChanged)
     Q_PROPERTY(bool isFallbackVisible READ IsFallbackVisible NOTIFY CardChanged)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY CardChanged)
+    // The poll under way has taken longer than a poll should: the figures
+    // shown are older than they claim to be.
+    Q_PROPERTY(bool overdue READ Overdue NOTIFY CardChanged)
     // Theme::Tone values: the stripe and the latency, the status dot, the failure line.
     Q_PROPERTY(int severityTone READ SeverityToneValue NOTIFY SeverityChanged)
     Q_PROPERTY(bool showSeverityStripe READ ShowSeverityStripe NOTIFY SeverityChanged)
@@ -70,6 +73,10 @@ public:
     void UpdateEndpoint(Core::Endpoints::EndpointConfig endpoint);
     void ShowCard(HostCardData card);
     void ShowFallback(const QString& text, Theme::Tone tone);
+    // Marks the card's figures as overdue until the next result; a row
+    // without a card keeps its failure line.
+    void SetOverdue(bool overdue);
+    bool Overdue() const { return m_overdue && m_card.has_value(); }
 
     QString DisplayName() const { return m_endpoint.DisplayName; }
     QString TypeLabel() const;
@@ -100,7 +107,7 @@ public:
     double LoadingPercent() const { return m_loadingPercent; }
     void SetLoadingPercent(double percent);
 
-    QString LatencyText() const { return m_card ? m_card->LatencyText : QString(); }
+    QString LatencyText() const;
     double CpuPercent() const { return m_card ? m_card->CpuPercent : 0; }
     double RamPercent() const { return m_card ? m_card->RamPercent : 0; }
     bool HasLoadGauge() const { return m_card && m_card->HasLoadGauge; }
@@ -137,6 +144,7 @@ private:
     Core::Endpoints::EndpointConfig m_endpoint;
     std::optional<HostCardData> m_card;
     bool m_hasPolledOnce = false;
+    bool m_overdue = false;
     double m_loadingPercent = 0;
     QString m_fallbackText;
     Theme::Tone m_fallbackTone = Theme::Tone::Neutral;

@@ -17,6 +17,14 @@ Rectangle {
     property int currentIndex: 0
 
     implicitHeight: row.implicitHeight + 2 * Theme.spacingSmall
+
+    function step(from, by) {
+        const to = from + by
+        if (to < 0 || to >= buttons.count)
+            return
+        bar.currentIndex = to
+        buttons.itemAt(to).forceActiveFocus(Qt.TabFocusReason)
+    }
     color: Theme.pageBackground
 
     RowLayout {
@@ -27,6 +35,7 @@ Rectangle {
         spacing: 0
 
         Repeater {
+            id: buttons
             model: bar.captions
             delegate: ToolButton {
                 required property string modelData
@@ -38,7 +47,12 @@ Rectangle {
                 font.family: Theme.primaryFont
                 textColor: Theme.toneColor(index === bar.currentIndex ? Tone.Accent : Tone.Neutral, Theme.isDark)
                 Accessible.role: Accessible.PageTab
+                Accessible.selected: index === bar.currentIndex
                 onClicked: bar.currentIndex = index
+                // Left and Right select the neighbouring panel and keep the
+                // focus on its button.
+                Keys.onLeftPressed: bar.step(index, -1)
+                Keys.onRightPressed: bar.step(index, 1)
             }
         }
     }

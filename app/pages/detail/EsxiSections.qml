@@ -58,6 +58,7 @@ Item {
 
                     Card {
                         objectName: "esxiOverviewCard"
+                        visible: root.body.overviewVisible
                         Layout.fillWidth: true
                         Layout.leftMargin: Theme.spacingLarge
                         Layout.rightMargin: Theme.spacingLarge

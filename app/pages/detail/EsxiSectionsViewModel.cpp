@@ -59,11 +59,16 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
         std::rethrow_exception(error);
     }
     if (stats.State != ConnectivityState::Reachable) {
-        // The card stays with the figures it had: an ESXi host's last
-        // figures remain readable under the failure.
+        // No figures of a host that did not answer, neither zeros nor the
+        // last ones as if current: the card hides, as every kind's does.
+        if (m_overviewVisible) {
+            m_overviewVisible = false;
+            Q_EMIT hostChanged();
+        }
         co_return DetailStatus{Framework::Failures::FromPoll(stats), {}, {}};
     }
     const auto& host = stats.Data;
+    m_overviewVisible = true;
     m_cpuModelText = host.CpuModel.value_or(QString());
     m_cpuPercent = host.CpuTotalMhz > 0 ? host.CpuUsageMhz * 100.0 / host.CpuTotalMhz : 0.0;
     m_memoryPercent = host.MemoryTotalBytes > 0 ? static_cast<double>(host.MemoryUsedBytes) * 100.0 /

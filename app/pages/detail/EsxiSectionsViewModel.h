@@ -16,6 +16,7 @@ class EsxiSectionsViewModel : public DetailBody {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the detail page's router")
+    Q_PROPERTY(bool overviewVisible READ OverviewVisible NOTIFY hostChanged)
     Q_PROPERTY(QString cpuModelText READ CpuModelText NOTIFY hostChanged)
     Q_PROPERTY(double cpuPercent READ CpuPercent NOTIFY hostChanged)
     Q_PROPERTY(double memoryPercent READ MemoryPercent NOTIFY hostChanged)
@@ -36,6 +37,7 @@ public:
     QUrl BodyUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/detail/EsxiSections.qml")); }
     QCoro::Task<DetailStatus> PollAsync(Core::Endpoints::EndpointConfig endpoint, Framework::Guard guard) override;
 
+    bool OverviewVisible() const { return m_overviewVisible; }
     QString CpuModelText() const { return m_cpuModelText; }
     double CpuPercent() const { return m_cpuPercent; }
     double MemoryPercent() const { return m_memoryPercent; }
@@ -59,6 +61,7 @@ Q_SIGNALS:
 
 private:
     Core::Esxi::IEsxiSshService& m_host;
+    bool m_overviewVisible = true;
     QString m_cpuModelText;
     double m_cpuPercent = 0;
     double m_memoryPercent = 0;

@@ -44,10 +44,14 @@ HostActionsViewModel::HostActionsViewModel(DetailPage& page, HostActionServices 
         return;
     }
     if (endpoint.IsDemo) {
-        // Demonstration endpoints are never contacted: no console, and no
-        // host SSH access is looked up for them.
+        // Demonstration endpoints are never contacted: no console, no power
+        // action (which would only pretend to succeed), and no host SSH
+        // access is looked up for them.
+        // One note under the buttons says it for all of them.
         m_consoleEnabled = false;
         m_consoleHint = Text("detail.actions.demoHint");
+        m_rdpHint.clear();
+        m_powerEnabled = false;
         return;
     }
     if (IsProxmoxKind(m_kind)) {
@@ -87,9 +91,19 @@ QCoro::Task<> HostActionsViewModel::LoadHostSshConfigAsync()
     Q_EMIT changed();
 }
 
-void HostActionsViewModel::restartHost() { m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Restart)); }
+void HostActionsViewModel::restartHost()
+{
+    if (m_powerEnabled) {
+        m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Restart));
+    }
+}
 
-void HostActionsViewModel::shutdownHost() { m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Shutdown)); }
+void HostActionsViewModel::shutdownHost()
+{
+    if (m_powerEnabled) {
+        m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Shutdown));
+    }
+}
 
 void HostActionsViewModel::openConsole() { m_page.RunOnPage(OpenConsoleAsync()); }
 

@@ -246,14 +246,18 @@ Item {
                 spacing: Theme.spacingSmall
 
                 SectionTitle { text: Strings.text("detail.containers.title") }
-                Repeater {
-                    objectName: "containerListStack"
-                    model: root.body.containers
-                    delegate: ContainerCard {
-                        id: containerCard
-                        required property int index
-                        Layout.fillWidth: true
-                        TapHandler { onTapped: root.body.openContainer(containerCard.index) }
+                CardFlow {
+                    Repeater {
+                        objectName: "containerListStack"
+                        model: root.body.containers
+                        delegate: ContainerCard {
+                            id: containerCard
+                            required property int index
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: Theme.cardMinWidth
+                            Layout.alignment: Qt.AlignTop
+                            onClicked: root.body.openContainer(containerCard.index)
+                        }
                     }
                 }
             }
@@ -267,15 +271,19 @@ Item {
                 spacing: Theme.spacingSmall
 
                 SectionTitle { text: Strings.text("detail.iis.title") }
-                Repeater {
-                    objectName: "iisSiteListStack"
-                    model: root.body.iisSites
-                    delegate: IisSiteCard {
-                        id: siteCard
-                        required property int index
-                        Layout.fillWidth: true
-                        tappable: true
-                        onTapped: root.body.openIisSite(siteCard.index)
+                CardFlow {
+                    Repeater {
+                        objectName: "iisSiteListStack"
+                        model: root.body.iisSites
+                        delegate: IisSiteCard {
+                            id: siteCard
+                            required property int index
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: Theme.cardMinWidth
+                            Layout.alignment: Qt.AlignTop
+                            tappable: true
+                            onTapped: root.body.openIisSite(siteCard.index)
+                        }
                     }
                 }
             }
@@ -305,49 +313,53 @@ Item {
                 spacing: Theme.spacingSmall
 
                 SectionTitle { text: Strings.text("detail.hyperv.title") }
-                Repeater {
-                    objectName: "hyperVVmListStack"
-                    model: root.body.hyperVVms
-                    delegate: Card {
-                        id: vmCard
-                        required property int index
-                        required property string name
-                        required property string stateText
-                        required property int stateTone
-                        required property string cpuText
-                        required property string memoryText
-                        required property string uptimeText
-                        Layout.fillWidth: true
-                        padding: 14
-                        TapHandler { onTapped: root.body.openHyperVVm(vmCard.index) }
-                        ColumnLayout {
-                            width: parent.width
-                            spacing: 6
-                            RowLayout {
-                                Layout.fillWidth: true
-                                EmphasisLabel {
+                CardFlow {
+                    Repeater {
+                        objectName: "hyperVVmListStack"
+                        model: root.body.hyperVVms
+                        delegate: RowCard {
+                            id: vmCard
+                            required property int index
+                            required property string name
+                            required property string stateText
+                            required property int stateTone
+                            required property string cpuText
+                            required property string memoryText
+                            required property string uptimeText
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: Theme.cardMinWidth
+                            Layout.alignment: Qt.AlignTop
+                            Accessible.name: name
+                            Accessible.description: stateText
+                            onClicked: root.body.openHyperVVm(vmCard.index)
+                            contentItem: ColumnLayout {
+                                spacing: 6
+                                RowLayout {
                                     Layout.fillWidth: true
-                                    text: name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: Theme.textPrimary
-                                }
-                                Label {
-                                    text: stateText
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Theme.fontSizeCaption
-                                    color: Theme.toneColor(stateTone, Theme.isDark)
-                                }
-                            }
-                            RowLayout {
-                                spacing: Theme.spacingLarge
-                                Repeater {
-                                    model: [cpuText, memoryText, uptimeText]
-                                    delegate: Label {
-                                        required property string modelData
-                                        text: modelData
+                                    EmphasisLabel {
+                                        Layout.fillWidth: true
+                                        text: name
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: Theme.textPrimary
+                                    }
+                                    Label {
+                                        text: stateText
+                                        textFormat: Text.PlainText
                                         font.pixelSize: Theme.fontSizeCaption
-                                        color: Theme.textSecondary
+                                        color: Theme.toneColor(stateTone, Theme.isDark)
+                                    }
+                                }
+                                RowLayout {
+                                    spacing: Theme.spacingLarge
+                                    Repeater {
+                                        model: [cpuText, memoryText, uptimeText]
+                                        delegate: Label {
+                                            required property string modelData
+                                            text: modelData
+                                            font.pixelSize: Theme.fontSizeCaption
+                                            color: Theme.textSecondary
+                                        }
                                     }
                                 }
                             }

@@ -16,6 +16,19 @@ using Localization::PluralText;
 using Localization::Text;
 using namespace HostRows;
 
+namespace {
+
+// A reading the host could not give (not-a-number) shows as the missing
+// value, as the dashboard shows it, never as "nan".
+QString Figure(double value, QString (*format)(double)) { return std::isnan(value) ? MissingValueText : format(value); }
+
+QString RateFigure(double bytesPerSecond)
+{
+    return Figure(bytesPerSecond, [](double v) { return Rate(v); });
+}
+
+} // namespace
+
 HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(CoreUsageRowViewModel::Roles()) {}
 
 QVariantList HostStatsViewModel::LoadSamplesForChart() const
@@ -50,9 +63,16 @@ void HostStatsViewModel::Apply(const Core::Host::HostSystemStats& stats, bool is
         cores.append(CoreUsageRowViewModel::From(stats.PerCoreCpuUsagePercent.at(i), i));
     }
     m_cores.Replace(ToMaps(cores));
-    m_cpuBreakdown = Text("detail.stats.cpuBreakdown", {Percent(stats.CpuUserPercent), Percent(stats.CpuSystemPercent),
-                                                        Percent(stats.CpuNicePercent), Percent(stats.CpuIoWaitPercent),
-                                                        Percent(stats.CpuStealPercent)});
+    const double breakdown[] = {stats.CpuUserPercent, stats.CpuSystemPercent, stats.CpuNicePercent,
+                                stats.CpuIoWaitPercent, stats.CpuStealPercent};
+    if (std::all_of(std::begin(breakdown), std::end(breakdown), [](double v) { return std::isnan(v); })) {
+        m_cpuBreakdown = MissingValueText;
+    } else {
+        m_cpuBreakdown =
+            Text("detail.stats.cpuBreakdown",
+                 {Figure(breakdown[0], Percent), Figure(breakdown[1], Percent), Figure(breakdown[2], Percent),
+                  Figure(breakdown[3], Percent), Figure(breakdown[4], Percent)});
+    }
 
     if (isDemo && m_loadSamples.isEmpty()) {
         // A demonstration host shows a history at once, spread around its
@@ -67,12 +87,18 @@ void HostStatsViewModel::Apply(const Core::Host::HostSystemStats& stats, bool is
                                   std::max(0.0, stats.LoadAverage15Min + (c - 0.5) * 0.1)});
         }
     }
-    m_loadSamples.append({stats.LoadAverage1Min, stats.LoadAverage5Min, stats.LoadAverage15Min});
+    // A poll without its load averages leaves a gap in the history rather
+    // than a fall to zero.
+    if (std::isfinite(stats.LoadAverage1Min) && std::isfinite(stats.LoadAverage5Min) &&
+        std::isfinite(stats.LoadAverage15Min)) {
+        m_loadSamples.append({stats.LoadAverage1Min, stats.LoadAverage5Min, stats.LoadAverage15Min});
+    }
     while (m_loadSamples.size() > MaxLoadSamples) {
         m_loadSamples.removeFirst();
     }
-    m_loadText = Text("detail.stats.loadAverages",
-                      {Load(stats.LoadAverage1Min), Load(stats.LoadAverage5Min), Load(stats.LoadAverage15Min)});
+    m_loadText =
+        Text("detail.stats.loadAverages", {Figure(stats.LoadAverage1Min, Load), Figure(stats.LoadAverage5Min, Load),
+                                           Figure(stats.LoadAverage15Min, Load)});
     const QString swap =
         stats.SwapTotalBytes > 0
             ? Text("detail.stats.swap", {BytesAdaptive(stats.SwapUsedBytes), BytesAdaptive(stats.SwapTotalBytes)})
@@ -82,14 +108,15 @@ void HostStatsViewModel::Apply(const Core::Host::HostSystemStats& stats, bool is
                          BytesAdaptive(stats.MemoryCachedBytes), BytesAdaptive(stats.MemoryFreeBytes), swap});
     m_diskUsageText =
         Text("detail.stats.diskUsage", {BytesAdaptive(stats.DiskUsedBytes), BytesAdaptive(stats.DiskTotalBytes)});
-    m_diskIoText =
-        Text("detail.stats.diskIo", {Rate(stats.DiskReadBytesPerSecond), Percent(stats.DiskReadIops),
-                                     Latency(stats.DiskReadLatencyMs), BytesAdaptive(stats.DiskTotalReadBytes),
-                                     Rate(stats.DiskWriteBytesPerSecond), Percent(stats.DiskWriteIops),
-                                     Latency(stats.DiskWriteLatencyMs), BytesAdaptive(stats.DiskTotalWriteBytes)});
-    m_networkText = Text("detail.stats.networkLine",
-                         {Rate(stats.NetworkReceiveBytesPerSecond), BytesAdaptive(stats.NetworkTotalReceivedBytes),
-                          Rate(stats.NetworkSendBytesPerSecond), BytesAdaptive(stats.NetworkTotalSentBytes)});
+    m_diskIoText = Text("detail.stats.diskIo",
+                        {RateFigure(stats.DiskReadBytesPerSecond), Figure(stats.DiskReadIops, Percent),
+                         Figure(stats.DiskReadLatencyMs, Latency), BytesAdaptive(stats.DiskTotalReadBytes),
+                         RateFigure(stats.DiskWriteBytesPerSecond), Figure(stats.DiskWriteIops, Percent),
+                         Figure(stats.DiskWriteLatencyMs, Latency), BytesAdaptive(stats.DiskTotalWriteBytes)});
+    m_networkText =
+        Text("detail.stats.networkLine",
+             {RateFigure(stats.NetworkReceiveBytesPerSecond), BytesAdaptive(stats.NetworkTotalReceivedBytes),
+              RateFigure(stats.NetworkSendBytesPerSecond), BytesAdaptive(stats.NetworkTotalSentBytes)});
     m_uptimeText = Text("detail.stats.uptime", {Controls::DisplayFormat::Uptime(stats.Uptime)});
     Q_EMIT changed();
 }

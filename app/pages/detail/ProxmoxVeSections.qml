@@ -93,14 +93,18 @@ Item {
                         visible: root.body.containersVisible
                         spacing: Theme.spacingSmall
                         SectionTitle { text: Strings.text("detail.containers.title") }
-                        Repeater {
-                            objectName: "containerListStack"
-                            model: root.body.containers
-                            delegate: ContainerCard {
-                                id: containerCard
-                                required property int index
-                                Layout.fillWidth: true
-                                TapHandler { onTapped: root.body.openContainer(containerCard.index) }
+                        CardFlow {
+                            Repeater {
+                                objectName: "containerListStack"
+                                model: root.body.containers
+                                delegate: ContainerCard {
+                                    id: containerCard
+                                    required property int index
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: Theme.cardMinWidth
+                                    Layout.alignment: Qt.AlignTop
+                                    onClicked: root.body.openContainer(containerCard.index)
+                                }
                             }
                         }
                         Label {

@@ -14,14 +14,18 @@ Page {
     title: vm.title
 
     component Empty: Hint {}
-    component Row: Card {
+    // A stored identity or key: a tap, or Enter or Space while it has the
+    // keyboard focus, opens it.
+    component Row: RowCard {
         id: row
         required property var modelData
         required property int index
         signal tapped(int index)
         Layout.fillWidth: true
-        ColumnLayout {
-            width: parent.width
+        padding: Theme.spacingLarge
+        Accessible.name: row.modelData.name
+        onClicked: row.tapped(row.index)
+        contentItem: ColumnLayout {
             spacing: Theme.spacingXXSmall
             Label {
                 text: row.modelData.name
@@ -37,7 +41,6 @@ Page {
                 wrapMode: Text.NoWrap
             }
         }
-        TapHandler { onTapped: row.tapped(row.index) }
     }
 
     FormView {

@@ -3,7 +3,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/esxi/EsxiVmRows.h"
 #include "core/async/WhenAll.h"
@@ -68,6 +68,9 @@ EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t v
                                    {services.Credentials, services.HostKeys, services.HostKeyProbe, services.Dialogs,
                                     services.Routes, &services.Docker, services.OpenCredentialEditor},
                                    DockerGuestTarget(services.GuestDockerConfigs, m_host, m_vmId), this);
+    if (m_host.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 void EsxiVmViewModel::OnAppearing()
@@ -121,8 +124,9 @@ QCoro::Task<> EsxiVmViewModel::PollObjectAsync(Framework::Guard guard)
         host = stats.Data;
     }
     ShowVm(*vm, host);
-    // The guest's containers follow every poll that finds the machine.
-    co_await m_guestSsh->PollContainersAsync();
+    // The guest's containers follow every poll that finds the machine,
+    // beside it: a guest whose docker hangs never holds the machine's status.
+    m_guestSsh->StartContainerPoll();
 }
 
 void EsxiVmViewModel::ShowVm(const EsxiGuestSummary& vm, const std::optional<EsxiHostStats>& host)
@@ -213,7 +217,7 @@ QCoro::Task<> EsxiVmViewModel::ActAsync(EsxiGuestAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == EsxiGuestAction::Stop || action == EsxiGuestAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == EsxiGuestAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
     request.Run = [this, action](Core::Async::CancellationToken token) {
@@ -275,43 +279,35 @@ QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
     if (!guard) {
         co_return false;
     }
-    // A pin that no longer matches is the console page's to report.
-    if (stored) {
-        co_return true;
-    }
     // The probe meets the certificate the console's requests will meet: the
-    // host's HTTPS port, whatever port the address names for SSH.
+    // host's HTTPS port, whatever port the address names for SSH. It runs
+    // with a pin too, so a changed certificate is asked about here, where the
+    // user can accept it, rather than only refused by the console.
     const QString host = Core::Ssh::SshUrlParser::ParseHostPort(m_host.Url, ConsolePort).Host;
     const Core::Tls::TlsProbeResult probe =
         co_await m_services.ConsoleTickets.ProbeCertificateAsync(host, guard.Token());
     if (!guard) {
         co_return false;
     }
-    if (!probe.FingerprintSha256) {
-        Framework::Outcome kind = probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-        if (probe.Status == Core::Tls::TlsProbeStatus::TimedOut) {
-            kind = Framework::Outcome::TimedOut;
-        }
-        const QString text = Framework::Failures::Sentence(
-            Framework::Failures::FromKind(kind, probe.ErrorMessage, Text("esxiVm.probeAction"), host));
+    const auto presented = Framework::PresentedIdentity::FromTls(probe, Text("esxiVm.probeAction"), host);
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(stored, presented, guard.Token());
+    if (!guard) {
+        co_return false;
+    }
+    if (!settled.Trusted()) {
+        const QString text = Framework::Failures::Sentence(*settled.Problem);
         co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), text, Text("common.ok"), guard.Token());
         co_return false;
     }
-    const QString presented = *probe.FingerprintSha256;
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({std::nullopt, presented}, guard.Token());
-    if (!guard) {
-        co_return false;
+    if (settled.Confirmed) {
+        co_await m_services.CertificateTrust.SaveFingerprintAsync(m_host.Id, settled.Fingerprint);
+        if (!guard) {
+            co_return false;
+        }
+        qCInfo(appLog).noquote()
+            << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(settled.Fingerprint);
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate was not trusted");
-        co_return false;
-    }
-    co_await m_services.CertificateTrust.SaveFingerprintAsync(m_host.Id, presented);
-    if (!guard) {
-        co_return false;
-    }
-    qCInfo(appLog).noquote() << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(presented);
     co_return true;
 }
 

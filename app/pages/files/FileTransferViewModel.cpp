@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Tollgard::App::Pages::Files {
 
 using Core::Async::CancellationTokenSource;
@@ -50,7 +52,7 @@ QString LocalPathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFil
 } // namespace
 
 FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
-    : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_trust(services.Dialogs),
+    : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_identity(services.Dialogs),
       m_routes(services.Routes), m_downloadFolder(services.DownloadFolder), m_currentPath(RemotePaths::Root()),
       m_browsedPath(RemotePaths::Root())
 {
@@ -117,6 +119,10 @@ void FileTransferViewModel::setOperation(int operation)
     if (operation != m_operation) {
         m_operation = operation;
         Q_EMIT operationChanged();
+        // What the line said belongs to the other operation.
+        if (!m_transferring) {
+            ClearStatus();
+        }
     }
 }
 
@@ -145,6 +151,10 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         m_selectedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
     }
     Q_EMIT pickedFileChanged();
+    // A line about the file that was (or was not) picked before is past.
+    if (!m_transferring) {
+        ClearStatus();
+    }
 }
 
 void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
@@ -156,6 +166,8 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
+void FileTransferViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
+
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {
     change();
@@ -164,8 +176,16 @@ void FileTransferViewModel::SetBrowser(std::function<void()> change)
 
 QCoro::Task<> FileTransferViewModel::BrowseAsync()
 {
-    // Browse starts again at the top, wherever the browser was.
-    co_await ListAsync(RemotePaths::Root());
+    // Browse starts again wherever the browser was: at the folder of a
+    // typed absolute path ("/var/log/" itself, "/var/log/syslog"'s folder),
+    // otherwise where the protocol starts.
+    const QString typed = m_remotePath.trimmed();
+    QString start = StartPath();
+    if (typed.startsWith(QLatin1Char('/'))) {
+        start = typed.endsWith(QLatin1Char('/')) ? RemotePaths::Parent(typed + QLatin1Char('x'))
+                                                 : RemotePaths::Parent(typed);
+    }
+    co_await ListAsync(start);
 }
 
 QCoro::Task<> FileTransferViewModel::GoUpAsync()
@@ -211,7 +231,8 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         m_emptyFolderVisible = false;
         m_browsedPath = path;
         m_currentPath = path;
-        m_upEnabled = !RemotePaths::IsRoot(path);
+        // The home folder's place is known once the server names it.
+        m_upEnabled = !path.isEmpty() && !RemotePaths::IsRoot(path);
     });
     m_entries.Clear();
     m_listedTarget.reset();
@@ -219,12 +240,23 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
     std::optional<Failure> failure;
     RemoteListing listing;
     try {
-        failure = co_await SettleTrustAsync(*made.Target, guard);
-        if (!guard) {
-            co_return;
-        }
-        if (!failure) {
+        // A second round only after the server showed another key than the
+        // one confirmed: the change is asked about here, where it was met.
+        for (int round = 0; round < 2; ++round) {
+            failure = co_await SettleTrustAsync(*made.Target, guard);
+            if (!guard) {
+                co_return;
+            }
+            if (failure) {
+                break;
+            }
             listing = co_await made.Target->ListAsync(path, guard.Token());
+            if (!guard) {
+                co_return;
+            }
+            if (listing.Success || !MetAnotherKey(*made.Target, listing.Failure)) {
+                break;
+            }
         }
     } catch (...) {
         failure = Framework::Failures::FromException(std::current_exception());
@@ -246,10 +278,22 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         co_return;
     }
     m_listedTarget = made.Target;
+    // One order for every protocol: folders first, then by name.
+    std::stable_sort(listing.Entries.begin(), listing.Entries.end(), [](const RemoteEntry& a, const RemoteEntry& b) {
+        if (a.IsDirectory != b.IsDirectory) {
+            return a.IsDirectory;
+        }
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
     m_entries.Replace(listing.Entries);
     SetBrowser([&] {
         m_browsing = false;
         m_emptyFolderVisible = listing.Entries.isEmpty();
+        if (!listing.Path.isEmpty()) {
+            m_browsedPath = listing.Path;
+            m_currentPath = listing.Path;
+            m_upEnabled = !RemotePaths::IsRoot(listing.Path);
+        }
     });
 }
 
@@ -279,6 +323,10 @@ QCoro::Task<> FileTransferViewModel::PreviewEntryAsync(int index)
         auto result = co_await target->DownloadToAsync(path, buffer, {}, guard.Token());
         if (!result.Success && !buffer.IsFull()) {
             failure = result.Failure;
+            // Asked about by the next operation.
+            if (guard) {
+                MetAnotherKey(*target, result.Failure);
+            }
         }
     } catch (...) {
         if (!guard) {
@@ -377,12 +425,32 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
         if (!guard) {
             co_return;
         }
+        bool again = false;
         if (trustFailure) {
             ShowFailure(*trustFailure);
         } else if (upload) {
-            co_await UploadAsync(made.Target, remotePath, guard, cancel);
+            again = co_await UploadAsync(made.Target, remotePath, guard, cancel, true);
         } else {
-            co_await DownloadAsync(made.Target, remotePath, guard, cancel);
+            again = co_await DownloadAsync(made.Target, remotePath, guard, cancel, true);
+        }
+        if (!guard) {
+            co_return;
+        }
+        // The server showed another key than the one confirmed, and nothing
+        // was sent: the change is asked about here, then the transfer runs
+        // once more.
+        if (again) {
+            trustFailure = co_await SettleTrustAsync(*made.Target, guard);
+            if (!guard) {
+                co_return;
+            }
+            if (trustFailure) {
+                ShowFailure(*trustFailure);
+            } else if (upload) {
+                co_await UploadAsync(made.Target, remotePath, guard, cancel, false);
+            } else {
+                co_await DownloadAsync(made.Target, remotePath, guard, cancel, false);
+            }
         }
     } catch (...) {
         if (guard) {
@@ -400,39 +468,92 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     SetTransferring(false);
 }
 
-QCoro::Task<> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Guard guard,
-                                                 std::shared_ptr<CancellationTokenSource> cancel)
+QString FileTransferViewModel::RemainsText(const QString& remotePath, const Core::UploadReport& report)
+{
+    switch (report.Remains) {
+    case Core::UploadRemains::TemporaryLeft:
+        return Text("files.remoteLeftover", {remotePath, report.Leftover});
+    case Core::UploadRemains::TargetIncomplete:
+        return Text("files.remoteIncomplete", {remotePath});
+    case Core::UploadRemains::Unchanged:
+        break;
+    }
+    return Text("files.remoteUnchanged", {remotePath});
+}
+
+QCoro::Task<bool> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
+                                                     Guard guard, std::shared_ptr<CancellationTokenSource> cancel,
+                                                     bool askOnChange)
 {
     // What is sent and what the outcome names are the file picked now.
     const QString name = m_pickedName;
     QFile source(m_pickedPath);
     if (!source.open(QIODevice::ReadOnly)) {
         ShowFailure(Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
-        co_return;
+        co_return false;
     }
-    ShowStatus(Text("files.uploading"), Tone::Neutral);
-    auto result = co_await target->UploadFromAsync(source, remotePath, ProgressSink(), cancel->Token());
-    if (!guard) {
-        co_return;
-    }
-    if (cancel->IsCancellationRequested()) {
-        ShowStatus(Text("files.cancelled"), Tone::Neutral);
-    } else if (result.Success) {
-        ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
-    } else {
-        auto failure = result.Failure;
-        failure.Action = Text("files.uploadAction");
-        ShowFailure(failure);
+    Core::UploadPlan plan;
+    while (true) {
+        ShowStatus(Text("files.uploading"), Tone::Neutral);
+        SetProgress(0);
+        source.seek(0);
+        auto result = co_await target->UploadFromAsync(source, remotePath, plan, ProgressSink(), cancel->Token());
+        if (!guard) {
+            co_return false;
+        }
+        // A complete upload is a success, however late a cancel came.
+        if (result.Success) {
+            ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+            co_return false;
+        }
+        const Core::UploadRefusal refusal = result.Upload.Refusal;
+        if (cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return false;
+        }
+        bool again = false;
+        if (refusal == Core::UploadRefusal::Exists) {
+            again = co_await m_dialogs.ConfirmAsync(Text("files.replaceTitle"),
+                                                    Text("files.replaceQuestion", {remotePath, name}),
+                                                    Text("files.replace"), Text("common.cancel"), true, guard.Token());
+            plan.ReplaceExisting = true;
+        } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
+            const QString why = Describe(result.Failure).Text;
+            const char* question =
+                refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
+            again =
+                co_await m_dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
+                                                Text("files.writeInPlace"), Text("common.cancel"), true, guard.Token());
+            // A file that is there is still asked about before it is written into.
+            plan.InPlace = true;
+        } else {
+            if (MetAnotherKey(*target, result.Failure) && askOnChange) {
+                co_return true;
+            }
+            auto failure = result.Failure;
+            failure.Action = Text("files.uploadAction");
+            const auto view = Describe(failure);
+            ShowStatus(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload), view.Tone);
+            co_return false;
+        }
+        if (!guard) {
+            co_return false;
+        }
+        if (!again || cancel->IsCancellationRequested()) {
+            ShowStatus(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            co_return false;
+        }
     }
 }
 
-QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
-                                                   Guard guard, std::shared_ptr<CancellationTokenSource> cancel)
+QCoro::Task<bool> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
+                                                       Guard guard, std::shared_ptr<CancellationTokenSource> cancel,
+                                                       bool askOnChange)
 {
     const QString folder = m_downloadFolder;
     if (!QDir().mkpath(folder)) {
         ShowFailure(Framework::Failures::FromKind(Outcome::Failed, std::nullopt, Text("files.saveAction", {folder})));
-        co_return;
+        co_return false;
     }
     // Written beside its final name and renamed only once complete, so a
     // failed or cancelled download leaves nothing, and never a part of a file
@@ -442,19 +563,22 @@ QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget>
     if (!file.open(QIODevice::WriteOnly)) {
         ShowFailure(
             Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));
-        co_return;
+        co_return false;
     }
     ShowStatus(Text("files.downloading"), Tone::Neutral);
     auto result = co_await target->DownloadToAsync(remotePath, file, ProgressSink(), cancel->Token());
     if (!guard) {
         file.cancelWriting();
-        co_return;
+        co_return false;
     }
     if (cancel->IsCancellationRequested()) {
         file.cancelWriting();
         ShowStatus(Text("files.cancelled"), Tone::Neutral);
     } else if (!result.Success) {
         file.cancelWriting();
+        if (MetAnotherKey(*target, result.Failure) && askOnChange) {
+            co_return true;
+        }
         auto failure = result.Failure;
         failure.Action = Text("files.downloadAction");
         ShowFailure(failure);
@@ -464,6 +588,7 @@ QCoro::Task<> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget>
     } else {
         ShowStatus(Text("files.downloadDone", {QDir::toNativeSeparators(localPath)}), Tone::Success);
     }
+    co_return false;
 }
 
 QCoro::Task<std::optional<Failure>> FileTransferViewModel::SettleTrustAsync(RemoteTarget&, Guard)
@@ -480,21 +605,47 @@ std::optional<QString> FileTransferViewModel::ConfirmedFingerprint(const QString
     return *found;
 }
 
-QCoro::Task<std::optional<Failure>> FileTransferViewModel::ConfirmAsync(QString serverKey, QString presented,
-                                                                        Guard guard)
+QCoro::Task<std::optional<Failure>> FileTransferViewModel::SettleIdentityAsync(QString serverKey,
+                                                                               Framework::PresentedIdentity presented,
+                                                                               Guard guard)
 {
-    Framework::TrustQuestion question{std::nullopt, presented};
-    const auto answer = co_await m_trust.AskAsync(question, guard.Token());
+    std::optional<QString> before;
+    if (const auto replaced = m_replaced.constFind(serverKey); replaced != m_replaced.constEnd()) {
+        before = *replaced;
+    }
+    const auto settled = co_await m_identity.SettleAsync(before, presented, guard.Token());
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint declined");
-        co_return Framework::Failures::Declined();
+    if (!settled.Trusted()) {
+        co_return settled.Problem;
     }
     qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint trusted for this page");
-    m_confirmed.insert(serverKey, presented);
+    m_confirmed.insert(serverKey, settled.Fingerprint);
+    m_replaced.remove(serverKey);
     co_return std::nullopt;
+}
+
+bool FileTransferViewModel::MetAnotherKey(const RemoteTarget& target, const Failure& failure)
+{
+    if (failure.Kind != Outcome::IdentityChanged) {
+        return false;
+    }
+    const QString key = target.ServerKey();
+    const auto confirmed = m_confirmed.constFind(key);
+    if (confirmed == m_confirmed.constEnd()) {
+        return false;
+    }
+    qCInfo(appLog).noquote() << QStringLiteral("File transfer page: the server showed another key");
+    m_replaced.insert(key, *confirmed);
+    m_confirmed.remove(key);
+    return true;
+}
+
+void FileTransferViewModel::ForgetConfirmedKeys()
+{
+    m_confirmed.clear();
+    m_replaced.clear();
 }
 
 } // namespace Tollgard::App::Pages::Files

@@ -2,11 +2,13 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/pages/files/RemoteEntryListModel.h"
+#include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/CredentialChoice.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
+#include "core/common/RemoteUpload.h"
 #include "core/credentials/Credentials.h"
 #include "core/credentials/ICredentialStore.h"
 
@@ -27,11 +29,16 @@ struct RemoteListing {
     bool Success = false;
     Framework::Failure Failure;
     QList<RemoteEntry> Entries;
+    // The folder listed, where the server named it (an SFTP login's home
+    // folder); empty: the path asked for.
+    QString Path;
 };
 
 struct RemoteTransfer {
     bool Success = false;
     Framework::Failure Failure;
+    // For an upload: why it did not start or finish, what it left.
+    Core::UploadReport Upload;
 };
 
 // One operation's server: the connection form as it stood when the operation
@@ -51,8 +58,9 @@ public:
     virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
-    // Sends the local file (open, at its start) to the remote path.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath,
+    // Sends the local file (open, at its start) to the remote path as the
+    // plan says. A cancel comes back as a failed result that says what is left.
+    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
 };
@@ -75,7 +83,10 @@ struct FileTransferServices {
 // Overlapping listings: a newer one cancels the older one, so the rows and
 // the path above them always belong to the same folder. Downloads go to a
 // temporary file in the chosen folder and take their name only when complete;
-// the name is the remote name's last part, never a path.
+// the name is the remote name's last part, never a path. Uploads go the same
+// way on the server (the services write beside the target and rename), ask
+// before they replace a file, and ask again before writing straight into the
+// target where the server refuses the temporary file or the rename.
 class FileTransferViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -167,6 +178,8 @@ public:
     // A local file (a file: URL from the file dialog, or a path) to upload.
     Q_INVOKABLE void pickFile(const QUrl& file);
     Q_INVOKABLE void chooseDownloadFolder(const QUrl& folder);
+    // The file or folder dialog could not be shown.
+    Q_INVOKABLE void fileDialogFailed();
     Q_INVOKABLE void start() { Run(StartAsync()); }
     Q_INVOKABLE void cancelTransfer();
 
@@ -208,10 +221,14 @@ protected:
         QString Problem;
     };
     virtual TargetOrProblem MakeTarget() = 0;
+    // Where Browse starts when no folder was typed: the top of the tree, or
+    // an empty path for the login's home folder where the protocol has one.
+    virtual QString StartPath() const { return RemotePaths::Root(); }
     // Settles which fingerprint the operation pins before it connects: asks
-    // the user once per server while the page is open. A failure stops the
-    // operation; its text goes where the operation reports. Pages without a
-    // trust step answer nothing at once.
+    // the user once per server while the page is open, and again when the
+    // server has shown another key since. A failure stops the operation; its
+    // text goes where the operation reports. Pages without a trust step
+    // answer nothing at once.
     virtual QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
                                                                             Framework::Guard guard);
     // A stored identity was chosen (by the user, or after it was added here).
@@ -221,27 +238,42 @@ protected:
 
     // The fingerprint confirmed for a server while this page is open.
     std::optional<QString> ConfirmedFingerprint(const QString& serverKey) const;
-    // Asks about the presented fingerprint (first use) and keeps it when
-    // trusted; Decline: the not-trusted failure.
-    QCoro::Task<std::optional<Framework::Failure>> ConfirmAsync(QString serverKey, QString presented,
-                                                                Framework::Guard guard);
+    // Settles what the page's probe met through the one identity flow: first
+    // use, or a change from the key the server showed before it showed
+    // another (both shown). Keeps it when trusted; a decline is the declined
+    // failure, and the next operation asks again.
+    QCoro::Task<std::optional<Framework::Failure>> SettleIdentityAsync(QString serverKey,
+                                                                       Framework::PresentedIdentity presented,
+                                                                       Framework::Guard guard);
+    // Forgets every key confirmed here: the next operation asks again, as a
+    // first use.
+    void ForgetConfirmedKeys();
 
     void OnAppearing() override;
 
 private:
     QCoro::Task<> ListAsync(QString path);
+    // An operation held to the confirmed key met another one: that key is
+    // now the one the server showed before, so the next settling asks about
+    // the change. False when nothing was confirmed for the server.
+    bool MetAnotherKey(const RemoteTarget& target, const Framework::Failure& failure);
     void SetBrowser(std::function<void()> change);
     void SetTransferring(bool transferring);
     void SetProgress(double progress);
     TransferProgressSink ProgressSink();
-    QCoro::Task<> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                              std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
-    QCoro::Task<> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                std::shared_ptr<Core::Async::CancellationTokenSource> cancel);
+    // With askOnChange, both transfers answer true, and show nothing, when
+    // the server showed another key than the one confirmed (nothing was sent
+    // then): the caller asks about the change and tries again.
+    QCoro::Task<bool> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                                  std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
+    // What an upload that did not complete left on the server, as a sentence.
+    static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
+    QCoro::Task<bool> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
+                                    std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
 
     Core::Credentials::ICredentialStore& m_credentials;
     Framework::DialogService& m_dialogs;
-    Framework::TrustPrompt m_trust;
+    Framework::HostIdentity m_identity;
     PageRoutes& m_routes;
 
     QList<Core::Credentials::IdentityCredential> m_identities;
@@ -275,7 +307,10 @@ private:
     RemoteEntryListModel m_entries;
     // The target whose listing the rows show.
     std::shared_ptr<RemoteTarget> m_listedTarget;
+    // Per server: the key confirmed while the page is open, and the one it
+    // showed before it showed another (what a change question names first).
     QMap<QString, QString> m_confirmed;
+    QMap<QString, QString> m_replaced;
 
     Framework::Generation m_credentialLoads{PageLifetime()};
     Framework::Generation m_listings{PageLifetime()};

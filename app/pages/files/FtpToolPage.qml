@@ -11,12 +11,10 @@ Page {
     required property FtpToolViewModel viewModel
 
     title: page.viewModel.title
-    // The form's cards are focus scopes of their own: the page hands the
-    // focus it is given to the first field.
-    onActiveFocusChanged: if (activeFocus) address.takeFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: address.firstField
 
         FormCard {
             title: Strings.text("files.connection")
@@ -49,6 +47,7 @@ Page {
                 }
                 Switch {
                     objectName: "anonymousSwitch"
+                    Accessible.name: Strings.text("files.ftp.anonymous")
                     checked: page.viewModel.anonymous
                     onToggled: page.viewModel.anonymous = checked
                 }

@@ -1,6 +1,7 @@
 #include "app/pages/files/FtpToolViewModel.h"
 
 #include "app/localization/AppStrings.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Files {
 
@@ -25,7 +26,7 @@ public:
     FtpRemoteTarget(Core::Ftp::IFtpClientService& ftp, Login login) : m_ftp(ftp), m_login(std::move(login)) {}
 
     Login& Target() { return m_login; }
-    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_login.Host).arg(m_login.Port); }
+    QString ServerKey() const override { return Core::Ssh::SshUrlParser::FormatHostPort(m_login.Host, m_login.Port); }
 
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
@@ -52,14 +53,16 @@ public:
             result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         auto result =
             co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
-                                           m_login.Password, remotePath, source, std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+                                           m_login.Password, remotePath, plan, source, std::move(progress), token);
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:
@@ -140,13 +143,16 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (!probe.Success || !probe.FingerprintSha256) {
-        co_return Framework::Failures::FromKind(Outcome::Unreachable, probe.ErrorMessage, Text("files.probeAction"),
-                                                login.Host);
+    Framework::PresentedIdentity presented;
+    if (probe.Success && probe.FingerprintSha256) {
+        presented.Fingerprint = probe.FingerprintSha256;
+    } else {
+        presented.Problem = Framework::Failures::FromKind(Outcome::Unreachable, probe.ErrorMessage,
+                                                          Text("files.probeAction"), login.Host);
     }
-    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {
-        login.Pin = *probe.FingerprintSha256;
+        login.Pin = ConfirmedFingerprint(key);
     }
     co_return refused;
 }

@@ -14,7 +14,8 @@ RowLayout {
     required property FileTransferViewModel viewModel
     required property int defaultPort
     // The page gives the focus it is given to the host.
-    function takeFocus() { hostEntry.forceActiveFocus() }
+    // The field the page starts in.
+    readonly property Item firstField: hostEntry
 
     Layout.fillWidth: true
     spacing: Theme.spacingMedium

@@ -34,6 +34,7 @@ ColumnLayout {
     Caption { text: Strings.text("files.password") }
     TextField {
         objectName: "passwordEntry"
+        Accessible.name: Strings.text("files.password")
         Layout.fillWidth: true
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData

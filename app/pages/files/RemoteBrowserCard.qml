@@ -17,9 +17,11 @@ FormCard {
     visible: card.viewModel.browserVisible
 
     RowLayout {
+        id: pathRow
         Layout.fillWidth: true
         spacing: Theme.spacingSmall
         Button {
+            id: upButton
             objectName: "upButton"
             text: Strings.text("files.up")
             enabled: card.viewModel.upEnabled && !card.viewModel.browsing
@@ -57,13 +59,103 @@ FormCard {
         color: Theme.toneColor(Tone.Danger, Theme.isDark)
     }
 
-    Repeater {
-        objectName: "entriesView"
-        model: card.viewModel.entries
-        delegate: RemoteEntryRow {
-            Layout.fillWidth: true
-            onChosen: (index) => card.viewModel.openEntry(index)
-            onPreviewRequested: (index) => card.viewModel.previewEntry(index)
+    // The rows. While a folder is listed they keep the room the last one
+    // took, so the page does not jump up under the pointer; the focus that
+    // was on a row waits on the rows' scope and goes to the new folder's
+    // first row (or Up) when it arrives, and the folder's top comes into sight.
+    FocusScope {
+        id: rows
+        objectName: "entriesArea"
+
+        property real heldHeight: 0
+        property bool focusWasOnRow: false
+        property bool keyboardFocus: false
+
+        Layout.fillWidth: true
+        implicitHeight: Math.max(rowColumn.implicitHeight, card.viewModel.browsing ? heldHeight : 0)
+
+        function settle() {
+            if (card.viewModel.browsing) {
+                rows.heldHeight = rowColumn.implicitHeight
+                const held = rows.Window.activeFocusItem
+                rows.focusWasOnRow = !!held && held !== rows && rows.contains(held)
+                if (rows.focusWasOnRow) {
+                    rows.keyboardFocus = held.visualFocus === true
+                    rows.forceActiveFocus(Qt.OtherFocusReason)
+                }
+                return
+            }
+            rows.heldHeight = 0
+            if (rows.focusWasOnRow && rows.activeFocus) {
+                rows.focusWasOnRow = false
+                const reason = rows.keyboardFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+                const first = entries.count > 0 ? entries.itemAt(0) : null
+                if (first)
+                    first.forceActiveFocus(reason)
+                else if (upButton.enabled)
+                    upButton.forceActiveFocus(reason)
+            }
+            revealTimer.restart()
+        }
+
+        function contains(item) {
+            for (let at = item; at; at = at.parent) {
+                if (at === rows)
+                    return true
+            }
+            return false
+        }
+
+        ColumnLayout {
+            id: rowColumn
+            width: parent.width
+            spacing: 0
+
+            Repeater {
+                id: entries
+                objectName: "entriesView"
+                model: card.viewModel.entries
+                delegate: RemoteEntryRow {
+                    Layout.fillWidth: true
+                    onChosen: (index) => card.viewModel.openEntry(index)
+                    onPreviewRequested: (index) => card.viewModel.previewEntry(index)
+                }
+            }
+        }
+    }
+
+    // The browser's one change signal also says other things: act only when
+    // a listing starts or ends, or a new error (a browse refused before it
+    // starts) shows.
+    property bool wasBrowsing: false
+    property string shownError
+    Connections {
+        target: card.viewModel
+        function onBrowserChanged() {
+            const error = card.viewModel.browseError
+            const newError = error.length > 0 && error !== card.shownError
+            card.shownError = error
+            if (card.viewModel.browsing !== card.wasBrowsing) {
+                card.wasBrowsing = card.viewModel.browsing
+                rows.settle()
+            } else if (newError) {
+                revealTimer.restart()
+            }
+        }
+    }
+
+    // A listing that arrived below the fold (or above it) comes into sight
+    // from its top: the folder's path, Up and the first rows.
+    Timer {
+        id: revealTimer
+        interval: 50
+        onTriggered: {
+            for (let at = card.parent; at; at = at.parent) {
+                if (at.focusReveal) {
+                    at.focusReveal.reveal(pathRow)
+                    return
+                }
+            }
         }
     }
 

@@ -26,6 +26,14 @@ ItemDelegate {
     onClicked: row.chosen(row.index)
     Keys.onReturnPressed: row.chosen(row.index)
     Keys.onEnterPressed: row.chosen(row.index)
+    Accessible.name: row.name
+
+    // On the row's own edge: the rows lie close together.
+    FocusRing {
+        anchors.margins: 0
+        shown: row.visualFocus
+        shapeRadius: Theme.radiusSmall
+    }
 
     contentItem: RowLayout {
         spacing: Theme.spacingSmall

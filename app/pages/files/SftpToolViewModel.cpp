@@ -1,6 +1,7 @@
 #include "app/pages/files/SftpToolViewModel.h"
 
 #include "app/localization/AppStrings.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Files {
 
@@ -17,13 +18,15 @@ public:
     SftpRemoteTarget(Core::Ftp::ISftpService& sftp, SftpTarget target) : m_sftp(sftp), m_target(std::move(target)) {}
 
     SftpTarget& Target() { return m_target; }
-    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_target.Host).arg(m_target.Port); }
+    QString ServerKey() const override { return Core::Ssh::SshUrlParser::FormatHostPort(m_target.Host, m_target.Port); }
 
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{
-            result.Success, FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage), {}};
+        RemoteListing listing{result.Success,
+                              FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
+                              {},
+                              result.Path};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
@@ -43,12 +46,14 @@ public:
                                  FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, std::move(progress), token);
+        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
         co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage)};
+                                 FileTransferViewModel::ServiceFailure(result.HostKeyMismatch, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:
@@ -70,6 +75,9 @@ void SftpToolViewModel::setAuthMethod(int method)
 {
     if (method != m_authMethod) {
         m_authMethod = method;
+        // Another way to log in is another decision to send a credential:
+        // the next operation asks about the host key again.
+        ForgetConfirmedKeys();
         Q_EMIT formChanged();
     }
 }
@@ -128,12 +136,11 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    if (!probe.FingerprintSha256) {
-        co_return Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("files.probeAction"), target.Host);
-    }
-    auto refused = co_await ConfirmAsync(key, *probe.FingerprintSha256, guard);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("files.probeAction"), target.Host);
+    auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {
-        target.ExpectedHostKeyFingerprint = *probe.FingerprintSha256;
+        // Empty matches no key: nothing is sent to an unconfirmed host.
+        target.ExpectedHostKeyFingerprint = ConfirmedFingerprint(key).value_or(QString());
     }
     co_return refused;
 }

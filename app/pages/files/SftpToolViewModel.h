@@ -37,6 +37,8 @@ public:
 
 protected:
     TargetOrProblem MakeTarget() override;
+    // The login's home folder.
+    QString StartPath() const override { return {}; }
     QCoro::Task<std::optional<Framework::Failure>> SettleTrustAsync(RemoteTarget& target,
                                                                     Framework::Guard guard) override;
     void OnCredentialsLoaded() override;

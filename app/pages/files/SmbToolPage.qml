@@ -11,12 +11,10 @@ Page {
     required property SmbToolViewModel viewModel
 
     title: page.viewModel.title
-    // The form's cards are focus scopes of their own: the page hands the
-    // focus it is given to the first field.
-    onActiveFocusChanged: if (activeFocus) address.takeFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: address.firstField
 
         FormCard {
             title: Strings.text("files.connection")

@@ -2,6 +2,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "core/smb/SmbErrors.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Files {
 
@@ -15,7 +16,7 @@ public:
 
     SmbRemoteTarget(Core::Smb::ISmbClientService& smb, Login login) : m_smb(smb), m_login(std::move(login)) {}
 
-    QString ServerKey() const override { return QStringLiteral("%1:%2").arg(m_login.Host).arg(m_login.Port); }
+    QString ServerKey() const override { return Core::Ssh::SshUrlParser::FormatHostPort(m_login.Host, m_login.Port); }
 
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
@@ -40,7 +41,8 @@ public:
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, TransferProgressSink progress,
+    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         Core::Smb::SmbSource read{source.size() - source.pos(), [&source](char* dest, qsizetype max) {
@@ -51,8 +53,10 @@ public:
                                       }
                                       return static_cast<qsizetype>(n);
                                   }};
-        auto result = co_await m_smb.UploadFromAsync(m_login, remotePath, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
+        auto result =
+            co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage),
+                                 result.Upload};
     }
 
 private:

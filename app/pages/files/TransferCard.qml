@@ -16,6 +16,14 @@ FormCard {
 
     title: Strings.text("files.transfer")
 
+    // A dialog that could not be shown (its implementation did not load)
+    // says so in the status line instead of doing nothing.
+    function openDialog(dialog) {
+        if (!FileDialogs.open(dialog)) {
+            card.viewModel.fileDialogFailed()
+        }
+    }
+
     Caption { text: Strings.text("files.operation") }
     ComboBox {
         objectName: "operationPicker"
@@ -53,7 +61,7 @@ FormCard {
         Button {
             objectName: "pickFileButton"
             text: Strings.text("files.pickFile")
-            onClicked: fileDialog.open()
+            onClicked: card.openDialog(fileDialog)
         }
         Label {
             objectName: "selectedFileLabel"
@@ -75,7 +83,7 @@ FormCard {
         Button {
             objectName: "chooseFolderButton"
             text: Strings.text("files.chooseFolder")
-            onClicked: folderDialog.open()
+            onClicked: card.openDialog(folderDialog)
         }
         Label {
             objectName: "downloadFolderLabel"
@@ -120,6 +128,7 @@ FormCard {
         text: card.viewModel.statusText
         tone: card.viewModel.statusTone
         busy: card.viewModel.transferring
+        bringsIntoSight: true
     }
 
     FileDialog {

@@ -49,6 +49,9 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QStri
     m_guestSsh = new GuestSshPanelViewModel(*this, PageLifetime(), std::move(panel),
                                             HyperVGuestTarget(guest.Configs, m_host, m_vmName), this);
     connect(m_guestSsh, &GuestSshPanelViewModel::connectionChanged, this, &HyperVVmViewModel::OnGuestConnectionChanged);
+    if (m_host.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 void HyperVVmViewModel::OnDisappearing()
@@ -68,10 +71,13 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
         ShowMessage(view.Text, view.Tone);
         co_return;
     }
-    // The name exactly as the host lists it: another letter case or
-    // surrounding spaces make another machine.
+    // The machine found first is followed by its id from then on: Hyper-V
+    // lets two machines share a name, and actions must reach only this one.
+    // Before that, the name exactly as the host lists it (another letter
+    // case or surrounding spaces make another machine).
     for (const auto& vm : result.Data) {
-        if (vm.Name == m_vmName) {
+        const bool same = m_followedId ? QUuid(vm.Id.value_or(QString())) == *m_followedId : vm.Name == m_vmName;
+        if (same) {
             ShowVm(vm);
             // Whatever its state: a guest that is down says so itself.
             co_await PollGuestAsync();
@@ -85,6 +91,9 @@ void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
 {
     ShowObject();
     m_vmId = vm.Id;
+    if (const QUuid id(vm.Id.value_or(QString())); !id.isNull()) {
+        m_followedId = id;
+    }
     m_consoleEnabled = !m_host.IsDemo && vm.Id && !vm.Id->isEmpty();
     const bool running = vm.State == QLatin1String(Core::HyperV::HyperVRunningState);
     m_stateText = vm.State;
@@ -103,12 +112,26 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == HyperVVmAction::Stop || action == HyperVVmAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == HyperVVmAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
-    request.Run = [this, action](Core::Async::CancellationToken token) {
-        return m_hyperV.PerformVmActionAsync(m_host, m_vmName, action, token);
+    // Only a machine whose id a poll has seen can be acted on: by name the
+    // action could reach another machine of that name.
+    request.Run = [this, action, id = m_followedId](Core::Async::CancellationToken token) {
+        if (!id) {
+            return ObjectActionGroup::Ready(ObjectActionGroup::Result::Failed(
+                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.notListed")));
+        }
+        return m_hyperV.PerformVmActionAsync(m_host, *id, action, token);
     };
+    if (action == HyperVVmAction::Reboot) {
+        request.Notice = [](const ObjectActionGroup::Result& result) -> std::optional<QString> {
+            if (result.Data == Core::HyperV::HyperVSshService::HardResetNotice()) {
+                return Text("hyperv.hardReset");
+            }
+            return std::nullopt;
+        };
+    }
     co_await RunActionAsync(m_actions, std::move(request));
 }
 

@@ -121,6 +121,8 @@ private:
     PageRoutes& m_routes;
     ObjectActionGroup m_actions;
     std::optional<QString> m_vmId;
+    // The machine this page follows, once a poll has found it.
+    std::optional<QUuid> m_followedId;
 
     QString m_stateText;
     Theme::Tone m_stateTone = Theme::Tone::None;

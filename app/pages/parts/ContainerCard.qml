@@ -7,8 +7,11 @@ import Tollgard.Controls
 
 // One Docker container: name and status, the guest it runs in when it is
 // not the page's own host, CPU and memory rings, and its memory, network and
-// block I/O lines.
-Card {
+// block I/O lines. It is a button: a tap, or Enter or Space while it has the
+// keyboard focus, raises clicked (the page opens the container).
+RowCard {
+    id: card
+
     required property string name
     required property string statusText
     required property int statusTone
@@ -20,10 +23,10 @@ Card {
     required property string guestLabel
     required property bool hasGuestLabel
 
-    padding: 14
+    Accessible.name: name
+    Accessible.description: statusText
 
-    ColumnLayout {
-        width: parent.width
+    contentItem: ColumnLayout {
         spacing: 10
         RowLayout {
             Layout.fillWidth: true

@@ -170,10 +170,7 @@ ColumnLayout {
                     id: card
                     required property int index
                     Layout.fillWidth: true
-                    activeFocusOnTab: true
-                    Keys.onReturnPressed: root.panel.openContainer(card.index)
-                    Keys.onEnterPressed: root.panel.openContainer(card.index)
-                    TapHandler { onTapped: root.panel.openContainer(card.index) }
+                    onClicked: root.panel.openContainer(card.index)
                 }
             }
         }

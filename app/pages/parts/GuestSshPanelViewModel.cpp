@@ -3,7 +3,7 @@
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/HostRows.h"
@@ -317,6 +317,23 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     co_await PollContainersAsync();
 }
 
+bool GuestSshPanelViewModel::CheckAddress()
+{
+    if (IsBlank(m_host)) {
+        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+        return false;
+    }
+    // A mistyped port belongs beside the field that holds it, where no poll
+    // of the page overwrites it.
+    try {
+        SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
+    } catch (const Core::FormatError& error) {
+        SetTestFailure(Framework::Failures::Invalid(error.Message()));
+        return false;
+    }
+    return true;
+}
+
 std::optional<GuestSshPanelViewModel::TestedTarget> GuestSshPanelViewModel::FormTarget() const
 {
     const auto hostPort = SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
@@ -340,8 +357,7 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     if (m_testing) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+    if (!CheckAddress()) {
         co_return;
     }
     std::optional<SshKeyCredential> key;
@@ -379,35 +395,33 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
                                                    std::optional<IdentityCredential> identity)
 {
     const QString username = key ? target.Username.value_or(QString()) : identity->Username;
-    // The host key first, with no credential: a guest whose key differs from
-    // the pin gets none unless the user confirms the new key.
+    // The host key first, with no credential: a guest gets none until the
+    // user confirmed its key, on first contact as on a change.
     auto probe =
         co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        m_tested = {std::nullopt, true, target};
-        SetTestFailure(
-            Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("guestSsh.connectAction"), target.Host));
+    // The key this guest is known by: the stored pin, or the key a test of
+    // the same address confirmed since.
+    std::optional<QString> known = m_storedPin;
+    if (m_tested.Fingerprint && m_tested.Target.Host == target.Host && m_tested.Target.Port == target.Port) {
+        known = m_tested.Fingerprint;
+    }
+    Framework::HostIdentity identityFlow(m_services.Dialogs);
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("guestSsh.connectAction"), target.Host);
+    const auto settled = co_await identityFlow.SettleAsync(known, presented, guard.Token());
+    if (!guard) {
         co_return;
     }
-    const QString seen = *probe.FingerprintSha256;
-    if (m_storedPin && *m_storedPin != seen) {
-        Framework::TrustPrompt prompt(m_services.Dialogs);
-        const auto answer = co_await prompt.AskAsync({m_storedPin, seen}, guard.Token());
-        if (!guard) {
-            co_return;
-        }
-        if (answer != Framework::TrustAnswer::Trust) {
-            qCInfo(appLog) << "guest SSH panel: changed host key not confirmed, nothing sent";
-            m_tested = {std::nullopt, true, target};
-            SetTestFailure(Framework::Failures::Declined());
-            co_return;
-        }
+    if (!settled.Trusted()) {
+        m_tested = {std::nullopt, true, target};
+        SetTestFailure(*settled.Problem);
+        co_return;
     }
-    // Held to the key just seen (or confirmed): a server that shows another
-    // key by now is left before the credential is sent.
+    const QString seen = settled.Fingerprint;
+    // Held to the key just confirmed: a server that shows another key by now
+    // is left before the credential is sent.
     const std::optional<QString> expected = seen;
     Core::Ssh::SshHostProbeResult result;
     if (key) {
@@ -450,8 +464,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     if (Busy() || m_demoEndpoint) {
         co_return;
     }
-    if (IsBlank(m_host)) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+    if (!CheckAddress()) {
         co_return;
     }
     const AuthMethod method = SelectedMethod();
@@ -496,23 +509,20 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_page.IsClosed()) {
+    const bool pinChanged = !failure && previousPin && *previousPin != fingerprint;
+    if (!guard || m_page.IsClosed()) {
+        // Hidden or closed before the connection was written: the stored
+        // connection keeps the key it accepted, and a hidden page's form
+        // keeps its tested state for a later Save.
+        if (pinChanged) {
+            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
+        }
         co_return;
     }
     if (failure) {
         auto shown = Framework::Failures::FromException(failure);
         shown.Action = Text("guestSsh.saveAction");
         SetTestFailure(shown);
-        co_return;
-    }
-    const bool pinChanged = previousPin && *previousPin != fingerprint;
-    if (!guard) {
-        // Hidden before the connection was written: the stored connection
-        // keeps the key it accepted, and the form keeps its tested state for
-        // a later Save.
-        if (pinChanged) {
-            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
-        }
         co_return;
     }
     try {
@@ -612,14 +622,45 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         co_return;
     }
     auto guard = m_polls.Next();
-    auto result = co_await m_services.Docker->GetContainersAsync(*endpoint, guard.Token());
+    ++m_containerPollsRunning;
+    struct Count {
+        Framework::Guard Page;
+        int& Running;
+        ~Count()
+        {
+            if (Page) {
+                --Running;
+            }
+        }
+    } count{m_lifetime.Token(), m_containerPollsRunning};
+    auto deadline = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    deadline.CancelAfter(m_containerListBudget);
+    std::optional<Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>> result;
+    try {
+        result = co_await m_services.Docker->GetContainersAsync(*endpoint, deadline.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        if (!guard) {
+            co_return;
+        }
+    }
     if (!guard || !m_page.IsShown()) {
         co_return;
     }
+    if (!result) {
+        // The budget ran out, not the page's patience: the list goes, as
+        // after any other failure.
+        m_containerIds.clear();
+        m_containerNames.clear();
+        m_containers->Replace({});
+        const auto view =
+            Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text("guestSsh.containersAction"), {}});
+        SetContainersStatus(view.Text, view.Tone);
+        co_return;
+    }
     QList<HostRows::ContainerCardViewModel> cards;
-    const bool listed = result.State == Core::Monitoring::ConnectivityState::Reachable;
+    const bool listed = result->State == Core::Monitoring::ConnectivityState::Reachable;
     if (listed) {
-        for (const auto& summary : result.Data) {
+        for (const auto& summary : result->Data) {
             cards.append(HostRows::ContainerCardViewModel::From(summary));
         }
     }
@@ -632,13 +673,21 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     m_containers->Replace(HostRows::ToMaps(cards));
     if (!listed) {
         const auto view =
-            Framework::Failures::Describe(Framework::Failures::FromPoll(result, Text("guestSsh.containersAction")));
+            Framework::Failures::Describe(Framework::Failures::FromPoll(*result, Text("guestSsh.containersAction")));
         SetContainersStatus(view.Text, view.Tone);
     } else if (cards.isEmpty()) {
         SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
     } else {
         SetContainersStatus({}, Tone::None);
     }
+}
+
+void GuestSshPanelViewModel::StartContainerPoll()
+{
+    if (m_containerPollsRunning > 0) {
+        return;
+    }
+    m_page.Run(PollContainersAsync());
 }
 
 void GuestSshPanelViewModel::openContainer(int index)

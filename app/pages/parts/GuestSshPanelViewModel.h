@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,9 +136,18 @@ public:
     void SuggestHost(const QString& address);
 
     // Lists the guest's containers (Docker flavour) when there is a
-    // connection and the page is shown; the page calls it after each of its
-    // own polls. A newer call supersedes an older one's answer.
+    // connection and the page is shown. A newer call supersedes an older
+    // one's answer; a listing that takes longer than its budget is given up
+    // and said to have timed out.
     QCoro::Task<> PollContainersAsync();
+    // What a page calls after each of its own polls, without awaiting it: a
+    // listing beside the page's poll, unless one still runs, so a guest whose
+    // docker hangs never holds the page's own reads.
+    void StartContainerPoll();
+
+    // Two SSH connects' worth and the listing after them.
+    static constexpr std::chrono::seconds DefaultContainerListBudget{20};
+    void SetContainerListBudget(std::chrono::milliseconds budget) { m_containerListBudget = budget; }
 
     void pickSshKey(int index) { m_sshKeyChoice.pick(index); }
     void pickIdentity(int index) { m_identityChoice.pick(index); }
@@ -182,6 +192,9 @@ private:
 
     void OnShownChanged();
     Core::Endpoints::AuthMethod SelectedMethod() const;
+    // False, with the reason in the test line, when the address is blank or
+    // cannot be read (a port out of range, a bracket left open).
+    bool CheckAddress();
     std::optional<TestedTarget> FormTarget() const;
     // Wires a picker's "Add new…" to the add form of its kind.
     void Wire(CredentialChoice& choice, GuestCredentialKind kind);
@@ -209,6 +222,8 @@ private:
     Framework::Generation m_loads;
     Framework::Generation m_actions;
     Framework::Generation m_polls;
+    std::chrono::milliseconds m_containerListBudget = DefaultContainerListBudget;
+    int m_containerPollsRunning = 0;
 
     bool m_loaded = false;
     bool m_setupShown = true;

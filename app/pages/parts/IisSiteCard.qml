@@ -5,9 +5,11 @@ import Tollgard
 import Tollgard.Theme
 
 // One IIS site (a row of IisSiteCardViewModel): its name and state, its
-// bindings on one line and its application pool. A tap raises `tapped`
-// only where the page opens the site.
-Card {
+// bindings on one line and its application pool. Where the page opens the
+// site (`tappable`), the card is a button with a chevron: a tap, or Enter or
+// Space while it has the keyboard focus, raises `tapped`; elsewhere it only
+// shows the site and takes no focus.
+RowCard {
     id: card
 
     required property string name
@@ -19,14 +21,13 @@ Card {
 
     signal tapped()
 
-    padding: 14
-    TapHandler {
-        enabled: card.tappable
-        onTapped: card.tapped()
-    }
+    focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
+    Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: name
+    Accessible.description: stateText
+    onClicked: if (card.tappable) card.tapped()
 
-    ColumnLayout {
-        width: parent.width
+    contentItem: ColumnLayout {
         spacing: 6
         RowLayout {
             Layout.fillWidth: true
@@ -43,6 +44,14 @@ Card {
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.fontSizeCaption
                 color: Theme.toneColor(card.stateTone, Theme.isDark)
+            }
+            Label {
+                Layout.alignment: Qt.AlignTop
+                visible: card.tappable
+                font.family: Theme.iconFont
+                font.pixelSize: Theme.iconSizeSmall
+                color: Theme.textSecondary
+                text: Icons.chevronRight
             }
         }
         Label {

@@ -10,14 +10,25 @@ using Localization::Text;
 
 void ObjectActionGroup::FollowState(bool started)
 {
-    if (!m_running) {
+    if (!m_running && !m_disabled) {
         SetButtons(!started, started);
     }
 }
 
-QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
-                                          std::function<QCoro::Task<>()> repoll)
+void ObjectActionGroup::Disable(const QString& note)
 {
+    m_disabled = true;
+    SetButtons(false, false);
+    SetStatus(note, Theme::Tone::Neutral);
+}
+
+QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
+                                          std::function<QCoro::Task<>()> repoll,
+                                          std::function<void(const Framework::StatusView&)> closed)
+{
+    if (m_disabled) {
+        co_return;
+    }
     if (request.ConfirmMessage) {
         Framework::DialogService::Question question;
         question.Title = request.ConfirmTitle.value_or(request.Label);
@@ -45,16 +56,30 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
 
     SetRunning(true);
     SetButtons(false, false);
-    SetStatus(Text("object.actionRunning", {request.Label}), Theme::Tone::Neutral);
+    SetStatus(request.RunningText.value_or(Text("object.actionRunning", {request.Label})), Theme::Tone::Neutral);
+    // The page's token stops the connect only: once sent, the action runs to
+    // its end, also when the page is left or closed meanwhile.
     const Result result = co_await request.Run(guard.Token());
-    if (!guard || !shown()) {
+    const bool failed = result.State != Core::Monitoring::ConnectivityState::Reachable;
+    const auto failure = Framework::Failures::Describe(Framework::Failures::FromPoll(result, request.Label));
+    if (!guard) {
+        // Nobody sees this page again; a failure must still be heard.
+        if (failed && closed) {
+            closed(failure);
+        }
         co_return;
     }
-    if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
-        SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
+    // A hidden page takes its outcome too: it shows when the page shows again.
+    if (failed) {
+        SetStatus(failure.Text, failure.Tone);
+    } else if (const auto notice = request.Notice ? request.Notice(result) : std::nullopt) {
+        SetStatus(*notice, Theme::Tone::Warning);
     } else {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result, request.Label));
-        SetStatus(view.Text, view.Tone);
+        SetStatus(Text("object.actionSucceeded", {request.Label}), Theme::Tone::Success);
+    }
+    if (!shown()) {
+        // Appearing polls again, which sets the buttons.
+        co_return;
     }
     co_await Core::Async::Delay(m_settleDelay, guard.Token());
     if (!guard) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/theme/Tone.h"
 #include "core/async/CancellationToken.h"
@@ -24,6 +25,11 @@ namespace Tollgard::App::Pages {
 // action runs; an action asks first when it destroys something, disables the
 // buttons, shows its progress and outcome in the line (never in an alert),
 // lets the object settle and polls again, which sets the buttons anew.
+//
+// Once sent, an action runs to its end whatever the page does (the services
+// let the token stop only the connect), and the line always ends in its
+// outcome: success, failure, or a notice in the warning tone. A page that is
+// hidden meanwhile shows the outcome when it shows again.
 class ObjectActionGroup : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,8 +51,16 @@ public:
         // Set for actions that stop something: asked first, as destructive.
         std::optional<QString> ConfirmTitle;
         std::optional<QString> ConfirmMessage;
+        // The line while the action runs, when it says more than "in progress".
+        std::optional<QString> RunningText;
         Action Run;
+        // A success that is not quite one (a reboot that had to reset the
+        // machine): the text shown in the warning tone instead.
+        std::function<std::optional<QString>(const Result&)> Notice;
     };
+
+    // A result known before anything is sent, as an action's task.
+    static QCoro::Task<Result> Ready(Result result) { co_return result; }
 
     // How long an object is given to settle after an action before it is
     // polled again.
@@ -69,12 +83,20 @@ public:
     // restart while it is. Left alone while an action runs.
     void FollowState(bool started);
 
+    // No action can run (a demonstration endpoint): the buttons stay
+    // disabled and the line says why.
+    void Disable(const QString& note);
+    bool Disabled() const { return m_disabled; }
+
     // Runs one action. `shown` tells whether the page is still the visible
     // one when the answer comes (a hidden page reports nothing and does not
     // poll); `repoll` is the page's poll, awaited after the settle delay.
     // The running flag is cleared on every way out.
+    // `closed` tells the user of a failure that came after the page was
+    // closed (the page stays allocated while the action runs).
     QCoro::Task<> RunAsync(Framework::Guard guard, Request request, std::function<bool()> shown,
-                           std::function<QCoro::Task<>()> repoll);
+                           std::function<QCoro::Task<>()> repoll,
+                           std::function<void(const Framework::StatusView&)> closed = {});
 
 Q_SIGNALS:
     void buttonsChanged();
@@ -90,6 +112,7 @@ private:
     bool m_startEnabled = true;
     bool m_stopEnabled = true;
     bool m_running = false;
+    bool m_disabled = false;
     QString m_statusText;
     Theme::Tone m_statusTone = Theme::Tone::None;
 };

@@ -1,5 +1,8 @@
 #include "app/pages/parts/ObjectPageViewModel.h"
 
+#include "app/framework/Failure.h"
+#include "app/localization/AppStrings.h"
+
 namespace Tollgard::App::Pages {
 
 ObjectPageViewModel::ObjectPageViewModel()
@@ -43,7 +46,33 @@ QCoro::Task<> ObjectPageViewModel::PollAsync()
             }
         }
     } count{Alive(), m_pollsInFlight};
+    const quint64 serial = ++m_pollSerial;
+    m_runningPoll = serial;
+    QTimer::singleShot(m_pollBudget, this, [this, serial] { OnPollOverdue(serial); });
+    struct Ended {
+        Framework::Guard Page;
+        quint64& Running;
+        quint64 Serial;
+        ~Ended()
+        {
+            if (Page && Running == Serial) {
+                Running = 0;
+            }
+        }
+    } ended{Alive(), m_runningPoll, serial};
     co_await PollObjectAsync(guard);
+}
+
+void ObjectPageViewModel::OnPollOverdue(quint64 serial)
+{
+    if (m_runningPoll != serial || !IsShown()) {
+        return;
+    }
+    // Its reply no longer lands, and the next tick polls afresh.
+    m_runningPoll = 0;
+    m_polls.Invalidate();
+    const auto view = Framework::Failures::Describe({Framework::Outcome::TimedOut, {}});
+    ShowMessage(view.Text, view.Tone);
 }
 
 void ObjectPageViewModel::ShowObject()
@@ -67,8 +96,13 @@ void ObjectPageViewModel::ShowMessage(const QString& text, Theme::Tone tone)
 QCoro::Task<> ObjectPageViewModel::RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request)
 {
     auto guard = Alive();
+    // The action keeps this page allocated until it ends, so the failure
+    // of one that outlived the page can still be told.
     co_await group.RunAsync(
-        guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); });
+        guard, std::move(request), [this] { return IsShown(); }, [this] { return PollAsync(); },
+        [this](const Framework::StatusView& failure) {
+            NotifyAfterClose(Localization::Text("object.failedAfterClose", {Title(), failure.Text}), failure.Tone);
+        });
 }
 
 } // namespace Tollgard::App::Pages

@@ -14,7 +14,9 @@ namespace Tollgard::App::Pages {
 // action; the object's sections, or a message in their place when the host
 // cannot be polled or no longer lists the object. Appearing, refresh and the
 // poll after an action supersede an older poll; a timer tick polls only when
-// none is waiting, so a slow host is not flooded.
+// none is waiting, so a slow host is not flooded. A poll that has not ended
+// within its budget is given up and said to have timed out, so a read that
+// hangs never stops the page's rhythm.
 class ObjectPageViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +25,8 @@ class ObjectPageViewModel : public Framework::PageViewModel {
 
 public:
     static constexpr std::chrono::seconds AutoRefreshInterval{10};
+    // Two SSH connects' worth and the reads after them.
+    static constexpr std::chrono::seconds DefaultPollBudget{25};
 
     bool ObjectShown() const { return m_objectShown; }
 
@@ -30,6 +34,9 @@ public:
 
     QCoro::Task<> PollAsync();
     QCoro::Task<> TickAsync();
+
+    // How long a poll may run before it is given up (tests shorten it).
+    void SetPollBudget(std::chrono::milliseconds budget) { m_pollBudget = budget; }
 
 Q_SIGNALS:
     void objectShownChanged();
@@ -51,9 +58,15 @@ protected:
     QCoro::Task<> RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request);
 
 private:
+    void OnPollOverdue(quint64 serial);
+
     Framework::Generation m_polls{PageLifetime()};
     QTimer m_timer;
     int m_pollsInFlight = 0;
+    std::chrono::milliseconds m_pollBudget = DefaultPollBudget;
+    // The newest poll's number, and that of the newest one still running (0: none).
+    quint64 m_pollSerial = 0;
+    quint64 m_runningPoll = 0;
     bool m_objectShown = true;
 };
 

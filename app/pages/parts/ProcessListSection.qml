@@ -19,6 +19,12 @@ ColumnLayout {
     visible: list.visible
     spacing: Theme.spacingSmall
 
+    function focusRow(index, reason) {
+        const row = processRows.itemAt(index)
+        if (row)
+            row.forceActiveFocus(reason)
+    }
+
     EmphasisLabel {
         Layout.fillWidth: true
         text: section.title
@@ -60,9 +66,11 @@ ColumnLayout {
         color: Theme.cardStroke
     }
     Repeater {
+        id: processRows
         objectName: "processRowsStack"
         model: section.list.rows
-        // A tap, or Enter on a row reached by Tab, opens the kill panel.
+        // A tap, or Enter on a row reached by Tab, opens the kill panel;
+        // Up and Down move between the rows.
         delegate: Item {
             id: processRow
             required property int index
@@ -79,6 +87,8 @@ ColumnLayout {
             Keys.onReturnPressed: section.list.openKill(index)
             Keys.onEnterPressed: section.list.openKill(index)
             Keys.onSpacePressed: section.list.openKill(index)
+            Keys.onUpPressed: section.focusRow(index - 1, Qt.BacktabFocusReason)
+            Keys.onDownPressed: section.focusRow(index + 1, Qt.TabFocusReason)
             TapHandler { onTapped: section.list.openKill(processRow.index) }
             FocusRing { shown: processRow.activeFocus }
 

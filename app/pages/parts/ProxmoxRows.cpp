@@ -31,6 +31,8 @@ namespace {
 // Server: "passed"), compared lower-cased.
 const QString PassedHealthWord = QStringLiteral("passed");
 const QString OkHealthWord = QStringLiteral("ok");
+const QString FailedHealthWord = QStringLiteral("failed");
+const QString UnknownHealthWord = QStringLiteral("unknown");
 
 // When a task started, in the device's time.
 const QString TaskTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
@@ -203,6 +205,24 @@ QVariantMap GuestRowViewModel::ToMap() const
 
 // ---- disks ----
 
+DiskHealthView DiskHealth(const QString& health)
+{
+    const QString word = health.trimmed().toLower();
+    if (word == PassedHealthWord) {
+        return {Text("disk.health.passed"), Tone::Success};
+    }
+    if (word == OkHealthWord) {
+        return {Text("disk.health.ok"), Tone::Success};
+    }
+    if (word == FailedHealthWord) {
+        return {Text("disk.health.failed"), Tone::Danger}; // the disk's health, not a failure
+    }
+    if (word == UnknownHealthWord) {
+        return {Text("disk.health.unknown"), Tone::Neutral};
+    }
+    return {health, Tone::Danger}; // the disk's health, not a failure
+}
+
 DiskRowViewModel DiskRowViewModel::From(const Core::Proxmox::ProxmoxDiskSummary& disk)
 {
     DiskRowViewModel row;
@@ -214,9 +234,9 @@ DiskRowViewModel DiskRowViewModel::From(const Core::Proxmox::ProxmoxDiskSummary&
         row.HealthText = MissingValueText;
         row.HealthTone = Tone::Neutral;
     } else {
-        row.HealthText = *disk.Health;
-        const QString word = disk.Health->toLower();
-        row.HealthTone = word == PassedHealthWord || word == OkHealthWord ? Tone::Success : Tone::Warning;
+        const auto health = DiskHealth(*disk.Health);
+        row.HealthText = health.Text;
+        row.HealthTone = health.Tone;
     }
     return row;
 }
@@ -435,8 +455,16 @@ EsxiNicRowViewModel EsxiNicRowViewModel::From(const Core::Esxi::EsxiNicSummary& 
     row.Name = nic.Name;
     row.StateText = Text(nic.LinkUp ? "detail.esxi.linkUp" : "detail.esxi.linkDown");
     row.StateTone = nic.LinkUp ? Tone::Success : Tone::Neutral;
-    row.DetailText =
-        Text("detail.esxi.nicDetail", {nic.Driver, QString::number(nic.SpeedMbit), nic.Duplex.value_or(QString())});
+    // Only what the host gave: a link that is down has no speed or duplex.
+    QStringList parts{nic.Driver};
+    if (nic.SpeedMbit > 0) {
+        parts.append(Text("detail.esxi.nicSpeed", {QString::number(nic.SpeedMbit)}));
+    }
+    if (nic.Duplex && !nic.Duplex->isEmpty()) {
+        parts.append(*nic.Duplex);
+    }
+    parts.removeAll(QString());
+    row.DetailText = parts.join(HostRows::ListSeparator);
     row.MacAddress = nic.MacAddress;
     return row;
 }

@@ -65,6 +65,16 @@ struct GuestRowViewModel {
     QVariantMap ToMap() const;
 };
 
+// A disk's health word as the disk list and the disk's page show it: the
+// words of a check that passed or failed in the page's language, in one tone
+// on both (success, or danger for a failed check or a word no server uses
+// for a pass); "unknown" as no verdict, in the neutral tone.
+struct DiskHealthView {
+    QString Text;
+    Theme::Tone Tone = Theme::Tone::Neutral;
+};
+DiskHealthView DiskHealth(const QString& health);
+
 struct DiskRowViewModel {
     QString DevicePath;
     QString ModelText;

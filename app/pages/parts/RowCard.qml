@@ -15,6 +15,25 @@ T.AbstractButton {
 
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
+    // As a row of a list panel, Tab and Backtab go row by row through the
+    // list, also to rows it has not drawn yet (the panel steps them; Qt's
+    // own chain would follow the order the drawn rows happen to lie in).
+    Keys.onTabPressed: event => card.stepInList(event, 1)
+    Keys.onBacktabPressed: event => card.stepInList(event, -1)
+
+    onActiveFocusChanged: {
+        const list = card.ListView.view
+        if (activeFocus && list && typeof list.follow === "function")
+            list.follow(card)
+    }
+
+    function stepInList(event, by) {
+        const list = card.ListView.view
+        if (list && typeof list.step === "function")
+            list.step(event, by)
+        else
+            event.accepted = false
+    }
 
     background: Item {
         CardShadow {

@@ -41,6 +41,7 @@ Page {
         dashboardTitle: Strings.text("tab.dashboard")
         toolsTitle: Strings.text("tab.tools")
         settingsTitle: Strings.text("tab.settings")
+        searchTitle: Strings.text("search.title")
         onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
         onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
         onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)

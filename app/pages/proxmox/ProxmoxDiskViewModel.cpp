@@ -4,6 +4,7 @@
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/ProxmoxRows.h"
 #include "app/pages/proxmox/ProxmoxDiskRows.h"
 
 namespace Tollgard::App::Pages {
@@ -20,14 +21,6 @@ namespace {
 QString OrPlaceholder(const std::optional<QString>& text)
 {
     return text && !text->isEmpty() ? *text : HostRows::MissingValueText;
-}
-
-// A disk that passed its health check, as the two servers word it (SMART
-// health of ATA disks, and of NVMe and SAS disks), compared in lower case.
-bool IsHealthy(const QString& health)
-{
-    const QString word = health.toLower();
-    return word == QLatin1String("passed") || word == QLatin1String("ok");
 }
 
 Tone ToneOfWearout(int32_t percent)
@@ -104,8 +97,9 @@ void ProxmoxDiskViewModel::ShowDisk(const ProxmoxDiskSummary& disk)
     m_messageTone = Tone::None;
     m_diskShown = true;
     if (disk.Health) {
-        m_healthText = *disk.Health;
-        m_healthTone = IsHealthy(*disk.Health) ? Tone::Success : Tone::Danger; // the disk's health, not a failure
+        const auto health = ProxmoxRows::DiskHealth(*disk.Health);
+        m_healthText = health.Text;
+        m_healthTone = health.Tone;
     } else {
         // No health reported is no verdict: said so, in no alarming colour.
         m_healthText = Text("proxmoxDisk.noHealth");

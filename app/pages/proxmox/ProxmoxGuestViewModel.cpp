@@ -3,6 +3,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/ObjectFigures.h"
+#include "core/proxmox/ProxmoxWords.h"
 
 #include <QRandomGenerator>
 
@@ -58,15 +59,19 @@ QString UsageText(double percent, int64_t used, int64_t total)
 ProxmoxGuestViewModel::ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig node, int32_t vmId, GuestType type,
                                              const QString& name, Core::Proxmox::IProxmoxVeService& proxmox,
                                              Core::Docker::IGuestDockerConfigStore& guestDocker,
-                                             GuestSshPanelServices panel, std::chrono::milliseconds settleDelay)
+                                             GuestSshPanelServices panel, std::chrono::milliseconds settleDelay,
+                                             Core::Proxmox::ProxmoxTaskWait taskWait)
     : m_node(std::move(node)), m_vmId(vmId), m_type(type), m_proxmox(proxmox), m_routes(panel.Routes),
-      m_actions(panel.Dialogs, this, settleDelay)
+      m_actions(panel.Dialogs, this, settleDelay), m_taskWait(taskWait)
 {
     m_guestSsh = new GuestSshPanelViewModel(*this, PageLifetime(), std::move(panel),
                                             DockerGuestTarget(guestDocker, m_node, m_vmId), this);
     // The name from the row only titles the page until the guest itself
     // reports one.
     SetTitle(PageTitle(m_vmId, name));
+    if (m_node.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QString ProxmoxGuestViewModel::ConsoleCaption() const
@@ -97,12 +102,12 @@ QCoro::Task<> ProxmoxGuestViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     ShowGuest(result.Data);
-    // The guest's containers on the same rhythm; the panel keeps its own
-    // guards.
+    // The guest's containers on the same rhythm, beside this poll: a guest
+    // whose docker hangs never holds the guest's own status.
     if (result.Data.IpAddress) {
         m_guestSsh->SuggestHost(*result.Data.IpAddress);
     }
-    co_await m_guestSsh->PollContainersAsync();
+    m_guestSsh->StartContainerPoll();
 }
 
 void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
@@ -177,14 +182,64 @@ QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
     ObjectActionGroup::Request request;
     request.Label = Caption(action);
     if (action == GuestAction::Stop || action == GuestAction::Reboot) {
-        request.ConfirmTitle = Text("object.confirmTitle", {request.Label});
+        request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage =
             Text(action == GuestAction::Stop ? "proxmox.guest.confirmStop" : "proxmox.guest.confirmReboot");
     }
-    request.Run = [this, action](Core::Async::CancellationToken token) {
-        return m_proxmox.PerformGuestActionAsync(m_node, m_vmId, m_type, action, token);
+    const auto bound = std::chrono::ceil<std::chrono::seconds>(m_taskWait.Bound).count();
+    request.RunningText = Text("proxmox.guest.taskRunning", {request.Label, QString::number(bound)});
+    request.Run = [this, action](Core::Async::CancellationToken token) { return RunTaskAsync(action, token); };
+    // The task's exit status: "OK", or warnings the task ended with; none
+    // while it still ran when the wait ended.
+    request.Notice = [label = request.Label, bound](const ObjectActionGroup::Result& result) -> std::optional<QString> {
+        if (result.Data.isEmpty()) {
+            return Text("proxmox.guest.taskStillRunning", {label, QString::number(bound)});
+        }
+        if (result.Data != QLatin1String(Core::Proxmox::TaskSuccessWord)) {
+            return Text("proxmox.guest.taskWarnings", {label, result.Data});
+        }
+        return std::nullopt;
     };
     co_await RunActionAsync(m_actions, std::move(request));
+}
+
+QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(GuestAction action,
+                                                                           Core::Async::CancellationToken token)
+{
+    using Result = ObjectActionGroup::Result;
+    // Keeps the page allocated until the task is followed to its end, also
+    // once the page is closed; nothing here is gated on it.
+    const auto held = Alive();
+    const Result started = co_await m_proxmox.PerformGuestActionAsync(m_node, m_vmId, m_type, action, token);
+    if (started.State != ConnectivityState::Reachable || started.Data.isEmpty()) {
+        // Refused, or accepted without a task to follow.
+        Result answered = started;
+        if (answered.State == ConnectivityState::Reachable) {
+            answered.Data = QString(Core::Proxmox::TaskSuccessWord);
+        }
+        co_return answered;
+    }
+    // The node runs the task whatever this page does: it is followed to its
+    // end (within the bound) also when the page is left, so that its outcome,
+    // a failure above all, is told.
+    const auto status = co_await Core::Proxmox::WaitForTaskAsync(m_proxmox, m_node, started.Data, m_taskWait,
+                                                                 Core::Async::CancellationToken::None());
+    if (status.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(status);
+    }
+    if (status.Data.Running) {
+        co_return Result::Success(m_node, QString(), status.PolledAt, std::nullopt);
+    }
+    const QString exit = status.Data.ExitStatus.value_or(QString());
+    const bool ok =
+        exit == QLatin1String(Core::Proxmox::TaskSuccessWord) || exit.startsWith(Core::Proxmox::TaskWarningsPrefix);
+    if (!ok) {
+        // The task ran and the node says how it failed: the host's own error.
+        co_return Result::Failed(m_node, ConnectivityState::Unreachable, status.PolledAt,
+                                 exit.isEmpty() ? Text("proxmox.guest.taskNoStatus") : exit,
+                                 Core::FailureKind::HostError);
+    }
+    co_return Result::Success(m_node, exit, status.PolledAt, std::nullopt);
 }
 
 void ProxmoxGuestViewModel::openConsole()

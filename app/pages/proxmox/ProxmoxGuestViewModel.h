@@ -7,6 +7,7 @@
 #include "app/pages/parts/PageRoutes.h"
 #include "core/docker/IGuestDockerConfigStore.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "core/proxmox/ProxmoxTaskWait.h"
 #include "core/proxmox/ProxmoxVeService.h"
 
 #include <QList>
@@ -68,7 +69,8 @@ public:
     ProxmoxGuestViewModel(Core::Endpoints::EndpointConfig node, int32_t vmId, GuestType type, const QString& name,
                           Core::Proxmox::IProxmoxVeService& proxmox, Core::Docker::IGuestDockerConfigStore& guestDocker,
                           GuestSshPanelServices panel,
-                          std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
+                          std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay,
+                          Core::Proxmox::ProxmoxTaskWait taskWait = {});
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/proxmox/ProxmoxGuestPage.qml")); }
 
@@ -127,6 +129,8 @@ private:
     void ShowGuest(const Core::Proxmox::ProxmoxGuestStatus& status);
     void AddSamples(double cpuPercent, double ramPercent);
     void SetConfig(const QString& text, bool loading);
+    // Sends the action and follows the task it started to its end.
+    QCoro::Task<ObjectActionGroup::Result> RunTaskAsync(GuestAction action, Core::Async::CancellationToken token);
 
     Core::Endpoints::EndpointConfig m_node;
     int32_t m_vmId;
@@ -134,6 +138,7 @@ private:
     Core::Proxmox::IProxmoxVeService& m_proxmox;
     PageRoutes& m_routes;
     ObjectActionGroup m_actions;
+    Core::Proxmox::ProxmoxTaskWait m_taskWait;
     Framework::Generation m_configLoads{PageLifetime()};
     GuestSshPanelViewModel* m_guestSsh = nullptr;
 

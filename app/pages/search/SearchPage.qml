@@ -47,8 +47,21 @@ Page {
                     color: Theme.textPrimary
                     background: null
                     text: page.viewModel.query
+                    Accessible.name: Strings.text("search.hint")
                     onTextChanged: page.viewModel.query = text
-                    onAccepted: page.forceActiveFocus()
+                    // Enter opens the first result; Down moves into the list.
+                    onAccepted: {
+                        if (results.count > 0) {
+                            page.forceActiveFocus()
+                            page.viewModel.openRow(0)
+                        }
+                    }
+                    Keys.onDownPressed: {
+                        if (results.count > 0) {
+                            results.currentIndex = 0
+                            results.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
                 }
             }
         }
@@ -62,8 +75,31 @@ Page {
             spacing: 8
             bottomMargin: 16
             model: page.viewModel.results
+            // One tab stop for the results: Up and Down move between them
+            // (Up from the first goes back to the field), Enter or Space
+            // opens the current one.
+            activeFocusOnTab: count > 0
+            keyNavigationWraps: false
+            Accessible.role: Accessible.List
+            Accessible.name: page.viewModel.title
+            Keys.onReturnPressed: results.openCurrent()
+            Keys.onEnterPressed: results.openCurrent()
+            Keys.onSpacePressed: results.openCurrent()
+            Keys.onUpPressed: event => {
+                if (results.currentIndex <= 0)
+                    entry.forceActiveFocus(Qt.BacktabFocusReason)
+                else
+                    event.accepted = false
+            }
+            function openCurrent() {
+                if (results.currentIndex >= 0 && results.currentIndex < results.count) {
+                    page.forceActiveFocus()
+                    page.viewModel.openRow(results.currentIndex)
+                }
+            }
 
             delegate: Card {
+                id: resultCard
                 required property string name
                 required property string typeLabel
                 required property bool disabled
@@ -71,12 +107,22 @@ Page {
 
                 width: ListView.view.width
                 padding: 14
+                Accessible.role: Accessible.Button
+                Accessible.name: name
+                Accessible.description: typeLabel
+                Accessible.onPressAction: page.viewModel.openRow(index)
 
                 TapHandler {
                     onTapped: {
                         page.forceActiveFocus()
-                        page.viewModel.openRow(index)
+                        page.viewModel.openRow(resultCard.index)
                     }
+                }
+
+                FocusRing {
+                    anchors.margins: 0
+                    shown: resultCard.ListView.isCurrentItem && results.activeFocus
+                    shapeRadius: Theme.radiusLarge
                 }
 
                 RowLayout {

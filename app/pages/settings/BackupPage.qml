@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tollgard
 import Tollgard.Controls
@@ -15,10 +14,10 @@ Page {
     required property BackupViewModel viewModel
 
     title: page.viewModel.title
-    onActiveFocusChanged: if (activeFocus) passwordEntry.forceActiveFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: passwordEntry
 
         FormCard {
             Hint {
@@ -78,31 +77,9 @@ Page {
         }
     }
 
-    Connections {
-        target: page.viewModel
-        function onFileRequestChanged() {
-            if (page.viewModel.fileRequest === BackupViewModel.Open) {
-                openDialog.open()
-            } else if (page.viewModel.fileRequest === BackupViewModel.Save) {
-                saveDialog.selectedFile = saveDialog.currentFolder + "/" + page.viewModel.suggestedFileName
-                saveDialog.open()
-            }
-        }
-    }
-
-    FileDialog {
-        id: openDialog
-        title: Strings.text("backup.openTitle")
-        fileMode: FileDialog.OpenFile
-        onAccepted: page.viewModel.fileChosen(selectedFile)
-        onRejected: page.viewModel.fileDialogClosed()
-    }
-
-    FileDialog {
-        id: saveDialog
-        title: Strings.text("backup.saveTitle")
-        fileMode: FileDialog.SaveFile
-        onAccepted: page.viewModel.fileChosen(selectedFile)
-        onRejected: page.viewModel.fileDialogClosed()
+    FileRequestDialogs {
+        request: page.viewModel.fileRequest
+        openTitle: Strings.text("backup.openTitle")
+        saveTitle: Strings.text("backup.saveTitle")
     }
 }

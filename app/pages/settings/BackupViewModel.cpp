@@ -2,11 +2,12 @@
 
 #include "app/localization/AppStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace Tollgard::App::Pages {
 
@@ -18,6 +19,13 @@ namespace {
 bool IsCancellation(const std::exception_ptr& error)
 {
     return Framework::Failures::FromException(error).Kind == Framework::Outcome::Cancelled;
+}
+
+// Where the save dialog starts: the documents folder, or home without one.
+QString ExportFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -33,7 +41,7 @@ QString BackupViewModel::ExportFileName(const QDateTime& localTime)
 BackupViewModel::BackupViewModel(Core::Export::IBackupService& backup,
                                  Core::Credentials::ICredentialMigrationService& migration,
                                  Framework::DialogService& dialogs, std::optional<QByteArray> pendingFile)
-    : m_backup(backup), m_migration(migration), m_dialogs(dialogs), m_pendingFile(std::move(pendingFile))
+    : m_backup(backup), m_migration(migration), m_dialogs(dialogs), m_pendingFile(std::move(pendingFile)), m_files(this)
 {
     SetTitle(Text("backup.title"));
 }
@@ -82,26 +90,32 @@ QCoro::Task<> BackupViewModel::ExportAsync()
     if (!alive) {
         co_return;
     }
-    m_suggestedFileName = ExportFileName(QDateTime::currentDateTime());
-    const auto target = co_await AskForFileAsync(FileRequest::Save, alive);
+    const QString suggested = QDir(ExportFolder()).filePath(ExportFileName(QDateTime::currentDateTime()));
+    const auto saved = co_await m_files.SaveAsync(suggested, data, m_dialogs, alive.Token());
     if (!alive) {
         co_return;
     }
-    if (!target) {
+    using Framework::FileRequest;
+    switch (saved.Result) {
+    case FileRequest::SaveOutcome::Saved:
+        ShowStatus(Text("backup.exportFinished", {QFileInfo(saved.Path).fileName()}), Tone::Success);
+        break;
+    case FileRequest::SaveOutcome::NotChosen:
+    case FileRequest::SaveOutcome::KeptExisting:
         // Nothing was written anywhere: the backup existed only in memory.
         ShowStatus(Text("backup.exportNotSaved"), Tone::Neutral);
-        co_return;
+        break;
+    case FileRequest::SaveOutcome::DialogFailed:
+        ShowFailure(Framework::Failures::Stated(
+            Text("failure.sentence", {Text("backup.exportAction"), Text("fileDialog.failed")})));
+        break;
+    case FileRequest::SaveOutcome::WriteFailed:
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, saved.Error, Text("backup.exportAction")));
+        break;
+    case FileRequest::SaveOutcome::Canceled:
+        break;
     }
-    // Written beside the target and renamed over it once complete, so a
-    // failed write never leaves half a backup under the chosen name.
-    QSaveFile file(target->toLocalFile());
-    if (!target->isLocalFile() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.commit()) {
-        const QString reason = target->isLocalFile() ? file.errorString() : target->toString();
-        ShowFailure(Framework::Failures::FromKind(Framework::Outcome::Failed, reason, Text("backup.exportAction")));
-        co_return;
-    }
-    ShowStatus(Text("backup.exportFinished", {QFileInfo(target->toLocalFile()).fileName()}), Tone::Success);
 }
 
 QCoro::Task<> BackupViewModel::ImportAsync()
@@ -124,11 +138,22 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     if (m_pendingFile) {
         data = *m_pendingFile;
     } else {
-        const auto file = co_await AskForFileAsync(FileRequest::Open, alive);
-        if (!alive || !file) {
+        // Where exports go is where the open dialog starts.
+        const QString folder = ExportFolder();
+        const auto answer = co_await m_files.AskAsync(Framework::FileRequest::Kind::Open, folder, alive.Token());
+        if (!alive) {
             co_return;
         }
-        auto read = ReadChosenFile(*file);
+        if (answer.Result == Framework::FileRequest::Outcome::Failed) {
+            ShowFailure(Framework::Failures::Stated(
+                Text("failure.sentence", {Text("backup.importAction"), Text("fileDialog.failed")})));
+            co_return;
+        }
+        if (answer.Result != Framework::FileRequest::Outcome::Chosen) {
+            ShowStatus(Text("backup.importCanceled"), Tone::Neutral);
+            co_return;
+        }
+        auto read = ReadChosenFile(answer.File);
         if (!read) {
             co_return;
         }
@@ -141,7 +166,11 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     const bool confirmed =
         co_await m_dialogs.ConfirmAsync(Text("backup.confirmTitle"), Text("backup.confirmMessage"),
                                         Text("backup.confirmAccept"), Text("common.cancel"), true, alive.Token());
-    if (!alive || !confirmed) {
+    if (!alive) {
+        co_return;
+    }
+    if (!confirmed) {
+        ShowStatus(Text("backup.importCanceled"), Tone::Neutral);
         co_return;
     }
     ShowStatus(Text("backup.importing"), Tone::Neutral);
@@ -207,42 +236,6 @@ std::optional<QByteArray> BackupViewModel::ReadChosenFile(const QUrl& url)
         return std::nullopt;
     }
     return data;
-}
-
-QCoro::Task<std::optional<QUrl>> BackupViewModel::AskForFileAsync(FileRequest kind, Framework::Guard guard)
-{
-    auto answer = std::make_shared<FileAnswer>();
-    m_fileAnswer = answer;
-    m_fileRequest = kind;
-    Q_EMIT fileRequestChanged();
-    const int code = co_await answer->Answered.WaitAsync(guard.Token());
-    if (!guard) {
-        co_return std::nullopt;
-    }
-    if (m_fileAnswer == answer) {
-        m_fileAnswer.reset();
-        m_fileRequest = FileRequest::None;
-        Q_EMIT fileRequestChanged();
-    }
-    if (code != 1 || answer->File.isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return answer->File;
-}
-
-void BackupViewModel::fileChosen(const QUrl& file)
-{
-    if (auto answer = m_fileAnswer) {
-        answer->File = file;
-        answer->Answered.Fire(1);
-    }
-}
-
-void BackupViewModel::fileDialogClosed()
-{
-    if (auto answer = m_fileAnswer) {
-        answer->Answered.Fire(0);
-    }
 }
 
 void BackupViewModel::SetExporting(bool exporting)

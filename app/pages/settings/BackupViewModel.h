@@ -1,25 +1,22 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
+#include "app/framework/FileRequest.h"
 #include "app/framework/PageViewModel.h"
-#include "core/async/EventLatch.h"
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/export/IBackupService.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QUrl>
 
-#include <memory>
 #include <optional>
 
 namespace Tollgard::App::Pages {
 
 // Exports the device's data into one password-encrypted backup file and
 // imports such a file, which replaces that data. The page asks the window for
-// a file through fileRequest (its file dialogs answer with fileChosen or
-// fileDialogClosed), so the flow stays one coroutine and tests answer in the
-// dialog's place.
+// a file through fileRequest (its file dialogs answer it), so each flow stays
+// one coroutine and tests answer in the dialogs' place.
 class BackupViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -28,8 +25,7 @@ class BackupViewModel : public Framework::PageViewModel {
     Q_PROPERTY(bool exporting READ Exporting NOTIFY exportingChanged)
     Q_PROPERTY(bool importing READ Importing NOTIFY importingChanged)
     Q_PROPERTY(bool hasPendingFile READ HasPendingFile NOTIFY hasPendingFileChanged)
-    Q_PROPERTY(int fileRequest READ FileRequestValue NOTIFY fileRequestChanged)
-    Q_PROPERTY(QString suggestedFileName READ SuggestedFileName NOTIFY fileRequestChanged)
+    Q_PROPERTY(Tollgard::App::Framework::FileRequest* fileRequest READ Files CONSTANT)
     Q_PROPERTY(int minimumPasswordLength READ MinimumPasswordLength CONSTANT)
 
 public:
@@ -39,9 +35,6 @@ public:
     // Backups are a few KiB; anything past this is not one and is refused
     // before it is read into memory.
     static constexpr qint64 MaximumFileBytes = 4 * 1024 * 1024;
-
-    enum class FileRequest : int { None = 0, Open = 1, Save = 2 };
-    Q_ENUM(FileRequest)
 
     // Text pieces of the export file's name, around the local time stamp.
     static QString ExportFileName(const QDateTime& localTime);
@@ -58,9 +51,7 @@ public:
     bool Exporting() const { return m_exporting; }
     bool Importing() const { return m_importing; }
     bool HasPendingFile() const { return m_pendingFile.has_value(); }
-    FileRequest CurrentFileRequest() const { return m_fileRequest; }
-    int FileRequestValue() const { return static_cast<int>(m_fileRequest); }
-    QString SuggestedFileName() const { return m_suggestedFileName; }
+    Framework::FileRequest* Files() { return &m_files; }
     int MinimumPasswordLength() const { return MinimumExportPasswordLength; }
 
     QCoro::Task<> ExportAsync();
@@ -68,28 +59,17 @@ public:
 
     Q_INVOKABLE void exportBackup() { Run(ExportAsync()); }
     Q_INVOKABLE void importBackup() { Run(ImportAsync()); }
-    // The window's file dialog answered the open request.
-    Q_INVOKABLE void fileChosen(const QUrl& file);
-    Q_INVOKABLE void fileDialogClosed();
 
 Q_SIGNALS:
     void passwordChanged();
     void exportingChanged();
     void importingChanged();
     void hasPendingFileChanged();
-    void fileRequestChanged();
 
 protected:
     void OnAppearing() override;
 
 private:
-    struct FileAnswer {
-        Core::Async::EventLatch Answered;
-        QUrl File;
-    };
-
-    // Asks the window for a file; none when the dialog was closed or the page went.
-    QCoro::Task<std::optional<QUrl>> AskForFileAsync(FileRequest kind, Framework::Guard guard);
     // The chosen file's content, or a shown failure and none.
     std::optional<QByteArray> ReadChosenFile(const QUrl& file);
     void SetExporting(bool exporting);
@@ -103,9 +83,7 @@ private:
     QString m_password;
     bool m_exporting = false;
     bool m_importing = false;
-    FileRequest m_fileRequest = FileRequest::None;
-    QString m_suggestedFileName;
-    std::shared_ptr<FileAnswer> m_fileAnswer;
+    Framework::FileRequest m_files;
 };
 
 } // namespace Tollgard::App::Pages

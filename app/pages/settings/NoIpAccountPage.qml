@@ -14,10 +14,10 @@ Page {
     required property NoIpAccountViewModel viewModel
 
     title: page.viewModel.title
-    onActiveFocusChanged: if (activeFocus) usernameEntry.forceActiveFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: usernameEntry
         enabled: page.viewModel.loaded
 
         FormCard {
@@ -38,6 +38,7 @@ Page {
                 }
                 Switch {
                     objectName: "enabledSwitch"
+                    Accessible.name: Strings.text("noIp.automatic")
                     checked: page.viewModel.enabled
                     onToggled: page.viewModel.enabled = checked
                 }

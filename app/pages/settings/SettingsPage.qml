@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tollgard
@@ -70,6 +71,13 @@ Page {
             Layout.fillHeight: true
             columnSpacing: Theme.spacingMedium
             enabled: page.viewModel.loaded
+
+            TitleLabel {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
 
             StatusLine {
                 objectName: "statusLine"
@@ -278,6 +286,8 @@ Page {
                         Switch {
                             objectName: "cloudSyncSwitch"
                             checked: page.viewModel.cloudSyncEnabled
+                            // Nothing leaves the device until the shared folder is chosen.
+                            enabled: page.viewModel.cloudFolderChosen || checked
                             Accessible.name: Strings.text("settings.cloudSync")
                             onToggled: {
                                 page.viewModel.setCloudSync(checked)
@@ -286,6 +296,64 @@ Page {
                         }
                     }
                     Hint { text: Strings.text("settings.cloudSyncNote") }
+                    Caption { text: Strings.text("settings.cloudFolder") }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.spacingSmall
+                        Label {
+                            objectName: "cloudFolderLabel"
+                            Layout.fillWidth: true
+                            text: page.viewModel.cloudFolderChosen ? page.viewModel.cloudFolder
+                                                                   : Strings.text("settings.cloudFolderNone")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WrapAnywhere
+                        }
+                        Button {
+                            objectName: "cloudFolderButton"
+                            text: Strings.text("settings.cloudFolderChoose")
+                            enabled: !page.viewModel.cloudSyncBusy
+                            onClicked: cloudFolderDialog.open()
+                        }
+                    }
+                    FolderDialog {
+                        id: cloudFolderDialog
+                        title: Strings.text("settings.cloudFolderChoose")
+                        onAccepted: page.viewModel.chooseCloudFolder(selectedFolder)
+                    }
+                    ColumnLayout {
+                        objectName: "cloudJoinPanel"
+                        Layout.fillWidth: true
+                        visible: page.viewModel.cloudJoinVisible
+                        spacing: Theme.spacingSmall
+                        Label {
+                            Layout.fillWidth: true
+                            text: Strings.text("settings.cloudJoinMessage")
+                            wrapMode: Text.Wrap
+                        }
+                        Button {
+                            objectName: "cloudJoinUseCloudButton"
+                            text: Strings.text("settings.cloudJoinUseCloud")
+                            onClicked: page.viewModel.joinCloud(0)
+                        }
+                        Hint { text: Strings.text("settings.cloudJoinUseCloudHint") }
+                        Button {
+                            objectName: "cloudJoinMergeButton"
+                            text: Strings.text("settings.cloudJoinMerge")
+                            onClicked: page.viewModel.joinCloud(1)
+                        }
+                        Hint { text: Strings.text("settings.cloudJoinMergeHint") }
+                        DangerButton {
+                            objectName: "cloudJoinReplaceButton"
+                            text: Strings.text("settings.cloudJoinReplace")
+                            onClicked: page.viewModel.joinCloud(2)
+                        }
+                        Hint { text: Strings.text("settings.cloudJoinReplaceHint") }
+                        Button {
+                            objectName: "cloudJoinCancelButton"
+                            text: Strings.text("common.cancel")
+                            onClicked: page.viewModel.cancelCloudJoin()
+                        }
+                    }
                     Label {
                         objectName: "cloudSyncStatusLabel"
                         Layout.fillWidth: true
@@ -353,6 +421,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
             onToolsRequested: page.viewModel.openTab(BottomTab.Tools)
             onSearchRequested: page.viewModel.openSearch()

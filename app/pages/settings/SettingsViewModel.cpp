@@ -335,9 +335,49 @@ QCoro::Task<> SettingsViewModel::LoadCloudSyncAsync(Framework::Guard guard)
         co_return;
     }
     m_hasPassphrase = hasPassphrase;
+    m_cloudFolder = cloud->Folder();
     Q_EMIT cloudSyncChanged();
     co_await RefreshCloudStatusAsync(guard);
 }
+
+namespace {
+
+using Core::Export::CloudSyncOutcome;
+
+// What the last run did, in words: the service's own report of this process
+// where it has one, else what the stored record says.
+Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report, const QString& when, bool succeeded)
+{
+    switch (report.Outcome) {
+    case CloudSyncOutcome::Pushed:
+        return {Text("settings.cloudSyncPushed", {when}), Theme::Tone::Success};
+    case CloudSyncOutcome::UpToDate:
+        return {Text("settings.cloudSyncUpToDate", {when}), Theme::Tone::Success};
+    case CloudSyncOutcome::Imported:
+        return {Text("settings.cloudSyncImported", {when, QVariant::fromValue(report.FromOtherDevice)}),
+                Theme::Tone::Success};
+    case CloudSyncOutcome::Merged:
+        return {Text("settings.cloudSyncMerged",
+                     {when, QVariant::fromValue(report.FromOtherDevice), QVariant::fromValue(report.KeptTwice)}),
+                Theme::Tone::Success};
+    case CloudSyncOutcome::NoPassphrase:
+    case CloudSyncOutcome::WrongPassphrase:
+    case CloudSyncOutcome::Unreadable:
+    case CloudSyncOutcome::Failed:
+    case CloudSyncOutcome::NoFolder:
+        return Framework::Failures::Describe(
+            Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}) + QLatin1Char(' ') +
+                                        report.Message.value_or(Text("settings.cloudSyncPushFailed"))));
+    case CloudSyncOutcome::None:
+    case CloudSyncOutcome::NothingToDo:
+        break;
+    }
+    return succeeded
+               ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
+               : Framework::Failures::Describe(Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when})));
+}
+
+} // namespace
 
 QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
 {
@@ -350,10 +390,33 @@ QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
         co_return;
     }
     const QString when = QLocale().toString(status.Time->toLocalTime(), QLocale::ShortFormat);
-    SetCloudStatus(
-        status.Succeeded
-            ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
-            : Framework::Failures::Describe(Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}))));
+    SetCloudStatus(CloudStatusOf(m_services.CloudSync->LastReport(), when, status.Succeeded));
+}
+
+QCoro::Task<> SettingsViewModel::ChooseCloudFolderAsync(QUrl folder)
+{
+    auto alive = Alive();
+    if (!m_loaded || !m_cloudSyncAvailable) {
+        co_return;
+    }
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (path.isEmpty() || path == m_cloudFolder) {
+        co_return;
+    }
+    const CloudRunMark pending(*this);
+    auto held = co_await m_cloudRuns.LockAsync(alive.Token());
+    if (!alive) {
+        co_return;
+    }
+    m_services.CloudSync->SetFolder(path);
+    m_cloudFolder = path;
+    Q_EMIT cloudSyncChanged();
+    if (m_cloudSyncStored) {
+        // The new folder takes this device's data at once (merged with what
+        // another device may have put there).
+        ClearStatus();
+        co_await SynchroniseAsync(alive);
+    }
 }
 
 QCoro::Task<> SettingsViewModel::SetCloudSyncAsync(bool enabled)
@@ -363,84 +426,118 @@ QCoro::Task<> SettingsViewModel::SetCloudSyncAsync(bool enabled)
         Q_EMIT cloudSyncChanged();
         co_return;
     }
-    // The switch follows the hand at once; the work waits its turn.
-    if (enabled != m_cloudSyncEnabled) {
-        m_cloudSyncEnabled = enabled;
+    // The switch follows the hand at once; the work waits its turn. A flip
+    // withdraws an offer to join that was still open.
+    m_cloudSyncEnabled = enabled && !m_cloudFolder.isEmpty();
+    m_cloudJoinVisible = false;
+    Q_EMIT cloudSyncChanged();
+    if (enabled && m_cloudFolder.isEmpty()) {
+        ShowStatus(Text("settings.cloudSyncFolderFirst"), Theme::Tone::Neutral);
+        co_return;
+    }
+    const bool wasOn = m_cloudSyncStored;
+    if (!enabled) {
+        // Stored before anything waits, so leaving the page while an earlier
+        // run still pushes never loses it.
+        co_await m_services.Settings.SetICloudSyncEnabledAsync(false);
+        m_cloudSyncStored = false;
     }
     const CloudRunMark pending(*this);
     auto held = co_await m_cloudRuns.LockAsync(alive.Token());
-    if (!alive || enabled != m_cloudSyncEnabled || enabled == m_cloudSyncStored) {
+    if (!enabled) {
+        // A device whose turning on never got stored (declined, still
+        // asking) does not remove the copy other devices keep there.
+        if (wasOn && !m_cloudSyncEnabled) {
+            co_await TurnCloudSyncOffAsync(alive);
+        }
+        co_return;
+    }
+    if (!alive || enabled != m_cloudSyncEnabled || m_cloudSyncStored) {
         // Closed, flipped back meanwhile (the later run does what is wanted),
-        // or flipped back and forth while waiting: nothing to change. (So a
-        // device whose turning on was declined never removes the cloud copy
-        // that another device keeps there.)
+        // or on already.
         co_return;
     }
     ClearStatus();
-    if (enabled) {
-        co_await TurnCloudSyncOnAsync(alive);
-    } else {
-        co_await TurnCloudSyncOffAsync(alive);
-    }
+    co_await TurnCloudSyncOnAsync(alive);
 }
 
 QCoro::Task<> SettingsViewModel::TurnCloudSyncOnAsync(Framework::Guard guard)
 {
     auto& cloud = *m_services.CloudSync;
-    // A push replaces the cloud copy. One this device has not applied holds
-    // another device's data: the user decides whether to replace it.
+    // A copy this device has not applied holds another device's data: the
+    // user chooses how to join it; nothing is stored until then.
     const bool foreign = co_await cloud.HasUnappliedCloudCopyAsync();
     if (!guard) {
         co_return;
     }
     if (foreign) {
-        const bool replace = co_await m_services.Dialogs.ConfirmAsync(
-            Text("settings.cloudSyncReplaceTitle"), Text("settings.cloudSyncReplaceMessage"),
-            Text("settings.cloudSyncReplace"), Text("common.cancel"), true, guard.Token());
-        if (!guard) {
-            co_return;
-        }
-        if (!replace) {
-            m_cloudSyncEnabled = false;
-            Q_EMIT cloudSyncChanged();
-            ShowStatus(Text("settings.cloudSyncLeftOff"), Theme::Tone::Neutral);
-            co_return;
-        }
+        m_cloudJoinVisible = true;
+        Q_EMIT cloudSyncChanged();
+        ShowStatus(Text("settings.cloudSyncJoinPrompt"), Theme::Tone::Neutral);
+        co_return;
     }
     co_await m_services.Settings.SetICloudSyncEnabledAsync(true);
     m_cloudSyncStored = true;
-    if (!guard) {
+    co_await SynchroniseAsync(guard);
+}
+
+void SettingsViewModel::cancelCloudJoin()
+{
+    if (!m_cloudJoinVisible) {
+        return;
+    }
+    m_cloudJoinVisible = false;
+    m_cloudSyncEnabled = false;
+    Q_EMIT cloudSyncChanged();
+    ShowStatus(Text("settings.cloudSyncLeftOff"), Theme::Tone::Neutral);
+}
+
+QCoro::Task<> SettingsViewModel::JoinCloudAsync(int how)
+{
+    auto alive = Alive();
+    if (!m_cloudJoinVisible || how < 0 || how > static_cast<int>(Core::Export::CloudJoin::ReplaceCloudCopy)) {
         co_return;
     }
+    m_cloudJoinVisible = false;
+    Q_EMIT cloudSyncChanged();
+    const CloudRunMark pending(*this);
+    auto held = co_await m_cloudRuns.LockAsync(alive.Token());
+    if (!alive || !m_cloudSyncEnabled) {
+        co_return;
+    }
+    ClearStatus();
+    co_await m_services.Settings.SetICloudSyncEnabledAsync(true);
+    m_cloudSyncStored = true;
+    // Runs to its end even when the page goes: the outcome is recorded either way.
+    const bool joined = co_await m_services.CloudSync->JoinAsync(static_cast<Core::Export::CloudJoin>(how));
+    co_await RecordCloudOutcomeAsync(joined, alive);
+}
+
+QCoro::Task<> SettingsViewModel::SynchroniseAsync(Framework::Guard guard)
+{
     // The push runs to its end even when the page goes: the outcome is
     // recorded either way.
-    const bool pushed = co_await cloud.PushAsync(Core::Async::CancellationToken::None());
-    co_await m_services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
+    const bool pushed = co_await m_services.CloudSync->PushAsync(Core::Async::CancellationToken::None());
+    co_await RecordCloudOutcomeAsync(pushed, guard);
+}
+
+QCoro::Task<> SettingsViewModel::RecordCloudOutcomeAsync(bool succeeded, Framework::Guard guard)
+{
+    co_await m_services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), succeeded);
     if (!guard) {
         co_return;
     }
     co_await RefreshCloudStatusAsync(guard);
-    if (guard && !pushed) {
-        // Why, under the switch, where the user looks.
-        const auto report = cloud.LastReport();
-        SetCloudStatus(Framework::Failures::Describe(Framework::Failures::Stated(
-            m_cloudStatus.Text + QLatin1Char(' ') + report.Message.value_or(Text("settings.cloudSyncPushFailed")))));
-    }
 }
 
 QCoro::Task<> SettingsViewModel::TurnCloudSyncOffAsync(Framework::Guard guard)
 {
-    co_await m_services.Settings.SetICloudSyncEnabledAsync(false);
-    m_cloudSyncStored = false;
-    if (!guard) {
-        co_return;
-    }
+    // Also after the page closed: the setting is off already, the copy goes.
     co_await m_services.CloudSync->ClearAsync(Core::Async::CancellationToken::None());
-    if (!guard) {
-        co_return;
+    if (guard) {
+        // The record stays stored; only the line goes while sync is off.
+        SetCloudStatus({});
     }
-    // The record stays stored; only the line goes while sync is off.
-    SetCloudStatus({});
 }
 
 QCoro::Task<> SettingsViewModel::SetPassphraseAsync(QString passphrase)

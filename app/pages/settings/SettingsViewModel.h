@@ -9,6 +9,7 @@
 #include "core/settings/IAppSettingsStore.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -68,6 +69,13 @@ class SettingsViewModel : public Framework::PageViewModel {
     // The last recorded push: when, and whether it worked; empty when none
     // is recorded or synchronisation was just turned off.
     Q_PROPERTY(QString cloudSyncStatusText READ CloudSyncStatusText NOTIFY cloudSyncChanged)
+    // The folder the devices share (one a sync client keeps); the switch
+    // stays off until one is chosen.
+    Q_PROPERTY(QString cloudFolder READ CloudFolder NOTIFY cloudSyncChanged)
+    Q_PROPERTY(bool cloudFolderChosen READ CloudFolderChosen NOTIFY cloudSyncChanged)
+    // Turning on found another device's data in the folder: the three ways
+    // to join it are offered.
+    Q_PROPERTY(bool cloudJoinVisible READ CloudJoinVisible NOTIFY cloudSyncChanged)
     Q_PROPERTY(int cloudSyncStatusTone READ CloudSyncStatusTone NOTIFY cloudSyncChanged)
 
 public:
@@ -112,6 +120,9 @@ public:
     bool HasPassphrase() const { return m_hasPassphrase; }
     QString CloudSyncStatusText() const { return m_cloudStatus.Text; }
     int CloudSyncStatusTone() const { return static_cast<int>(m_cloudStatus.Tone); }
+    QString CloudFolder() const { return m_cloudFolder; }
+    bool CloudFolderChosen() const { return !m_cloudFolder.isEmpty(); }
+    bool CloudJoinVisible() const { return m_cloudJoinVisible; }
 
     // Reads every stored setting into the page (started by the constructor).
     QCoro::Task<> LoadAsync();
@@ -124,11 +135,17 @@ public:
     // on only when ConfirmAppLockAsync unlocks with the account password.
     QCoro::Task<> SetAppLockAsync(bool enabled);
     QCoro::Task<> ConfirmAppLockAsync(QString password);
-    // On: asks first when the cloud holds a copy this device has not
-    // applied, then stores the setting, pushes and records the outcome. Off:
-    // stores it and removes the cloud copy. Runs take turns in the order the
-    // switch was flipped; a run that a later flip has overtaken does nothing.
+    // On: when the cloud holds a copy this device has not applied, offers
+    // the three ways to join it (JoinCloudAsync); otherwise stores the
+    // setting, pushes and records the outcome. Off: stored at once (also when
+    // the page closes before its turn), then the cloud copy is removed. Runs
+    // take turns in the order the switch was flipped; a run that a later
+    // flip has overtaken does nothing.
     QCoro::Task<> SetCloudSyncAsync(bool enabled);
+    // The user's answer to the join offer (a Core::Export::CloudJoin).
+    QCoro::Task<> JoinCloudAsync(int how);
+    // A folder (a file: URL from the folder dialog, or a path).
+    QCoro::Task<> ChooseCloudFolderAsync(QUrl folder);
     QCoro::Task<> SetPassphraseAsync(QString passphrase);
 
     Q_INVOKABLE void chooseTheme(int index) { Run(ChooseThemeAsync(index)); }
@@ -140,6 +157,9 @@ public:
     Q_INVOKABLE void cancelAppLock();
     Q_INVOKABLE void setCloudSync(bool enabled) { Run(SetCloudSyncAsync(enabled)); }
     Q_INVOKABLE void setPassphrase(const QString& passphrase) { Run(SetPassphraseAsync(passphrase)); }
+    Q_INVOKABLE void joinCloud(int how) { Run(JoinCloudAsync(how)); }
+    Q_INVOKABLE void cancelCloudJoin();
+    Q_INVOKABLE void chooseCloudFolder(const QUrl& folder) { Run(ChooseCloudFolderAsync(folder)); }
 
     Q_INVOKABLE void openCredentials();
     Q_INVOKABLE void openBackup();
@@ -178,6 +198,11 @@ private:
     QCoro::Task<> RefreshCloudStatusAsync(Framework::Guard guard);
     QCoro::Task<> TurnCloudSyncOnAsync(Framework::Guard guard);
     QCoro::Task<> TurnCloudSyncOffAsync(Framework::Guard guard);
+    // Pushes (merging first what another device pushed), records the
+    // outcome and shows it.
+    QCoro::Task<> SynchroniseAsync(Framework::Guard guard);
+    // Records the outcome of a run and shows it on the status line.
+    QCoro::Task<> RecordCloudOutcomeAsync(bool succeeded, Framework::Guard guard);
     void SetCloudStatus(Framework::StatusView status);
 
     // Marks the page busy from a cloud run's flip to its end (the run holds
@@ -211,6 +236,8 @@ private:
     // What the settings hold, as the last run left it.
     bool m_cloudSyncStored = false;
     bool m_hasPassphrase = false;
+    QString m_cloudFolder;
+    bool m_cloudJoinVisible = false;
     Framework::StatusView m_cloudStatus;
     // Cloud-sync runs (switch flips, a new passphrase) one at a time.
     Core::Async::AsyncLock m_cloudRuns;

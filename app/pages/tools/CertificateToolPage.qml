@@ -158,4 +158,9 @@ Page {
             }
         }
     }
+
+    FileRequestDialogs {
+        request: page.viewModel.fileRequest
+        saveTitle: Strings.text("certificate.download")
+    }
 }

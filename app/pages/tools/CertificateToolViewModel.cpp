@@ -6,8 +6,8 @@
 #include "core/ssh/SshUrlParser.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace Tollgard::App::Pages {
 
@@ -120,8 +120,8 @@ void CertificateCardModel::Replace(QList<CertificateCard> cards)
 }
 
 CertificateToolViewModel::CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection,
-                                                   QString downloadFolder)
-    : m_inspection(inspection), m_downloadFolder(std::move(downloadFolder))
+                                                   Framework::DialogService& dialogs, QString downloadFolder)
+    : m_inspection(inspection), m_dialogs(dialogs), m_downloadFolder(std::move(downloadFolder)), m_files(this)
 {
     SetTitle(Text("tools.certificate"));
 }
@@ -227,20 +227,40 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
                                QDateTime::currentDateTime()));
 }
 
-void CertificateToolViewModel::download(int index)
+QCoro::Task<> CertificateToolViewModel::DownloadAsync(int index)
 {
+    auto alive = Alive();
     if (index < 0 || index >= m_cards.Cards().size()) {
-        return;
+        co_return;
     }
-    const auto& card = m_cards.Cards().at(index);
-    const auto path = QDir(m_downloadFolder).filePath(card.FileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(card.RawData) != card.RawData.size() || !file.commit()) {
-        ShowFailure(Framework::Failures::FromKind(Framework::Outcome::Failed, file.errorString(),
-                                                  Text("certificate.saveAction", {QDir::toNativeSeparators(path)})));
-        return;
+    const CertificateCard card = m_cards.Cards().at(index);
+    // The save dialog starts in the download folder (home when it is gone).
+    const QString folder = QFileInfo(m_downloadFolder).isDir() ? m_downloadFolder : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(card.FileName);
+    const auto saved = co_await m_files.SaveAsync(suggested, card.RawData, m_dialogs, alive.Token());
+    if (!alive) {
+        co_return;
     }
-    ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(path)}), Theme::Tone::Success);
+    using Framework::FileRequest;
+    switch (saved.Result) {
+    case FileRequest::SaveOutcome::Saved:
+        ShowStatus(Text("certificate.saved", {QDir::toNativeSeparators(saved.Path)}), Theme::Tone::Success);
+        break;
+    case FileRequest::SaveOutcome::NotChosen:
+    case FileRequest::SaveOutcome::KeptExisting:
+        ShowStatus(Text("certificate.notSaved"), Theme::Tone::Neutral);
+        break;
+    case FileRequest::SaveOutcome::DialogFailed:
+        ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed")));
+        break;
+    case FileRequest::SaveOutcome::WriteFailed:
+        ShowFailure(
+            Framework::Failures::FromKind(Framework::Outcome::Failed, saved.Error,
+                                          Text("certificate.saveAction", {QDir::toNativeSeparators(saved.Path)})));
+        break;
+    case FileRequest::SaveOutcome::Canceled:
+        break;
+    }
 }
 
 void CertificateToolViewModel::SetInspecting(bool inspecting)

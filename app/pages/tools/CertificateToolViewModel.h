@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/framework/DialogService.h"
+#include "app/framework/FileRequest.h"
 #include "app/framework/PageViewModel.h"
 #include "core/tls/CertificateInspectionService.h"
 
@@ -60,7 +62,8 @@ private:
 
 // The certificate chain any TLS server presents: a card per certificate
 // (the server's own, the intermediates, the root) with its validity marked,
-// and each card's certificate saved as a DER file in the download folder.
+// and each card's certificate saved as a DER file where the user chooses
+// (the save dialog starts in the download folder).
 class CertificateToolViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -68,9 +71,11 @@ class CertificateToolViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(bool inspecting READ Inspecting NOTIFY inspectingChanged)
     Q_PROPERTY(CertificateCardModel* cards READ Cards CONSTANT)
+    Q_PROPERTY(Tollgard::App::Framework::FileRequest* fileRequest READ Files CONSTANT)
 
 public:
-    CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection, QString downloadFolder);
+    CertificateToolViewModel(Core::Tls::ICertificateInspectionService& inspection, Framework::DialogService& dialogs,
+                             QString downloadFolder);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/CertificateToolPage.qml")); }
 
@@ -78,11 +83,13 @@ public:
     void setHost(const QString& host);
     bool Inspecting() const { return m_inspecting; }
     CertificateCardModel* Cards() { return &m_cards; }
+    Framework::FileRequest* Files() { return &m_files; }
 
     Q_INVOKABLE void inspect() { Run(InspectAsync()); }
     QCoro::Task<> InspectAsync();
-    // Writes the card's certificate to the download folder.
-    Q_INVOKABLE void download(int index);
+    // Asks where to save the card's certificate and writes it there.
+    Q_INVOKABLE void download(int index) { Run(DownloadAsync(index)); }
+    QCoro::Task<> DownloadAsync(int index);
 
     // The cards of an inspection: the server's certificate, then the chain in
     // its order, the first self-issued element (else the last) as the root.
@@ -100,10 +107,12 @@ private:
     void SetInspecting(bool inspecting);
 
     Core::Tls::ICertificateInspectionService& m_inspection;
+    Framework::DialogService& m_dialogs;
     QString m_downloadFolder;
     QString m_host;
     bool m_inspecting = false;
     CertificateCardModel m_cards;
+    Framework::FileRequest m_files;
 };
 
 } // namespace Tollgard::App::Pages

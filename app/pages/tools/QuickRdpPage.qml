@@ -13,10 +13,10 @@ Page {
     required property QuickRdpViewModel viewModel
 
     title: page.viewModel.title
-    onActiveFocusChanged: if (activeFocus) hostEntry.forceActiveFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: hostEntry
 
         FormCard {
             Hint { text: Strings.text("quick.rdpIntro") }

@@ -1,6 +1,7 @@
 #include "app/pages/tools/QuickRdpViewModel.h"
 
 #include "app/localization/AppStrings.h"
+#include "app/pages/tools/ToolTexts.h"
 #include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages {
@@ -10,6 +11,10 @@ using Core::Endpoints::EndpointAuth;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Localization::Text;
+
+namespace {
+constexpr int DefaultRdpPort = 3389;
+} // namespace
 
 QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
                                      PageRoutes& routes)
@@ -63,22 +68,19 @@ QCoro::Task<> QuickRdpViewModel::LoadIdentitiesAsync()
 
 void QuickRdpViewModel::connectDesktop()
 {
-    const QString host = m_host.trimmed();
-    if (host.isEmpty()) {
+    const auto typed = ToolTexts::HostAndPort(m_host, DefaultRdpPort);
+    switch (typed.Problem) {
+    case ToolTexts::HostProblem::Missing:
         ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         return;
-    }
-    // A port typed after the host (host:3390) must be one; the console reads
-    // the rest as the host name otherwise.
-    const int colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        const QString portText = host.mid(colon + 1);
-        bool number = false;
-        const qlonglong port = portText.toLongLong(&number);
-        if (portText.isEmpty() || (number && (port < 1 || port > 65535))) {
-            ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
-            return;
-        }
+    case ToolTexts::HostProblem::BadHost:
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
+        return;
+    case ToolTexts::HostProblem::BadPort:
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
+        return;
+    case ToolTexts::HostProblem::None:
+        break;
     }
     const auto identity = m_identities.ChosenIn(m_identityList);
     if (!identity) {
@@ -88,7 +90,8 @@ void QuickRdpViewModel::connectDesktop()
     EndpointAuth auth;
     auth.Method = AuthMethod::Identity;
     auth.CredentialId = identity->Id;
-    const EndpointConfig endpoint = EndpointConfig::Create(EndpointType::WindowsRdp, host, host, auth);
+    const QString address = Core::Ssh::SshUrlParser::FormatHostPort(typed.Target.Host, typed.Target.Port);
+    const EndpointConfig endpoint = EndpointConfig::Create(EndpointType::WindowsRdp, m_host.trimmed(), address, auth);
     RdpConsoleRequest request;
     request.DesktopSize = Sizes().value(m_sizeIndex);
     request.OneOff = true;

@@ -14,10 +14,10 @@ Page {
     required property QuickSshViewModel viewModel
 
     title: page.viewModel.title
-    onActiveFocusChanged: if (activeFocus) hostEntry.forceActiveFocus()
 
     FormView {
         anchors.fill: parent
+        firstField: hostEntry
 
         FormCard {
             Hint { text: Strings.text("quick.sshIntro") }

@@ -1,8 +1,9 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
+#include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages {
 
@@ -11,6 +12,11 @@ using Core::Endpoints::EndpointAuth;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Localization::Text;
+
+namespace {
+// What the host field reads as its port when none was typed there.
+constexpr int NoPortTyped = 0;
+} // namespace
 
 QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hostKeys,
                                      Core::Credentials::ICredentialStore& credentials, Platform::StoreChanges& changes,
@@ -73,11 +79,18 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (m_connecting) {
         co_return;
     }
-    const QString host = ToolTexts::Host(m_host);
-    if (host.isEmpty()) {
+    // The host field holds no port: "[::1]" and "::1" are one host, and a
+    // port typed after a name belongs in the port field.
+    const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
+    if (typed.Problem == ToolTexts::HostProblem::Missing) {
         ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
         co_return;
     }
+    if (typed.Problem != ToolTexts::HostProblem::None || typed.Target.Port != NoPortTyped) {
+        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
+        co_return;
+    }
+    const QString host = typed.Target.Host;
     // An empty port is SSH's own; anything else typed must be a port.
     const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
     if (!port) {
@@ -126,23 +139,22 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        ShowFailure(Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("quick.probeAction"), host));
-        co_return;
-    }
-    const QString fingerprint = *probe.FingerprintSha256;
-    // Every quick connection asks: nothing was confirmed for this endpoint.
-    Framework::TrustPrompt prompt(m_dialogs);
-    const auto answer = co_await prompt.AskAsync({std::nullopt, fingerprint}, guard.Token());
+    // A quick connection keeps no pin: every attempt is a first use, and the
+    // console is held to the key confirmed here, for its own life.
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("quick.probeAction"), host);
+    const std::optional<QString> noPin;
+    Framework::HostIdentity identity(m_dialogs);
+    const auto settled = co_await identity.SettleAsync(noPin, presented, guard.Token());
     if (!guard) {
         co_return;
     }
-    if (answer != Framework::TrustAnswer::Trust) {
-        ShowFailure(Framework::Failures::Declined());
+    if (!settled.Trusted()) {
+        ShowFailure(*settled.Problem);
         co_return;
     }
+    const QString fingerprint = settled.Fingerprint;
     const EndpointConfig endpoint =
-        EndpointConfig::Create(EndpointType::Ssh, host, host + QLatin1Char(':') + QString::number(*port), auth);
+        EndpointConfig::Create(EndpointType::Ssh, host, Core::Ssh::SshUrlParser::FormatHostPort(host, *port), auth);
     ClearStatus();
     m_routes.OpenOneOffSshConsole(endpoint, fingerprint);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/common/Errors.h"
+#include "core/ssh/SshUrlParser.h"
+
+#include <QHostAddress>
 #include <QString>
 
 #include <optional>
@@ -28,6 +32,62 @@ struct ToolTexts {
             return std::nullopt;
         }
         return port;
+    }
+
+    // Why a typed host (with an optional port) cannot be reached.
+    enum class HostProblem { None, Missing, BadHost, BadPort };
+    struct HostReading {
+        Core::Ssh::HostPort Target;
+        HostProblem Problem = HostProblem::None;
+    };
+
+    // A typed "host", "host:port", "[v6-address]", "[v6-address]:port" or
+    // bare IPv6 address, read the one way the address fields read it. A
+    // colon that neither a port nor an IPv6 address explains ("h:abc",
+    // "h:") is a bad port; white space or a control character inside the
+    // host, or brackets around anything but an IPv6 address, a bad host.
+    static HostReading HostAndPort(const QString& typed, int defaultPort)
+    {
+        const QString trimmed = typed.trimmed();
+        if (trimmed.isEmpty()) {
+            return {{}, HostProblem::Missing};
+        }
+        const bool bracketed = trimmed.startsWith(QLatin1Char('['));
+        Core::Ssh::HostPort target;
+        try {
+            target = Core::Ssh::SshUrlParser::ParseHostPort(trimmed, defaultPort);
+        } catch (const Core::FormatError&) {
+            return {{},
+                    bracketed && !trimmed.contains(QLatin1String("]:")) ? HostProblem::BadHost : HostProblem::BadPort};
+        }
+        if (!IsHostText(target.Host)) {
+            return {{}, HostProblem::BadHost};
+        }
+        const bool ipv6 = QHostAddress(target.Host).protocol() == QAbstractSocket::IPv6Protocol;
+        if (bracketed && !ipv6) {
+            return {{}, HostProblem::BadHost};
+        }
+        if (!ipv6 && target.Host.contains(QLatin1Char(':'))) {
+            return {{}, target.Host.count(QLatin1Char(':')) >= 2 ? HostProblem::BadHost : HostProblem::BadPort};
+        }
+        return {target, HostProblem::None};
+    }
+
+    // A host name or address as a connection takes it: not empty, and no
+    // white space, control character (nothing that would end a line) or
+    // stray bracket.
+    static bool IsHostText(const QString& host)
+    {
+        if (host.isEmpty()) {
+            return false;
+        }
+        for (const QChar c : host) {
+            if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                c == QLatin1Char('[') || c == QLatin1Char(']')) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 

@@ -24,6 +24,14 @@ Page {
             Layout.fillHeight: true
             columnSpacing: Theme.spacingSmall + Theme.spacingXXSmall
 
+            TitleLabel {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacingXSmall
+                horizontalAlignment: Text.AlignLeft
+                text: page.viewModel.title
+            }
+
             Label {
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingXSmall
@@ -120,6 +128,7 @@ Page {
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")
             settingsTitle: Strings.text("tab.settings")
+            searchTitle: Strings.text("search.title")
             onDashboardRequested: page.viewModel.openTab(BottomTab.Dashboard)
             onSettingsRequested: page.viewModel.openTab(BottomTab.Settings)
             onSearchRequested: page.viewModel.openSearch()

@@ -47,6 +47,7 @@ Page {
             Caption { text: Strings.text("wakeOnLan.broadcast") }
             TextField {
                 objectName: "broadcastEntry"
+                Accessible.name: Strings.text("wakeOnLan.broadcast")
                 Layout.fillWidth: true
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: page.viewModel.broadcastAddress
@@ -56,6 +57,7 @@ Page {
             Caption { text: Strings.text("tools.portPlaceholder") }
             TextField {
                 objectName: "portEntry"
+                Accessible.name: Strings.text("tools.portPlaceholder")
                 Layout.fillWidth: true
                 inputMethodHints: Qt.ImhDigitsOnly
                 text: page.viewModel.port
@@ -81,6 +83,7 @@ Page {
             Caption { text: Strings.text("wakeOnLan.name") }
             TextField {
                 objectName: "nameEntry"
+                Accessible.name: Strings.text("wakeOnLan.name")
                 Layout.fillWidth: true
                 text: page.viewModel.name
                 onTextEdited: page.viewModel.name = text

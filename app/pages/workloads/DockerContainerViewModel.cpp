@@ -19,6 +19,9 @@ DockerContainerViewModel::DockerContainerViewModel(Core::Endpoints::EndpointConf
       m_actions(dialogs, this, settleDelay)
 {
     SetTitle(title);
+    if (m_endpoint.IsDemo) {
+        m_actions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QCoro::Task<> DockerContainerViewModel::PollObjectAsync(Framework::Guard guard)
@@ -80,7 +83,7 @@ QCoro::Task<> DockerContainerViewModel::ActAsync(
     ObjectActionGroup::Request request;
     request.Label = label;
     if (confirm) {
-        request.ConfirmTitle = Text("object.confirmTitle", {label});
+        request.ConfirmTitle = Text("object.confirmTitle", {label, Title()});
         request.ConfirmMessage = confirm;
     }
     request.Run = [this, call](Core::Async::CancellationToken token) {

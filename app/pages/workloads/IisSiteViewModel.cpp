@@ -41,6 +41,10 @@ IisSiteViewModel::IisSiteViewModel(Core::Endpoints::EndpointConfig endpoint, QSt
       m_siteActions(dialogs, this, settleDelay), m_poolActions(dialogs, this, settleDelay)
 {
     SetTitle(m_siteName);
+    if (m_endpoint.IsDemo) {
+        m_siteActions.Disable(Text("detail.actions.demoHint"));
+        m_poolActions.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QCoro::Task<> IisSiteViewModel::PollObjectAsync(Framework::Guard guard)

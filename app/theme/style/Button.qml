@@ -34,6 +34,18 @@ T.Button {
     icon.height: Theme.iconSizeSmall
     icon.color: textColor
 
+    // Enter and Return press a focused button as Space does, as they do on
+    // the rows, cards and dialog buttons around it.
+    Keys.onReturnPressed: event => control.pressByKey(event)
+    Keys.onEnterPressed: event => control.pressByKey(event)
+    function pressByKey(event) {
+        if (event.isAutoRepeat)
+            return
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
+    }
+
     contentItem: IconLabel {
         spacing: control.spacing
         mirrored: control.mirrored

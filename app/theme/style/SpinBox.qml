@@ -33,6 +33,8 @@ T.SpinBox {
         horizontalAlignment: Qt.AlignHCenter
         verticalAlignment: Qt.AlignVCenter
         readOnly: !control.editable
+        // It holds the control's focus: a screen reader names it as the control.
+        Accessible.name: control.Accessible.name
         validator: control.validator
         inputMethodHints: control.inputMethodHints
     }

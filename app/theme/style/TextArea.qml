@@ -20,6 +20,8 @@ T.TextArea {
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
+    // A screen reader names a field by its hint unless the page names it.
+    Accessible.name: placeholderText
     selectedTextColor: ThemePalette.white
     textFormat: TextEdit.PlainText
 

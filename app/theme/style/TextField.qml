@@ -24,6 +24,8 @@ T.TextField {
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
+    // A screen reader names a field by its hint unless the page names it.
+    Accessible.name: placeholderText
     selectedTextColor: ThemePalette.white
     verticalAlignment: TextInput.AlignVCenter
 

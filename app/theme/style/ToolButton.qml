@@ -24,6 +24,17 @@ T.ToolButton {
     icon.height: Theme.iconSizeLarge
     icon.color: textColor
 
+    // Enter and Return press it as Space does (see Button).
+    Keys.onReturnPressed: event => control.pressByKey(event)
+    Keys.onEnterPressed: event => control.pressByKey(event)
+    function pressByKey(event) {
+        if (event.isAutoRepeat)
+            return
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
+    }
+
     contentItem: IconLabel {
         spacing: control.spacing
         mirrored: control.mirrored

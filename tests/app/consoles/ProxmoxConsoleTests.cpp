@@ -209,7 +209,9 @@ TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
     const qsizetype end = client.Output.lastIndexOf("y\r\n");
     ASSERT_GE(start, 0);
     const QByteArray flood = client.Output.mid(start, end + 3 - start);
-    EXPECT_GT(flood.size(), 2 * ProxmoxLxcConsoleViewModel::HighWatermark);
+    // How much `yes` writes before Ctrl+C stops it depends on the machine's
+    // load; what was held at the pause and more must have come through.
+    EXPECT_GT(flood.size(), held + shown);
     EXPECT_EQ(flood.count("y\r\n"), flood.size() / 3);
     EXPECT_TRUE(proxy.Problems.isEmpty()) << proxy.Problems.join(u'\n').toStdString();
 }

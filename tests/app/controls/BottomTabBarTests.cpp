@@ -1,6 +1,7 @@
 #include "app/theme/PaletteTable.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,63 @@ TEST_F(BottomTabBarTests, TappingAnywhereInASegmentRaisesItsSignalOnceAndChanges
     EXPECT_EQ(settings.count(), 1);
     EXPECT_EQ(search.count(), 1);
     EXPECT_EQ(m_bar->property("activeTab").toInt(), 0);
+}
+
+// By keyboard: Tab reaches the three segments and the search button in that
+// order, each with its focus mark; Left and Right move along the bar; Enter,
+// Return and Space press the focused one. Screen readers find each by role
+// and name, the active segment as selected.
+TEST_F(BottomTabBarTests, KeyboardReachesAndPressesEverySegmentAndTheSearchButton)
+{
+    QSignalSpy tools(m_bar, SIGNAL(toolsRequested()));
+    QSignalSpy settings(m_bar, SIGNAL(settingsRequested()));
+    QSignalSpy search(m_bar, SIGNAL(searchRequested()));
+    const char* order[] = {"dashboardSegment", "toolsSegment", "settingsSegment", "searchButton"};
+    const auto focusRing = [&](const char* name) {
+        for (auto* child : Named(name)->findChildren<QQuickItem*>()) {
+            if (child->objectName() == QLatin1String("focusRing")) {
+                return child;
+            }
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    for (const char* name : order) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        ASSERT_TRUE(Named(name)->hasActiveFocus()) << name;
+        ASSERT_NE(focusRing(name), nullptr) << name;
+        EXPECT_TRUE(focusRing(name)->isVisible()) << name;
+    }
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_EQ(search.count(), 1);
+    QTest::keyClick(m_window, Qt::Key_Left);
+    EXPECT_TRUE(Named("settingsSegment")->hasActiveFocus());
+    EXPECT_FALSE(focusRing("searchButton")->isVisible());
+    QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_EQ(settings.count(), 1);
+    QTest::keyClick(m_window, Qt::Key_Left);
+    QTest::keyClick(m_window, Qt::Key_Enter);
+    EXPECT_EQ(tools.count(), 1);
+    QTest::keyClick(m_window, Qt::Key_Right);
+    QTest::keyClick(m_window, Qt::Key_Right);
+    EXPECT_TRUE(Named("searchButton")->hasActiveFocus());
+
+    struct Expected {
+        const char* item;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Expected accessible[] = {{"dashboardSegment", QAccessible::PageTab, "Dashboard"},
+                                   {"toolsSegment", QAccessible::PageTab, "Tools"},
+                                   {"settingsSegment", QAccessible::PageTab, "Settings"},
+                                   {"searchButton", QAccessible::Button, "Search"}};
+    for (const auto& one : accessible) {
+        auto* node = QAccessible::queryAccessibleInterface(Named(one.item));
+        ASSERT_NE(node, nullptr) << one.item;
+        EXPECT_EQ(node->role(), one.role) << one.item;
+        EXPECT_EQ(node->text(QAccessible::Name), QLatin1String(one.name)) << one.item;
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(Named("dashboardSegment"))->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(Named("toolsSegment"))->state().selected);
 }
 
 TEST_F(BottomTabBarTests, MeasuresAPillOf272By60BesideASixtyPixelSearchCircle)

@@ -210,12 +210,13 @@ TEST_F(CircularGaugeTests, ANewPercentageAnimatesFromTheValueDrawnAtThatMoment)
     gauge.setUseSeverityRamp(false);
     EXPECT_EQ(gauge.RingColor(), gauge.gaugeColor());
 
-    // A reading that is not a number shows as 0, never as "nan%".
+    // A reading that is not a number draws an empty ring with the missing
+    // value's text, never "nan%" and never a "0%" the host did not report.
     gauge.setPercentage(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(gauge.percentage(), 0);
     driver.Step(16, 30);
     EXPECT_EQ(gauge.displayedPercentage(), 0);
-    EXPECT_EQ(CircularGaugeView::GaugeText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0%"));
+    EXPECT_EQ(CircularGaugeView::GaugeText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("\u2014"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/async/WaitFor.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QTest>
 
@@ -34,6 +36,13 @@ protected:
         m_window = qobject_cast<QQuickWindow*>(m_theme.Create(qml));
         EXPECT_NE(m_window, nullptr);
         return m_window;
+    }
+
+    // The dialog service, as `testDialogs` to the markup shown next.
+    Framework::DialogService& ExposeDialogs()
+    {
+        m_theme.Engine.rootContext()->setContextProperty(QStringLiteral("testDialogs"), &m_dialogs);
+        return m_dialogs;
     }
 
     // By object name, also among items a Repeater made (which have no
@@ -166,8 +175,7 @@ TEST_F(FormKitTests, TestButtonRefusesASecondTestWhileBusyAndStepperStepsByFiveW
 
 TEST_F(FormKitTests, DestructiveButtonsTakeTheDangerToneAlsoInTheDialog)
 {
-    auto& dialogs = m_dialogs;
-    m_theme.Engine.rootContext()->setContextProperty(QStringLiteral("testDialogs"), &dialogs);
+    auto& dialogs = ExposeDialogs();
     Show(R"(
         import QtQuick
         import QtQuick.Controls
@@ -219,6 +227,106 @@ TEST_F(FormKitTests, DestructiveButtonsTakeTheDangerToneAlsoInTheDialog)
         dialogs.answer(true);
         EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
     }
+}
+
+// Enter, Return and Space each press a focused button once, as a click does;
+// a key held down does not press it again and again.
+TEST_F(FormKitTests, EnterReturnAndSpacePressAFocusedButtonOnce)
+{
+    Show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tollgard.Controls
+        ApplicationWindow {
+            width: 300; height: 300
+            property int presses: 0
+            Column {
+                Button { objectName: "button"; text: "Save"; onClicked: presses += 1 }
+                DangerButton { objectName: "danger"; text: "Delete"; onClicked: presses += 1 }
+                ToolButton { objectName: "tool"; text: "x"; onClicked: presses += 1 }
+            }
+        }
+    )");
+    for (const char* name : {"button", "danger", "tool"}) {
+        Named(name)->forceActiveFocus(Qt::TabFocusReason);
+        for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            const int before = m_window->property("presses").toInt();
+            QTest::keyClick(m_window, key);
+            EXPECT_EQ(m_window->property("presses").toInt(), before + 1) << name << " key " << key;
+        }
+        const int before = m_window->property("presses").toInt();
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(m_window, &repeat);
+        EXPECT_EQ(m_window->property("presses").toInt(), before) << name << " held down";
+    }
+}
+
+// A message far longer than the window scrolls inside the dialog: title and
+// buttons stay in the window, the message can be selected and copied (also
+// whole by its Copy button), Tab reaches it and Escape still answers cancel.
+// A short message takes no tab stop and has no Copy button.
+TEST_F(FormKitTests, DialogMessageScrollsWithinTheWindowAndCanBeCopied)
+{
+    auto& dialogs = ExposeDialogs();
+    Show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tollgard
+        ApplicationWindow {
+            width: 640; height: 480
+            DialogLayer { service: testDialogs }
+        }
+    )");
+    QString log;
+    for (int i = 0; i < 60; ++i) {
+        log += QStringLiteral("line %1 of the task log\n").arg(i);
+    }
+    log += QStringLiteral("TASK ERROR: the end");
+    auto alert = dialogs.AlertAsync(QStringLiteral("Task log"), log, QStringLiteral("OK"),
+                                    Core::Async::CancellationToken::None());
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(Tests::PumpUntil([&] {
+        ok = m_window->findChild<QQuickItem*>(QStringLiteral("dialogCancelButton"));
+        return ok && ok->isVisible() && ok->hasActiveFocus();
+    }));
+    Tests::Pump(300);
+    const QRectF button = ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height()));
+    EXPECT_LE(button.bottom(), m_window->height());
+    EXPECT_GE(button.top(), 0);
+    auto* view = m_window->findChild<QQuickItem*>(QStringLiteral("dialogMessageView"));
+    auto* message = m_window->findChild<QQuickItem*>(QStringLiteral("dialogMessage"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(view->property("scrolls").toBool());
+    EXPECT_LT(view->height(), message->height());
+
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    ASSERT_EQ(m_window->activeFocusItem(), message);
+    EXPECT_TRUE(Named("focusRing", view)->isVisible());
+    QTest::keyClick(m_window, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(message->property("selectedText").toString(), log);
+    auto* copy = m_window->findChild<QQuickItem*>(QStringLiteral("dialogCopyButton"));
+    ASSERT_NE(copy, nullptr);
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    EXPECT_EQ(m_window->activeFocusItem(), copy);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), log);
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    EXPECT_EQ(m_window->activeFocusItem(), ok);
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    Core::Async::WaitFor(std::move(alert));
+
+    auto shortOne = dialogs.AlertAsync(QStringLiteral("Saved"), QStringLiteral("Done."), QStringLiteral("OK"),
+                                       Core::Async::CancellationToken::None());
+    ASSERT_TRUE(Tests::PumpUntil([&] { return ok->isVisible() && ok->hasActiveFocus(); }));
+    EXPECT_FALSE(view->property("scrolls").toBool());
+    EXPECT_FALSE(copy->isVisible());
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    EXPECT_EQ(m_window->activeFocusItem(), ok) << "a short message is no tab stop";
+    QTest::keyClick(m_window, Qt::Key_Return);
+    Core::Async::WaitFor(std::move(shortOne));
 }
 
 TEST_F(FormKitTests, TabShowsAFocusMarkOnEveryKindOfControlAndAClickDoesNot)

@@ -55,28 +55,61 @@ public:
     Gate ListHeld;
     Gate TransferHeld;
     std::optional<Core::Ftp::SftpUploadResult> UploadAnswer;
+    // Runs when an upload has passed its gate, before it answers.
+    std::function<void()> BeforeUploadAnswer;
+    QList<Core::UploadPlan> Plans;
     qint64 BytesSent = 0;
+
+    // The login's home folder, which an empty path lists.
+    QString Home = QStringLiteral("/");
+    // The server's host key: an operation held to another one is refused
+    // before anything is sent. Unset: any pin passes.
+    std::optional<QString> HostKey;
+
+    bool OtherKey(const Core::Ftp::SftpTarget& target) const
+    {
+        return HostKey && target.ExpectedHostKeyFingerprint != *HostKey;
+    }
 
     QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
                                                               Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        if (OtherKey(target)) {
+            co_return Core::Ftp::SftpListResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+        }
+        if (path.isEmpty()) {
+            path = Home;
+        }
         Listed.append(path);
         co_await ListHeld.PassAsync(token);
         if (!Folders.contains(path)) {
             co_return Core::Ftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }
-        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path)};
+        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
     }
 
     QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,
-                                                         QString remotePath, Core::Ftp::SftpProgress progress,
+                                                         QString remotePath, Core::UploadPlan plan,
+                                                         Core::Ftp::SftpProgress progress,
                                                          Core::Async::CancellationToken token) override
     {
         Targets.append(target);
+        Plans.append(plan);
+        if (OtherKey(target)) {
+            co_return Core::Ftp::SftpUploadResult{false, true, QStringLiteral("host key mismatch")};
+        }
         co_await TransferHeld.PassAsync(token);
+        if (BeforeUploadAnswer) {
+            BeforeUploadAnswer();
+        }
         if (UploadAnswer) {
-            co_return *UploadAnswer;
+            // A copy: co_return moves from what it is given.
+            auto answer = *UploadAnswer;
+            co_return answer;
+        }
+        if (!plan.ReplaceExisting && Files.contains(remotePath)) {
+            co_return Core::Ftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
         }
         Files.insert(remotePath, content.readAll());
         if (progress) {
@@ -97,6 +130,9 @@ public:
     {
         Targets.append(target);
         BytesSent = 0;
+        if (OtherKey(target)) {
+            co_return Core::Ftp::SftpDownloadResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+        }
         if (!Files.contains(remotePath)) {
             co_return Core::Ftp::SftpDownloadResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }

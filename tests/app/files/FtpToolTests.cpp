@@ -64,7 +64,7 @@ public:
     }
     QCoro::Task<Core::Ftp::FtpTransferResult> UploadFromAsync(QString, int, Core::Ftp::FtpSecurityMode,
                                                               std::optional<QString>, QString, QString, QString,
-                                                              QIODevice&, Core::Ftp::TransferProgress,
+                                                              Core::UploadPlan, QIODevice&, Core::Ftp::TransferProgress,
                                                               Core::Async::CancellationToken) override
     {
         co_return Core::Ftp::FtpTransferResult{};
@@ -120,7 +120,8 @@ TEST(FtpToolTest, ClosingMidwayTheTrustStep)
 // The prompt shows the fingerprint openssl computes and a second browse asks
 // nothing; 5 MiB go up and come back intact with progress that only grows and
 // ends at 1; a large log previews its first bytes; a restarted server with
-// another certificate is a mismatch and hears no USER.
+// another certificate is asked about where it is met and hears no USER until
+// it is accepted.
 TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
 {
     TOLLGARD_REQUIRE_PEER(VsftpdFixture);
@@ -166,17 +167,31 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     ASSERT_TRUE(Within([&] { return (logged = sent.match(server->Log())).hasMatch(); })) << server->Log().toStdString();
     EXPECT_LT(logged.captured(1).toLongLong(), 10'000'000);
 
+    // The certificate changes: the operation that meets it asks, naming the
+    // old fingerprint first; declined, the server hears no USER.
     const qsizetype users = server->Commands().filter(QStringLiteral("USER")).size();
+    const QString before = server->OpenSslFingerprint();
     ASSERT_TRUE(server->RestartWithNewCertificate());
+    const QString after = server->OpenSslFingerprint();
     asked.clear();
-    RunAnswering(bed, page.BrowseAsync(), true, &asked);
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_FALSE(page.BrowseError().isEmpty());
+    RunAnswering(bed, page.BrowseAsync(), false, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_LT(asked.first().indexOf(before), asked.first().indexOf(after)) << asked.first().toStdString();
+    EXPECT_GE(asked.first().indexOf(before), 0) << asked.first().toStdString();
+    EXPECT_EQ(page.BrowseError(), Str("failure.declined"));
     EXPECT_EQ(page.Entries()->rowCount(), 0);
     page.setOperation(1);
-    WaitFor(page.StartAsync());
-    EXPECT_EQ(page.StatusTone(), Tone::Warning) << page.StatusText().toStdString();
+    RunAnswering(bed, page.StartAsync(), false, &asked);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(page.StatusText(), Str("failure.declined"));
+    EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_EQ(server->Commands().filter(QStringLiteral("USER")).size(), users);
+    // Accepted on the page that met it, the page goes on with the new one.
+    asked.clear();
+    RunAnswering(bed, page.BrowseAsync(), true, &asked);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
+    EXPECT_GT(page.Entries()->rowCount(), 0);
 
     // A new page asks about the new certificate; closed during a download,
     // it stops the transfer and keeps nothing.
@@ -185,6 +200,7 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     next.setPort(QString::number(server->Port()));
     next.setSecurity(1);
     next.setAnonymous(true);
+    asked.clear();
     RunAnswering(bed, next.BrowseAsync(), true, &asked);
     EXPECT_EQ(asked.size(), 1);
     CloseDuringDownload(bed, next, QStringLiteral("/huge.bin"));

@@ -7,6 +7,7 @@
 #include "tests/app/files/FilesFakes.h"
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 
 #include <QDir>
@@ -144,6 +145,78 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.probeAction"), QStringLiteral("refused")}));
 }
 
+// The identity flow on the page, step by step: first use asks, the same key
+// asks nothing, a key the server changed meanwhile is asked about where it
+// was met (the old key named first) and the operation goes on with the new
+// one, a decline sends nothing, and switching the login method asks again.
+TEST_F(SftpToolTest, AsksAboutAChangedKeyWhereItIsMetAndAfterAMethodSwitch)
+{
+    auto& page = Open();
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    page.setOperation(1);
+    enum class Run { Browse, Download, SwitchMethodAndBrowse };
+    struct Step {
+        const char* What;
+        Run Action;
+        const char* ServerKey;
+        bool Accept;
+        // The question's text; empty: none is asked.
+        QString Asked;
+        // The pin of the last operation sent; empty: nothing was sent.
+        const char* Pinned;
+        QString Outcome;
+    };
+    const Step steps[] = {
+        {"first use", Run::Browse, "KEY-A", true, Str("trust.firstUseMessage", {"KEY-A"}), "KEY-A", {}},
+        {"same key", Run::Browse, "KEY-A", true, {}, "KEY-A", {}},
+        {"changed key declined", Run::Browse, "KEY-B", false, Str("trust.changedMessage", {"KEY-A", "KEY-B"}), "KEY-A",
+         Str("failure.declined")},
+        {"changed key accepted",
+         Run::Browse,
+         "KEY-B",
+         true,
+         Str("trust.changedMessage", {"KEY-A", "KEY-B"}),
+         "KEY-B",
+         {}},
+        {"changed during a transfer",
+         Run::Download,
+         "KEY-C",
+         true,
+         Str("trust.changedMessage", {"KEY-B", "KEY-C"}),
+         "KEY-C",
+         {}},
+        {"method switched",
+         Run::SwitchMethodAndBrowse,
+         "KEY-C",
+         true,
+         Str("trust.firstUseMessage", {"KEY-C"}),
+         "KEY-C",
+         {}},
+    };
+    for (const auto& step : steps) {
+        sftp.HostKey = QString::fromLatin1(step.ServerKey);
+        hostKeys.Result.FingerprintSha256 = sftp.HostKey;
+        QStringList asked;
+        if (step.Action == Run::SwitchMethodAndBrowse) {
+            page.setAuthMethod(0);
+            page.setAuthMethod(1);
+        }
+        if (step.Action == Run::Download) {
+            RunAnswering(bed, page.StartAsync(), step.Accept, &asked);
+        } else {
+            RunAnswering(bed, page.BrowseAsync(), step.Accept, &asked);
+        }
+        EXPECT_EQ(asked, step.Asked.isEmpty() ? QStringList{} : QStringList{step.Asked}) << step.What;
+        ASSERT_FALSE(sftp.Targets.isEmpty()) << step.What;
+        EXPECT_EQ(sftp.Targets.last().ExpectedHostKeyFingerprint, QString::fromLatin1(step.Pinned)) << step.What;
+        if (step.Action == Run::Download) {
+            EXPECT_EQ(page.StatusTone(), Tone::Success) << step.What;
+        } else {
+            EXPECT_EQ(page.BrowseError(), step.Outcome) << step.What;
+        }
+    }
+}
+
 // Rows: folders open, files fill the remote path, ".." is left to the Up
 // button, text files offer a preview, sizes only for files.
 TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
@@ -179,6 +252,47 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.listAction"), QStringLiteral("No such file")}));
     EXPECT_FALSE(page.EmptyFolderVisible());
     EXPECT_FALSE(page.IsBrowsing());
+}
+
+// Browse starts in the login's home folder, or at the folder of a typed
+// absolute path; folders come first whatever the server's order; a line
+// from an earlier step goes when the operation or the file changes.
+TEST_F(SftpToolTest, BrowseStartsAtHomeOrTheTypedFolderAndStaleLinesGo)
+{
+    sftp.Home = QStringLiteral("/home/ops");
+    sftp.Folders.insert(QStringLiteral("/home/ops"), {{QStringLiteral("b.txt"), false, 1},
+                                                      {QStringLiteral("src"), true, 0},
+                                                      {QStringLiteral("A.txt"), false, 1},
+                                                      {QStringLiteral("bin"), true, 0}});
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/home/ops"));
+    EXPECT_TRUE(page.UpEnabled());
+    EXPECT_EQ(RowNames(*page.Entries()), (QStringList{"bin", "src", "A.txt", "b.txt"}));
+    WaitFor(page.GoUpAsync());
+    EXPECT_EQ(sftp.Listed.last(), QStringLiteral("/home"));
+
+    const std::pair<const char*, const char*> typed[] = {
+        {"/etc/hosts", "/etc"}, {" /etc/ ", "/etc"}, {"/notes.txt", "/"}, {"notes.txt", "/home/ops"}};
+    for (const auto& [path, folder] : typed) {
+        page.setRemotePath(QString::fromUtf8(path));
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.CurrentPath(), QString::fromUtf8(folder)) << path;
+    }
+
+    // "Choose the file first" goes once a file is chosen; a download's
+    // outcome goes when the page switches to upload.
+    page.setRemotePath(QStringLiteral("/up/x.bin"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusText(), Str("files.pickFirst"));
+    page.pickFile(bed.LocalFile(QStringLiteral("x.bin"), "x"));
+    EXPECT_TRUE(page.StatusText().isEmpty());
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+    WaitFor(page.StartAsync());
+    EXPECT_EQ(page.StatusTone(), Tone::Success);
+    page.setOperation(0);
+    EXPECT_TRUE(page.StatusText().isEmpty());
 }
 
 // A slow listing of /a overtaken by a fast one of the top: the top's rows
@@ -256,7 +370,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence",
                   {Str("files.uploadAction"),
-                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}));
+                   Str("failure.withDetail", {Str("failure.identityChanged"), QStringLiteral("Host key differs")})}) +
+                  QLatin1Char(' ') + Str("files.remoteUnchanged", {QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(page.StatusTone(), Tone::Warning);
     EXPECT_FALSE(page.IsTransferring());
 
@@ -280,6 +395,93 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence", {Str("files.downloadAction"), QStringLiteral("No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
+}
+
+// An upload over an existing file asks first; a server that refuses the
+// temporary file or its rename is asked about once more before the upload
+// writes straight into the file; each outcome says what is on the server.
+TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
+{
+    auto& page = Open();
+    RunAnswering(bed, page.BrowseAsync(), true);
+    page.pickFile(bed.LocalFile(QStringLiteral("new.txt"), "new"));
+    page.setRemotePath(QStringLiteral("/notes.txt"));
+
+    QStringList asked;
+    RunAnswering(bed, page.StartAsync(), false, &asked);
+    EXPECT_EQ(asked,
+              QStringList({Str("files.replaceQuestion", {QStringLiteral("/notes.txt"), QStringLiteral("new.txt")})}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Nothing was uploaded. /notes.txt on the server is unchanged."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("hello notes\n"));
+
+    RunAnswering(bed, page.StartAsync(), true);
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /notes.txt."));
+    EXPECT_EQ(sftp.Files.value(QStringLiteral("/notes.txt")), QByteArray("new"));
+
+    struct Row {
+        const char* name;
+        Core::Ftp::SftpUploadResult answer;
+        bool cancel;
+        QString status;
+    };
+    const QString gone = QStringLiteral("/.a.bin.1f2e3d4c.part");
+    const Row rows[] = {
+        {"failure",
+         {false, false, QStringLiteral("Connection lost."), {}},
+         false,
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged.")},
+        {"failure leaving the temporary file",
+         {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
+         false,
+         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged, but the partial copy "
+                        "/.a.bin.1f2e3d4c.part could not be removed.")},
+        {"cancel",
+         {false, false, QStringLiteral("Cancelled."), {}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is unchanged.")},
+        {"cancel in place",
+         {false, false, QStringLiteral("Cancelled."), {{}, Core::UploadRemains::TargetIncomplete, {}}},
+         true,
+         QStringLiteral("Upload cancelled. /a.bin on the server is now incomplete.")},
+        {"cancel after the upload completed",
+         {true, false, std::nullopt, {}},
+         true,
+         QStringLiteral("Uploaded new.txt to /a.bin.")},
+    };
+    page.setRemotePath(QStringLiteral("/a.bin"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sftp.UploadAnswer = row.answer;
+        sftp.BeforeUploadAnswer = [&] {
+            if (row.cancel) {
+                page.cancelTransfer();
+            }
+        };
+        WaitFor(page.StartAsync());
+        EXPECT_EQ(page.StatusText().toStdString(), row.status.toStdString());
+        EXPECT_EQ(page.StatusTone(), row.answer.Success ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
+    }
+    sftp.BeforeUploadAnswer = {};
+
+    // Refused temporary file: asked, then written in place.
+    sftp.UploadAnswer.reset();
+    sftp.Plans.clear();
+    sftp.BeforeUploadAnswer = [&] {
+        if (!sftp.Plans.last().InPlace) {
+            sftp.UploadAnswer = Core::Ftp::SftpUploadResult{
+                false, false, QStringLiteral("Permission denied."), {Core::UploadRefusal::TemporaryRefused}};
+        } else {
+            sftp.UploadAnswer.reset();
+        }
+    };
+    asked.clear();
+    RunAnswering(bed, page.StartAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(
+        QStringLiteral("The server refused a temporary file beside /a.bin: Permission denied.")));
+    EXPECT_EQ(sftp.Plans, (QList<Core::UploadPlan>{{false, false}, {false, true}}));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /a.bin."));
+    sftp.BeforeUploadAnswer = {};
 }
 
 // Cancel stops a download and keeps nothing of it; progress only grows.
@@ -401,8 +603,8 @@ TEST_F(SftpToolTest, ClosingMidwayEveryAwait)
 
 // Against the loopback sshd: the prompt shows ssh-keygen's fingerprint and a
 // second browse asks nothing; a 5 MiB file goes up and comes back byte for
-// byte with progress that only grows and ends at 1; a changed host key is a
-// mismatch; a large log previews its first bytes only; a page closed during
+// byte with progress that only grows and ends at 1; a changed host key is
+// asked about by the browse that meets it; a large log previews its first bytes only; a page closed during
 // a download stops it and keeps nothing.
 TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
 {
@@ -428,9 +630,12 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     page.setIdentityIndex(0);
 
     QStringList asked;
+    // From the top of the tree, typed; Browse would start in the home folder.
+    page.setRemotePath(QStringLiteral("/"));
     RunAnswering(bed, page.BrowseAsync(), true, &asked);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(sshd->HostKeyFingerprint()));
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/"));
     ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
     for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const int row = RowOf(*page.Entries(), part);
@@ -446,11 +651,15 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray(SftpToolViewModel::PreviewReadBytes, 'L'));
 
+    // The key changes: the browse that meets it asks, naming the old key
+    // first; declined, nothing is listed.
+    const QString before = sshd->HostKeyFingerprint();
     sshd->RestartWithNewHostKey();
     asked.clear();
-    RunAnswering(bed, page.BrowseAsync(), true, &asked);
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_FALSE(page.BrowseError().isEmpty());
+    RunAnswering(bed, page.BrowseAsync(), false, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), Str("trust.changedMessage", {before, sshd->HostKeyFingerprint()}));
+    EXPECT_EQ(page.BrowseError(), Str("failure.declined"));
     EXPECT_EQ(page.Entries()->rowCount(), 0);
 
     // A new page asks about the new key; closed during a download, it stops
@@ -461,6 +670,7 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     next.setPort(QString::number(sshd->Port()));
     next.setAuthMethod(1);
     next.setIdentityIndex(0);
+    asked.clear();
     RunAnswering(bed, next.BrowseAsync(), true, &asked);
     EXPECT_EQ(asked.size(), 1);
     CloseDuringDownload(bed, next, folder + QStringLiteral("/big.bin"));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Framework::FileRequest;
 using App::Framework::Navigator;
 using App::Framework::PageViewModel;
 using App::Pages::BackupViewModel;
@@ -39,8 +40,10 @@ struct Fixture {
     QTemporaryDir folder;
     App::Framework::DialogService dialogs;
     std::unique_ptr<Navigator> navigator;
-    // What the next file dialog answers: a path, or none (closed).
+    // What the next file dialog answers: a path, or none (closed); or that
+    // it could not be shown.
     std::optional<QString> nextFile;
+    bool dialogFails = false;
     bool confirm = true;
     int fileRequests = 0;
     int questions = 0;
@@ -71,15 +74,18 @@ struct Fixture {
         }
         auto* page = static_cast<BackupViewModel*>(navigator->Push(
             std::make_unique<BackupViewModel>(*device.Backup, *migration, dialogs, std::move(pending))));
-        QObject::connect(page, &BackupViewModel::fileRequestChanged, page, [this, page] {
-            if (page->CurrentFileRequest() == BackupViewModel::FileRequest::None) {
+        auto* files = page->Files();
+        QObject::connect(files, &FileRequest::changed, page, [this, files] {
+            if (files->CurrentKind() == FileRequest::Kind::None) {
                 return;
             }
             ++fileRequests;
-            if (nextFile) {
-                page->fileChosen(QUrl::fromLocalFile(*nextFile));
+            if (dialogFails) {
+                files->failed();
+            } else if (nextFile) {
+                files->chosen(QUrl::fromLocalFile(*nextFile));
             } else {
-                page->fileDialogClosed();
+                files->closed();
             }
         });
         return page;
@@ -199,12 +205,28 @@ TEST(BackupPageTest, ExportOutcomes)
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->Exporting());
 
+    // A file that is there is replaced only when the user agrees.
     f.nextFile = f.Path("out.enc");
     WriteAll(*f.nextFile, "older content");
+    f.confirm = false;
+    WaitFor(page->ExportAsync());
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was not saved."));
+    EXPECT_EQ(ReadAll(*f.nextFile), QByteArray("older content"));
+    EXPECT_EQ(f.questions, 1);
+    f.confirm = true;
     WaitFor(page->ExportAsync());
     EXPECT_EQ(page->StatusText(), QStringLiteral("Backup saved as out.enc."));
     EXPECT_EQ(page->StatusTone(), Theme::Success);
     EXPECT_GE(ReadAll(*f.nextFile).size(), 44);
+    EXPECT_EQ(f.questions, 2);
+
+    // A dialog that cannot be shown ends the export with a reason.
+    f.dialogFails = true;
+    WaitFor(page->ExportAsync());
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The export failed. The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusTone(), Theme::Danger);
+    EXPECT_FALSE(page->Exporting());
+    EXPECT_EQ(f.questions, 2);
 }
 
 // The suggested name carries the local time in digits that do not depend on
@@ -241,7 +263,7 @@ TEST(BackupPageTest, ImportRefusals)
         {"truncated file", good.left(good.size() / 2), password, true, DecryptFailed, 1},
         {"shorter than a header", good.left(20), password, true, DecryptFailed, 1},
         {"empty file", QByteArray(), password, true, QStringLiteral("The file is empty."), 0},
-        {"declined", good, password, false, QString(), 1},
+        {"declined", good, password, false, QStringLiteral("Nothing was imported."), 1},
         {"no password", good, QString(), true, QStringLiteral("Enter the password of the backup."), 0},
     };
     for (const auto& c : cases) {
@@ -265,7 +287,7 @@ TEST(BackupPageTest, ImportRefusals)
 }
 
 // A file past the cap is refused before it is read or anything is asked; a
-// closed open dialog shows nothing.
+// closed open dialog and one that cannot be shown each end with a text.
 TEST(BackupPageTest, ImportFileChoice)
 {
     Fixture f;
@@ -283,9 +305,17 @@ TEST(BackupPageTest, ImportFileChoice)
 
     f.nextFile.reset();
     WaitFor(page->ImportAsync());
-    EXPECT_TRUE(page->StatusText().isEmpty());
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Nothing was imported."));
     EXPECT_EQ(f.fileRequests, 2);
     EXPECT_EQ(f.questions, 0);
+    EXPECT_FALSE(page->Importing());
+
+    f.dialogFails = true;
+    WaitFor(page->ImportAsync());
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The import failed. The file dialog could not be opened."));
+    EXPECT_EQ(page->StatusTone(), Theme::Danger);
+    EXPECT_FALSE(page->Importing());
+    f.dialogFails = false;
 
     f.nextFile = f.Path("does-not-exist.enc");
     WaitFor(page->ImportAsync());
@@ -325,11 +355,10 @@ TEST(BackupPageTest, ClosedWhileAsking)
     {
         Fixture f;
         auto* page = f.Open();
-        QObject::disconnect(page, &BackupViewModel::fileRequestChanged, nullptr, nullptr);
+        QObject::disconnect(page->Files(), &FileRequest::changed, nullptr, nullptr);
         page->SetPassword(QStringLiteral("12345678"));
         page->exportBackup();
-        ASSERT_TRUE(
-            Tests::Eventually([&] { return page->CurrentFileRequest() == BackupViewModel::FileRequest::Save; }));
+        ASSERT_TRUE(Tests::Eventually([&] { return page->Files()->CurrentKind() == FileRequest::Kind::Save; }));
         EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, {}));
     }
     {

@@ -1,4 +1,5 @@
 #include "app/controls/SemanticColors.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "core/async/Delay.h"
@@ -189,6 +190,38 @@ TEST(DashboardTest, PollsDoNotOverlapAndLateResultsAreDropped)
     Tests::Settle();
     EXPECT_EQ(row->CpuPercent(), 20);
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
+}
+
+// A host that stops answering behind its card: once its poll runs past the
+// overdue mark the card keeps its figures but says they are late (a warning
+// dot and line, not the green dot of a fresh answer) until an answer comes.
+TEST(DashboardTest, ACardWhosePollIsOverdueSaysSo)
+{
+    auto options = Bed::Quick();
+    options.PollOverdue = 300ms;
+    options.PollTimeout = 20s;
+    Bed bed(options);
+    bed.store.Endpoints = {Host("web")};
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return !bed.Rows().isEmpty() && bed.Rows().at(0)->IsCardVisible(); }));
+    auto* row = bed.Rows().at(0);
+    EXPECT_FALSE(row->Overdue());
+    EXPECT_EQ(row->DotTone(), App::Theme::Tone::Success);
+    const QString latency = row->LatencyText();
+    EXPECT_TRUE(latency.endsWith(QStringLiteral(" ms"))) << latency.toStdString();
+
+    bed.linux.Held.Closed = true;
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return row->Overdue(); }));
+    EXPECT_TRUE(row->IsCardVisible());
+    EXPECT_EQ(row->DotTone(), App::Theme::Tone::Warning);
+    EXPECT_EQ(row->SeverityTone(), App::Theme::Tone::Warning);
+    EXPECT_EQ(row->LatencyText(), App::Localization::Text("dashboard.overdue"));
+
+    bed.linux.Held.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !row->Overdue(); }));
+    EXPECT_EQ(row->DotTone(), App::Theme::Tone::Success);
+    EXPECT_TRUE(row->LatencyText().endsWith(QStringLiteral(" ms")));
 }
 
 // A failing service shows the row's failure state with its message (its own

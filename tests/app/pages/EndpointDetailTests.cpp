@@ -526,10 +526,14 @@ TEST(EndpointDetailTest, ActionsCardByKind)
          "detail.actions.consoleNeedsSsh", false, false, nullptr, true, false, "detail.actions.pbsPowerNeedsSsh"},
         {"pbs with ssh", EndpointType::Pbs, false, AuthMethod::ApiKey, true, true, true, nullptr, false, false, nullptr,
          true, true, nullptr},
+        // A demonstration host has no power action (it would only pretend);
+        // the one note under the buttons says so for all of them.
         {"pbs demo", EndpointType::Pbs, true, AuthMethod::ApiKey, true, true, false, "detail.actions.demoHint", false,
-         false, nullptr, true, true, nullptr},
+         false, nullptr, true, false, nullptr},
         {"linux demo", EndpointType::Ssh, true, AuthMethod::Identity, false, true, false, "detail.actions.demoHint",
-         false, false, nullptr, true, true, nullptr},
+         false, false, nullptr, true, false, nullptr},
+        {"windows demo", EndpointType::WindowsSsh, true, AuthMethod::Identity, false, true, false,
+         "detail.actions.demoHint", true, false, nullptr, true, false, nullptr},
         {"unknown kind", static_cast<EndpointType>(9), false, AuthMethod::Identity, false, true, true, nullptr, false,
          false, nullptr, false, true, nullptr},
     };
@@ -559,8 +563,7 @@ TEST(EndpointDetailTest, ActionsCardByKind)
 
 // Cancelled: nothing. Confirmed: the kind's service, the outcome on the
 // card and the buttons back; a service that throws shows its text and gives
-// the buttons back too. A demonstration Backup Server has no SSH access to
-// act through.
+// the buttons back too.
 TEST(EndpointDetailTest, HostPowerActions)
 {
     DetailHarness app;
@@ -598,17 +601,17 @@ TEST(EndpointDetailTest, HostPowerActions)
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));
     EXPECT_EQ(actions->ActionStatusTone(), Tone::Warning);
 
-    auto* pbs = app.Open(Demo(EndpointType::Pbs));
-    pbs->Actions()->restartHost();
-    ASSERT_TRUE(app.Answer(true));
-    ASSERT_TRUE(
-        Eventually([&] { return !pbs->Actions()->ActionStatusText().isEmpty() && pbs->Actions()->PowerEnabled(); }));
-    EXPECT_EQ(pbs->Actions()->ActionStatusTone(), Tone::Danger);
-
-    auto* pve = app.Open(Demo(EndpointType::ProxmoxVe));
-    pve->Actions()->shutdownHost();
-    ASSERT_TRUE(app.Answer(true));
-    ASSERT_TRUE(Eventually([&] { return pve->Actions()->ActionStatusTone() == Tone::Success; }));
+    // A demonstration host offers no power action: asked anyway, it asks
+    // nothing and reports nothing (never a success).
+    for (const auto kind : {EndpointType::Pbs, EndpointType::ProxmoxVe, EndpointType::WindowsSsh}) {
+        auto* demo = app.Open(Demo(kind));
+        EXPECT_FALSE(demo->Actions()->PowerEnabled());
+        demo->Actions()->restartHost();
+        demo->Actions()->shutdownHost();
+        Settle();
+        EXPECT_FALSE(app.dialogs.IsOpen());
+        EXPECT_TRUE(demo->Actions()->ActionStatusText().isEmpty());
+    }
 }
 
 // The console opens on the endpoint itself, or for the Proxmox kinds on the

@@ -136,8 +136,8 @@ public:
 
 // The host card, datastores, networking and machines of a host read over
 // SSH; a tap opens a machine's page. When the host's figures cannot be read
-// (a failing command, then a changed host key) the status line says so and
-// the card and every list keep what they showed; a failing networking read
+// (a failing command, then a changed host key) the status line says so, the
+// card hides and every list keeps what it showed; a failing networking read
 // with figures empties the three networking lists alone.
 TEST(EsxiDetailTest, HostOverSshAndItsFailures)
 {
@@ -208,25 +208,31 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     EXPECT_EQ(esxi->Datastores()->Count(), 2);
     EXPECT_EQ(esxi->GuestRows().at(0).StateTone, Tone::Neutral);
 
-    // The figures fail: a message, and everything stays as it was.
+    // The figures fail: a message, and the card hides rather than showing
+    // the last figures as if current; the lists stay as they were.
+    EXPECT_TRUE(esxi->OverviewVisible());
     vimCmd.SetAnswer(QStringLiteral("hostsvc/hostsummary"), {{}, "vim-cmd: hostd is not responding\n", 1});
     WaitFor(page->PollAsync());
     EXPECT_TRUE(page->StatusText().contains(QStringLiteral("hostd is not responding")))
         << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
-    EXPECT_DOUBLE_EQ(esxi->CpuPercent(), 25);
-    EXPECT_EQ(esxi->CpuModelText(), QStringLiteral("Xeon <Gold>"));
+    EXPECT_FALSE(esxi->OverviewVisible());
     EXPECT_EQ(esxi->Datastores()->Count(), 2);
     EXPECT_EQ(esxi->GuestRows().size(), 2);
 
-    // A changed host key: the identity message, in the warning tone.
+    // Figures again: the card is back with them.
     vimCmd.SetAnswer(QStringLiteral("hostsvc/hostsummary"), {HostSummary});
+    WaitFor(page->PollAsync());
+    EXPECT_TRUE(esxi->OverviewVisible());
+    EXPECT_DOUBLE_EQ(esxi->CpuPercent(), 25);
+
+    // A changed host key: the identity message, in the warning tone.
     sshd->RestartWithNewHostKey();
     WaitFor(page->PollAsync());
     EXPECT_TRUE(page->StatusText().contains(QStringLiteral("The host's identity differs from the one you confirmed.")))
         << page->StatusText().toStdString();
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
-    EXPECT_DOUBLE_EQ(esxi->MemoryPercent(), 25);
+    EXPECT_FALSE(esxi->OverviewVisible());
     EXPECT_EQ(esxi->GuestRows().size(), 2);
 }
 

@@ -35,6 +35,10 @@ using Tests::Gate;
 namespace Rows = App::Pages::EsxiVmRows;
 
 namespace {
+QString Str(const char* key, const QVariantList& arguments = {}) { return App::Localization::Text(key, arguments); }
+} // namespace
+
+namespace {
 
 const QString On = QString::fromLatin1(Core::Esxi::EsxiDemoData::PoweredOnState);
 const QString Off = QString::fromLatin1(Core::Esxi::EsxiDemoData::PoweredOffState);
@@ -66,7 +70,7 @@ class FakeEsxi final : public Core::Esxi::IEsxiSshService {
 public:
     EndpointPollResult<QList<EsxiGuestSummary>> Guests = Ok(QList<EsxiGuestSummary>{Vm()});
     EndpointPollResult<EsxiHostStats> Stats = Ok(Host());
-    EndpointPollResult<EsxiVmHardwareSummary> Hardware = Ok(Core::Esxi::EsxiDemoData::VmHardware());
+    EndpointPollResult<EsxiVmHardwareSummary> Hardware = Ok(Core::Esxi::EsxiDemoData::VmHardware(14));
     EndpointPollResult<QString> ActionResult = Ok(QString());
     Gate Polls;
     Gate Loads;
@@ -473,8 +477,8 @@ TEST(EsxiVmPageTest, PowerActionsAskReportAndPollAgain)
         void (EsxiVmViewModel::*Click)();
         int Action;
         QString Title;
-    } asked[] = {{"stop", &EsxiVmViewModel::stop, 2, QStringLiteral("Stop?")},
-                 {"reboot", &EsxiVmViewModel::reboot, 3, QStringLiteral("Reboot?")}};
+    } asked[] = {{"stop", &EsxiVmViewModel::stop, 2, QStringLiteral("Stop %1?").arg(page.Title())},
+                 {"reboot", &EsxiVmViewModel::reboot, 3, QStringLiteral("Reboot %1?").arg(page.Title())}};
     for (const auto& c : asked) {
         SCOPED_TRACE(c.Name);
         bed.Esxi.Calls.clear();
@@ -500,10 +504,10 @@ TEST(EsxiVmPageTest, PowerActionsAskReportAndPollAgain)
 }
 
 // The console: a demonstration host and a host without an identity are
-// refused before anything is contacted; a pinned host opens at once; a new
-// one is probed on the host's HTTPS port by host name and asked about once
-// (a second click meanwhile is ignored); declining keeps nothing.
-TEST(EsxiVmPageTest, ConsoleTrustsTheHostOnFirstUse)
+// refused before anything is contacted; otherwise the host is probed on its
+// HTTPS port by host name (a second click meanwhile is ignored) and asked
+// about on first use and on a change; declining keeps nothing.
+TEST(EsxiVmPageTest, ConsoleAsksAboutTheHostsCertificateOnFirstUseAndOnAChange)
 {
     Bed bed;
     auto demo = IdentityHost();
@@ -535,26 +539,54 @@ TEST(EsxiVmPageTest, ConsoleTrustsTheHostOnFirstUse)
     page.openConsole();
     Tests::Settle();
     EXPECT_EQ(bed.Tickets.Probed, QStringList{"esx01.lan"});
-    bed.Tickets.Probes.Open();
-    ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); }));
-    EXPECT_TRUE(bed.Dialogs.Message().contains(QStringLiteral("SHA256:presented")));
-    bed.Dialogs.answer(false);
-    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
-    EXPECT_FALSE(page.ConsoleBusy());
-    EXPECT_EQ(bed.Stores.CertificatePinSaves(), 0);
-    EXPECT_TRUE(bed.Routes.Taken.isEmpty());
+    bed.Tickets.Probes.Closed = false;
 
-    page.openConsole();
-    ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); }));
-    bed.Dialogs.answer(true);
-    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
-    EXPECT_EQ(bed.Stores.CertificatePinSaves(), 1);
-    EXPECT_EQ(bed.Routes.Taken, QStringList{"esxi/7:esx01"});
-
-    page.openConsole();
-    ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
-    EXPECT_EQ(bed.Tickets.Probed.size(), 2);
-    EXPECT_EQ(bed.Routes.Taken.size(), 2);
+    // The identity flow, one click each: first use and a change ask (a
+    // change naming the pinned certificate first), the pinned certificate
+    // asks nothing, and a decline says so and keeps nothing.
+    struct Step {
+        const char* What;
+        const char* Presented;
+        // The question's text; empty: none is asked.
+        QString Asked;
+        bool Accept;
+        int Saves;
+        int Opened;
+    };
+    const QString first = QStringLiteral("SHA256:presented");
+    const QString other = QStringLiteral("SHA256:replaced");
+    const Step steps[] = {
+        {"first use declined", "SHA256:presented", Str("trust.firstUseMessage", {first}), false, 0, 0},
+        {"first use", "SHA256:presented", Str("trust.firstUseMessage", {first}), true, 1, 1},
+        {"pinned", "SHA256:presented", {}, true, 1, 2},
+        {"changed declined", "SHA256:replaced", Str("trust.changedMessage", {first, other}), false, 1, 2},
+        {"changed accepted", "SHA256:replaced", Str("trust.changedMessage", {first, other}), true, 2, 3},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        bed.Tickets.Probe.FingerprintSha256 = QString::fromLatin1(step.Presented);
+        if (i == 0) {
+            bed.Tickets.Probes.Open();
+        } else {
+            page.openConsole();
+        }
+        if (!step.Asked.isEmpty()) {
+            ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); })) << step.What;
+            EXPECT_EQ(bed.Dialogs.Message(), step.Asked) << step.What;
+            bed.Dialogs.answer(step.Accept);
+        }
+        if (!step.Accept) {
+            ASSERT_TRUE(Eventually([&] { return bed.Dialogs.IsOpen(); })) << step.What;
+            EXPECT_FALSE(bed.Dialogs.IsQuestion()) << step.What;
+            EXPECT_EQ(bed.Dialogs.Message(), Str("failure.declined")) << step.What;
+            bed.Dialogs.answer(true);
+        }
+        ASSERT_TRUE(Eventually([&] { return bed.Idle(); })) << step.What;
+        EXPECT_FALSE(page.ConsoleBusy()) << step.What;
+        EXPECT_EQ(bed.Stores.CertificatePinSaves(), step.Saves) << step.What;
+        EXPECT_EQ(bed.Routes.Taken.size(), step.Opened) << step.What;
+    }
+    EXPECT_EQ(bed.Tickets.Probed.size(), 5);
 
     // No certificate: the probe's reason in an alert, nothing kept.
     Bed failing;

@@ -336,6 +336,26 @@ QStringList Names(const App::Pages::RowListModel& model)
 
 constexpr std::int32_t VmId = 101;
 
+// Confirms every first-use trust question the dialogs show while `confirm`
+// says so, as a user who knows the guest would; a change, and any other
+// question, stays for the test to answer.
+void ConfirmFirstUse(App::Framework::DialogService& dialogs, const bool& confirm)
+{
+    QObject::connect(&dialogs, &App::Framework::DialogService::changed, &dialogs, [&dialogs, &confirm] {
+        if (!confirm || !dialogs.IsOpen() || dialogs.Title() != Str("trust.firstUseTitle")) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &dialogs,
+            [&dialogs] {
+                if (dialogs.IsOpen() && dialogs.Title() == Str("trust.firstUseTitle")) {
+                    dialogs.answer(true);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // Lets every queued resumption run (a cancelled gate resumes its caller
 // through two queued calls).
 void Settle()
@@ -359,6 +379,7 @@ protected:
             {QUuid::createUuid(), QStringLiteral("root login"), QStringLiteral("root"), QStringLiteral("s3cret")}};
         Store.Journal = &Journal;
         HostKeys.Journal = &Journal;
+        ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
             0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
@@ -426,6 +447,7 @@ protected:
         return message;
     }
 
+    bool ConfirmFirstKeys = true;
     EndpointConfig Host;
     FakeCredentials Credentials;
     FakeGuestStore Store;
@@ -540,13 +562,17 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
         QString User;
         int Method;
         bool NoCredentials;
-        const char* Key;
+        QString Expected;
     };
+    // A mistyped address is told in the panel's own line, which no poll of
+    // the page overwrites, rather than thrown to the page's status line.
     const Case cases[] = {
-        {"  ", "admin", 0, false, "guestSsh.addressRequired"},
-        {"10.0.0.5", " ", 0, true, "guestSsh.userRequired"},
-        {"10.0.0.5", "admin", 0, true, "guestSsh.sshKeyNotFound"},
-        {"10.0.0.5", "", 1, true, "guestSsh.identityNotFound"},
+        {"  ", "admin", 0, false, Str("guestSsh.addressRequired")},
+        {"10.0.0.5:70000", "admin", 0, false, "The port in \"10.0.0.5:70000\" is not between 1 and 65535."},
+        {"[fd00::5", "admin", 0, false, "The address \"[fd00::5\" has no closing bracket."},
+        {"10.0.0.5", " ", 0, true, Str("guestSsh.userRequired")},
+        {"10.0.0.5", "admin", 0, true, Str("guestSsh.sshKeyNotFound")},
+        {"10.0.0.5", "", 1, true, Str("guestSsh.identityNotFound")},
     };
     for (const auto& c : cases) {
         Credentials.Keys.clear();
@@ -563,8 +589,14 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
         raw->Panel->SetUsername(c.User);
         raw->Panel->SetMethodIndex(c.Method);
         Core::Async::WaitFor(raw->Panel->TestAsync());
-        EXPECT_EQ(raw->Panel->TestStatusText(), Str(c.Key)) << c.Key;
+        EXPECT_EQ(raw->Panel->TestStatusText(), c.Expected) << c.Host.toStdString();
         EXPECT_EQ(raw->Panel->TestStatusTone(), Tone::Danger);
+        EXPECT_TRUE(raw->StatusText().isEmpty()) << c.Host.toStdString();
+        if (!c.NoCredentials) {
+            // Save reads the address the same way.
+            Core::Async::WaitFor(raw->Panel->SaveAsync());
+            EXPECT_EQ(raw->Panel->TestStatusText(), c.Expected) << c.Host.toStdString();
+        }
         EXPECT_FALSE(raw->Panel->Testing());
         Navigator->Remove(raw);
     }
@@ -572,31 +604,86 @@ TEST_F(GuestSshPanelTest, TestChecksTheFormBeforeAnyProbe)
     (void)panel;
 }
 
-TEST_F(GuestSshPanelTest, FirstContactTrustsTheKeyItSeesAndHoldsTheLoginToIt)
+// First contact asks, as a change does: declined, the guest gets no
+// credential; confirmed, the login is held to the confirmed key, and a new
+// test of the same guest asks nothing more (an identity logs in with its own
+// user name; the entry plays no part).
+TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToTheConfirmedKey)
 {
+    ConfirmFirstKeys = false;
     auto& panel = Open();
-    TestWith(panel);
-
-    EXPECT_FALSE(Dialogs.IsPending());
-    EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:2222 admin", "key 10.0.0.5:2222 admin ci KEY-A"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.loggedIn", {"KEY-A"}));
-    EXPECT_EQ(panel.TestStatusTone(), Tone::Success);
-    EXPECT_FALSE(panel.Testing());
-
-    // An identity logs in with its own user name; the entry plays no part.
-    Probe.Calls.clear();
-    Probe.Login.Status = SshAuthProbeStatus::AuthenticationFailed;
-    panel.SetMethodIndex(1);
-    Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"}));
-    EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.loginRefused", {"KEY-A"}));
-    EXPECT_EQ(panel.TestStatusTone(), Tone::Warning);
-
-    Probe.Calls.clear();
-    Probe.Seen.reset();
-    Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(Probe.Calls.size(), 1);
-    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.connectAction"), "refused"}));
+    panel.SetHost(QStringLiteral("10.0.0.5:2222"));
+    panel.SetUsername(QStringLiteral(" admin "));
+    panel.pickSshKey(1);
+    struct Step {
+        const char* What;
+        int Method;
+        std::optional<QString> Seen;
+        SshAuthProbeStatus Login;
+        bool Accept;
+        QStringList Asked;
+        QStringList Calls;
+        QString Status;
+        Tone StatusTone;
+    };
+    const QString none = QStringLiteral("none 10.0.0.5:2222 admin");
+    const Step steps[] = {
+        {"first use declined",
+         0,
+         "KEY-A",
+         SshAuthProbeStatus::Authenticated,
+         false,
+         {Str("trust.firstUseMessage", {"KEY-A"})},
+         {none},
+         Str("failure.declined"),
+         Tone::Warning},
+        {"first use confirmed",
+         0,
+         "KEY-A",
+         SshAuthProbeStatus::Authenticated,
+         true,
+         {Str("trust.firstUseMessage", {"KEY-A"})},
+         {none, "key 10.0.0.5:2222 admin ci KEY-A"},
+         Str("guestSsh.loggedIn", {"KEY-A"}),
+         Tone::Success},
+        {"same key",
+         1,
+         "KEY-A",
+         SshAuthProbeStatus::AuthenticationFailed,
+         true,
+         {},
+         {"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"},
+         Str("guestSsh.loginRefused", {"KEY-A"}),
+         Tone::Warning},
+        {"no key seen",
+         1,
+         std::nullopt,
+         SshAuthProbeStatus::Authenticated,
+         true,
+         {},
+         {"none 10.0.0.5:2222 root"},
+         Str("failure.sentence", {Str("guestSsh.connectAction"), "refused"}),
+         Tone::Danger},
+    };
+    for (const auto& step : steps) {
+        panel.SetMethodIndex(step.Method);
+        Probe.Seen = step.Seen;
+        Probe.Login.Status = step.Login;
+        Probe.Calls.clear();
+        QStringList asked;
+        auto test = panel.TestAsync();
+        EXPECT_TRUE(Eventually([&] { return Dialogs.IsOpen() || !panel.Testing(); })) << step.What;
+        if (Dialogs.IsOpen()) {
+            asked.append(Dialogs.Message());
+            Dialogs.answer(step.Accept);
+        }
+        Core::Async::WaitFor(std::move(test));
+        EXPECT_EQ(asked, step.Asked) << step.What;
+        EXPECT_EQ(Probe.Calls, step.Calls) << step.What;
+        EXPECT_EQ(panel.TestStatusText(), step.Status) << step.What;
+        EXPECT_EQ(panel.TestStatusTone(), step.StatusTone) << step.What;
+        EXPECT_FALSE(panel.Testing()) << step.What;
+    }
 }
 
 TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
@@ -817,27 +904,36 @@ TEST_F(GuestSshPanelTest, HidingThePageDropsWhatRunsAndEnablesTheButtons)
     EXPECT_EQ(Store.Records.size(), 1);
 }
 
-// A save of a stored connection whose new key was confirmed, hidden after
-// the new pin was written: the connection stays as it was, and so does the
-// key it accepts.
-TEST_F(GuestSshPanelTest, SaveHiddenAfterANewPinPutsTheEarlierPinBack)
+// A save of a stored connection whose new key was confirmed, hidden or
+// closed after the new pin was written: the connection stays as it was, and
+// so does the key it accepts.
+TEST_F(GuestSshPanelTest, SaveLeftAfterANewPinPutsTheEarlierPinBack)
 {
-    const auto config = Stored(QStringLiteral("KEY-OLD"));
-    auto& panel = Open();
-    panel.editSettings();
-    auto confirmed = panel.TestAsync();
-    AnswerDialog(true);
-    Core::Async::WaitFor(std::move(confirmed));
+    for (const bool close : {false, true}) {
+        Store.Records.clear();
+        HostKeys.Pins.clear();
+        Navigator->SetWindowShown(true);
+        const auto config = Stored(QStringLiteral("KEY-OLD"));
+        auto& panel = Open();
+        panel.editSettings();
+        auto confirmed = panel.TestAsync();
+        AnswerDialog(true);
+        Core::Async::WaitFor(std::move(confirmed));
 
-    HostKeys.Writes.Closed = true;
-    panel.save();
-    ASSERT_TRUE(Eventually([&] { return HostKeys.Writes.Waiting() == 1; }));
-    Navigator->SetWindowShown(false);
-    HostKeys.Writes.Open();
-    Settle();
-    EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
-    ASSERT_EQ(Store.Records.size(), 1);
-    EXPECT_EQ(Store.Records[0].IpAddress, config.IpAddress);
+        HostKeys.Writes.Closed = true;
+        panel.save();
+        ASSERT_TRUE(Eventually([&] { return HostKeys.Writes.Waiting() == 1; }));
+        if (close) {
+            EXPECT_TRUE(Tests::ClosePageMidway(*Navigator, Page, [&] { HostKeys.Writes.Open(); }));
+        } else {
+            Navigator->SetWindowShown(false);
+            HostKeys.Writes.Open();
+        }
+        Settle();
+        EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD") << (close ? "closed" : "hidden");
+        ASSERT_EQ(Store.Records.size(), 1);
+        EXPECT_EQ(Store.Records[0].IpAddress, config.IpAddress);
+    }
 }
 
 TEST_F(GuestSshPanelTest, LoadHiddenMidwayStartsAgainWhenShown)
@@ -993,6 +1089,7 @@ protected:
             0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
+        ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
     }
 
     GuestSshPanelViewModel& Open(Core::Ssh::IHostKeyStore& hostKeys)
@@ -1011,6 +1108,7 @@ protected:
         panel.SetMethodIndex(1);
     }
 
+    bool ConfirmFirstKeys = true;
     EndpointConfig Host;
     FakeGuestStore Store;
     Core::Ssh::HostKeyVerificationService Probe;

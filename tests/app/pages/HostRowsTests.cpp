@@ -96,6 +96,16 @@ TEST(HostRowsTest, StateWordsAndFigures)
             Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QStringLiteral("ONLINE"), c.megabytes});
         EXPECT_EQ(row.SizeText, c.size) << c.megabytes;
         EXPECT_EQ(row.StateTone, Tone::Success);
+        EXPECT_EQ(row.StateText, QStringLiteral("Online"));
+    }
+    // The server's capitals become the page's words; a state without words
+    // of its own stays as the server wrote it.
+    for (const auto& [state, text] : {std::pair{"RECOVERY_PENDING", "Recovery pending"},
+                                      std::pair{"offline", "Offline"}, std::pair{"COPYING", "COPYING"}}) {
+        const auto row = MssqlDatabaseRowViewModel::From(
+            Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QString::fromLatin1(state), 1});
+        EXPECT_EQ(row.StateText, QString::fromLatin1(text)) << state;
+        EXPECT_EQ(row.StateTone, Tone::Neutral) << state;
     }
     EXPECT_EQ(ToInt64(-1e300), std::numeric_limits<int64_t>::min());
 

@@ -61,10 +61,10 @@ public:
         auto answer = Listing;
         co_return answer;
     }
-    QCoro::Task<TextResult> PerformVmActionAsync(EndpointConfig, QString name, HyperVVmAction action,
+    QCoro::Task<TextResult> PerformVmActionAsync(EndpointConfig, QUuid id, HyperVVmAction action,
                                                  Core::Async::CancellationToken) override
     {
-        Calls.append(QStringLiteral("%1:%2").arg(static_cast<int>(action)).arg(name));
+        Calls.append(QStringLiteral("%1:%2").arg(static_cast<int>(action)).arg(id.toString(QUuid::WithoutBraces)));
         auto answer = ActionResult;
         co_return answer;
     }
@@ -193,7 +193,9 @@ public:
     }
 };
 
-HyperVVmSummary Vm(QString name, QString state, std::optional<QString> id = QStringLiteral("6f1c0c1e"))
+const QString WebId = QStringLiteral("6f1c0c1e-5b7a-4c1d-9e8f-0a1b2c3d4e5f");
+
+HyperVVmSummary Vm(QString name, QString state, std::optional<QString> id = WebId)
 {
     return {std::move(id), std::move(name), std::move(state), 4.25, 2LL << 30, 3600};
 }
@@ -268,7 +270,7 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
     HyperV app;
     auto& hyperV = app.Host;
     auto& routes = app.Routes;
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running")),
+    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running"), QUuid::createUuid().toString()),
                           Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
     {
         auto opened = app.Open();
@@ -291,7 +293,7 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
         // Shut down asks nothing and is followed by a poll.
         page.shutdown();
         ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && hyperV.Calls.size() == 2; }));
-        EXPECT_EQ(hyperV.Calls, (QStringList{"1:Web01", "list"}));
+        EXPECT_EQ(hyperV.Calls, (QStringList{"1:" + WebId, "list"}));
     }
     hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("running"), QString())});
     {
@@ -318,6 +320,88 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
         ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
         EXPECT_FALSE(page.ConsoleEnabled());
     }
+}
+
+// Hyper-V compares names without regard to case and lets two machines share
+// one: the page follows the machine it found first by its id, and acts on
+// that id alone, also once it is gone (the host then refuses). Before a poll
+// has found it, an action fails without sending anything.
+TEST(HyperVVmPageTest, ActionsReachOnlyTheMachineThePageFollows)
+{
+    const QString otherCase = QStringLiteral("0b6e2a8c-1d4f-4e3a-8c2b-7f9e0d1a2b3c");
+    const QString sameName = QStringLiteral("9a8b7c6d-5e4f-4a3b-8c1d-0e2f3a4b5c6d");
+    HyperV app;
+    auto& hyperV = app.Host;
+    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running"), otherCase),
+                          Vm(QStringLiteral("Web01"), QStringLiteral("Running")),
+                          Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName)});
+    auto opened = app.Open();
+    auto& page = *opened->Shown;
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
+    EXPECT_EQ(page.StateText(), QStringLiteral("Running"));
+
+    // The same name now lists the other machine first: the page stays with its own.
+    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName),
+                          Vm(QStringLiteral("Web01"), QStringLiteral("Saved"))});
+    Core::Async::WaitFor(page.PollAsync());
+    EXPECT_EQ(page.StateText(), QStringLiteral("Saved"));
+    hyperV.Calls.clear();
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && hyperV.Calls.size() == 2; }));
+    EXPECT_EQ(hyperV.Calls, (QStringList{"0:" + WebId, "list"}));
+
+    // Gone: only the machine of that name that was not this one is left.
+    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName)});
+    Core::Async::WaitFor(page.PollAsync());
+    EXPECT_FALSE(page.ObjectShown());
+    hyperV.Calls.clear();
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !hyperV.Calls.isEmpty(); }));
+    EXPECT_EQ(hyperV.Calls.first(), "0:" + WebId);
+
+    // A page whose machine no poll has found yet sends nothing.
+    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Off"), otherCase)});
+    auto unseen = app.Open();
+    auto& other = *unseen->Shown;
+    ASSERT_TRUE(Eventually([&] { return other.PendingWork() == 0 && !other.ObjectShown(); }));
+    hyperV.Calls.clear();
+    other.start();
+    ASSERT_TRUE(Eventually([&] { return other.PendingWork() == 0; }));
+    EXPECT_FALSE(std::any_of(hyperV.Calls.cbegin(), hyperV.Calls.cend(), [](const QString& call) {
+        return call.startsWith(QLatin1String("0:"));
+    })) << hyperV.Calls.join(' ').toStdString();
+    EXPECT_EQ(other.Actions()->StatusTone(), Tone::Danger);
+}
+
+// A reboot the guest did not take was a reset: the line says so in the
+// warning tone, never "succeeded". A demonstration host offers no action and
+// says why; asked anyway, it sends nothing.
+TEST(HyperVVmPageTest, AHardResetIsANoticeAndDemonstrationsDoNothing)
+{
+    HyperV app;
+    app.Host.ActionResult = Succeeded<TextResult>(Core::HyperV::HyperVSshService::HardResetNotice());
+    {
+        auto opened = app.Open();
+        auto& page = *opened->Shown;
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
+        page.reboot();
+        opened->Answer(true);
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
+        EXPECT_EQ(page.Actions()->StatusTone(), Tone::Warning);
+        EXPECT_EQ(page.Actions()->StatusText(), Text("hyperv.hardReset"));
+    }
+    auto opened = app.Open(true);
+    auto& demo = *opened->Shown;
+    ASSERT_TRUE(Eventually([&] { return demo.PendingWork() == 0 && demo.ObjectShown(); }));
+    EXPECT_FALSE(demo.Actions()->StartEnabled() || demo.Actions()->StopEnabled());
+    EXPECT_EQ(demo.Actions()->StatusText(), Text("detail.actions.demoHint"));
+    app.Host.Calls.clear();
+    demo.start();
+    demo.stop();
+    ASSERT_TRUE(Eventually([&] { return demo.PendingWork() == 0; }));
+    EXPECT_FALSE(opened->Dialogs.IsOpen());
+    EXPECT_EQ(demo.Actions()->StatusText(), Text("detail.actions.demoHint"));
+    EXPECT_FALSE(app.Host.Calls.join(' ').contains(QLatin1Char(':'))) << app.Host.Calls.join(' ').toStdString();
 }
 
 TEST(HyperVVmPageTest, ClosingMidPollTouchesNothing)

@@ -13,7 +13,7 @@ using App::Pages::LicencesViewModel;
 TEST(LicencesPageTest, EveryComponentShipsItsTexts)
 {
     const auto& components = LicencesViewModel::AllComponents();
-    ASSERT_EQ(components.size(), 14);
+    ASSERT_EQ(components.size(), 15);
     for (const auto& component : components) {
         SCOPED_TRACE(component.Name.toStdString());
         for (const auto& path : component.TextFiles) {
@@ -35,6 +35,7 @@ TEST(LicencesPageTest, EveryComponentShipsItsTexts)
         {"xterm.js", {"Permission is hereby granted", "@xterm/addon-fit"}},
         {"Inter", {"OFL-1.1"}},
         {"libcurl", {"Daniel Stenberg"}},
+        {"libxcrypt", {"libxcrypt", "Version 2.1, February 1999"}},
     };
     for (const auto& c : cases) {
         const auto found = std::find_if(components.cbegin(), components.cend(),
@@ -51,17 +52,17 @@ TEST(LicencesPageTest, EveryComponentShipsItsTexts)
 TEST(LicencesPageTest, ShowsOneTextAtATime)
 {
     LicencesViewModel page;
-    EXPECT_EQ(page.Components()->Count(), 14);
+    EXPECT_EQ(page.Components()->Count(), 15);
     EXPECT_EQ(page.Components()->Rows().at(4).value(QStringLiteral("name")).toString(), QStringLiteral("libssh"));
     EXPECT_EQ(page.Components()->Rows().at(4).value(QStringLiteral("licence")).toString(), QStringLiteral("LGPL-2.1"));
     EXPECT_EQ(page.ShownIndex(), -1);
     page.toggleText(4);
     EXPECT_EQ(page.ShownIndex(), 4);
     EXPECT_TRUE(page.ShownText().startsWith(QStringLiteral("── libssh.txt ──")));
-    page.toggleText(10);
-    EXPECT_EQ(page.ShownIndex(), 10);
+    page.toggleText(11);
+    EXPECT_EQ(page.ShownIndex(), 11);
     EXPECT_TRUE(page.ShownText().contains(QStringLiteral("noVNC")));
-    page.toggleText(10);
+    page.toggleText(11);
     EXPECT_EQ(page.ShownIndex(), -1);
     EXPECT_TRUE(page.ShownText().isEmpty());
 }

@@ -67,14 +67,14 @@ TEST(ProxmoxRowsTest, GuestRowsByKindAndState)
         GuestRowViewModel::From(ProxmoxGuestDetail{100, QStringLiteral("web"), true, ProxmoxGuestType::Qemu});
     EXPECT_EQ(vm.IdText, QStringLiteral("VM 100"));
     EXPECT_EQ(vm.Icon, QStringLiteral("computer"));
-    EXPECT_EQ(vm.StatusText, QStringLiteral("running"));
+    EXPECT_EQ(vm.StatusText, QStringLiteral("Running"));
     EXPECT_EQ(vm.StatusTone, Tone::Success);
     // Any kind but a virtual machine is a container.
     const auto other =
         GuestRowViewModel::From(ProxmoxGuestDetail{7, QStringLiteral("dns"), false, static_cast<ProxmoxGuestType>(5)});
     EXPECT_EQ(other.IdText, QStringLiteral("CT 7"));
     EXPECT_EQ(other.Icon, QStringLiteral("server"));
-    EXPECT_EQ(other.StatusText, QStringLiteral("stopped"));
+    EXPECT_EQ(other.StatusText, QStringLiteral("Stopped"));
     EXPECT_EQ(other.StatusTone, Tone::Neutral);
 
     // A list that names an id twice keeps the first guest of that id.
@@ -83,21 +83,24 @@ TEST(ProxmoxRowsTest, GuestRowsByKindAndState)
     EXPECT_EQ(byId.value(101).Name, QStringLiteral("first"));
 }
 
-// The two passed-check words in any case are healthy; a missing health is
-// no data (neutral, never a warning); anything else, empty included, warns.
+// The two passed-check words in any case are healthy and read as words of
+// the page, not the server's capitals; a missing health or "unknown" is no
+// verdict (neutral); a failed check, or any other word, empty included, is a
+// danger, in the same tone the disk's own page shows.
 TEST(ProxmoxRowsTest, DiskHealthAndModel)
 {
     const struct {
         std::optional<QString> health;
         QString text;
         Tone tone;
-    } cases[] = {{QStringLiteral("PASSED"), QStringLiteral("PASSED"), Tone::Success},
-                 {QStringLiteral("Ok"), QStringLiteral("Ok"), Tone::Success},
-                 {QStringLiteral("passed"), QStringLiteral("passed"), Tone::Success},
+    } cases[] = {{QStringLiteral("PASSED"), QStringLiteral("Passed"), Tone::Success},
+                 {QStringLiteral("Ok"), QStringLiteral("OK"), Tone::Success},
+                 {QStringLiteral("passed"), QStringLiteral("Passed"), Tone::Success},
                  {std::nullopt, MissingValueText, Tone::Neutral},
-                 {QString(), QString(), Tone::Warning},
-                 {QStringLiteral("FAILED"), QStringLiteral("FAILED"), Tone::Warning},
-                 {QStringLiteral("UNKNOWN"), QStringLiteral("UNKNOWN"), Tone::Warning}};
+                 {QString(), QString(), Tone::Danger},
+                 {QStringLiteral("FAILED"), QStringLiteral("Failed"), Tone::Danger},
+                 {QStringLiteral("UNKNOWN"), QStringLiteral("Unknown"), Tone::Neutral},
+                 {QStringLiteral("PREFAIL"), QStringLiteral("PREFAIL"), Tone::Danger}};
     for (const auto& c : cases) {
         Core::Proxmox::ProxmoxDiskSummary disk;
         disk.Health = c.health;
@@ -221,7 +224,7 @@ TEST(ProxmoxRowsTest, EsxiGuestRows)
         return EsxiGuestSummary{3, QStringLiteral("web"), QString::fromLatin1(state), mhz, 0, configuredMb, uptime, 2};
     };
     const auto running = EsxiGuestRowViewModel::From(guest("poweredOn", 1234.6, 1536, 0));
-    EXPECT_EQ(running.StateText, QStringLiteral("running"));
+    EXPECT_EQ(running.StateText, QStringLiteral("Running"));
     EXPECT_EQ(running.StateTone, Tone::Success);
     EXPECT_EQ(running.CpuText, QStringLiteral("1235 MHz"));
     EXPECT_EQ(running.MemoryText, BytesAdaptive(1536LL * 1048576));
@@ -232,7 +235,7 @@ TEST(ProxmoxRowsTest, EsxiGuestRows)
     const struct {
         const char* state;
         const char* text;
-    } others[] = {{"suspended", "suspended"}, {"poweredOff", "stopped"}, {"PoweredOn", "stopped"}, {"", "stopped"}};
+    } others[] = {{"suspended", "Suspended"}, {"poweredOff", "Stopped"}, {"PoweredOn", "Stopped"}, {"", "Stopped"}};
     for (const auto& o : others) {
         const auto row = EsxiGuestRowViewModel::From(guest(o.state, 900, 1023, 600));
         EXPECT_EQ(row.StateText, QString::fromLatin1(o.text)) << o.state;
@@ -258,7 +261,7 @@ TEST(ProxmoxRowsTest, EsxiNetworkingRows)
                                                                0, std::nullopt, QStringLiteral("aa:bb")});
     EXPECT_EQ(down.StateText, QStringLiteral("link down"));
     EXPECT_EQ(down.StateTone, Tone::Neutral);
-    EXPECT_EQ(down.DetailText, QStringLiteral("igbn · 0 Mbit/s · "));
+    EXPECT_EQ(down.DetailText, QStringLiteral("igbn"));
     EXPECT_EQ(down.MacAddress, QStringLiteral("aa:bb"));
     const auto up = EsxiNicRowViewModel::From(EsxiNicSummary{QStringLiteral("vmnic0"), QStringLiteral("ixgben"), true,
                                                              10000, QStringLiteral("Full"), QString()});

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -145,32 +146,82 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 }
 
-// A cloud copy this device has not applied is replaced only when the user
-// says so; declined, nothing is stored, pushed or removed and the switch
-// goes back off.
-TEST(SettingsCloudSyncTest, AsksBeforeReplacingAnotherDevicesCopy)
+// A cloud copy this device has not applied is never replaced unasked: the
+// page offers the three ways to join it and stores nothing until one is
+// chosen; cancelled, the switch goes back off and nothing is removed.
+TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
 {
-    for (const bool replace : {false, true}) {
+    for (const int how : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(how);
         Fixture f;
         f.cloud.UnappliedCopy = true;
-        f.replace = replace;
         auto* page = f.Open();
-        page->setCloudSync(true);
-        ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
-        EXPECT_EQ(f.questions, 1);
-        EXPECT_EQ(page->CloudSyncEnabled(), replace);
-        EXPECT_EQ(f.settings.CloudSyncEnabled, replace);
-        if (replace) {
-            EXPECT_EQ(f.journal, (QStringList{"asked", "push", "push done"}));
-        } else {
-            EXPECT_EQ(f.journal, QStringList{"asked"});
+        WaitFor(page->SetCloudSyncAsync(true));
+        EXPECT_TRUE(page->CloudJoinVisible());
+        EXPECT_FALSE(f.settings.CloudSyncEnabled);
+        EXPECT_EQ(page->StatusText(),
+                  QStringLiteral("The shared folder holds another device's data. Choose how to join it."));
+        EXPECT_TRUE(f.journal.isEmpty());
+        if (how < 0) {
+            page->cancelCloudJoin();
+            EXPECT_FALSE(page->CloudSyncEnabled());
             EXPECT_EQ(page->StatusText(),
                       QStringLiteral("Cloud synchronisation stays off; the cloud backup was not changed."));
             // Turning it off afterwards does not delete the copy it kept.
             WaitFor(page->SetCloudSyncAsync(false));
-            EXPECT_EQ(f.journal, QStringList{"asked"});
+            EXPECT_TRUE(f.journal.isEmpty());
+            continue;
         }
+        f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1};
+        WaitFor(page->JoinCloudAsync(how));
+        EXPECT_FALSE(page->CloudJoinVisible());
+        EXPECT_TRUE(f.settings.CloudSyncEnabled);
+        EXPECT_EQ(f.journal, QStringList{QStringLiteral("join %1").arg(how)});
+        ASSERT_TRUE(f.settings.Status && f.settings.Status->Time);
+        EXPECT_EQ(page->CloudSyncStatusText(),
+                  QStringLiteral("Merged with the other devices' data, %1: 3 records from them, 1 changed on both "
+                                 "sides and kept twice.")
+                      .arg(LocalText(*f.settings.Status->Time)));
     }
+}
+
+// The switch stays off until the shared folder is chosen; a chosen folder is
+// stored, and with sync on the new folder is synchronised at once.
+TEST(SettingsCloudSyncTest, FolderComesFirst)
+{
+    Fixture f;
+    f.cloud.FolderPath.clear();
+    auto* page = f.Open();
+    EXPECT_FALSE(page->CloudFolderChosen());
+    WaitFor(page->SetCloudSyncAsync(true));
+    EXPECT_FALSE(page->CloudSyncEnabled());
+    EXPECT_FALSE(f.settings.CloudSyncEnabled);
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Choose the shared folder first."));
+    EXPECT_TRUE(f.journal.isEmpty());
+
+    WaitFor(page->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/home/me/Sync/tollgard"))));
+    EXPECT_EQ(f.cloud.FolderPath, QStringLiteral("/home/me/Sync/tollgard"));
+    EXPECT_EQ(page->CloudFolder(), QStringLiteral("/home/me/Sync/tollgard"));
+    EXPECT_TRUE(f.journal.isEmpty());
+    WaitFor(page->SetCloudSyncAsync(true));
+    EXPECT_TRUE(f.settings.CloudSyncEnabled);
+    WaitFor(page->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/mnt/share"))));
+    EXPECT_EQ(f.journal, (QStringList{"push", "push done", "push", "push done"}));
+}
+
+// Switching off is stored at once, even when the page closes while an
+// earlier push still runs.
+TEST(SettingsCloudSyncTest, OffIsStoredWhenThePageClosesMidRun)
+{
+    Fixture f;
+    auto* page = f.Open();
+    f.cloud.PushGate.Closed = true;
+    page->setCloudSync(true);
+    ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
+    EXPECT_TRUE(f.settings.CloudSyncEnabled);
+    page->setCloudSync(false);
+    EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, [&] { f.cloud.PushGate.Open(); }));
+    EXPECT_FALSE(f.settings.CloudSyncEnabled);
 }
 
 // Flips take turns: an off flipped while a push runs removes the copy only
@@ -199,7 +250,9 @@ TEST(SettingsCloudSyncTest, RunsTakeTurns)
     page->setCloudSync(true);
     f.cloud.PushGate.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
-    EXPECT_EQ(f.journal, (QStringList{"push", "push done"}));
+    // The off was stored at once, so the last on stores and pushes again
+    // (a push with nothing new writes nothing); nothing was removed.
+    EXPECT_EQ(f.journal, (QStringList{"push", "push done", "push", "push done"}));
     EXPECT_TRUE(f.settings.CloudSyncEnabled);
 }
 

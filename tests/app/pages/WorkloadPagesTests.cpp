@@ -1,5 +1,7 @@
 #include "app/framework/DialogService.h"
+#include "app/framework/Failure.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 #include "core/async/WaitFor.h"
@@ -15,6 +17,7 @@ using namespace Tollgard;
 using App::Pages::DockerContainerViewModel;
 using App::Pages::IisSiteViewModel;
 using App::Theme::Tone;
+using App::Localization::Text;
 using Core::Docker::DockerContainerState;
 using Core::Docker::DockerContainerSummary;
 using Core::Endpoints::EndpointConfig;
@@ -80,10 +83,11 @@ public:
     }
 
 private:
-    QCoro::Task<TextResult> Act(QString call, Core::Async::CancellationToken token)
+    // As the services do: once sent, an action runs to its end.
+    QCoro::Task<TextResult> Act(QString call, Core::Async::CancellationToken)
     {
         Calls.append(call);
-        co_await Acts.PassAsync(token);
+        co_await Acts.PassAsync(Core::Async::CancellationToken::None());
         auto answer = ActionResult;
         co_return answer;
     }
@@ -222,6 +226,9 @@ TEST(DockerContainerPageTest, ActionsAskReportAndPollAgain)
     docker.Acts.Closed = true;
     page.stop();
     EXPECT_TRUE(bed.Dialogs.IsDestructive());
+    // The question names the container it stops.
+    EXPECT_EQ(bed.Dialogs.Title(), QStringLiteral("Stop %1?").arg(page.Title()));
+    EXPECT_FALSE(page.Title().isEmpty());
     bed.Answer(true);
     ASSERT_TRUE(Eventually([&] { return docker.Acts.Waiting() == 1; }));
     EXPECT_TRUE(actions.Running());
@@ -251,9 +258,10 @@ TEST(DockerContainerPageTest, ActionsAskReportAndPollAgain)
     EXPECT_EQ(docker.Calls, (QStringList{"start:c0ffee", "list"}));
 }
 
-// Leaving while an action runs: the answer reports nothing and polls
-// nothing, and the buttons are not left locked for the next visit.
-TEST(DockerContainerPageTest, LeavingDuringAnActionClearsItsFlag)
+// Leaving while an action runs: the action runs on, its outcome waits in the
+// line for the page to show again (never "in progress" for good), nothing
+// is polled while hidden, and the buttons are not left locked.
+TEST(DockerContainerPageTest, AnOutcomeReachesAHiddenPage)
 {
     FakeDocker docker;
     docker.Listing = Listing({Container(QStringLiteral("c0ffee"), DockerContainerState::Exited)});
@@ -268,9 +276,54 @@ TEST(DockerContainerPageTest, LeavingDuringAnActionClearsItsFlag)
     docker.Acts.Open();
     ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
     EXPECT_FALSE(page.Actions()->Running());
-    EXPECT_TRUE(page.Actions()->StatusTone() == Tone::Neutral);
+    EXPECT_EQ(page.Actions()->StatusTone(), Tone::Success);
+    EXPECT_EQ(page.Actions()->StatusText(), Text("object.actionSucceeded", {Text("object.start")}));
     Tests::Wait(Settle * 3);
     EXPECT_TRUE(docker.Calls.isEmpty());
+
+    // A failure the same way; showing again polls and sets the buttons.
+    docker.ActionResult = Refused(QStringLiteral("Error: No such container: c0ffee"));
+    bed.Navigator->SetWindowShown(true);
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.Actions()->StartEnabled(); }));
+    docker.Acts.Closed = true;
+    page.start();
+    ASSERT_TRUE(Eventually([&] { return docker.Acts.Waiting() == 1; }));
+    bed.Navigator->SetWindowShown(false);
+    docker.Acts.Open();
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0; }));
+    EXPECT_EQ(page.Actions()->StatusTone(), Tone::Danger);
+    EXPECT_TRUE(page.Actions()->StatusText().contains(QStringLiteral("No such container")));
+    bed.Navigator->SetWindowShown(true);
+    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && docker.Calls.contains(QStringLiteral("list")); }));
+    EXPECT_TRUE(page.Actions()->StatusText().contains(QStringLiteral("No such container")));
+}
+
+// Closing the page while an action runs: the action ends anyway; its
+// failure reaches the dashboard's notices with the page's name, a success
+// says nothing more.
+TEST(DockerContainerPageTest, AFailureAfterThePageClosedIsStillTold)
+{
+    FakeDocker docker;
+    docker.Listing = Listing({Container(QStringLiteral("c0ffee"), DockerContainerState::Exited)});
+    App::Framework::Notices notices;
+    for (const bool fails : {false, true}) {
+        DockerBed bed(docker);
+        bed.Navigator->SetNotices(&notices);
+        auto* page = bed.Shown;
+        ASSERT_TRUE(Eventually([&] { return page->PendingWork() == 0; }));
+        docker.ActionResult = fails ? Refused(QStringLiteral("Error: No such container: c0ffee")) : Done();
+        docker.Acts.Closed = true;
+        page->start();
+        ASSERT_TRUE(Eventually([&] { return docker.Acts.Waiting() == 1; }));
+        EXPECT_TRUE(Tests::ClosePageMidway(*bed.Navigator, page, [&] { docker.Acts.Open(); }));
+    }
+    ASSERT_EQ(notices.Count(), 1);
+    EXPECT_EQ(notices.Tone(), Tone::Danger);
+    const auto failure = App::Framework::Failures::Describe(App::Framework::Failures::FromPoll(
+        Refused(QStringLiteral("Error: No such container: c0ffee")), Text("object.start")));
+    EXPECT_EQ(notices.Text(), QStringLiteral("web: ") + failure.Text);
+    notices.dismiss();
+    EXPECT_EQ(notices.Count(), 0);
 }
 
 // Logs and inspection load on request, say when there is nothing, show a
@@ -374,10 +427,11 @@ public:
     }
 
 private:
-    QCoro::Task<TextResult> Act(QString call, Core::Async::CancellationToken token)
+    // As the services do: once sent, an action runs to its end.
+    QCoro::Task<TextResult> Act(QString call, Core::Async::CancellationToken)
     {
         Calls.append(call);
-        co_await Acts.PassAsync(token);
+        co_await Acts.PassAsync(Core::Async::CancellationToken::None());
         auto answer = ActionResult;
         co_return answer;
     }

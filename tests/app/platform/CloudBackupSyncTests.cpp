@@ -176,11 +176,14 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     EXPECT_TRUE(WaitFor(third.Sync().TryRestoreIfEmptyAsync()));
     EXPECT_EQ(third.Names(), QStringList{"a1"});
 
-    // With the right passphrase it takes the copy and may push again.
+    // With the right passphrase it merges the copy with its own data (it has
+    // changes of its own) and pushes the merge.
     WaitFor(other.Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
     EXPECT_TRUE(WaitFor(other.Sync().TryPullIfNewerAsync()));
-    EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt}));
+    EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+    EXPECT_EQ(other.Names(), (QStringList{"other", "a1"}));
     EXPECT_TRUE(WaitFor(other.Sync().PushAsync()));
+    EXPECT_EQ(other.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
     EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
 }
 

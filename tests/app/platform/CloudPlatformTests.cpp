@@ -6,9 +6,15 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tollgard::App::Platform;
 using namespace Tollgard::Core::Storage;
@@ -73,8 +79,43 @@ TEST_F(UbiquitousValueStoreTest, FollowsTheFolderPreferenceAndReportsWriteFailur
     EXPECT_THROW(WaitFor(m_store.SetAsync(QByteArray("x"))), CloudStoreError);
     EXPECT_THROW(WaitFor(m_store.SetRevisionAsync(QStringLiteral("r"))), CloudStoreError);
 
+    // No folder chosen: nothing is read or written anywhere.
     m_store.SetFolder(QString());
-    EXPECT_EQ(m_store.Folder(), UbiquitousValueStore::DefaultFolder());
+    EXPECT_EQ(m_store.Location(), QString());
+    EXPECT_THROW(WaitFor(m_store.GetAsync()), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_store.SetAsync(QByteArray("x"))), CloudStoreError);
+}
+
+// A folder that hangs (here a file whose open never returns, as on a dead
+// network mount) ends the call after the time limit; the calling thread
+// keeps running its events meanwhile.
+TEST_F(UbiquitousValueStoreTest, AHangingFolderEndsTheCallAfterTheLimit)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("hung"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray fifo = QFile::encodeName(QDir(folder).filePath(UbiquitousValueStore::BlobFileName));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    UbiquitousValueStore store(m_preferences, std::chrono::milliseconds(2000));
+    store.SetFolder(folder);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        WaitFor(store.GetAsync());
+        ADD_FAILURE() << "the read of a hung folder returned";
+    } catch (const CloudStoreError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("The folder %1 did not answer within 2 seconds").arg(folder));
+    }
+    EXPECT_LT(clock.elapsed(), 15'000);
+    EXPECT_GE(ticks, 5);
+    // Let the stuck read end.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        ::close(writer);
+    }
 }
 
 TEST(SynchronizableKeyStoreTest, KeepsThePassphraseItIsGivenAndNeverMakesOne)

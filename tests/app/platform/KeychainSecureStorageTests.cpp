@@ -3,6 +3,7 @@
 // Values are written by one process and read by others, also after the
 // daemon itself was restarted from its files.
 
+#include "app/localization/AppStrings.h"
 #include "app/platform/KeychainSecureStorage.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/QtPrinters.h"
@@ -168,7 +169,20 @@ TEST(KeychainSecureStorageUnavailableTest, ReportsTheMissingServiceAndRefusesToS
     KeychainSecureStorage storage(ServiceName);
     const auto availability = WaitFor(storage.CheckAvailabilityAsync());
     EXPECT_FALSE(availability.Available);
-    EXPECT_FALSE(availability.Message.isEmpty());
+    // The reason in the user's words: no D-Bus error names or object paths
+    // (here QtKeychain's own "Could not connect: ..." goes to the log only).
+    using Tollgard::App::Localization::Text;
+    EXPECT_TRUE(QStringList({Text("storage.noBackend"), Text("storage.accessDenied"), Text("storage.failed")})
+                    .contains(availability.Message))
+        << availability.Message.toStdString();
     EXPECT_THROW(WaitFor(storage.SetAsync(QStringLiteral("tollgard.test.k"), QStringLiteral("v"))), SecureStorageError);
     EXPECT_THROW(WaitFor(storage.GetAsync(QStringLiteral("tollgard.test.k"))), SecureStorageError);
+    // Refused once, the backend is not asked again (no second prompt) until
+    // the pause is over.
+    EXPECT_EQ(storage.JobsStarted(), 1);
+
+    KeychainSecureStorage unpaused(ServiceName, std::chrono::milliseconds(0));
+    EXPECT_FALSE(WaitFor(unpaused.CheckAvailabilityAsync()).Available);
+    EXPECT_THROW(WaitFor(unpaused.GetAsync(QStringLiteral("tollgard.test.k"))), SecureStorageError);
+    EXPECT_EQ(unpaused.JobsStarted(), 2);
 }

@@ -22,6 +22,9 @@ public:
     Result<Core::Proxmox::ProxmoxGuestStatus> Status;
     Result<QString> ActionResult = Success(QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:qmstop:100:root@pam:"));
     Result<QString> Config = Success(QStringLiteral("{\n  \"cores\": 2\n}"));
+    // The task an action started, as each status read finds it.
+    Result<Core::Proxmox::ProxmoxTaskStatus> TaskStatus =
+        Success(Core::Proxmox::ProxmoxTaskStatus{false, QStringLiteral("OK")});
     Gate Polls;
     Gate Acts;
     Gate Loads;
@@ -52,8 +55,17 @@ public:
                                                          CancellationToken token) override
     {
         Calls.append(QStringLiteral("action:%1").arg(static_cast<int>(action)));
-        co_await Acts.PassAsync(token);
+        // Once sent, an action is the node's: the caller can only stop waiting.
+        Q_UNUSED(token);
+        co_await Acts.PassAsync(CancellationToken::None());
         auto answer = ActionResult;
+        co_return answer;
+    }
+    QCoro::Task<Result<Core::Proxmox::ProxmoxTaskStatus>> GetTaskStatusAsync(EndpointConfig, QString,
+                                                                             CancellationToken) override
+    {
+        Calls.append(QStringLiteral("task"));
+        auto answer = TaskStatus;
         co_return answer;
     }
     QCoro::Task<Result<QString>> GetGuestConfigAsync(EndpointConfig, int32_t, GuestType,
@@ -161,11 +173,15 @@ public:
 
     Listing Containers;
     QList<Core::Endpoints::EndpointConfig> Listed;
+    // Closed: the listing hangs as a docker that never returns does, until
+    // the caller gives it up.
+    Gate Lists;
 
     QCoro::Task<Listing> GetContainersAsync(Core::Endpoints::EndpointConfig endpoint,
-                                            Core::Async::CancellationToken) override
+                                            Core::Async::CancellationToken token) override
     {
         Listed.append(endpoint);
+        co_await Lists.PassAsync(token);
         auto answer = Containers;
         co_return answer;
     }

@@ -1,6 +1,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/ssh/HostKeyVerificationService.h"
@@ -24,6 +25,21 @@ using Tests::Eventually;
 using Tests::FakeProxmoxGuests;
 
 namespace {
+
+QString Str(const char* key) { return App::Localization::Text(key); }
+
+// A stored SSH connection to guest 200's Docker host (its node set by the bed).
+Core::Docker::GuestDockerConfig StoredGuestDocker()
+{
+    Core::Docker::GuestDockerConfig stored;
+    stored.Id = QUuid::createUuid();
+    stored.VmId = 200;
+    stored.IpAddress = QStringLiteral("10.0.0.9");
+    stored.Method = Core::Endpoints::AuthMethod::SshKey;
+    stored.CredentialId = QUuid::createUuid();
+    stored.Username = QStringLiteral("ops");
+    return stored;
+}
 
 constexpr std::chrono::milliseconds Settle{40};
 
@@ -67,6 +83,8 @@ struct GuestBed {
     std::unique_ptr<App::Framework::Navigator> Navigator;
     ProxmoxGuestViewModel* Page = nullptr;
     EndpointConfig TheNode;
+    // Short, so that a task still running ends the wait soon.
+    Core::Proxmox::ProxmoxTaskWait TaskWait{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
 
     class Blank final : public App::Framework::PageViewModel {
     public:
@@ -87,7 +105,7 @@ struct GuestBed {
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             TheNode, 200, type, QStringLiteral("dns-row"), proxmox, GuestDocker,
             App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}},
-            settle)));
+            settle, TaskWait)));
         Navigator->SetWindowShown(true);
     }
     ~GuestBed()
@@ -325,7 +343,7 @@ TEST(ProxmoxGuestPageTest, ActionsAskReportAndPollAgain)
     EXPECT_TRUE(bed.StartEnabled());
     EXPECT_FALSE(bed.StopsEnabled());
     EXPECT_FALSE(page.ConsoleEnabled());
-    EXPECT_EQ(proxmox.Calls, (QStringList{"status"}));
+    EXPECT_EQ(proxmox.Calls, (QStringList{"task", "status"}));
 
     proxmox.ActionResult = FakeProxmoxGuests::Failure(QStringLiteral("VM 200 is locked (backup)"));
     proxmox.Calls.clear();
@@ -337,10 +355,10 @@ TEST(ProxmoxGuestPageTest, ActionsAskReportAndPollAgain)
     EXPECT_EQ(proxmox.Calls, (QStringList{"action:0", "status"}));
 }
 
-// Leaving while an action or a configuration load runs: the answer lands
-// nowhere and polls nothing, the action's flag is cleared and the load's
-// button free again; coming back polls at once and the buttons follow the
-// guest's state.
+// Leaving while an action or a configuration load runs: the action's task
+// is followed to its end and its outcome waits in the line, nothing is
+// polled, the action's flag is cleared and the load's button free again;
+// coming back polls at once and the buttons follow the guest's state.
 TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
 {
     FakeProxmoxGuests proxmox;
@@ -361,15 +379,67 @@ TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
     proxmox.Loads.Open();
     ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
     EXPECT_FALSE(page.Actions()->Running());
+    EXPECT_EQ(page.Actions()->StatusTone(), Tone::Success);
     EXPECT_FALSE(page.ConfigLoading());
     Tests::Wait(Settle * 3);
-    EXPECT_TRUE(proxmox.Calls.isEmpty());
+    EXPECT_EQ(proxmox.Calls, QStringList{"task"});
 
     proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
     bed.Navigator->SetWindowShown(true);
     ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StopsEnabled(); }));
     EXPECT_FALSE(bed.StartEnabled());
-    EXPECT_EQ(proxmox.Calls, QStringList{"status"});
+    EXPECT_EQ(proxmox.Calls, (QStringList{"task", "status"}));
+}
+
+// The line ends in what the node's task ended with: success for "OK", the
+// task's own message in the danger tone, warnings and a task still running
+// when the wait ends in the warning tone; an action accepted without a task
+// succeeds as it stands.
+TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
+{
+    using Status = Core::Proxmox::ProxmoxTaskStatus;
+    struct Case {
+        const char* Why;
+        FakeProxmoxGuests::Result<QString> Started;
+        FakeProxmoxGuests::Result<Status> Task;
+        Tone Expected;
+        QString Text;
+    };
+    const QString upid = QStringLiteral("UPID:pve1:0012D000:0ABD0000:65532D00:vzstart:200:root@pam:");
+    const Case cases[] = {
+        {"ended well", FakeProxmoxGuests::Success(upid), FakeProxmoxGuests::Success(Status{false, "OK"}), Tone::Success,
+         QStringLiteral("Start succeeded.")},
+        {"failed after it was accepted", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Danger,
+         QStringLiteral("Start failed. The host reported an error. Details: CT is locked (backup)")},
+        {"ended with warnings", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{false, "WARNINGS: 2"}), Tone::Warning,
+         QStringLiteral("Start succeeded with warnings (WARNINGS: 2); the node's task log has them.")},
+        {"still running when the wait ends", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Success(Status{true, std::nullopt}), Tone::Warning,
+         QStringLiteral("Start: the node's task was still running after 1 s; the node's task list shows how it "
+                        "ends.")},
+        {"its status unreadable", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {},
+                                                   QStringLiteral("HTTP 500: no"), Core::FailureKind::HostError),
+         Tone::Danger, QStringLiteral("Start failed. The host reported an error. Details: HTTP 500: no")},
+        {"accepted without a task", FakeProxmoxGuests::Success(QString()),
+         FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Success,
+         QStringLiteral("Start succeeded.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        FakeProxmoxGuests proxmox;
+        proxmox.Status = FakeProxmoxGuests::Success(Guest(false));
+        proxmox.ActionResult = c.Started;
+        proxmox.TaskStatus = c.Task;
+        GuestBed bed(proxmox);
+        ASSERT_TRUE(Eventually([&] { return bed.Idle() && bed.StartEnabled(); }));
+        bed.Page->start();
+        ASSERT_TRUE(Eventually([&] { return bed.Idle(); }));
+        EXPECT_EQ(bed.Page->Actions()->StatusTone(), c.Expected);
+        EXPECT_EQ(bed.Page->Actions()->StatusText(), c.Text);
+    }
 }
 
 // The console by the guest's kind, titled with the name the node reported;
@@ -432,13 +502,7 @@ TEST(ProxmoxGuestPageTest, TheGuestSshPanelFollowsThePolls)
         EXPECT_TRUE(bed.Docker.Listed.isEmpty());
     }
 
-    Core::Docker::GuestDockerConfig stored;
-    stored.Id = QUuid::createUuid();
-    stored.VmId = 200;
-    stored.IpAddress = QStringLiteral("10.0.0.9");
-    stored.Method = Core::Endpoints::AuthMethod::SshKey;
-    stored.CredentialId = QUuid::createUuid();
-    stored.Username = QStringLiteral("ops");
+    Core::Docker::GuestDockerConfig stored = StoredGuestDocker();
     GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, Settle, [&](GuestBed& arranged) {
         stored.HostEndpointId = arranged.TheNode.Id;
         Core::Async::WaitFor(arranged.GuestDocker.SaveAsync(stored));
@@ -454,6 +518,59 @@ TEST(ProxmoxGuestPageTest, TheGuestSshPanelFollowsThePolls)
     proxmox.Status = FakeProxmoxGuests::Failure<ProxmoxGuestStatus>(QStringLiteral("no route to host"));
     Core::Async::WaitFor(bed.Page->PollAsync());
     EXPECT_EQ(bed.Docker.Listed.size(), listed + 1);
+}
+
+// A guest whose docker hangs, and a node whose status read hangs: neither
+// holds the page. The status poll ends without waiting for the listing, the
+// listing and the status read are each given up after their budget and say
+// so, and the next poll runs as usual.
+TEST(ProxmoxGuestPageTest, AHungReadNeverHoldsTheNextPoll)
+{
+    FakeProxmoxGuests proxmox;
+    proxmox.Status = FakeProxmoxGuests::Success(Guest(true));
+    Core::Docker::GuestDockerConfig stored = StoredGuestDocker();
+    GuestBed bed(proxmox, ProxmoxGuestType::Lxc, false, Settle, [&](GuestBed& arranged) {
+        stored.HostEndpointId = arranged.TheNode.Id;
+        Core::Async::WaitFor(arranged.GuestDocker.SaveAsync(stored));
+        arranged.Docker.Lists.Closed = true;
+        arranged.Docker.Containers = FakeProxmoxGuests::Success(QList<Core::Docker::DockerContainerSummary>{});
+    });
+    auto& panel = *bed.Page->GuestSsh();
+    panel.SetContainerListBudget(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Eventually([&] { return panel.IsLoaded() && !bed.Docker.Listed.isEmpty(); }));
+    // A listing under the test's budget in place of the load's.
+    auto listing = panel.PollContainersAsync();
+    const auto listed = bed.Docker.Listed.size();
+
+    // Three status polls while the listing hangs; none starts a second listing.
+    const auto statusBefore = proxmox.Calls.count(QStringLiteral("status"));
+    for (int i = 0; i < 3; ++i) {
+        Core::Async::WaitFor(bed.Page->PollAsync());
+    }
+    EXPECT_EQ(proxmox.Calls.count(QStringLiteral("status")), statusBefore + 3);
+    EXPECT_EQ(bed.Page->StateText(), QStringLiteral("Running"));
+    EXPECT_EQ(bed.Docker.Listed.size(), listed);
+    Core::Async::WaitFor(std::move(listing));
+    EXPECT_EQ(panel.ContainersStatusText(),
+              App::Localization::Text("failure.sentence", {Str("guestSsh.containersAction"), Str("failure.timedOut")}));
+    EXPECT_EQ(panel.ContainersStatusTone(), App::Theme::Tone::Danger);
+
+    // The next poll lists again, and a docker that answers clears the line.
+    bed.Docker.Lists.Closed = false;
+    Core::Async::WaitFor(bed.Page->PollAsync());
+    ASSERT_TRUE(Eventually([&] { return bed.Docker.Listed.size() == listed + 1 && bed.Idle(); }));
+    EXPECT_EQ(panel.ContainersStatusText(), Str("guestSsh.noContainers"));
+
+    // The node's own status read hangs: given up, said, and polled afresh.
+    bed.Page->SetPollBudget(std::chrono::milliseconds(400));
+    proxmox.Polls.Closed = true;
+    bed.Page->refresh();
+    ASSERT_TRUE(Eventually([&] { return bed.Page->StatusText() == Str("failure.timedOut") && bed.Idle(); }));
+    EXPECT_FALSE(bed.Page->ObjectShown());
+    proxmox.Polls.Closed = false;
+    Core::Async::WaitFor(bed.Page->TickAsync());
+    EXPECT_TRUE(bed.Page->ObjectShown());
+    EXPECT_TRUE(bed.Page->StatusText().isEmpty());
 }
 
 // Closing the page in the middle of every await.

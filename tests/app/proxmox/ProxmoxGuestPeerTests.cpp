@@ -22,6 +22,20 @@ namespace {
 
 constexpr const char* StatusPath = "/api2/json/nodes/pve1/lxc/200/status/current";
 constexpr const char* StopPath = "/api2/json/nodes/pve1/lxc/200/status/stop";
+// The task status of the UPID in pve-upid.json, asked of the node in it.
+constexpr const char* TaskPath =
+    "/api2/json/nodes/pve1/tasks/UPID%3Apve1%3A0012D000%3A0ABD0000%3A65532D00%3Aqmstart%3A100%3Aroot%40pam%3A/status";
+
+// GET nodes/{node}/tasks/{upid}/status as the API documents it: "running"
+// until the task ends, then "stopped" with its exit status.
+QByteArray TaskStatus(bool running, const QByteArray& exitStatus = "OK")
+{
+    QByteArray data = R"({"upid":"UPID:pve1:0012D000:0ABD0000:65532D00:qmstart:100:root@pam:","node":"pve1",)"
+                      R"("pid":1232896,"pstart":180158464,"starttime":1700015360,"type":"qmstart","id":"100",)"
+                      R"("user":"root@pam","status":")";
+    data += running ? QByteArray("running\"") : "stopped\",\"exitstatus\":\"" + exitStatus + '"';
+    return "{\"data\":" + data + "}}";
+}
 
 // The guest page of container 200 on the fake node, with the real service
 // and the real settle delay; the node reports the container running until
@@ -52,13 +66,18 @@ protected:
             reply.Delay = StopTakes;
             return reply;
         });
+        Server->SetRoute("GET", TaskPath, [this](const FakeProxmoxServer::Request&) {
+            const bool running = ++TaskReads <= TaskRunsFor;
+            return FakeProxmoxServer::Reply{200, TaskStatus(running, TaskExit)};
+        });
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), GuestDocker,
-            App::Pages::GuestSshPanelServices{
-                Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}})));
+            App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}},
+            App::Pages::ObjectActionGroup::DefaultSettleDelay,
+            Core::Proxmox::ProxmoxTaskWait{std::chrono::seconds(20), std::chrono::milliseconds(50)})));
         Navigator->SetWindowShown(true);
         ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && !Page->StateText().isEmpty(); }))
             << Page->StatusText().toStdString();
@@ -97,6 +116,9 @@ protected:
     ProxmoxGuestViewModel* Page = nullptr;
     bool Stopped = false;
     std::chrono::milliseconds StopTakes{300};
+    int TaskReads = 0;
+    int TaskRunsFor = 0;
+    QByteArray TaskExit = "OK";
 };
 
 } // namespace
@@ -114,7 +136,8 @@ TEST_F(ProxmoxGuestPeerTest, StopDisablesTheButtonsAndPollsAgainAfterSettling)
 
     StopAccepted();
     EXPECT_TRUE(PowerButtonsDisabled());
-    EXPECT_EQ(Page->Actions()->StatusText(), QStringLiteral("Stop in progress…"));
+    EXPECT_EQ(Page->Actions()->StatusText(),
+              QStringLiteral("Stop in progress… (following the node's task for up to 20 s)"));
 
     ASSERT_TRUE(Eventually([&] { return Page->Actions()->StatusTone() == App::Theme::Tone::Success; }));
     QElapsedTimer settling;
@@ -145,4 +168,22 @@ TEST_F(ProxmoxGuestPeerTest, LeavingMidRequestAndReturningLeavesTheButtonsFollow
     Navigator->SetWindowShown(true);
     ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && FollowsStopped(); }));
     EXPECT_EQ(Server->RequestsTo(StatusPath).size(), pollsBefore + 1);
+}
+
+// The node accepts the stop and starts its task, which then fails (a
+// container locked by a running backup): the line stays "in progress" while
+// the task runs and then shows the task's own message in the danger tone,
+// never a success.
+TEST_F(ProxmoxGuestPeerTest, ATaskThatFailsAfterItWasAcceptedShowsItsMessage)
+{
+    TaskRunsFor = 3;
+    TaskExit = "CT is locked (backup)";
+    StopAccepted();
+    ASSERT_TRUE(Eventually([&] { return TaskReads >= 2; }));
+    EXPECT_EQ(Page->Actions()->StatusTone(), App::Theme::Tone::Neutral);
+    ASSERT_TRUE(Eventually([&] { return Page->Actions()->StatusTone() != App::Theme::Tone::Neutral; }));
+    EXPECT_EQ(Page->Actions()->StatusTone(), App::Theme::Tone::Danger);
+    EXPECT_EQ(Page->Actions()->StatusText(),
+              QStringLiteral("Stop failed. The host reported an error. Details: CT is locked (backup)"));
+    EXPECT_EQ(TaskReads, 4);
 }

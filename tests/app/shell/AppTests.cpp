@@ -16,6 +16,7 @@ using App::Framework::PageViewModel;
 using App::Shell::LockPageViewModel;
 using Tests::Eventually;
 using Tests::Settle;
+using Tests::Wait;
 
 namespace {
 
@@ -263,6 +264,25 @@ TEST(AppTest, CloudSyncRunsOnlyWhenEnabledAndRecordsPushes)
         ASSERT_TRUE(f.settings.Status->Time);
         EXPECT_GE(*f.settings.Status->Time, before);
         EXPECT_EQ(f.settings.Status->Time->timeSpec(), Qt::UTC);
+    }
+}
+
+// Changes of the synchronised data push once they have settled: a burst of
+// changes makes one push, and none with sync off.
+TEST(AppTest, ChangesPushSoonAfterThemselves)
+{
+    for (const bool enabled : {false, true}) {
+        Fixture f;
+        f.settings.CloudSyncEnabled = enabled;
+        f.app->SetPushDelay(50ms);
+        for (int i = 0; i < 5; ++i) {
+            f.app->OnDataChanged();
+        }
+        if (enabled) {
+            ASSERT_TRUE(Eventually([&] { return f.journal.size() >= 2; }));
+        }
+        Wait(300ms);
+        EXPECT_EQ(f.journal, enabled ? (QStringList{"push", "push done"}) : QStringList());
     }
 }
 

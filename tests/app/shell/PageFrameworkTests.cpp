@@ -1,5 +1,6 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Failure.h"
+#include "app/framework/HostIdentity.h"
 #include "app/framework/Navigator.h"
 #include "app/framework/TrustPrompt.h"
 #include "app/localization/AppStrings.h"
@@ -508,4 +509,73 @@ TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
     page.Cancel();
     EXPECT_EQ(Core::Async::WaitFor(std::move(withdrawn)), TrustAnswer::Decline);
     EXPECT_FALSE(dialogs.IsOpen());
+}
+
+// The one identity flow, case by case: a probe that saw no key asks nothing
+// and says why; the stored key presented again asks nothing; first use and a
+// change ask (a change naming both keys); a decline is the one declined
+// outcome; a page closed meanwhile withdraws the question and shows nothing.
+TEST(HostIdentityTest, SettlesEveryCase)
+{
+    using App::Framework::HostIdentity;
+    using App::Framework::PresentedIdentity;
+    const Failure refused{Outcome::Refused, {}, QStringLiteral("The probe"), QStringLiteral("h")};
+    struct Case {
+        const char* What;
+        std::optional<QString> Stored;
+        PresentedIdentity Presented;
+        // Empty: no question is asked.
+        QStringList AskedFor;
+        bool Accept;
+        bool Close;
+        QString Fingerprint;
+        bool Confirmed;
+        std::optional<Failure> Problem;
+    };
+    const QString a = QStringLiteral("KEY-A");
+    const QString b = QStringLiteral("KEY-B");
+    const Case cases[] = {
+        {"no key seen", a, {std::nullopt, refused}, {}, true, false, {}, false, refused},
+        {"same key", a, {a, {}}, {}, true, false, a, false, std::nullopt},
+        {"first use", std::nullopt, {a, {}}, {a}, true, false, a, true, std::nullopt},
+        {"first use declined",
+         std::nullopt,
+         {a, {}},
+         {a},
+         false,
+         false,
+         {},
+         false,
+         App::Framework::Failures::Declined()},
+        {"changed key", a, {b, {}}, {a, b}, true, false, b, true, std::nullopt},
+        {"changed key declined", a, {b, {}}, {a, b}, false, false, {}, false, App::Framework::Failures::Declined()},
+        {"page closed", std::nullopt, {a, {}}, {a}, true, true, {}, false, Failure{Outcome::Cancelled, {}, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        DialogService dialogs;
+        HostIdentity identity(dialogs);
+        Core::Async::CancellationTokenSource page;
+        auto settling = identity.SettleAsync(c.Stored, c.Presented, page.Token());
+        EXPECT_EQ(dialogs.IsOpen(), !c.AskedFor.isEmpty()) << c.What;
+        if (dialogs.IsOpen()) {
+            int at = -1;
+            for (const auto& key : c.AskedFor) {
+                const int next = dialogs.Message().indexOf(key);
+                EXPECT_GT(next, at) << c.What << ": " << key.toStdString();
+                at = next;
+            }
+            EXPECT_EQ(dialogs.IsDestructive(), c.AskedFor.size() == 2) << c.What;
+            if (c.Close) {
+                page.Cancel();
+            } else {
+                dialogs.answer(c.Accept);
+            }
+        }
+        const auto settled = Core::Async::WaitFor(std::move(settling));
+        EXPECT_EQ(settled.Fingerprint, c.Fingerprint) << c.What;
+        EXPECT_EQ(settled.Confirmed, c.Confirmed) << c.What;
+        EXPECT_EQ(settled.Problem, c.Problem) << c.What;
+        EXPECT_EQ(settled.Trusted(), !c.Problem) << c.What;
+        EXPECT_FALSE(dialogs.IsPending()) << c.What;
+    }
 }

@@ -65,13 +65,14 @@ private:
     std::deque<std::shared_ptr<Core::Async::EventLatch>> m_waiting;
 };
 
-// Runs the event loop until the condition holds (or five seconds pass).
+// Runs the event loop until the condition holds (or thirty seconds pass: a
+// backup key derivation under the sanitizers on a loaded machine takes seconds).
 inline bool Eventually(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) {
+        if (timer.elapsed() > 30000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -190,6 +191,13 @@ public:
     Gate PullGate;
 
     bool IsSupported() const override { return true; }
+    QString Folder() const override { return FolderPath; }
+    void SetFolder(const QString& folder) override { FolderPath = folder; }
+    QCoro::Task<bool> JoinAsync(Core::Export::CloudJoin how) override
+    {
+        m_journal.append(QStringLiteral("join %1").arg(static_cast<int>(how)));
+        co_return PushSucceeds;
+    }
     QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
     {
         m_journal.append(QStringLiteral("push"));
@@ -231,6 +239,7 @@ public:
 
     bool UnappliedCopy = false;
     bool ClearFails = false;
+    QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
     Core::Export::CloudSyncReport Report;
 

@@ -236,6 +236,26 @@ TEST_F(ThemeControllerTests, EveryToneReadsOnEverySurfaceInBothAppearances)
     EXPECT_EQ(controller->toneColor(42, false), controller->ToneColor(Tone::Neutral));
 }
 
+// The in-window dialog stands out from the shaded page behind it in both
+// appearances: its edge reads at 3:1 or more against that page, as a
+// control's outline must.
+TEST_F(ThemeControllerTests, DialogsStandOutFromTheShadedPage)
+{
+    auto* controller = m_theme.Install();
+    for (const auto mode : {Mode::Light, Mode::Dark}) {
+        controller->setMode(mode);
+        const QColor page = controller->pageBackground();
+        const QColor dim = controller->dialogDim();
+        const double keep = 1.0 - dim.alphaF();
+        const QColor shaded = QColor::fromRgbF(static_cast<float>(page.redF() * keep + dim.redF() * dim.alphaF()),
+                                               static_cast<float>(page.greenF() * keep + dim.greenF() * dim.alphaF()),
+                                               static_cast<float>(page.blueF() * keep + dim.blueF() * dim.alphaF()));
+        EXPECT_GE(Contrast(controller->dialogStroke(), shaded), 3.0) << (mode == Mode::Dark ? "dark" : "light");
+        EXPECT_GT(Contrast(controller->dialogBackground(), shaded), Contrast(controller->cardBackground(), page))
+            << (mode == Mode::Dark ? "dark" : "light");
+    }
+}
+
 TEST_F(ThemeControllerTests, SystemModeReadsTheDesktopPortalAndFollowsItsAnnouncements)
 {
     TOLLGARD_REQUIRE_PEER(Tests::DbusSessionFixture);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
+using App::Framework::DialogService;
+using App::Framework::FileRequest;
 using App::Pages::CertificateCard;
 using App::Pages::CertificateToolViewModel;
 using App::Theme::Tone;
@@ -141,7 +143,8 @@ TEST(CertificateToolTest, InspectsARealChainAndSavesTheDer)
 
     QTemporaryDir downloads;
     Core::Tls::CertificateInspectionService inspection;
-    CertificateToolViewModel page(inspection, downloads.path());
+    DialogService dialogs;
+    CertificateToolViewModel page(inspection, dialogs, downloads.path());
     page.setHost(QStringLiteral(" https://127.0.0.1:%1/ ").arg(server.Port()));
     Core::Async::WaitFor(page.InspectAsync());
     ASSERT_EQ(page.Cards()->rowCount(), 3) << page.StatusText().toStdString();
@@ -155,8 +158,16 @@ TEST(CertificateToolTest, InspectsARealChainAndSavesTheDer)
         EXPECT_EQ(cards.at(i).ValidUntilTone, Tone::Neutral);
     }
 
-    page.download(1);
+    // The save dialog starts at the card's name in the download folder; the
+    // window's dialog answers with that file.
     const auto saved = downloads.filePath(QStringLiteral("127.0.0.1-intermediate-1.cer"));
+    QObject::connect(page.Files(), &FileRequest::changed, &page, [&] {
+        if (page.Files()->CurrentKind() == FileRequest::Kind::Save) {
+            EXPECT_EQ(page.Files()->SuggestedFile(), QUrl::fromLocalFile(saved));
+            page.Files()->chosen(page.Files()->SuggestedFile());
+        }
+    });
+    Core::Async::WaitFor(page.DownloadAsync(1));
     EXPECT_EQ(page.StatusText(), QStringLiteral("Saved to %1.").arg(saved));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
@@ -183,8 +194,9 @@ TEST(CertificateToolTest, InputErrorsAndCloseMidway)
     GatedInspection inspection;
     Core::Tls::CertificateDetails leaf = Details("CN=a", "CN=a");
     inspection.Result = {Core::Tls::CertificateInspectionStatus::Success, std::nullopt, leaf, std::nullopt};
-    Tests::ToolNavigator nav(std::make_unique<CertificateToolViewModel>(inspection, QString()));
-    auto* page = nav.Push(std::make_unique<CertificateToolViewModel>(inspection, QString()));
+    DialogService dialogs;
+    Tests::ToolNavigator nav(std::make_unique<CertificateToolViewModel>(inspection, dialogs, QString()));
+    auto* page = nav.Push(std::make_unique<CertificateToolViewModel>(inspection, dialogs, QString()));
     page->setHost(QStringLiteral("example.com"));
     Core::Async::WaitFor(page->InspectAsync());
     EXPECT_EQ(inspection.Port, 443);

@@ -2,6 +2,7 @@
 // name that does not resolve: a sentence built from the kind the service
 // met, in the user's language, never the socket library's English words and
 // never "cancelled" for a time-out nobody asked for.
+#include "app/framework/DialogService.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
@@ -152,7 +153,8 @@ TEST_P(FailureTextsTest, CertificateInspectionTimeOut)
     Tests::SilentListener silent;
     Core::Tls::CertificateInspectionService inspection(std::chrono::milliseconds(300));
     QTemporaryDir folder;
-    App::Pages::CertificateToolViewModel page(inspection, folder.path());
+    App::Framework::DialogService dialogs;
+    App::Pages::CertificateToolViewModel page(inspection, dialogs, folder.path());
     page.setHost(QStringLiteral("127.0.0.1:%1").arg(silent.Port()));
     Core::Async::WaitFor(page.InspectAsync());
     EXPECT_EQ(page.StatusText(),

@@ -115,9 +115,20 @@ TEST(QuickRdpTest, RefusesIncompleteInput)
         int identity;
         const char* text;
     } cases[] = {
-        {"", -1, "quick.hostRequired"},           {"   ", 0, "quick.hostRequired"},
-        {"win-01", -1, "quick.identityRequired"}, {"win-01:0", 0, "quick.badPort"},
-        {"win-01:65536", 0, "quick.badPort"},     {"win-01:", 0, "quick.badPort"},
+        {"", -1, "quick.hostRequired"},
+        {"   ", 0, "quick.hostRequired"},
+        {"win-01", -1, "quick.identityRequired"},
+        {"win-01:0", 0, "quick.badPort"},
+        {"win-01:65536", 0, "quick.badPort"},
+        {"win-01:", 0, "quick.badPort"},
+        {"win-01:abc", 0, "quick.badPort"},
+        {"[::1]:0", 0, "quick.badPort"},
+        {"win-01\r\nx", 0, "quick.badHost"},
+        {"win 01", 0, "quick.badHost"},
+        {"[::1", 0, "quick.badHost"},
+        {"[win-01]", 0, "quick.badHost"},
+        {"fd00::zz", 0, "quick.badHost"},
+        {"[::1]x", 0, "quick.badHost"},
     };
     for (const auto& c : cases) {
         page->setHost(QString::fromUtf8(c.host));
@@ -164,6 +175,60 @@ TEST(QuickRdpTest, OpensTheConsoleForAOneOffEndpoint)
     EXPECT_FALSE(bed.Routes.RdpRequests.at(0).PortOverride || bed.Routes.RdpRequests.at(0).PreconnectionBlob);
     EXPECT_TRUE(page->StatusText().isEmpty());
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+}
+
+// IPv6 addresses with and without brackets: the endpoint's address reads back
+// as the host and port typed, never as a longer address on the default port.
+TEST(QuickConnectTest, Ipv6AddressesKeepTheirPort)
+{
+    QuickBed bed;
+    bed.AddIdentity(QStringLiteral("Admin"));
+    auto* rdp = bed.Nav.Push(bed.Rdp());
+    Reload(*rdp);
+    rdp->setIdentityIndex(0);
+    const std::pair<const char*, const char*> rdpCases[] = {
+        {"[::1]", "[::1]:3389"},         {"::1", "[::1]:3389"},     {"[::1]:3390", "[::1]:3390"},
+        {" fd00::5 ", "[fd00::5]:3389"}, {"win-01", "win-01:3389"}, {"10.0.0.5:3390", "10.0.0.5:3390"},
+    };
+    for (const auto& [typed, url] : rdpCases) {
+        bed.Routes.Endpoints.clear();
+        rdp->setHost(QString::fromUtf8(typed));
+        rdp->connectDesktop();
+        ASSERT_EQ(bed.Routes.Endpoints.size(), 1) << typed;
+        EXPECT_EQ(bed.Routes.Endpoints.at(0).Url, QString::fromUtf8(url)) << typed;
+    }
+
+    auto* ssh = bed.Nav.Push(bed.Ssh());
+    Reload(*ssh);
+    ssh->setAuthMethod(QuickSshViewModel::IdentityMethod);
+    ssh->setIdentityIndex(0);
+    bed.HostKeys.Result = {QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
+    const struct {
+        const char* Host;
+        const char* Port;
+        const char* Url;
+    } sshCases[] = {
+        {"::1", "2222", "[::1]:2222"},
+        {"[::1]", "", "[::1]:22"},
+        {"fd00::5", "", "[fd00::5]:22"},
+        {"nas.lab", "2222", "nas.lab:2222"},
+    };
+    for (const auto& c : sshCases) {
+        bed.Routes.Endpoints.clear();
+        ssh->setHost(QString::fromUtf8(c.Host));
+        ssh->setPort(QString::fromUtf8(c.Port));
+        bed.ConnectAnswering(*ssh, true);
+        ASSERT_EQ(bed.Routes.Endpoints.size(), 1) << c.Host;
+        EXPECT_EQ(bed.Routes.Endpoints.at(0).Url, QString::fromUtf8(c.Url)) << c.Host;
+    }
+    // A port belongs in the port field; a host line with anything after it
+    // reaches no host.
+    for (const char* host : {"nas.lab:2222", "nas.lab\nx", "[::1]:2222"}) {
+        ssh->setHost(QString::fromUtf8(host));
+        ssh->setPort(QString());
+        WaitFor(ssh->ConnectAsync());
+        EXPECT_EQ(ssh->StatusText(), Str("quick.badHost")) << host;
+    }
 }
 
 // The choice follows the identity, not its position: deleting an identity

@@ -5,6 +5,8 @@
 
 #include "app/pages/detail/EndpointDetailViewModel.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
@@ -19,6 +21,21 @@ const char* const NamedItems[] = {
     "restartHostButton",     "shutdownHostButton",    "consoleHintLabel",   "rdpHintLabel",
     "proxmoxOverviewCard",   "proxmoxStorageSection", "pbsOverviewCard",    "pbsOverviewDatastoreSection",
     "esxiOverviewCard",      "esxiDatastoresBlock",   "esxiNetworkingBlock"};
+
+// Opens the detail page of a demonstration endpoint of the kind and waits
+// for its first poll.
+App::Pages::Detail::EndpointDetailViewModel* OpenDemoDetail(Tests::WindowHarness& app, EndpointType kind)
+{
+    auto endpoint = EndpointConfig::Create(kind, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
+    endpoint.IsDemo = true;
+    app.shell->Routes().OpenEndpointDetail(endpoint);
+    auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(app.Navigator().ShownPage());
+    if (page) {
+        EXPECT_TRUE(Tests::Eventually([&] { return !page->Loading(); }));
+        Tests::Settle();
+    }
+    return page;
+}
 
 } // namespace
 
@@ -37,7 +54,7 @@ TEST(DetailPageQmlTest, EveryKindShowsItsSections)
         {EndpointType::WindowsSsh,
          {"hostOverviewCard", "processesSection", "containersSection", "iisSitesSection", "mssqlDatabasesSection",
           "hyperVVmsSection", "consoleButton", "rdpButton", "restartHostButton", "shutdownHostButton",
-          "consoleHintLabel", "rdpHintLabel"}},
+          "consoleHintLabel"}},
         {EndpointType::WindowsRdp, {"rdpButton", "rdpHintLabel"}},
         {EndpointType::ProxmoxVe,
          {"consoleButton", "restartHostButton", "shutdownHostButton", "consoleHintLabel", "proxmoxOverviewCard",
@@ -103,13 +120,7 @@ TEST(DetailPageQmlTest, TabsShowTheirPanels)
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
     for (const auto& c : cases) {
-        auto endpoint = EndpointConfig::Create(c.kind, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
-        endpoint.IsDemo = true;
-        app.shell->Routes().OpenEndpointDetail(endpoint);
-        auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(nav.ShownPage());
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(Tests::Eventually([&] { return !page->Loading(); }));
-        Tests::Settle();
+        ASSERT_NE(OpenDemoDetail(app, c.kind), nullptr);
         for (qsizetype tab = c.tabs.size() - 1; tab >= 0; --tab) {
             auto* button = app.Item(c.tabs.at(tab).toLatin1().constData());
             ASSERT_NE(button, nullptr) << c.tabs.at(tab).toStdString();
@@ -160,4 +171,127 @@ Window {
     ASSERT_NE(guests, nullptr);
     QMetaObject::invokeMethod(guests, "clicked");
     EXPECT_EQ(bar->property("currentIndex").toInt(), 1);
+}
+
+// The kill panel by keyboard: Enter on a process row opens it on its field;
+// Tab and Backtab go round the panel's own controls, never to the page below
+// it; Escape from any of them closes the panel alone, and the focus goes back
+// to the row.
+TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    auto* page = OpenDemoDetail(app, EndpointType::Ssh);
+    ASSERT_NE(page, nullptr);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(app.window, k, modifiers);
+        Tests::Settle();
+    };
+    QQuickItem* row = nullptr;
+    for (int i = 0; i < 80 && !row; ++i) {
+        key(Qt::Key_Tab);
+        auto* focused = app.window->activeFocusItem();
+        if (focused && focused->property("pid").isValid()) {
+            row = focused;
+        }
+    }
+    ASSERT_NE(row, nullptr) << "Tab reaches a process row";
+    const auto name = [&] {
+        auto* focused = app.window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+    for (const char* escapeFrom : {"killPidEntry", "killProcessCancelButton", "killProcessConfirmButton"}) {
+        SCOPED_TRACE(escapeFrom);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return name() == QLatin1String("killPidEntry"); }));
+        // A valid id enables Kill, the third stop of the round.
+        for (const char digit : {'4', '2'}) {
+            QTest::keyClick(app.window, digit);
+        }
+        QStringList round;
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Tab);
+            round << name();
+        }
+        EXPECT_EQ(round, (QStringList{"killProcessCancelButton", "killProcessConfirmButton", "killPidEntry"}));
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(name(), QLatin1String("killProcessConfirmButton"));
+        for (int i = 0; i < 3 && name() != QLatin1String(escapeFrom); ++i) {
+            key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(name(), QLatin1String(escapeFrom));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(nav.ShownPage(), page) << "Escape left the page";
+        EXPECT_FALSE(app.Item("killProcessOverlay"));
+        EXPECT_EQ(app.window->activeFocusItem(), row);
+    }
+}
+
+// A list panel by keyboard: Tab goes through every row in order, also those
+// not drawn when it started (the list scrolls to each), Tab on the last row
+// leaves the list, Backtab comes back to it, and Up and Down move between
+// the rows.
+TEST(DetailPageQmlTest, TabReachesEveryRowOfAListPanel)
+{
+    Tests::ThemedEngine engine;
+    engine.Install();
+    auto* window = qobject_cast<QQuickWindow*>(engine.Create(R"(
+import QtQuick
+import QtQuick.Controls
+import Tollgard
+Window {
+    width: 300; height: 240
+    Column {
+        Button { objectName: "before"; text: "Before" }
+        ListPanel {
+            objectName: "panel"
+            width: 300; height: 150
+            title: "Rows"; empty: false; emptyText: ""
+            model: 40
+            delegate: RowCard {
+                required property int index
+                width: ListView.view.rowWidth
+                contentItem: Text { text: "row " + index }
+            }
+        }
+        Button { objectName: "after"; text: "After" }
+    }
+}
+)"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    auto* panel = window->findChild<QQuickItem*>(QStringLiteral("panel"));
+    ASSERT_NE(panel, nullptr);
+    Tests::Settle();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(window, k);
+        Tests::Settle();
+    };
+    const auto focusedIndex = [&] {
+        auto* focused = window->activeFocusItem();
+        return focused && panel->isAncestorOf(focused) ? panel->property("currentIndex").toInt() : -1;
+    };
+    window->findChild<QQuickItem*>(QStringLiteral("before"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedIndex(), 0);
+    const int count = panel->property("count").toInt();
+    for (int row = 1; row < count; ++row) {
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedIndex(), row);
+        auto* focused = window->activeFocusItem();
+        const QRectF area = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QRectF view = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        EXPECT_TRUE(view.contains(area.center())) << "row " << row << " out of sight";
+    }
+    key(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem()->objectName(), QLatin1String("after")) << "Tab on the last row leaves";
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedIndex(), count - 1);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedIndex(), count - 3);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedIndex(), count - 2);
 }

@@ -33,8 +33,9 @@ TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
                              "rebootButton", "vncButton", "refreshButton", "dockerSection"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
+    // A demonstration machine offers no action.
     EXPECT_FALSE(app.Item("startButton")->isEnabled());
-    EXPECT_TRUE(app.Item("stopButton")->isEnabled());
+    EXPECT_FALSE(app.Item("stopButton")->isEnabled());
     EXPECT_NE(app.Item("vmPathRow"), nullptr);
 
     QMetaObject::invokeMethod(app.Item("vncButton"), "clicked");

@@ -7,6 +7,7 @@
 #include "app/pages/files/SmbToolViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
+#include "tests/support/SshdFixture.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -58,10 +59,18 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     EXPECT_TRUE(Visible(app, "downloadSection"));
     EXPECT_TRUE(Visible(app, "identitySection"));
 
-    // Browse with no credential: the browser shows why.
+    // Browse with no credential: the browser shows why, and in a small
+    // window it comes into sight below the form.
+    app.window->resize(640, 480);
+    Tests::Settle();
     QMetaObject::invokeMethod(page, "browse");
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "browseErrorLabel"); }));
     EXPECT_TRUE(Visible(app, "browserCard"));
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* error = app.Item("browseErrorLabel");
+        const QRectF area = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        return area.top() >= 0 && area.bottom() <= app.window->height();
+    }));
     page->Entries()->Replace({{QStringLiteral("etc"), true, {}}, {QStringLiteral("<b>notes</b>.txt"), false, 12}});
     Tests::Settle();
     EXPECT_NE(app.Item("previewButton"), nullptr);
@@ -114,4 +123,75 @@ TEST(FileToolWindowTest, FtpAndSmbPages)
     EXPECT_TRUE(Visible(app, "noIdentitiesLabel"));
     QMetaObject::invokeMethod(smb, "start");
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "statusLine"); }));
+}
+
+// The trust question by keyboard, against the loopback sshd: a question
+// starts on its accept button and a change on cancel; Escape declines and
+// nothing is listed; Enter (after Tab, for a change) accepts, and the browse
+// that asked goes on. A changed key is asked about by the browse that meets
+// it, naming the old key first.
+TEST(FileToolWindowTest, SftpTrustQuestionByKeyboard)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Tests::WindowHarness app;
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("test"),
+                                                      QString::fromLatin1(Tests::SshdFixture::User),
+                                                      QString::fromLatin1(Tests::SshdFixture::Password)};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenSftpTool();
+    auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return page->Identities().size() == 1; }));
+    page->setHost(QStringLiteral("127.0.0.1"));
+    page->setPort(QString::number(sshd->Port()));
+    page->setAuthMethod(1);
+    page->setIdentityIndex(0);
+    page->setRemotePath(QStringLiteral("/"));
+    auto& dialogs = *app.shell->Dialogs();
+
+    struct Step {
+        const char* What;
+        bool NewKey;
+        QList<Qt::Key> Keys;
+        bool Listed;
+    };
+    const Step steps[] = {
+        {"first use, Escape", false, {Qt::Key_Escape}, false},
+        {"first use, Enter", false, {Qt::Key_Return}, true},
+        {"changed key, Escape", true, {Qt::Key_Escape}, false},
+        {"changed key, Tab and Enter", false, {Qt::Key_Tab, Qt::Key_Return}, true},
+    };
+    QString confirmed;
+    for (const auto& step : steps) {
+        if (step.NewKey) {
+            sshd->RestartWithNewHostKey();
+        }
+        QMetaObject::invokeMethod(page, "browse");
+        ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen(); })) << step.What;
+        Tests::Settle();
+        const QString message = dialogs.Message();
+        if (confirmed.isEmpty()) {
+            EXPECT_EQ(message, App::Localization::Text("trust.firstUseMessage", {sshd->HostKeyFingerprint()}))
+                << step.What;
+        } else {
+            EXPECT_EQ(message, App::Localization::Text("trust.changedMessage", {confirmed, sshd->HostKeyFingerprint()}))
+                << step.What;
+        }
+        for (const Qt::Key key : step.Keys) {
+            QTest::keyClick(app.window, key);
+            Tests::Settle();
+        }
+        ASSERT_TRUE(Tests::Eventually([&] { return !dialogs.IsPending() && !page->IsBrowsing(); })) << step.What;
+        if (step.Listed) {
+            EXPECT_TRUE(page->BrowseError().isEmpty()) << step.What << ": " << page->BrowseError().toStdString();
+            EXPECT_GT(page->Entries()->rowCount(), 0) << step.What;
+            confirmed = sshd->HostKeyFingerprint();
+        } else {
+            EXPECT_EQ(page->BrowseError(), App::Localization::Text("failure.declined")) << step.What;
+            EXPECT_EQ(page->Entries()->rowCount(), 0) << step.What;
+        }
+    }
 }

@@ -11,9 +11,8 @@ using namespace Tollgard;
 
 // The guest page in the real window on a demonstration node: the status,
 // gauges and chart once the first poll is in, the configuration on request,
-// a stop asking in the window's dialog (Escape answers it without leaving
-// the page); the guest SSH panel below; a stopped container offers only
-// start. No QML warning on the way.
+// no power action on a demonstration node (the line says why); the guest SSH
+// panel below. No QML warning on the way.
 TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
 {
     Tests::WindowHarness app;
@@ -46,12 +45,10 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
         return config && config->property("count").toInt() > 1;
     }));
 
-    auto* stop = app.Item("stopButton");
-    ASSERT_TRUE(stop->isEnabled());
-    QMetaObject::invokeMethod(stop, "clicked");
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") == nullptr; }));
+    // A demonstration guest offers no action.
+    for (const char* name : {"startButton", "shutdownButton", "stopButton", "rebootButton"}) {
+        EXPECT_FALSE(app.Item(name)->isEnabled()) << name;
+    }
     EXPECT_EQ(nav.Depth(0), 2);
     nav.goBack();
 
@@ -60,8 +57,7 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
         auto* state = app.Item("statusLabel");
         return state && !state->property("text").toString().isEmpty();
     }));
-    EXPECT_TRUE(app.Item("startButton")->isEnabled());
-    for (const char* name : {"shutdownButton", "stopButton", "rebootButton", "consoleButton"}) {
+    for (const char* name : {"startButton", "shutdownButton", "stopButton", "rebootButton", "consoleButton"}) {
         EXPECT_FALSE(app.Item(name)->isEnabled()) << name;
     }
     EXPECT_NE(app.Item("diskRow"), nullptr);

@@ -2,9 +2,12 @@
 #include "app/shell/AppShell.h"
 #include "app/theme/ThemeController.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/DeviceFixture.h"
+#include "core/async/WaitFor.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QQmlProperty>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,10 +180,15 @@ TEST(SettingsWindowTest, CloudSyncSection)
 {
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
+    QTemporaryDir shared;
     auto* settings = OpenSettings(app);
     ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
     EXPECT_EQ(app.Item("cloudSyncStatusLabel"), nullptr);
     auto* cloudSwitch = app.Item("cloudSyncSwitch");
+    // Nothing leaves the device before the shared folder is chosen.
+    EXPECT_FALSE(QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool());
+    Core::Async::WaitFor(settings->ChooseCloudFolderAsync(QUrl::fromLocalFile(shared.path())));
+    ASSERT_TRUE(Tests::Eventually([&] { return QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool(); }));
     cloudSwitch->forceActiveFocus();
     QTest::keyClick(app.window, Qt::Key_Space);
     ASSERT_TRUE(
@@ -199,4 +207,81 @@ TEST(SettingsWindowTest, CloudSyncSection)
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_TRUE(Tests::Eventually([&] { return settings->HasPassphrase(); }));
     EXPECT_TRUE(QQmlProperty::read(entry, QStringLiteral("text")).toString().isEmpty());
+}
+
+// Turning synchronisation on where the shared folder holds another device's
+// data offers the three ways to join it, each by keyboard; afterwards this
+// device and the cloud copy hold what the answer promised, and the status
+// line says what happened.
+TEST(SettingsWindowTest, JoiningAnotherDevicesData)
+{
+    using Core::Endpoints::EndpointAuth;
+    using Core::Endpoints::EndpointConfig;
+    using Core::Endpoints::EndpointType;
+    const auto names = [](auto& endpoints) {
+        QStringList list;
+        for (const auto& e : Core::Async::WaitFor(endpoints.GetAllAsync())) {
+            list << e.DisplayName;
+        }
+        list.sort();
+        return list;
+    };
+    const QString passphrase = QStringLiteral("our passphrase");
+    struct Row {
+        const char* button;
+        QStringList here;
+        QStringList cloud;
+        QString status;
+    };
+    const Row rows[] = {
+        {"cloudJoinUseCloudButton",
+         {"from the other device"},
+         {"from the other device"},
+         QStringLiteral("Took in the other devices' data")},
+        {"cloudJoinMergeButton",
+         {"from the other device", "on this device"},
+         {"from the other device", "on this device"},
+         QStringLiteral("Merged with the other devices' data")},
+        {"cloudJoinReplaceButton", {"on this device"}, {"on this device"}, QStringLiteral("Pushed this device's data")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        QTemporaryDir shared;
+        Tests::Device other;
+        other.Stores.CloudStore->SetFolder(shared.path());
+        Core::Async::WaitFor(other.Stores.CloudSync->SetPassphraseAsync(passphrase));
+        Core::Async::WaitFor(
+            other.Endpoints->AddAsync(EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("from the other device"),
+                                                             QStringLiteral("b.lan"), EndpointAuth::None())));
+        ASSERT_TRUE(Core::Async::WaitFor(other.Stores.CloudSync->PushAsync()));
+
+        Tests::WindowHarness app;
+        auto& stores = app.services->Stores;
+        stores.CloudStore->SetFolder(shared.path());
+        Core::Async::WaitFor(stores.CloudSync->SetPassphraseAsync(passphrase));
+        Core::Async::WaitFor(stores.Endpoints->ReplaceAllAsync({EndpointConfig::Create(
+            EndpointType::Ssh, QStringLiteral("on this device"), QStringLiteral("a.lan"), EndpointAuth::None())}));
+        ASSERT_TRUE(app.Open());
+        auto* settings = OpenSettings(app);
+        ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
+        app.Item("cloudSyncSwitch")->forceActiveFocus();
+        QTest::keyClick(app.window, Qt::Key_Space);
+        ASSERT_TRUE(Tests::Eventually([&] { return settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
+        EXPECT_FALSE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
+        auto* button = app.Item(row.button);
+        ASSERT_NE(button, nullptr);
+        button->forceActiveFocus();
+        QTest::keyClick(app.window, Qt::Key_Space);
+        ASSERT_TRUE(Tests::Eventually([&] { return !settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
+        EXPECT_TRUE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
+        EXPECT_EQ(names(*stores.Endpoints), row.here);
+        EXPECT_TRUE(settings->CloudSyncStatusText().startsWith(row.status))
+            << settings->CloudSyncStatusText().toStdString();
+        // What the cloud copy holds now reaches a third device.
+        Tests::Device reader;
+        reader.Stores.CloudStore->SetFolder(shared.path());
+        Core::Async::WaitFor(reader.Stores.CloudSync->SetPassphraseAsync(passphrase));
+        ASSERT_TRUE(Core::Async::WaitFor(reader.Stores.CloudSync->TryRestoreIfEmptyAsync()));
+        EXPECT_EQ(names(*reader.Endpoints), row.cloud);
+    }
 }

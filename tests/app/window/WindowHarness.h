@@ -20,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace Tollgard::Tests {
@@ -42,6 +43,8 @@ struct WindowHarness {
     App::Shell::StartupStatus startupStatus;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
+    // Runs on the engine before the window loads (an import path to test).
+    std::function<void(QQmlEngine&)> prepareEngine;
 
     WindowHarness()
     {
@@ -87,6 +90,9 @@ struct WindowHarness {
         App::Theme::InstallTheme(*engine, services->Stores.Settings,
                                  QDBusConnection(QStringLiteral("tollgard-no-bus")));
         engine->addImportPath(QStringLiteral("qrc:/"));
+        if (prepareEngine) {
+            prepareEngine(*engine);
+        }
         engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(shell.get())},
                                       {QStringLiteral("application"), QVariant::fromValue(application.get())},
                                       {QStringLiteral("lifecycle"), QVariant::fromValue(&lifecycle)},

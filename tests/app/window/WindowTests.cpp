@@ -76,6 +76,34 @@ TEST_F(WindowTest, WalksTheTabsAndPushesAndPopsAPage)
     EXPECT_FALSE(searchPage);
 }
 
+// A tab's page is made the first time the tab shows, not with the window, and
+// the same page is shown again after the other tabs took turns.
+TEST_F(WindowTest, ATabIsMadeWhenFirstShownAndKept)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    const auto anywhere = [&](const char* name) -> QQuickItem* {
+        for (auto* item : app.Items()) {
+            if (item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(anywhere("themePicker"), nullptr);
+
+    nav.SetCurrentTab(2);
+    QPointer<QQuickItem> picker;
+    ASSERT_TRUE(Tests::Eventually([&] { return (picker = app.Item("themePicker")) != nullptr; }));
+    for (const int tab : {1, 0, 2}) {
+        nav.SetCurrentTab(tab);
+        Tests::Settle();
+    }
+    EXPECT_EQ(app.Item("themePicker"), picker.data());
+    EXPECT_NE(picker, nullptr);
+}
+
 // With the lock on, the lock page covers the tabs; Escape leaves it in place;
 // the typed password unlocks it. A question from a page shows in the window's
 // dialog, and the privacy cover is up while the application is inactive.

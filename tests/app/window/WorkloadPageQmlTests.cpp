@@ -3,6 +3,9 @@
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -53,6 +56,24 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
 
     QMetaObject::invokeMethod(app.Item("refreshLogsButton"), "clicked");
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("logsEditor") != nullptr; }));
+    // The whole log goes to the clipboard, by its Copy button and by Ctrl+C
+    // on the focused view.
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("logsEditorCopy") != nullptr; }));
+    auto* logs = app.Item("logsEditor");
+    QStringList lines;
+    auto* model = logs->property("model").value<QAbstractItemModel*>();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        lines << model->index(row, 0).data().toString();
+    }
+    ASSERT_GE(lines.size(), 2);
+    QGuiApplication::clipboard()->clear();
+    QMetaObject::invokeMethod(app.Item("logsEditorCopy"), "clicked");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+    QGuiApplication::clipboard()->clear();
+    logs->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
 
     nav.goBack();
     app.shell->Routes().OpenIisSite(Demo(Core::Endpoints::EndpointType::WindowsSsh), QStringLiteral("Intranet"));

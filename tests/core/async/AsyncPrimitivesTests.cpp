@@ -156,6 +156,18 @@ TEST(DelayTest, CompletesAndCancelsPromptly)
         }
         QCoreApplication::processEvents();
     }
+
+    // The other order: the handed-over cancel wins while the timer is due as
+    // well, and the wait is gone before the timer fires; the timer must not
+    // touch it either.
+    for (int i = 0; i < 20; ++i) {
+        CancellationTokenSource early;
+        auto wait = Delay(1ms, early.Token());
+        early.Cancel();
+        QThread::msleep(3);
+        EXPECT_THROW(WaitFor(std::move(wait)), OperationCanceledError);
+        QCoreApplication::processEvents();
+    }
 }
 
 namespace {

@@ -74,8 +74,10 @@ TEST_F(WhoisTest, RootReplyStandsWithoutReferralOrWhenItNamesTheRoot)
 TEST_F(WhoisTest, QueryIsSentAsOneAsciiLine)
 {
     Start("ok\n", "unused");
-    EXPECT_TRUE(Lookup(QStringLiteral("b\u00fccher.test \U0001F600")).Success);
-    EXPECT_EQ(m_root->Queries(), QList<QByteArray>{"b?cher.test ?\r\n"});
+    // Internationalised names in their ASCII form, as registries hold them;
+    // the words between keep their spacing.
+    EXPECT_TRUE(Lookup(QStringLiteral("domain B\u00fccher.test  \U0001F600.ws")).Success);
+    EXPECT_EQ(m_root->Queries(), QList<QByteArray>{"domain xn--bcher-kva.test  xn--e28h.ws\r\n"});
 }
 
 TEST_F(WhoisTest, RefusesQueriesThatWouldSendNothingOrMoreThanOneLine)

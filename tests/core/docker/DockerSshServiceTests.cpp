@@ -178,6 +178,43 @@ TEST_F(DockerSshServiceTest, UnknownContainerFailsWithTheToolsErrorText)
     EXPECT_EQ(result.Data, QString());
 }
 
+// docker logs replays what a container wrote to standard error on standard
+// error: the logs keep it, and a failure still says why.
+TEST_F(DockerSshServiceTest, LogsKeepWhatTheContainerWroteToStandardError)
+{
+    const struct {
+        const char* Name;
+        ScriptedTool::Answer Answer;
+        ConnectivityState State;
+        QString Data;
+        std::optional<QString> Error;
+    } cases[] = {
+        {"standard error only",
+         {"", "warn: disk nearly full\n", 0},
+         ConnectivityState::Reachable,
+         "warn: disk nearly full\n",
+         std::nullopt},
+        {"both", {"started\n", "warn: slow\n", 0}, ConnectivityState::Reachable, {}, std::nullopt},
+        {"unknown container",
+         {"", "Error response from daemon: No such container: nope\n", 1},
+         ConnectivityState::Unreachable,
+         {},
+         QStringLiteral("Error response from daemon: No such container: nope")},
+    };
+    for (const auto& c : cases) {
+        Tool->SetDefaultAnswer(c.Answer);
+        const auto result = Wait(Service.GetContainerLogsAsync(Endpoint, "web", {}));
+        EXPECT_EQ(result.State, c.State) << c.Name;
+        if (c.Error) {
+            EXPECT_EQ(result.ErrorMessage, c.Error) << c.Name;
+        } else if (c.Data.isEmpty()) {
+            EXPECT_TRUE(result.Data.contains("started\n") && result.Data.contains("warn: slow\n")) << c.Name;
+        } else {
+            EXPECT_EQ(result.Data, c.Data) << c.Name;
+        }
+    }
+}
+
 TEST_F(DockerSshServiceTest, HostKeyMismatchRunsNothing)
 {
     Bed.Stores.SetHostKeyPin(Endpoint.Id, QStringLiteral("AAAAnotTheHostKeyAAAAAAAAAAAAAAAAAAAAAAAAAA"));

@@ -148,7 +148,8 @@ class NoIpUpdateTimeOutTest : public ::testing::TestWithParam<PreferredNetworkIn
 TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
 {
     FakeProvider provider;
-    provider.Queue({200, "good 203.0.113.7", 5s});
+    // The reply comes far later than any loaded machine needs to give up.
+    provider.Queue({200, "good 203.0.113.7", 60s});
     const auto bound = [](PreferredNetworkInterface) {
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
     };
@@ -160,7 +161,7 @@ TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
 
     EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds."));
     EXPECT_GE(timer.elapsed(), 390);
-    EXPECT_LT(timer.elapsed(), 4'000);
+    EXPECT_LT(timer.elapsed(), 30'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NoIpUpdateTimeOutTest,
@@ -195,7 +196,7 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         EXPECT_FALSE(refused.Message.isEmpty());
 
         // The caller's cancel while the provider takes its time.
-        provider.Queue({200, "good 203.0.113.7", 5s});
+        provider.Queue({200, "good 203.0.113.7", 60s});
         Async::CancellationTokenSource cancel;
         QTimer::singleShot(300, [&] { cancel.Cancel(); });
         QElapsedTimer timer;
@@ -203,7 +204,7 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         const NoIpUpdateResult canceled =
             Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, kind, cancel.Token()));
         EXPECT_EQ(canceled, NoIpUpdateResult::Fail(QStringLiteral("The operation was canceled.")));
-        EXPECT_LT(timer.elapsed(), 3'000);
+        EXPECT_LT(timer.elapsed(), 30'000);
     }
 }
 

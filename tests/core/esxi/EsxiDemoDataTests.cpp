@@ -2,6 +2,8 @@
 
 #include "tests/support/QtPrinters.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -60,10 +62,24 @@ TEST(EsxiDemoData, GuestsNetworkingAndHardwareHangTogether)
     EXPECT_FALSE(net.Nics[1].LinkUp);
     EXPECT_FALSE(net.Nics[1].Duplex.has_value());
 
-    const auto hardware = DemoData::VmHardware();
-    EXPECT_EQ(hardware, DemoData::VmHardware());
+    const auto hardware = DemoData::VmHardware(14);
+    EXPECT_EQ(hardware, DemoData::VmHardware(14));
     EXPECT_EQ(hardware.NetworkAdapters.value(0).PortGroup, net.PortGroups[1].Name);
     EXPECT_EQ(hardware.Notes, QString());
     EXPECT_EQ(hardware.Disks.value(0).CapacityBytes, 68719476736);
     EXPECT_FALSE(hardware.CdromDrives.value(0).IsoPath.has_value());
+
+    // Each machine has its own hardware, sized as the machine list shows it.
+    QSet<QString> systems;
+    QSet<QString> macs;
+    for (const auto& guest : DemoData::Guests()) {
+        const auto own = DemoData::VmHardware(guest.VmId);
+        EXPECT_EQ(own.NumCpu, guest.NumCpu) << guest.Name.toStdString();
+        EXPECT_EQ(own.MemoryMb, guest.MemoryConfiguredMb) << guest.Name.toStdString();
+        EXPECT_TRUE(own.VmPathName.value_or(QString()).contains(guest.Name)) << guest.Name.toStdString();
+        systems.insert(own.GuestFullName.value_or(QString()));
+        macs.insert(own.NetworkAdapters.value(0).MacAddress);
+    }
+    EXPECT_EQ(systems.size(), DemoData::Guests().size());
+    EXPECT_EQ(macs.size(), DemoData::Guests().size());
 }

@@ -181,6 +181,18 @@ TEST(EsxiGuests, MarkersInsideNamesAreNames)
     EXPECT_EQ(guests[1].PowerState, QStringLiteral("poweredOff"));
 }
 
+// A name is a quoted text: properties spelled inside it are not the
+// machine's, not even ones that come before the real ones.
+TEST(EsxiGuests, PropertiesSpelledInsideANameAreText)
+{
+    const QString name = QStringLiteral(R"(numCpu = 64, memorySizeMB = 1, uptimeSeconds = \"9\")");
+    const QList<EsxiGuestSummary> guests = P::ParseGuests(Section(5, VmSummary(name, QStringLiteral("poweredOn"))));
+    ASSERT_EQ(guests.size(), 1);
+    EXPECT_EQ(guests[0], (EsxiGuestSummary{5, R"(numCpu = 64, memorySizeMB = 1, uptimeSeconds = "9")", "poweredOn", 230,
+                                           3900, 4096, 86400, 2}));
+    EXPECT_EQ(P::ExtractLong(QStringLiteral(R"(notes = "numCpu = 8", numCpu = 2)"), QStringLiteral("numCpu")), 2);
+}
+
 TEST(EsxiGuests, AMarkerWithoutAnIntegerIdFailsThePoll)
 {
     for (const QString& id : {QStringLiteral("x1"), QStringLiteral("99999999999"), QString()}) {

@@ -93,7 +93,8 @@ TEST_F(EsxiSshServiceTest, DemonstrationEndpointsAreAnsweredWithoutAConnection)
     EXPECT_EQ(Wait(Service.GetDatastoresAsync(demo, {})).Data.size(), 2);
     EXPECT_EQ(Wait(Service.GetGuestsAsync(demo, {})).Data.size(), 3);
     EXPECT_EQ(Wait(Service.GetNetworkingAsync(demo, {})).Data, EsxiDemoData::Networking());
-    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, {})).Data, EsxiDemoData::VmHardware());
+    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, {})).Data, EsxiDemoData::VmHardware(12345));
+    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 10, {})).Data, EsxiDemoData::VmHardware(10));
     const auto action = Wait(Service.PerformGuestActionAsync(demo, 3, static_cast<EsxiGuestAction>(9), {}));
     EXPECT_EQ(action.State, ConnectivityState::Reachable);
     EXPECT_EQ(action.Data, QString());

@@ -7,6 +7,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -19,6 +20,37 @@ using namespace Tollgard::Tests;
 namespace {
 
 const QString Host = QStringLiteral("127.0.0.1");
+
+// The bytes of an array that cannot be read past a point, as a local disk
+// that fails in the middle of an upload.
+class FailingSource final : public QIODevice {
+public:
+    FailingSource(QByteArray data, qint64 failAt) : m_data(std::move(data)), m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (pos() >= m_data.size()) {
+            return 0;
+        }
+        if (pos() >= m_failAt) {
+            setErrorString(QStringLiteral("disk read error"));
+            return -1;
+        }
+        const qint64 n = std::min(max, m_data.size() - pos());
+        std::memcpy(data, m_data.constData() + pos(), static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_failAt;
+};
 
 class FtpClientPyFtpdTests : public ::testing::Test {
 protected:
@@ -97,6 +129,45 @@ TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
                                      User(), QStringLiteral("wrong"), QStringLiteral("/"), {}));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("530")));
+}
+
+// An upload goes as a temporary file beside the target and is renamed over
+// it (RNFR, RNTO) only when complete: a cancel or a failure in the middle
+// leaves the old file byte for byte and no temporary file; a cancel after the
+// last byte keeps the upload; a file the plan does not replace is not touched.
+TEST_F(FtpClientPyFtpdTests, UploadsNeverDestroyTheFileTheyReplace)
+{
+    QByteArray old(1000, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(old.data()), old.size() / 4);
+    const QByteArray replacement(8 * 1024 * 1024, 'n');
+    const QString folder = m_server->Root() + QStringLiteral("/upload");
+    enum class Stop { ReadFails, Cancel, CancelAtTheEnd, NotReplaced };
+    for (const Stop stop : {Stop::ReadFails, Stop::Cancel, Stop::CancelAtTheEnd, Stop::NotReplaced}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        m_server->WriteFile(QStringLiteral("upload/old.bin"), old);
+        FailingSource source(replacement, stop == Stop::ReadFails ? 2 * 1024 * 1024 : replacement.size());
+        Async::CancellationTokenSource cancel;
+        const TransferProgress progress = [&](double fraction) {
+            if ((stop == Stop::Cancel && fraction > 0.2) || (stop == Stop::CancelAtTheEnd && fraction >= 1.0)) {
+                cancel.Cancel();
+            }
+        };
+        const FtpTransferResult result = Async::WaitFor(
+            m_service.UploadFromAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, User(), Password(),
+                                      QStringLiteral("/upload/old.bin"), UploadPlan{stop != Stop::NotReplaced, false},
+                                      source, progress, cancel.Token()));
+        EXPECT_EQ(result.Success, stop == Stop::CancelAtTheEnd)
+            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Upload.Remains, UploadRemains::Unchanged);
+        EXPECT_EQ(result.Upload.Refusal, stop == Stop::NotReplaced ? UploadRefusal::Exists : UploadRefusal::None);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("old.bin")}));
+        QFile stored(folder + QStringLiteral("/old.bin"));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray now = stored.readAll();
+        EXPECT_TRUE(stop == Stop::CancelAtTheEnd ? now == replacement : now == old);
+    }
+    const QString log = m_server->Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("RNTO /upload/old.bin"))) << log.toStdString();
 }
 
 // With every category at debug level, a login and a refused password are

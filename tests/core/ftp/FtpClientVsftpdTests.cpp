@@ -107,9 +107,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     source.seek(0);
 
     QList<double> upProgress;
-    const FtpTransferResult uploaded = Async::WaitFor(
-        m_service.UploadFromAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                  QStringLiteral("/upload/big.bin"), source, [&](double f) { upProgress << f; }, {}));
+    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/big.bin"), UploadPlan{}, source, [&](double f) { upProgress << f; }, {}));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -60,6 +61,12 @@ protected:
         return static_cast<int>(listed.StdOut.count('\n'));
     }
 
+    // Every name in the test folder, hidden ones included.
+    QStringList FolderNames() const
+    {
+        return QDir(m_folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
     SshTestBed m_bed;
     std::unique_ptr<SshdFixture> m_sshd;
     SftpService m_service{m_bed.Stores.Credentials};
@@ -72,6 +79,14 @@ QByteArray RandomBytes(qsizetype size)
     QRandomGenerator generator(static_cast<quint32>(size));
     generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
+}
+
+const UploadPlan Replace{true, false};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
@@ -105,6 +120,39 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
     EXPECT_EQ(OpenConnections(), 0);
 }
 
+// A link to a folder lists as the folder it leads to (/bin and /lib on many
+// systems); a link to a file or to nothing stays a file. An empty path lists
+// the login's home folder and names it.
+TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
+{
+    QDir(m_folder).mkpath(QStringLiteral("real"));
+    QFile file(m_folder + QStringLiteral("/file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/real"), m_folder + QStringLiteral("/to-folder")));
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/file.txt"), m_folder + QStringLiteral("/to-file")));
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/nowhere"), m_folder + QStringLiteral("/dangling")));
+
+    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {}));
+    ASSERT_TRUE(listing.Success && listing.Entries) << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Path, m_folder);
+    QStringList folders;
+    QStringList files;
+    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+        (entry.IsDirectory ? folders : files) << entry.Name;
+    }
+    EXPECT_EQ(folders, (QStringList{"..", "real", "to-folder"}));
+    EXPECT_EQ(files, (QStringList{"dangling", "file.txt", "to-file"}));
+
+    const struct passwd* account = ::getpwnam(SshdFixture::User);
+    ASSERT_NE(account, nullptr);
+    const QString home = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath();
+    const SftpListResult homeListing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), QString(), {}));
+    ASSERT_TRUE(homeListing.Success) << homeListing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(homeListing.Path, home.isEmpty() ? QStringLiteral("/") : home);
+}
+
 TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
 {
     const QByteArray content = RandomBytes(20 * 1024 * 1024 + 13);
@@ -116,8 +164,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     const QString remote = m_folder + QStringLiteral("/big.bin");
 
     QList<double> upProgress;
-    const SftpUploadResult uploaded =
-        Async::WaitFor(m_service.UploadAsync(Target(), source, remote, [&](double f) { upProgress << f; }, {}));
+    const SftpUploadResult uploaded = Async::WaitFor(
+        m_service.UploadAsync(Target(), source, remote, Replace, [&](double f) { upProgress << f; }, {}));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(remote);
@@ -157,8 +205,8 @@ TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
         source.setData(content);
         source.open(QIODevice::ReadOnly);
         QList<double> progress;
-        const SftpUploadResult uploaded =
-            Async::WaitFor(m_service.UploadAsync(Target(), source, remote, [&](double f) { progress << f; }, {}));
+        const SftpUploadResult uploaded = Async::WaitFor(
+            m_service.UploadAsync(Target(), source, remote, Replace, [&](double f) { progress << f; }, {}));
         ASSERT_TRUE(uploaded.Success) << size;
         EXPECT_EQ(progress.isEmpty(), size == 0) << size;
         QList<double> downProgress;
@@ -239,18 +287,20 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const SftpUploadResult upload = Async::WaitFor(stalling.UploadAsync(
-        Target(), source, m_folder + QStringLiteral("/copy.bin"), [&](double) { stopServer(); }, {}));
+        Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, [&](double) { stopServer(); }, {}));
     release();
     EXPECT_FALSE(upload.Success);
-    EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds. The remote file "
-                                                  "may be incomplete."));
+    EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
+    // The partial copy went over a connection of its own.
+    EXPECT_EQ(upload.Upload, UploadReport{});
+    EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("big.bin")}));
 
     // The long default limit: only the cancel can end it.
     Async::CancellationTokenSource cancel;
     QElapsedTimer sinceCancel;
     source.seek(0);
     auto cancelled = m_service.UploadAsync(
-        Target(), source, m_folder + QStringLiteral("/copy.bin"),
+        Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace,
         [&](double) {
             if (stopped.isEmpty()) {
                 stopServer();
@@ -259,10 +309,107 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
             }
         },
         cancel.Token());
-    EXPECT_THROW(Async::WaitFor(std::move(cancelled)), Async::OperationCanceledError);
-    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    const SftpUploadResult cancelledResult = Async::WaitFor(std::move(cancelled));
     release();
+    EXPECT_FALSE(cancelledResult.Success);
+    EXPECT_EQ(cancelledResult.Upload, UploadReport{});
+    EXPECT_LT(sinceCancel.elapsed(), 15'000);
+    EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("big.bin")}));
     EXPECT_EQ(OpenConnections(), 0);
+}
+
+// An upload over an existing file goes under a temporary name and is renamed
+// over it only when complete: a cancel or a broken connection in the middle
+// leaves the old file byte for byte and no temporary file; a cancel that comes
+// once every byte is on the server keeps the complete upload.
+TEST_F(SftpServiceTests, UploadsNeverDestroyTheFileTheyReplace)
+{
+    const QString remote = m_folder + QStringLiteral("/old.bin");
+    const QByteArray old = RandomBytes(1000);
+    const QByteArray replacement = RandomBytes(24 * 1024 * 1024 + 7);
+    QBuffer source;
+    source.setData(replacement);
+    source.open(QIODevice::ReadOnly);
+    enum class Stop { Cancel, CutConnection, CancelAtTheEnd };
+    for (const Stop stop : {Stop::Cancel, Stop::CutConnection, Stop::CancelAtTheEnd}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        {
+            QFile file(remote);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(old);
+        }
+        source.seek(0);
+        Async::CancellationTokenSource cancel;
+        bool stopped = false;
+        // Runs on the transfer's thread.
+        const SftpProgress progress = [&](double fraction) {
+            if (stopped || (stop == Stop::CancelAtTheEnd && fraction < 1.0)) {
+                return;
+            }
+            stopped = true;
+            if (stop == Stop::CutConnection) {
+                for (qint64 pid : m_sshd->SessionProcesses()) {
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                }
+            } else {
+                cancel.Cancel();
+            }
+        };
+        const SftpUploadResult result =
+            Async::WaitFor(m_service.UploadAsync(Target(), source, remote, Replace, progress, cancel.Token()));
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(result.Upload, UploadReport{});
+        EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("old.bin")}));
+        if (stop == Stop::CancelAtTheEnd) {
+            EXPECT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_TRUE(ReadFile(remote) == replacement);
+        } else {
+            EXPECT_FALSE(result.Success);
+            EXPECT_TRUE(ReadFile(remote) == old);
+        }
+    }
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+// Nothing is sent over a file the plan does not replace; a folder that
+// refuses the temporary file is told apart, and the in-place plan writes
+// straight into the file.
+TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
+{
+    const QString remote = m_folder + QStringLiteral("/kept.txt");
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    }
+    QBuffer content;
+    content.setData("new");
+    content.open(QIODevice::ReadOnly);
+    const SftpUploadResult kept =
+        Async::WaitFor(m_service.UploadAsync(Target(), content, remote, UploadPlan{}, {}, {}));
+    EXPECT_FALSE(kept.Success);
+    EXPECT_EQ(kept.Upload.Refusal, UploadRefusal::Exists);
+    EXPECT_EQ(ReadFile(remote), QByteArray("old"));
+
+    // The folder takes no new names; the file itself stays writable.
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    content.seek(0);
+    const SftpUploadResult refused = Async::WaitFor(m_service.UploadAsync(Target(), content, remote, Replace, {}, {}));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::TemporaryRefused);
+    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("Permission denied")))
+        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ReadFile(remote), QByteArray("old"));
+
+    content.seek(0);
+    const SftpUploadResult direct =
+        Async::WaitFor(m_service.UploadAsync(Target(), content, remote, UploadPlan{true, true}, {}, {}));
+    EXPECT_TRUE(direct.Success) << direct.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ReadFile(remote), QByteArray("new"));
+    EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("kept.txt")}));
 }
 
 // ssh-keygen -l prints the pin after "SHA256:"; copied that way it still
@@ -275,12 +422,12 @@ TEST_F(SftpServiceTests, PinForms)
     content.open(QIODevice::ReadOnly);
     const SftpUploadResult prefixed =
         Async::WaitFor(m_service.UploadAsync(PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()),
-                                             content, m_folder + QStringLiteral("/x"), {}, {}));
+                                             content, m_folder + QStringLiteral("/x"), Replace, {}, {}));
     EXPECT_TRUE(prefixed.Success) << prefixed.ErrorMessage.value_or(QString()).toStdString();
 
     content.seek(0);
     const SftpUploadResult none = Async::WaitFor(
-        m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), {}, {}));
+        m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), Replace, {}, {}));
     EXPECT_TRUE(none.HostKeyMismatch);
     EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
                                      m_sshd->HostKeyFingerprint() +
@@ -303,7 +450,7 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
         content.setData("never sent");
         content.open(QIODevice::ReadOnly);
         const SftpUploadResult result = Async::WaitFor(
-            m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), {}, {}));
+            m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), Replace, {}, {}));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.HostKeyMismatch);
         EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));

@@ -108,8 +108,11 @@ private:
                   QStringLiteral(
                       "#!/bin/sh\n"
                       "d='%1'\n"
-                      "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> \"$d/commands.log\"\n"
-                      "h=$(printf '%s' \"$SSH_ORIGINAL_COMMAND\" | sha1sum | cut -c1-40)\n"
+                      // A command bounded on the host is answered as the command it bounds.
+                      "c=\"$SSH_ORIGINAL_COMMAND\"\n"
+                      "case \"$c\" in \"exec sh -c 'if timeout 1 true\"*) eval \"set -- $c\"; c=$6 ;; esac\n"
+                      "printf '%s\\n' \"$c\" >> \"$d/commands.log\"\n"
+                      "h=$(printf '%s' \"$c\" | sha1sum | cut -c1-40)\n"
                       "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
                       "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
                       // The session's shell, the child of sshd, dies by a signal.

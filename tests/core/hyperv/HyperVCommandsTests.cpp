@@ -4,6 +4,8 @@
 #include "core/ssh/PowerShell.h"
 #include "tests/support/PowerShellLiteral.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
@@ -37,45 +39,42 @@ QString Decode(const QString& line)
     return script.value_or(QString());
 }
 
-const QString HostileNames[] = {QString::fromUtf8("x\u2019;Remove-Item C:\\t;\u2019"), QStringLiteral("a&calc"),
-                                QStringLiteral("it's"), QStringLiteral("web*"), QString::fromUtf8("Ümlaut-vm")};
+const QUuid VmId = QUuid::fromString(QStringLiteral("2d3f1c0e-5b7a-4c1d-9e8f-0a1b2c3d4e5f"));
 
 } // namespace
 
-TEST(HyperVCommandsTest, EveryActionKeepsAHostileNameOneInertLiteral)
+// Names compare without regard to case and need not be unique, so every
+// action picks its machine by id, which matches one machine or none; none
+// fails the script instead of doing nothing.
+TEST(HyperVCommandsTest, EveryActionPicksItsMachineByIdAlone)
 {
     for (int a = 0; a <= 3; ++a) {
         const auto action = static_cast<HyperVVmAction>(a);
-        const Split reference = SplitAtLiteral(HyperVCommands::ActionScript(QStringLiteral("vm"), action), "(V '");
-        for (const auto& name : HostileNames) {
-            const Split parts = SplitAtLiteral(Decode(HyperVCommands::ActionCommand(name, action)), "(V '");
-            EXPECT_EQ(parts.Name, name) << a;
-            EXPECT_EQ(parts.Before, reference.Before) << a;
-            EXPECT_EQ(parts.After, reference.After) << a;
-        }
+        const QString script = Decode(HyperVCommands::ActionCommand(VmId, action));
+        EXPECT_EQ(script, HyperVCommands::ActionScript(VmId, action));
+        const Split parts = SplitAtLiteral(script, "$m=(V '");
+        EXPECT_EQ(parts.Name, QStringLiteral("2d3f1c0e-5b7a-4c1d-9e8f-0a1b2c3d4e5f")) << a;
+        EXPECT_TRUE(parts.Before.contains(QStringLiteral("function V($i){$v=@(Get-VM -Id $i);"
+                                                         "if($v.Count -ne 1){throw ")))
+            << a;
+        EXPECT_FALSE(script.contains(QStringLiteral(".Name"))) << a;
+        EXPECT_FALSE(script.contains(QStringLiteral("-Name"))) << a;
     }
 }
 
-TEST(HyperVCommandsTest, ActionsShareTheirStopPrefixAndShutdownSuffix)
+TEST(HyperVCommandsTest, EachActionRunsItsOwnSteps)
 {
-    const auto split = [](HyperVVmAction action) {
-        return SplitAtLiteral(HyperVCommands::ActionScript(QStringLiteral("vm"), action), "(V '");
+    const auto after = [](HyperVVmAction action) {
+        return SplitAtLiteral(HyperVCommands::ActionScript(VmId, action), "$m=(V '").After;
     };
-    const Split start = split(HyperVVmAction::Start);
-    const Split shutdown = split(HyperVVmAction::Shutdown);
-    const Split stop = split(HyperVVmAction::Stop);
-    const Split reboot = split(HyperVVmAction::Reboot);
-    EXPECT_EQ(shutdown.Before, stop.Before);
-    EXPECT_NE(shutdown.After, stop.After);
-    EXPECT_NE(shutdown.Before, reboot.Before);
-    EXPECT_NE(start.Before, shutdown.Before);
-    EXPECT_TRUE(start.Before.contains(QStringLiteral("Start-VM")));
-    EXPECT_TRUE(stop.After.contains(QStringLiteral("-TurnOff")));
+    EXPECT_TRUE(after(HyperVVmAction::Start).startsWith(QStringLiteral(");Start-VM -VM $m}")));
+    EXPECT_TRUE(after(HyperVVmAction::Shutdown).startsWith(QStringLiteral(");Stop-VM -VM $m -Force}")));
+    EXPECT_TRUE(after(HyperVVmAction::Stop).startsWith(QStringLiteral(");Stop-VM -VM $m -TurnOff -Confirm:$false}")));
 
     // A reboot goes through the guest: the shutdown action's stop and a
     // start; the reset, which loses what the guest had not written, comes
     // last and says so. Restart-VM has no -Type in its documented syntax.
-    const QString& steps = reboot.After;
+    const QString steps = after(HyperVVmAction::Reboot);
     const qsizetype orderlyStop = steps.indexOf(QStringLiteral("Stop-VM -VM $m -Force;"));
     const qsizetype startAgain = steps.indexOf(QStringLiteral("Start-VM -VM $m"));
     const qsizetype reset = steps.indexOf(QStringLiteral("Restart-VM -VM $m -Force;"));
@@ -89,10 +88,8 @@ TEST(HyperVCommandsTest, ActionsShareTheirStopPrefixAndShutdownSuffix)
 
 TEST(HyperVCommandsTest, UnknownActionIsRefused)
 {
-    EXPECT_THROW(HyperVCommands::ActionScript(QStringLiteral("vm"), static_cast<HyperVVmAction>(4)),
-                 ArgumentOutOfRangeError);
-    EXPECT_THROW(HyperVCommands::ActionCommand(QStringLiteral("vm"), static_cast<HyperVVmAction>(-1)),
-                 ArgumentOutOfRangeError);
+    EXPECT_THROW(HyperVCommands::ActionScript(VmId, static_cast<HyperVVmAction>(4)), ArgumentOutOfRangeError);
+    EXPECT_THROW(HyperVCommands::ActionCommand(VmId, static_cast<HyperVVmAction>(-1)), ArgumentOutOfRangeError);
 }
 
 TEST(HyperVCommandsTest, GuestShutdownStopsEveryRunningMachineAtOnceWithinTheBound)
@@ -104,9 +101,8 @@ TEST(HyperVCommandsTest, GuestShutdownStopsEveryRunningMachineAtOnceWithinTheBou
 
 TEST(HyperVCommandsTest, CommandsFitCmdExeLineLimit)
 {
-    const QString longName(100, QLatin1Char('\''));
     for (int a = 0; a <= 3; ++a) {
-        EXPECT_LT(HyperVCommands::ActionCommand(longName, static_cast<HyperVVmAction>(a)).size(),
+        EXPECT_LT(HyperVCommands::ActionCommand(VmId, static_cast<HyperVVmAction>(a)).size(),
                   Ssh::PowerShell::MaxCommandLineLength);
     }
     EXPECT_LT(HyperVCommands::RunningVmListCommand().size(), Ssh::PowerShell::MaxCommandLineLength);

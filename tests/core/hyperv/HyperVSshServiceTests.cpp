@@ -56,41 +56,43 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
                                                        QStringLiteral("Build Agent ’Nightly’"), "Saved", 0, 0, 0}));
 }
 
-TEST_F(WindowsWorkloadTest, HyperVActionSendsTheNameAsOneInertLiteral)
+TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
 {
-    const QString name = QStringLiteral("Bob's ‘lab’ VM; Stop-Computer $(x)");
+    const QUuid id = QUuid::fromString(QStringLiteral("7c6b5a49-3827-4160-9f8e-7d6c5b4a3928"));
     Tool->SetDefaultAnswer({"done\r\n"});
 
     for (const auto action : {HyperV::HyperVVmAction::Start, HyperV::HyperVVmAction::Shutdown,
                               HyperV::HyperVVmAction::Stop, HyperV::HyperVVmAction::Reboot}) {
-        const auto result = Wait(HyperV.PerformVmActionAsync(Endpoint, name, action, {}));
+        const auto result = Wait(HyperV.PerformVmActionAsync(Endpoint, id, action, {}));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, "done\r\n");
-        EXPECT_EQ(LastScript(), HyperV::HyperVCommands::ActionScript(name, action));
+        EXPECT_EQ(LastScript(), HyperV::HyperVCommands::ActionScript(id, action));
+        EXPECT_TRUE(LastScript().contains(QStringLiteral("$m=(V '7c6b5a49-3827-4160-9f8e-7d6c5b4a3928')")));
     }
-    EXPECT_TRUE(LastScript().contains(QStringLiteral("'Bob''s ‘‘lab’’ VM; Stop-Computer $(x)'")));
 
     // A guest that took no orderly restart was reset, and the answer says so.
     Tool->SetDefaultAnswer({"reset"});
-    const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, name, HyperV::HyperVVmAction::Reboot, {}));
+    const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Reboot, {}));
     EXPECT_EQ(reset.State, ConnectivityState::Reachable);
     EXPECT_EQ(reset.Data, HyperVSshService::HardResetNotice());
 
-    Tool->SetDefaultAnswer({"", "No virtual machine is named 'x'.\r\n", 1});
-    const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, "x", HyperV::HyperVVmAction::Start, {}));
+    // A machine that is gone fails the action.
+    Tool->SetDefaultAnswer({"", "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.\r\n", 1});
+    const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start, {}));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, "No virtual machine is named 'x'.");
+    EXPECT_EQ(failed.ErrorMessage, "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.");
 }
 
 TEST_F(WindowsWorkloadTest, HyperVActionOutsideTheEnumerationIsRaisedBeforeConnecting)
 {
     const auto undefined = static_cast<HyperV::HyperVVmAction>(7);
 
-    EXPECT_THROW(Wait(HyperV.PerformVmActionAsync(Endpoint, "dc01", undefined, {})), ArgumentOutOfRangeError);
+    EXPECT_THROW(Wait(HyperV.PerformVmActionAsync(Endpoint, QUuid::createUuid(), undefined, {})),
+                 ArgumentOutOfRangeError);
     EXPECT_EQ(Bed.BeforeConnect.Checks, 0);
     EXPECT_TRUE(Tool->Calls().isEmpty());
 
-    const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), "dc01", undefined, {}));
+    const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), QUuid::createUuid(), undefined, {}));
     EXPECT_EQ(demo.State, ConnectivityState::Reachable);
     EXPECT_EQ(demo.Data, QString());
 }
@@ -102,7 +104,8 @@ TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)
     const auto vms = Wait(HyperV.GetVmsAsync(endpoint, {}));
     const auto databases = Wait(Mssql.GetDatabasesAsync(endpoint, {}));
     const auto sites = Wait(Iis.GetSitesAsync(endpoint, {}));
-    const auto action = Wait(HyperV.PerformVmActionAsync(endpoint, "x", HyperV::HyperVVmAction::Stop, {}));
+    const auto action =
+        Wait(HyperV.PerformVmActionAsync(endpoint, QUuid::createUuid(), HyperV::HyperVVmAction::Stop, {}));
 
     EXPECT_EQ(vms.Data.size(), 3);
     EXPECT_EQ(databases.Data.size(), 3);

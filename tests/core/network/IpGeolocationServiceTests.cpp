@@ -1,6 +1,7 @@
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
 #include "core/network/IpGeolocationService.h"
+#include "core/network/PublicAddress.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 
@@ -142,6 +143,37 @@ TEST_F(IpGeolocationTest, OwnAddressAndEscapedAddressesInTheRequests)
     // Not a way into another path of the provider.
     EXPECT_EQ(service.PrimaryUrl(QStringLiteral("../admin?x=1#y")).path(QUrl::FullyEncoded),
               QStringLiteral("/p/..%2Fadmin%3Fx%3D1%23y"));
+}
+
+// Only a public address leaves the device: a private, local or internal host
+// (by address or by a name that resolves to one) is never sent anywhere.
+TEST_F(IpGeolocationTest, PrivateLocalAndInternalHostsAreNeverSent)
+{
+    for (const char* host : {"10.1.2.3", "172.16.0.1", "192.168.178.1", "100.64.0.1", "127.0.0.1", "169.254.1.1",
+                             "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1", "::", "fe80::1", "fe80::1%lo", "fd00::5",
+                             "ff02::1", "::ffff:192.168.1.1", "localhost", "pve.invalid", "  ::1  "}) {
+        EXPECT_EQ(Locate({200, PrimaryFull}, {200, FallbackFull}, QString::fromLatin1(host)), std::nullopt) << host;
+    }
+    EXPECT_TRUE(Targets().isEmpty());
+
+    EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral(" 8.8.8.8 ")), FromPrimary);
+    EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral("::ffff:8.8.4.4")), FromPrimary);
+    EXPECT_EQ(Targets(), (QList<QByteArray>{"/p/8.8.8.8", "/p/8.8.4.4"}));
+}
+
+TEST(PublicAddress, RangesThatStayInsideANetwork)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"8.8.8.8", true},        {"1.1.1.1", true},          {"172.15.255.255", true}, {"172.32.0.0", true},
+        {"100.63.255.255", true}, {"100.128.0.0", true},      {"2a00:1450::1", true},   {"2001:db8::1", true},
+        {"10.0.0.0", false},      {"172.31.255.255", false},  {"192.168.0.1", false},   {"100.127.0.1", false},
+        {"127.255.0.1", false},   {"169.254.0.1", false},     {"240.0.0.1", false},     {"fc00::1", false},
+        {"fec0::1", false},       {"::ffff:10.0.0.1", false}, {"::ffff:1.1.1.1", true},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(IsPublicAddress(QHostAddress(QString::fromLatin1(text))), expected) << text;
+    }
+    EXPECT_FALSE(IsPublicAddress(QHostAddress()));
 }
 
 TEST_F(IpGeolocationTest, SlowOrCanceledProvidersGiveWay)

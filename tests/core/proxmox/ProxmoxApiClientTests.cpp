@@ -297,6 +297,69 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
     EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
 }
 
+// Requests one after the other ride on one kept-alive connection and reuse
+// its transfer handles: each sends only its own method, headers and body, and
+// a reply much larger than one read arrives whole.
+TEST_F(ProxmoxApiClientTest, RequestsInTurnSendOnlyTheirOwnMethodAndBody)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    const QByteArray upid = R"("UPID:pve1:1:2:3:qmigrate:100:root@pam:")";
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/status", Reply::Data(upid));
+    Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/migrate", Reply::Data(upid));
+    Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100", Reply::Data(upid));
+    const QByteArray longRepoId(300 * 1024, 'r');
+    const auto version = [&] {
+        const auto read = WaitFor(Pve().GetVersionAsync(endpoint));
+        EXPECT_EQ(read.State, ConnectivityState::Reachable) << read.ErrorMessage.value_or(QString()).toStdString();
+        return read.Data;
+    };
+
+    EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
+    EXPECT_EQ(WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart)).State,
+              ConnectivityState::Reachable);
+    EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
+    EXPECT_EQ(WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu)).State,
+              ConnectivityState::Reachable);
+    Server->SetRoute("GET", "/api2/json/version",
+                     Reply::Data(R"({"release":"8.3","repoid":")" + longRepoId + R"(","version":"8.3.1"})"));
+    EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
+    EXPECT_EQ(
+        WaitFor(Pve().MigrateGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve2"), true)).State,
+        ConnectivityState::Reachable);
+    EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
+
+    struct Sent {
+        QByteArray Method;
+        QByteArray Path;
+        QByteArray Body;
+    };
+    const std::vector<Sent> expected{
+        {"GET", "/api2/json/version", ""},
+        {"GET", "/api2/json/cluster/status", ""},
+        {"POST", "/api2/json/nodes/pve1/status", "command=reboot"},
+        {"GET", "/api2/json/version", ""},
+        {"GET", "/api2/json/cluster/status", ""},
+        {"DELETE", "/api2/json/nodes/pve1/qemu/100", ""},
+        {"GET", "/api2/json/version", ""},
+        {"GET", "/api2/json/cluster/status", ""},
+        {"POST", "/api2/json/nodes/pve1/qemu/100/migrate", "target=pve2&online=1"},
+        {"GET", "/api2/json/version", ""},
+    };
+    const auto& requests = Server->Requests();
+    ASSERT_EQ(requests.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& request = requests[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(request.Method.toStdString() + " " + request.Target.toStdString());
+        EXPECT_EQ(request.Method, expected[i].Method);
+        EXPECT_EQ(request.Path(), expected[i].Path);
+        EXPECT_EQ(request.Body, expected[i].Body);
+        EXPECT_EQ(request.Header("content-type").isEmpty(), expected[i].Body.isEmpty());
+        EXPECT_EQ(request.Header("authorization"), "PVEAPIToken=root@pam!monitor=9f2c-secret");
+    }
+    EXPECT_EQ(Server->HandshakesCompleted(), 1);
+}
+
 // Many reads at once wait for one of the origin's connections in order; a
 // read's budget starts when it is sent, so a long queue is no time-out.
 TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Tollgard::Core::Proxmox {
 namespace {
 
@@ -64,6 +66,20 @@ TEST(ProxmoxDemoData, CountsTasksAndNodes)
         ASSERT_EQ(recent.size(), 4);
         EXPECT_NE(recent[0].Type, recent[2].Type);
         EXPECT_EQ(recent[2].Type, recent[3].Type);
+    }
+    // A task of a guest names a guest of the kind it acts on.
+    for (const auto& task : Demo::ProxmoxVeRecentTasks()) {
+        const bool containerTask = task.Type && task.Type->startsWith(QStringLiteral("vz")) &&
+                                   *task.Type != QString(Proxmox::ProxmoxWire::PveBackupTaskType);
+        const bool machineTask = task.Type && task.Type->startsWith(QStringLiteral("qm"));
+        if (!containerTask && !machineTask) {
+            continue;
+        }
+        const auto guests = Demo::ProxmoxVeGuestList();
+        const auto guest = std::find_if(guests.begin(), guests.end(),
+                                        [&](const auto& g) { return QString::number(g.VmId) == task.Target; });
+        ASSERT_NE(guest, guests.end()) << task.Id.toStdString();
+        EXPECT_EQ(guest->Type, containerTask ? ProxmoxGuestType::Lxc : ProxmoxGuestType::Qemu) << task.Id.toStdString();
     }
     EXPECT_EQ(Demo::ProxmoxVeBackupTasks()[0].Type, QString(Proxmox::ProxmoxWire::PveBackupTaskType));
     EXPECT_EQ(Demo::PbsBackupTasks()[0].Type, QString(Proxmox::ProxmoxWire::PbsBackupTaskType));

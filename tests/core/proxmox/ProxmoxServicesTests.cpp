@@ -1,6 +1,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 
 #include "core/proxmox/ProxmoxDemoData.h"
+#include "core/proxmox/ProxmoxTaskWait.h"
 
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
@@ -427,6 +428,103 @@ TEST_F(ProxmoxClusterTest, WithoutALocalMemberTheFirstOnlineNodeThenTheFirstEntr
             << storage.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(NodesNamed().last(), c.Expected);
     }
+}
+
+// Reads may fall back to a listed node; a host's power action may not: it
+// acts only on the node the cluster status marks as answering, the one
+// member at the endpoint's address, or the only node there is. Otherwise it
+// sends nothing and says which right the token lacks.
+TEST_F(ProxmoxClusterTest, HostPowerActsOnlyOnANodeKnownToBeTheEndpoints)
+{
+    for (const QByteArray node : {"pve1", "pve2", "pve3"}) {
+        Server->SetRoute("POST", "/api2/json/nodes/" + node + "/status",
+                         Reply::Data("\"UPID:" + node + ":1:2:3:srvreboot::root@pam:\""));
+    }
+    const QByteArray members =
+        R"([{"node":"pve1","status":"online"},{"node":"pve2","status":"online"},{"node":"pve3","status":"online"}])";
+    const QByteArray unmarked = R"([{"type":"cluster","name":"lab"},)"
+                                R"({"type":"node","name":"pve1","ip":"192.168.1.11","local":0,"online":1},)"
+                                R"({"type":"node","name":"pve2","ip":"127.0.0.1","local":0,"online":1}])";
+    struct Case {
+        const char* Why;
+        std::optional<Reply> ClusterStatus; // none: as the cluster answers, pve3 marked local
+        QByteArray Nodes;
+        QByteArray Expected; // empty: refused
+    };
+    const Case cases[] = {
+        {"the member marked local", std::nullopt, members, "pve3"},
+        {"a token without the right to read the cluster status", Reply{403, R"({"data":null})"}, members, ""},
+        {"an older server without it", Reply{501, R"({"data":null})"}, members, ""},
+        {"no member marked, one at the endpoint's address", Reply::Data(unmarked), members, "pve2"},
+        {"a refused cluster status on a standalone server", Reply{403, R"({"data":null})"},
+         R"([{"node":"solo","status":"online"}])", "solo"},
+    };
+    Server->SetRoute("POST", "/api2/json/nodes/solo/status", Reply::Data(R"("UPID:solo:1:2:3:srvreboot::root@pam:")"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        if (c.ClusterStatus) {
+            Server->SetRoute("GET", "/api2/json/cluster/status", *c.ClusterStatus);
+        } else {
+            Server->SetCluster({{QStringLiteral("pve1")}, {QStringLiteral("pve2")}, {QStringLiteral("pve3")}}, 2);
+        }
+        Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
+        const qsizetype before = Server->Requests().size();
+        const auto result = WaitFor(Pve().PerformHostActionAsync(Node, Host::HostPowerAction::Restart));
+        QList<QByteArray> posted;
+        for (const auto& request : Server->Requests().mid(before)) {
+            if (request.Method == "POST" && request.Path() != "/api2/json/access/ticket") {
+                posted.append(request.Path());
+            }
+        }
+        if (c.Expected.isEmpty()) {
+            EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+            EXPECT_EQ(result.ErrorMessage,
+                      QStringLiteral("Nothing was sent: the server did not say which node of the cluster this "
+                                     "address belongs to. Give the API token the Sys.Audit right on / so that it "
+                                     "can read the cluster status."));
+            EXPECT_TRUE(posted.isEmpty()) << posted.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(result.State, ConnectivityState::Reachable)
+                << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_EQ(posted, QList<QByteArray>{"/api2/json/nodes/" + c.Expected + "/status"});
+        }
+    }
+}
+
+// An action's task is followed on the node in its UPID, through the task
+// status resource as documented: "running" until it ends, then "stopped"
+// with its exit status. The wait is bounded; a task still running then is
+// reported as running. The node's task list asks for running tasks too.
+TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
+{
+    const QString upid = QStringLiteral("UPID:pve2:000A1B2C:0012D687:6750A1B2:qmstop:100:root@pam:");
+    const QByteArray path = "/api2/json/nodes/pve2/tasks/" + QUrl::toPercentEncoding(upid) + "/status";
+    int reads = 0;
+    int runningFor = 2;
+    Server->SetRoute("GET", path, [&](const FakeProxmoxServer::Request&) {
+        const bool running = ++reads <= runningFor;
+        return Reply::Data(running ? R"({"status":"running","type":"qmstop","id":"100"})"
+                                   : R"j({"status":"stopped","exitstatus":"VM is locked (backup)","type":"qmstop"})j");
+    });
+    const ProxmoxTaskWait quick{std::chrono::seconds(20), std::chrono::milliseconds(20)};
+    const auto ended = WaitFor(WaitForTaskAsync(Pve(), Node, upid, quick, {}));
+    ASSERT_EQ(ended.State, ConnectivityState::Reachable) << ended.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ended.Data, (ProxmoxTaskStatus{false, QStringLiteral("VM is locked (backup)")}));
+    EXPECT_EQ(reads, 3);
+
+    reads = 0;
+    runningFor = 1000;
+    const auto bounded =
+        WaitFor(WaitForTaskAsync(Pve(), Node, upid, {std::chrono::milliseconds(200), quick.Interval}, {}));
+    EXPECT_EQ(bounded.State, ConnectivityState::Reachable);
+    EXPECT_TRUE(bounded.Data.Running);
+    EXPECT_GE(reads, 2);
+
+    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"))).ErrorMessage,
+              QStringLiteral("The task id is not a Proxmox task id (UPID)."));
+
+    WaitFor(Pve().GetRecentTasksAsync(Node, 5));
+    EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve3/tasks?limit=5&source=all");
 }
 
 // When the server is not reached at all, the node list would not be either.

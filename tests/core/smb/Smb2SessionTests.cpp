@@ -233,8 +233,9 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
     Fixture shortWrites({.WriteShortBy = 1});
     const SmbTransferResult failed = shortWrites.Upload(data);
     EXPECT_FALSE(failed.Success);
-    EXPECT_EQ(Message(failed.ErrorMessage),
-              QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0. The remote file may be incomplete."));
+    EXPECT_EQ(Message(failed.ErrorMessage), QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0."));
+    // The temporary file went again, over a session of its own.
+    EXPECT_EQ(failed.Upload, UploadReport{});
 }
 
 // Large transfers are charged one credit per 64 KiB and the message id moves by

@@ -210,24 +210,49 @@ TEST_F(SmbAgainstSamba, LogsSignInsAndRefusalsButNoPassword)
     }
 }
 
-// The job's failure is what the caller hears about; the old content is gone
-// (the open truncated it), and the message says the remote file may be cut short.
-TEST_F(SmbAgainstSamba, UploadFailingPartwaySaysTheRemoteFileMayBeIncomplete)
+// An upload goes under a temporary name and is renamed over the target only
+// when complete: a failure or a cancel in the middle leaves the old file byte
+// for byte and no temporary file; a cancel after the last byte keeps the
+// upload; a file the plan does not replace is not touched.
+TEST_F(SmbAgainstSamba, UploadsNeverDestroyTheFileTheyReplace)
 {
-    WriteFile(Local(QStringLiteral("target.bin")), QByteArray(10, 'o'));
-    qint64 handed = 0;
-    SmbSource failing{4 * 1024 * 1024, [&handed](char* dest, qsizetype max) -> qsizetype {
-                          if (handed >= 1024 * 1024)
-                              throw SmbIoError(QStringLiteral("local disk read error"));
-                          std::memset(dest, 'n', static_cast<size_t>(max));
-                          handed += max;
-                          return max;
-                      }};
-    const SmbTransferResult result =
-        Async::WaitFor(m_service.UploadFromAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
-                                                 QStringLiteral("target.bin"), failing, {}, {}));
-    EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("local disk read error The remote file may be incomplete."));
+    const QByteArray old = Crypto::RandomBytes(1000);
+    const qint64 size = 4 * 1024 * 1024;
+    const SmbConnection connection{Host, m_samba->Port(), Share, User, Password, QString()};
+    enum class Stop { ReadFails, Cancel, CancelAtTheEnd, NotReplaced };
+    for (const Stop stop : {Stop::ReadFails, Stop::Cancel, Stop::CancelAtTheEnd, Stop::NotReplaced}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        WriteFile(Local(QStringLiteral("target.bin")), old);
+        Async::CancellationTokenSource cancel;
+        qint64 handed = 0;
+        SmbSource source{size, [&](char* dest, qsizetype max) -> qsizetype {
+                             if (handed >= 1024 * 1024 && stop == Stop::ReadFails)
+                                 throw SmbIoError(QStringLiteral("local disk read error"));
+                             if (handed >= 1024 * 1024 && stop == Stop::Cancel)
+                                 cancel.Cancel();
+                             const qsizetype n = std::min<qint64>(max, size - handed);
+                             std::memset(dest, 'n', static_cast<size_t>(n));
+                             handed += n;
+                             return n;
+                         }};
+        const SmbProgress progress = [&](double fraction) {
+            if (fraction >= 1.0 && stop == Stop::CancelAtTheEnd)
+                cancel.Cancel();
+        };
+        const UploadPlan plan{stop != Stop::NotReplaced, false};
+        const SmbTransferResult result = Async::WaitFor(m_service.UploadFromAsync(
+            connection, QStringLiteral("target.bin"), plan, source, progress, cancel.Token()));
+        EXPECT_EQ(result.Success, stop == Stop::CancelAtTheEnd)
+            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Upload.Remains, UploadRemains::Unchanged);
+        EXPECT_EQ(result.Upload.Refusal, stop == Stop::NotReplaced ? UploadRefusal::Exists : UploadRefusal::None);
+        EXPECT_EQ(QDir(m_samba->ShareDirectory()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("target.bin")}));
+        const QByteArray now = ReadFile(Local(QStringLiteral("target.bin")));
+        EXPECT_TRUE(stop == Stop::CancelAtTheEnd ? now == QByteArray(size, 'n') : now == old);
+        if (stop == Stop::ReadFails)
+            EXPECT_EQ(result.ErrorMessage, QStringLiteral("local disk read error"));
+    }
 }
 
 TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)

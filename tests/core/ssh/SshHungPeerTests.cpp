@@ -78,11 +78,15 @@ TEST_F(SshHungPeerTest, AStoppedServerProcessEndsTheCommandAfterTheIdleTime)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
-    // The shell's parent is the session's own sshd process, which stops
-    // answering once stopped while the kernel keeps the connection up.
+    // The session's own sshd process stops answering once stopped while the
+    // kernel keeps the connection up. It is the shell's parent, or the parent
+    // of the `timeout` that bounds the command on the host.
     auto task = SshEndpointOperations::RunAsync<QString>(
         connector, bed.PasswordEndpoint(*sshd),
-        Command(QStringLiteral("echo $PPID > %1; sleep 60").arg(pids.File(QStringLiteral("session")))), {});
+        Command(QStringLiteral("p=$PPID; [ \"$(cat /proc/$p/comm)\" = timeout ] && p=$(cut -d' ' -f4 /proc/$p/stat); "
+                               "echo $p > %1; sleep 60")
+                    .arg(pids.File(QStringLiteral("session")))),
+        {});
     const qint64 session = pids.WaitForPid(QStringLiteral("session"));
     ASSERT_GT(session, 0);
     ::kill(static_cast<pid_t>(session), SIGSTOP);

@@ -334,6 +334,34 @@ TEST_F(StoresTest, ReadersWaitingTogetherShareOneLoadButNeverAnOlderOne)
     EXPECT_TRUE(WaitFor(credentials.GetApiKeysAsync()).isEmpty());
 }
 
+// Reads one after the other each read the store; an unchanged value reads the
+// same every time, a value changed behind the store's back reads as changed,
+// and the old text written back reads as it did.
+TEST_F(StoresTest, ReadsOneAfterTheOtherEachSeeTheStoredValue)
+{
+    SecureStorageCredentialStore credentials(m_storage);
+    WaitFor(credentials.AddApiKeyAsync(ApiKeyCredential{IdA, "first", "t1"}));
+    const std::optional<QString> stored = WaitFor(m_storage->GetAsync(StorageKeys::Credentials));
+    ASSERT_TRUE(stored);
+    const int before = m_storage->GetCount(StorageKeys::Credentials);
+    for (int i = 0; i < 3; ++i) {
+        const auto keys = WaitFor(credentials.GetApiKeysAsync());
+        ASSERT_EQ(keys.size(), 1) << i;
+        EXPECT_EQ(keys[0].Token, QStringLiteral("t1"));
+    }
+    EXPECT_EQ(m_storage->GetCount(StorageKeys::Credentials) - before, 3);
+
+    m_storage->Put(StorageKeys::Credentials, QStringLiteral("{}"));
+    EXPECT_TRUE(WaitFor(credentials.GetApiKeysAsync()).isEmpty());
+    m_storage->Put(StorageKeys::Credentials, *stored);
+    EXPECT_EQ(WaitFor(credentials.GetApiKeysAsync()).size(), 1);
+
+    // A change starts from the stored value, and the next read sees it.
+    WaitFor(credentials.AddApiKeyAsync(ApiKeyCredential{IdB, "second", "t2"}));
+    EXPECT_EQ(WaitFor(credentials.GetApiKeysAsync()).size(), 2);
+    EXPECT_EQ(WaitFor(credentials.GetApiKeysAsync()).size(), 2);
+}
+
 // ---- Credential store ------------------------------------------------------
 
 TEST_F(StoresTest, CredentialStoreKeepsThreeListsInOneValue)

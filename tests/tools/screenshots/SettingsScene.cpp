@@ -7,6 +7,9 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "core/async/WaitFor.h"
 
+#include <QDir>
+#include <QUrl>
+
 namespace Tollgard::Tests::Screenshots {
 namespace {
 
@@ -52,6 +55,9 @@ public:
             {QStringLiteral("settings-cloud-sync"),
              [](auto& app) {
                  if (auto* page = OpenSettings(app)) {
+                     Wait(200);
+                     page->chooseCloudFolder(
+                         QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tollgard-shared"))));
                      Wait(200);
                      page->setCloudSync(true);
                      Wait(300);

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Dialogs
+import Tollgard
+
+// The window's file dialogs for one page's file request: the open or the
+// save dialog opens when the view model asks and every way it ends answers
+// the request: a file, closed, or failed when the dialog could not be shown.
+// The dialog is the desktop's own where the platform theme offers one (the
+// portal), else Qt Quick's.
+Item {
+    id: root
+
+    required property FileRequest request
+    property string openTitle
+    property string saveTitle
+
+    function show() {
+        let dialog = null
+        if (root.request.kind === FileRequest.Open) {
+            openDialog.currentFolder = root.request.suggestedFolder
+            dialog = openDialog
+        } else if (root.request.kind === FileRequest.Save) {
+            saveDialog.currentFolder = root.request.suggestedFolder
+            saveDialog.selectedFile = root.request.suggestedFile
+            dialog = saveDialog
+        } else {
+            return
+        }
+        if (!FileDialogs.open(dialog)) {
+            root.request.failed()
+        }
+    }
+
+    Connections {
+        target: root.request
+        function onChanged() { root.show() }
+    }
+
+    FileDialog {
+        id: openDialog
+        title: root.openTitle
+        fileMode: FileDialog.OpenFile
+        onAccepted: root.request.chosen(selectedFile)
+        onRejected: root.request.closed()
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: root.saveTitle
+        fileMode: FileDialog.SaveFile
+        // The page asks before it replaces a file, whichever dialog is shown.
+        options: FileDialog.DontConfirmOverwrite
+        onAccepted: root.request.chosen(selectedFile)
+        onRejected: root.request.closed()
+    }
+}

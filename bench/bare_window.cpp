@@ -1,0 +1,77 @@
+// The toolkit's floor for bench_first_frame: a bare Qt Quick window (one Text
+// in a Window of the application's size) in a process that links Qt Quick
+// alone, timed from the moment the benchmark started it to its first
+// polish and its first swapped frame, then ended at once. Built a second
+// time as bench_bare_web_window, which also initialises Qt WebEngine before
+// the application object, as a program that shows web views must (it then
+// makes the OpenGL context shared with the web views at once).
+//
+//   FIRST_FRAME_START_NS=<steady clock ns> bench_bare_window
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#ifdef BARE_WITH_WEB_ENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+double SinceStart()
+{
+    static const qint64 start = qEnvironmentVariable("FIRST_FRAME_START_NS").toLongLong();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    return static_cast<double>(now - start) / 1e6;
+}
+
+void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+#ifdef BARE_WITH_WEB_ENGINE
+    QtWebEngineQuick::initialize();
+#endif
+    QGuiApplication app(argc, argv);
+    Mark("application object");
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+        import QtQuick
+        Window {
+            width: 1100
+            height: 720
+            visible: true
+            Text { anchors.centerIn: parent; text: "Tollgard" }
+        })");
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        return 1;
+    }
+    Mark("window created");
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [] {
+            static bool once = false;
+            if (!std::exchange(once, true)) {
+                Mark("polished");
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            Mark("first frame");
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        Qt::DirectConnection);
+    return QGuiApplication::exec();
+}

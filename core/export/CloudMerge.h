@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/common/Json.h"
+#include "core/export/BackupPayload.h"
+
+#include <QMap>
+#include <QString>
+
+#include <tuple>
+
+namespace Tollgard::Core::Export {
+
+// The records of a backup by identity ("endpoint/<id>", "identity/<id>", ...),
+// each with the SHA-256 (hex) of its content. An endpoint's content includes
+// its host-key pin, so a pin goes with its endpoint.
+using RecordHashes = QMap<QString, QString>;
+
+// What a device keeps of the cloud copy it last applied or pushed: the
+// revision, and the identity and content hash of every record in it. It is
+// the common ancestor of the next three-way merge.
+struct CloudSyncBase {
+    QString Revision;
+    RecordHashes Records;
+
+    bool operator==(const CloudSyncBase&) const = default;
+};
+
+inline auto JsonFields(Json::Tag<CloudSyncBase>)
+{
+    using B = CloudSyncBase;
+    return std::tuple{Json::Required("Revision", &B::Revision), Json::Required("Records", &B::Records)};
+}
+
+struct CloudMergeResult {
+    BackupPayload Merged;
+    // Records the other device added or changed that this one takes.
+    int FromOtherDevice = 0;
+    // Records both sides changed: the other device's copy is kept beside
+    // this device's, under a name that says so.
+    int KeptTwice = 0;
+
+    bool operator==(const CloudMergeResult&) const = default;
+};
+
+struct CloudMerge {
+    static RecordHashes HashesOf(const BackupPayload& payload);
+
+    // Merges record by record against the base: a record changed on one side
+    // only takes that side; one changed on both sides is kept twice (the
+    // other device's copy under a new id, its name marked); one deleted on
+    // one side and unchanged on the other is deleted; one deleted on one side
+    // and changed on the other is kept. A record on both sides that the base
+    // does not know counts as changed on both (an empty base merges two
+    // devices that never synchronised: nothing is dropped). The single
+    // no-ip account cannot be kept twice: when both sides changed it, this
+    // device's stays. The suffix marks the names of the other device's copies.
+    static CloudMergeResult Merge(const RecordHashes& base, const BackupPayload& local, const BackupPayload& other,
+                                  const QString& otherSuffix);
+};
+
+} // namespace Tollgard::Core::Export

@@ -1,0 +1,249 @@
+// Two devices, two stores, one shared folder, through the real services: no
+// ordering of their edits, pushes and pulls loses a record, and each step's
+// report says what happened.
+#include "app/platform/UbiquitousValueStore.h"
+#include "core/async/WaitFor.h"
+#include "core/export/CloudMerge.h"
+#include "core/export/ExportTexts.h"
+#include "tests/support/DeviceFixture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Endpoints;
+using namespace Tollgard::Core::Export;
+using Tollgard::Core::Async::WaitFor;
+using Tollgard::Tests::Device;
+
+namespace {
+
+struct Peer : Device {
+    Peer(const QString& folder)
+    {
+        Stores.CloudStore->SetFolder(folder);
+        WaitFor(Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
+    }
+    CloudBackupSyncService& Sync() { return *Stores.CloudSync; }
+    QStringList Names()
+    {
+        QStringList names;
+        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
+            names << e.DisplayName;
+        }
+        names.sort();
+        return names;
+    }
+    EndpointConfig Named(const QString& name)
+    {
+        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
+            if (e.DisplayName == name) {
+                return e;
+            }
+        }
+        ADD_FAILURE() << "no endpoint " << name.toStdString();
+        return {};
+    }
+    void Add(const QString& name)
+    {
+        WaitFor(Endpoints->AddAsync(EndpointConfig::Create(EndpointType::Ssh, name, name, EndpointAuth::None())));
+    }
+    void Rename(const QString& from, const QString& to)
+    {
+        EndpointConfig endpoint = Named(from);
+        endpoint.DisplayName = to;
+        WaitFor(Endpoints->UpdateAsync(endpoint));
+    }
+    void Delete(const QString& name) { WaitFor(Endpoints->DeleteAsync(Named(name).Id)); }
+    bool Push() { return WaitFor(Sync().PushAsync()); }
+    bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync()); }
+};
+
+class CloudMergeTest : public ::testing::Test {
+protected:
+    // Both devices hold e1 and e2, as the cloud copy does.
+    void SetUp() override
+    {
+        m_a.Add(QStringLiteral("e1"));
+        m_a.Add(QStringLiteral("e2"));
+        ASSERT_TRUE(m_a.Push());
+        ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+        ASSERT_EQ(m_b.Names(), (QStringList{"e1", "e2"}));
+    }
+
+    QString Folder() const { return m_cloud.filePath(QStringLiteral("cloud")); }
+
+    QTemporaryDir m_cloud;
+    Peer m_a{Folder()};
+    Peer m_b{Folder()};
+};
+
+} // namespace
+
+TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
+{
+    const QString other = ExportTexts::OtherDeviceSuffix();
+    struct Row {
+        const char* name;
+        // What each device does; the last one's report is checked.
+        std::function<void(Peer& a, Peer& b)> steps;
+        QStringList both;
+        CloudSyncReport last;
+    };
+    const Row rows[] = {
+        {"edits on both sides, A pushes first",
+         [](Peer& a, Peer& b) {
+             a.Rename("e1", "e1 by A");
+             b.Rename("e2", "e2 by B");
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_TRUE(a.Pull());
+         },
+         {"e1 by A", "e2 by B"},
+         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+        {"edits on both sides, B pushes first",
+         [](Peer& a, Peer& b) {
+             a.Rename("e1", "e1 by A");
+             b.Rename("e2", "e2 by B");
+             EXPECT_TRUE(b.Push());
+             EXPECT_TRUE(a.Push());
+             EXPECT_EQ(a.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_TRUE(b.Pull());
+         },
+         {"e1 by A", "e2 by B"},
+         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+        {"the same record edited on both sides",
+         [](Peer& a, Peer& b) {
+             a.Rename("e1", "A's e1");
+             b.Rename("e1", "B's e1");
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 0, 1}));
+             EXPECT_TRUE(a.Pull());
+         },
+         {"A's e1" + other, "B's e1", "e2"},
+         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
+        {"an edit against a delete",
+         [](Peer& a, Peer& b) {
+             a.Delete("e1");
+             b.Rename("e1", "e1 kept");
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_TRUE(a.Pull());
+         },
+         {"e1 kept", "e2"},
+         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+        {"a delete against no change",
+         [](Peer& a, Peer& b) {
+             a.Delete("e2");
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Pull());
+         },
+         {"e1"},
+         {CloudSyncOutcome::Imported, std::nullopt, 0, 0}},
+        {"a pull while local edits are unpushed",
+         [](Peer& a, Peer& b) {
+             b.Add("b3");
+             a.Add("a3");
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Pull());
+             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_TRUE(a.Pull());
+         },
+         {"a3", "b3", "e1", "e2"},
+         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir cloud;
+        Peer a(cloud.path());
+        Peer b(cloud.path());
+        a.Add(QStringLiteral("e1"));
+        a.Add(QStringLiteral("e2"));
+        ASSERT_TRUE(a.Push());
+        ASSERT_TRUE(WaitFor(b.Sync().TryRestoreIfEmptyAsync()));
+        row.steps(a, b);
+        EXPECT_EQ(a.Names(), row.both);
+        EXPECT_EQ(b.Names(), row.both);
+        EXPECT_EQ(a.Sync().LastReport().Outcome == row.last.Outcome ? a.Sync().LastReport() : b.Sync().LastReport(),
+                  row.last);
+        // Settled: neither has anything more to push, nor to pull.
+        EXPECT_TRUE(a.Push());
+        EXPECT_EQ(a.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
+        EXPECT_FALSE(b.Pull());
+    }
+}
+
+// A pin goes with its endpoint: merged in from the other device, it arrives.
+TEST_F(CloudMergeTest, PinsTravelWithTheirEndpoint)
+{
+    m_b.Add(QStringLiteral("b3"));
+    WaitFor(m_b.HostKeys->SaveFingerprintAsync(m_b.Named(QStringLiteral("b3")).Id, QStringLiteral("PIN-B3")));
+    m_a.Add(QStringLiteral("a3"));
+    ASSERT_TRUE(m_a.Push());
+    ASSERT_TRUE(m_b.Push());
+    ASSERT_TRUE(m_a.Pull());
+    EXPECT_EQ(WaitFor(m_a.HostKeys->GetFingerprintAsync(m_a.Named(QStringLiteral("b3")).Id)), QStringLiteral("PIN-B3"));
+}
+
+// Joining a cloud copy that this device never applied, in the three ways.
+TEST_F(CloudMergeTest, JoiningOffersThreeAnswers)
+{
+    struct Row {
+        CloudJoin how;
+        QStringList joiner;
+        QStringList cloudAfter;
+    };
+    const Row rows[] = {
+        {CloudJoin::UseCloudCopy, {"e1", "e2"}, {"e1", "e2"}},
+        {CloudJoin::Merge, {"c1", "e1", "e2"}, {"c1", "e1", "e2"}},
+        {CloudJoin::ReplaceCloudCopy, {"c1"}, {"c1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.how));
+        Peer joiner(Folder());
+        joiner.Add(QStringLiteral("c1"));
+        ASSERT_TRUE(WaitFor(joiner.Sync().HasUnappliedCloudCopyAsync()));
+        EXPECT_TRUE(WaitFor(joiner.Sync().JoinAsync(row.how)));
+        EXPECT_EQ(joiner.Names(), row.joiner);
+        // What the cloud holds now reaches a third device.
+        Peer reader(Folder());
+        ASSERT_TRUE(WaitFor(reader.Sync().TryRestoreIfEmptyAsync()));
+        EXPECT_EQ(reader.Names(), row.cloudAfter);
+        // Put the cloud copy back for the next row.
+        ASSERT_TRUE(WaitFor(m_a.Sync().JoinAsync(CloudJoin::ReplaceCloudCopy)));
+    }
+}
+
+// Record by record against the base, on payloads alone.
+TEST(CloudMergeRules, ThreeWayByRecord)
+{
+    const auto endpoint = [](const char* name) {
+        return EndpointConfig::Create(EndpointType::Ssh, QString::fromLatin1(name), QStringLiteral("h"),
+                                      EndpointAuth::None());
+    };
+    BackupPayload base;
+    base.Endpoints = {endpoint("same"), endpoint("mine"), endpoint("theirs"), endpoint("gone here"),
+                      endpoint("gone there")};
+    const RecordHashes baseHashes = CloudMerge::HashesOf(base);
+    BackupPayload local = base;
+    BackupPayload other = base;
+    local.Endpoints[1].Url = QStringLiteral("changed here");
+    other.Endpoints[2].Url = QStringLiteral("changed there");
+    local.Endpoints.removeAt(3);
+    other.Endpoints.removeAt(4);
+    const CloudMergeResult merged = CloudMerge::Merge(baseHashes, local, other, QStringLiteral(" (other)"));
+    QStringList hosts;
+    for (const auto& e : merged.Merged.Endpoints) {
+        hosts << e.DisplayName + QLatin1Char('=') + e.Url;
+    }
+    EXPECT_EQ(hosts, (QStringList{"same=h", "mine=changed here", "theirs=changed there"}));
+    EXPECT_EQ(merged.FromOtherDevice, 1);
+    EXPECT_EQ(merged.KeptTwice, 0);
+    // Nothing changed anywhere: the merge is the base itself.
+    EXPECT_EQ(CloudMerge::HashesOf(CloudMerge::Merge(baseHashes, base, base, {}).Merged), baseHashes);
+}

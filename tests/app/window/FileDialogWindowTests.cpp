@@ -1,0 +1,349 @@
+// The file, folder and save dialogs that pages open, for real, in the
+// window: each is opened, a file in a temporary folder is picked by keyboard
+// alone, and the page receives it. The window's platform offers no dialogs of
+// its own, so these are Qt Quick's (the desktop portal's are tested by
+// test_app_portal).
+#include "app/pages/files/FileTransferViewModel.h"
+#include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/tools/CertificateToolViewModel.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QTemporaryDir>
+#include <QTest>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TOLLGARD_LSAN 1
+#endif
+#endif
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+using App::Pages::ToolPage;
+
+namespace {
+
+// Qt 6.4's Qt Quick file dialog leaks what its folder bar makes on every
+// change of folder (QQuickFolderBreadcrumbBarPrivate::createDelegateItem
+// hands out items that no object owns), and the icons' textures with them.
+// Leaks are not checked while a test drives the dialogs; every other error
+// the sanitizer finds still is.
+struct QtDialogLeaksIgnored {
+#ifdef TOLLGARD_LSAN
+    QtDialogLeaksIgnored() { __lsan_disable(); }
+    ~QtDialogLeaksIgnored() { __lsan_enable(); }
+#endif
+};
+
+// HOME in a temporary folder, as a fresh account has it: no downloads or
+// documents folder yet.
+struct FreshHome {
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("HOME");
+    FreshHome() { qputenv("HOME", dir.path().toLocal8Bit()); }
+    ~FreshHome() { qputenv("HOME", previous); }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString Write(const char* name, const QByteArray& content) const
+    {
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+};
+
+QString TextOf(QQuickItem* item)
+{
+    return item ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
+}
+
+// The Qt Quick file or folder dialog once it shows.
+bool DialogShown(Tests::WindowHarness& app)
+{
+    return Tests::Eventually(
+        [&] { return app.Item("fileDialogListView") != nullptr || app.Item("folderDialogListView") != nullptr; });
+}
+
+bool DialogGone(Tests::WindowHarness& app)
+{
+    return Tests::Eventually(
+        [&] { return app.Item("fileDialogListView") == nullptr && app.Item("folderDialogListView") == nullptr; });
+}
+
+void Type(Tests::WindowHarness& app, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::keyClick(app.window, c.toLatin1());
+    }
+}
+
+// Picks a file or folder by keyboard: Ctrl+L opens the dialog's location
+// field, the path replaces what it holds, Enter.
+void PickByPath(Tests::WindowHarness& app, const QString& path)
+{
+    QTest::keyClick(app.window, Qt::Key_L, Qt::ControlModifier);
+    Tests::Settle();
+    QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
+    Type(app, path);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    Tests::Settle();
+}
+
+// Tab until the focus is on the dialog's button of that text, then Space.
+void PressDialogButton(Tests::WindowHarness& app, const QString& text)
+{
+    for (int i = 0; i < 30; ++i) {
+        auto* focused = app.window->activeFocusItem();
+        if (focused && focused->property("text").toString() == text) {
+            QTest::keyClick(app.window, Qt::Key_Space);
+            Tests::Settle();
+            return;
+        }
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        Tests::Settle();
+    }
+    ADD_FAILURE() << "no button " << text.toStdString() << " in reach of Tab";
+}
+
+// A button taken by the keyboard: focus, then Space.
+void Press(Tests::WindowHarness& app, const char* name)
+{
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item(name) != nullptr; })) << name;
+    app.Item(name)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Space);
+    Tests::Settle();
+}
+
+template<typename Page>
+Page* Shown(Tests::WindowHarness& app)
+{
+    Tests::Settle();
+    return qobject_cast<Page*>(app.Navigator().ShownPage());
+}
+
+} // namespace
+
+// The three file pages: the file to upload and the folder downloads go to,
+// each chosen in its dialog by keyboard.
+TEST(FileDialogWindowTest, FilePagesChooseAFileAndAFolder)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    const QString upload = home.Write("pick/upload.txt", "hello");
+    const QString folder = home.Path("save/here");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto tool : {ToolPage::Sftp, ToolPage::Ftp, ToolPage::Smb}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open());
+        app.shell->Routes().OpenTool(tool);
+        auto* page = Shown<App::Pages::Files::FileTransferViewModel>(app);
+        ASSERT_NE(page, nullptr);
+
+        Press(app, "pickFileButton");
+        ASSERT_TRUE(DialogShown(app));
+        PickByPath(app, upload);
+        ASSERT_TRUE(DialogGone(app));
+        ASSERT_TRUE(Tests::Eventually([&] {
+            return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("upload.txt (5 bytes)");
+        })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+
+        page->setOperation(1);
+        Press(app, "chooseFolderButton");
+        ASSERT_TRUE(DialogShown(app));
+        // Into the folder above, whose one row is highlighted: Open takes it.
+        PickByPath(app, QFileInfo(folder).absolutePath());
+        ASSERT_TRUE(Tests::Eventually([&] {
+            auto* list = app.Item("folderDialogListView");
+            return list && list->property("count").toInt() == 1;
+        }));
+        PressDialogButton(app, QStringLiteral("Open"));
+        ASSERT_TRUE(DialogGone(app));
+        ASSERT_TRUE(Tests::Eventually([&] { return page->DownloadFolder() == folder; }))
+            << page->DownloadFolder().toStdString();
+    }
+}
+
+// The Qt Quick dialog's Open takes the row that looks selected: with the
+// first file highlighted and nothing clicked, Open opens it.
+TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    const QString only = home.Write("one/only.txt", "abc");
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(ToolPage::Sftp);
+    ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
+    Press(app, "pickFileButton");
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, QFileInfo(only).absolutePath());
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* list = app.Item("fileDialogListView");
+        return list && list->property("count").toInt() == 1 && list->property("currentIndex").toInt() == 0;
+    }));
+    PressDialogButton(app, QStringLiteral("Open"));
+    ASSERT_TRUE(DialogGone(app));
+    EXPECT_TRUE(Tests::Eventually([&] {
+        return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
+    })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+}
+
+// Export, a second export that would replace the first (declined), then
+// imports of that file with the right and a wrong password: every file
+// through the real dialogs, every answer by keyboard.
+TEST(FileDialogWindowTest, BackupExportAndImport)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* page = static_cast<App::Pages::BackupViewModel*>(app.Navigator().Push(app.shell->Settings().Backup()));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
+    Type(app, QStringLiteral("a long password"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(DialogShown(app));
+    EXPECT_TRUE(page->Exporting());
+    const QString target = home.Path("my.tollgard.enc");
+    PickByPath(app, target);
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Backup saved as my.tollgard.enc."));
+    const QByteArray exported = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_GE(exported.size(), 44);
+
+    // The same name again: the window asks, Escape keeps the file.
+    page->exportBackup();
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, target);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.shell->Dialogs()->IsOpen(); }));
+    EXPECT_EQ(app.shell->Dialogs()->Title(), QStringLiteral("Replace my.tollgard.enc?"));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was not saved."));
+
+    struct Attempt {
+        const char* password;
+        QString status;
+    };
+    const Attempt attempts[] = {
+        {"wrong password",
+         QStringLiteral(
+             "The backup could not be decrypted. Check the password; the file may also be damaged or incomplete.")},
+        {"a long password", QStringLiteral("The backup was imported.")},
+    };
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.password);
+        page->SetPassword(QString::fromLatin1(attempt.password));
+        page->importBackup();
+        ASSERT_TRUE(DialogShown(app));
+        PickByPath(app, target);
+        // The confirmation starts on Cancel (it replaces data): Tab, then Enter.
+        ASSERT_TRUE(Tests::Eventually([&] { return app.shell->Dialogs()->IsOpen(); }));
+        PressDialogButton(app, QStringLiteral("Replace"));
+        ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
+        EXPECT_EQ(page->StatusText(), attempt.status);
+    }
+}
+
+// The certificate page on a fresh account: the downloads folder is made, the
+// save dialog starts there at the card's name, and Enter saves.
+TEST(FileDialogWindowTest, CertificateSaveIntoAFreshDownloadsFolder)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(ToolPage::Certificate);
+    auto* page = Shown<App::Pages::CertificateToolViewModel>(app);
+    ASSERT_NE(page, nullptr);
+    const QString downloads = home.Path("Downloads");
+    EXPECT_TRUE(QFileInfo(downloads).isDir());
+    App::Pages::CertificateCard card;
+    card.RoleLabel = QStringLiteral("Server certificate");
+    card.FileName = QStringLiteral("example.org.cer");
+    card.RawData = QByteArray("DER bytes");
+    page->Cards()->Replace({card});
+    Press(app, "downloadButton");
+    ASSERT_TRUE(DialogShown(app));
+    const QString saved = QDir(downloads).filePath(card.FileName);
+    EXPECT_EQ(page->Files()->SuggestedFile(), QUrl::fromLocalFile(saved));
+    PickByPath(app, saved);
+    ASSERT_TRUE(Tests::Eventually([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); }))
+        << page->StatusText().toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), card.RawData);
+}
+
+// Without Qt.labs.folderlistmodel, as on a machine whose install missed it,
+// the dialogs cannot load: the application stays up and each page says so.
+TEST(FileDialogWindowTest, DialogsThatCannotLoad)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    // Qt's QML modules, all but the one the dialogs need.
+    QTemporaryDir imports;
+    const QString qtQml = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const QString& entry : QDir(qtQml).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("Qt")) {
+            ASSERT_TRUE(QFile::link(QDir(qtQml).filePath(entry), imports.filePath(entry)));
+        }
+    }
+    ASSERT_TRUE(QDir().mkpath(imports.filePath(QStringLiteral("Qt/labs"))));
+    for (const QString& entry : QDir(qtQml + QStringLiteral("/Qt/labs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("folderlistmodel")) {
+            ASSERT_TRUE(QFile::link(qtQml + QStringLiteral("/Qt/labs/") + entry,
+                                    imports.filePath(QStringLiteral("Qt/labs/") + entry)));
+        }
+    }
+    const auto withoutTheModule = [&](QQmlEngine& engine) {
+        engine.setImportPathList(
+            {QStringLiteral("qrc:/"), QStringLiteral("qrc:/qt-project.org/imports"), imports.path()});
+    };
+    {
+        // A module's types stay registered in the process once any engine
+        // loaded it: only a process that has not shown a dialog yet can lose
+        // it (ctest runs each test in its own).
+        QQmlEngine engine;
+        withoutTheModule(engine);
+        QQmlComponent probe(&engine);
+        probe.setData("import Qt.labs.folderlistmodel\nFolderListModel {}\n", QUrl());
+        if (probe.isReady()) {
+            GTEST_SKIP() << "Qt.labs.folderlistmodel was loaded by an earlier test in this process";
+        }
+    }
+    Tests::WindowHarness app;
+    app.prepareEngine = withoutTheModule;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(ToolPage::Sftp);
+    auto* files = Shown<App::Pages::Files::FileTransferViewModel>(app);
+    ASSERT_NE(files, nullptr);
+    Press(app, "pickFileButton");
+    EXPECT_EQ(files->StatusText(), QStringLiteral("The file dialog could not be opened."));
+    app.Navigator().Pop();
+
+    auto* page = static_cast<App::Pages::BackupViewModel*>(app.Navigator().Push(app.shell->Settings().Backup()));
+    page->SetPassword(QStringLiteral("a long password"));
+    page->exportBackup();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The export failed. The file dialog could not be opened."));
+    page->importBackup();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The import failed. The file dialog could not be opened."));
+}

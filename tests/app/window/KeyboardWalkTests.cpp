@@ -1,0 +1,403 @@
+#include "app/framework/Navigator.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+
+#include <QAccessible>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+// The whole application by keyboard alone, in the smallest and in a large
+// window: from the dashboard every endpoint's detail page, an object page
+// from a row of each, every tool and every settings page, and back each
+// time. A control that Tab never reaches, a route that does not open or a
+// focus that does not show fails the walk.
+
+using namespace Tollgard;
+
+namespace {
+
+QString Describe(const QQuickItem* item)
+{
+    if (!item) {
+        return QStringLiteral("(nothing)");
+    }
+    return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(item->metaObject()->className()), item->objectName());
+}
+
+bool Inherits(const QQuickItem* item, const char* className)
+{
+    for (const auto* meta = item->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsInside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (auto* at = item; at; at = at->parentItem()) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A focused control shows it: a text field by its caret and accent edge,
+// anything else by a focus mark in sight inside it (its own, or that of the
+// current row of a list that holds the focus) or around it (drawn by the
+// frame the control sits in).
+bool ShowsFocus(QQuickItem* item)
+{
+    if (Inherits(item, "QQuickTextInput") || Inherits(item, "QQuickTextEdit")) {
+        return true;
+    }
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    QList<QQuickItem*> inside{item->parentItem() ? item->parentItem() : item};
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        auto* one = inside.at(i);
+        if (one->objectName() == QLatin1String("focusRing") && one->isVisible()) {
+            const QRectF ring = one->mapRectToScene(QRectF(0, 0, one->width(), one->height()));
+            if (IsInside(one, item) || ring.contains(area.center())) {
+                return true;
+            }
+        }
+        inside.append(one->childItems());
+    }
+    return false;
+}
+
+// What a screen reader calls the control: its accessible name, or where Qt
+// Quick names a control itself once a reader runs (a button or switch by its
+// text, a picker by its shown value), that.
+QString AccessibleName(QQuickItem* item)
+{
+    auto* node = QAccessible::queryAccessibleInterface(item);
+    QString name = node ? node->text(QAccessible::Name) : QString();
+    if (name.isEmpty() && Inherits(item, "QQuickAbstractButton")) {
+        name = item->property("text").toString();
+    }
+    if (name.isEmpty() && Inherits(item, "QQuickComboBox")) {
+        name = item->property("displayText").toString();
+    }
+    return name;
+}
+
+class KeyboardWalk : public ::testing::TestWithParam<QSize> {
+protected:
+    void SetUp() override
+    {
+        // No lookups leave this machine.
+        Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+        ASSERT_TRUE(app.Open());
+        app.window->resize(GetParam());
+        Tests::Settle();
+    }
+
+    App::Framework::Navigator& Nav() { return app.Navigator(); }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(app.window, key, modifiers);
+        Tests::Settle();
+    }
+
+    QQuickItem* Focused() const { return app.window->activeFocusItem(); }
+
+    // The shown page's root item (the current tab's top page).
+    QQuickItem* ShownPageItem() const
+    {
+        for (auto* item : app.Items()) {
+            if (item->property("viewModel").value<QObject*>() == app.shell->GetNavigator()->ShownPage() &&
+                item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // Tab, up to `limit` times, until the focused item passes `wanted`.
+    // Each control met on the way shows its focus and lies in the window.
+    template<typename Wanted>
+    QQuickItem* TabTo(Wanted wanted, int limit = 120, Qt::Key key = Qt::Key_Tab)
+    {
+        for (int i = 0; i < limit; ++i) {
+            Key(key);
+            auto* item = Focused();
+            if (!item) {
+                ADD_FAILURE() << "the focus went nowhere";
+                return nullptr;
+            }
+            visited.insert(item);
+            EXPECT_TRUE(ShowsFocus(item)) << "focus not visible on " << Describe(item).toStdString();
+            EXPECT_FALSE(AccessibleName(item).isEmpty()) << "no accessible name: " << Describe(item).toStdString();
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_TRUE(area.intersects(QRectF(QPointF(0, 0), app.window->size())))
+                << "focused out of sight: " << Describe(item).toStdString();
+            if (wanted(item)) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The focus is on the named item, or inside it (a list's current row).
+    QQuickItem* TabToName(const char* name, int limit = 120)
+    {
+        return TabTo([&](QQuickItem* item) { return Named(item, name); }, limit);
+    }
+
+    static bool Named(const QQuickItem* item, const char* name)
+    {
+        for (auto* at = item; at; at = at->parentItem()) {
+            if (at->objectName() == QLatin1String(name)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Tab once round the whole page (until the focus comes back to where it
+    // started), then every visible control of the page that takes Tab must
+    // have been met.
+    void TabRoundAndCheckReach()
+    {
+        visited.clear();
+        auto* start = TabTo([](QQuickItem*) { return true; }, 1);
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(TabTo([&](QQuickItem* item) { return item == start; }, 250)) << "Tab never came round";
+        auto* page = ShownPageItem();
+        ASSERT_NE(page, nullptr);
+        for (auto* item : app.Items()) {
+            if (!IsInside(item, page) || !item->isVisible() || !item->isEnabled() || !item->activeFocusOnTab()) {
+                continue;
+            }
+            const bool reached =
+                std::any_of(visited.begin(), visited.end(), [&](QQuickItem* one) { return IsInside(one, item); });
+            EXPECT_TRUE(reached) << "Tab never reaches " << Describe(item).toStdString();
+        }
+        // Everything a tap opens is also a tab stop (or inside one).
+        for (auto* item : app.Items()) {
+            if (!IsInside(item, page) || !item->isVisible()) {
+                continue;
+            }
+            for (auto* child : item->children()) {
+                auto* handler = qobject_cast<QQuickItem*>(child) ? nullptr : child;
+                if (!handler || !handler->inherits("QQuickTapHandler") || !handler->property("enabled").toBool()) {
+                    continue;
+                }
+                bool reachable = false;
+                for (auto* at = item; at && at != page; at = at->parentItem()) {
+                    reachable = reachable || at->activeFocusOnTab();
+                }
+                EXPECT_TRUE(reachable || item == page) << "mouse only: " << Describe(item).toStdString();
+            }
+        }
+    }
+
+    // A form page starts in its first field (typing goes there at once), a
+    // page without one on its first action.
+    void ExpectStartsInItsField()
+    {
+        Tests::Pump(100);
+        auto* first = Focused();
+        ASSERT_NE(first, nullptr);
+        const bool typing = Inherits(first, "QQuickTextInput") || Inherits(first, "QQuickTextEdit");
+        EXPECT_TRUE(typing || Inherits(first, "QQuickAbstractButton")) << Describe(first).toStdString();
+    }
+
+    // Presses the first enabled button Tab reaches on the shown page (an
+    // action of its own, not the way back), answers a question it asks with
+    // Escape, and leaves a page it opens again; the page stays shown.
+    void RunOneAction()
+    {
+        auto* page = Nav().ShownPage();
+        const int tab = Nav().CurrentTab();
+        const int depth = Nav().Depth(tab);
+        auto* button = TabTo(
+            [](QQuickItem* item) {
+                return Inherits(item, "QQuickButton") && item->isEnabled() &&
+                       item->objectName() != QLatin1String("backButton");
+            },
+            60);
+        if (!button) {
+            return;
+        }
+        SCOPED_TRACE(Describe(button).toStdString());
+        Key(Qt::Key_Return);
+        Tests::Pump(200);
+        if (auto* cancel = app.Item("dialogCancelButton"); cancel && cancel->isVisible()) {
+            Key(Qt::Key_Escape);
+        }
+        if (Nav().Depth(tab) > depth) {
+            Tests::Pump(200);
+            Back(depth);
+        }
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().ShownPage() == page; }));
+    }
+
+    // Escape goes back one page.
+    void Back(int depth)
+    {
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(Nav().CurrentTab()) == depth; }))
+            << "Escape did not leave " << Describe(Focused()).toStdString();
+    }
+
+    Tests::WindowHarness app;
+    QSet<QQuickItem*> visited;
+};
+
+// The dashboard: Tab goes from Add to the cards, then along the tab bar and
+// the search button; the arrows move between the cards and along the bar.
+// Every card opens its endpoint's page with Enter; there Tab reaches every
+// control, and a row that opens something opens with Enter; Escape comes back.
+TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
+{
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(Tests::Eventually([&] {
+        grid = app.Item("endpointCards");
+        return grid && grid->property("count").toInt() == 6;
+    }));
+    const int cards = grid->property("count").toInt();
+    Tests::Settle();
+    TabRoundAndCheckReach();
+    ASSERT_TRUE(TabToName("endpointCards"));
+    EXPECT_TRUE(ShowsFocus(Focused()));
+    for (const char* next : {"dashboardSegment", "toolsSegment", "settingsSegment", "searchButton"}) {
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Focused()->objectName(), QLatin1String(next)) << "in reading order";
+    }
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Focused()->objectName(), QLatin1String("settingsSegment")) << "Left along the tab bar";
+
+    for (int card = 0; card < cards; ++card) {
+        SCOPED_TRACE(card);
+        ASSERT_TRUE(TabToName("endpointCards"));
+        grid->setProperty("currentIndex", 0);
+        for (int i = 0; i < card; ++i) {
+            // Right then down: every layout of columns reaches each card.
+            const int before = grid->property("currentIndex").toInt();
+            Key(Qt::Key_Right);
+            if (grid->property("currentIndex").toInt() == before) {
+                Key(Qt::Key_Down);
+                while (grid->property("currentIndex").toInt() > before + 1) {
+                    Key(Qt::Key_Left);
+                }
+            }
+        }
+        ASSERT_EQ(grid->property("currentIndex").toInt(), card);
+        ASSERT_TRUE(ShowsFocus(Focused()));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(0) == 2; })) << "Enter did not open the card";
+        // The first poll of a demonstration endpoint fills the page.
+        ASSERT_TRUE(Tests::Eventually([&] { return !Nav().ShownPage()->property("loading").toBool(); }));
+        Tests::Pump(200);
+        Tests::Settle();
+        TabRoundAndCheckReach();
+        RunOneAction();
+
+        // The first row that opens a page of its own.
+        auto* row = TabTo(
+            [](QQuickItem* item) {
+                return Inherits(item, "QQuickAbstractButton") &&
+                       (QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("Row")) ||
+                        QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("Card")));
+            },
+            80);
+        if (row) {
+            const auto depth = Nav().Depth(0);
+            Key(Qt::Key_Return);
+            if (Tests::PumpUntil([&] { return Nav().Depth(0) > depth; }, 1500)) {
+                Tests::Pump(200);
+                Tests::Settle();
+                TabRoundAndCheckReach();
+                RunOneAction();
+                Back(depth);
+            }
+        }
+        Back(1);
+    }
+}
+
+// The tab bar by keyboard: each tab's page, every tool and every settings
+// page open with Enter and close with Escape; the search page opens a result.
+TEST_P(KeyboardWalk, ToolsSettingsAndSearch)
+{
+    ASSERT_TRUE(TabToName("toolsSegment"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Nav().CurrentTab(), 1);
+    Tests::Settle();
+    for (int tile = 0;; ++tile) {
+        const QByteArray name = "toolTile" + QByteArray::number(tile);
+        if (!TabToName(name.constData(), 40)) {
+            EXPECT_GE(tile, 10) << "tiles reached";
+            break;
+        }
+        SCOPED_TRACE(name.constData());
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(1) == 2; }));
+        Tests::Settle();
+        ExpectStartsInItsField();
+        TabRoundAndCheckReach();
+        RunOneAction();
+        Back(1);
+    }
+
+    ASSERT_TRUE(TabToName("settingsSegment"));
+    Key(Qt::Key_Space);
+    ASSERT_EQ(Nav().CurrentTab(), 2);
+    Tests::Settle();
+    TabRoundAndCheckReach();
+    for (const char* row : {"noIpRow", "credentialsRow", "backupRow", "licencesRow"}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(TabToName(row, 80));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(2) == 2; }));
+        Tests::Settle();
+        ExpectStartsInItsField();
+        TabRoundAndCheckReach();
+        Back(1);
+    }
+
+    ASSERT_TRUE(TabToName("searchButton"));
+    Key(Qt::Key_Enter);
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* query = app.Item("searchQuery");
+        return query && query->hasActiveFocus();
+    }));
+    const int tab = Nav().CurrentTab();
+    for (const char key : QByteArray("demo")) {
+        QTest::keyClick(app.window, key);
+    }
+    Tests::Settle();
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(Named(Focused(), "searchResults")) << Describe(Focused()).toStdString();
+    auto* results = app.Item("searchResults");
+    EXPECT_TRUE(ShowsFocus(Focused()));
+    EXPECT_EQ(results->property("currentIndex").toInt(), 0);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(results->property("currentIndex").toInt(), 1);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(app.Item("searchQuery")->hasActiveFocus()) << "Up from the first result goes back to the field";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(tab) == 3; })) << "Enter on a result opens it";
+    Back(2);
+    Back(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KeyboardWalk, ::testing::Values(QSize(640, 480), QSize(1920, 1080)), [](const auto& info) {
+        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
+
+} // namespace

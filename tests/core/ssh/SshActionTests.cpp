@@ -1,0 +1,176 @@
+// Actions over SSH against the loopback sshd under a ForceCommand, the way a
+// restricted account on a managed host runs every command: once sent, an
+// action runs to its end whatever its caller does; only the connect can be
+// called off.
+#include "core/async/WaitFor.h"
+#include "core/ssh/PosixShell.h"
+#include "core/ssh/SshServiceBase.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SpinUntil.h"
+#include "tests/support/SshTestBed.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Tollgard::Core;
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Tests;
+using Tollgard::Core::Async::WaitFor;
+using Monitoring::ConnectivityState;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Result = Monitoring::EndpointPollResult<QString>;
+
+// The base's two ways of running one command, open to the test.
+class CommandService : private SshServiceBase {
+public:
+    explicit CommandService(ISshConnector& connector) : SshServiceBase(connector) {}
+    QCoro::Task<Result> ReadAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    {
+        return RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    }
+    QCoro::Task<Result> ActAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    {
+        return RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    }
+};
+
+class SshActionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        // sshd passes no signal to a forced command: a caller's cancel can
+        // only close the channel.
+        const QString script = m_dir.filePath(QStringLiteral("forced.sh"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexec /bin/sh -c \"$SSH_ORIGINAL_COMMAND\"\n");
+        file.close();
+        ::chmod(QFile::encodeName(script).constData(), 0755);
+        m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script});
+        ASSERT_TRUE(m_sshd);
+        m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
+    }
+
+    QString Log() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("steps")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // A restart in two steps, with a pause between them.
+    QString TwoSteps() const
+    {
+        const QString log = m_dir.filePath(QStringLiteral("steps"));
+        return QStringLiteral("echo stopped >> %1; sleep 1; echo started >> %1; echo done").arg(log);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SshdFixture> m_sshd;
+    SshTestBed m_bed;
+    Endpoints::EndpointConfig m_endpoint;
+    CommandService m_service{m_bed.Connector};
+    // Short bounds on the host, so a wedged command ends within the test.
+    SshConnector m_bounded{m_bed.Stores.Credentials,     m_bed.Stores.HostKeys,     nullptr,
+                           SshConnector::ConnectTimeout, SshConnector::IdleTimeout, SshConnector::RemoteBounds{2s, 4s}};
+    CommandService m_boundedService{m_bounded};
+};
+
+} // namespace
+
+// The caller leaves between the two steps: the second step runs anyway and
+// the action's outcome comes back, where a read gives up at once.
+TEST_F(SshActionTest, ACallerLeavingMidwayLetsTheSecondStepRun)
+{
+    Async::CancellationTokenSource leaving;
+    auto action = m_service.ActAsync(m_endpoint, TwoSteps(), leaving.Token());
+    ASSERT_TRUE(SpinUntil([&] { return Log().contains(QLatin1String("stopped")); }, 20'000));
+    leaving.Cancel();
+    const Result result = WaitFor(std::move(action));
+    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.Data, QStringLiteral("done\n"));
+    EXPECT_EQ(Log(), QStringLiteral("stopped\nstarted\n"));
+
+    QFile::remove(m_dir.filePath(QStringLiteral("steps")));
+    Async::CancellationTokenSource reading;
+    auto read = m_service.ReadAsync(m_endpoint, TwoSteps(), reading.Token());
+    ASSERT_TRUE(SpinUntil([&] { return Log().contains(QLatin1String("stopped")); }, 20'000));
+    reading.Cancel();
+    EXPECT_THROW(WaitFor(std::move(read)), Async::OperationCanceledError);
+}
+
+// Called off before anything was sent: nothing runs.
+TEST_F(SshActionTest, ACallerLeavingDuringTheConnectSendsNothing)
+{
+    Async::CancellationTokenSource leaving;
+    leaving.Cancel();
+    EXPECT_THROW(WaitFor(m_service.ActAsync(m_endpoint, TwoSteps(), leaving.Token())), Async::OperationCanceledError);
+    QThread::msleep(300);
+    EXPECT_EQ(Log(), QString());
+}
+
+// A poll of a command that never returns, given up by its caller: sshd
+// passes no signal to a forced command, so only the host's own bound ends
+// it. Each poll used to leave one such process behind for good.
+TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
+{
+    const QString pidFile = m_dir.filePath(QStringLiteral("wedged"));
+    Async::CancellationTokenSource poll;
+    auto read = m_boundedService.ReadAsync(m_endpoint, QStringLiteral("echo $$ > %1; exec sleep 300").arg(pidFile),
+                                           poll.Token());
+    qint64 pid = 0;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            QFile file(pidFile);
+            pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            return pid > 0;
+        },
+        20'000));
+    poll.Cancel();
+    EXPECT_THROW(WaitFor(std::move(read)), Async::OperationCanceledError);
+    EXPECT_TRUE(SpinUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 15'000))
+        << "the wedged command still runs on the host";
+
+    // An action is bounded too, by its own longer bound; it fails there.
+    QElapsedTimer clock;
+    clock.start();
+    const Result action = WaitFor(m_boundedService.ActAsync(m_endpoint, QStringLiteral("sleep 300"), {}));
+    EXPECT_EQ(action.State, ConnectivityState::Unreachable);
+    EXPECT_LT(clock.elapsed(), 20'000);
+}
+
+// The bounded line runs the very command, whatever it quotes, and passes its
+// output and exit status on.
+TEST(PosixShellTest, ABoundedCommandIsTheCommand)
+{
+    for (const QString& command : {QStringLiteral("printf '%s|' \"it's\" 'a \"b\"' '$HOME'; exit 3"),
+                                   QStringLiteral("printf '%s|' x; printf '%s' \"$0\" >/dev/null; exit 3")}) {
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), Ssh::PosixShell::Bounded(command, std::chrono::seconds(30))});
+        ASSERT_TRUE(shell.waitForFinished(10'000));
+        QProcess plain;
+        plain.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(plain.waitForFinished(10'000));
+        EXPECT_EQ(shell.readAllStandardOutput(), plain.readAllStandardOutput()) << command.toStdString();
+        EXPECT_EQ(shell.exitCode(), 3);
+    }
+    QProcess wedged;
+    QElapsedTimer clock;
+    clock.start();
+    wedged.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), Ssh::PosixShell::Bounded(QStringLiteral("sleep 60"), std::chrono::seconds(1))});
+    ASSERT_TRUE(wedged.waitForFinished(20'000));
+    EXPECT_EQ(wedged.exitCode(), 124);
+    EXPECT_LT(clock.elapsed(), 15'000);
+}
