@@ -51,6 +51,7 @@ std::optional<QString> RefuseLineBreaks(const Login& login, const QString& path)
 struct ExpectedFailure {
     QString Message;
     bool CertificateMismatch = false;
+    FailureKind Kind = FailureKind::Failed;
 };
 
 // The failure the operations report as a result; any other failure is
@@ -63,15 +64,15 @@ std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const FtpProtocolException& e) {
-        return ExpectedFailure{e.Message()};
+        return ExpectedFailure{e.Message(), false, e.Kind()};
     } catch (const FtpConnectionError& e) {
-        return ExpectedFailure{e.Message()};
+        return ExpectedFailure{e.Message(), false, e.Kind()};
     } catch (const FtpCertificateMismatchError& e) {
-        return ExpectedFailure{e.Message(), true};
+        return ExpectedFailure{e.Message(), true, e.Kind()};
     } catch (const FtpTlsError& e) {
-        return ExpectedFailure{e.Message()};
+        return ExpectedFailure{e.Message(), false, e.Kind()};
     } catch (const Async::OperationCanceledError& e) {
-        return ExpectedFailure{e.Message()};
+        return ExpectedFailure{e.Message(), false, e.Kind()};
     }
 }
 
@@ -94,6 +95,10 @@ QCoro::Task<std::optional<ExpectedFailure>> RunOnSessionAsync(Login login, Sessi
         failure = std::current_exception();
     }
     std::optional<ExpectedFailure> expected = ExpectedFailureOf(failure);
+    if (expected) {
+        // A deadline that passed is a time-out, not the caller's cancel.
+        expected->Kind = token.KindOf(failure);
+    }
     if (expected && !token.IsCancellationRequested()) {
         qCInfo(ftpLog).noquote()
             << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(expected->Message);
@@ -120,7 +125,7 @@ QCoro::Task<std::optional<ExpectedFailure>> RunCheckedAsync(Login login, QString
                                                             Async::CancellationToken token)
 {
     if (std::optional<QString> refused = RefuseLineBreaks(login, path)) {
-        co_return ExpectedFailure{*refused};
+        co_return ExpectedFailure{*refused, false, FailureKind::InvalidInput};
     }
     co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
 }
@@ -135,8 +140,12 @@ std::optional<int64_t> RemainingLength(const QIODevice& device)
 
 FtpTransferResult TransferOutcome(const std::optional<ExpectedFailure>& failure)
 {
-    return failure ? FtpTransferResult{false, failure->Message, std::nullopt, failure->CertificateMismatch}
-                   : FtpTransferResult{true, std::nullopt, std::nullopt};
+    if (!failure) {
+        return FtpTransferResult{true, std::nullopt, std::nullopt};
+    }
+    FtpTransferResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
+    result.Kind = failure->Kind;
+    return result;
 }
 
 } // namespace
@@ -157,11 +166,12 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
         channel.SendCommand(QStringLiteral("AUTH TLS"));
         const FtpReply auth = co_await channel.ReadReplyAsync(limited);
         if (auth.Code != 234) {
-            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line};
+            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line, FailureKind::HostError};
         } else {
             const QSslCertificate certificate = co_await channel.StartTlsCapturingAsync(host, limited);
             result = certificate.isNull()
-                         ? FtpTlsProbeResult{false, std::nullopt, Tls::TlsTexts::NoCertificateMessage()}
+                         ? FtpTlsProbeResult{false, std::nullopt, Tls::TlsTexts::NoCertificateMessage(),
+                                             FailureKind::ProtocolError}
                          : FtpTlsProbeResult{true, Tls::CertificateFingerprint::Compute(certificate), std::nullopt};
         }
     } catch (...) {
@@ -187,16 +197,16 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
     try {
         std::rethrow_exception(failure);
     } catch (const FtpConnectionError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message()};
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
     } catch (const FtpTlsError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message()};
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
     } catch (const Async::OperationCanceledError& e) {
         const QString message = token.IsCancellationRequested()
                                     ? e.Message()
                                     : QStringLiteral("The FTP server did not complete the TLS handshake within %1 "
                                                      "seconds.")
                                           .arg(TlsProbeTimeout.count() / 1000);
-        co_return FtpTlsProbeResult{false, std::nullopt, message};
+        co_return FtpTlsProbeResult{false, std::nullopt, message, token.KindOf(failure)};
     }
 }
 
@@ -228,7 +238,9 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
     };
     const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, path, work, token);
     if (failure) {
-        co_return FtpListResult{false, failure->Message, std::nullopt, failure->CertificateMismatch};
+        FtpListResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
+        result.Kind = failure->Kind;
+        co_return result;
     }
     co_return FtpListResult{true, std::nullopt, entries};
 }
@@ -259,7 +271,9 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToFileAsync(QString hos
 {
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        co_return FtpTransferResult{false, file.errorString(), std::nullopt};
+        FtpTransferResult result{false, file.errorString(), std::nullopt};
+        result.Kind = FailureKind::Failed;
+        co_return result;
     }
     FtpTransferResult result =
         co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
@@ -269,7 +283,9 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToFileAsync(QString hos
         co_return result;
     }
     if (!file.commit()) {
-        co_return FtpTransferResult{false, file.errorString(), std::nullopt};
+        FtpTransferResult result{false, file.errorString(), std::nullopt};
+        result.Kind = FailureKind::Failed;
+        co_return result;
     }
     co_return result;
 }

@@ -22,7 +22,8 @@ std::optional<FtpReply> FtpReplyAssembler::AddLine(const QString& line)
 {
     m_lastLine = line;
     if (++m_lines > MaxLines) {
-        throw FtpProtocolException(QStringLiteral("The server's reply has more than %1 lines.").arg(MaxLines));
+        throw FtpProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server's reply has more than %1 lines.").arg(MaxLines));
     }
     if (line.size() < 4) {
         return std::nullopt;
@@ -32,7 +33,8 @@ std::optional<FtpReply> FtpReplyAssembler::AddLine(const QString& line)
         // is not a reply code means we are not speaking to an FTP server,
         // and waiting for an end line that may never come gains nothing.
         if (!IsThreeDigits(QStringView(line).left(3))) {
-            throw FtpProtocolException(QStringLiteral("The server sent a reply without a numeric code: ") + line);
+            throw FtpProtocolException(FailureKind::ProtocolError,
+                                       QStringLiteral("The server sent a reply without a numeric code: ") + line);
         }
         m_code = line.left(3);
     }
@@ -48,20 +50,23 @@ FtpPassiveEndpoint ParsePasvResponse(const QString& line)
         QStringLiteral("(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch()) {
-        throw FtpProtocolException(QStringLiteral("The server's passive-mode reply cannot be read: ") + line);
+        throw FtpProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server's passive-mode reply cannot be read: ") + line);
     }
     int numbers[6] = {};
     for (int i = 0; i < 6; ++i) {
         const std::optional<int32_t> value = InvariantNumbers::ParseInt32(match.capturedView(i + 1));
         if (!value || *value > 255) {
-            throw FtpProtocolException(QStringLiteral("The server's passive-mode reply names a number out of range: ") +
-                                       line);
+            throw FtpProtocolException(FailureKind::ProtocolError,
+                                       QStringLiteral("The server's passive-mode reply names a number out of range: ") +
+                                           line);
         }
         numbers[i] = *value;
     }
     const int port = numbers[4] * 256 + numbers[5];
     if (port == 0) {
-        throw FtpProtocolException(QStringLiteral("The server's passive-mode reply names port 0: ") + line);
+        throw FtpProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server's passive-mode reply names port 0: ") + line);
     }
     return FtpPassiveEndpoint{
         QStringLiteral("%1.%2.%3.%4").arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4)),

@@ -65,7 +65,7 @@ QCoro::Task<> AwaitConnectedAsync(QAbstractSocket& socket, SocketWatcher& watche
 {
     while (socket.state() != QAbstractSocket::ConnectedState) {
         if (socket.state() == QAbstractSocket::UnconnectedState) {
-            throw FtpConnectionError(socket.errorString());
+            throw FtpConnectionError(KindOfSocketError(socket.error()), socket.errorString());
         }
         co_await watcher.WaitAsync(token, Idle);
     }
@@ -74,7 +74,8 @@ QCoro::Task<> AwaitConnectedAsync(QAbstractSocket& socket, SocketWatcher& watche
 void CheckPort(int port)
 {
     if (port < 1 || port > 65535) {
-        throw FtpConnectionError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+        throw FtpConnectionError(FailureKind::InvalidInput,
+                                 QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }
 }
 
@@ -83,7 +84,7 @@ void ThrowIfBroken(const QAbstractSocket& socket)
 {
     const auto error = socket.error();
     if (error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError) {
-        throw FtpConnectionError(socket.errorString());
+        throw FtpConnectionError(KindOfSocketError(error), socket.errorString());
     }
 }
 
@@ -101,6 +102,13 @@ qsizetype FirstLineEnd(const QByteArray& bytes)
     const auto* begin = bytes.constBegin();
     const auto* found = std::find_if(begin, bytes.constEnd(), [](char c) { return c == '\r' || c == '\n'; });
     return found == bytes.constEnd() ? -1 : found - begin;
+}
+
+// 530 is "not logged in": the user name or password was refused. Anything
+// else (too many connections, a server fault) is the server's own error.
+FailureKind LoginKind(const FtpReply& reply)
+{
+    return reply.Code == 530 ? FailureKind::LoginRefused : FailureKind::HostError;
 }
 
 } // namespace
@@ -136,14 +144,15 @@ QCoro::Task<> FtpControlChannel::WaitAsync(Async::CancellationToken token)
 void FtpControlChannel::SendCommand(const QString& command)
 {
     if (HasLineBreakOrNul(command)) {
-        throw FtpProtocolException(QStringLiteral("A command may not contain a line break or a NUL character."));
+        throw FtpProtocolException(FailureKind::InvalidInput,
+                                   QStringLiteral("A command may not contain a line break or a NUL character."));
     }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         throw FtpConnectionError(QStringLiteral("The FTP control connection is closed."));
     }
     const QByteArray line = command.toUtf8() + "\r\n";
     if (m_socket->write(line) != line.size()) {
-        throw FtpConnectionError(m_socket->errorString());
+        throw FtpConnectionError(KindOfSocketError(m_socket->error()), m_socket->errorString());
     }
     m_socket->flush();
 }
@@ -169,13 +178,15 @@ QCoro::Task<QString> FtpControlChannel::ReadLineAsync(Async::CancellationToken t
             continue;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            throw FtpProtocolException(QStringLiteral("The server closed the connection before its reply was "
+            throw FtpProtocolException(FailureKind::ProtocolError,
+                                       QStringLiteral("The server closed the connection before its reply was "
                                                       "complete (last line received: \"") +
-                                       lastLine + QStringLiteral("\")."));
+                                           lastLine + QStringLiteral("\")."));
         }
         co_await m_watcher->WaitAsync(token, Idle);
     }
     throw FtpProtocolException(
+        FailureKind::ProtocolError,
         QStringLiteral("The server sent a reply line longer than %1 bytes.").arg(FtpLimits::MaxLineBytes));
 }
 
@@ -195,7 +206,8 @@ void FtpControlChannel::RefuseEarlyBytes()
     // Whatever arrived before the handshake was not protected by it and must
     // not be read as if it had been (a man in the middle could queue replies).
     if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0) {
-        throw FtpProtocolException(QStringLiteral("The server sent more than its reply before the TLS handshake."));
+        throw FtpProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server sent more than its reply before the TLS handshake."));
     }
 }
 
@@ -270,7 +282,8 @@ QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::Cancellatio
         if (i == length || text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
             if (i > start) {
                 if (i - start > FtpLimits::MaxLineBytes) {
-                    throw FtpProtocolException(QStringLiteral("The directory listing has a line longer than %1 "
+                    throw FtpProtocolException(FailureKind::ProtocolError,
+                                               QStringLiteral("The directory listing has a line longer than %1 "
                                                               "characters.")
                                                    .arg(FtpLimits::MaxLineBytes));
                 }
@@ -293,15 +306,17 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
         if (m_socket->bytesAvailable() > 0) {
             const qint64 count = m_socket->read(block.data(), FtpLimits::BlockSize);
             if (count < 0) {
-                throw FtpConnectionError(m_socket->errorString());
+                throw FtpConnectionError(KindOfSocketError(m_socket->error()), m_socket->errorString());
             }
             if (sink.write(block.constData(), count) != count) {
-                throw FtpConnectionError(QStringLiteral("The downloaded data cannot be written: ") +
-                                         sink.errorString());
+                throw FtpConnectionError(FailureKind::Failed,
+                                         QStringLiteral("The downloaded data cannot be written: ") +
+                                             sink.errorString());
             }
             received += count;
             if (limit && received > *limit) {
-                throw FtpProtocolException(QStringLiteral("The server sent more than the %1 MiB a listing may hold.")
+                throw FtpProtocolException(FailureKind::ProtocolError,
+                                           QStringLiteral("The server sent more than the %1 MiB a listing may hold.")
                                                .arg(*limit / (1024 * 1024)));
             }
             if (reports) {
@@ -339,7 +354,8 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         token.ThrowIfCancellationRequested();
         const qint64 count = source.read(block.data(), FtpLimits::BlockSize);
         if (count < 0) {
-            throw FtpConnectionError(QStringLiteral("The data to upload cannot be read: ") + source.errorString());
+            throw FtpConnectionError(FailureKind::Failed,
+                                     QStringLiteral("The data to upload cannot be read: ") + source.errorString());
         }
         if (count == 0) {
             break;
@@ -415,11 +431,11 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         if (passReply.Code != 230) {
             qCInfo(ftpLog).noquote()
                 << QStringLiteral("%1 refused the login of \"%2\": %3").arg(host, user, passReply.Line);
-            throw FtpProtocolException(loginFailed + passReply.Line);
+            throw FtpProtocolException(LoginKind(passReply), loginFailed + passReply.Line);
         }
     } else if (userReply.Code != 230) {
         qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused the user \"%2\": %3").arg(host, user, userReply.Line);
-        throw FtpProtocolException(loginFailed + userReply.Line);
+        throw FtpProtocolException(LoginKind(userReply), loginFailed + userReply.Line);
     }
 
     if (useTls) {

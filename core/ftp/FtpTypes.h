@@ -42,34 +42,41 @@ struct FtpReply {
 
 // Every protocol failure: a refused command, a malformed or oversized reply,
 // a connection that ended in the middle of a reply.
+// A refused command is the server's own error; a reply that cannot be read
+// says so with ProtocolError.
 class FtpProtocolException : public Error {
 public:
-    using Error::Error;
+    explicit FtpProtocolException(const QString& message) : Error(FailureKind::HostError, message) {}
+    FtpProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
 };
 
 // The connection could not be made or broke (refused, reset, name not
 // resolved, no answer within the idle time-out).
 class FtpConnectionError : public Error {
 public:
-    using Error::Error;
+    explicit FtpConnectionError(const QString& message) : Error(FailureKind::Unreachable, message) {}
+    FtpConnectionError(FailureKind kind, const QString& message) : Error(kind, message) {}
 };
 
 // The TLS handshake failed or the certificate was refused.
 class FtpTlsError : public Error {
 public:
-    using Error::Error;
+    explicit FtpTlsError(const QString& message) : Error(FailureKind::ProtocolError, message) {}
+    FtpTlsError(FailureKind kind, const QString& message) : Error(kind, message) {}
 };
 
 // The server presented another certificate than the pinned one.
 class FtpCertificateMismatchError : public FtpTlsError {
 public:
-    using FtpTlsError::FtpTlsError;
+    explicit FtpCertificateMismatchError(const QString& message) : FtpTlsError(FailureKind::IdentityChanged, message) {}
 };
 
 struct FtpTlsProbeResult {
     bool Success = false;
     std::optional<QString> FingerprintSha256;
     std::optional<QString> ErrorMessage;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const FtpTlsProbeResult&) const = default;
 };
@@ -83,6 +90,8 @@ struct FtpTransferResult {
     bool CertificateMismatch = false;
     // For an upload: why it did not start or finish, what it left.
     UploadReport Upload;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const FtpTransferResult&) const = default;
 };
@@ -93,6 +102,8 @@ struct FtpListResult {
     std::optional<QList<FtpDirectoryEntry>> Entries;
     // The server's certificate was not the pinned one; nothing was sent.
     bool CertificateMismatch = false;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const FtpListResult&) const = default;
 };

@@ -33,6 +33,8 @@ struct SftpUploadResult {
     std::optional<QString> ErrorMessage;
     // Why it did not start or finish, and what it left on the server.
     UploadReport Upload;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SftpUploadResult&) const = default;
 };
@@ -43,6 +45,8 @@ struct SftpDownloadResult {
     std::optional<QString> ErrorMessage;
     // The whole file, for the in-memory download only.
     std::optional<QByteArray> Data;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SftpDownloadResult&) const = default;
 };
@@ -57,6 +61,8 @@ struct SftpListResult {
     // The folder listed: the path asked for, or the login's home folder as
     // an absolute path when the path asked for was empty.
     QString Path;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SftpListResult&) const = default;
 };

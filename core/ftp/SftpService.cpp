@@ -27,10 +27,12 @@ namespace {
 
 using Ssh::SshClient;
 
-// A failed SFTP step; its message is shown as it is.
+// A failed SFTP step; without a kind it is the server's own refusal (an
+// SFTP status).
 class SftpStepError : public Error {
 public:
-    using Error::Error;
+    explicit SftpStepError(const QString& message) : Error(FailureKind::HostError, message) {}
+    SftpStepError(FailureKind kind, const QString& message) : Error(kind, message) {}
 };
 
 // The server answered, and refused to create the file or to rename it.
@@ -109,7 +111,8 @@ public:
                 message += QStringLiteral(" (") + detail + QLatin1Char(')');
             }
         }
-        throw SftpStepError(message + QLatin1Char('.'));
+        const bool lost = code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION;
+        throw SftpStepError(lost ? FailureKind::Unreachable : FailureKind::HostError, message + QLatin1Char('.'));
     }
 
     // The login's home folder as an absolute path.
@@ -618,6 +621,7 @@ struct HostKeyObservation {
 struct ConnectFailure {
     bool HostKeyMismatch = false;
     QString Message;
+    FailureKind Kind = FailureKind::Failed;
 };
 
 struct Connected {
@@ -676,7 +680,7 @@ QCoro::Task<GuardedOutcome> RunGuardedAsync(std::shared_ptr<SftpChannel> channel
     if (failure && token.IsCancellationRequested()) {
         failure = std::make_exception_ptr(Async::OperationCanceledError());
     } else if (failure && watchdog->Stalled()) {
-        failure = std::make_exception_ptr(SftpStepError(StalledMessage(stallLimit)));
+        failure = std::make_exception_ptr(SftpStepError(FailureKind::TimedOut, StalledMessage(stallLimit)));
     }
     co_return GuardedOutcome{failure};
 }
@@ -733,12 +737,13 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
                                            "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                            .arg(observation->Presented.value_or(QString()), target.Host, expected);
         co_return Connected{
-            nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString()))}};
+            nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString())),
+                                    FailureKind::IdentityChanged}};
     }
     const QString message = StepFailureMessage(failure);
     qCInfo(ftpLog).noquote()
         << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
-    co_return Connected{nullptr, ConnectFailure{false, message}};
+    co_return Connected{nullptr, ConnectFailure{false, message, Core::KindOf(failure)}};
 }
 
 // Runs the step on the pool over a fresh connection and always closes it.
@@ -764,7 +769,7 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     }
     const QString message = StepFailureMessage(failure);
     qCInfo(ftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
-    co_return ConnectFailure{false, message};
+    co_return ConnectFailure{false, message, Core::KindOf(failure)};
 }
 
 } // namespace
@@ -788,7 +793,9 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
     const std::optional<ConnectFailure> failure =
         co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
-        co_return SftpListResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+        SftpListResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+        result.Kind = failure->Kind;
+        co_return result;
     }
     co_return SftpListResult{true, false, std::nullopt, entries, listed};
 }
@@ -835,7 +842,9 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     };
     Connected connected = co_await ConnectAsync(target, m_credentials, m_stallTimeout, token);
     if (!connected.Channel) {
-        co_return SftpUploadResult{false, connected.Failure->HostKeyMismatch, connected.Failure->Message, {}};
+        SftpUploadResult refused{false, connected.Failure->HostKeyMismatch, connected.Failure->Message, {}};
+        refused.Kind = connected.Failure->Kind;
+        co_return refused;
     }
     std::shared_ptr<SftpChannel> channel = connected.Channel;
     const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, m_stallTimeout, shield.Token());
@@ -856,6 +865,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     qCInfo(ftpLog).noquote()
         << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, message);
     result.ErrorMessage = message;
+    result.Kind = Core::KindOf(ran.Failure);
     if (!opened) {
         co_return result;
     }
@@ -902,7 +912,9 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, 
     const std::optional<ConnectFailure> failure =
         co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
     if (failure) {
-        co_return SftpDownloadResult{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+        SftpDownloadResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
+        result.Kind = failure->Kind;
+        co_return result;
     }
     co_return SftpDownloadResult{true, false, std::nullopt, std::nullopt};
 }

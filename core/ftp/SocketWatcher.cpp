@@ -57,6 +57,7 @@ QCoro::Task<> SocketWatcher::WaitAsync(Async::CancellationToken token, std::chro
     }
     if (code == Idle) {
         throw FtpConnectionError(
+            FailureKind::TimedOut,
             QStringLiteral("The FTP connection was idle for %1 seconds: the server stopped answering.")
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count()));
     }

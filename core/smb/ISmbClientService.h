@@ -21,6 +21,8 @@ struct SmbListResult {
     // Set when the server signed the named user in as a guest (and so
     // nothing was signed): the text says so, for the page to show.
     std::optional<QString> Notice;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SmbListResult&) const = default;
 };
@@ -33,6 +35,8 @@ struct SmbTransferResult {
     std::optional<QString> Notice;
     // For an upload: why it did not start or finish, what it left.
     UploadReport Upload;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     bool operator==(const SmbTransferResult&) const = default;
 };

@@ -72,7 +72,8 @@ QString FromUtf16Le(QByteArrayView bytes)
 
 [[noreturn]] void Malformed(const char* what)
 {
-    throw SmbProtocolException(QStringLiteral("The server sent a malformed %1 reply.").arg(QLatin1String(what)));
+    throw SmbProtocolException(FailureKind::ProtocolError,
+                               QStringLiteral("The server sent a malformed %1 reply.").arg(QLatin1String(what)));
 }
 
 std::uint16_t ChargeFor(std::uint64_t bytes)
@@ -169,7 +170,8 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
 {
     // QTcpSocket takes a 16-bit port: 110147 would quietly reach 44611.
     if (port < 1 || port > 65535)
-        throw SmbProtocolException(QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+        throw SmbProtocolException(FailureKind::InvalidInput,
+                                   QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     auto socket = std::make_unique<QTcpSocket>();
     std::unique_ptr<Smb2Session> session(new Smb2Session(std::move(socket), exchangeTimeout));
     QTcpSocket* s = session->m_socket.get();
@@ -186,7 +188,7 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
                                                     .arg(host)
                                                     .arg(port)
                                                     .arg(s->errorString());
-                    throw SmbIoError(s->errorString());
+                    throw SmbIoError(KindOfSocketError(s->error()), s->errorString());
                 }
                 co_await session->WaitForSocketAsync(connectToken);
             }
@@ -194,7 +196,8 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
             if (token.IsCancellationRequested())
                 throw;
             qCInfo(smbLog).noquote() << QStringLiteral("Connecting to %1 port %2 timed out").arg(host).arg(port);
-            throw SmbIoError(QStringLiteral("Connecting to %1 port %2 timed out.").arg(host).arg(port));
+            throw SmbIoError(FailureKind::TimedOut,
+                             QStringLiteral("Connecting to %1 port %2 timed out.").arg(host).arg(port));
         }
     }
     // A request must never wait for the acknowledgement of the one before.
@@ -278,9 +281,9 @@ QCoro::Task<> Smb2Session::ReadExactAsync(char* dest, qsizetype count, Cancellat
             if (m_socket->state() != QAbstractSocket::ConnectedState || n < 0) {
                 if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
                     m_socket->error() == QAbstractSocket::UnknownSocketError) {
-                    throw SmbProtocolException(ConnectionClosedMessage());
+                    throw SmbProtocolException(FailureKind::Unreachable, ConnectionClosedMessage());
                 }
-                throw SmbIoError(m_socket->errorString());
+                throw SmbIoError(KindOfSocketError(m_socket->error()), m_socket->errorString());
             }
             co_await WaitForSocketAsync(token);
         }
@@ -291,7 +294,8 @@ Smb2Response Smb2Session::ParseResponse(QByteArrayView message)
 {
     if (message.size() < HeaderSize || static_cast<unsigned char>(message[0]) != 0xFE || message[1] != 'S' ||
         message[2] != 'M' || message[3] != 'B') {
-        throw SmbProtocolException(QStringLiteral("The server's reply does not have a valid SMB2 header."));
+        throw SmbProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server's reply does not have a valid SMB2 header."));
     }
     Smb2Response response;
     response.Header.Status = Read<quint32>(message, 8);
@@ -306,7 +310,7 @@ Smb2Response Smb2Session::ParseResponse(QByteArrayView message)
 std::uint64_t Smb2Session::SendRequest(Smb2Command command, std::uint16_t creditCharge)
 {
     if (m_broken)
-        throw SmbProtocolException(ConnectionClosedMessage());
+        throw SmbProtocolException(FailureKind::Unreachable, ConnectionClosedMessage());
     const std::uint64_t messageId = m_messageId;
     m_messageId += std::max<std::uint16_t>(creditCharge, 1);
     const qsizetype messageSize = m_tx.size() - PrefixSize;
@@ -327,7 +331,7 @@ std::uint64_t Smb2Session::SendRequest(Smb2Command command, std::uint16_t credit
     // not take at once, so the request buffer is free again on return.
     if (m_socket->write(m_tx.constData(), m_tx.size()) != m_tx.size()) {
         m_broken = true;
-        throw SmbIoError(m_socket->errorString());
+        throw SmbIoError(KindOfSocketError(m_socket->error()), m_socket->errorString());
     }
     return messageId;
 }
@@ -356,7 +360,8 @@ QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
             if (!m_signingKey.isEmpty() && ((flags & FlagSigned) == 0 || !VerifySignature(m_rx.data(), m_rx.size()))) {
                 qCWarning(smbLog).noquote() << QStringLiteral("A reply to command %1 failed its signature check")
                                                    .arg(static_cast<int>(response.Header.Command));
-                throw SmbProtocolException(QStringLiteral("The server's reply failed its signature check."));
+                throw SmbProtocolException(FailureKind::ProtocolError,
+                                           QStringLiteral("The server's reply failed its signature check."));
             }
             co_return response;
         }
@@ -365,7 +370,8 @@ QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
         if (token.IsCancellationRequested())
             throw;
         qCInfo(smbLog).noquote() << QStringLiteral("No answer within %1 ms").arg(m_exchangeTimeout.count());
-        throw SmbProtocolException(QStringLiteral("The SMB server did not answer within %1 seconds.")
+        throw SmbProtocolException(FailureKind::TimedOut,
+                                   QStringLiteral("The SMB server did not answer within %1 seconds.")
                                        .arg(std::chrono::duration<double>(m_exchangeTimeout).count()));
     } catch (...) {
         m_broken = true;
@@ -473,7 +479,7 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
     try {
         challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
     } catch (const Ntlm::NtlmError& e) {
-        throw SmbProtocolException(e.Message());
+        throw SmbProtocolException(FailureKind::ProtocolError, e.Message());
     }
     Ntlm::AuthenticationResult auth = Ntlm::NtlmAuthenticator::BuildAuthenticateMessage(
         negotiate, challengeBytes, challenge, user, password, domain, Ntlm::SmbNtlmFlags);
@@ -483,7 +489,8 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
     if (status != NtStatus::Success)
         qCInfo(smbLog).noquote() << QStringLiteral("Sign-in as \"%1\" refused: %2").arg(user, FormatStatus(status));
     if (status == NtStatus::NoSuchUser || status == NtStatus::WrongPassword || status == NtStatus::LogonFailure)
-        throw SmbProtocolException(QStringLiteral("The server rejected the user name or password."));
+        throw SmbProtocolException(FailureKind::LoginRefused,
+                                   QStringLiteral("The server rejected the user name or password."));
     if (status != NtStatus::Success)
         throw SmbProtocolException(QStringLiteral("SMB2 authentication failed: ") + FormatStatus(status));
     if (second.Body.size() < 4)
@@ -774,7 +781,8 @@ InFlight Smb2Session::TakeAnswered(std::deque<InFlight>& inFlight, std::uint64_t
                                     [messageId](const InFlight& r) { return r.MessageId == messageId; });
     if (match == inFlight.end()) {
         m_broken = true;
-        throw SmbProtocolException(QStringLiteral("The server answered a request that was not asked."));
+        throw SmbProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server answered a request that was not asked."));
     }
     const InFlight request = *match;
     inFlight.erase(match);
@@ -979,7 +987,8 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
         const std::uint32_t count = Read<quint32>(response.Body, 4);
         if (count != request.Length) {
             m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(QStringLiteral("The server wrote %1 of %2 bytes at offset %3.")
+            throw SmbProtocolException(FailureKind::ProtocolError,
+                                       QStringLiteral("The server wrote %1 of %2 bytes at offset %3.")
                                            .arg(count)
                                            .arg(request.Length)
                                            .arg(request.Offset));

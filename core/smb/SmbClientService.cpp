@@ -18,6 +18,7 @@ using FileJob = std::function<QCoro::Task<>(Smb2Session&, const SmbOpenFile&)>;
 
 struct Outcome {
     std::optional<QString> ErrorMessage;
+    FailureKind Kind = FailureKind::None;
     bool JobFailed = false; // the handle was open and the job itself failed
     std::optional<QString> Notice;
 };
@@ -119,8 +120,11 @@ QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString 
     }
     if (session)
         co_await session->DisposeAsync();
-    if (failure)
+    if (failure) {
         outcome.ErrorMessage = MessageOf(failure);
+        // A deadline that passed is a time-out, not the caller's cancel.
+        outcome.Kind = token.KindOf(failure);
+    }
     co_return outcome;
 }
 
@@ -129,6 +133,7 @@ SmbTransferResult TransferResult(const Outcome& outcome)
     SmbTransferResult result;
     result.Success = !outcome.ErrorMessage.has_value();
     result.ErrorMessage = outcome.ErrorMessage;
+    result.Kind = outcome.Kind;
     result.Notice = outcome.Notice;
     return result;
 }
@@ -147,6 +152,7 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
     SmbListResult result;
     result.Success = !outcome.ErrorMessage.has_value();
     result.ErrorMessage = outcome.ErrorMessage;
+    result.Kind = outcome.Kind;
     result.Notice = outcome.Notice;
     if (result.Success)
         result.Entries = entries;
@@ -250,6 +256,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
             } else if (created.Status != NtStatus::Success) {
                 result.Upload.Refusal = UploadRefusal::TemporaryRefused;
                 result.ErrorMessage = Smb2Session::CreateFailureText(temporary, created.Status);
+                result.Kind = FailureKind::HostError;
             } else {
                 const QByteArray fileId = created.File.FileId;
                 written = true;
@@ -265,6 +272,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                     result.Upload.Refusal = UploadRefusal::RenameRefused;
                     result.ErrorMessage =
                         QStringLiteral("Could not rename to '%1' (status %2).").arg(target, FormatStatus(renamed));
+                    result.Kind = FailureKind::HostError;
                 }
                 try {
                     co_await session->CloseAsync(fileId, CancellationToken::None());
@@ -281,8 +289,10 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     }
     if (session)
         co_await session->DisposeAsync();
-    if (failure)
+    if (failure) {
         result.ErrorMessage = MessageOf(failure);
+        result.Kind = token.KindOf(failure);
+    }
     if (inPlace && !failure)
         co_return co_await UploadInPlaceAsync(connection, target, std::move(source), std::move(progress), token);
     // The temporary file goes once its connection is closed (a cut transfer
@@ -313,6 +323,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnecti
     if (!file.open(QIODevice::WriteOnly)) {
         SmbTransferResult failed;
         failed.ErrorMessage = file.errorString();
+        failed.Kind = FailureKind::Failed;
         co_return failed;
     }
     SmbSink sink = [&file](QByteArrayView piece) {
@@ -327,6 +338,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnecti
     if (!file.commit()) {
         result.Success = false;
         result.ErrorMessage = file.errorString();
+        result.Kind = FailureKind::Failed;
     }
     co_return result;
 }
@@ -339,6 +351,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection c
     if (!file.open(QIODevice::ReadOnly)) {
         SmbTransferResult failed;
         failed.ErrorMessage = file.errorString();
+        failed.Kind = FailureKind::Failed;
         co_return failed;
     }
     SmbSource source{file.size(), [&file](char* dest, qsizetype max) -> qsizetype {

@@ -20,6 +20,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             TitleLabel {
+                objectName: "pageTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
                 text: page.viewModel.title
@@ -169,9 +170,15 @@ Page {
                             Accessible.ignored: true
                             row: cell.row
                             index: cell.index
-                            keyboardCurrent: cell.GridView.isCurrentItem && list.activeFocus
                             onTapped: page.viewModel.openRow(cell.index)
                         }
+                    }
+                    // The focus mark belongs to the cell, which holds the
+                    // focus: it shows even before the card is ready.
+                    FocusRing {
+                        anchors.margins: 0
+                        shown: cell.GridView.isCurrentItem && list.activeFocus
+                        shapeRadius: 16
                     }
                 }
             }

@@ -1,6 +1,6 @@
 #include "app/pages/editors/EndpointEditorTrust.h"
 
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "core/ssh/PowerShell.h"
 #include "core/tls/RdpTrustKey.h"
@@ -37,24 +37,23 @@ QCoro::Task<std::optional<QString>> EndpointEditorTrust::ConfirmCertificateAsync
                                                                                  ConfirmedFingerprint target,
                                                                                  TrustedPeer& peer)
 {
-    if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        line.ShowFailure(Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage,
-                                                       Text("editor.test.certificateAction"), target.Host));
-        co_return std::nullopt;
-    }
-    const QString seen = *probe.FingerprintSha256;
-    std::optional<QString> trusted = TrustedFor(peer, target);
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
-    const bool accepted = answer == Framework::TrustAnswer::Trust;
+    const auto presented =
+        Framework::PresentedIdentity::FromTls(probe, Text("editor.test.certificateAction"), target.Host);
+    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, peer, target);
     if (!guard) {
         co_return std::nullopt;
     }
-    if (!accepted) {
-        // Declining keeps whatever was confirmed or loaded before.
-        line.ShowFailure(Framework::Failures::Declined());
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
+    if (!guard) {
         co_return std::nullopt;
     }
+    if (!settled.Trusted()) {
+        // Declining keeps whatever was confirmed or loaded before.
+        line.ShowFailure(*settled.Problem);
+        co_return std::nullopt;
+    }
+    const QString seen = settled.Fingerprint;
     target.Fingerprint = seen;
     peer.Confirmed = target;
     std::optional<QString> confirmed = seen;
@@ -71,23 +70,21 @@ QCoro::Task<> EndpointEditorTrust::RunSshTestAsync(Framework::Guard guard, TestS
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        line.ShowFailure(
-            Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("editor.test.sshAction"), login.Host));
-        co_return;
-    }
-    const QString seen = *probe.FingerprintSha256;
-    std::optional<QString> trusted = TrustedFor(peer, target);
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
-    const bool accepted = answer == Framework::TrustAnswer::Trust;
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("editor.test.sshAction"), login.Host);
+    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, peer, target);
     if (!guard) {
         co_return;
     }
-    if (!accepted) {
-        line.ShowFailure(Framework::Failures::Declined());
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
+    if (!guard) {
         co_return;
     }
+    if (!settled.Trusted()) {
+        line.ShowFailure(*settled.Problem);
+        co_return;
+    }
+    const QString seen = settled.Fingerprint;
     // The credential probe is held to the key just confirmed: a server that
     // shows another key by now is left before any credential is sent.
     std::optional<QString> expected = seen;
@@ -143,6 +140,29 @@ QCoro::Task<> EndpointEditorTrust::RunSshTestAsync(Framework::Guard guard, TestS
             Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("editor.test.sshAction"), login.Host));
         break;
     }
+}
+
+QCoro::Task<Core::Async::AsyncSemaphore::Releaser> EndpointEditorTrust::HoldPinsAsync(Framework::Guard guard)
+{
+    auto held = co_await m_pinLoad.AcquireAsync(guard.Token());
+    co_return held;
+}
+
+QCoro::Task<std::optional<QString>> EndpointEditorTrust::TrustedAfterPinsAsync(Framework::Guard guard,
+                                                                               const TrustedPeer& peer,
+                                                                               ConfirmedFingerprint target)
+{
+    std::optional<QString> trusted;
+    try {
+        auto loaded = co_await m_pinLoad.AcquireAsync(guard.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        // The page closed while its pins were read: the caller stops.
+        co_return trusted;
+    }
+    if (guard) {
+        trusted = TrustedFor(peer, target);
+    }
+    co_return trusted;
 }
 
 QCoro::Task<> EndpointEditorTrust::LoadPinAsync(Framework::Guard guard, PinStore store, QUuid id,

@@ -3,6 +3,7 @@
 #include "app/framework/Lifetime.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/parts/TestStatusLine.h"
+#include "core/async/AsyncLock.h"
 
 #include <QString>
 
@@ -76,8 +77,18 @@ public:
     QCoro::Task<> LoadPinAsync(Framework::Guard guard, PinStore store, QUuid id, ConfirmedFingerprint target,
                                TrustedPeer& peer, TestStatusLine& line, const char* storedKey);
 
+    // Held by the page's load while it reads the stored pins: a test waits
+    // for them, since one started before its pin arrived would take a
+    // changed key for a first use.
+    QCoro::Task<Core::Async::AsyncSemaphore::Releaser> HoldPinsAsync(Framework::Guard guard);
+
 private:
+    // The fingerprint a test compares with, once the stored pins are read.
+    QCoro::Task<std::optional<QString>> TrustedAfterPinsAsync(Framework::Guard guard, const TrustedPeer& peer,
+                                                              ConfirmedFingerprint target);
+
     EndpointEditorServices& m_services;
+    Core::Async::AsyncSemaphore m_pinLoad{1};
 };
 
 } // namespace Tollgard::App::Pages::Editors

@@ -342,6 +342,11 @@ QCoro::Task<> EndpointEditorViewModel::ConfirmDiscardAsync()
 QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
 {
     auto guard = Alive();
+    // Taken before anything is read, so that no test runs ahead of the pins.
+    auto pins = co_await m_trust.HoldPinsAsync(guard);
+    if (!guard) {
+        co_return;
+    }
     co_await LoadCredentialsAsync();
     if (!guard || !m_existing) {
         if (guard) {

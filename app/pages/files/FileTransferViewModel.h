@@ -122,11 +122,17 @@ public:
 
     explicit FileTransferViewModel(FileTransferServices services);
 
-    // A service's failed result as the page shows it.
-    static Framework::Failure ServiceFailure(bool trustMismatch, const std::optional<QString>& message)
+    // A service's failed result as the page shows it: the kind the service
+    // met, its words only as the detail.
+    static Framework::Failure ServiceFailure(Core::FailureKind kind, bool trustMismatch,
+                                             const std::optional<QString>& message)
     {
-        return {trustMismatch ? Framework::Outcome::IdentityChanged : Framework::Outcome::Failed,
-                message.value_or(QString())};
+        if (trustMismatch) {
+            kind = Framework::Outcome::IdentityChanged;
+        } else if (kind == Framework::Outcome::None) {
+            kind = Framework::Outcome::Failed;
+        }
+        return {kind, message.value_or(QString())};
     }
 
     QString Host() const { return m_host; }

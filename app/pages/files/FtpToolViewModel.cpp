@@ -33,7 +33,9 @@ public:
         auto result = co_await m_ftp.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
                                                         m_login.User, m_login.Password, path, token);
         RemoteListing listing{
-            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage), {}};
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
+            {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
             if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
                 continue;
@@ -49,8 +51,8 @@ public:
         auto result =
             co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
                                            m_login.Password, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success, FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
+                                                     result.Kind, result.CertificateMismatch, result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -60,9 +62,10 @@ public:
         auto result =
             co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
                                            m_login.Password, remotePath, plan, source, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.CertificateMismatch, result.ErrorMessage),
-                                 result.Upload};
+        co_return RemoteTransfer{
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
+            result.Upload};
     }
 
 private:
@@ -138,7 +141,7 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
         probe = co_await m_ftp.ProbeTlsFingerprintAsync(login.Host, login.Port, guard.Token());
     } catch (const Core::Ftp::FtpProtocolException& e) {
         // A server that answers AUTH TLS oddly: said like any failed probe.
-        probe = {false, std::nullopt, e.Message()};
+        probe = {false, std::nullopt, e.Message(), e.Kind()};
     }
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
@@ -147,8 +150,9 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
     if (probe.Success && probe.FingerprintSha256) {
         presented.Fingerprint = probe.FingerprintSha256;
     } else {
-        presented.Problem = Framework::Failures::FromKind(Outcome::Unreachable, probe.ErrorMessage,
-                                                          Text("files.probeAction"), login.Host);
+        presented.Problem =
+            Framework::Failures::FromKind(probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind,
+                                          probe.ErrorMessage, Text("files.probeAction"), login.Host);
     }
     auto refused = co_await SettleIdentityAsync(key, presented, guard);
     if (!refused) {

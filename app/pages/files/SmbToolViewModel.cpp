@@ -21,7 +21,8 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
-        RemoteListing listing{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage), {}};
+        RemoteListing listing{
+            result.Success, FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage), {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
             listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
         }
@@ -38,7 +39,8 @@ public:
             }
         };
         auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed, false,
+                                                                                       result.ErrorMessage)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -55,7 +57,8 @@ public:
                                   }};
         auto result =
             co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(false, result.ErrorMessage),
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage),
                                  result.Upload};
     }
 

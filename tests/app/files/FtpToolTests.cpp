@@ -6,6 +6,8 @@
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/FtpServers.h"
+#include "tests/support/LocalPorts.h"
+#include "app/localization/AppStrings.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -92,6 +94,30 @@ TEST(FtpToolTest, FormFillsTheLogin)
     page.setHost(QStringLiteral("ftp.lan"));
     WaitFor(page.BrowseAsync());
     EXPECT_EQ(page.BrowseError(), Str("files.badPort"));
+}
+
+// A server that refuses the connection, and a name that does not resolve: in
+// German, a sentence built from what happened, never the socket library's
+// English words.
+TEST(FtpToolTest, RefusedOrUnknownHostsAreSaidInTheUsersLanguage)
+{
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    Core::Ftp::FtpClientService ftp;
+    for (const auto& [host, port, reason] :
+         {std::tuple{QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), "Verbindung wurde abgelehnt"},
+          std::tuple{QStringLiteral("no-such-host.invalid"), 21, "ließ sich nicht auflösen"}}) {
+        FilesBed bed;
+        auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+        page.setHost(host);
+        page.setPort(QString::number(port));
+        WaitFor(page.BrowseAsync());
+        const QString text = page.BrowseError();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(reason))) << text.toStdString();
+        for (const char* english : {"Connection refused", "Host not found"}) {
+            EXPECT_FALSE(text.contains(QString::fromLatin1(english), Qt::CaseInsensitive)) << text.toStdString();
+        }
+    }
+    App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
 }
 
 // Closing while the certificate probe runs, and while its question is open.

@@ -187,6 +187,7 @@ TEST_F(FtpClientVsftpdTests, AStalePinFailsBeforeTheUserNameIsSent)
         EXPECT_EQ(listing.Entries, std::nullopt);
         EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(pin)) << pin.toStdString();
         EXPECT_TRUE(listing.CertificateMismatch) << pin.toStdString();
+        EXPECT_EQ(listing.Kind, FailureKind::IdentityChanged) << pin.toStdString();
     }
     const QStringList commands = m_server->Commands();
     EXPECT_EQ(commands.count(QStringLiteral("AUTH TLS")), 3);
@@ -198,6 +199,7 @@ TEST_F(FtpClientVsftpdTests, WithoutAPinASelfSignedCertificateIsRefused)
     const FtpListResult listing = List(QStringLiteral("/"), std::nullopt);
     EXPECT_FALSE(listing.Success);
     EXPECT_FALSE(listing.CertificateMismatch);
+    EXPECT_EQ(listing.Kind, FailureKind::ProtocolError);
     EXPECT_TRUE(m_server->Commands().filter(QStringLiteral("USER")).isEmpty());
 }
 
@@ -266,6 +268,7 @@ TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
     EXPECT_FALSE(missing.Success);
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->startsWith(QStringLiteral("550")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(missing.Kind, FailureKind::HostError);
     EXPECT_EQ(missing.Data, std::nullopt);
 
     // A refused login: the login text and the reply line.
@@ -275,6 +278,7 @@ TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
     EXPECT_FALSE(login.Success);
     EXPECT_TRUE(login.ErrorMessage && login.ErrorMessage->contains(QStringLiteral("530")))
         << login.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(login.Kind, FailureKind::LoginRefused);
 
     // The caller's cancellation is a failed result too.
     Async::CancellationTokenSource cancel;
@@ -282,6 +286,7 @@ TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
     const FtpListResult canceled = List(QStringLiteral("/"), Pin(), FtpSecurityMode::ExplicitTls, cancel.Token());
     EXPECT_FALSE(canceled.Success);
     EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(canceled.Kind, FailureKind::Cancelled);
 }
 
 // vsftpd refuses (522) a data connection that does not resume the control
@@ -318,17 +323,26 @@ TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
     const FtpTlsProbeResult probe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, {}));
     EXPECT_FALSE(probe.Success);
     EXPECT_TRUE(probe.ErrorMessage && !probe.ErrorMessage->isEmpty());
+    EXPECT_EQ(probe.Kind, FailureKind::Refused);
     const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
         Host, closed, FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), QStringLiteral("/"), {}));
     EXPECT_FALSE(listing.Success);
     EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Kind, FailureKind::Refused);
+
+    // A name that does not resolve.
+    const FtpListResult unknown =
+        Async::WaitFor(service.ListDirectoryAsync(QStringLiteral("no-such-host.invalid"), 21, FtpSecurityMode::Plain,
+                                                  std::nullopt, Anonymous, QString(), QStringLiteral("/"), {}));
+    EXPECT_EQ(unknown.Kind, FailureKind::HostNotFound) << unknown.ErrorMessage.value_or(QString()).toStdString();
 
     // A server that never greets: the probe gives up after its time budget.
     SilentListener silent;
     const FtpTlsProbeResult silentProbe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, silent.Port(), {}));
     EXPECT_FALSE(silentProbe.Success);
     EXPECT_TRUE(silentProbe.ErrorMessage && silentProbe.ErrorMessage->contains(QStringLiteral("10 seconds")));
+    EXPECT_EQ(silentProbe.Kind, FailureKind::TimedOut);
 }
 
 } // namespace

@@ -282,6 +282,7 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     release();
     EXPECT_FALSE(download.Success);
     EXPECT_EQ(download.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
+    EXPECT_EQ(download.Kind, FailureKind::TimedOut);
     EXPECT_LT(clock.elapsed(), 15'000);
 
     QFile source(remote);
@@ -454,6 +455,7 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.HostKeyMismatch);
         EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
+        EXPECT_EQ(result.Kind, FailureKind::IdentityChanged);
     }
     EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("/x")));
     ASSERT_TRUE(m_sshd->WaitForLog(QStringLiteral("[preauth]")));
@@ -515,6 +517,7 @@ TEST_F(SftpServiceTests, LoginOutcomes)
     EXPECT_FALSE(rejected.Success);
     EXPECT_FALSE(rejected.HostKeyMismatch);
     EXPECT_TRUE(rejected.ErrorMessage && !rejected.ErrorMessage->isEmpty());
+    EXPECT_EQ(rejected.Kind, FailureKind::LoginRefused);
 
     // Unusable credentials and targets are raised before anything is sent.
     keyTarget.Username = QStringLiteral("  ");

@@ -169,14 +169,17 @@ TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
     const SmbListResult wrongPassword = List(QString(), QStringLiteral("wrong"));
     EXPECT_FALSE(wrongPassword.Success);
     EXPECT_EQ(wrongPassword.ErrorMessage, QStringLiteral("The server rejected the user name or password."));
+    EXPECT_EQ(wrongPassword.Kind, FailureKind::LoginRefused);
     EXPECT_FALSE(wrongPassword.Entries.has_value());
 
     const SmbListResult noShare = List(QString(), Password, QStringLiteral("nosuchshare"));
     EXPECT_EQ(noShare.ErrorMessage, QStringLiteral("The share was not found on the server."));
+    EXPECT_EQ(noShare.Kind, FailureKind::HostError);
 
     const SmbTransferResult missingFile = Download(QStringLiteral("/nowhere.txt"));
     EXPECT_FALSE(missingFile.Success);
     EXPECT_EQ(missingFile.ErrorMessage, QStringLiteral("The path 'nowhere.txt' was not found."));
+    EXPECT_EQ(missingFile.Kind, FailureKind::HostError);
     EXPECT_FALSE(missingFile.Data.has_value());
 
     const SmbTransferResult missingFolder = Upload(QStringLiteral("/no/such/folder/x.txt/"), "x");
@@ -188,6 +191,7 @@ TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
         SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QString(), canceled.Token()));
     EXPECT_FALSE(cancelled.Success);
     EXPECT_EQ(cancelled.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_EQ(cancelled.Kind, FailureKind::Cancelled);
 }
 
 // With every category at debug level, a sign-in, a refused password and a
@@ -352,6 +356,7 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << refused.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(refused.Kind, FailureKind::Refused);
 
     Tollgard::Tests::SilentListener silent;
     timer.restart();
@@ -359,6 +364,7 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
         SmbConnection{Host, silent.Port(), Share, User, Password, QString()}, QStringLiteral("a"), {}, {}));
     EXPECT_FALSE(stalled.Success);
     EXPECT_EQ(stalled.ErrorMessage, QStringLiteral("The SMB server did not answer within 1.5 seconds."));
+    EXPECT_EQ(stalled.Kind, FailureKind::TimedOut);
     EXPECT_GE(timer.elapsed(), 1400);
     EXPECT_LT(timer.elapsed(), 5000);
 }
