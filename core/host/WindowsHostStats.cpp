@@ -135,7 +135,10 @@ HostSystemStats ToStats(const WindowsHostStatsRaw& raw)
         }
     }
     if (unavailable.contains(ProcessorCounters)) {
+        // Windows has no nice, I/O-wait or steal time; beside missing user
+        // and system times their zeros would read as measured.
         s.CpuUsagePercent = s.CpuUserPercent = s.CpuSystemPercent = missing;
+        s.CpuNicePercent = s.CpuIoWaitPercent = s.CpuStealPercent = missing;
         s.PerCoreCpuUsagePercent.clear();
     }
     if (unavailable.contains(DiskCounters)) {

@@ -51,4 +51,17 @@ Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
                            {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
 }
 
+Docker::GuestDockerConfig FixtureGuestDocker(const SshdFixture& sshd, const QUuid& hostEndpointId, std::int32_t vmId,
+                                             const QUuid& identityId)
+{
+    Docker::GuestDockerConfig stored;
+    stored.Id = QUuid::createUuid();
+    stored.HostEndpointId = hostEndpointId;
+    stored.VmId = vmId;
+    stored.IpAddress = sshd.Address();
+    stored.Method = Endpoints::AuthMethod::Identity;
+    stored.CredentialId = identityId;
+    return stored;
+}
+
 } // namespace Tollgard::Tests

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/docker/GuestDockerConfig.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/ssh/SshConnector.h"
 #include "tests/support/SshdFixture.h"
@@ -34,5 +35,10 @@ struct SshTestBed {
     // An endpoint that logs in with a new Ed25519 key, authorised on the fixture.
     Core::Endpoints::EndpointConfig KeyEndpoint(SshdFixture& sshd);
 };
+
+// A guest's Docker host that is the fixture sshd, as its page stores the
+// connection: the fixture's address and a stored identity.
+Core::Docker::GuestDockerConfig FixtureGuestDocker(const SshdFixture& sshd, const QUuid& hostEndpointId,
+                                                   std::int32_t vmId, const QUuid& identityId);
 
 } // namespace Tollgard::Tests

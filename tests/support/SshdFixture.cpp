@@ -322,8 +322,24 @@ QList<qint64> SshdFixture::SessionProcesses() const
     return sessions;
 }
 
+void SshdFixture::Pause()
+{
+    if (m_pid > 0) {
+        ::kill(static_cast<pid_t>(m_pid), SIGSTOP);
+    }
+}
+
+void SshdFixture::Resume()
+{
+    if (m_pid > 0) {
+        ::kill(static_cast<pid_t>(m_pid), SIGCONT);
+    }
+}
+
 void SshdFixture::Stop()
 {
+    // A paused server would hold the signal that ends it, and the wait.
+    Resume();
     StopPeerProcess(m_pid);
     m_pid = 0;
 }

@@ -87,6 +87,12 @@ public:
     // for tests that stop one to make a server that no longer answers.
     QList<qint64> SessionProcesses() const;
 
+    // Stops the listening server process (SIGSTOP): the kernel still
+    // accepts new connections, and nothing answers them, as on a host that
+    // hangs. Resume lets it go on; Stop and the destructor resume it first.
+    void Pause();
+    void Resume();
+
     // Stops the server (also done by the destructor).
     void Stop();
 

@@ -20,6 +20,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             TitleLabel {
+                objectName: "pageTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
                 text: page.viewModel.title

@@ -208,7 +208,23 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
 // ---- page ----
 
 DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options)
-    : m_services(services), m_routes(routes), m_options(options)
+    : m_services(services), m_routes(routes), m_options(options), m_interval(options.DefaultRefresh),
+      m_pollDeadlines([this] { return m_options.PollTimeout; },
+                      [this](EndpointRowViewModel& row, uint64_t generation) { OnPollDeadline(row, generation); }),
+      m_pollOverdue([this] { return m_options.PollOverdue; },
+                    [](EndpointRowViewModel& row, uint64_t generation) {
+                        if (row.PollGeneration == generation && row.PollInFlight) {
+                            row.SetOverdue(true);
+                        }
+                    }),
+      m_staleAnswers([this] { return m_interval + m_options.PollOverdue; },
+                     [](EndpointRowViewModel& row, uint64_t answers) {
+                         // No answer since: the figures shown are older than
+                         // the page's rhythm promises, polled or not.
+                         if (row.AnswerCount() == answers) {
+                             row.SetOverdue(true);
+                         }
+                     })
 {
     SetTitle(AppStrings::Get(QStringLiteral("dashboard.title")));
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Run(ReloadAsync()); });
@@ -219,10 +235,6 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& r
     });
     m_loadingTimer.setInterval(m_options.LoadingStep);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
-    m_pollDeadlineTimer.setSingleShot(true);
-    connect(&m_pollDeadlineTimer, &QTimer::timeout, this, &DashboardViewModel::OnPollDeadline);
-    m_overdueTimer.setSingleShot(true);
-    connect(&m_overdueTimer, &QTimer::timeout, this, &DashboardViewModel::OnPollOverdue);
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -302,7 +314,9 @@ QCoro::Task<> DashboardViewModel::StartAutoRefreshTimerAsync()
     if (!guard || !m_visible) {
         co_return;
     }
-    m_refreshTimer.start(ClampRefresh(stored, m_options));
+    m_interval = ClampRefresh(stored, m_options);
+    m_refreshTimer.start(m_interval);
+    m_staleAnswers.Rearm();
 }
 
 QCoro::Task<> DashboardViewModel::ReloadAsync()
@@ -499,54 +513,23 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
 
 void DashboardViewModel::ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation)
 {
-    m_pollDeadlines.push_back({std::chrono::steady_clock::now() + m_options.PollTimeout, &row, generation});
-    if (!m_pollDeadlineTimer.isActive()) {
-        m_pollDeadlineTimer.start(m_options.PollTimeout);
-    }
+    m_pollDeadlines.Mark(row, generation);
     if (m_options.PollOverdue < m_options.PollTimeout) {
-        m_overdueMarks.push_back({std::chrono::steady_clock::now() + m_options.PollOverdue, &row, generation});
-        if (!m_overdueTimer.isActive()) {
-            m_overdueTimer.start(m_options.PollOverdue);
-        }
+        m_pollOverdue.Mark(row, generation);
     }
 }
 
-void DashboardViewModel::OnPollOverdue()
+void DashboardViewModel::OnPollDeadline(EndpointRowViewModel& row, uint64_t generation)
 {
-    const auto now = std::chrono::steady_clock::now();
-    while (!m_overdueMarks.empty() && m_overdueMarks.front().At <= now) {
-        const auto due = m_overdueMarks.front();
-        m_overdueMarks.pop_front();
-        if (due.Row && due.Row->PollGeneration == due.Generation && due.Row->PollInFlight) {
-            due.Row->SetOverdue(true);
-        }
+    // Rows removed meanwhile are gone or had their generation raised.
+    if (row.PollGeneration != generation || !row.PollInFlight) {
+        return;
     }
-    if (!m_overdueMarks.empty()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_overdueMarks.front().At - now);
-        m_overdueTimer.start(std::max(wait, std::chrono::milliseconds(0)));
-    }
-}
-
-void DashboardViewModel::OnPollDeadline()
-{
-    const auto now = std::chrono::steady_clock::now();
-    while (!m_pollDeadlines.empty() && m_pollDeadlines.front().At <= now) {
-        const auto due = m_pollDeadlines.front();
-        m_pollDeadlines.pop_front();
-        // Rows removed meanwhile are gone or had their generation raised.
-        if (!due.Row || due.Row->PollGeneration != due.Generation || !due.Row->PollInFlight) {
-            continue;
-        }
-        ++due.Row->PollGeneration;
-        due.Row->PollInFlight = false;
-        const auto fallback =
-            DashboardCards::FallbackFor(Framework::Failures::FromKind(Framework::Outcome::TimedOut, std::nullopt));
-        ShowResult(*due.Row, std::nullopt, fallback.Text, fallback.Tone);
-    }
-    if (!m_pollDeadlines.empty()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_pollDeadlines.front().At - now);
-        m_pollDeadlineTimer.start(std::max(wait, std::chrono::milliseconds(0)));
-    }
+    ++row.PollGeneration;
+    row.PollInFlight = false;
+    const auto fallback =
+        DashboardCards::FallbackFor(Framework::Failures::FromKind(Framework::Outcome::TimedOut, std::nullopt));
+    ShowResult(row, std::nullopt, fallback.Text, fallback.Tone);
 }
 
 DashboardViewModel::RowStatus DashboardViewModel::StatusOf(const EndpointRowViewModel& row)
@@ -576,6 +559,7 @@ void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::option
     const auto before = StatusOf(row);
     if (card) {
         row.ShowCard(*card);
+        m_staleAnswers.Mark(row, row.AnswerCount());
     } else {
         row.ShowFallback(failureText, failureTone);
     }

@@ -3,6 +3,7 @@
 #include "app/framework/Notices.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
+#include "app/pages/dashboard/RowDueMarks.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/async/AsyncLock.h"
@@ -99,7 +100,9 @@ public:
         // late result is dropped.
         std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
         // A poll still running by then marks its card's figures as overdue
-        // (an SSH connect gives up after 8 s, a whole poll rarely takes 5).
+        // (an SSH connect gives up after 8 s, a whole poll rarely takes 5);
+        // so does a card whose last answer is older than the refresh
+        // interval and this, whether or not a poll runs.
         std::chrono::milliseconds PollOverdue{std::chrono::seconds(10)};
         // How long a host's container list may lag behind its statistics
         // before the card shows without it.
@@ -176,8 +179,7 @@ private:
     void ScheduleSnapshot();
     void SendSnapshot();
     void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
-    void OnPollDeadline();
-    void OnPollOverdue();
+    void OnPollDeadline(EndpointRowViewModel& row, uint64_t generation);
     void OnLoadingTick();
 
     DashboardServices m_services;
@@ -192,19 +194,15 @@ private:
     int m_loading = 0;
     bool m_snapshotScheduled = false;
     bool m_visible = false;
-    // Every poll has the same time-out, so deadlines fall in the order the
-    // polls started: one queue and one timer serve them all (a timer per
-    // poll costs the event loop time in the number of timers).
-    struct PollDeadline {
-        std::chrono::steady_clock::time_point At;
-        QPointer<EndpointRowViewModel> Row;
-        uint64_t Generation = 0;
-    };
-    std::deque<PollDeadline> m_pollDeadlines;
-    QTimer m_pollDeadlineTimer;
-    // The same for the moment a running poll makes its card overdue.
-    std::deque<PollDeadline> m_overdueMarks;
-    QTimer m_overdueTimer;
+    // The refresh interval last set (kept while the page hides, when no
+    // timer runs): a card's figures are overdue after it and PollOverdue.
+    std::chrono::milliseconds m_interval;
+    // The time-out of each poll, the moment a running poll makes its card
+    // overdue (both with the poll's generation), and the moment a card's
+    // last answer becomes too old (with the row's answer count).
+    RowDueMarks m_pollDeadlines;
+    RowDueMarks m_pollOverdue;
+    RowDueMarks m_staleAnswers;
     // Shared with running reloads, which may outlive the page.
     std::shared_ptr<Core::Async::AsyncLock> m_reloadLock = std::make_shared<Core::Async::AsyncLock>();
     QTimer m_refreshTimer;

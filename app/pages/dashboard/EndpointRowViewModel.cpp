@@ -177,6 +177,7 @@ void EndpointRowViewModel::SetCard(std::optional<HostCardData> card)
     m_card = std::move(card);
     m_hasPolledOnce = true;
     m_overdue = false;
+    ++m_answers;
     Q_EMIT CardChanged();
     Q_EMIT SeverityChanged();
 }

@@ -77,6 +77,8 @@ public:
     // without a card keeps its failure line.
     void SetOverdue(bool overdue);
     bool Overdue() const { return m_overdue && m_card.has_value(); }
+    // How many results (cards or failures) the row has shown.
+    uint64_t AnswerCount() const { return m_answers; }
 
     QString DisplayName() const { return m_endpoint.DisplayName; }
     QString TypeLabel() const;
@@ -145,6 +147,7 @@ private:
     std::optional<HostCardData> m_card;
     bool m_hasPolledOnce = false;
     bool m_overdue = false;
+    uint64_t m_answers = 0;
     double m_loadingPercent = 0;
     QString m_fallbackText;
     Theme::Tone m_fallbackTone = Theme::Tone::Neutral;

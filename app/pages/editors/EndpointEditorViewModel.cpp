@@ -2,7 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
-#include "app/framework/TrustPrompt.h"
+#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
@@ -436,6 +436,11 @@ bool EndpointEditorViewModel::ValidateProxmoxUrl(EndpointType type, std::optiona
 QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
 {
     auto guard = Alive();
+    // Taken before anything is read, so that no test runs ahead of the pins.
+    auto pins = co_await m_pinLoad.AcquireAsync(guard.Token());
+    if (!guard) {
+        co_return;
+    }
     co_await LoadCredentialsAsync();
     if (!guard || !m_existing) {
         if (guard) {
@@ -891,6 +896,23 @@ std::optional<QString> TrustedFor(const std::optional<ConfirmedFingerprint>& fie
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> EndpointEditorViewModel::TrustedAfterPinsAsync(
+    Framework::Guard guard, std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field,
+    ConfirmedFingerprint target)
+{
+    std::optional<QString> trusted;
+    try {
+        auto loaded = co_await m_pinLoad.AcquireAsync(guard.Token());
+    } catch (const Core::Async::OperationCanceledError&) {
+        // The page closed while its pins were read: the caller stops.
+        co_return trusted;
+    }
+    if (guard) {
+        trusted = TrustedFor(this->*field, target, &SameTarget);
+    }
+    co_return trusted;
+}
+
 std::shared_ptr<void> EndpointEditorViewModel::BeginTest(Test test)
 {
     const auto index = static_cast<size_t>(test);
@@ -1033,23 +1055,23 @@ QCoro::Task<> EndpointEditorViewModel::RunSshTestAsync(Test test, SshTarget targ
     if (!guard) {
         co_return;
     }
-    if (!probe.FingerprintSha256) {
-        SetFailure(test, Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, Text("editor.test.sshAction"),
-                                                       target.Host));
-        co_return;
-    }
-    const QString seen = *probe.FingerprintSha256;
-    std::optional<QString> trusted = TrustedFor(hostSsh ? m_trustedHostSsh : m_trustedSsh, peer, &SameTarget);
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
-    const bool accepted = answer == Framework::TrustAnswer::Trust;
+    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("editor.test.sshAction"), target.Host);
+    const auto trustedField =
+        hostSsh ? &EndpointEditorViewModel::m_trustedHostSsh : &EndpointEditorViewModel::m_trustedSsh;
+    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, trustedField, peer);
     if (!guard) {
         co_return;
     }
-    if (!accepted) {
-        SetFailure(test, Framework::Failures::Declined());
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
+    if (!guard) {
         co_return;
     }
+    if (!settled.Trusted()) {
+        SetFailure(test, *settled.Problem);
+        co_return;
+    }
+    const QString seen = settled.Fingerprint;
     // The credential probe is held to the key just confirmed: a server that
     // shows another key by now is left before any credential is sent.
     std::optional<QString> expected = seen;
@@ -1144,25 +1166,24 @@ QCoro::Task<std::optional<QString>> EndpointEditorViewModel::ConfirmCertificateA
     Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
     std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field)
 {
-    if (probe.Status != TlsProbeStatus::Success || !probe.FingerprintSha256) {
-        SetFailure(test, Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage,
-                                                       Text("editor.test.certificateAction"), target.Host));
-        co_return std::nullopt;
-    }
-    const QString seen = *probe.FingerprintSha256;
+    const auto presented =
+        Framework::PresentedIdentity::FromTls(probe, Text("editor.test.certificateAction"), target.Host);
     auto guard = Alive();
-    std::optional<QString> trusted = TrustedFor(this->*field, target, &SameTarget);
-    Framework::TrustPrompt prompt(m_services.Dialogs);
-    const auto answer = co_await prompt.AskAsync({trusted, seen}, guard.Token());
-    const bool accepted = answer == Framework::TrustAnswer::Trust;
+    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, field, target);
     if (!guard) {
         co_return std::nullopt;
     }
-    if (!accepted) {
-        // Declining keeps whatever was confirmed or loaded before.
-        SetFailure(test, Framework::Failures::Declined());
+    Framework::HostIdentity identity(m_services.Dialogs);
+    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
+    if (!guard) {
         co_return std::nullopt;
     }
+    if (!settled.Trusted()) {
+        // Declining keeps whatever was confirmed or loaded before.
+        SetFailure(test, *settled.Problem);
+        co_return std::nullopt;
+    }
+    const QString seen = settled.Fingerprint;
     target.Fingerprint = seen;
     this->*field = target;
     std::optional<QString> confirmed = seen;

@@ -3,6 +3,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/framework/PropertyChanges.h"
 #include "app/pages/editors/EndpointEditorServices.h"
+#include "core/async/AsyncLock.h"
 
 #include <QStringList>
 
@@ -375,6 +376,12 @@ private:
     // The pins already stored for an edited endpoint, one field each.
     enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
     QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
+    // The fingerprint a test compares with, once the stored pins are read:
+    // a test started before its pin arrived would take a changed key for a
+    // first use.
+    QCoro::Task<std::optional<QString>> TrustedAfterPinsAsync(
+        Framework::Guard guard, std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field,
+        ConfirmedFingerprint target);
     // A probed certificate, confirmed by the user (or equal to the field's)
     // and then kept in the field; none after a failed probe or a refusal.
     QCoro::Task<std::optional<QString>> ConfirmCertificateAsync(
@@ -431,6 +438,8 @@ private:
     std::optional<ConfirmedFingerprint> m_trustedCert;
     std::optional<ConfirmedFingerprint> m_trustedHostSsh;
     std::optional<ConfirmedFingerprint> m_trustedRdp;
+    // Held by the load while it reads the stored pins.
+    Core::Async::AsyncSemaphore m_pinLoad{1};
     bool m_sshProbeFailed = false;
     bool m_hostSshProbeFailed = false;
 

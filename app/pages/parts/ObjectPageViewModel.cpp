@@ -26,7 +26,9 @@ void ObjectPageViewModel::OnDisappearing()
 
 QCoro::Task<> ObjectPageViewModel::TickAsync()
 {
-    if (m_pollsInFlight > 0) {
+    // A poll given up after its budget no longer counts: its read may hang
+    // on until its own bound, and the page polls afresh beside it.
+    if (m_runningPoll != 0) {
         co_return;
     }
     co_await PollAsync();
@@ -35,17 +37,6 @@ QCoro::Task<> ObjectPageViewModel::TickAsync()
 QCoro::Task<> ObjectPageViewModel::PollAsync()
 {
     auto guard = m_polls.Next();
-    ++m_pollsInFlight;
-    struct Count {
-        Framework::Guard Page;
-        int& InFlight;
-        ~Count()
-        {
-            if (Page) {
-                --InFlight;
-            }
-        }
-    } count{Alive(), m_pollsInFlight};
     const quint64 serial = ++m_pollSerial;
     m_runningPoll = serial;
     QTimer::singleShot(m_pollBudget, this, [this, serial] { OnPollOverdue(serial); });

@@ -14,9 +14,10 @@ namespace Tollgard::App::Pages {
 // action; the object's sections, or a message in their place when the host
 // cannot be polled or no longer lists the object. Appearing, refresh and the
 // poll after an action supersede an older poll; a timer tick polls only when
-// none is waiting, so a slow host is not flooded. A poll that has not ended
-// within its budget is given up and said to have timed out, so a read that
-// hangs never stops the page's rhythm.
+// the newest poll is not still waiting, so a slow host is not flooded. A
+// poll that has not ended within its budget is given up and said to have
+// timed out, and the next tick polls afresh, so a read that hangs never stops
+// the page's rhythm.
 class ObjectPageViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -62,7 +63,6 @@ private:
 
     Framework::Generation m_polls{PageLifetime()};
     QTimer m_timer;
-    int m_pollsInFlight = 0;
     std::chrono::milliseconds m_pollBudget = DefaultPollBudget;
     // The newest poll's number, and that of the newest one still running (0: none).
     quint64 m_pollSerial = 0;

@@ -349,3 +349,54 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
             << pid.toStdString();
     }
 }
+
+// A host whose sshd stops answering behind a green card. Paused (new
+// connections accepted and never answered) the card turns overdue within the
+// overdue mark, keeping its figures, and shows the failure once the connect
+// gives up; ended, the next poll is refused and shows the failure at once,
+// never the green dot of the last answer.
+TEST(DashboardPeersTest, AStoppedSshdLeavesTheGreenDot)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    PeerSsh ssh;
+    DashboardViewModel::Options options = PeerBed::Options();
+    options.PollOverdue = 1s;
+    Tests::DashboardHarness bed(ssh.linux, ssh.docker, nullptr, options);
+    const auto host = ssh.ssh.PasswordEndpoint(*sshd);
+    bed.store.Endpoints = {host};
+    bed.navigator->SetWindowShown(true);
+    auto fresh = [&](EndpointRowViewModel* row) {
+        return row && !row->PollInFlight && row->IsCardVisible() && !row->Overdue();
+    };
+    ASSERT_TRUE(Tests::Eventually([&] { return fresh(bed.Row(host.Id)); }));
+    auto* row = bed.Row(host.Id);
+    EXPECT_EQ(row->DotTone(), App::Theme::Tone::Success);
+
+    sshd->Pause();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(row->PollInFlight);
+    ASSERT_TRUE(Tests::Eventually([&] { return row->Overdue(); }));
+    EXPECT_TRUE(row->PollInFlight);
+    EXPECT_TRUE(row->IsCardVisible());
+    EXPECT_EQ(row->DotTone(), App::Theme::Tone::Warning);
+    ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
+    EXPECT_NE(row->DotTone(), App::Theme::Tone::Success);
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+
+    sshd->Resume();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return fresh(row); })) << row->FallbackText().toStdString();
+
+    sshd->Stop();
+    QElapsedTimer clock;
+    clock.start();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
+    // The refusal itself, not the poll's time-out or an overdue mark.
+    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_FALSE(row->FallbackText().isEmpty());
+    EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger) << row->FallbackText().toStdString();
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+}

@@ -224,6 +224,57 @@ TEST(DashboardTest, ACardWhosePollIsOverdueSaysSo)
     EXPECT_TRUE(row->LatencyText().endsWith(QStringLiteral(" ms")));
 }
 
+// Overdue also between polls: figures older than the refresh interval and the
+// overdue mark say so while no poll runs (the page hidden, no timer polling),
+// stay so on showing again until the new answer comes, and a failure that
+// comes replaces them at once. One timer serves every row.
+TEST(DashboardTest, FiguresOlderThanTheRhythmAreOverdueWithoutAPoll)
+{
+    auto options = Bed::Quick();
+    options.MinimumRefresh = 1s;
+    options.PollOverdue = 400ms;
+    Bed bed(options);
+    Core::Async::WaitFor(bed.services.Stores.Settings->SetDashboardRefreshSecondsAsync(1));
+    bed.store.Endpoints = {Host("web"), Host("db")};
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 2 && bed.AllPolled(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.dashboard->RefreshInterval() == 1s; }));
+    auto* web = bed.Rows().at(0);
+    auto* db = bed.Rows().at(1);
+
+    // Hidden: nothing polls, and the figures age past 1.4 s.
+    bed.navigator->Push(std::make_unique<Tests::BlankPage>());
+    const int calls = bed.linux.Calls;
+    ASSERT_TRUE(Tests::Eventually([&] { return web->Overdue() && db->Overdue(); }));
+    EXPECT_EQ(bed.linux.Calls, calls);
+    EXPECT_FALSE(web->PollInFlight);
+    EXPECT_TRUE(web->IsCardVisible());
+    EXPECT_EQ(web->DotTone(), App::Theme::Tone::Warning);
+    EXPECT_EQ(web->LatencyText(), App::Localization::Text("dashboard.overdue"));
+
+    // Shown again with the host holding its answer: still overdue, not green.
+    bed.linux.Held.Closed = true;
+    bed.navigator->Pop();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.linux.Calls >= calls + 2; }));
+    EXPECT_TRUE(web->Overdue());
+    EXPECT_EQ(web->DotTone(), App::Theme::Tone::Warning);
+
+    // One host answers, the other fails: fresh figures, and the failure at once.
+    bed.linux.Answer = [previous = bed.linux.Answer, db = db->Endpoint().Id](const EndpointConfig& endpoint) {
+        if (endpoint.Id == db) {
+            return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::Unreachable,
+                                                         QDateTime::currentDateTimeUtc(),
+                                                         QStringLiteral("Connection refused"));
+        }
+        return previous(endpoint);
+    };
+    bed.linux.Held.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return !web->Overdue() && db->IsFallbackVisible(); }));
+    EXPECT_EQ(web->DotTone(), App::Theme::Tone::Success);
+    EXPECT_FALSE(db->Overdue());
+    EXPECT_TRUE(db->FallbackText().contains(QStringLiteral("Connection refused"))) << db->FallbackText().toStdString();
+}
+
 // A failing service shows the row's failure state with its message (its own
 // colour for a changed host key), and the tiles are recounted.
 TEST(DashboardTest, FailuresShowOnTheCard)

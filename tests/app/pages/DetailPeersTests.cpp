@@ -6,10 +6,13 @@
 #include "core/host/ProcessListSshService.h"
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/ScriptedTool.h"
 #include "tests/support/SshdFixture.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QProcess>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -116,4 +119,78 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
         polled = Tests::Eventually([&] { return host->Stats()->LoadSamples().size() == before + 1; });
     }
     EXPECT_TRUE(polled);
+}
+
+// A Windows host whose performance classes cannot be read (the counters
+// switched off or broken): PowerShell answers as the statistics script does
+// there, zeros for what those classes give and the classes named as
+// unavailable. The page shows the missing value in their place, never "nan"
+// or a 0 % that was never measured, and its charts get no sample.
+TEST(DetailPeersTest, WindowsHostWithoutPerformanceClassesShowsMissingFigures)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    Tests::SshdFixture::Options options;
+    options.FakeToolsFirstInPath = true;
+    auto sshd = Tests::SshdFixture::Start(options);
+    ASSERT_TRUE(sshd);
+    Tests::ScriptedTool powershell(*sshd, QStringLiteral("powershell"));
+    QByteArray answer = Tests::ScriptedTool::Fixture(QStringLiteral("host/windows-stats.json")).trimmed();
+    for (const char* field :
+         {"CpuTotalPercent\":12.5", "CpuUserPercent\":8.25", "CpuSystemPercent\":4.25", "DiskReadBytesPerSec\":40960",
+          "DiskWriteBytesPerSec\":81920", "DiskReadsPerSec\":10", "DiskWritesPerSec\":20", "DiskReadSecPerOp\":0.004",
+          "DiskWriteSecPerOp\":0.002", "ProcessorQueueLength\":4", "NetBytesReceivedPerSec\":2048",
+          "NetBytesSentPerSec\":1024", "NetTotalReceivedBytes\":123456789", "NetTotalSentBytes\":98765432",
+          "DiskTotalReadBytes\":1073741824", "DiskTotalWriteBytes\":2147483648"}) {
+        const QByteArray reading(field);
+        ASSERT_TRUE(answer.contains(reading)) << field;
+        answer.replace(reading, reading.left(reading.indexOf(':') + 1) + '0');
+    }
+    answer.replace("\"PerCorePercent\":[10.2,15.1,9.8,14.9]", "\"PerCorePercent\":[]");
+    answer.chop(1);
+    answer += ",\"Unavailable\":[\"Win32_PerfRawData_PerfOS_Processor\",\"Win32_PerfRawData_PerfDisk_PhysicalDisk\","
+              "\"Win32_PerfRawData_Tcpip_NetworkInterface\",\"Win32_PerfRawData_PerfOS_System\"]}\r\n";
+    powershell.SetDefaultAnswer({answer});
+
+    // The composed services (statistics, sites, databases, machines) over
+    // the harness's stores, which hold the login and the pinned host key.
+    Tests::DetailHarness app;
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("administrator"),
+                                                      QString::fromLatin1(Tests::SshdFixture::User),
+                                                      QString::fromLatin1(Tests::SshdFixture::Password)};
+    Core::Async::WaitFor(app.services.Stores.Credentials->AddIdentityAsync(login));
+    auto endpoint =
+        Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("win"),
+                                                sshd->Address(), {Core::Endpoints::AuthMethod::Identity, login.Id});
+    endpoint.AutoRefreshEnabled = false;
+    Core::Async::WaitFor(app.services.Stores.HostKeys->SaveFingerprintAsync(endpoint.Id, sshd->HostKeyFingerprint()));
+    auto* page = app.Open(endpoint);
+    bool loaded = false;
+    for (int i = 0; i < 4 && !loaded; ++i) {
+        loaded = Tests::Eventually([&] { return !page->Loading(); });
+    }
+    ASSERT_TRUE(loaded);
+    auto* stats = Tests::DetailHarness::Host(page)->Stats();
+    ASSERT_TRUE(stats->Visible()) << page->StatusText().toStdString();
+    ASSERT_FALSE(powershell.Calls().isEmpty());
+
+    const QString missing = QStringLiteral("\u2014");
+    EXPECT_TRUE(std::isnan(stats->CpuPercent())) << stats->CpuPercent();
+    EXPECT_EQ(stats->Cores()->Count(), 0);
+    EXPECT_EQ(stats->CpuBreakdown(), missing);
+    EXPECT_EQ(stats->LoadText(), QStringLiteral("1 min \u2014 \u00b7 5 min \u2014 \u00b7 15 min \u2014"));
+    EXPECT_TRUE(stats->NetworkText().startsWith(QStringLiteral("in \u2014 "))) << stats->NetworkText().toStdString();
+    EXPECT_TRUE(stats->DiskIoText().startsWith(QStringLiteral("read \u2014, \u2014 IOPS")))
+        << stats->DiskIoText().toStdString();
+    for (const QString& line : {stats->CpuBreakdown(), stats->LoadText(), stats->NetworkText(), stats->DiskIoText(),
+                                stats->MemoryText(), stats->DiskUsageText()}) {
+        EXPECT_FALSE(line.contains(QStringLiteral("nan"), Qt::CaseInsensitive)) << line.toStdString();
+    }
+    // What other classes gave still shows.
+    EXPECT_GT(stats->MemoryPercent(), 0);
+    EXPECT_TRUE(stats->LoadSamples().isEmpty());
+
+    // A second poll adds no sample of zeros either.
+    Core::Async::WaitFor(page->PollAsync());
+    EXPECT_GE(powershell.Calls().size(), 2);
+    EXPECT_TRUE(stats->LoadSamples().isEmpty());
 }

@@ -665,9 +665,10 @@ private:
 
 } // namespace
 
-// A certificate the user accepts while the stored pin is still loading is the
-// one kept and saved: the late load replaces neither it nor the test's line.
-TEST(EndpointEditorTest, APinLoadedLateNeverReplacesAConfirmationMadeOnThePage)
+// A test started while the stored pin is still loading waits for it: a
+// certificate that differs from the pin is asked about as a change (the pin
+// named first), never as a first use; accepted, it is the one kept and saved.
+TEST(EndpointEditorTest, TestWaitsForTheStoredPinAndAsksAboutTheChange)
 {
     EditorBed bed;
     HeldPinStore pins(*bed.Phone.Stores.CertificateTrust);
@@ -680,19 +681,20 @@ TEST(EndpointEditorTest, APinLoadedLateNeverReplacesAConfirmationMadeOnThePage)
 
     pins.Reads.Closed = true;
     auto& page = bed.Open(stored, false);
-    // The credentials come first, then the pins: the test runs in between.
+    // The credentials come first, then the pins: the test starts in between.
     ASSERT_TRUE(Tests::Eventually([&] { return page.SelectedApiKeyId().has_value(); }));
     EXPECT_TRUE(page.IsLoading());
     bed.CertificateProbe.Result.FingerprintSha256 = QStringLiteral("SHA256:NEW");
     auto test = page.TestCertificateAsync();
-    EXPECT_TRUE(bed.Answer(true).contains("SHA256:NEW"));
+    Tests::Settle();
+    EXPECT_FALSE(bed.Dialogs.IsOpen());
+    pins.Reads.Open();
+    EXPECT_EQ(bed.Answer(true), App::Localization::Text("trust.changedMessage", {"SHA256:OLD", "SHA256:NEW"}));
     WaitFor(std::move(test));
     EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
-    pins.Reads.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return !page.IsLoading(); }));
     ASSERT_TRUE(page.TrustedCertFingerprint());
     EXPECT_EQ(page.TrustedCertFingerprint()->Fingerprint, "SHA256:NEW");
-    EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
 
     WaitFor(page.SaveAsync());
     EXPECT_TRUE(page.StatusText().isEmpty()) << page.StatusText().toStdString();

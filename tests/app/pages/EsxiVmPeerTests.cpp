@@ -3,6 +3,7 @@
 // openssl s_server.
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/esxi/EsxiVmViewModel.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/docker/DockerSshService.h"
@@ -11,6 +12,7 @@
 #include "core/storage/SecureStorageListStores.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/HungTool.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/RecordingRoutes.h"
@@ -19,6 +21,8 @@
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
+
+#include <functional>
 
 using namespace Tollgard;
 using App::Pages::EsxiVmViewModel;
@@ -59,7 +63,9 @@ protected:
 
     ScriptedTool& VimCmd() { return *Tool; }
 
-    EsxiVmViewModel& Open(Core::Esxi::IEsxiConsoleTicketService& tickets)
+    // `beforeShown` sets the page up before its first poll.
+    EsxiVmViewModel& Open(Core::Esxi::IEsxiConsoleTicketService& tickets,
+                          const std::function<void(EsxiVmViewModel&)>& beforeShown = {})
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
@@ -77,6 +83,9 @@ protected:
                                                                                         Probe,
                                                                                         Docker,
                                                                                         {}})));
+        if (beforeShown) {
+            beforeShown(*page);
+        }
         Navigator->SetWindowShown(true);
         return *page;
     }
@@ -91,6 +100,14 @@ protected:
             }
         }
         return false;
+    }
+
+    qsizetype SummaryReads() const
+    {
+        const auto calls = Tool->Calls();
+        return std::count_if(calls.begin(), calls.end(), [](const QStringList& call) {
+            return call.value(0) == QStringLiteral("vmsvc/get.summary");
+        });
     }
 
     int PowerOns() const
@@ -154,6 +171,44 @@ TEST_F(EsxiVmPeerTest, AFailingCommandShowsTheHostsWords)
     EXPECT_TRUE(
         page.Actions()->StatusText().contains(QStringLiteral("vim.fault.InvalidPowerState: already powered on")))
         << page.Actions()->StatusText().toStdString();
+}
+
+// A machine whose guest's docker hangs keeps the machine's own polls going:
+// each tick reads the machine while the guest's listing waits, no second
+// listing starts beside it, and the listing is given up after its budget and
+// says so, ending the remote docker with its session.
+TEST_F(EsxiVmPeerTest, AHungDockerInTheGuestNeverHoldsTheMachinesPolls)
+{
+    Tests::HungTool hung(*s_sshd, QStringLiteral("docker"));
+    // The guest's Docker host is the same loopback sshd, stored with its pin.
+    const auto stored =
+        Tests::FixtureGuestDocker(*s_sshd, Endpoint.Id, 7, Endpoint.Auth.CredentialId.value_or(QUuid()));
+    Core::Async::WaitFor(GuestConfigs.SaveAsync(stored));
+    Bed.Stores.SetHostKeyPin(stored.Id, s_sshd->HostKeyFingerprint());
+    constexpr std::chrono::seconds budget{8};
+    auto& page = Open(Tickets, [&](EsxiVmViewModel& opened) { opened.GuestSsh()->SetContainerListBudget(budget); });
+    auto& panel = *page.GuestSsh();
+    ASSERT_TRUE(Eventually([&] { return hung.Calls().size() == 1 && page.ObjectShown(); }))
+        << page.StatusText().toStdString();
+    const QString timedOut =
+        App::Localization::Text("failure.sentence", {App::Localization::Text("guestSsh.containersAction"),
+                                                     App::Localization::Text("failure.timedOut")});
+    ASSERT_TRUE(Eventually([&] { return !page.StateText().isEmpty(); }));
+
+    const auto reads = SummaryReads();
+    for (int tick = 0; tick < 3; ++tick) {
+        Core::Async::WaitFor(page.TickAsync());
+    }
+    EXPECT_EQ(SummaryReads(), reads + 3);
+    EXPECT_TRUE(page.ObjectShown()) << page.StatusText().toStdString();
+    ASSERT_NE(panel.ContainersStatusText(), timedOut) << "the ticks came after the listing's budget";
+    EXPECT_EQ(hung.Calls().size(), 1);
+
+    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() == timedOut; }))
+        << panel.ContainersStatusText().toStdString();
+    EXPECT_EQ(panel.ContainersStatusTone(), Tone::Danger);
+    EXPECT_TRUE(Eventually([&] { return hung.Running().isEmpty(); })) << "the remote docker still runs";
+    s_sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\nexit 0\n"));
 }
 
 // A machine the host no longer lists, and a host whose key changed: the

@@ -1,14 +1,24 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
+#include "core/docker/DockerSshService.h"
 #include "core/ssh/HostKeyVerificationService.h"
+#include "core/ssh/SshConnector.h"
 #include "core/storage/SecureStorageListStores.h"
 #include "tests/app/proxmox/ProxmoxGuestFakes.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
+#include "tests/support/HungTool.h"
+#include "tests/support/PeerRequirement.h"
 #include "tests/support/RecordingRoutes.h"
+#include "tests/support/SshTestBed.h"
+#include "tests/support/SshdFixture.h"
 
 #include <QElapsedTimer>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +59,14 @@ protected:
 
     void SetUp() override
     {
+        StartNode();
+        OpenPage(Docker);
+        ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && !Page->StateText().isEmpty(); }))
+            << Page->StatusText().toStdString();
+    }
+
+    void StartNode()
+    {
         Start(FakeProxmoxServer::Kind::Pve);
         Node = Endpoint(Core::Endpoints::EndpointType::ProxmoxVe, Core::Endpoints::AuthMethod::Identity);
         Server->SetRoute("GET", StatusPath, [this](const FakeProxmoxServer::Request&) {
@@ -70,17 +88,25 @@ protected:
             const bool running = ++TaskReads <= TaskRunsFor;
             return FakeProxmoxServer::Reply{200, TaskStatus(running, TaskExit)};
         });
+    }
+
+    // Pushes the page and shows the window; `beforeShown` sets the page up
+    // before its first poll.
+    void OpenPage(Core::Docker::IDockerSshService& docker,
+                  const std::function<void(ProxmoxGuestViewModel&)>& beforeShown = {})
+    {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Blank>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), GuestDocker,
-            App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &Docker, {}},
+            App::Pages::GuestSshPanelServices{Stores.Credentials, Stores.HostKeys, Probe, Dialogs, Routes, &docker, {}},
             App::Pages::ObjectActionGroup::DefaultSettleDelay,
             Core::Proxmox::ProxmoxTaskWait{std::chrono::seconds(20), std::chrono::milliseconds(50)})));
+        if (beforeShown) {
+            beforeShown(*Page);
+        }
         Navigator->SetWindowShown(true);
-        ASSERT_TRUE(Eventually([&] { return Page->PendingWork() == 0 && !Page->StateText().isEmpty(); }))
-            << Page->StatusText().toStdString();
     }
     void TearDown() override
     {
@@ -119,6 +145,39 @@ protected:
     int TaskReads = 0;
     int TaskRunsFor = 0;
     QByteArray TaskExit = "OK";
+};
+
+// The same page whose guest runs its Docker host behind a loopback sshd,
+// reached with a stored connection (an identity, the pinned host key), whose
+// `docker` never returns.
+class ProxmoxGuestHungDockerTest : public ProxmoxGuestPeerTest {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        Tests::SshdFixture::Options options;
+        options.FakeToolsFirstInPath = true;
+        Sshd = Tests::SshdFixture::Start(options);
+        ASSERT_TRUE(Sshd);
+        Hung.emplace(*Sshd, QStringLiteral("docker"));
+        StartNode();
+        const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("guest"),
+                                                          QString::fromLatin1(Tests::SshdFixture::User),
+                                                          QString::fromLatin1(Tests::SshdFixture::Password)};
+        Stores.AddIdentity(login);
+        const auto stored = Tests::FixtureGuestDocker(*Sshd, Node.Id, 200, login.Id);
+        Core::Async::WaitFor(GuestDocker.SaveAsync(stored));
+        Stores.SetHostKeyPin(stored.Id, Sshd->HostKeyFingerprint());
+        OpenPage(GuestDockerOverSsh,
+                 [](ProxmoxGuestViewModel& page) { page.GuestSsh()->SetContainerListBudget(ListingBudget); });
+        ASSERT_TRUE(Eventually([&] { return !Page->StateText().isEmpty(); })) << Page->StatusText().toStdString();
+    }
+
+    static constexpr std::chrono::seconds ListingBudget{8};
+    std::unique_ptr<Tests::SshdFixture> Sshd;
+    std::optional<Tests::HungTool> Hung;
+    Core::Ssh::SshConnector Connector{Stores.Credentials, Stores.HostKeys};
+    Core::Docker::DockerSshService GuestDockerOverSsh{Connector};
 };
 
 } // namespace
@@ -186,4 +245,38 @@ TEST_F(ProxmoxGuestPeerTest, ATaskThatFailsAfterItWasAcceptedShowsItsMessage)
     EXPECT_EQ(Page->Actions()->StatusText(),
               QStringLiteral("Stop failed. The host reported an error. Details: CT is locked (backup)"));
     EXPECT_EQ(TaskReads, 4);
+}
+
+// A guest whose docker hangs keeps the guest's own status polls going: each
+// tick asks the node for the status while the listing waits (the listing
+// used to be awaited inside the poll, and no tick polled until it ended),
+// and no second listing starts beside the hung one. The listing is given up
+// after its budget and says so, the remote docker ends with its session, and
+// a docker that answers again clears the line.
+TEST_F(ProxmoxGuestHungDockerTest, AHungDockerNeverHoldsTheStatusPolls)
+{
+    auto& panel = *Page->GuestSsh();
+    const QString timedOut =
+        App::Localization::Text("failure.sentence", {App::Localization::Text("guestSsh.containersAction"),
+                                                     App::Localization::Text("failure.timedOut")});
+    ASSERT_TRUE(Eventually([&] { return Hung->Calls().size() == 1; })) << panel.ContainersStatusText().toStdString();
+    const auto polls = Server->RequestsTo(StatusPath).size();
+    for (int tick = 0; tick < 3; ++tick) {
+        Core::Async::WaitFor(Page->TickAsync());
+    }
+    EXPECT_EQ(Server->RequestsTo(StatusPath).size(), polls + 3);
+    EXPECT_EQ(Page->StateText(), QStringLiteral("Running"));
+    EXPECT_TRUE(Page->ObjectShown()) << Page->StatusText().toStdString();
+    ASSERT_NE(panel.ContainersStatusText(), timedOut) << "the ticks came after the listing's budget";
+    EXPECT_EQ(Hung->Calls().size(), 1);
+
+    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() == timedOut; }))
+        << panel.ContainersStatusText().toStdString();
+    EXPECT_EQ(panel.ContainersStatusTone(), App::Theme::Tone::Danger);
+    EXPECT_TRUE(Eventually([&] { return Hung->Running().isEmpty(); })) << "the remote docker still runs";
+
+    Sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\nexit 0\n"));
+    Core::Async::WaitFor(Page->TickAsync());
+    ASSERT_TRUE(Eventually([&] { return panel.ContainersStatusText() != timedOut; }));
+    EXPECT_EQ(panel.ContainersStatusText(), App::Localization::Text("guestSsh.noContainers"));
 }

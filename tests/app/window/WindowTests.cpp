@@ -6,6 +6,8 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "app/theme/ThemeController.h"
 
+#include <QQmlExpression>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,6 +15,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
@@ -400,4 +404,121 @@ TEST_F(WindowTest, EditorSectionsLieOneBelowTheOther)
         EXPECT_EQ(item->height(), item->implicitHeight()) << item->property("text").toString().toStdString();
     }
     EXPECT_GE(headers, 3);
+}
+
+// Every tab's first page says which it is at its top, as the Dashboard
+// does: the same title style, left-aligned, above the page's content.
+TEST_F(WindowTest, EveryTabShowsItsTitle)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    const std::pair<int, const char*> tabs[] = {{App::Shell::AppShell::DashboardTab, "tab.dashboard"},
+                                                {App::Shell::AppShell::ToolsTab, "tab.tools"},
+                                                {App::Shell::AppShell::SettingsTab, "tab.settings"}};
+    std::optional<QFont> dashboardFont;
+    for (const auto& [tab, key] : tabs) {
+        app.Navigator().SetCurrentTab(tab);
+        Tests::Settle();
+        QQuickItem* title = nullptr;
+        ASSERT_TRUE(Tests::Eventually([&] {
+            // The title of the page shown, not that of a tab behind it.
+            for (auto* item : app.Items()) {
+                if (item->objectName() == QLatin1String("pageTitle") && item->isVisible() &&
+                    item->property("text").toString() == App::Localization::Text(key)) {
+                    title = item;
+                }
+            }
+            return title != nullptr;
+        })) << key;
+        EXPECT_EQ(title->property("horizontalAlignment").toInt(), Qt::AlignLeft) << key;
+        EXPECT_GT(title->height(), 0) << key;
+        // Nearer the top than the page's middle.
+        EXPECT_LT(title->mapToScene({0, 0}).y(), app.window->height() / 3.0) << key;
+        const auto font = title->property("font").value<QFont>();
+        if (!dashboardFont) {
+            dashboardFont = font;
+        }
+        EXPECT_EQ(font.pixelSize(), dashboardFont->pixelSize()) << key;
+        EXPECT_EQ(font.weight(), dashboardFont->weight()) << key;
+    }
+}
+
+// The RDP desktop size menu of a host's page wears the style's look: the
+// card surface with its outline and rounded corners, entries in the body
+// font at the touch height, the entry the keyboard is on filled with the
+// accent, names shown as plain text; it opens below its button, inside a
+// narrow window, and Escape closes it.
+TEST_F(WindowTest, TheRdpSizeMenuIsStyled)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    app.window->resize(480, 700);
+    auto endpoint = Core::Endpoints::EndpointConfig::Create(
+        Core::Endpoints::EndpointType::WindowsRdp, QStringLiteral("desk"), QStringLiteral("127.0.0.1:1"),
+        {Core::Endpoints::AuthMethod::Identity, QUuid::createUuid()});
+    app.shell->Routes().OpenEndpointDetail(endpoint);
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(Tests::Eventually([&] {
+        button = app.Item("rdpButton");
+        return button && button->isEnabled();
+    }));
+    // A menu is no item of the visual tree: it hangs off its button.
+    auto* menu = button->findChild<QObject*>(QStringLiteral("rdpSizeMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->property("opened").toBool());
+    // By keyboard, as every button of the page can be pressed.
+    button->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::Eventually([&] { return menu->property("opened").toBool(); }));
+
+    auto* background = menu->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    auto themed = [](QObject* object, const char* expression) {
+        QQmlExpression evaluate(qmlContext(object), object, QString::fromLatin1(expression));
+        const QVariant value = evaluate.evaluate();
+        EXPECT_FALSE(evaluate.hasError()) << expression << ": " << evaluate.error().toString().toStdString();
+        return value;
+    };
+    EXPECT_EQ(background->property("color").value<QColor>(),
+              themed(background, "Theme.cardBackground").value<QColor>());
+    EXPECT_EQ(QQmlProperty::read(background, QStringLiteral("border.color")).value<QColor>(),
+              themed(background, "Theme.cardStroke").value<QColor>());
+    EXPECT_GT(QQmlProperty::read(background, QStringLiteral("border.width")).toReal(), 0);
+    EXPECT_EQ(background->property("radius").toReal(), themed(background, "Theme.radiusMedium").toReal());
+
+    // Placed below its button and inside the window.
+    auto* popupItem = menu->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(popupItem, nullptr);
+    const QRectF shown(background->mapToScene({0, 0}), background->size());
+    EXPECT_GE(shown.top(), button->mapToScene({0, button->height()}).y() - 1);
+    EXPECT_TRUE(QRectF(0, 0, app.window->width(), app.window->height()).contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+
+    QList<QQuickItem*> entries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_NE(entry, nullptr);
+        entries.append(entry);
+    }
+    ASSERT_EQ(entries.size(), 3);
+    QTest::keyClick(app.window, Qt::Key_Down);
+    Tests::Settle();
+    auto* first = entries.first();
+    ASSERT_TRUE(first->property("highlighted").toBool());
+    auto* firstFill = first->property("background").value<QQuickItem*>();
+    ASSERT_NE(firstFill, nullptr);
+    EXPECT_EQ(firstFill->property("color").value<QColor>(), themed(firstFill, "Theme.accent").value<QColor>());
+    for (auto* entry : entries) {
+        auto* text = entry->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+        EXPECT_FALSE(text->property("text").toString().isEmpty());
+        EXPECT_EQ(entry->property("font").value<QFont>().pixelSize(), themed(entry, "Theme.fontSizeBody").toInt());
+        EXPECT_GE(entry->height(), themed(entry, "Theme.touchSize").toReal());
+    }
+
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::Eventually([&] { return !menu->property("opened").toBool(); }));
 }
