@@ -1,11 +1,15 @@
 #include "app/framework/FileDialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 namespace Tollgard::App::Framework {
 
@@ -22,6 +26,17 @@ bool NativeDialogs()
 {
     const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
     return theme == "xdgdesktopportal" || theme == "gtk3";
+}
+
+// Marks a dialog that was opened here before.
+constexpr char OpenedBefore[] = "tollgardOpenedBefore";
+
+// FileDialog.SaveFile; FolderDialog has no mode.
+constexpr int SaveFileMode = 2;
+
+QQuickWindow* WindowOf(QObject* dialog)
+{
+    return qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QObject*>());
 }
 
 QQuickItem* FindItem(QQuickItem* root, const QString& name)
@@ -62,12 +77,128 @@ bool FileDialogs::open(QObject* dialog)
     if (!dialog || (!NativeDialogs() && !QuickDialogsLoad())) {
         return false;
     }
+    StartFolder(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     if (!dialog->property("visible").toBool()) {
         return false;
     }
     FollowHighlightedRow(dialog);
+    SaveOnReturn(dialog);
     return true;
+}
+
+void FileDialogs::StartFolder(QObject* dialog)
+{
+    // Unset, Qt's dialog shows the working folder (which reads back as the
+    // dialog's folder); a folder the page set, or the one the user went to
+    // last time, stays.
+    const QUrl folder = dialog->property("currentFolder").toUrl();
+    const bool first = !dialog->property(OpenedBefore).toBool();
+    dialog->setProperty(OpenedBefore, true);
+    if (folder.isEmpty() || (first && folder == QUrl::fromLocalFile(QDir::currentPath()))) {
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(home));
+    }
+}
+
+void FileDialogs::SaveOnReturn(QObject* dialog)
+{
+    const QVariant mode = dialog->property("fileMode");
+    auto* window = WindowOf(dialog);
+    auto* list = window ? FindItem(window->contentItem(), QStringLiteral("fileDialogListView")) : nullptr;
+    m_saveList = nullptr;
+    m_saveImpl = nullptr;
+    if (!mode.isValid() || mode.toInt() != SaveFileMode || !list) {
+        return; // not a save dialog, or the desktop's own
+    }
+    auto* field = FindItem(window->contentItem(), QStringLiteral("fileNameTextField"));
+    QObject* impl = DialogImpl(window);
+    if (!field || !impl) {
+        return;
+    }
+    m_saveList = list;
+    m_saveImpl = impl;
+    // Key events reach the window before the row that has the focus.
+    window->installEventFilter(this);
+    // Qt empties the name field on each change of folder: the name stays.
+    m_saveName = field->property("text").toString();
+    ConnectTo(field, "text", "RememberName()", Qt::DirectConnection);
+    // After Qt has emptied the field.
+    ConnectTo(impl, "currentFolder", "KeepName()", Qt::QueuedConnection);
+}
+
+void FileDialogs::ConnectTo(QObject* sender, const char* property, const char* slot, Qt::ConnectionType type)
+{
+    const QMetaProperty changed = sender->metaObject()->property(sender->metaObject()->indexOfProperty(property));
+    const QMetaMethod method = metaObject()->method(metaObject()->indexOfSlot(slot));
+    connect(sender, changed.notifySignal(), this, method, static_cast<Qt::ConnectionType>(type | Qt::UniqueConnection));
+}
+
+QObject* FileDialogs::DialogImpl(QQuickWindow* window)
+{
+    for (auto* child : window->findChildren<QObject*>()) {
+        if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void FileDialogs::RememberName()
+{
+    // A highlighted folder's name shows there too, but is no name to save under.
+    const QString name = sender()->property("text").toString();
+    const QString folder = m_saveImpl ? m_saveImpl->property("currentFolder").toUrl().toLocalFile() : QString();
+    if (!name.isEmpty() && !QFileInfo(QDir(folder).absoluteFilePath(name)).isDir()) {
+        m_saveName = name;
+    }
+}
+
+void FileDialogs::KeepName()
+{
+    auto* impl = sender();
+    if (impl && impl->property("fileName").toString().isEmpty() && !m_saveName.isEmpty()) {
+        impl->setProperty("fileName", m_saveName);
+    }
+}
+
+bool FileDialogs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !m_saveList || !m_saveList->isVisible()) {
+        return false;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    auto* focus = window ? window->activeFocusItem() : nullptr;
+    if (!focus || (focus != m_saveList && !m_saveList->isAncestorOf(focus))) {
+        return false;
+    }
+    // A highlighted row is the user's choice: Qt enters a folder or takes
+    // the file (the page asks before it is replaced).
+    if (focus != m_saveList && focus == m_saveList->property("currentItem").value<QQuickItem*>()) {
+        return false;
+    }
+    // The row clicks on release: both halves of the key are taken here.
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+        SaveUnderTypedName();
+    }
+    return true;
+}
+
+void FileDialogs::SaveUnderTypedName()
+{
+    auto* window = m_saveList->window();
+    auto* field = window ? FindItem(window->contentItem(), QStringLiteral("fileNameTextField")) : nullptr;
+    const QString name = field ? field->property("text").toString().trimmed() : QString();
+    if (!m_saveImpl || name.isEmpty()) {
+        return;
+    }
+    const QString folder = m_saveImpl->property("currentFolder").toUrl().toLocalFile();
+    m_saveImpl->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).absoluteFilePath(name)));
+    QMetaObject::invokeMethod(m_saveImpl, "accept");
 }
 
 void FileDialogs::FollowHighlightedRow(QObject* dialog)
@@ -78,7 +209,7 @@ void FileDialogs::FollowHighlightedRow(QObject* dialog)
     if (mode.isValid() && mode.toInt() != 0) {
         return;
     }
-    auto* window = qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QObject*>());
+    auto* window = WindowOf(dialog);
     auto* root = window ? window->contentItem() : nullptr;
     auto* list = FindItem(root, QStringLiteral("fileDialogListView"));
     if (!list) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QtQmlIntegration>
 
 #include <optional>
@@ -8,6 +9,7 @@
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
+class QQuickWindow;
 
 namespace Tollgard::App::Framework {
 
@@ -16,6 +18,11 @@ namespace Tollgard::App::Framework {
 // module missing from the install), so that is checked once first; and its
 // file dialog highlights the first row without choosing it, so Open did
 // nothing until a row was clicked: the highlighted row is the choice here.
+// A dialog without a start folder would start in the process's working
+// folder: it starts in the user's home folder instead. In Qt Quick's save
+// dialog, Return in the list (which has the focus) saves under the name in
+// the name field unless a row is highlighted: Qt would take the row that has
+// the focus without showing it as chosen, or do nothing in an empty folder.
 class FileDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,17 +35,33 @@ public:
     // Opens the dialog; false when it could not be shown.
     Q_INVOKABLE bool open(QObject* dialog);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private Q_SLOTS:
     // A list of Qt Quick's open dialog moved its highlight or got its rows.
     void FollowHighlightedRow();
+    // The save dialog's name field changed, or its folder did.
+    void RememberName();
+    void KeepName();
 
 private:
     bool QuickDialogsLoad();
+    static void StartFolder(QObject* dialog);
     void FollowHighlightedRow(QObject* dialog);
+    void SaveOnReturn(QObject* dialog);
+    void SaveUnderTypedName();
+    void ConnectTo(QObject* sender, const char* property, const char* slot, Qt::ConnectionType type);
+    static QObject* DialogImpl(QQuickWindow* window);
     static void Follow(QQuickItem* list);
 
     QQmlEngine* m_engine;
     std::optional<bool> m_quickDialogsLoad;
+    // The list of the Qt Quick save dialog that is open, if any.
+    QPointer<QQuickItem> m_saveList;
+    QPointer<QObject> m_saveImpl;
+    // The name last in its name field.
+    QString m_saveName;
 };
 
 } // namespace Tollgard::App::Framework

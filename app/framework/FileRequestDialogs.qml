@@ -16,11 +16,15 @@ Item {
 
     function show() {
         let dialog = null
+        // Without a suggestion a dialog starts where it was left (or at home).
+        const folder = root.request.suggestedFolder
         if (root.request.kind === FileRequest.Open) {
-            openDialog.currentFolder = root.request.suggestedFolder
+            if (folder.toString() !== "")
+                openDialog.currentFolder = folder
             dialog = openDialog
         } else if (root.request.kind === FileRequest.Save) {
-            saveDialog.currentFolder = root.request.suggestedFolder
+            if (folder.toString() !== "")
+                saveDialog.currentFolder = folder
             saveDialog.selectedFile = root.request.suggestedFile
             dialog = saveDialog
         } else {

@@ -117,10 +117,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString pas
     const RecordHashes cloudHashes = CloudMerge::HashesOf(cloud);
     if (localHashes == base) {
         // Nothing changed here since the base: the cloud copy is taken whole.
-        int taken = 0;
-        for (auto it = cloudHashes.cbegin(); it != cloudHashes.cend(); ++it) {
-            taken += localHashes.value(it.key()) != it.value() ? 1 : 0;
-        }
+        const int taken = CloudMerge::ChangedRecords(localHashes, cloudHashes);
         if (localHashes != cloudHashes) {
             co_await m_backup->ApplyAsync(cloud);
         }
@@ -138,7 +135,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString pas
     } else {
         co_await WriteCloudCopyAsync(merge.Merged, passphrase);
     }
-    co_return CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, merge.FromOtherDevice, merge.KeptTwice};
+    co_return CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, merge.FromOtherDevice, merge.KeptTwice,
+                              merge.NoIpAccountCopy};
 }
 
 QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync()

@@ -1,5 +1,7 @@
 #include "core/export/CloudMerge.h"
 
+#include "core/export/ExportTexts.h"
+
 #include <QCryptographicHash>
 #include <QSet>
 
@@ -114,7 +116,118 @@ void AddHashes(RecordHashes& hashes, const char* kind, const QList<Record>& reco
     }
 }
 
-const QString NoIpKey = QStringLiteral("noip/account");
+// The No-IP account is one value that cannot be kept twice in its own store,
+// so it is merged field by field. A base written before that holds one hash of
+// the whole account under the old key.
+const QString LegacyNoIpKey = QStringLiteral("noip/account");
+const QString NoIpPrefix = QStringLiteral("noip/");
+
+struct NoIpField {
+    const char* key;
+    QString (*text)(const DynDns::NoIpCredentials&);
+    void (*take)(DynDns::NoIpCredentials& to, const DynDns::NoIpCredentials& from);
+};
+
+template<auto Member>
+constexpr NoIpField TextField(const char* key)
+{
+    return {key, [](const DynDns::NoIpCredentials& c) { return c.*Member; },
+            [](DynDns::NoIpCredentials& to, const DynDns::NoIpCredentials& from) { to.*Member = from.*Member; }};
+}
+
+const NoIpField NoIpFields[] = {
+    TextField<&DynDns::NoIpCredentials::Username>("noip/Username"),
+    TextField<&DynDns::NoIpCredentials::Password>("noip/Password"),
+    TextField<&DynDns::NoIpCredentials::Hostname>("noip/Hostname"),
+    {"noip/Enabled",
+     [](const DynDns::NoIpCredentials& c) { return c.Enabled ? QStringLiteral("true") : QStringLiteral("false"); },
+     [](DynDns::NoIpCredentials& to, const DynDns::NoIpCredentials& from) { to.Enabled = from.Enabled; }},
+};
+
+QString FieldHash(const NoIpField& field, const DynDns::NoIpCredentials& account)
+{
+    return Hash(field.text(account).toUtf8());
+}
+
+RecordHashes NoIpHashes(const std::optional<DynDns::NoIpCredentials>& account)
+{
+    RecordHashes hashes;
+    if (account) {
+        for (const auto& field : NoIpFields) {
+            hashes.insert(QLatin1String(field.key), FieldHash(field, *account));
+        }
+    }
+    return hashes;
+}
+
+bool NoIpUnchanged(const RecordHashes& base, const std::optional<DynDns::NoIpCredentials>& account)
+{
+    if (const auto legacy = base.constFind(LegacyNoIpKey); legacy != base.constEnd()) {
+        return account && Hash(Json::ToJsonText(*account)) == *legacy;
+    }
+    RecordHashes before;
+    for (auto it = base.lowerBound(NoIpPrefix); it != base.cend() && it.key().startsWith(NoIpPrefix); ++it) {
+        before.insert(it.key(), it.value());
+    }
+    return before == NoIpHashes(account);
+}
+
+// The side that changed the account takes it; when both did, each field
+// takes the side that changed it. A field both changed keeps this device's
+// value, and the other device's account is kept whole as a credential, so
+// its user name and password are not lost.
+std::optional<DynDns::NoIpCredentials> MergeNoIp(const RecordHashes& base, const BackupPayload& local,
+                                                 const BackupPayload& other, const QString& otherSuffix,
+                                                 CloudMergeResult& result)
+{
+    const auto& mine = local.NoIpCredentials;
+    const auto& theirs = other.NoIpCredentials;
+    if (mine == theirs || NoIpUnchanged(base, theirs)) {
+        return mine;
+    }
+    // Changed there only, or there only: an account is never dropped for the
+    // lack of one on the other side (the store cannot delete it anyway).
+    if (!mine || NoIpUnchanged(base, mine)) {
+        if (theirs) {
+            ++result.FromOtherDevice;
+            return theirs;
+        }
+        return mine;
+    }
+    if (!theirs) {
+        return mine;
+    }
+    DynDns::NoIpCredentials merged = *mine;
+    bool taken = false;
+    bool conflict = false;
+    for (const auto& field : NoIpFields) {
+        const QString mineHash = FieldHash(field, *mine);
+        const QString theirsHash = FieldHash(field, *theirs);
+        const auto before = base.constFind(QLatin1String(field.key));
+        const std::optional<QString> baseHash =
+            before == base.constEnd() ? std::nullopt : std::optional<QString>(*before);
+        if (mineHash == theirsHash || theirsHash == baseHash) {
+            continue;
+        }
+        if (mineHash == baseHash) {
+            field.take(merged, *theirs);
+            taken = true;
+        } else {
+            conflict = true;
+        }
+    }
+    if (conflict) {
+        Credentials::IdentityCredential copy{QUuid::createUuid(),
+                                             ExportTexts::NoIpAccountCopyName(theirs->Hostname) + otherSuffix,
+                                             theirs->Username, theirs->Password};
+        result.NoIpAccountCopy = copy.Name;
+        result.Merged.Identities.append(std::move(copy));
+        ++result.KeptTwice;
+    } else if (taken) {
+        ++result.FromOtherDevice;
+    }
+    return merged;
+}
 
 } // namespace
 
@@ -128,10 +241,25 @@ RecordHashes CloudMerge::HashesOf(const BackupPayload& payload)
     AddHashes(hashes, "sshkey", payload.SshKeys);
     AddHashes(hashes, "apikey", payload.ApiKeys);
     AddHashes(hashes, "wakeonlan", payload.WakeOnLanTargets);
-    if (payload.NoIpCredentials) {
-        hashes.insert(NoIpKey, Hash(Json::ToJsonText(*payload.NoIpCredentials)));
-    }
+    hashes.insert(NoIpHashes(payload.NoIpCredentials));
     return hashes;
+}
+
+int CloudMerge::ChangedRecords(const RecordHashes& from, const RecordHashes& to)
+{
+    int changed = 0;
+    bool noIpChanged = false;
+    for (auto it = to.cbegin(); it != to.cend(); ++it) {
+        if (from.value(it.key()) == it.value()) {
+            continue;
+        }
+        if (it.key().startsWith(NoIpPrefix)) {
+            noIpChanged = true;
+        } else {
+            ++changed;
+        }
+    }
+    return changed + (noIpChanged ? 1 : 0);
 }
 
 CloudMergeResult CloudMerge::Merge(const RecordHashes& base, const BackupPayload& local, const BackupPayload& other,
@@ -178,18 +306,7 @@ CloudMergeResult CloudMerge::Merge(const RecordHashes& base, const BackupPayload
     merged.WakeOnLanTargets =
         MergeList("wakeonlan", base, local.WakeOnLanTargets, other.WakeOnLanTargets, plain, renamed, nothing, result);
 
-    // The one no-ip account: the side that changed it, this device's when both did.
-    const auto noIpHash = [](const BackupPayload& payload) -> std::optional<QString> {
-        return payload.NoIpCredentials ? std::optional<QString>(Hash(Json::ToJsonText(*payload.NoIpCredentials)))
-                                       : std::nullopt;
-    };
-    const auto before = base.constFind(NoIpKey);
-    const std::optional<QString> baseNoIp = before == base.constEnd() ? std::nullopt : std::optional<QString>(*before);
-    merged.NoIpCredentials = local.NoIpCredentials;
-    if (noIpHash(local) == baseNoIp && noIpHash(other) != baseNoIp && other.NoIpCredentials) {
-        merged.NoIpCredentials = other.NoIpCredentials;
-        ++result.FromOtherDevice;
-    }
+    merged.NoIpCredentials = MergeNoIp(base, local, other, otherSuffix, result);
     // The legacy device key is never exported: the merge leaves it alone.
     merged.DeviceSshKey = std::nullopt;
     return result;

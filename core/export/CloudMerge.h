@@ -38,12 +38,19 @@ struct CloudMergeResult {
     // Records both sides changed: the other device's copy is kept beside
     // this device's, under a name that says so.
     int KeptTwice = 0;
+    // When both sides changed the same field of the No-IP account: the name
+    // of the credential that keeps the other device's account (this device's
+    // stays the account). Empty otherwise.
+    QString NoIpAccountCopy;
 
     bool operator==(const CloudMergeResult&) const = default;
 };
 
 struct CloudMerge {
     static RecordHashes HashesOf(const BackupPayload& payload);
+    // How many records of `to` are new or changed against `from`; the fields
+    // of the No-IP account count as one record.
+    static int ChangedRecords(const RecordHashes& from, const RecordHashes& to);
 
     // Merges record by record against the base: a record changed on one side
     // only takes that side; one changed on both sides is kept twice (the
@@ -52,8 +59,10 @@ struct CloudMerge {
     // and changed on the other is kept. A record on both sides that the base
     // does not know counts as changed on both (an empty base merges two
     // devices that never synchronised: nothing is dropped). The single
-    // no-ip account cannot be kept twice: when both sides changed it, this
-    // device's stays. The suffix marks the names of the other device's copies.
+    // No-IP account is merged field by field; a field changed on both sides
+    // keeps this device's value, and the other device's account is kept as an
+    // identity credential. The suffix marks the names of the other device's
+    // copies.
     static CloudMergeResult Merge(const RecordHashes& base, const BackupPayload& local, const BackupPayload& other,
                                   const QString& otherSuffix);
 };

@@ -39,6 +39,12 @@ struct ExportTexts {
     }
     // Marks the other device's copy of a record that both devices changed.
     static QString OtherDeviceSuffix() { return QStringLiteral(" (from another device)"); }
+    // The credential that keeps another device's No-IP account when both
+    // devices changed the same field of it.
+    static QString NoIpAccountCopyName(const QString& hostname)
+    {
+        return hostname.isEmpty() ? QStringLiteral("No-IP account") : QStringLiteral("No-IP account %1").arg(hostname);
+    }
     static QString BlankPassphrase() { return QStringLiteral("The synchronisation passphrase must not be blank."); }
 };
 

@@ -39,6 +39,9 @@ struct CloudSyncReport {
     // records both sides changed, kept twice.
     int FromOtherDevice = 0;
     int KeptTwice = 0;
+    // Of a merge where both devices changed the same field of the No-IP
+    // account: the credential that keeps the other device's account.
+    QString NoIpAccountCopy;
 
     bool operator==(const CloudSyncReport&) const = default;
 };

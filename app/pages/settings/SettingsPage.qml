@@ -312,7 +312,11 @@ Page {
                             objectName: "cloudFolderButton"
                             text: Strings.text("settings.cloudFolderChoose")
                             enabled: !page.viewModel.cloudSyncBusy
-                            onClicked: cloudFolderDialog.open()
+                            // A dialog that could not be shown says so on the status line.
+                            onClicked: {
+                                if (!FileDialogs.open(cloudFolderDialog))
+                                    page.viewModel.fileDialogFailed()
+                            }
                         }
                     }
                     FolderDialog {

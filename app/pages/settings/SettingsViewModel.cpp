@@ -356,10 +356,14 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::Imported:
         return {Text("settings.cloudSyncImported", {when, QVariant::fromValue(report.FromOtherDevice)}),
                 Theme::Tone::Success};
-    case CloudSyncOutcome::Merged:
-        return {Text("settings.cloudSyncMerged",
-                     {when, QVariant::fromValue(report.FromOtherDevice), QVariant::fromValue(report.KeptTwice)}),
-                Theme::Tone::Success};
+    case CloudSyncOutcome::Merged: {
+        QString text = Text("settings.cloudSyncMerged",
+                            {when, QVariant::fromValue(report.FromOtherDevice), QVariant::fromValue(report.KeptTwice)});
+        if (!report.NoIpAccountCopy.isEmpty()) {
+            text += QLatin1Char(' ') + Text("settings.cloudSyncNoIpKeptTwice", {report.NoIpAccountCopy});
+        }
+        return {text, Theme::Tone::Success};
+    }
     case CloudSyncOutcome::NoPassphrase:
     case CloudSyncOutcome::WrongPassphrase:
     case CloudSyncOutcome::Unreadable:
@@ -392,6 +396,8 @@ QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
     const QString when = QLocale().toString(status.Time->toLocalTime(), QLocale::ShortFormat);
     SetCloudStatus(CloudStatusOf(m_services.CloudSync->LastReport(), when, status.Succeeded));
 }
+
+void SettingsViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
 
 QCoro::Task<> SettingsViewModel::ChooseCloudFolderAsync(QUrl folder)
 {

@@ -160,6 +160,8 @@ public:
     Q_INVOKABLE void joinCloud(int how) { Run(JoinCloudAsync(how)); }
     Q_INVOKABLE void cancelCloudJoin();
     Q_INVOKABLE void chooseCloudFolder(const QUrl& folder) { Run(ChooseCloudFolderAsync(folder)); }
+    // The folder dialog could not be shown.
+    Q_INVOKABLE void fileDialogFailed();
 
     Q_INVOKABLE void openCredentials();
     Q_INVOKABLE void openBackup();

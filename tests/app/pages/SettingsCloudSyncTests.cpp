@@ -172,7 +172,9 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
             EXPECT_TRUE(f.journal.isEmpty());
             continue;
         }
-        f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1};
+        // A merge that kept the other device's No-IP account as a credential says so.
+        const QString copy = how == 1 ? QStringLiteral("No-IP account h (from another device)") : QString();
+        f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1, copy};
         WaitFor(page->JoinCloudAsync(how));
         EXPECT_FALSE(page->CloudJoinVisible());
         EXPECT_TRUE(f.settings.CloudSyncEnabled);
@@ -181,7 +183,12 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
         EXPECT_EQ(page->CloudSyncStatusText(),
                   QStringLiteral("Merged with the other devices' data, %1: 3 records from them, 1 changed on both "
                                  "sides and kept twice.")
-                      .arg(LocalText(*f.settings.Status->Time)));
+                          .arg(LocalText(*f.settings.Status->Time)) +
+                      (copy.isEmpty() ? QString()
+                                      : QStringLiteral(" The No-IP account was changed on both devices: this device's "
+                                                       "stays, the other device's user name and password are kept in "
+                                                       "the credentials as \"%1\".")
+                                            .arg(copy)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,26 @@ struct Peer : Device {
         WaitFor(Endpoints->UpdateAsync(endpoint));
     }
     void Delete(const QString& name) { WaitFor(Endpoints->DeleteAsync(Named(name).Id)); }
+    // Changes the No-IP account as its page does: the whole account is saved.
+    void SetNoIp(const std::function<void(DynDns::NoIpCredentials&)>& change)
+    {
+        DynDns::NoIpCredentials account = WaitFor(NoIp->GetAsync()).value_or(DynDns::NoIpCredentials{});
+        change(account);
+        WaitFor(NoIp->SaveAsync(account));
+    }
+    // The endpoints' names, then the identities and the No-IP account with
+    // their secrets, so that a lost edit of any of them shows.
+    QStringList State()
+    {
+        QStringList state = Names();
+        for (const auto& identity : WaitFor(Credentials->GetIdentitiesAsync())) {
+            state << QStringLiteral("credential %1: %2/%3").arg(identity.Name, identity.Username, identity.Password);
+        }
+        if (const auto account = WaitFor(NoIp->GetAsync())) {
+            state << QStringLiteral("No-IP %1/%2@%3").arg(account->Username, account->Password, account->Hostname);
+        }
+        return state;
+    }
     bool Push() { return WaitFor(Sync().PushAsync()); }
     bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync()); }
 };
@@ -81,6 +102,14 @@ protected:
     Peer m_a{Folder()};
     Peer m_b{Folder()};
 };
+
+// Both devices hold the same No-IP account, as the cloud copy does.
+void ShareNoIp(Peer& a, Peer& b)
+{
+    a.SetNoIp([](auto& account) { account = {"user", "pw", "home.example.net", true}; });
+    EXPECT_TRUE(a.Push());
+    EXPECT_TRUE(b.Pull());
+}
 
 } // namespace
 
@@ -156,6 +185,48 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
          },
          {"a3", "b3", "e1", "e2"},
          {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+        {"the No-IP account, a different field edited on each side",
+         [](Peer& a, Peer& b) {
+             ShareNoIp(a, b);
+             a.SetNoIp([](auto& account) { account.Password = "pw by A"; });
+             b.SetNoIp([](auto& account) { account.Hostname = "b.example.net"; });
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_TRUE(a.Pull());
+         },
+         {"e1", "e2", "No-IP user/pw by A@b.example.net"},
+         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+        {"the No-IP account, the same field edited on both sides",
+         [](Peer& a, Peer& b) {
+             ShareNoIp(a, b);
+             a.SetNoIp([](auto& account) { account.Password = "pw by A"; });
+             b.SetNoIp([](auto& account) {
+                 account.Password = "pw by B";
+                 account.Enabled = false;
+             });
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_EQ(b.Sync().LastReport(),
+                       (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 0, 1,
+                                        "No-IP account home.example.net" + ExportTexts::OtherDeviceSuffix()}));
+             EXPECT_TRUE(a.Pull());
+             EXPECT_FALSE(WaitFor(a.NoIp->GetAsync())->Enabled);
+         },
+         {"e1", "e2", "credential No-IP account home.example.net" + other + ": user/pw by A",
+          "No-IP user/pw by B@home.example.net"},
+         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
+        {"a No-IP account set up on both devices before either pushed it",
+         [](Peer& a, Peer& b) {
+             a.SetNoIp([](auto& account) { account = {"user a", "pw a", "a.example.net", true}; });
+             b.SetNoIp([](auto& account) { account = {"user b", "pw b", "b.example.net", true}; });
+             EXPECT_TRUE(a.Push());
+             EXPECT_TRUE(b.Push());
+             EXPECT_TRUE(a.Pull());
+         },
+         {"e1", "e2", "credential No-IP account a.example.net" + other + ": user a/pw a",
+          "No-IP user b/pw b@b.example.net"},
+         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -167,8 +238,8 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
         ASSERT_TRUE(a.Push());
         ASSERT_TRUE(WaitFor(b.Sync().TryRestoreIfEmptyAsync()));
         row.steps(a, b);
-        EXPECT_EQ(a.Names(), row.both);
-        EXPECT_EQ(b.Names(), row.both);
+        EXPECT_EQ(a.State(), row.both);
+        EXPECT_EQ(b.State(), row.both);
         EXPECT_EQ(a.Sync().LastReport().Outcome == row.last.Outcome ? a.Sync().LastReport() : b.Sync().LastReport(),
                   row.last);
         // Settled: neither has anything more to push, nor to pull.
@@ -246,4 +317,33 @@ TEST(CloudMergeRules, ThreeWayByRecord)
     EXPECT_EQ(merged.KeptTwice, 0);
     // Nothing changed anywhere: the merge is the base itself.
     EXPECT_EQ(CloudMerge::HashesOf(CloudMerge::Merge(baseHashes, base, base, {}).Merged), baseHashes);
+}
+
+// A base stored before the No-IP account was merged field by field holds one
+// hash of the whole account: an account unchanged against it still gives way
+// to the other side's edit, and one changed on both sides is kept twice.
+TEST(CloudMergeRules, NoIpAccountAgainstABaseOfOneHash)
+{
+    const DynDns::NoIpCredentials account{"user", "pw", "home.example.net", true};
+    const RecordHashes legacyBase{
+        {"noip/account",
+         QString::fromLatin1(QCryptographicHash::hash(Json::ToJsonText(account), QCryptographicHash::Sha256).toHex())}};
+    BackupPayload local;
+    BackupPayload other;
+    local.NoIpCredentials = account;
+    other.NoIpCredentials = account;
+    other.NoIpCredentials->Password = "pw there";
+    CloudMergeResult merged = CloudMerge::Merge(legacyBase, local, other, " (other)");
+    EXPECT_EQ(merged.Merged.NoIpCredentials, other.NoIpCredentials);
+    EXPECT_EQ(merged.FromOtherDevice, 1);
+    EXPECT_TRUE(merged.Merged.Identities.isEmpty());
+
+    local.NoIpCredentials->Hostname = "here.example.net";
+    merged = CloudMerge::Merge(legacyBase, local, other, " (other)");
+    EXPECT_EQ(merged.Merged.NoIpCredentials, local.NoIpCredentials);
+    ASSERT_EQ(merged.Merged.Identities.size(), 1);
+    EXPECT_EQ(merged.Merged.Identities[0].Name, "No-IP account home.example.net (other)");
+    EXPECT_EQ(merged.Merged.Identities[0].Password, "pw there");
+    EXPECT_EQ(merged.NoIpAccountCopy, merged.Merged.Identities[0].Name);
+    EXPECT_EQ(merged.KeptTwice, 1);
 }

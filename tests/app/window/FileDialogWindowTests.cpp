@@ -5,6 +5,8 @@
 // test_app_portal).
 #include "app/pages/files/FileTransferViewModel.h"
 #include "app/pages/settings/BackupViewModel.h"
+#include "app/pages/settings/SettingsViewModel.h"
+#include "app/shell/AppShell.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QtPrinters.h"
@@ -27,6 +29,8 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace Tollgard;
 using App::Pages::ToolPage;
@@ -126,11 +130,56 @@ void Press(Tests::WindowHarness& app, const char* name)
     Tests::Settle();
 }
 
+// The button opens the folder dialog; it goes into the folder above the one
+// wanted, whose one row is highlighted, and Open takes it.
+void ChooseFolder(Tests::WindowHarness& app, const char* button, const QString& folder)
+{
+    Press(app, button);
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(Tests::Eventually([&] {
+        auto* list = app.Item("folderDialogListView");
+        return list && list->property("count").toInt() == 1;
+    }));
+    PressDialogButton(app, QStringLiteral("Open"));
+    ASSERT_TRUE(DialogGone(app));
+}
+
 template<typename Page>
 Page* Shown(Tests::WindowHarness& app)
 {
     Tests::Settle();
     return qobject_cast<Page*>(app.Navigator().ShownPage());
+}
+
+App::Pages::CertificateCard CertificateCard()
+{
+    App::Pages::CertificateCard card;
+    card.RoleLabel = QStringLiteral("Server certificate");
+    card.FileName = QStringLiteral("example.org.cer");
+    card.RawData = QByteArray("DER bytes");
+    return card;
+}
+
+// The certificate page showing the one card.
+App::Pages::CertificateToolViewModel* CertificatePageWith(Tests::WindowHarness& app,
+                                                          const App::Pages::CertificateCard& card)
+{
+    app.shell->Routes().OpenTool(ToolPage::Certificate);
+    auto* page = Shown<App::Pages::CertificateToolViewModel>(app);
+    if (page) {
+        page->Cards()->Replace({card});
+    }
+    return page;
+}
+
+App::Pages::SettingsViewModel* OpenSettings(Tests::WindowHarness& app)
+{
+    app.Navigator().SetCurrentTab(App::Shell::AppShell::SettingsTab);
+    Tests::Settle();
+    auto* page = qobject_cast<App::Pages::SettingsViewModel*>(app.Navigator().Root(App::Shell::AppShell::SettingsTab));
+    EXPECT_TRUE(Tests::Eventually([&] { return page && page->Loaded() && app.Item("cloudFolderButton"); }));
+    return page;
 }
 
 } // namespace
@@ -161,16 +210,7 @@ TEST(FileDialogWindowTest, FilePagesChooseAFileAndAFolder)
         })) << TextOf(app.Item("selectedFileLabel")).toStdString();
 
         page->setOperation(1);
-        Press(app, "chooseFolderButton");
-        ASSERT_TRUE(DialogShown(app));
-        // Into the folder above, whose one row is highlighted: Open takes it.
-        PickByPath(app, QFileInfo(folder).absolutePath());
-        ASSERT_TRUE(Tests::Eventually([&] {
-            auto* list = app.Item("folderDialogListView");
-            return list && list->property("count").toInt() == 1;
-        }));
-        PressDialogButton(app, QStringLiteral("Open"));
-        ASSERT_TRUE(DialogGone(app));
+        ChooseFolder(app, "chooseFolderButton", folder);
         ASSERT_TRUE(Tests::Eventually([&] { return page->DownloadFolder() == folder; }))
             << page->DownloadFolder().toStdString();
     }
@@ -199,6 +239,23 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
     EXPECT_TRUE(Tests::Eventually([&] {
         return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
     })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+}
+
+// The settings page's shared folder for cloud synchronisation, chosen in the
+// folder dialog by keyboard.
+TEST(FileDialogWindowTest, CloudSyncFolder)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    const QString shared = home.Path("cloud/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* settings = OpenSettings(app);
+    ASSERT_NE(settings, nullptr);
+    ChooseFolder(app, "cloudFolderButton", shared);
+    EXPECT_TRUE(Tests::Eventually([&] { return settings->CloudFolder() == shared; }))
+        << settings->CloudFolder().toStdString();
 }
 
 // Export, a second export that would replace the first (declined), then
@@ -269,16 +326,11 @@ TEST(FileDialogWindowTest, CertificateSaveIntoAFreshDownloadsFolder)
     FreshHome home;
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenTool(ToolPage::Certificate);
-    auto* page = Shown<App::Pages::CertificateToolViewModel>(app);
+    const auto card = CertificateCard();
+    auto* page = CertificatePageWith(app, card);
     ASSERT_NE(page, nullptr);
     const QString downloads = home.Path("Downloads");
     EXPECT_TRUE(QFileInfo(downloads).isDir());
-    App::Pages::CertificateCard card;
-    card.RoleLabel = QStringLiteral("Server certificate");
-    card.FileName = QStringLiteral("example.org.cer");
-    card.RawData = QByteArray("DER bytes");
-    page->Cards()->Replace({card});
     Press(app, "downloadButton");
     ASSERT_TRUE(DialogShown(app));
     const QString saved = QDir(downloads).filePath(card.FileName);
@@ -289,6 +341,93 @@ TEST(FileDialogWindowTest, CertificateSaveIntoAFreshDownloadsFolder)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), card.RawData);
+}
+
+// The folder a dialog shows.
+QUrl ShownFolder(Tests::WindowHarness& app)
+{
+    auto* list = app.Item("fileDialogListView");
+    list = list ? list : app.Item("folderDialogListView");
+    auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+    return model ? model->property("folder").toUrl() : QUrl();
+}
+
+// A dialog that the page gives no folder starts in the home folder, not in
+// the process's working folder; a file is found from there by keyboard.
+TEST(FileDialogWindowTest, OpenDialogsStartAtHome)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    home.Write("pick/upload.txt", "hello");
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(ToolPage::Sftp);
+    auto* page = Shown<App::Pages::Files::FileTransferViewModel>(app);
+    ASSERT_NE(page, nullptr);
+    Press(app, "pickFileButton");
+    ASSERT_TRUE(DialogShown(app));
+    EXPECT_EQ(ShownFolder(app).toLocalFile(), home.dir.path());
+    PickByPath(app, home.Path("pick/upload.txt"));
+    ASSERT_TRUE(DialogGone(app));
+    EXPECT_TRUE(Tests::Eventually([&] {
+        return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("upload.txt (5 bytes)");
+    })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+
+    page->setOperation(1);
+    Press(app, "chooseFolderButton");
+    ASSERT_TRUE(DialogShown(app));
+    EXPECT_EQ(ShownFolder(app).toLocalFile(), home.dir.path());
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(DialogGone(app));
+}
+
+// In the save dialog the list has the focus. Return saves under the name in
+// the name field unless a row is highlighted: at once (the focused first row
+// is a folder nobody chose), and in an empty folder entered from the list.
+TEST(FileDialogWindowTest, ReturnSavesFromTheList)
+{
+    QtDialogLeaksIgnored leaks;
+    struct Row {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        const char* saved;
+    };
+    const Row rows[] = {
+        {"Return at once", {Qt::Key_Return}, "Downloads/example.org.cer"},
+        {"into an empty folder, then Return",
+         {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return},
+         "Downloads/sub/example.org.cer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshHome home;
+        // Folders first or not, "sub" is the first row.
+        ASSERT_TRUE(QDir().mkpath(home.Path("Downloads/sub")));
+        home.Write("Downloads/zz.cer", "another");
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open());
+        const auto card = CertificateCard();
+        auto* page = CertificatePageWith(app, card);
+        ASSERT_NE(page, nullptr);
+        Press(app, "downloadButton");
+        ASSERT_TRUE(DialogShown(app));
+        ASSERT_TRUE(Tests::Eventually([&] {
+            auto* list = app.Item("fileDialogListView");
+            auto* focus = app.window->activeFocusItem();
+            return list && focus && (focus == list || list->isAncestorOf(focus));
+        }));
+        for (const auto key : row.keys) {
+            QTest::keyClick(app.window, key);
+            Tests::Settle();
+        }
+        const QString saved = home.Path(row.saved);
+        EXPECT_TRUE(Tests::Eventually([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); }))
+            << page->StatusText().toStdString();
+        EXPECT_FALSE(app.shell->Dialogs()->IsOpen());
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), card.RawData);
+    }
 }
 
 // Without Qt.labs.folderlistmodel, as on a machine whose install missed it,
@@ -346,4 +485,12 @@ TEST(FileDialogWindowTest, DialogsThatCannotLoad)
     page->importBackup();
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The import failed. The file dialog could not be opened."));
+    app.Navigator().Pop();
+
+    auto* settings = OpenSettings(app);
+    ASSERT_NE(settings, nullptr);
+    Press(app, "cloudFolderButton");
+    EXPECT_EQ(settings->StatusText(), QStringLiteral("The file dialog could not be opened."));
+    EXPECT_EQ(settings->StatusTone(), App::Theme::Tone::Danger);
+    EXPECT_TRUE(settings->CloudFolder().isEmpty());
 }
