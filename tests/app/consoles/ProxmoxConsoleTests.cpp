@@ -186,10 +186,19 @@ TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
     ASSERT_TRUE(client.WaitForOutput("ct# "));
     client.AcknowledgeAll();
     const int framesBefore = client.Frames;
+    const qsizetype acknowledged = client.Output.size();
 
     client.Type(QStringLiteral("yes\r"));
-    ASSERT_TRUE(
-        Tests::PumpUntil([&] { return page->PendingOutputBytes() > ProxmoxLxcConsoleViewModel::LowWatermark; }, 10000));
+    // Everything from here on stays unacknowledged, so reading has paused
+    // once the page has met the high mark (held plus shown).
+    ASSERT_TRUE(Tests::PumpUntil(
+        [&] {
+            return page->PendingOutputBytes() + client.Output.size() - acknowledged >=
+                   ProxmoxLxcConsoleViewModel::HighWatermark;
+        },
+        30000))
+        << page->PendingOutputBytes() << " held, " << client.Output.size() - acknowledged << " shown";
+    // Chunks read before the pause may still be queued for the page.
     Tests::Pump(1000);
     const qsizetype held = page->PendingOutputBytes();
     const qsizetype shown = client.Output.size();

@@ -226,9 +226,21 @@ TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
     Tests::Pump(300);
     client.AcknowledgeAll(); // the prompt
     const int framesBefore = client.Frames;
+    const qsizetype acknowledged = client.Output.size();
 
     client.Type(QStringLiteral("yes\r"));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page.PendingOutputBytes() > SshConsoleViewModel::LowWatermark; }, 10000));
+    // Everything from here on stays unacknowledged, so reading has paused
+    // once the page has met the high mark (held plus shown). Waiting only for
+    // the low mark left the rest of the way up to a fixed pause, which a
+    // loaded machine does not always cover.
+    ASSERT_TRUE(Tests::PumpUntil(
+        [&] {
+            return page.PendingOutputBytes() + client.Output.size() - acknowledged >=
+                   SshConsoleViewModel::HighWatermark;
+        },
+        30000))
+        << page.PendingOutputBytes() << " held, " << client.Output.size() - acknowledged << " shown";
+    // Chunks read before the pause may still be queued for the page.
     Tests::Pump(1000);
     const qsizetype held = page.PendingOutputBytes();
     const qsizetype shown = client.Output.size();
@@ -241,7 +253,9 @@ TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
 
     client.Acknowledge = true;
     client.AcknowledgeAll();
-    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > shown + 4 * 1024 * 1024; }));
+    // A few megabytes through sshd, libssh and the page: throughput, which a
+    // sanitizer build on a loaded machine divides several times over.
+    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > shown + 4 * 1024 * 1024; }, 30000));
     const QByteArray received = client.Output;
     client.Type(QStringLiteral("\x03"));
     // What arrived is the flood unchanged: joined frames neither lose nor repeat a byte.
