@@ -53,14 +53,13 @@ public:
     ~DialogService() override;
 
     // Completes when the user dismisses the alert.
-    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText,
-                             Core::Async::CancellationToken token = {});
+    QCoro::Task<> AlertAsync(QString title, QString message, QString cancelText, Core::Async::CancellationToken token);
     // True when the user chose accept. A destructive question (Delete ...?)
     // shows its accept button in the danger tone.
     QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString acceptText, QString cancelText,
-                                   bool destructive = false, Core::Async::CancellationToken token = {});
+                                   bool destructive, Core::Async::CancellationToken token);
     // Any question; true when accepted. A fired token withdraws it (false).
-    QCoro::Task<bool> AskAsync(Question question, Core::Async::CancellationToken token = {});
+    QCoro::Task<bool> AskAsync(Question question, Core::Async::CancellationToken token);
 
     // A dialog is shown and can be answered.
     bool IsOpen() const { return !m_queue.empty() && !m_held; }

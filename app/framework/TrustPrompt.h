@@ -43,7 +43,7 @@ public:
 
     // The token withdraws an open question (the page closed): the answer is
     // then Decline.
-    QCoro::Task<TrustAnswer> AskAsync(TrustQuestion question, Core::Async::CancellationToken token = {});
+    QCoro::Task<TrustAnswer> AskAsync(TrustQuestion question, Core::Async::CancellationToken token);
 
 private:
     DialogService& m_dialogs;

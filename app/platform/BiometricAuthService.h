@@ -21,7 +21,7 @@ public:
 
     QCoro::Task<bool> IsAvailableAsync() override;
     QCoro::Task<bool> AuthenticateAsync(QString reason, QString password,
-                                        Core::Async::CancellationToken token = {}) override;
+                                        Core::Async::CancellationToken token) override;
 
     QString UserName() const { return m_userName; }
 

@@ -36,9 +36,8 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     if (!enabled) {
         co_return;
     }
-    auto held = co_await lock->LockAsync();
-    const Core::Async::CancellationToken none;
-    const bool imported = co_await (services.CloudSync.*import)(none);
+    auto held = co_await lock->LockAsync(Core::Async::CancellationToken::None());
+    const bool imported = co_await (services.CloudSync.*import)(Core::Async::CancellationToken::None());
     // What a pull did is recorded like a push's outcome, so the status line
     // tells a merge or a refused copy; a pull that found nothing new is not.
     const auto outcome = services.CloudSync.LastReport().Outcome;
@@ -59,8 +58,9 @@ App::App(Services services, Framework::Navigator& navigator, BackupPageFactory b
 {
     m_pushTimer.setSingleShot(true);
     m_pushTimer.setInterval(PushDelay);
-    connect(&m_pushTimer, &QTimer::timeout, this,
-            [this] { Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push"); });
+    connect(&m_pushTimer, &QTimer::timeout, this, [this] {
+        Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push");
+    });
 }
 
 void App::OnDataChanged() { m_pushTimer.start(); }
@@ -72,7 +72,7 @@ void App::Start() { Detach(RunStartupMigrationsAsync(), this, "start-up migratio
 void App::OnStopped()
 {
     m_lockPending = true;
-    Detach(PushCloudBackupIfEnabledAsync(), this, "cloud push");
+    Detach(PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken::None()), this, "cloud push");
 }
 
 void App::OnActivated()
@@ -184,7 +184,8 @@ QCoro::Task<bool> App::SetLockEnabledAsync(bool enabled, QString password)
             co_return false;
         }
         const QString reason = Localization::Text("lock.enableReason");
-        const bool unlocked = co_await services.Authentication.AuthenticateAsync(reason, std::move(password));
+        const bool unlocked = co_await services.Authentication.AuthenticateAsync(
+            reason, std::move(password), Core::Async::CancellationToken::None());
         if (!unlocked) {
             co_return false;
         }

@@ -79,7 +79,7 @@ public:
 
     // The tasks Start, OnStopped and OnActivated start; tests await them.
     QCoro::Task<> RunStartupMigrationsAsync();
-    QCoro::Task<> PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken token = {});
+    QCoro::Task<> PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken token);
     QCoro::Task<> PullCloudBackupIfNewerAsync();
     QCoro::Task<> ShowLockScreenIfNeededAsync();
 

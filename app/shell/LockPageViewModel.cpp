@@ -25,7 +25,7 @@ QCoro::Task<> LockPageViewModel::TryUnlockAsync(QString password)
     bool accepted = false;
     try {
         const auto reason = AppStrings::Get(QStringLiteral("lock.reason"));
-        accepted = co_await m_authentication.AuthenticateAsync(reason, std::move(password));
+        accepted = co_await m_authentication.AuthenticateAsync(reason, std::move(password), guard.Token());
     } catch (const std::exception&) {
         // An authenticator that fails has not authenticated anybody.
         accepted = false;

@@ -83,9 +83,9 @@ void ShellRoutes::OpenIisSite(const EndpointConfig& host, const QString& siteNam
     m_shell.GetNavigator()->Push(m_shell.Workloads().IisSite(host, siteName));
 }
 
-void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QString& vmName)
+void ShellRoutes::OpenHyperVVm(const EndpointConfig& host, const QUuid& vmId, const QString& vmName)
 {
-    m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmName));
+    m_shell.GetNavigator()->Push(m_shell.Workloads().HyperVVm(host, vmId, vmName));
 }
 
 void ShellRoutes::OpenEsxiVm(const EndpointConfig& host, int32_t vmId, const QString& vmName)

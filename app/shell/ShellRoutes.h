@@ -32,7 +32,7 @@ public:
     void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
                              const QString& title) override;
     void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) override;
-    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override;
+    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QUuid& vmId, const QString& vmName) override;
     void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) override;
     void OpenProxmoxGuest(const Core::Endpoints::EndpointConfig& node, int32_t vmId,
                           Core::Proxmox::ProxmoxGuestType type, const QString& name) override;

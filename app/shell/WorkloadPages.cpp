@@ -16,7 +16,8 @@ std::unique_ptr<Pages::IisSiteViewModel> WorkloadPages::IisSite(Core::Endpoints:
     return std::make_unique<Pages::IisSiteViewModel>(std::move(host), std::move(siteName), m_services.Iis, m_dialogs);
 }
 
-std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName)
+std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoints::EndpointConfig host, QUuid vmId,
+                                                                  QString vmName)
 {
     Pages::HyperVGuestServices guest{m_services.WindowsProcesses,
                                      m_services.Iis,
@@ -26,8 +27,8 @@ std::unique_ptr<Pages::HyperVVmViewModel> WorkloadPages::HyperVVm(Core::Endpoint
                                      *m_services.Stores.HostKeys,
                                      m_services.HostKeyVerification,
                                      m_openCredentialEditor};
-    return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), std::move(vmName), m_services.HyperV, guest,
-                                                      m_dialogs, m_routes);
+    return std::make_unique<Pages::HyperVVmViewModel>(std::move(host), vmId, std::move(vmName), m_services.HyperV,
+                                                      guest, m_dialogs, m_routes);
 }
 
 std::unique_ptr<Pages::EsxiVmViewModel> WorkloadPages::EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId,

@@ -31,7 +31,8 @@ public:
     std::unique_ptr<Pages::DockerContainerViewModel> DockerContainer(Core::Endpoints::EndpointConfig dockerHost,
                                                                      QString containerId, QString title);
     std::unique_ptr<Pages::IisSiteViewModel> IisSite(Core::Endpoints::EndpointConfig host, QString siteName);
-    std::unique_ptr<Pages::HyperVVmViewModel> HyperVVm(Core::Endpoints::EndpointConfig host, QString vmName);
+    std::unique_ptr<Pages::HyperVVmViewModel> HyperVVm(Core::Endpoints::EndpointConfig host, QUuid vmId,
+                                                       QString vmName);
     std::unique_ptr<Pages::EsxiVmViewModel> EsxiVm(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName);
 
 private:

@@ -50,7 +50,7 @@ public:
 
     // Waits for a slot. If the token fires while waiting, the wait ends with
     // OperationCanceledError and the waiter leaves the queue without a slot.
-    QCoro::Task<Releaser> AcquireAsync(CancellationToken token = {});
+    QCoro::Task<Releaser> AcquireAsync(CancellationToken token);
 
     // Slots free now, and callers waiting for one (for tests and diagnostics).
     int FreeSlots() const;
@@ -75,7 +75,7 @@ public:
 
     AsyncLock() : AsyncSemaphore(1) {}
 
-    QCoro::Task<Releaser> LockAsync(CancellationToken token = {}) { return AcquireAsync(std::move(token)); }
+    QCoro::Task<Releaser> LockAsync(CancellationToken token) { return AcquireAsync(std::move(token)); }
 
     // True while some holder owns the slot (for tests and diagnostics).
     bool IsHeld() const { return FreeSlots() == 0; }

@@ -80,7 +80,7 @@ private:
 // references or plain values; one that owns something (a shared pointer, a
 // string) must be named before the co_await, which is enforced here.
 template<typename F>
-BlockingCall<std::decay_t<F>> RunBlocking(QThreadPool& pool, F&& function, CancellationToken token = {})
+BlockingCall<std::decay_t<F>> RunBlocking(QThreadPool& pool, F&& function, CancellationToken token)
 {
     static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
                   "name a lambda that owns its captures before co_await RunBlocking(...)");

@@ -10,6 +10,6 @@ namespace Tollgard::Core::Async {
 
 // Waits for the delay on the calling thread's event loop; raises
 // OperationCanceledError as soon as the token fires.
-QCoro::Task<> Delay(std::chrono::milliseconds delay, CancellationToken token = {});
+QCoro::Task<> Delay(std::chrono::milliseconds delay, CancellationToken token);
 
 } // namespace Tollgard::Core::Async

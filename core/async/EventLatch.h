@@ -44,7 +44,7 @@ public:
     bool IsFired() const { return m_code.has_value(); }
 
     // The first code fired, or Canceled when the token fired before any.
-    QCoro::Task<int> WaitAsync(CancellationToken token = {})
+    QCoro::Task<int> WaitAsync(CancellationToken token)
     {
         auto registration = token.Register([this] {
             // Runs on the cancelling thread: hand over to the latch's thread.

@@ -20,7 +20,7 @@ CredentialMigrationService::CredentialMigrationService(std::shared_ptr<Endpoints
 
 QCoro::Task<> CredentialMigrationService::MigrateAsync()
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
 
     const auto sshKeyId = co_await MigrateLegacyDeviceKeyAsync();
     // Working lists: what is stored plus what this run adds, so later

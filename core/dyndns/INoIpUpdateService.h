@@ -15,7 +15,7 @@ public:
     // interface. Network failures, HTTP errors, refusals by the provider,
     // time-outs and cancellation are failed results.
     virtual QCoro::Task<NoIpUpdateResult> UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
-                                                      Async::CancellationToken token = {}) = 0;
+                                                      Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::DynDns

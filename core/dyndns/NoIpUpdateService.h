@@ -34,7 +34,7 @@ public:
     explicit NoIpUpdateService(Settings settings, InterfaceLookup lookup = {});
 
     QCoro::Task<NoIpUpdateResult> UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
-                                              Async::CancellationToken token = {}) override;
+                                              Async::CancellationToken token) override;
 
     // "<token>[ <rest>]" as the provider answers, already trimmed.
     static NoIpUpdateResult ParseResponse(const QString& reply);

@@ -22,7 +22,7 @@ public:
     PublicIpProbe() = default;
     explicit PublicIpProbe(Settings settings) : m_settings(std::move(settings)) {}
 
-    QCoro::Task<std::optional<QString>> GetCurrentIpAsync(Async::CancellationToken token = {}) override;
+    QCoro::Task<std::optional<QString>> GetCurrentIpAsync(Async::CancellationToken token) override;
 
 private:
     Settings m_settings;

@@ -28,14 +28,13 @@ public:
     // The certificate the host presents on its HTTPS API, whatever it is, so
     // the user can confirm it before the first console. Failures and
     // cancellation are results.
-    virtual QCoro::Task<Tls::TlsProbeResult> ProbeCertificateAsync(QString host,
-                                                                   Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<Tls::TlsProbeResult> ProbeCertificateAsync(QString host, Async::CancellationToken token) = 0;
     // Logs in to the host's web-services API with the endpoint's identity,
     // finds the machine by its display name and asks for a WebMKS ticket.
     // Failures, cancellation included, are results; a failing store raises.
     virtual QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Endpoints::EndpointConfig endpoint,
                                                                          std::int32_t vmId, QString vmName,
-                                                                         Async::CancellationToken token = {}) = 0;
+                                                                         Async::CancellationToken token) = 0;
 };
 
 // vSphere Web Services (SOAP 1.1 over HTTPS at /sdk). Every call has its own
@@ -53,10 +52,10 @@ public:
     EsxiConsoleTicketService(Credentials::ICredentialStore& credentials, Tls::ICertificateTrustStore& trust,
                              std::int32_t apiPort = DefaultApiPort);
 
-    QCoro::Task<Tls::TlsProbeResult> ProbeCertificateAsync(QString host, Async::CancellationToken token = {}) override;
+    QCoro::Task<Tls::TlsProbeResult> ProbeCertificateAsync(QString host, Async::CancellationToken token) override;
     QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Endpoints::EndpointConfig endpoint, std::int32_t vmId,
                                                                  QString vmName,
-                                                                 Async::CancellationToken token = {}) override;
+                                                                 Async::CancellationToken token) override;
 
 private:
     Credentials::ICredentialStore& m_credentials;

@@ -39,11 +39,11 @@ public:
     // message. No header or cookie of ours goes with the request.
     QCoro::Task<EsxiWebMksConnectResult> ConnectAsync(EsxiWebMksTicket ticket,
                                                       std::optional<QString> trustedFingerprint,
-                                                      Async::CancellationToken token = {});
+                                                      Async::CancellationToken token);
     // One binary message; nothing (and no error) when the console is not open.
     // Qt writes each message whole into the socket's buffer at once, so
     // overlapping sends leave in call order.
-    QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token = {});
+    QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token);
     // One binary message; nothing when the console is not open.
     void Write(const QByteArray& data) override;
     // The console protocol carries the screen size itself: nothing to send.

@@ -127,7 +127,7 @@ QCoro::Task<QByteArray> BackupService::SealLockedAsync(BackupPayload payload, QS
 {
     QByteArray plaintext = Json::ToJsonText(payload);
     auto encrypt = [&plaintext, &password] { return BackupEncryption::Encrypt(plaintext, password); };
-    auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt);
+    auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt, Async::CancellationToken::None());
     Wipe(plaintext);
     co_return sealed;
 }
@@ -137,7 +137,7 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
     QByteArray plaintext;
     try {
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
-        plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt);
+        plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
         co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed()), std::nullopt};
     }
@@ -170,7 +170,7 @@ QCoro::Task<> BackupService::ApplyWholeAsync(const BackupPayload& payload)
 
 QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::CancellationToken /*token*/)
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
     BackupPayload payload = co_await CollectLockedAsync();
     co_return co_await SealLockedAsync(std::move(payload), std::move(password));
 }
@@ -178,7 +178,7 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
 QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
                                                            Async::CancellationToken /*token*/)
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
     OpenedBackup opened = co_await OpenLockedAsync(std::move(data), std::move(password));
     if (!opened.Payload) {
         co_return opened.Result;
@@ -189,7 +189,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
 
 QCoro::Task<BackupPayload> BackupService::CollectAsync()
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
     co_return co_await CollectLockedAsync();
 }
 
@@ -205,7 +205,7 @@ QCoro::Task<QByteArray> BackupService::SealAsync(BackupPayload payload, QString 
 
 QCoro::Task<> BackupService::ApplyAsync(BackupPayload payload)
 {
-    auto held = co_await m_dataLock->LockAsync();
+    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
     co_await ApplyWholeAsync(payload);
 }
 

@@ -35,9 +35,9 @@ public:
                   std::shared_ptr<Network::IWakeOnLanTargetStore> wakeOnLanTargets,
                   std::shared_ptr<Async::AsyncLock> dataLock = std::make_shared<Async::AsyncLock>());
 
-    QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token = {}) override;
+    QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token) override;
     QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
-                                                Async::CancellationToken token = {}) override;
+                                                Async::CancellationToken token) override;
     QCoro::Task<BackupPayload> CollectAsync() override;
     QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override;
     QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) override;

@@ -58,7 +58,7 @@ QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
     co_await m_keyStore->SetKeyAsync(passphrase);
     // The copy this device pushed is sealed with the old passphrase: the next
     // push writes it anew, even when nothing else changed.
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     if (auto base = co_await m_baseStore->GetAsync()) {
         base->Revision.clear();
         co_await m_baseStore->SaveAsync(*base);
@@ -178,7 +178,7 @@ QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken /*t
     if (!IsSupported()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     co_return co_await ReportingAsync(PushLockedAsync());
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::Cancellatio
     if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     const auto revision = co_await m_cloudStore->GetRevisionAsync();
     if (!revision) {
         co_return Report(CloudSyncOutcome::NothingToDo);
@@ -209,7 +209,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // A device that has endpoints is never overwritten by a restore.
     const auto endpoints = co_await m_endpoints->GetAllAsync();
     if (!endpoints.isEmpty()) {
@@ -259,7 +259,7 @@ QCoro::Task<bool> CloudBackupSyncService::JoinAsync(CloudJoin how)
     if (!IsSupported()) {
         co_return false;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     co_return co_await ReportingAsync(JoinLockedAsync(how));
 }
 
@@ -270,7 +270,7 @@ QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
     }
     // In turn with pushes and pulls, so the answer is not taken halfway
     // through one of them.
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
     if (!cloudRevision) {
         co_return false;
@@ -288,7 +288,7 @@ QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*toke
     if (!IsSupported() || m_cloudStore->Location().isEmpty()) {
         co_return;
     }
-    auto held = co_await m_lock.LockAsync();
+    auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // The last applied revision stays: a later push of another device is newer.
     co_await m_cloudStore->RemoveAsync();
 }

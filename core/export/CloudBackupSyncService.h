@@ -30,10 +30,10 @@ public:
     QString Folder() const override;
     void SetFolder(const QString& folder) override;
     QCoro::Task<bool> JoinAsync(CloudJoin how) override;
-    QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) override;
-    QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) override;
+    QCoro::Task<bool> PushAsync(Async::CancellationToken token) override;
+    QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token) override;
+    QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token) override;
+    QCoro::Task<> ClearAsync(Async::CancellationToken token) override;
     QCoro::Task<bool> HasUnappliedCloudCopyAsync() override;
     QCoro::Task<> SetPassphraseAsync(QString passphrase) override;
     QCoro::Task<bool> HasPassphraseAsync() override;

@@ -26,12 +26,12 @@ class IBackupService {
 public:
     virtual ~IBackupService() = default;
 
-    virtual QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token) = 0;
     // A wrong password, a damaged file or content that is not a backup give a
     // failed result and change nothing. A store failure while applying raises,
     // after what was already replaced has been put back.
     virtual QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
-                                                        Async::CancellationToken token = {}) = 0;
+                                                        Async::CancellationToken token) = 0;
 
     // The steps of export and import apart, for the cloud merge: the device's
     // data as a backup holds it; a backup opened and checked whole; content

@@ -75,16 +75,16 @@ public:
     virtual void SetFolder(const QString& folder) = 0;
     // Pushes this device's changes (merging a newer cloud copy first).
     // True when the cloud copy holds this device's data afterwards; never raises.
-    virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token) = 0;
     // Imports (or merges) the cloud copy only when the device has no endpoints.
-    virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token) = 0;
     // Imports (or merges) the cloud copy when its revision is not the one last applied here.
-    virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token) = 0;
     // Joins a cloud copy this device has not applied, as the user chose.
     // True when it succeeded; never raises.
     virtual QCoro::Task<bool> JoinAsync(CloudJoin how) = 0;
     // Removes the cloud copy.
-    virtual QCoro::Task<> ClearAsync(Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<> ClearAsync(Async::CancellationToken token) = 0;
     // Whether the cloud holds a copy that this device has not applied (written
     // by another device, or before this device last pulled): a push would
     // replace it. False when the cloud store is not supported. Raises when

@@ -731,7 +731,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
         co_return Connected{channel, std::nullopt};
     }
     auto close = [channel] { channel->Close(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (observation->Mismatch) {
         qCWarning(ftpLog).noquote() << QStringLiteral(
                                            "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
@@ -763,7 +763,7 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     // A server that stopped answering has had its socket cut already, so
     // closing does not wait for it.
     auto close = [channel] { channel->Close(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (!failure) {
         co_return std::nullopt;
     }
@@ -849,7 +849,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     std::shared_ptr<SftpChannel> channel = connected.Channel;
     const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, m_stallTimeout, shield.Token());
     auto close = [channel] { channel->Close(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), close);
+    co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (!ran.Failure) {
         result.Success = report.Refusal == UploadRefusal::None;
         co_return result;

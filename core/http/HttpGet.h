@@ -58,6 +58,6 @@ QString TimedOutMessage(std::chrono::milliseconds timeout);
 // Never raises for network failures, time-outs or cancellation: they are
 // outcomes. Runs on the calling thread's event loop (the bound form waits for
 // a pool thread).
-QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token = {});
+QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token);
 
 } // namespace Tollgard::Core::Http

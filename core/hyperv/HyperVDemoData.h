@@ -15,4 +15,8 @@ QList<HyperVVmSummary> Vms();
 inline constexpr const char* RunningVmState = HyperVRunningState;
 inline constexpr const char* OffVmState = "Off";
 
+// The id of the demonstration machine SQL01 (its guest lists processes,
+// sites and databases).
+inline constexpr const char* SqlServerVmId = "8b2e4c71-0d9f-4a63-b5e8-1c7a3f9d2e64";
+
 } // namespace Tollgard::Core::HyperV::HyperVDemoData

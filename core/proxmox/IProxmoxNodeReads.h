@@ -25,22 +25,21 @@ public:
     virtual ~IProxmoxNodeReads() = default;
 
     virtual PollTask<ProxmoxNodeStatus> GetNodeStatusAsync(Endpoints::EndpointConfig endpoint,
-                                                           Async::CancellationToken token = {}) = 0;
+                                                           Async::CancellationToken token) = 0;
     // The server picks, orders and counts the tasks; they come back as sent.
     virtual PollTask<QList<BackupTaskSummary>> GetRecentBackupTasksAsync(Endpoints::EndpointConfig endpoint,
                                                                          int32_t limit,
-                                                                         Async::CancellationToken token = {}) = 0;
+                                                                         Async::CancellationToken token) = 0;
     virtual PollTask<QList<BackupTaskSummary>> GetRecentTasksAsync(Endpoints::EndpointConfig endpoint, int32_t limit,
-                                                                   Async::CancellationToken token = {}) = 0;
+                                                                   Async::CancellationToken token) = 0;
     // Asks the node named in the UPID, which may be another node of a cluster.
     virtual PollTask<QString> GetTaskLogAsync(Endpoints::EndpointConfig endpoint, QString upid,
-                                              Async::CancellationToken token = {}) = 0;
-    virtual PollTask<QString> GetVersionAsync(Endpoints::EndpointConfig endpoint,
-                                              Async::CancellationToken token = {}) = 0;
+                                              Async::CancellationToken token) = 0;
+    virtual PollTask<QString> GetVersionAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) = 0;
     virtual PollTask<QList<ProxmoxDiskSummary>> GetDisksAsync(Endpoints::EndpointConfig endpoint,
-                                                              Async::CancellationToken token = {}) = 0;
+                                                              Async::CancellationToken token) = 0;
     virtual PollTask<ProxmoxDiskSmartInfo> GetDiskSmartAsync(Endpoints::EndpointConfig endpoint, QString devicePath,
-                                                             Async::CancellationToken token = {}) = 0;
+                                                             Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Proxmox

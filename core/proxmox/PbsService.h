@@ -9,7 +9,7 @@ class IPbsService : public virtual IProxmoxNodeReads {
 public:
     // One summary per datastore whose usage could be read, in list order.
     virtual PollTask<QList<ProxmoxStorageSummary>> GetDatastoresAsync(Endpoints::EndpointConfig endpoint,
-                                                                      Async::CancellationToken token = {}) = 0;
+                                                                      Async::CancellationToken token) = 0;
 };
 
 // Everything the system reads from a Proxmox Backup Server.
@@ -18,7 +18,7 @@ public:
     using ProxmoxApiClientBase::ProxmoxApiClientBase;
 
     PollTask<QList<ProxmoxStorageSummary>> GetDatastoresAsync(Endpoints::EndpointConfig endpoint,
-                                                              Async::CancellationToken token = {}) override;
+                                                              Async::CancellationToken token) override;
 
     // Always the server's fixed name for its own node, without a request.
     PollTask<QString> ResolveNodeNameAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;

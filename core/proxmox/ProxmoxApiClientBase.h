@@ -55,23 +55,23 @@ public:
     ~ProxmoxApiClientBase() override;
 
     PollTask<ProxmoxNodeStatus> GetNodeStatusAsync(Endpoints::EndpointConfig endpoint,
-                                                   Async::CancellationToken token = {}) override;
+                                                   Async::CancellationToken token) override;
     PollTask<QList<BackupTaskSummary>> GetRecentBackupTasksAsync(Endpoints::EndpointConfig endpoint, int32_t limit,
-                                                                 Async::CancellationToken token = {}) override;
+                                                                 Async::CancellationToken token) override;
     PollTask<QList<BackupTaskSummary>> GetRecentTasksAsync(Endpoints::EndpointConfig endpoint, int32_t limit,
-                                                           Async::CancellationToken token = {}) override;
+                                                           Async::CancellationToken token) override;
     PollTask<QString> GetTaskLogAsync(Endpoints::EndpointConfig endpoint, QString upid,
-                                      Async::CancellationToken token = {}) override;
-    PollTask<QString> GetVersionAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {}) override;
+                                      Async::CancellationToken token) override;
+    PollTask<QString> GetVersionAsync(Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
     PollTask<QList<ProxmoxDiskSummary>> GetDisksAsync(Endpoints::EndpointConfig endpoint,
-                                                      Async::CancellationToken token = {}) override;
+                                                      Async::CancellationToken token) override;
     PollTask<ProxmoxDiskSmartInfo> GetDiskSmartAsync(Endpoints::EndpointConfig endpoint, QString devicePath,
-                                                     Async::CancellationToken token = {}) override;
+                                                     Async::CancellationToken token) override;
 
     // The bare login ticket for a console (first) or why there is none
     // (second); exactly one is present.
     QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> GetPveAuthCookieAsync(
-        Endpoints::EndpointConfig endpoint, Async::CancellationToken token = {});
+        Endpoints::EndpointConfig endpoint, Async::CancellationToken token);
 
     // The node-scoped path prefix with the node name escaped.
     static QString NodePath(const QString& node);

@@ -73,7 +73,7 @@ public:
     // absolute or a ticket without node or ticket.
     QCoro::Task<VncConnectResult> ConnectAsync(QString baseUrl, ProxmoxTermProxyTicket ticket,
                                                std::optional<QString> pinnedFingerprint,
-                                               Async::CancellationToken token = {});
+                                               Async::CancellationToken token);
     // Sends typed text (UTF-8) as one input frame (0:{byte count}:{bytes});
     // nothing when the console is not open.
     void Write(const QByteArray& data) override;
@@ -90,10 +90,10 @@ public:
 
     QCoro::Task<VncConnectResult> ConnectAsync(QString baseUrl, ProxmoxVncTicket ticket,
                                                std::optional<QString> pinnedFingerprint,
-                                               Async::CancellationToken token = {});
+                                               Async::CancellationToken token);
     // Sends the bytes as one binary message; completes at once, sending
     // nothing, when the console is not open.
-    QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token = {});
+    QCoro::Task<> SendAsync(QByteArray bytes, Async::CancellationToken token);
     void Write(const QByteArray& data) override;
     // The RFB peer sets the screen size: nothing to send.
     void Resize(int columns, int rows) override;

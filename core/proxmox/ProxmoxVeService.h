@@ -19,66 +19,64 @@ public:
     using EndpointConfig = Endpoints::EndpointConfig;
     using CancellationToken = Async::CancellationToken;
 
-    virtual PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token = {}) = 0;
+    virtual PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token) = 0;
     virtual PollTask<QList<ProxmoxStorageSummary>> GetStorageAsync(EndpointConfig endpoint,
-                                                                   CancellationToken token = {}) = 0;
+                                                                   CancellationToken token) = 0;
     virtual PollTask<ProxmoxGuestStatus> GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId,
-                                                             ProxmoxGuestType type, CancellationToken token = {}) = 0;
+                                                             ProxmoxGuestType type, CancellationToken token) = 0;
     // The configuration as indented JSON text.
     virtual PollTask<QString> GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                                  CancellationToken token = {}) = 0;
+                                                  CancellationToken token) = 0;
     // Raises ArgumentOutOfRangeError for an action outside the enumeration.
     virtual PollTask<QString> PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                                      ProxmoxGuestAction action, CancellationToken token = {}) = 0;
+                                                      ProxmoxGuestAction action, CancellationToken token) = 0;
     virtual PollTask<ProxmoxVncTicket> GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
-                                                         CancellationToken token = {}) = 0;
+                                                         CancellationToken token) = 0;
     virtual PollTask<ProxmoxTermProxyTicket> GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
-                                                                     CancellationToken token = {}) = 0;
-    virtual PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint,
-                                                              CancellationToken token = {}) = 0;
-    virtual PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token = {}) = 0;
+                                                                     CancellationToken token) = 0;
+    virtual PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token) = 0;
+    virtual PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token) = 0;
     virtual PollTask<QString> CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                              int32_t newId, QString name, bool full, CancellationToken token = {}) = 0;
+                                              int32_t newId, QString name, bool full, CancellationToken token) = 0;
     virtual PollTask<QString> MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                                QString targetNode, bool online, CancellationToken token = {}) = 0;
+                                                QString targetNode, bool online, CancellationToken token) = 0;
     virtual PollTask<QString> DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                               CancellationToken token = {}) = 0;
+                                               CancellationToken token) = 0;
     virtual PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
-                                                     CancellationToken token = {}) = 0;
+                                                     CancellationToken token) = 0;
     // Where the task of an action stands, asked of the node in its UPID.
     virtual PollTask<ProxmoxTaskStatus> GetTaskStatusAsync(EndpointConfig endpoint, QString upid,
-                                                           CancellationToken token = {}) = 0;
+                                                           CancellationToken token) = 0;
 };
 
 class ProxmoxVeService : public ProxmoxApiClientBase, public IProxmoxVeService {
 public:
     using ProxmoxApiClientBase::ProxmoxApiClientBase;
 
-    PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
-    PollTask<QList<ProxmoxStorageSummary>> GetStorageAsync(EndpointConfig endpoint,
-                                                           CancellationToken token = {}) override;
+    PollTask<ProxmoxGuestSummary> GetGuestsAsync(EndpointConfig endpoint, CancellationToken token) override;
+    PollTask<QList<ProxmoxStorageSummary>> GetStorageAsync(EndpointConfig endpoint, CancellationToken token) override;
     PollTask<ProxmoxGuestStatus> GetGuestStatusAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                                     CancellationToken token = {}) override;
+                                                     CancellationToken token) override;
     PollTask<QString> GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                          CancellationToken token = {}) override;
+                                          CancellationToken token) override;
     PollTask<QString> PerformGuestActionAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                              ProxmoxGuestAction action, CancellationToken token = {}) override;
+                                              ProxmoxGuestAction action, CancellationToken token) override;
     PollTask<ProxmoxVncTicket> GetVncTicketAsync(EndpointConfig endpoint, int32_t vmId,
-                                                 CancellationToken token = {}) override;
+                                                 CancellationToken token) override;
     PollTask<ProxmoxTermProxyTicket> GetTermProxyTicketAsync(EndpointConfig endpoint, int32_t vmId,
-                                                             CancellationToken token = {}) override;
-    PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
-    PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token = {}) override;
+                                                             CancellationToken token) override;
+    PollTask<QList<QString>> GetClusterNodeNamesAsync(EndpointConfig endpoint, CancellationToken token) override;
+    PollTask<int32_t> GetNextVmIdAsync(EndpointConfig endpoint, CancellationToken token) override;
     PollTask<QString> CloneGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type, int32_t newId,
-                                      QString name, bool full, CancellationToken token = {}) override;
+                                      QString name, bool full, CancellationToken token) override;
     PollTask<QString> MigrateGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                        QString targetNode, bool online, CancellationToken token = {}) override;
+                                        QString targetNode, bool online, CancellationToken token) override;
     PollTask<QString> DeleteGuestAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,
-                                       CancellationToken token = {}) override;
+                                       CancellationToken token) override;
     PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Host::HostPowerAction action,
-                                             CancellationToken token = {}) override;
+                                             CancellationToken token) override;
     PollTask<ProxmoxTaskStatus> GetTaskStatusAsync(EndpointConfig endpoint, QString upid,
-                                                   CancellationToken token = {}) override;
+                                                   CancellationToken token) override;
 
     // The node the endpoint's address belongs to: the member the cluster
     // status marks as the one answering (a standalone server marks itself).

@@ -397,7 +397,7 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
 void InteractiveRdpSession::Write(const QByteArray& data)
 {
     // Queued at once inside SendAsync, so writes keep their order.
-    SendAsync(data);
+    SendAsync(data, Async::CancellationToken::None());
 }
 
 void InteractiveRdpSession::Resize(int, int) {}

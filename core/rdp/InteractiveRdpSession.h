@@ -82,14 +82,14 @@ public:
     // destination that is not "host:port", which raises FormatError before
     // anything is connected.
     QCoro::Task<RdpHandshakeResult> PerformCleanPathHandshakeAsync(
-        QByteArray request, std::optional<QString> pinnedFingerprint, Async::CancellationToken token = {}, Log log = {},
+        QByteArray request, std::optional<QString> pinnedFingerprint, Async::CancellationToken token, Log log = {},
         std::optional<QString> preconnectionBlob = std::nullopt, std::optional<QString> userName = std::nullopt,
         std::optional<QString> password = std::nullopt);
 
     // Writes one client message to the server. Calls go out in the order they
     // are made, each as it comes. Before a successful start-up and after
     // Dispose it writes nothing. A write error is logged and raised.
-    QCoro::Task<> SendAsync(QByteArray data, Async::CancellationToken token = {});
+    QCoro::Task<> SendAsync(QByteArray data, Async::CancellationToken token);
 
     // SendAsync without waiting; a failure is logged and ends nowhere else.
     void Write(const QByteArray& data) override;

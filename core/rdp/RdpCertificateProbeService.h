@@ -21,7 +21,7 @@ public:
     // The fingerprint of the certificate an RDP server (or, with a
     // preconnection blob, a Hyper-V console listener) presents, whatever it
     // is. Network failures, the 8-second bound and cancellation are results.
-    virtual QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Async::CancellationToken token = {},
+    virtual QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Async::CancellationToken token,
                                                         std::optional<QString> preconnectionBlob = std::nullopt) = 0;
 };
 
@@ -38,7 +38,7 @@ public:
     explicit RdpCertificateProbeService(std::shared_ptr<IRdpConnectionFactory> factory,
                                         std::function<void(const QString&)> log = {});
 
-    QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Async::CancellationToken token = {},
+    QCoro::Task<Tls::TlsProbeResult> ProbeAsync(QString host, int32_t port, Async::CancellationToken token,
                                                 std::optional<QString> preconnectionBlob = std::nullopt) override;
 
     // The 19-byte X.224 Connection Request the probe sends: no cookie, and

@@ -35,7 +35,7 @@ public:
     // certificate: IoError (the stream is TLS by then). Other failures and the
     // token propagate as they are.
     virtual QCoro::Task<QSslCertificate> UpgradeToTlsAsync(QString targetHost, RdpCertificateCheck check,
-                                                           Async::CancellationToken token = {}) = 0;
+                                                           Async::CancellationToken token) = 0;
 
     // What the server sent besides its own certificate, after the upgrade.
     virtual QList<QSslCertificate> PeerCertificateChain() const = 0;
@@ -52,14 +52,14 @@ public:
     // brackets) and connects. Raises SocketError, or OperationCanceledError
     // for the token; nothing stays open then.
     virtual QCoro::Task<std::shared_ptr<IRdpConnection>> ConnectAsync(QString host, int32_t port,
-                                                                      Async::CancellationToken token = {}) = 0;
+                                                                      Async::CancellationToken token) = 0;
 };
 
 // Connections over QSslSocket; holds no state, one instance serves everyone.
 class DefaultRdpConnectionFactory : public IRdpConnectionFactory {
 public:
     QCoro::Task<std::shared_ptr<IRdpConnection>> ConnectAsync(QString host, int32_t port,
-                                                              Async::CancellationToken token = {}) override;
+                                                              Async::CancellationToken token) override;
 };
 
 // The contents of the certificate's subjectPublicKey BIT STRING (for RSA the

@@ -25,13 +25,13 @@ public:
     // Up to `maximum` bytes as soon as any are there; empty at the end of
     // the stream. A broken connection raises SocketError, the token
     // OperationCanceledError.
-    QCoro::Task<QByteArray> ReadSomeAsync(qsizetype maximum, Async::CancellationToken token = {});
+    QCoro::Task<QByteArray> ReadSomeAsync(qsizetype maximum, Async::CancellationToken token);
     // Exactly `count` bytes; EndOfStreamError when the stream ends first.
-    QCoro::Task<QByteArray> ReadExactlyAsync(qsizetype count, Async::CancellationToken token = {});
+    QCoro::Task<QByteArray> ReadExactlyAsync(qsizetype count, Async::CancellationToken token);
     // Queues the whole message at once, so calls go out in the order they
     // were made, and completes when the socket has sent it on. Raises
     // SocketError when the connection is gone or breaks meanwhile.
-    QCoro::Task<> WriteAsync(QByteArray data, Async::CancellationToken token = {});
+    QCoro::Task<> WriteAsync(QByteArray data, Async::CancellationToken token);
 
 private:
     QPointer<QAbstractSocket> m_socket;

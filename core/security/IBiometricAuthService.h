@@ -19,8 +19,7 @@ public:
     virtual QCoro::Task<bool> IsAvailableAsync() = 0;
     // One authentication attempt; true only when the owner authenticated. A
     // refused, empty or unverifiable password gives false; never raises.
-    virtual QCoro::Task<bool> AuthenticateAsync(QString reason, QString password,
-                                                Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<bool> AuthenticateAsync(QString reason, QString password, Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Security

@@ -41,7 +41,7 @@ public:
     // The result's Client belongs to the I/O thread from then on: read its
     // State and ErrorMessage, never call the client.
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint, int columns, int rows,
-                                               Async::CancellationToken token = {});
+                                               Async::CancellationToken token);
 
     // Queued to the I/O thread; no effect unless the shell is open.
     void Write(const QByteArray& data) override;

@@ -31,7 +31,7 @@ QCoro::Task<> SshEndpointOperations::DisposeClientAsync(std::shared_ptr<SshClien
         co_return;
     }
     auto disconnect = [client] { client->Disconnect(); };
-    co_await Async::RunBlocking(Async::SshThreadPool(), disconnect);
+    co_await Async::RunBlocking(Async::SshThreadPool(), disconnect, Async::CancellationToken::None());
 }
 
 QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::ConnectOnPoolAsync(

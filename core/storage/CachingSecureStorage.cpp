@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> CachingSecureStorage::GetAsync(QString key)
         co_return *cached;
     }
     const std::shared_ptr<Async::AsyncLock> keyLock = LockFor(key);
-    auto held = co_await keyLock->LockAsync();
+    auto held = co_await keyLock->LockAsync(Async::CancellationToken::None());
     // Another read of the key may have finished while this one waited.
     if (auto cached = Cached(key)) {
         co_return *cached;
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> CachingSecureStorage::GetAsync(QString key)
 QCoro::Task<> CachingSecureStorage::SetAsync(QString key, QString value)
 {
     const std::shared_ptr<Async::AsyncLock> keyLock = LockFor(key);
-    auto held = co_await keyLock->LockAsync();
+    auto held = co_await keyLock->LockAsync(Async::CancellationToken::None());
     {
         // Whatever the write's outcome, the old value is no longer known to
         // be the stored one.

@@ -49,7 +49,7 @@ public:
     {
         const quint64 called = ++m_sequence;
         ++m_waitingReaders;
-        auto held = co_await m_lock.LockAsync();
+        auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
         // Leaves the queue of readers on every path; the last one out drops
         // the shared copy while still holding the lock.
         struct Leave {
@@ -77,7 +77,7 @@ public:
     template<typename Change>
     QCoro::Task<> MutateAsync(Change change)
     {
-        auto held = co_await m_lock.LockAsync();
+        auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
         m_shared.reset();
         Value value = co_await LoadAsync();
         change(value);
@@ -89,7 +89,7 @@ public:
     // was stored), for PutBackAsync.
     QCoro::Task<std::optional<QString>> OverwriteAsync(Value replacement)
     {
-        auto held = co_await m_lock.LockAsync();
+        auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
         m_shared.reset();
         std::optional<QString> previous = co_await m_storage->GetAsync(m_key);
         co_await SaveAsync(replacement);
@@ -100,7 +100,7 @@ public:
     // value comes back as the empty text, which reads as empty too.
     QCoro::Task<> PutBackAsync(std::optional<QString> text)
     {
-        auto held = co_await m_lock.LockAsync();
+        auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
         m_shared.reset();
         co_await m_storage->SetAsync(m_key, text.value_or(QString()));
     }

@@ -57,7 +57,7 @@ public:
     // describes the server's certificate and chain. Network failures, the
     // time-out and cancellation are results.
     virtual QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
-                                                                  Async::CancellationToken token = {}) = 0;
+                                                                  Async::CancellationToken token) = 0;
 };
 
 class CertificateInspectionService : public ICertificateInspectionService {
@@ -70,7 +70,7 @@ public:
     // Raises ArgumentError for an empty host and ArgumentOutOfRangeError for
     // a port outside 0 to 65535.
     QCoro::Task<CertificateInspectionResult> InspectAsync(QString host, int port,
-                                                          Async::CancellationToken token = {}) override;
+                                                          Async::CancellationToken token) override;
 
     static CertificateDetails ToDetails(const QSslCertificate& certificate);
     // The subject-alternative-name entries in certificate order, each with its

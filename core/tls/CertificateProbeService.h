@@ -34,7 +34,7 @@ public:
     virtual ~ICertificateProbeService() = default;
     // Fetches the certificate an HTTPS API presents so that the user can
     // confirm it before it is pinned. Failures and cancellation are results.
-    virtual QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token) = 0;
 };
 
 // Sends one GET for an API resource below the base address (the Proxmox
@@ -54,7 +54,7 @@ public:
 
     // Raises ArgumentError for a base address that is not an absolute HTTP or
     // HTTPS URL.
-    QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token = {}) override;
+    QCoro::Task<TlsProbeResult> ProbeAsync(QString baseUrl, Async::CancellationToken token) override;
 
 private:
     QString m_resourcePath;

@@ -16,7 +16,7 @@ public:
     virtual ~IHomeScreenWidgetService() = default;
 
     virtual bool IsSupported() const = 0;
-    virtual QCoro::Task<> UpdateSnapshotAsync(QList<WidgetHostSummary> hosts, Async::CancellationToken token = {}) = 0;
+    virtual QCoro::Task<> UpdateSnapshotAsync(QList<WidgetHostSummary> hosts, Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Widgets

@@ -231,8 +231,9 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
         };
 
         if (options.HyperV) {
-            const QByteArray size = co_await stream.ReadExactlyAsync(4);
-            const QByteArray rest = co_await stream.ReadExactlyAsync(qFromLittleEndian<quint32>(size.constData()) - 4);
+            const QByteArray size = co_await stream.ReadExactlyAsync(4, Async::CancellationToken::None());
+            const QByteArray rest = co_await stream.ReadExactlyAsync(qFromLittleEndian<quint32>(size.constData()) - 4,
+                                                                     Async::CancellationToken::None());
             if (!alive) {
                 co_return;
             }
@@ -255,7 +256,8 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             const quint32 clientFlags = U32(negotiate, 12);
             const QByteArray serverChallenge("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
             const QByteArray challenge = BuildChallenge(clientFlags, serverChallenge, timestamp);
-            co_await stream.WriteAsync(TsRequest(challenge, std::nullopt, std::nullopt));
+            co_await stream.WriteAsync(TsRequest(challenge, std::nullopt, std::nullopt),
+                                       Async::CancellationToken::None());
 
             const QByteArray secondBytes = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});
             if (!alive) {
@@ -275,7 +277,8 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             self->BlobCarriedServerTimestamp =
                 blob.size() >= 16 && qFromLittleEndian<quint64>(blob.constData() + 8) == timestamp;
             if (!self->ProofVerified) {
-                co_await stream.WriteAsync(TsRequest(std::nullopt, std::nullopt, qint32(StatusLogonFailure)));
+                co_await stream.WriteAsync(TsRequest(std::nullopt, std::nullopt, qint32(StatusLogonFailure)),
+                                           Async::CancellationToken::None());
                 if (socket) {
                     socket->disconnectFromHost();
                 }
@@ -297,7 +300,7 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             const QByteArray& magic = options.EchoClientHash ? Rdp::CredSsp::CredSspClient::ClientServerHashMagic()
                                                              : Rdp::CredSsp::CredSspClient::ServerClientHashMagic();
             const QByteArray answer = toClient.Seal(Sha256(magic, second.Nonce, publicKey));
-            co_await stream.WriteAsync(TsRequest(std::nullopt, answer, std::nullopt));
+            co_await stream.WriteAsync(TsRequest(std::nullopt, answer, std::nullopt), Async::CancellationToken::None());
 
             const QByteArray thirdBytes = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});
             if (!alive) {
@@ -324,14 +327,14 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
                 co_return;
             }
             self->X224Request = x224;
-            co_await stream.WriteAsync(options.Confirm);
+            co_await stream.WriteAsync(options.Confirm, Async::CancellationToken::None());
         } else {
             const QByteArray x224 = co_await Rdp::ReadTpktFrameAsync(stream, {});
             if (!alive) {
                 co_return;
             }
             self->X224Request = x224;
-            co_await stream.WriteAsync(options.Confirm);
+            co_await stream.WriteAsync(options.Confirm, Async::CancellationToken::None());
             if (!alive || !socket) {
                 co_return;
             }
@@ -345,7 +348,7 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
         }
         *startUpDone = true;
         while (true) {
-            const QByteArray data = co_await stream.ReadSomeAsync(65536);
+            const QByteArray data = co_await stream.ReadSomeAsync(65536, Async::CancellationToken::None());
             if (data.isEmpty() || !alive) {
                 co_return;
             }

@@ -7,7 +7,7 @@ namespace Tollgard::Tests {
 QCoro::Task<> InMemorySecureStorage::MaybeYield()
 {
     if (m_resumeThroughEventLoop) {
-        co_await Core::Async::Delay(std::chrono::milliseconds(0));
+        co_await Core::Async::Delay(std::chrono::milliseconds(0), Core::Async::CancellationToken::None());
     }
 }
 

@@ -77,9 +77,9 @@ public:
     {
         Record(QStringLiteral("iis/%1").arg(siteName), host);
     }
-    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) override
+    void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QUuid& vmId, const QString& vmName) override
     {
-        Record(QStringLiteral("hyperv/%1").arg(vmName), host);
+        Record(QStringLiteral("hyperv/%1/%2").arg(vmId.toString(QUuid::WithoutBraces), vmName), host);
     }
     void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString&) override
     {

@@ -108,7 +108,7 @@ protected:
         const quint64 serial = Watch(*session);
         ConnectOutcome outcome;
         try {
-            QCoro::Task<ConnectOutcome> connecting = connect(*session);
+            QCoro::Task<ConnectOutcome> connecting = connect(*session, guard.Token());
             outcome = co_await std::move(connecting);
         } catch (const std::exception& error) {
             outcome = {false, QString::fromUtf8(error.what()), false};

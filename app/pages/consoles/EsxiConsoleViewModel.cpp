@@ -22,7 +22,7 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
     try {
         Core::Endpoints::EndpointConfig endpoint = m_endpoint;
         const QString vmName = m_vmName;
-        ticket = co_await m_tickets.AcquireWebMksTicketAsync(std::move(endpoint), m_vmId, vmName);
+        ticket = co_await m_tickets.AcquireWebMksTicketAsync(std::move(endpoint), m_vmId, vmName, guard.Token());
         if (guard && ticket.Success && ticket.Ticket) {
             const QUuid id = m_endpoint.Id;
             pin = co_await m_trust.GetFingerprintAsync(id);
@@ -40,10 +40,13 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
     }
 
     auto session = std::make_unique<EsxiWebMksSession>();
-    const auto connect = [record = *ticket.Ticket, pin](EsxiWebMksSession& console) -> QCoro::Task<ConnectOutcome> {
+    const auto connect = [record = *ticket.Ticket,
+                          pin](EsxiWebMksSession& console,
+                               Core::Async::CancellationToken token) -> QCoro::Task<ConnectOutcome> {
         const Core::Esxi::EsxiWebMksTicket target = record;
         const std::optional<QString> pinned = pin;
-        const Core::Esxi::EsxiWebMksConnectResult result = co_await console.ConnectAsync(target, pinned);
+        const Core::Esxi::EsxiWebMksConnectResult result =
+            co_await console.ConnectAsync(target, pinned, std::move(token));
         co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
     };
     if (co_await ConnectSessionAsync(guard, std::move(session), connect)) {

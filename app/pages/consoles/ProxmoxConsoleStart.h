@@ -36,8 +36,7 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     ProxmoxConsoleStart<Ticket> start;
     try {
         const QUuid id = endpoint.Id;
-        const Core::Async::CancellationToken none;
-        start.TicketResult = co_await (proxmox.*request)(std::move(endpoint), vmId, none);
+        start.TicketResult = co_await (proxmox.*request)(std::move(endpoint), vmId, guard.Token());
         if (start.TicketResult.State == Core::Monitoring::ConnectivityState::Reachable) {
             start.Pin = co_await trust.GetFingerprintAsync(id);
         }
@@ -62,13 +61,13 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
 template<typename Session, typename Ticket>
 auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString> pin)
 {
-    return [baseUrl = std::move(baseUrl), ticket = std::move(ticket),
-            pin = std::move(pin)](Session& session) -> QCoro::Task<ConsoleConnectOutcome> {
+    return [baseUrl = std::move(baseUrl), ticket = std::move(ticket), pin = std::move(pin)](
+               Session& session, Core::Async::CancellationToken token) -> QCoro::Task<ConsoleConnectOutcome> {
         QString url = baseUrl;
         Ticket data = ticket;
         std::optional<QString> pinned = pin;
         const Core::Proxmox::VncConnectResult result =
-            co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned));
+            co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned), std::move(token));
         co_return ConsoleConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
     };
 }

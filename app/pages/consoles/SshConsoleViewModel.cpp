@@ -27,9 +27,11 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
     const auto guard = BeginAttempt();
     auto session = std::make_unique<InteractiveSshSession>(m_connector);
     session->EnableFlowControl(HighWatermark, LowWatermark);
-    const auto connect = [endpoint = m_endpoint](InteractiveSshSession& shell) -> QCoro::Task<ConnectOutcome> {
+    const auto connect = [endpoint = m_endpoint](InteractiveSshSession& shell,
+                                                 Core::Async::CancellationToken token) -> QCoro::Task<ConnectOutcome> {
         Core::Endpoints::EndpointConfig target = endpoint;
-        const Core::Ssh::SshConnectResult result = co_await shell.ConnectAsync(std::move(target), 80, 24);
+        const Core::Ssh::SshConnectResult result =
+            co_await shell.ConnectAsync(std::move(target), 80, 24, std::move(token));
         co_return ConnectOutcome{result.Client != nullptr, result.ErrorMessage,
                                  result.State == Core::Monitoring::ConnectivityState::TrustMismatch, result.Kind};
     };

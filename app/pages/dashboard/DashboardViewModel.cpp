@@ -325,7 +325,7 @@ QCoro::Task<> DashboardViewModel::ReloadAsync()
     // Reloads run one after the other: two first reloads must not both seed,
     // and each applies the list it read in full before the next reads.
     auto lock = m_reloadLock;
-    auto held = co_await lock->LockAsync();
+    auto held = co_await lock->LockAsync(alive.Token());
     if (!alive) {
         co_return;
     }
@@ -592,7 +592,7 @@ void DashboardViewModel::SendSnapshot()
         snapshot.append({row->Endpoint().DisplayName, status == RowStatus::Online, row->Endpoint().Type,
                          status == RowStatus::Loading});
     }
-    m_services.Widget.UpdateSnapshotAsync(snapshot);
+    m_services.Widget.UpdateSnapshotAsync(snapshot, Core::Async::CancellationToken::None());
 }
 
 void DashboardViewModel::OnLoadingTick()

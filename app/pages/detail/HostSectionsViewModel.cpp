@@ -211,7 +211,8 @@ void HostSectionsViewModel::openHyperVVm(int row)
     if (row < 0 || row >= m_hyperVRowsShown.size()) {
         return;
     }
-    Page().Routes().OpenHyperVVm(Page().CurrentEndpoint(), m_hyperVRowsShown.at(row).Name);
+    const auto& vm = m_hyperVRowsShown.at(row);
+    Page().Routes().OpenHyperVVm(Page().CurrentEndpoint(), vm.Id, vm.Name);
 }
 
 // ---- kill ----

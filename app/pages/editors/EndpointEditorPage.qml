@@ -13,17 +13,16 @@ Page {
 
     title: viewModel.title
 
-    // One test's outcome, by the name the view model keeps it under
-    // (<key>Status, <key>Tone, <key>Testing).
+    // One test's outcome and its button, over the test's line.
     component TestStatus: StatusLine {
-        property string key
-        text: page.vm[key + "Status"]
-        tone: page.vm[key + "Tone"]
-        busy: page.vm[key + "Testing"]
+        required property TestStatusLine line
+        text: line.text
+        tone: line.tone
+        busy: line.testing
     }
     component TestFor: TestButton {
-        property string key
-        busy: page.vm[key + "Testing"]
+        required property TestStatusLine line
+        busy: line.testing
     }
     component Picker: ComboBox {
         Layout.fillWidth: true
@@ -84,8 +83,8 @@ Page {
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.certificate"); Layout.topMargin: Theme.spacingSmall }
                 Hint { text: Strings.text("editor.endpoint.certificateHint") }
-                TestFor { objectName: "testCertButton"; key: "cert"; onClicked: page.vm.testCertificate() }
-                TestStatus { objectName: "certStatus"; key: "cert" }
+                TestFor { objectName: "testCertButton"; line: page.vm.certTest; onClicked: page.vm.testCertificate() }
+                TestStatus { objectName: "certStatus"; line: page.vm.certTest }
             }
         }
 
@@ -104,12 +103,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.apiKey") }
-                Picker {
-                    objectName: "apiKeyPicker"
-                    model: page.vm.apiKeyItems
-                    currentIndex: page.vm.apiKeyIndex
-                    onActivated: index => page.vm.pickApiKey(index)
-                }
+                CredentialPicker { pickerName: "apiKeyPicker"; choice: page.vm.apiKeyChoice }
             }
             ColumnLayout {
                 objectName: "identitySection"
@@ -117,12 +111,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
-                Picker {
-                    objectName: "identityPicker"
-                    model: page.vm.identityItems
-                    currentIndex: page.vm.identityIndex
-                    onActivated: index => page.vm.pickIdentity(index)
-                }
+                CredentialPicker { pickerName: "identityPicker"; choice: page.vm.identityChoice }
             }
             ColumnLayout {
                 objectName: "identitySshTestSection"
@@ -132,10 +121,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.sshTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityConnectionButton"
-                    key: "identitySsh"
+                    line: page.vm.identitySshTest
                     onClicked: page.vm.testIdentitySsh()
                 }
-                TestStatus { objectName: "identitySshStatus"; key: "identitySsh" }
+                TestStatus { objectName: "identitySshStatus"; line: page.vm.identitySshTest }
             }
             ColumnLayout {
                 objectName: "identityRdpTestSection"
@@ -145,10 +134,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.rdpTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityRdpConnectionButton"
-                    key: "rdp"
+                    line: page.vm.rdpTest
                     onClicked: page.vm.testRdp()
                 }
-                TestStatus { objectName: "identityRdpStatus"; key: "rdp" }
+                TestStatus { objectName: "identityRdpStatus"; line: page.vm.rdpTest }
             }
             ColumnLayout {
                 objectName: "sshKeySection"
@@ -164,12 +153,7 @@ Page {
                     onTextEdited: page.vm.sshUsername = text
                 }
                 Caption { text: Strings.text("editor.endpoint.sshKey") }
-                Picker {
-                    objectName: "sshKeyPicker"
-                    model: page.vm.sshKeyItems
-                    currentIndex: page.vm.sshKeyIndex
-                    onActivated: index => page.vm.pickSshKey(index)
-                }
+                CredentialPicker { pickerName: "sshKeyPicker"; choice: page.vm.sshKeyChoice }
                 Hint { text: Strings.text("editor.endpoint.publicKey") }
                 TextArea {
                     objectName: "publicKeyEditor"
@@ -197,8 +181,8 @@ Page {
                         onClicked: page.vm.copyPublicKey()
                     }
                 }
-                TestFor { objectName: "testConnectionButton"; key: "sshKey"; onClicked: page.vm.testSshKey() }
-                TestStatus { objectName: "sshKeyStatus"; key: "sshKey" }
+                TestFor { objectName: "testConnectionButton"; line: page.vm.sshKeyTest; onClicked: page.vm.testSshKey() }
+                TestStatus { objectName: "sshKeyStatus"; line: page.vm.sshKeyTest }
             }
         }
 
@@ -228,12 +212,7 @@ Page {
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
-                Picker {
-                    objectName: "hostSshIdentityPicker"
-                    model: page.vm.hostSshIdentityItems
-                    currentIndex: page.vm.hostSshIdentityIndex
-                    onActivated: index => page.vm.pickHostSshIdentity(index)
-                }
+                CredentialPicker { pickerName: "hostSshIdentityPicker"; choice: page.vm.hostSshIdentityChoice }
             }
             ColumnLayout {
                 objectName: "hostSshKeySection"
@@ -249,15 +228,10 @@ Page {
                     onTextEdited: page.vm.hostSshUsername = text
                 }
                 Caption { text: Strings.text("editor.endpoint.sshKey") }
-                Picker {
-                    objectName: "hostSshKeyPicker"
-                    model: page.vm.hostSshKeyItems
-                    currentIndex: page.vm.hostSshKeyIndex
-                    onActivated: index => page.vm.pickHostSshKey(index)
-                }
+                CredentialPicker { pickerName: "hostSshKeyPicker"; choice: page.vm.hostSshKeyChoice }
             }
-            TestFor { objectName: "testHostSshButton"; key: "hostSsh"; onClicked: page.vm.testHostSsh() }
-            TestStatus { objectName: "hostSshStatus"; key: "hostSsh" }
+            TestFor { objectName: "testHostSshButton"; line: page.vm.hostSshTest; onClicked: page.vm.testHostSsh() }
+            TestStatus { objectName: "hostSshStatus"; line: page.vm.hostSshTest }
         }
 
         StatusLine {

@@ -3,7 +3,12 @@
 #include "app/framework/PageViewModel.h"
 #include "app/framework/PropertyChanges.h"
 #include "app/pages/editors/EndpointEditorServices.h"
-#include "core/async/AsyncLock.h"
+#include "app/pages/editors/EndpointEditorTrust.h"
+#include "app/pages/editors/ProxmoxEditorSection.h"
+#include "app/pages/editors/RdpEditorSection.h"
+#include "app/pages/editors/SshHostEditorSection.h"
+#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/TestStatusLine.h"
 
 #include <QStringList>
 
@@ -15,30 +20,11 @@ namespace Tollgard::App::Pages::Editors {
 
 using Theme::Tone;
 
-// A selection list with the semantics the form relies on: replacing the items
-// keeps the position (clamped, none stays none), selecting a name the list
-// lacks leaves no selection.
-struct Choice {
-    QStringList Items;
-    int Index = -1;
-
-    QString Selected() const { return Index >= 0 && Index < Items.size() ? Items.at(Index) : QString(); }
-};
-
-// A fingerprint confirmed by a test (or loaded from a pin) together with the
-// peer it was taken from: a pin is only ever written for that same kind,
-// host and port.
-struct ConfirmedFingerprint {
-    QString Fingerprint;
-    Core::Endpoints::EndpointType Type{};
-    QString Host;
-    std::int32_t Port = 0;
-};
-
-// The endpoint editor: kind, name, address, authentication by stored
-// credential, the optional host SSH access of a Proxmox node, and the
-// connection tests through which the user confirms certificates and host keys
-// before the save pins them under the endpoint's id.
+// The endpoint editor: kind, name, address and authentication by stored
+// credential, shared by every kind; the kind's own fields, checks and
+// connection tests (through which the user confirms certificates and host
+// keys before the save pins them under the endpoint's id) live in its
+// section: Proxmox (with the node's host SSH access), SSH hosts, RDP.
 class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -53,12 +39,13 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY authMethodItemsChanged)
     Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY authMethodIndexChanged)
     Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY sshUsernameChanged)
-    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY identityItemsChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE pickIdentity NOTIFY identityIndexChanged)
-    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY sshKeyItemsChanged)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE pickSshKey NOTIFY sshKeyIndexChanged)
-    Q_PROPERTY(QStringList apiKeyItems READ ApiKeyItems NOTIFY apiKeyItemsChanged)
-    Q_PROPERTY(int apiKeyIndex READ ApiKeyIndex WRITE pickApiKey NOTIFY apiKeyIndexChanged)
+    // The credential pickers: the login's identity, SSH key or API key, and
+    // the node's host SSH identity or key (which offer "no credential").
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* apiKeyChoice READ ApiKeyChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshIdentityChoice READ HostSshIdentityChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshKeyChoice READ HostSshKeyChoice CONSTANT)
     Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY publicKeyLineChanged)
     Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY publicKeyFingerprintChanged)
     Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY hostSshPortChanged)
@@ -66,11 +53,6 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY hostSshMethodItemsChanged)
     Q_PROPERTY(
         int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY hostSshMethodIndexChanged)
-    Q_PROPERTY(QStringList hostSshIdentityItems READ HostSshIdentityItems NOTIFY hostSshIdentityItemsChanged)
-    Q_PROPERTY(
-        int hostSshIdentityIndex READ HostSshIdentityIndex WRITE pickHostSshIdentity NOTIFY hostSshIdentityIndexChanged)
-    Q_PROPERTY(QStringList hostSshKeyItems READ HostSshKeyItems NOTIFY hostSshKeyItemsChanged)
-    Q_PROPERTY(int hostSshKeyIndex READ HostSshKeyIndex WRITE pickHostSshKey NOTIFY hostSshKeyIndexChanged)
     // The parts of the form the chosen kind and methods show.
     Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY certSectionShownChanged)
     Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY hostSshSectionShownChanged)
@@ -85,21 +67,11 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
         bool hostSshIdentitySectionShown READ HostSshIdentitySectionShown NOTIFY hostSshIdentitySectionShownChanged)
     Q_PROPERTY(bool hostSshKeySectionShown READ HostSshKeySectionShown NOTIFY hostSshKeySectionShownChanged)
     // Each test's line (its text and Theme::Tone) and whether it runs.
-    Q_PROPERTY(QString certStatus READ CertStatus NOTIFY certStatusChanged)
-    Q_PROPERTY(int certTone READ CertTone NOTIFY certToneChanged)
-    Q_PROPERTY(bool certTesting READ CertTesting NOTIFY certTestingChanged)
-    Q_PROPERTY(QString sshKeyStatus READ SshKeyStatus NOTIFY sshKeyStatusChanged)
-    Q_PROPERTY(int sshKeyTone READ SshKeyTone NOTIFY sshKeyToneChanged)
-    Q_PROPERTY(bool sshKeyTesting READ SshKeyTesting NOTIFY sshKeyTestingChanged)
-    Q_PROPERTY(QString identitySshStatus READ IdentitySshStatus NOTIFY identitySshStatusChanged)
-    Q_PROPERTY(int identitySshTone READ IdentitySshTone NOTIFY identitySshToneChanged)
-    Q_PROPERTY(bool identitySshTesting READ IdentitySshTesting NOTIFY identitySshTestingChanged)
-    Q_PROPERTY(QString hostSshStatus READ HostSshStatus NOTIFY hostSshStatusChanged)
-    Q_PROPERTY(int hostSshTone READ HostSshTone NOTIFY hostSshToneChanged)
-    Q_PROPERTY(bool hostSshTesting READ HostSshTesting NOTIFY hostSshTestingChanged)
-    Q_PROPERTY(QString rdpStatus READ RdpStatus NOTIFY rdpStatusChanged)
-    Q_PROPERTY(int rdpTone READ RdpTone NOTIFY rdpToneChanged)
-    Q_PROPERTY(bool rdpTesting READ RdpTesting NOTIFY rdpTestingChanged)
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* certTest READ CertTest CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* sshKeyTest READ SshKeyTest CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* identitySshTest READ IdentitySshTest CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* hostSshTest READ HostSshTest CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* rdpTest READ RdpTest CONSTANT)
     Q_PROPERTY(bool busy READ IsBusy NOTIFY busyChanged)
 
 public:
@@ -120,10 +92,16 @@ public:
     static QString MethodLabel(AuthMethod method);
     static QList<AuthMethod> MethodsOffered(EndpointType type);
 
-    // Checks a Proxmox address: an absolute https URL with an explicit port
-    // other than 443. A port other than the kind's own is accepted with a
-    // warning. Errors go to the certificate status line.
-    bool ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning);
+    // Checks a Proxmox address (see ProxmoxEditorSection::ValidateUrl).
+    bool ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning)
+    {
+        return m_proxmox.ValidateUrl(type, warning);
+    }
+    static bool IsProxmox(EndpointType type) { return type == EndpointType::ProxmoxVe || type == EndpointType::Pbs; }
+    static bool IsSshKind(EndpointType type)
+    {
+        return type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
+    }
 
     // The id every test and the save use: the edited endpoint's, or one made
     // when the page opened.
@@ -141,18 +119,23 @@ public:
     QString UrlPlaceholder() const { return m_urlPlaceholder; }
     QStringList AuthMethodItems() const { return m_method.Items; }
     int AuthMethodIndex() const { return m_method.Index; }
-    QStringList IdentityItems() const { return m_identityPicker.Items; }
-    int IdentityIndex() const { return m_identityPicker.Index; }
-    QStringList SshKeyItems() const { return m_sshKeyPicker.Items; }
-    int SshKeyIndex() const { return m_sshKeyPicker.Index; }
-    QStringList ApiKeyItems() const { return m_apiKeyPicker.Items; }
-    int ApiKeyIndex() const { return m_apiKeyPicker.Index; }
-    QStringList HostSshMethodItems() const { return m_hostMethod.Items; }
-    int HostSshMethodIndex() const { return m_hostMethod.Index; }
-    QStringList HostSshIdentityItems() const { return m_hostIdentityPicker.Items; }
-    int HostSshIdentityIndex() const { return m_hostIdentityPicker.Index; }
-    QStringList HostSshKeyItems() const { return m_hostKeyPicker.Items; }
-    int HostSshKeyIndex() const { return m_hostKeyPicker.Index; }
+    CredentialChoice* IdentityChoice() { return &m_identityChoice; }
+    CredentialChoice* SshKeyChoice() { return &m_sshKeyChoice; }
+    CredentialChoice* ApiKeyChoice() { return &m_apiKeyChoice; }
+    CredentialChoice* HostSshIdentityChoice() { return &m_hostIdentityChoice; }
+    CredentialChoice* HostSshKeyChoice() { return &m_hostKeyChoice; }
+    QStringList IdentityItems() const { return m_identityChoice.Items(); }
+    int IdentityIndex() const { return m_identityChoice.Index(); }
+    QStringList SshKeyItems() const { return m_sshKeyChoice.Items(); }
+    int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
+    QStringList ApiKeyItems() const { return m_apiKeyChoice.Items(); }
+    int ApiKeyIndex() const { return m_apiKeyChoice.Index(); }
+    QStringList HostSshMethodItems() const { return m_proxmox.HostSshMethod.Items; }
+    int HostSshMethodIndex() const { return m_proxmox.HostSshMethod.Index; }
+    QStringList HostSshIdentityItems() const { return m_hostIdentityChoice.Items(); }
+    int HostSshIdentityIndex() const { return m_hostIdentityChoice.Index(); }
+    QStringList HostSshKeyItems() const { return m_hostKeyChoice.Items(); }
+    int HostSshKeyIndex() const { return m_hostKeyChoice.Index(); }
     QString PublicKeyLine() const { return m_publicKeyLine; }
     QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
     // The form's parts by the names above (without "Shown").
@@ -177,47 +160,43 @@ public:
     bool IdentityRdpTestSectionShown() const { return IsShown(Section::IdentityRdpTest); }
     bool HostSshIdentitySectionShown() const { return IsShown(Section::HostSshIdentity); }
     bool HostSshKeySectionShown() const { return IsShown(Section::HostSshKey); }
-    QString CertStatus() const { return TestStatus(Test::Cert); }
-    int CertTone() const { return static_cast<int>(StatusToneOf(Test::Cert)); }
-    bool CertTesting() const { return IsTesting(Test::Cert); }
-    QString SshKeyStatus() const { return TestStatus(Test::SshKey); }
-    int SshKeyTone() const { return static_cast<int>(StatusToneOf(Test::SshKey)); }
-    bool SshKeyTesting() const { return IsTesting(Test::SshKey); }
-    QString IdentitySshStatus() const { return TestStatus(Test::IdentitySsh); }
-    int IdentitySshTone() const { return static_cast<int>(StatusToneOf(Test::IdentitySsh)); }
-    bool IdentitySshTesting() const { return IsTesting(Test::IdentitySsh); }
-    QString HostSshStatus() const { return TestStatus(Test::HostSsh); }
-    int HostSshTone() const { return static_cast<int>(StatusToneOf(Test::HostSsh)); }
-    bool HostSshTesting() const { return IsTesting(Test::HostSsh); }
-    QString RdpStatus() const { return TestStatus(Test::Rdp); }
-    int RdpTone() const { return static_cast<int>(StatusToneOf(Test::Rdp)); }
-    bool RdpTesting() const { return IsTesting(Test::Rdp); }
+    TestStatusLine* CertTest() { return &Line(Test::Cert); }
+    TestStatusLine* SshKeyTest() { return &Line(Test::SshKey); }
+    TestStatusLine* IdentitySshTest() { return &Line(Test::IdentitySsh); }
+    TestStatusLine* HostSshTest() { return &Line(Test::HostSsh); }
+    TestStatusLine* RdpTest() { return &Line(Test::Rdp); }
     bool IsBusy() const { return m_saving || m_deleting; }
     // The user changed something since the page opened.
     bool HasChanges() const { return m_edited; }
 
-    QString TestStatus(Test test) const;
-    Tone StatusToneOf(Test test) const;
-    bool IsTesting(Test test) const;
+    // The line of each test, which its section writes.
+    TestStatusLine& Line(Test test) { return m_lines[static_cast<size_t>(test)]; }
+    const TestStatusLine& Line(Test test) const { return m_lines[static_cast<size_t>(test)]; }
+    QString TestStatus(Test test) const { return Line(test).Text(); }
+    Tone StatusToneOf(Test test) const { return Line(test).StatusTone(); }
+    bool IsTesting(Test test) const { return Line(test).IsTesting(); }
 
-    std::optional<QUuid> SelectedIdentityId() const { return m_selectedIdentity; }
-    std::optional<QUuid> SelectedSshKeyId() const { return m_selectedSshKey; }
-    std::optional<QUuid> SelectedApiKeyId() const { return m_selectedApiKey; }
-    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_selectedHostIdentity; }
-    std::optional<QUuid> SelectedHostSshKeyId() const { return m_selectedHostKey; }
-    const std::optional<ConfirmedFingerprint>& TrustedFingerprint() const { return m_trustedSsh; }
-    const std::optional<ConfirmedFingerprint>& TrustedCertFingerprint() const { return m_trustedCert; }
-    const std::optional<ConfirmedFingerprint>& TrustedHostSshFingerprint() const { return m_trustedHostSsh; }
-    const std::optional<ConfirmedFingerprint>& TrustedRdpFingerprint() const { return m_trustedRdp; }
-    bool SshProbeFailed() const { return m_sshProbeFailed; }
-    bool HostSshProbeFailed() const { return m_hostSshProbeFailed; }
+    std::optional<QUuid> SelectedIdentityId() const { return m_identityChoice.ChosenId(); }
+    std::optional<QUuid> SelectedSshKeyId() const { return m_sshKeyChoice.ChosenId(); }
+    std::optional<QUuid> SelectedApiKeyId() const { return m_apiKeyChoice.ChosenId(); }
+    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_hostIdentityChoice.ChosenId(); }
+    std::optional<QUuid> SelectedHostSshKeyId() const { return m_hostKeyChoice.ChosenId(); }
+    const std::optional<ConfirmedFingerprint>& TrustedFingerprint() const { return m_ssh.Trusted(); }
+    const std::optional<ConfirmedFingerprint>& TrustedCertFingerprint() const { return m_proxmox.TrustedCertificate(); }
+    const std::optional<ConfirmedFingerprint>& TrustedHostSshFingerprint() const { return m_proxmox.TrustedHostSsh(); }
+    const std::optional<ConfirmedFingerprint>& TrustedRdpFingerprint() const { return m_rdp.Trusted(); }
+    bool SshProbeFailed() const { return m_ssh.ProbeFailed(); }
+    bool HostSshProbeFailed() const { return m_proxmox.HostSshProbeFailed(); }
+    // The stored credentials the pickers offer.
+    const QList<Core::Credentials::IdentityCredential>& Identities() const { return m_identities; }
+    const QList<Core::Credentials::SshKeyCredential>& SshKeys() const { return m_sshKeys; }
 
     QString Name() const { return m_name; }
     QString Url() const { return m_url; }
     bool IsEndpointEnabled() const { return m_enabled; }
     QString SshUsername() const { return m_sshUsername; }
-    QString HostSshPort() const { return m_hostSshPort; }
-    QString HostSshUsername() const { return m_hostSshUsername; }
+    QString HostSshPort() const { return m_proxmox.HostSshPort; }
+    QString HostSshUsername() const { return m_proxmox.HostSshUsername; }
     // The fields as the user types them; a save error that names the field
     // goes when it changes.
     void SetName(const QString& text);
@@ -234,11 +213,11 @@ public:
     Q_INVOKABLE void selectType(int index);
     Q_INVOKABLE void selectAuthMethod(int index);
     Q_INVOKABLE void selectHostSshMethod(int index);
-    Q_INVOKABLE void pickIdentity(int index);
-    Q_INVOKABLE void pickSshKey(int index);
-    Q_INVOKABLE void pickApiKey(int index);
-    Q_INVOKABLE void pickHostSshIdentity(int index);
-    Q_INVOKABLE void pickHostSshKey(int index);
+    void pickIdentity(int index) { m_identityChoice.pick(index); }
+    void pickSshKey(int index) { m_sshKeyChoice.pick(index); }
+    void pickApiKey(int index) { m_apiKeyChoice.pick(index); }
+    void pickHostSshIdentity(int index) { m_hostIdentityChoice.pick(index); }
+    void pickHostSshKey(int index) { m_hostKeyChoice.pick(index); }
     Q_INVOKABLE void testCertificate() { Run(TestCertificateAsync()); }
     Q_INVOKABLE void testSshKey() { Run(TestSshKeyAsync()); }
     Q_INVOKABLE void testIdentitySsh() { Run(TestIdentitySshAsync()); }
@@ -249,17 +228,22 @@ public:
     Q_INVOKABLE void copyPublicKey();
 
     QCoro::Task<> LoadCredentialsAsync();
-    QCoro::Task<> TestCertificateAsync();
-    QCoro::Task<> TestSshKeyAsync();
-    QCoro::Task<> TestIdentitySshAsync();
-    QCoro::Task<> TestHostSshAsync();
-    QCoro::Task<> TestRdpAsync();
+    QCoro::Task<> TestCertificateAsync() { return m_proxmox.TestCertificateAsync(); }
+    QCoro::Task<> TestSshKeyAsync() { return m_ssh.TestSshKeyAsync(); }
+    QCoro::Task<> TestIdentitySshAsync() { return m_ssh.TestIdentityAsync(); }
+    QCoro::Task<> TestHostSshAsync() { return m_proxmox.TestHostSshAsync(); }
+    QCoro::Task<> TestRdpAsync() { return m_rdp.TestAsync(); }
     QCoro::Task<> SaveAsync();
     QCoro::Task<> DeleteAsync();
     // Asks whether to discard the changes, and closes the page if so.
     QCoro::Task<> ConfirmDiscardAsync();
     // The credentials and pins the page reads when it opens are still on their way.
     bool IsLoading() const { return m_loading; }
+
+    // For the sections: a guard of the page for their tests' awaits, and the
+    // stored host SSH access of the edited node applied to the form.
+    Framework::Guard PageGuard() const { return Alive(); }
+    void ApplyExistingHostSsh(const std::optional<Core::Host::HostSshConfig>& config);
 
 Q_SIGNALS:
     // One per property above, each emitted only when its value changed.
@@ -272,22 +256,12 @@ Q_SIGNALS:
     void authMethodItemsChanged();
     void authMethodIndexChanged();
     void sshUsernameChanged();
-    void identityItemsChanged();
-    void identityIndexChanged();
-    void sshKeyItemsChanged();
-    void sshKeyIndexChanged();
-    void apiKeyItemsChanged();
-    void apiKeyIndexChanged();
     void publicKeyLineChanged();
     void publicKeyFingerprintChanged();
     void hostSshPortChanged();
     void hostSshUsernameChanged();
     void hostSshMethodItemsChanged();
     void hostSshMethodIndexChanged();
-    void hostSshIdentityItemsChanged();
-    void hostSshIdentityIndexChanged();
-    void hostSshKeyItemsChanged();
-    void hostSshKeyIndexChanged();
     void certSectionShownChanged();
     void hostSshSectionShownChanged();
     void apiKeySectionShownChanged();
@@ -297,108 +271,44 @@ Q_SIGNALS:
     void identityRdpTestSectionShownChanged();
     void hostSshIdentitySectionShownChanged();
     void hostSshKeySectionShownChanged();
-    void certStatusChanged();
-    void certToneChanged();
-    void certTestingChanged();
-    void sshKeyStatusChanged();
-    void sshKeyToneChanged();
-    void sshKeyTestingChanged();
-    void identitySshStatusChanged();
-    void identitySshToneChanged();
-    void identitySshTestingChanged();
-    void hostSshStatusChanged();
-    void hostSshToneChanged();
-    void hostSshTestingChanged();
-    void rdpStatusChanged();
-    void rdpToneChanged();
-    void rdpTestingChanged();
     void busyChanged();
     // After every save (add or update) and every confirmed delete.
     void EndpointAdded();
 
 private:
-    struct Status {
-        QString Text;
-        Tone Tone = Tone::None;
-    };
-    struct SshTarget {
-        QString Host;
-        std::int32_t Port = 0;
-        QString Username;
-        std::optional<Core::Credentials::IdentityCredential> Identity;
-        std::optional<Core::Credentials::SshKeyCredential> Key;
-    };
-
     void LoadExisting(const Core::Endpoints::EndpointConfig& existing);
-    void ApplyExistingHostSsh(const std::optional<Core::Host::HostSshConfig>& config);
     void OnTypeChanged();
-    void RefreshIdentityPicker(std::optional<QUuid> select);
-    void RefreshSshKeyPicker(std::optional<QUuid> select);
-    void RefreshApiKeyPicker(std::optional<QUuid> select);
-    void RefreshHostSshIdentityPicker(std::optional<QUuid> select);
-    void RefreshHostSshKeyPicker(std::optional<QUuid> select);
-    void ApplySshKeySelection(int index);
+    // Wires a picker: a pick is the user's change of `fields`, its add entry
+    // opens the add form for `slot`.
+    void Wire(CredentialChoice& choice, CredentialKind kind, int slot, unsigned fields);
+    // Shows the chosen SSH key's public line and fingerprint.
+    void ApplySshKeySelection();
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
-    void SetStatus(Test test, Tone tone, QString text);
-    void SetFailure(Test test, const Framework::Failure& failure);
-    // The fields a save error names: when one of them changes, it goes.
-    enum Field : unsigned {
-        NoField = 0,
-        NameField = 1U << 0U,
-        UrlField = 1U << 1U,
-        UsernameField = 1U << 2U,
-        CredentialField = 1U << 3U,
-        MethodField = 1U << 4U,
-        HostSshField = 1U << 5U,
-        TestField = 1U << 6U,
-    };
+    // A test that passed answers "test first": that save error goes.
+    void OnTestPassed();
     void ShowError(const Framework::Failure& failure, unsigned fields);
-    // A user's change to the named fields: marks the form edited and clears
-    // an error about them.
+    // A user's change to the named fields (EditorField): marks the form
+    // edited and clears an error about them.
     void Edited(unsigned fields);
     void Assign(QString& member, const QString& text, unsigned fields);
     void SetMethodItems(Choice& picker, QList<AuthMethod>& values, const QList<AuthMethod>& offered);
-    bool SshPinNeeded(EndpointType type) const;
-    struct Blocker {
-        QString Text;
-        unsigned Fields = NoField;
-    };
-    std::optional<Blocker> SaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth, bool hostSshInUse);
+    // The section of a kind.
+    EndpointEditorSection& SectionOf(EndpointType type);
+    // The first reason the form cannot be saved yet, in the order the user
+    // meets them; nothing when it can be saved.
+    std::optional<SaveBlocker> FindSaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth);
     // After any change of state: notifies each property whose value moved.
     void Changed() { m_changes.Notify(); }
-    std::int32_t HostSshPortValue() const;
-    bool HostSshInUse() const;
 
     QCoro::Task<> LoadAllAsync();
-    // Marks a test as running (its button disabled) until the handle goes.
-    std::shared_ptr<void> BeginTest(Test test);
-    // The pins already stored for an edited endpoint, one field each.
-    enum class Pin { HostKey, Certificate, HostSshKey, Rdp };
-    QCoro::Task<> LoadPinAsync(Pin pin, QUuid id, ConfirmedFingerprint target);
-    // The fingerprint a test compares with, once the stored pins are read:
-    // a test started before its pin arrived would take a changed key for a
-    // first use.
-    QCoro::Task<std::optional<QString>> TrustedAfterPinsAsync(
-        Framework::Guard guard, std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field,
-        ConfirmedFingerprint target);
-    // A probed certificate, confirmed by the user (or equal to the field's)
-    // and then kept in the field; none after a failed probe or a refusal.
-    QCoro::Task<std::optional<QString>> ConfirmCertificateAsync(
-        Test test, Core::Tls::TlsProbeResult probe, ConfirmedFingerprint target,
-        std::optional<ConfirmedFingerprint> EndpointEditorViewModel::*field);
-    // The SSH test shared by the three SSH buttons: key probe, confirmation,
-    // credential probe held to the confirmed key.
-    QCoro::Task<> RunSshTestAsync(Test test, SshTarget target, bool hostSsh);
-
-    // Where a Proxmox address leads, for tying a certificate to it.
-    ConfirmedFingerprint CertTarget() const;
-    ConfirmedFingerprint SshTargetOf(EndpointType type) const;
-    ConfirmedFingerprint HostSshTarget() const;
-    ConfirmedFingerprint RdpTarget() const;
-    static bool SameTarget(const ConfirmedFingerprint& a, const ConfirmedFingerprint& b);
+    EndpointSaveStores Stores() const;
 
     EndpointEditorServices m_services;
+    EndpointEditorTrust m_trust{m_services};
+    SshHostEditorSection m_ssh{*this, m_services, m_trust};
+    ProxmoxEditorSection m_proxmox{*this, m_services, m_trust};
+    RdpEditorSection m_rdp{*this, m_services, m_trust};
     std::optional<Core::Endpoints::EndpointConfig> m_existing;
     QUuid m_endpointId;
 
@@ -410,17 +320,13 @@ private:
     Choice m_method;
     QList<AuthMethod> m_methodValues;
     QString m_sshUsername;
-    Choice m_identityPicker;
-    Choice m_sshKeyPicker;
-    Choice m_apiKeyPicker;
+    CredentialChoice m_identityChoice{{false, true, true}};
+    CredentialChoice m_sshKeyChoice{{false, true, true}};
+    CredentialChoice m_apiKeyChoice{{false, true, true}};
     QString m_publicKeyLine;
     QString m_publicKeyFingerprint;
-    QString m_hostSshPort = QStringLiteral("22");
-    QString m_hostSshUsername;
-    Choice m_hostMethod;
-    QList<AuthMethod> m_hostMethodValues;
-    Choice m_hostIdentityPicker;
-    Choice m_hostKeyPicker;
+    CredentialChoice m_hostIdentityChoice{{true, false, true}};
+    CredentialChoice m_hostKeyChoice{{true, false, true}};
     // What the save error on the status line is about (NoField: none shown).
     unsigned m_errorFields = NoField;
     bool m_edited = false;
@@ -428,23 +334,8 @@ private:
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
     QList<Core::Credentials::ApiKeyCredential> m_apiKeys;
-    std::optional<QUuid> m_selectedIdentity;
-    std::optional<QUuid> m_selectedSshKey;
-    std::optional<QUuid> m_selectedApiKey;
-    std::optional<QUuid> m_selectedHostIdentity;
-    std::optional<QUuid> m_selectedHostKey;
 
-    std::optional<ConfirmedFingerprint> m_trustedSsh;
-    std::optional<ConfirmedFingerprint> m_trustedCert;
-    std::optional<ConfirmedFingerprint> m_trustedHostSsh;
-    std::optional<ConfirmedFingerprint> m_trustedRdp;
-    // Held by the load while it reads the stored pins.
-    Core::Async::AsyncSemaphore m_pinLoad{1};
-    bool m_sshProbeFailed = false;
-    bool m_hostSshProbeFailed = false;
-
-    std::array<Status, 5> m_status;
-    std::array<bool, 5> m_testing{};
+    std::array<TestStatusLine, 5> m_lines;
     bool m_saving = false;
     bool m_deleting = false;
     bool m_loading = true;

@@ -60,6 +60,13 @@ FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
     // once; the one the form added here is chosen.
     connect(&services.Changes, &Platform::StoreChanges::credentialsChanged, this,
             [this] { Run(LoadCredentialsAsync()); });
+    m_identityChoice.setParent(this);
+    connect(&m_identityChoice, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
+    connect(&m_identityChoice, &CredentialChoice::chosenChanged, this, [this] {
+        if (const auto identity = ChosenIdentity()) {
+            OnIdentityChosen(*identity);
+        }
+    });
 }
 
 void FileTransferViewModel::SetField(QString& field, const QString& value)
@@ -85,26 +92,7 @@ FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPor
 
 void FileTransferViewModel::OnAppearing() { Run(LoadCredentialsAsync()); }
 
-QStringList FileTransferViewModel::IdentityNames() const
-{
-    QStringList names;
-    for (const auto& identity : m_identities) {
-        names.append(identity.Name);
-    }
-    return names;
-}
-
-void FileTransferViewModel::setIdentityIndex(int index)
-{
-    if (index == m_identityIndex) {
-        return;
-    }
-    m_identityIndex = index;
-    Q_EMIT identityIndexChanged();
-    if (index >= 0 && index < m_identities.size()) {
-        OnIdentityChosen(m_identities.at(index));
-    }
-}
+QStringList FileTransferViewModel::IdentityNames() const { return m_identityChoice.Items(); }
 
 QCoro::Task<> FileTransferViewModel::LoadCredentialsAsync()
 {
@@ -117,42 +105,13 @@ QCoro::Task<> FileTransferViewModel::LoadCredentialsAsync()
     if (!guard) {
         co_return;
     }
-    // The selection stays on the same credential when the list changed.
-    const QUuid chosen =
-        m_identityIndex >= 0 && m_identityIndex < m_identities.size() ? m_identities.at(m_identityIndex).Id : QUuid();
     m_identities = identities;
     m_sshKeys = keys;
-    m_loaded = true;
-    int index = -1;
-    for (int i = 0; i < m_identities.size(); ++i) {
-        if (!chosen.isNull() && m_identities.at(i).Id == chosen) {
-            index = i;
-        }
-    }
-    m_identityIndex = index;
+    // The choice stays on the same identity, or moves to the one the quick
+    // form added from here.
+    m_identityChoice.Replace(m_identities);
     Q_EMIT credentialsLoaded();
-    Q_EMIT identityIndexChanged();
     OnCredentialsLoaded();
-    if (m_identitiesBeforeAdd) {
-        for (int i = 0; i < m_identities.size(); ++i) {
-            if (!m_identitiesBeforeAdd->contains(m_identities.at(i).Id)) {
-                m_identitiesBeforeAdd.reset();
-                m_identityIndex = -1;
-                setIdentityIndex(i);
-                break;
-            }
-        }
-    }
-}
-
-void FileTransferViewModel::addIdentity()
-{
-    QList<QUuid> known;
-    for (const auto& identity : m_identities) {
-        known.append(identity.Id);
-    }
-    m_identitiesBeforeAdd = known;
-    m_routes.OpenQuickIdentity();
 }
 
 void FileTransferViewModel::setOperation(int operation)

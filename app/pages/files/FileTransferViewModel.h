@@ -5,6 +5,7 @@
 #include "app/framework/HostIdentity.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
+#include "app/pages/parts/CredentialChoice.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/common/RemoteUpload.h"
@@ -95,8 +96,7 @@ class FileTransferViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
     Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
     // Stored identities for the identity picker.
-    Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY credentialsLoaded)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY identityIndexChanged)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(bool noIdentitiesVisible READ NoIdentitiesVisible NOTIFY credentialsLoaded)
     // The transfer: 0 upload, 1 download.
     Q_PROPERTY(int operation READ Operation WRITE setOperation NOTIFY operationChanged)
@@ -143,9 +143,15 @@ public:
     void setUsername(const QString& username) { SetField(m_username, username); }
 
     QStringList IdentityNames() const;
-    int IdentityIndex() const { return m_identityIndex; }
-    void setIdentityIndex(int index);
-    bool NoIdentitiesVisible() const { return m_loaded && m_identities.isEmpty(); }
+    CredentialChoice* IdentityChoice() { return &m_identityChoice; }
+    int IdentityIndex() const { return m_identityChoice.Index(); }
+    void setIdentityIndex(int index) { m_identityChoice.pick(index); }
+    // The chosen identity; none when none is chosen.
+    std::optional<Core::Credentials::IdentityCredential> ChosenIdentity() const
+    {
+        return m_identityChoice.ChosenIn(m_identities);
+    }
+    bool NoIdentitiesVisible() const { return m_identityChoice.NoneStored(); }
     const QList<Core::Credentials::IdentityCredential>& Identities() const { return m_identities; }
     const QList<Core::Credentials::SshKeyCredential>& SshKeys() const { return m_sshKeys; }
 
@@ -170,7 +176,7 @@ public:
     // The folder whose listing is on its way or shown.
     QString BrowsedPath() const { return m_browsedPath; }
 
-    Q_INVOKABLE void addIdentity();
+    void addIdentity() { m_identityChoice.add(); }
     Q_INVOKABLE void browse() { Run(BrowseAsync()); }
     Q_INVOKABLE void goUp() { Run(GoUpAsync()); }
     Q_INVOKABLE void openEntry(int index) { Run(OpenEntryAsync(index)); }
@@ -193,7 +199,6 @@ public:
 Q_SIGNALS:
     void formChanged();
     void credentialsLoaded();
-    void identityIndexChanged();
     void operationChanged();
     void remotePathChanged();
     void pickedFileChanged();
@@ -279,11 +284,8 @@ private:
 
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
-    bool m_loaded = false;
-    int m_identityIndex = -1;
-    // The identities before the quick identity form opened: the one that is
-    // new afterwards is chosen.
-    std::optional<QList<QUuid>> m_identitiesBeforeAdd;
+    // Nothing chosen for the user: a password goes only where they chose to send it.
+    CredentialChoice m_identityChoice{{}};
 
     QString m_host;
     QString m_port;

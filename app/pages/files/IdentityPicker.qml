@@ -17,23 +17,12 @@ ColumnLayout {
     spacing: Theme.spacingXSmall
 
     Caption { text: Strings.text("files.identity") }
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: Theme.spacingSmall
-        ComboBox {
-            objectName: "identityPicker"
-            Layout.fillWidth: true
-            model: picker.viewModel.identityNames
-            currentIndex: picker.viewModel.identityIndex
-            displayText: currentIndex < 0 ? Strings.text("files.identityNone") : currentText
-            onActivated: (index) => picker.viewModel.identityIndex = index
-        }
-        Button {
-            objectName: "addIdentityButton"
-            text: Strings.text("files.addIdentity")
-            flat: true
-            onClicked: picker.viewModel.addIdentity()
-        }
+    CredentialPicker {
+        pickerName: "identityPicker"
+        choice: picker.viewModel.identityChoice
+        noneText: Strings.text("files.identityNone")
+        addText: Strings.text("files.addIdentity")
+        addName: "addIdentityButton"
     }
     Label {
         objectName: "noIdentitiesLabel"

@@ -59,13 +59,10 @@ Page {
                     onAccepted: page.viewModel.browse()
                 }
                 Caption { text: Strings.text("files.sshKey") }
-                ComboBox {
-                    objectName: "sshKeyPicker"
-                    Layout.fillWidth: true
-                    model: page.viewModel.sshKeyNames
-                    currentIndex: page.viewModel.sshKeyIndex
-                    displayText: currentIndex < 0 ? Strings.text("files.sshKeyNone") : currentText
-                    onActivated: (index) => page.viewModel.sshKeyIndex = index
+                CredentialPicker {
+                    pickerName: "sshKeyPicker"
+                    choice: page.viewModel.sshKeyChoice
+                    noneText: Strings.text("files.sshKeyNone")
                 }
             }
 

@@ -70,6 +70,7 @@ SftpToolViewModel::SftpToolViewModel(FileTransferServices services, Core::Ftp::I
     : FileTransferViewModel(std::move(services)), m_sftp(sftp), m_hostKeys(hostKeys)
 {
     SetTitle(Text("files.sftp.title"));
+    m_sshKeyChoice.setParent(this);
 }
 
 void SftpToolViewModel::setAuthMethod(int method)
@@ -88,37 +89,12 @@ AuthMethod SftpToolViewModel::SelectedAuthMethod() const
     return m_authMethod == 1 ? AuthMethod::Identity : AuthMethod::SshKey;
 }
 
-QStringList SftpToolViewModel::SshKeyNames() const
-{
-    QStringList names;
-    for (const auto& key : SshKeys()) {
-        names.append(key.Name);
-    }
-    return names;
-}
-
-void SftpToolViewModel::setSshKeyIndex(int index)
-{
-    if (index != m_sshKeyIndex) {
-        m_sshKeyIndex = index;
-        m_sshKeyId = index >= 0 && index < SshKeys().size() ? SshKeys().at(index).Id : QUuid();
-        Q_EMIT formChanged();
-    }
-}
-
 bool SftpToolViewModel::NoCredentialsVisible() const { return NoIdentitiesVisible() && SshKeys().isEmpty(); }
 
 void SftpToolViewModel::OnCredentialsLoaded()
 {
     // The chosen key stays chosen when the list changed around it.
-    int index = -1;
-    for (int i = 0; i < SshKeys().size(); ++i) {
-        if (!m_sshKeyId.isNull() && SshKeys().at(i).Id == m_sshKeyId) {
-            index = i;
-        }
-    }
-    m_sshKeyIndex = index;
-    Q_EMIT formChanged();
+    m_sshKeyChoice.Replace(SshKeys());
 }
 
 SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
@@ -132,18 +108,19 @@ SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
     target.Port = address.Port;
     target.Auth = SelectedAuthMethod();
     if (target.Auth == AuthMethod::SshKey) {
-        if (m_sshKeyIndex < 0 || m_sshKeyIndex >= SshKeys().size() || Username().trimmed().isEmpty()) {
+        const auto key = m_sshKeyChoice.ChosenIn(SshKeys());
+        if (!key || Username().trimmed().isEmpty()) {
             return {nullptr, Text("files.sftp.credentialNeeded")};
         }
         target.Username = Username().trimmed();
-        target.CredentialId = SshKeys().at(m_sshKeyIndex).Id;
+        target.CredentialId = key->Id;
     } else {
-        const int index = IdentityIndex();
-        if (index < 0 || index >= Identities().size()) {
+        const auto identity = ChosenIdentity();
+        if (!identity) {
             return {nullptr, Text("files.sftp.credentialNeeded")};
         }
-        target.Username = Identities().at(index).Username;
-        target.CredentialId = Identities().at(index).Id;
+        target.Username = identity->Username;
+        target.CredentialId = identity->Id;
     }
     return {std::make_shared<SftpRemoteTarget>(m_sftp, std::move(target)), {}};
 }

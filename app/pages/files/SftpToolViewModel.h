@@ -15,8 +15,7 @@ class SftpToolViewModel : public FileTransferViewModel {
     QML_UNCREATABLE("Opened from the tools")
     // 0 a stored SSH key, 1 a stored identity.
     Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY formChanged)
-    Q_PROPERTY(QStringList sshKeyNames READ SshKeyNames NOTIFY credentialsLoaded)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE setSshKeyIndex NOTIFY formChanged)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsLoaded)
 
 public:
@@ -30,9 +29,10 @@ public:
     int AuthMethodIndex() const { return m_authMethod; }
     void setAuthMethod(int method);
     Core::Endpoints::AuthMethod SelectedAuthMethod() const;
-    QStringList SshKeyNames() const;
-    int SshKeyIndex() const { return m_sshKeyIndex; }
-    void setSshKeyIndex(int index);
+    CredentialChoice* SshKeyChoice() { return &m_sshKeyChoice; }
+    QStringList SshKeyNames() const { return m_sshKeyChoice.Items(); }
+    int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
+    void setSshKeyIndex(int index) { m_sshKeyChoice.pick(index); }
     bool NoCredentialsVisible() const;
 
 protected:
@@ -47,8 +47,7 @@ private:
     Core::Ftp::ISftpService& m_sftp;
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;
     int m_authMethod = 0;
-    int m_sshKeyIndex = -1;
-    QUuid m_sshKeyId;
+    CredentialChoice m_sshKeyChoice{{}};
 };
 
 } // namespace Tollgard::App::Pages::Files

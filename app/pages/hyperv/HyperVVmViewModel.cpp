@@ -34,13 +34,13 @@ QString Caption(HyperVVmAction action)
 
 } // namespace
 
-HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName,
+HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid vmId, QString vmName,
                                      Core::HyperV::IHyperVSshService& hyperV, HyperVGuestServices guest,
                                      Framework::DialogService& dialogs, PageRoutes& routes,
                                      std::chrono::milliseconds settleDelay)
     : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_guest(guest), m_dialogs(dialogs),
-      m_routes(routes), m_actions(dialogs, this, settleDelay), m_guestProcesses([this] { Run(ConfirmKillAsync()); }),
-      m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
+      m_routes(routes), m_actions(dialogs, this, settleDelay), m_vmId(vmId),
+      m_guestProcesses([this] { Run(ConfirmKillAsync()); }), m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
       m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
 {
     SetTitle(m_vmName);
@@ -62,6 +62,10 @@ void HyperVVmViewModel::OnDisappearing()
 
 QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
 {
+    if (m_vmId.isNull()) {
+        ShowMessage(Text("hyperv.noVmId"), Theme::Tone::Neutral);
+        co_return;
+    }
     const auto result = co_await m_hyperV.GetVmsAsync(m_host, guard.Token());
     if (!guard) {
         co_return;
@@ -71,13 +75,8 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
         ShowMessage(view.Text, view.Tone);
         co_return;
     }
-    // The machine found first is followed by its id from then on: Hyper-V
-    // lets two machines share a name, and actions must reach only this one.
-    // Before that, the name exactly as the host lists it (another letter
-    // case or surrounding spaces make another machine).
     for (const auto& vm : result.Data) {
-        const bool same = m_followedId ? QUuid(vm.Id.value_or(QString())) == *m_followedId : vm.Name == m_vmName;
-        if (same) {
+        if (QUuid(vm.Id.value_or(QString())) == m_vmId) {
             ShowVm(vm);
             // Whatever its state: a guest that is down says so itself.
             co_await PollGuestAsync();
@@ -90,11 +89,9 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
 void HyperVVmViewModel::ShowVm(const Core::HyperV::HyperVVmSummary& vm)
 {
     ShowObject();
-    m_vmId = vm.Id;
-    if (const QUuid id(vm.Id.value_or(QString())); !id.isNull()) {
-        m_followedId = id;
-    }
-    m_consoleEnabled = !m_host.IsDemo && vm.Id && !vm.Id->isEmpty();
+    // A machine renamed meanwhile keeps its page, under its new name.
+    SetTitle(vm.Name);
+    m_consoleEnabled = !m_host.IsDemo;
     const bool running = vm.State == QLatin1String(Core::HyperV::HyperVRunningState);
     m_stateText = vm.State;
     m_stateTone = running ? Theme::Tone::Success : Theme::Tone::Neutral;
@@ -115,14 +112,12 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
         request.ConfirmTitle = Text("object.confirmTitle", {request.Label, Title()});
         request.ConfirmMessage = Text(action == HyperVVmAction::Stop ? "hyperv.confirmStop" : "hyperv.confirmReboot");
     }
-    // Only a machine whose id a poll has seen can be acted on: by name the
-    // action could reach another machine of that name.
-    request.Run = [this, action, id = m_followedId](Core::Async::CancellationToken token) {
-        if (!id) {
+    request.Run = [this, action](Core::Async::CancellationToken token) {
+        if (m_vmId.isNull()) {
             return ObjectActionGroup::Ready(ObjectActionGroup::Result::Failed(
-                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.notListed")));
+                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.noVmId")));
         }
-        return m_hyperV.PerformVmActionAsync(m_host, *id, action, token);
+        return m_hyperV.PerformVmActionAsync(m_host, m_vmId, action, token);
     };
     if (action == HyperVVmAction::Reboot) {
         request.Notice = [](const ObjectActionGroup::Result& result) -> std::optional<QString> {
@@ -138,14 +133,14 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
 QCoro::Task<> HyperVVmViewModel::OpenConsoleAsync()
 {
     auto guard = Alive();
-    if (!m_vmId || m_vmId->isEmpty()) {
+    if (m_vmId.isNull()) {
         co_await m_dialogs.AlertAsync(Text("hyperv.console"), Text("hyperv.noVmId"), Text("common.ok"), guard.Token());
         co_return;
     }
     RdpConsoleRequest request;
     request.DesktopSize = ConsoleDesktop;
     request.PortOverride = ConsolePort;
-    request.PreconnectionBlob = *m_vmId;
+    request.PreconnectionBlob = m_vmId.toString(QUuid::WithoutBraces);
     m_routes.OpenRdpConsole(m_host, request);
 }
 

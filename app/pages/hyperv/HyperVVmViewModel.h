@@ -31,7 +31,9 @@ struct HyperVGuestServices {
     OpenGuestCredentialEditor OpenEditor;
 };
 
-// One virtual machine of a Hyper-V host, keyed by its name: state, CPU,
+// One virtual machine of a Hyper-V host, keyed by its id (names compare
+// without regard to case and need not be unique, so a name could reach
+// another machine; the name only titles the page): state, CPU,
 // memory and uptime polled every ten seconds while shown; start, shut down,
 // stop and reboot; its console as an RDP session through the host. Its
 // Windows guest's SSH target is set up in the guest SSH panel; once one is
@@ -62,8 +64,11 @@ public:
     static constexpr int32_t ConsolePort = 2179;
     static constexpr QSize ConsoleDesktop{1024, 768};
 
-    HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QString vmName, Core::HyperV::IHyperVSshService& hyperV,
-                      HyperVGuestServices guest, Framework::DialogService& dialogs, PageRoutes& routes,
+    // The guest's SSH target is stored under the machine's name as the page
+    // was opened with it.
+    HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid vmId, QString vmName,
+                      Core::HyperV::IHyperVSshService& hyperV, HyperVGuestServices guest,
+                      Framework::DialogService& dialogs, PageRoutes& routes,
                       std::chrono::milliseconds settleDelay = ObjectActionGroup::DefaultSettleDelay);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/hyperv/HyperVVmPage.qml")); }
@@ -120,9 +125,9 @@ private:
     Framework::DialogService& m_dialogs;
     PageRoutes& m_routes;
     ObjectActionGroup m_actions;
-    std::optional<QString> m_vmId;
-    // The machine this page follows, once a poll has found it.
-    std::optional<QUuid> m_followedId;
+    // The machine this page follows and acts on; null when the host listed
+    // it without one (the page then shows why and sends nothing).
+    QUuid m_vmId;
 
     QString m_stateText;
     Theme::Tone m_stateTone = Theme::Tone::None;

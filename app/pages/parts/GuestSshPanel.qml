@@ -73,12 +73,9 @@ ColumnLayout {
                     onTextEdited: root.panel.username = text
                 }
                 Caption { text: Strings.text("guestSsh.sshKey") }
-                ComboBox {
-                    objectName: root.namePrefix + "SshKeyPicker"
-                    Layout.fillWidth: true
-                    model: root.panel.sshKeyItems
-                    currentIndex: root.panel.sshKeyIndex
-                    onActivated: index => root.panel.pickSshKey(index)
+                CredentialPicker {
+                    pickerName: root.namePrefix + "SshKeyPicker"
+                    choice: root.panel.sshKeyChoice
                 }
                 Hint {
                     Layout.fillWidth: true
@@ -114,12 +111,9 @@ ColumnLayout {
                 visible: root.panel.methodIndex === 1
 
                 Caption { text: Strings.text("guestSsh.identity") }
-                ComboBox {
-                    objectName: root.namePrefix + "IdentityPicker"
-                    Layout.fillWidth: true
-                    model: root.panel.identityItems
-                    currentIndex: root.panel.identityIndex
-                    onActivated: index => root.panel.pickIdentity(index)
+                CredentialPicker {
+                    pickerName: root.namePrefix + "IdentityPicker"
+                    choice: root.panel.identityChoice
                 }
             }
             StatusLine {

@@ -42,34 +42,6 @@ constexpr AuthMethod Methods[] = {AuthMethod::SshKey, AuthMethod::Identity};
 
 constexpr std::int32_t DefaultSshPort = 22;
 
-// The picker's entries: the credentials' names, then the add-new entry.
-template<class T>
-QStringList PickerItems(const QList<T>& list)
-{
-    QStringList items;
-    for (const auto& credential : list) {
-        items.append(credential.Name);
-    }
-    items.append(Text("editor.picker.addNew"));
-    return items;
-}
-
-// The position of the credential to select: the one with the id, else the
-// first (a stored connection whose credential is gone falls back to it);
-// -1 for an empty list.
-template<class T>
-int PositionOf(const QList<T>& list, const std::optional<QUuid>& select)
-{
-    if (select) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).Id == *select) {
-                return i;
-            }
-        }
-    }
-    return list.isEmpty() ? -1 : 0;
-}
-
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // Clears a running flag when its action ends by any way, unless the page
@@ -96,6 +68,10 @@ GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, c
       m_containers(new RowListModel(HostRows::ContainerCardViewModel::Roles(), this))
 {
     connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
+    Wire(m_sshKeyChoice, GuestCredentialKind::SshKey);
+    Wire(m_identityChoice, GuestCredentialKind::Identity);
+    connect(&m_sshKeyChoice, &CredentialChoice::chosenChanged, this, &GuestSshPanelViewModel::ApplySshKeySelection);
+    connect(&m_identityChoice, &CredentialChoice::chosenChanged, this, &GuestSshPanelViewModel::credentialsChanged);
 }
 
 GuestSshPanelViewModel::~GuestSshPanelViewModel() = default;
@@ -152,17 +128,6 @@ void GuestSshPanelViewModel::SetMethodIndex(int index)
     }
 }
 
-// A demonstration guest's pickers stay empty: nothing is read for it.
-QStringList GuestSshPanelViewModel::SshKeyItems() const
-{
-    return m_loaded && !m_demoEndpoint ? PickerItems(m_sshKeys) : QStringList();
-}
-
-QStringList GuestSshPanelViewModel::IdentityItems() const
-{
-    return m_loaded && !m_demoEndpoint ? PickerItems(m_identities) : QStringList();
-}
-
 AuthMethod GuestSshPanelViewModel::SelectedMethod() const { return Methods[m_methodIndex]; }
 
 std::optional<EndpointConfig> GuestSshPanelViewModel::ConnectionEndpoint() const
@@ -183,76 +148,38 @@ void GuestSshPanelViewModel::SuggestHost(const QString& address)
     }
 }
 
-void GuestSshPanelViewModel::RefreshSshKeyPicker(std::optional<QUuid> select)
+void GuestSshPanelViewModel::ApplySshKeySelection()
 {
-    ApplySshKeySelection(PositionOf(m_sshKeys, select));
-}
-
-void GuestSshPanelViewModel::ApplySshKeySelection(int index)
-{
-    m_sshKeyIndex = index;
-    if (index >= 0 && index < m_sshKeys.size()) {
-        const SshKeyCredential& key = m_sshKeys.at(index);
-        m_selectedSshKey = key.Id;
-        m_publicKey = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh;
+    if (const auto key = m_sshKeyChoice.ChosenIn(m_sshKeys)) {
+        m_publicKey = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key->PublicKeyBytes).PublicKeyOpenSsh;
     } else {
-        m_selectedSshKey.reset();
         m_publicKey.clear();
     }
     Q_EMIT credentialsChanged();
 }
 
-void GuestSshPanelViewModel::RefreshIdentityPicker(std::optional<QUuid> select)
+void GuestSshPanelViewModel::Wire(CredentialChoice& choice, GuestCredentialKind kind)
 {
-    m_identityIndex = PositionOf(m_identities, select);
-    m_selectedIdentity = m_identityIndex >= 0 ? std::optional(m_identities.at(m_identityIndex).Id) : std::nullopt;
-    Q_EMIT credentialsChanged();
-}
-
-void GuestSshPanelViewModel::pickSshKey(int index)
-{
-    if (index < 0) {
-        return;
-    }
-    if (index < m_sshKeys.size()) {
-        ApplySshKeySelection(index);
-        return;
-    }
-    if (index == m_sshKeys.size() && m_services.OpenEditor) {
-        // The picker shows the add-new entry while the chosen key stays in use
-        // until the editor saves another.
-        m_sshKeyIndex = index;
-        Q_EMIT credentialsChanged();
+    choice.setParent(this);
+    connect(&choice, &CredentialChoice::addRequested, this, [this, kind] {
+        if (!m_services.OpenEditor) {
+            // No add form: the picker goes back to the credential in use.
+            if (kind == GuestCredentialKind::SshKey) {
+                m_sshKeyChoice.Replace(m_sshKeys);
+            } else {
+                m_identityChoice.Replace(m_identities);
+            }
+            return;
+        }
+        // The picker shows the add-new entry while the chosen credential stays
+        // in use until the form saves another.
         QPointer<GuestSshPanelViewModel> self(this);
-        m_services.OpenEditor(GuestCredentialKind::SshKey, [self](GuestCredential credential) {
+        m_services.OpenEditor(kind, [self](GuestCredential credential) {
             if (self) {
                 self->OnCredentialSaved(credential);
             }
         });
-    }
-}
-
-void GuestSshPanelViewModel::pickIdentity(int index)
-{
-    if (index < 0) {
-        return;
-    }
-    if (index < m_identities.size()) {
-        m_identityIndex = index;
-        m_selectedIdentity = m_identities.at(index).Id;
-        Q_EMIT credentialsChanged();
-        return;
-    }
-    if (index == m_identities.size() && m_services.OpenEditor) {
-        m_identityIndex = index;
-        Q_EMIT credentialsChanged();
-        QPointer<GuestSshPanelViewModel> self(this);
-        m_services.OpenEditor(GuestCredentialKind::Identity, [self](GuestCredential credential) {
-            if (self) {
-                self->OnCredentialSaved(credential);
-            }
-        });
-    }
+    });
 }
 
 void GuestSshPanelViewModel::OnCredentialSaved(const GuestCredential& credential)
@@ -262,10 +189,10 @@ void GuestSshPanelViewModel::OnCredentialSaved(const GuestCredential& credential
     }
     if (const auto* key = std::get_if<SshKeyCredential>(&credential)) {
         m_sshKeys.append(*key);
-        RefreshSshKeyPicker(key->Id);
+        m_sshKeyChoice.Replace(m_sshKeys, key->Id);
     } else if (const auto* identity = std::get_if<IdentityCredential>(&credential)) {
         m_identities.append(*identity);
-        RefreshIdentityPicker(identity->Id);
+        m_identityChoice.Replace(m_identities, identity->Id);
     }
 }
 
@@ -368,8 +295,8 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     const bool identity = connection && connection->Method == AuthMethod::Identity;
     const bool sshKey = connection && connection->Method == AuthMethod::SshKey;
     m_methodIndex = identity ? 1 : 0;
-    RefreshSshKeyPicker(sshKey ? std::optional(connection->CredentialId) : std::nullopt);
-    RefreshIdentityPicker(identity ? std::optional(connection->CredentialId) : std::nullopt);
+    m_sshKeyChoice.Replace(m_sshKeys, sshKey ? std::optional(connection->CredentialId) : std::nullopt);
+    m_identityChoice.Replace(m_identities, identity ? std::optional(connection->CredentialId) : std::nullopt);
     if (!connection) {
         Q_EMIT formChanged();
         ShowSetup(true);
@@ -412,15 +339,15 @@ std::optional<GuestSshPanelViewModel::TestedTarget> GuestSshPanelViewModel::Form
     const auto hostPort = SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
     const AuthMethod method = SelectedMethod();
     if (method == AuthMethod::SshKey) {
-        if (!m_selectedSshKey) {
+        if (!m_sshKeyChoice.ChosenId()) {
             return std::nullopt;
         }
-        return TestedTarget{hostPort.Host, hostPort.Port, method, *m_selectedSshKey, m_username.trimmed()};
+        return TestedTarget{hostPort.Host, hostPort.Port, method, *m_sshKeyChoice.ChosenId(), m_username.trimmed()};
     }
-    if (!m_selectedIdentity) {
+    if (!m_identityChoice.ChosenId()) {
         return std::nullopt;
     }
-    return TestedTarget{hostPort.Host, hostPort.Port, method, *m_selectedIdentity, std::nullopt};
+    return TestedTarget{hostPort.Host, hostPort.Port, method, *m_identityChoice.ChosenId(), std::nullopt};
 }
 
 void GuestSshPanelViewModel::test() { m_page.Run(TestAsync()); }
@@ -440,13 +367,13 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
             SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
-        key = FindById(m_sshKeys, m_selectedSshKey);
+        key = FindById(m_sshKeys, m_sshKeyChoice.ChosenId());
         if (!key) {
             SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
             co_return;
         }
     } else {
-        identity = FindById(m_identities, m_selectedIdentity);
+        identity = FindById(m_identities, m_identityChoice.ChosenId());
         if (!identity) {
             SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
             co_return;
@@ -546,11 +473,11 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
             SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
-        if (!m_selectedSshKey) {
+        if (!m_sshKeyChoice.ChosenId()) {
             SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
             co_return;
         }
-    } else if (!m_selectedIdentity) {
+    } else if (!m_identityChoice.ChosenId()) {
         SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
         co_return;
     }
@@ -680,8 +607,8 @@ void GuestSshPanelViewModel::ResetForm()
     m_username.clear();
     m_methodIndex = 0;
     SetTestStatus({}, Tone::None);
-    RefreshSshKeyPicker(std::nullopt);
-    RefreshIdentityPicker(std::nullopt);
+    m_sshKeyChoice.Replace(m_sshKeys, std::nullopt);
+    m_identityChoice.Replace(m_identities, std::nullopt);
     Q_EMIT formChanged();
 }
 

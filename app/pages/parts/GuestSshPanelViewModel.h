@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
+#include "app/pages/parts/CredentialChoice.h"
 #include "app/pages/parts/GuestSshTargets.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/parts/RowListModel.h"
@@ -75,10 +76,8 @@ class GuestSshPanelViewModel : public QObject {
     Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY formChanged)
     Q_PROPERTY(QStringList methodLabels READ MethodLabels CONSTANT)
     Q_PROPERTY(int methodIndex READ MethodIndex WRITE SetMethodIndex NOTIFY formChanged)
-    Q_PROPERTY(QStringList sshKeyItems READ SshKeyItems NOTIFY credentialsChanged)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex NOTIFY credentialsChanged)
-    Q_PROPERTY(QStringList identityItems READ IdentityItems NOTIFY credentialsChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex NOTIFY credentialsChanged)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(QString publicKey READ PublicKey NOTIFY credentialsChanged)
     Q_PROPERTY(QString testStatusText READ TestStatusText NOTIFY testStatusChanged)
     Q_PROPERTY(int testStatusTone READ TestStatusToneValue NOTIFY testStatusChanged)
@@ -106,10 +105,14 @@ public:
     QStringList MethodLabels() const;
     int MethodIndex() const { return m_methodIndex; }
     void SetMethodIndex(int index);
-    QStringList SshKeyItems() const;
-    int SshKeyIndex() const { return m_sshKeyIndex; }
-    QStringList IdentityItems() const;
-    int IdentityIndex() const { return m_identityIndex; }
+    // The credential pickers; a demonstration guest's stay empty: nothing is
+    // read for it.
+    CredentialChoice* SshKeyChoice() { return &m_sshKeyChoice; }
+    CredentialChoice* IdentityChoice() { return &m_identityChoice; }
+    QStringList SshKeyItems() const { return m_sshKeyChoice.Items(); }
+    int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
+    QStringList IdentityItems() const { return m_identityChoice.Items(); }
+    int IdentityIndex() const { return m_identityChoice.Index(); }
     QString PublicKey() const { return m_publicKey; }
     QString TestStatusText() const { return m_testStatusText; }
     Theme::Tone TestStatusTone() const { return m_testStatusTone; }
@@ -146,8 +149,8 @@ public:
     static constexpr std::chrono::seconds DefaultContainerListBudget{20};
     void SetContainerListBudget(std::chrono::milliseconds budget) { m_containerListBudget = budget; }
 
-    Q_INVOKABLE void pickSshKey(int index);
-    Q_INVOKABLE void pickIdentity(int index);
+    void pickSshKey(int index) { m_sshKeyChoice.pick(index); }
+    void pickIdentity(int index) { m_identityChoice.pick(index); }
     Q_INVOKABLE void copyPublicKey();
     Q_INVOKABLE void test();
     Q_INVOKABLE void save();
@@ -193,9 +196,10 @@ private:
     // cannot be read (a port out of range, a bracket left open).
     bool CheckAddress();
     std::optional<TestedTarget> FormTarget() const;
-    void RefreshSshKeyPicker(std::optional<QUuid> select);
-    void RefreshIdentityPicker(std::optional<QUuid> select);
-    void ApplySshKeySelection(int index);
+    // Wires a picker's "Add new…" to the add form of its kind.
+    void Wire(CredentialChoice& choice, GuestCredentialKind kind);
+    // Shows the chosen key's public line.
+    void ApplySshKeySelection();
     void OnCredentialSaved(const GuestCredential& credential);
     void ShowSetup(bool setup);
     void SetTestStatus(const QString& text, Theme::Tone tone);
@@ -228,10 +232,8 @@ private:
     int m_methodIndex = 0;
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
-    int m_sshKeyIndex = -1;
-    int m_identityIndex = -1;
-    std::optional<QUuid> m_selectedSshKey;
-    std::optional<QUuid> m_selectedIdentity;
+    CredentialChoice m_sshKeyChoice{{false, true, true}};
+    CredentialChoice m_identityChoice{{false, true, true}};
     QString m_publicKey;
     std::optional<GuestSshConnection> m_connection;
     std::optional<Core::Endpoints::EndpointConfig> m_demoEndpoint;

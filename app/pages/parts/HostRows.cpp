@@ -241,6 +241,7 @@ HyperVVmRowViewModel HyperVVmRowViewModel::From(const Core::HyperV::HyperVVmSumm
 {
     const bool running = vm.State == HyperVRunning;
     HyperVVmRowViewModel row;
+    row.Id = QUuid(vm.Id.value_or(QString()));
     row.Name = vm.Name;
     row.StateText = vm.State;
     row.StateTone = running ? Tone::Success : Tone::Neutral;

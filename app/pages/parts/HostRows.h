@@ -10,6 +10,7 @@
 #include "core/proxmox/ProxmoxGuests.h"
 
 #include <QString>
+#include <QUuid>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -118,6 +119,8 @@ struct MssqlDatabaseRowViewModel {
 };
 
 struct HyperVVmRowViewModel {
+    // What the machine's page follows it by; null when the host gave none.
+    QUuid Id;
     QString Name;
     QString StateText;
     Theme::Tone StateTone = Theme::Tone::Neutral;

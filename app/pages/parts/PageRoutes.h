@@ -88,8 +88,10 @@ public:
     virtual void OpenDockerContainer(const Core::Endpoints::EndpointConfig& dockerHost, const QString& containerId,
                                      const QString& title) = 0;
     virtual void OpenIisSite(const Core::Endpoints::EndpointConfig& host, const QString& siteName) = 0;
-    // One virtual machine of a Hyper-V host, by its name as the host lists it.
-    virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QString& vmName) = 0;
+    // One virtual machine of a Hyper-V host, by its id (a name may be shared,
+    // and compares without regard to case); the name titles the page.
+    virtual void OpenHyperVVm(const Core::Endpoints::EndpointConfig& host, const QUuid& vmId,
+                              const QString& vmName) = 0;
     // One virtual machine of an ESXi host, by the id the host gives it; the
     // name is shown until the first poll brings the host's own.
     virtual void OpenEsxiVm(const Core::Endpoints::EndpointConfig& host, int32_t vmId, const QString& vmName) = 0;

@@ -35,23 +35,12 @@ Page {
             }
 
             Caption { text: Strings.text("files.identity") }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.spacingSmall
-                ComboBox {
-                    objectName: "identityPicker"
-                    Layout.fillWidth: true
-                    model: page.viewModel.identityNames
-                    currentIndex: page.viewModel.identityIndex
-                    displayText: currentIndex < 0 ? Strings.text("files.identityNone") : currentText
-                    onActivated: (index) => page.viewModel.identityIndex = index
-                }
-                Button {
-                    objectName: "addIdentityButton"
-                    text: Strings.text("files.addIdentity")
-                    flat: true
-                    onClicked: page.viewModel.addIdentity()
-                }
+            CredentialPicker {
+                pickerName: "identityPicker"
+                choice: page.viewModel.identityChoice
+                noneText: Strings.text("files.identityNone")
+                addText: Strings.text("files.addIdentity")
+                addName: "addIdentityButton"
             }
             Label {
                 objectName: "noIdentitiesLabel"

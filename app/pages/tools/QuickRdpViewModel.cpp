@@ -23,6 +23,8 @@ QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& creden
     SetTitle(Text("tools.quickRdp"));
     // An identity added through the quick form shows (and is chosen) at once.
     connect(&changes, &Platform::StoreChanges::credentialsChanged, this, [this] { Run(LoadIdentitiesAsync()); });
+    m_identities.setParent(this);
+    connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
 }
 
 const QList<std::optional<QSize>>& QuickRdpViewModel::Sizes()
@@ -44,14 +46,6 @@ void QuickRdpViewModel::setHost(const QString& host)
     }
 }
 
-void QuickRdpViewModel::setIdentityIndex(int index)
-{
-    if (index != m_identities.Index()) {
-        m_identities.SetIndex(index);
-        Q_EMIT identitiesChanged();
-    }
-}
-
 void QuickRdpViewModel::setSizeIndex(int index)
 {
     if (index != m_sizeIndex && index >= 0 && index < Sizes().size()) {
@@ -67,15 +61,9 @@ QCoro::Task<> QuickRdpViewModel::LoadIdentitiesAsync()
     if (!guard) {
         co_return;
     }
-    m_identities.Replace(std::move(identities));
-    m_loaded = true;
+    m_identityList = identities;
+    m_identities.Replace(m_identityList);
     Q_EMIT identitiesChanged();
-}
-
-void QuickRdpViewModel::addIdentity()
-{
-    m_identities.ExpectAddition();
-    m_routes.OpenQuickIdentity();
 }
 
 void QuickRdpViewModel::connectDesktop()
@@ -94,7 +82,7 @@ void QuickRdpViewModel::connectDesktop()
     case ToolTexts::HostProblem::None:
         break;
     }
-    const auto* identity = m_identities.Chosen();
+    const auto identity = m_identities.ChosenIn(m_identityList);
     if (!identity) {
         ShowFailure(Framework::Failures::Invalid(Text("quick.identityRequired")));
         return;

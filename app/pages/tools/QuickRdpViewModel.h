@@ -3,7 +3,7 @@
 #include "app/framework/Lifetime.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/tools/QuickConnectCredentials.h"
+#include "app/pages/parts/CredentialChoice.h"
 #include "app/platform/StoreChanges.h"
 #include "core/credentials/ICredentialStore.h"
 
@@ -20,8 +20,7 @@ class QuickRdpViewModel : public Framework::PageViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools tab")
     Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY hostChanged)
-    Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY identitiesChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY identitiesChanged)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(bool noIdentitiesVisible READ NoIdentitiesVisible NOTIFY identitiesChanged)
     Q_PROPERTY(QStringList sizeNames READ SizeNames CONSTANT)
     Q_PROPERTY(int sizeIndex READ SizeIndex WRITE setSizeIndex NOTIFY sizeIndexChanged)
@@ -37,16 +36,17 @@ public:
 
     QString Host() const { return m_host; }
     void setHost(const QString& host);
-    QStringList IdentityNames() const { return m_identities.Names(); }
+    CredentialChoice* IdentityChoice() { return &m_identities; }
+    QStringList IdentityNames() const { return m_identities.Items(); }
     int IdentityIndex() const { return m_identities.Index(); }
-    void setIdentityIndex(int index);
-    bool NoIdentitiesVisible() const { return m_loaded && m_identities.Items().isEmpty(); }
+    void setIdentityIndex(int index) { m_identities.pick(index); }
+    bool NoIdentitiesVisible() const { return m_identities.NoneStored(); }
     QStringList SizeNames() const;
     int SizeIndex() const { return m_sizeIndex; }
     void setSizeIndex(int index);
 
     QCoro::Task<> LoadIdentitiesAsync();
-    Q_INVOKABLE void addIdentity();
+    void addIdentity() { m_identities.add(); }
     Q_INVOKABLE void connectDesktop();
 
 Q_SIGNALS:
@@ -61,8 +61,9 @@ private:
     Core::Credentials::ICredentialStore& m_credentials;
     PageRoutes& m_routes;
     QString m_host;
-    QuickConnectChoice<Core::Credentials::IdentityCredential> m_identities;
-    bool m_loaded = false;
+    QList<Core::Credentials::IdentityCredential> m_identityList;
+    // No first identity chosen for the user: its password would go to the typed host.
+    CredentialChoice m_identities{{}};
     int m_sizeIndex = 0;
     Framework::Generation m_loads{PageLifetime()};
 };

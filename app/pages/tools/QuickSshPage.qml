@@ -80,23 +80,12 @@ Page {
                 visible: page.viewModel.authMethod === QuickSshViewModel.IdentityMethod
                 spacing: Theme.spacingXSmall
                 Caption { text: Strings.text("files.identity") }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: Theme.spacingSmall
-                    ComboBox {
-                        objectName: "identityPicker"
-                        Layout.fillWidth: true
-                        model: page.viewModel.identityNames
-                        currentIndex: page.viewModel.identityIndex
-                        displayText: currentIndex < 0 ? Strings.text("files.identityNone") : currentText
-                        onActivated: (index) => page.viewModel.identityIndex = index
-                    }
-                    Button {
-                        objectName: "addIdentityButton"
-                        text: Strings.text("files.addIdentity")
-                        flat: true
-                        onClicked: page.viewModel.addIdentity()
-                    }
+                CredentialPicker {
+                    pickerName: "identityPicker"
+                    choice: page.viewModel.identityChoice
+                    noneText: Strings.text("files.identityNone")
+                    addText: Strings.text("files.addIdentity")
+                    addName: "addIdentityButton"
                 }
             }
 
@@ -116,13 +105,10 @@ Page {
                     onAccepted: page.viewModel.connectTerminal()
                 }
                 Caption { text: Strings.text("files.sshKey") }
-                ComboBox {
-                    objectName: "sshKeyPicker"
-                    Layout.fillWidth: true
-                    model: page.viewModel.sshKeyNames
-                    currentIndex: page.viewModel.sshKeyIndex
-                    displayText: currentIndex < 0 ? Strings.text("files.sshKeyNone") : currentText
-                    onActivated: (index) => page.viewModel.sshKeyIndex = index
+                CredentialPicker {
+                    pickerName: "sshKeyPicker"
+                    choice: page.viewModel.sshKeyChoice
+                    noneText: Strings.text("files.sshKeyNone")
                 }
             }
 

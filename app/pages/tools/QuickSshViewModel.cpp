@@ -26,6 +26,9 @@ QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hos
     SetTitle(Text("tools.quickSsh"));
     // An identity added through the quick form shows (and is chosen) at once.
     connect(&changes, &Platform::StoreChanges::credentialsChanged, this, [this] { Run(LoadCredentialsAsync()); });
+    m_identities.setParent(this);
+    m_sshKeys.setParent(this);
+    connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
 }
 
 void QuickSshViewModel::SetField(QString& field, const QString& value)
@@ -41,22 +44,6 @@ void QuickSshViewModel::setAuthMethod(int method)
     if (method != m_method && (method == SshKeyMethod || method == IdentityMethod)) {
         m_method = method;
         Q_EMIT authMethodChanged();
-    }
-}
-
-void QuickSshViewModel::setIdentityIndex(int index)
-{
-    if (index != m_identities.Index()) {
-        m_identities.SetIndex(index);
-        Q_EMIT credentialsChanged();
-    }
-}
-
-void QuickSshViewModel::setSshKeyIndex(int index)
-{
-    if (index != m_sshKeys.Index()) {
-        m_sshKeys.SetIndex(index);
-        Q_EMIT credentialsChanged();
     }
 }
 
@@ -79,16 +66,11 @@ QCoro::Task<> QuickSshViewModel::LoadCredentialsAsync()
     if (!guard) {
         co_return;
     }
-    m_sshKeys.Replace(std::move(keys));
-    m_identities.Replace(std::move(identities));
-    m_loaded = true;
+    m_sshKeyList = keys;
+    m_identityList = identities;
+    m_sshKeys.Replace(m_sshKeyList);
+    m_identities.Replace(m_identityList);
     Q_EMIT credentialsChanged();
-}
-
-void QuickSshViewModel::addIdentity()
-{
-    m_identities.ExpectAddition();
-    m_routes.OpenQuickIdentity();
 }
 
 QCoro::Task<> QuickSshViewModel::ConnectAsync()
@@ -118,7 +100,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     EndpointAuth auth;
     QString username;
     if (m_method == SshKeyMethod) {
-        const auto* key = m_sshKeys.Chosen();
+        const auto key = m_sshKeys.ChosenIn(m_sshKeyList);
         username = m_username.trimmed();
         if (!key || username.isEmpty()) {
             ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
@@ -128,7 +110,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         auth.CredentialId = key->Id;
         auth.Username = username;
     } else {
-        const auto* identity = m_identities.Chosen();
+        const auto identity = m_identities.ChosenIn(m_identityList);
         if (!identity) {
             ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
             co_return;

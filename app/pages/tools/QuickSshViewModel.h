@@ -3,7 +3,7 @@
 #include "app/framework/Lifetime.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/tools/QuickConnectCredentials.h"
+#include "app/pages/parts/CredentialChoice.h"
 #include "app/platform/StoreChanges.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/ssh/HostKeyVerificationService.h"
@@ -26,10 +26,8 @@ class QuickSshViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
     Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
     Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY authMethodChanged)
-    Q_PROPERTY(QStringList identityNames READ IdentityNames NOTIFY credentialsChanged)
-    Q_PROPERTY(int identityIndex READ IdentityIndex WRITE setIdentityIndex NOTIFY credentialsChanged)
-    Q_PROPERTY(QStringList sshKeyNames READ SshKeyNames NOTIFY credentialsChanged)
-    Q_PROPERTY(int sshKeyIndex READ SshKeyIndex WRITE setSshKeyIndex NOTIFY credentialsChanged)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsChanged)
     Q_PROPERTY(bool connecting READ Connecting NOTIFY connectingChanged)
 
@@ -53,20 +51,19 @@ public:
     void setUsername(const QString& username) { SetField(m_username, username); }
     int AuthMethodIndex() const { return m_method; }
     void setAuthMethod(int method);
-    QStringList IdentityNames() const { return m_identities.Names(); }
+    CredentialChoice* IdentityChoice() { return &m_identities; }
+    CredentialChoice* SshKeyChoice() { return &m_sshKeys; }
+    QStringList IdentityNames() const { return m_identities.Items(); }
     int IdentityIndex() const { return m_identities.Index(); }
-    void setIdentityIndex(int index);
-    QStringList SshKeyNames() const { return m_sshKeys.Names(); }
+    void setIdentityIndex(int index) { m_identities.pick(index); }
+    QStringList SshKeyNames() const { return m_sshKeys.Items(); }
     int SshKeyIndex() const { return m_sshKeys.Index(); }
-    void setSshKeyIndex(int index);
-    bool NoCredentialsVisible() const
-    {
-        return m_loaded && m_identities.Items().isEmpty() && m_sshKeys.Items().isEmpty();
-    }
+    void setSshKeyIndex(int index) { m_sshKeys.pick(index); }
+    bool NoCredentialsVisible() const { return m_identities.NoneStored() && m_sshKeys.NoneStored(); }
     bool Connecting() const { return m_connecting; }
 
     QCoro::Task<> LoadCredentialsAsync();
-    Q_INVOKABLE void addIdentity();
+    void addIdentity() { m_identities.add(); }
     Q_INVOKABLE void connectTerminal() { Run(ConnectAsync()); }
     QCoro::Task<> ConnectAsync();
 
@@ -91,9 +88,11 @@ private:
     QString m_port;
     QString m_username;
     int m_method = SshKeyMethod;
-    QuickConnectChoice<Core::Credentials::IdentityCredential> m_identities;
-    QuickConnectChoice<Core::Credentials::SshKeyCredential> m_sshKeys;
-    bool m_loaded = false;
+    QList<Core::Credentials::IdentityCredential> m_identityList;
+    QList<Core::Credentials::SshKeyCredential> m_sshKeyList;
+    // Nothing chosen for the user: a credential goes only where they chose to send it.
+    CredentialChoice m_identities{{}};
+    CredentialChoice m_sshKeys{{}};
     bool m_connecting = false;
     Framework::Generation m_loads{PageLifetime()};
 };

@@ -211,7 +211,8 @@ TEST_F(FormKitTests, DestructiveButtonsTakeTheDangerToneAlsoInTheDialog)
     m_theme.Theme->setMode(Mode::Dark);
     for (const bool destructive : {true, false}) {
         auto answer = dialogs.ConfirmAsync(QStringLiteral("Delete endpoint?"), QStringLiteral("It goes."),
-                                           QStringLiteral("Delete"), QStringLiteral("Keep"), destructive);
+                                           QStringLiteral("Delete"), QStringLiteral("Keep"), destructive,
+                                           Core::Async::CancellationToken::None());
         QQuickItem* accept = nullptr;
         ASSERT_TRUE(Tests::PumpUntil([&] {
             for (auto* item : m_window->findChildren<QQuickItem*>()) {

@@ -353,7 +353,7 @@ TEST(DashboardTest, TilesFollowEachRow)
     // A new endpoint right after a save is loading, not offline. Its poll and
     // the new polls of the others end at a later deadline than the first
     // poll of the slow row.
-    Core::Async::WaitFor(Core::Async::Delay(150ms));
+    Core::Async::WaitFor(Core::Async::Delay(150ms, Core::Async::CancellationToken::None()));
     bed.store.Endpoints = {up, down, slow, Host("new")};
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     EXPECT_EQ(tiles(), (QList<int>{4, 1, 1}));

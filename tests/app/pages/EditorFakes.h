@@ -47,7 +47,7 @@ public:
     {
         Calls.append({QStringLiteral("none"), host, port, username, {}, std::nullopt});
         auto result = FingerprintResult;
-        co_await Held.PassAsync();
+        co_await Held.PassAsync(Core::Async::CancellationToken::None());
         co_return result;
     }
     QCoro::Task<Core::Ssh::SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
@@ -95,7 +95,7 @@ public:
     {
         Addresses.append(url);
         auto result = Result;
-        co_await Held.PassAsync();
+        co_await Held.PassAsync(Core::Async::CancellationToken::None());
         co_return result;
     }
 };

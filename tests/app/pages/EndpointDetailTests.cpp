@@ -298,7 +298,8 @@ TEST(EndpointDetailTest, DemonstrationHostsShowEverySection)
     windows->edit();
     ASSERT_EQ(app.routes.Taken.size(), 4);
     EXPECT_TRUE(app.routes.Taken.at(0).startsWith(QStringLiteral("iis/")));
-    EXPECT_TRUE(app.routes.Taken.at(1).startsWith(QStringLiteral("hyperv/")));
+    // A machine opens by its id: its name may be another machine's too.
+    EXPECT_EQ(app.routes.Taken.at(1).toStdString(), "hyperv/3f1d8a52-6c0e-4b7a-9d21-5e8f0c4a7b13/DC01:web");
     EXPECT_EQ(app.routes.Taken.at(2), QStringLiteral("docker/c1:web"));
     EXPECT_EQ(app.routes.Taken.at(3), QStringLiteral("editor:web"));
     EXPECT_EQ(app.routes.Endpoints.at(2).Id, windows->Endpoint().Id);

@@ -244,7 +244,8 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     WaitFor(trust.SaveFingerprintAsync(endpoint.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate)));
 
     for (int poll = 0; poll < 2; ++poll) {
-        EXPECT_EQ(WaitFor(pve.GetNodeStatusAsync(endpoint)).State, Core::Monitoring::ConnectivityState::Reachable);
+        EXPECT_EQ(WaitFor(pve.GetNodeStatusAsync(endpoint, Core::Async::CancellationToken::None())).State,
+                  Core::Monitoring::ConnectivityState::Reachable);
     }
     EXPECT_EQ(server.LoginCount(), 1) << "the ticket is reused between polls";
 
@@ -253,7 +254,7 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
                                      App::Pages::Editors::SavedCredential{root});
     editor.SetSecret(QStringLiteral("new-pw"));
     WaitFor(editor.SaveAsync());
-    const auto next = WaitFor(pve.GetNodeStatusAsync(endpoint));
+    const auto next = WaitFor(pve.GetNodeStatusAsync(endpoint, Core::Async::CancellationToken::None()));
     EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable)
         << next.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(server.LoginCount(), 2);

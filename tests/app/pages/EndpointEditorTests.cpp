@@ -651,7 +651,7 @@ public:
     QCoro::Task<std::optional<QString>> GetFingerprintAsync(QUuid id) override
     {
         auto pin = co_await m_inner.GetFingerprintAsync(id);
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         co_return pin;
     }
     QCoro::Task<> SaveFingerprintAsync(QUuid id, QString fingerprint) override

@@ -68,7 +68,7 @@ public:
     QCoro::Task<std::optional<GuestDockerConfig>> GetAsync(QUuid host, std::int32_t vmId) override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         std::optional<GuestDockerConfig> found;
         for (const auto& record : Records) {
             if (record.HostEndpointId == host && record.VmId == vmId) {
@@ -85,7 +85,7 @@ public:
     }
     QCoro::Task<> SaveAsync(GuestDockerConfig record) override
     {
-        co_await Writes.PassAsync();
+        co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         if (FailWrites) {
             throw Core::InvalidOperationError(QStringLiteral("the store refused"));
         }
@@ -102,7 +102,7 @@ public:
     }
     QCoro::Task<> DeleteAsync(QUuid host, std::int32_t vmId) override
     {
-        co_await Deletes.PassAsync();
+        co_await Deletes.PassAsync(Core::Async::CancellationToken::None());
         Records.removeIf([&](const GuestDockerConfig& r) { return r.HostEndpointId == host && r.VmId == vmId; });
     }
 };
@@ -151,7 +151,7 @@ public:
 
     QCoro::Task<std::optional<QString>> GetFingerprintAsync(QUuid id) override
     {
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         std::optional<QString> pin;
         if (Pins.contains(id)) {
             pin = Pins.value(id);
@@ -160,7 +160,7 @@ public:
     }
     QCoro::Task<> SaveFingerprintAsync(QUuid id, QString fingerprint) override
     {
-        co_await Writes.PassAsync();
+        co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         ++WriteCount;
         if (FailWrites) {
             throw Core::InvalidOperationError(QStringLiteral("the keychain is locked"));
@@ -182,14 +182,14 @@ public:
     QCoro::Task<QList<IdentityCredential>> GetIdentitiesAsync() override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         auto copy = Identities;
         co_return copy;
     }
     QCoro::Task<QList<SshKeyCredential>> GetSshKeysAsync() override
     {
         ++ReadCount;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         auto copy = Keys;
         co_return copy;
     }

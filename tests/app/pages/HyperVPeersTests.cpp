@@ -120,8 +120,9 @@ protected:
         return std::make_unique<Bed>([this](App::Framework::DialogService& dialogs) {
             App::Pages::HyperVGuestServices guest{
                 m_processes, m_iis, m_mssql, m_configs, m_bed.Stores.Credentials, m_bed.Stores.HostKeys, m_probe, {}};
-            return std::make_unique<HyperVVmViewModel>(m_host, QStringLiteral("Web01"), m_hyperV, guest, dialogs,
-                                                       m_routes, std::chrono::milliseconds(40));
+            return std::make_unique<HyperVVmViewModel>(
+                m_host, QUuid(QStringLiteral("2d3f1c0e-5b7a-4c1d-9e8f-0a1b2c3d4e5f")), QStringLiteral("Web01"),
+                m_hyperV, guest, dialogs, m_routes, std::chrono::milliseconds(40));
         });
     }
 
@@ -151,12 +152,12 @@ bool Patiently(const std::function<bool()>& condition)
 
 } // namespace
 
-// The host lists "web01" while the page is for "Web01": that is another
-// machine, so the page says this one is not listed (in the neutral tone:
-// the host answered).
-TEST_F(HyperVPeersTest, AnotherLetterCaseIsNotListed)
+// The host lists a "Web01" under another id: that is another machine, so
+// the page says its own is not listed (in the neutral tone: the host
+// answered).
+TEST_F(HyperVPeersTest, AnotherMachineOfTheNameIsNotListed)
 {
-    Write("vms.json", QByteArray(RunningWeb01).replace("\"Web01\"", "\"web01\""));
+    Write("vms.json", QByteArray(RunningWeb01).replace("2d3f1c0e", "7e4a9b20"));
     StoreGuest();
     auto bed = Open();
     auto& page = *bed->Shown;

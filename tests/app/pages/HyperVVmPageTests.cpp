@@ -168,7 +168,7 @@ public:
 
     QCoro::Task<std::optional<HyperVGuestSshConfig>> GetAsync(QUuid host, QString vm) override
     {
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         for (const auto& record : Records) {
             if (record.HyperVEndpointId == host && record.VmName == vm) {
                 co_return record;
@@ -235,16 +235,16 @@ struct HyperV {
         HyperVVmViewModel& Page() { return *Shown; }
     };
 
-    std::unique_ptr<Bed> Open(bool demo = false)
+    std::unique_ptr<Bed> Open(bool demo = false, QUuid id = QUuid(WebId))
     {
-        return std::make_unique<Bed>([this, demo](App::Framework::DialogService& dialogs) {
+        return std::make_unique<Bed>([this, demo, id](App::Framework::DialogService& dialogs) {
             EndpointConfig host;
             host.Id = HostId;
             host.DisplayName = QStringLiteral("hv01");
             host.IsDemo = demo;
             App::Pages::HyperVGuestServices guest{Guest,           Guest, Guest, Configs, Stores.Credentials,
                                                   Stores.HostKeys, Probe, {}};
-            return std::make_unique<HyperVVmViewModel>(host, QStringLiteral("Web01"), Host, guest, dialogs, Routes,
+            return std::make_unique<HyperVVmViewModel>(host, id, QStringLiteral("Web01"), Host, guest, dialogs, Routes,
                                                        Settle);
         });
     }
@@ -261,10 +261,10 @@ QList<int32_t> Pids(const App::Pages::ProcessListViewModel& list)
 
 } // namespace
 
-// The machine by its exact name; a running one offers shut down, stop and
-// reboot and its figures, a stopped one start and no CPU figure; the console
-// goes to the host's VM-connect port with the machine's id, never for a
-// demonstration host or a machine without an id.
+// The machine by its id; a running one offers shut down, stop and reboot
+// and its figures, a stopped one start and no CPU figure; the console goes
+// to the host's VM-connect port with the machine's id, never for a
+// demonstration host.
 TEST(HyperVVmPageTest, StateButtonsAndConsole)
 {
     HyperV app;
@@ -295,25 +295,18 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
         ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && hyperV.Calls.size() == 2; }));
         EXPECT_EQ(hyperV.Calls, (QStringList{"1:" + WebId, "list"}));
     }
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("running"), QString())});
+    // Renamed meanwhile: still this machine, under its new name.
+    hyperV.Listing = Vms({Vm(QStringLiteral("Web01-old"), QStringLiteral("running"))});
     {
         auto opened = app.Open();
         auto& page = *opened->Shown;
         ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.StateText().isEmpty(); }));
+        EXPECT_EQ(page.Title(), QStringLiteral("Web01-old"));
         // Another letter case of the running word is not running.
         EXPECT_TRUE(page.Actions()->StartEnabled());
         EXPECT_FALSE(page.Actions()->StopEnabled());
         EXPECT_FALSE(page.CpuText().contains(QLatin1Char('%')));
-        EXPECT_FALSE(page.ConsoleEnabled());
     }
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running"))});
-    {
-        auto opened = app.Open();
-        auto& page = *opened->Shown;
-        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !page.ObjectShown(); }));
-        EXPECT_EQ(page.StatusTone(), Tone::Neutral);
-    }
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))});
     {
         auto opened = app.Open(true);
         auto& page = *opened->Shown;
@@ -323,53 +316,54 @@ TEST(HyperVVmPageTest, StateButtonsAndConsole)
 }
 
 // Hyper-V compares names without regard to case and lets two machines share
-// one: the page follows the machine it found first by its id, and acts on
-// that id alone, also once it is gone (the host then refuses). Before a poll
-// has found it, an action fails without sending anything.
-TEST(HyperVVmPageTest, ActionsReachOnlyTheMachineThePageFollows)
+// one: the page is opened by the machine's id and acts on that id alone,
+// from before its first poll until after the machine is gone (the host then
+// refuses). A page opened without an id says so and sends nothing.
+TEST(HyperVVmPageTest, ActionsReachOnlyTheMachineThePageWasOpenedFor)
 {
     const QString otherCase = QStringLiteral("0b6e2a8c-1d4f-4e3a-8c2b-7f9e0d1a2b3c");
     const QString sameName = QStringLiteral("9a8b7c6d-5e4f-4a3b-8c1d-0e2f3a4b5c6d");
     HyperV app;
     auto& hyperV = app.Host;
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Running"), otherCase),
-                          Vm(QStringLiteral("Web01"), QStringLiteral("Running")),
-                          Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName)});
-    auto opened = app.Open();
-    auto& page = *opened->Shown;
-    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
-    EXPECT_EQ(page.StateText(), QStringLiteral("Running"));
-
-    // The same name now lists the other machine first: the page stays with its own.
+    // The same name is listed first for another machine, another letter case for a third.
     hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName),
+                          Vm(QStringLiteral("web01"), QStringLiteral("Running"), otherCase),
                           Vm(QStringLiteral("Web01"), QStringLiteral("Saved"))});
-    Core::Async::WaitFor(page.PollAsync());
-    EXPECT_EQ(page.StateText(), QStringLiteral("Saved"));
-    hyperV.Calls.clear();
-    page.start();
-    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && hyperV.Calls.size() == 2; }));
-    EXPECT_EQ(hyperV.Calls, (QStringList{"0:" + WebId, "list"}));
+    {
+        // Before the first poll has answered, the action already goes to the id.
+        hyperV.Lists.Closed = true;
+        auto opened = app.Open();
+        auto& page = *opened->Shown;
+        ASSERT_TRUE(Eventually([&] { return hyperV.Lists.Waiting() == 1; }));
+        page.start();
+        ASSERT_TRUE(Eventually([&] { return hyperV.Calls.size() >= 2; }));
+        EXPECT_EQ(hyperV.Calls.at(1), "0:" + WebId);
+        hyperV.Lists.Open();
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && page.ObjectShown(); }));
+        EXPECT_EQ(page.StateText(), QStringLiteral("Saved"));
+        EXPECT_TRUE(page.Actions()->StartEnabled());
 
-    // Gone: only the machine of that name that was not this one is left.
-    hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName)});
-    Core::Async::WaitFor(page.PollAsync());
-    EXPECT_FALSE(page.ObjectShown());
-    hyperV.Calls.clear();
-    page.start();
-    ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !hyperV.Calls.isEmpty(); }));
-    EXPECT_EQ(hyperV.Calls.first(), "0:" + WebId);
+        // Gone: only the machines that were never this one are left.
+        hyperV.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Off"), sameName),
+                              Vm(QStringLiteral("web01"), QStringLiteral("Off"), otherCase)});
+        Core::Async::WaitFor(page.PollAsync());
+        EXPECT_FALSE(page.ObjectShown());
+        hyperV.Calls.clear();
+        page.start();
+        ASSERT_TRUE(Eventually([&] { return page.PendingWork() == 0 && !hyperV.Calls.isEmpty(); }));
+        EXPECT_EQ(hyperV.Calls.first(), "0:" + WebId);
+    }
 
-    // A page whose machine no poll has found yet sends nothing.
-    hyperV.Listing = Vms({Vm(QStringLiteral("web01"), QStringLiteral("Off"), otherCase)});
-    auto unseen = app.Open();
+    // Without an id the page follows nothing and acts on nothing.
+    hyperV.Calls.clear();
+    auto unseen = app.Open(false, QUuid());
     auto& other = *unseen->Shown;
-    ASSERT_TRUE(Eventually([&] { return other.PendingWork() == 0 && !other.ObjectShown(); }));
-    hyperV.Calls.clear();
+    ASSERT_TRUE(Eventually([&] { return other.PendingWork() == 0 && !other.StatusText().isEmpty(); }));
+    EXPECT_FALSE(other.ObjectShown());
+    EXPECT_EQ(other.StatusText(), Text("hyperv.noVmId"));
     other.start();
     ASSERT_TRUE(Eventually([&] { return other.PendingWork() == 0; }));
-    EXPECT_FALSE(std::any_of(hyperV.Calls.cbegin(), hyperV.Calls.cend(), [](const QString& call) {
-        return call.startsWith(QLatin1String("0:"));
-    })) << hyperV.Calls.join(' ').toStdString();
+    EXPECT_TRUE(hyperV.Calls.isEmpty()) << hyperV.Calls.join(' ').toStdString();
     EXPECT_EQ(other.Actions()->StatusTone(), Tone::Danger);
 }
 

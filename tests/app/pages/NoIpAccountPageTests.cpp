@@ -41,7 +41,7 @@ public:
 
     QCoro::Task<std::optional<NoIpCredentials>> GetAsync() override
     {
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         if (ReadFails) {
             throw std::runtime_error("stored account is not JSON");
         }

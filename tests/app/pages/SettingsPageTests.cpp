@@ -108,7 +108,7 @@ public:
 private:
     QCoro::Task<> Read(const char* what)
     {
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         if (FailingReads.contains(QLatin1String(what))) {
             throw std::runtime_error(std::string("cannot read ") + what);
         }

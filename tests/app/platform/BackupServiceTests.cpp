@@ -64,7 +64,7 @@ TEST(BackupServiceTest, AnEmptyDeviceExportsEmptyListsAndNeverTheDeviceKey)
 {
     Device device;
     WaitFor(device.SshKeys->SaveAsync(Credentials::StoredSshKeyPair{QByteArray(32, 'a'), QByteArray(32, 'b')}));
-    const auto sealed = WaitFor(device.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(device.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     EXPECT_EQ(
         BackupEncryption::Decrypt(sealed, Password),
         QByteArray(R"({"Version":3,"Endpoints":[],"Identities":[],"SshKeys":[],"ApiKeys":[],)"
@@ -77,8 +77,8 @@ TEST(BackupServiceTest, ExportCarriesOnlyThePinsOfExportedEndpoints)
     Fill(device, QStringLiteral("a"));
     WaitFor(device.HostKeys->SaveFingerprintAsync(QUuid::createUuid(), QStringLiteral("pin of a deleted endpoint")));
     const auto endpoints = WaitFor(device.Endpoints->GetAllAsync());
-    const auto payload =
-        BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(device.Backup->ExportAsync(Password)), Password));
+    const auto payload = BackupService::ReadPayload(BackupEncryption::Decrypt(
+        WaitFor(device.Backup->ExportAsync(Password, Async::CancellationToken::None())), Password));
     EXPECT_EQ(payload.HostKeyFingerprints, (QMap<QUuid, QString>{{endpoints[1].Id, QStringLiteral("a-pin")}}));
     EXPECT_EQ(payload.Endpoints, endpoints);
     EXPECT_EQ(payload.NoIpCredentials->Hostname, QStringLiteral("a.ddns.net"));
@@ -89,7 +89,7 @@ TEST(BackupServiceTest, ImportReplacesTheListsOfEmptyAndFullDevicesWithTheBackup
 {
     Device source;
     Fill(source, QStringLiteral("src"));
-    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     const auto sourcePin = WaitFor(source.Endpoints->GetAllAsync())[1].Id;
 
     Device empty;
@@ -119,8 +119,8 @@ TEST(BackupServiceTest, ImportReplacesTheListsOfEmptyAndFullDevicesWithTheBackup
     EXPECT_EQ(WaitFor(empty.SshKeys->GetAsync()), std::nullopt);
 
     // Exporting again gives the same content back.
-    const auto again =
-        BackupService::ReadPayload(BackupEncryption::Decrypt(WaitFor(full.Backup->ExportAsync(Password)), Password));
+    const auto again = BackupService::ReadPayload(BackupEncryption::Decrypt(
+        WaitFor(full.Backup->ExportAsync(Password, Async::CancellationToken::None())), Password));
     EXPECT_EQ(again.Endpoints, WaitFor(source.Endpoints->GetAllAsync()));
 }
 
@@ -132,7 +132,8 @@ TEST(BackupServiceTest, OptionalPartsOfABackupReplaceOnlyWhenPresent)
     // Version 2, no account, a device key and only the required lists.
     const auto sealed = Seal(QByteArray(R"({"Version":2,"Endpoints":[],"HostKeyFingerprints":{},)"
                                         R"("DeviceSshKey":{"PrivateKeySeed":"AQID","PublicKeyBytes":"BAUG"}})"));
-    EXPECT_EQ(WaitFor(device.Backup->ImportAsync(sealed, Password)), BackupImportResult::Ok());
+    EXPECT_EQ(WaitFor(device.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())),
+              BackupImportResult::Ok());
     EXPECT_TRUE(WaitFor(device.Endpoints->GetAllAsync()).isEmpty());
     EXPECT_TRUE(WaitFor(device.Credentials->GetIdentitiesAsync()).isEmpty());
     EXPECT_TRUE(WaitFor(device.WakeOnLan->GetAllAsync()).isEmpty());
@@ -145,7 +146,7 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
 {
     Device source;
     Fill(source, QStringLiteral("src"));
-    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     QByteArray tamperedHeader = sealed;
     tamperedHeader[20] = static_cast<char>(tamperedHeader[20] ^ 0x01);
     QByteArray tamperedBody = sealed;
@@ -205,7 +206,8 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
     const auto before = target.Storage->Snapshot();
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
-        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password)), BackupImportResult::Fail(c.message))
+        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password, Async::CancellationToken::None())),
+                  BackupImportResult::Fail(c.message))
             << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
@@ -216,7 +218,7 @@ TEST(BackupServiceTest, AStoreFailureWhileApplyingPutsBackWhatWasReplaced)
 {
     Device source;
     Fill(source, QStringLiteral("src"));
-    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None()));
 
     // Fail at each store the import writes, after the ones before it have
     // been replaced.
@@ -234,7 +236,8 @@ TEST(BackupServiceTest, AStoreFailureWhileApplyingPutsBackWhatWasReplaced)
             }
             return std::nullopt;
         });
-        EXPECT_THROW(WaitFor(target.Backup->ImportAsync(sealed, Password)), SecureStorageError)
+        EXPECT_THROW(WaitFor(target.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())),
+                     SecureStorageError)
             << failingKey.toStdString();
 
         auto after = target.Storage->Snapshot();
@@ -256,13 +259,13 @@ TEST(BackupServiceTest, ImportRepairsAnUnreadableListAndARollbackPutsItBack)
 {
     Device source;
     Fill(source, QStringLiteral("src"));
-    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     const QString damaged = QStringLiteral("[{\"Id\":");
 
     Device repaired;
     repaired.Storage->Put(StorageKeys::Endpoints, damaged);
     ASSERT_THROW(WaitFor(repaired.Endpoints->GetAllAsync()), FormatError);
-    EXPECT_TRUE(WaitFor(repaired.Backup->ImportAsync(sealed, Password)).Success);
+    EXPECT_TRUE(WaitFor(repaired.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())).Success);
     EXPECT_EQ(WaitFor(repaired.Endpoints->GetAllAsync()), WaitFor(source.Endpoints->GetAllAsync()));
 
     Device rolledBack;
@@ -273,7 +276,8 @@ TEST(BackupServiceTest, ImportRepairsAnUnreadableListAndARollbackPutsItBack)
         }
         return std::nullopt;
     });
-    EXPECT_THROW(WaitFor(rolledBack.Backup->ImportAsync(sealed, Password)), SecureStorageError);
+    EXPECT_THROW(WaitFor(rolledBack.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())),
+                 SecureStorageError);
     EXPECT_EQ(rolledBack.Storage->Peek(StorageKeys::Endpoints), damaged);
 }
 
@@ -281,12 +285,12 @@ TEST(BackupServiceTest, AnExportStartedDuringAnImportSeesTheImportWhole)
 {
     Device source;
     Fill(source, QStringLiteral("src"));
-    const auto sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const auto sealed = WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     Device target;
     Fill(target, QStringLiteral("target"));
 
-    auto import = target.Backup->ImportAsync(sealed, Password);
-    auto exported = WaitFor(target.Backup->ExportAsync(Password));
+    auto import = target.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None());
+    auto exported = WaitFor(target.Backup->ExportAsync(Password, Async::CancellationToken::None()));
     EXPECT_EQ(WaitFor(std::move(import)), BackupImportResult::Ok());
     const auto payload = BackupService::ReadPayload(BackupEncryption::Decrypt(exported, Password));
     EXPECT_EQ(payload.Endpoints, WaitFor(source.Endpoints->GetAllAsync()));

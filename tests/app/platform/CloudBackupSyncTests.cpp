@@ -72,8 +72,8 @@ TEST_F(CloudBackupSyncTest, WithNothingInTheCloudPullAndRestoreDoNothing)
 {
     EXPECT_TRUE(m_a.Sync().IsSupported());
     const int writes = m_a.Storage->TotalSetCount();
-    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
-    EXPECT_FALSE(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_a.LastApplied(), std::nullopt);
     EXPECT_EQ(m_a.Storage->TotalSetCount(), writes);
 }
@@ -81,44 +81,44 @@ TEST_F(CloudBackupSyncTest, WithNothingInTheCloudPullAndRestoreDoNothing)
 TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     const auto first = CloudRevision();
     ASSERT_TRUE(first);
     EXPECT_EQ(m_a.LastApplied(), first);
     // The pushing device does not import its own copy.
-    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
 
     // A device with nothing applied yet restores it, and then is up to date.
-    EXPECT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Names(), QStringList{"a1"});
     EXPECT_EQ(m_b.LastApplied(), first);
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     // It now has endpoints: a restore never overwrites them.
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
 
     m_a.AddEndpoint(QStringLiteral("a2"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_NE(CloudRevision(), first);
-    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Names(), (QStringList{"a1", "a2"}));
 
     // Clearing removes the copy but not what the device last applied, so the
     // next push of another device is imported.
     const auto applied = m_b.LastApplied();
-    WaitFor(m_b.Sync().ClearAsync());
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    WaitFor(m_b.Sync().ClearAsync(Tollgard::Core::Async::CancellationToken::None()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.LastApplied(), applied);
     m_a.AddEndpoint(QStringLiteral("a3"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
-    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Names().size(), 3);
 }
 
 TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
-    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     const auto first = m_b.LastApplied();
     QFile oldBlob(BlobPath());
     ASSERT_TRUE(oldBlob.open(QIODevice::ReadOnly));
@@ -126,7 +126,7 @@ TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
     oldBlob.close();
 
     m_a.AddEndpoint(QStringLiteral("a2"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     QFile newBlob(BlobPath());
     ASSERT_TRUE(newBlob.open(QIODevice::ReadOnly));
     const QByteArray newContent = newBlob.readAll();
@@ -140,11 +140,11 @@ TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
         file.write(content);
     };
     putBlob(oldContent);
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.LastApplied(), first);
 
     putBlob(newContent);
-    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Names(), (QStringList{"a1", "a2"}));
     EXPECT_EQ(m_b.LastApplied(), m_a.LastApplied());
 }
@@ -152,15 +152,15 @@ TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
 TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplacesTheCopy)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     const auto revision = CloudRevision();
     const QByteArray blob = Blob();
 
     SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
     const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
-    EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
-    EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
     EXPECT_EQ(other.LastApplied(), std::nullopt);
     EXPECT_TRUE(other.Names().isEmpty());
@@ -168,60 +168,60 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     // Its own data does not replace the only copy the user's other devices
     // can read.
     other.AddEndpoint(QStringLiteral("other"));
-    EXPECT_FALSE(WaitFor(other.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(other.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
     EXPECT_EQ(CloudRevision(), revision);
     EXPECT_EQ(Blob(), blob);
     SyncedDevice third(Folder(), QStringLiteral("the user's passphrase"));
-    EXPECT_TRUE(WaitFor(third.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_TRUE(WaitFor(third.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(third.Names(), QStringList{"a1"});
 
     // With the right passphrase it merges the copy with its own data (it has
     // changes of its own) and pushes the merge.
     WaitFor(other.Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
-    EXPECT_TRUE(WaitFor(other.Sync().TryPullIfNewerAsync()));
+    EXPECT_TRUE(WaitFor(other.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
     EXPECT_EQ(other.Names(), (QStringList{"other", "a1"}));
-    EXPECT_TRUE(WaitFor(other.Sync().PushAsync()));
+    EXPECT_TRUE(WaitFor(other.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
-    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync()));
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
 }
 
 TEST_F(CloudBackupSyncTest, AnOwnCopyIsResealedWithAChangedPassphrase)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
-    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
 
     // A pushed the copy itself, so it may replace it under the new passphrase.
     WaitFor(m_a.Sync().SetPassphraseAsync(QStringLiteral("changed")));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     // B, still on the old one, can neither apply nor replace it.
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
     const auto revision = CloudRevision();
-    EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(CloudRevision(), revision);
 }
 
 TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
 
     SyncedDevice fresh(Folder(), std::nullopt);
     EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
     const CloudSyncReport none{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
-    EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
-    EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync()));
+    EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
     EXPECT_TRUE(fresh.Names().isEmpty());
 
     // Nothing is sealed without it, not even into an empty cloud.
-    WaitFor(m_a.Sync().ClearAsync());
+    WaitFor(m_a.Sync().ClearAsync(Tollgard::Core::Async::CancellationToken::None()));
     fresh.AddEndpoint(QStringLiteral("fresh"));
-    EXPECT_FALSE(WaitFor(fresh.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(fresh.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
     EXPECT_EQ(CloudRevision(), std::nullopt);
     EXPECT_TRUE(Blob().isEmpty());
@@ -235,7 +235,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
 TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailureAndWritesNothing)
 {
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("damaged"));
-    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_a.Sync().LastReport().Outcome, CloudSyncOutcome::Failed);
     EXPECT_EQ(CloudRevision(), std::nullopt);
 
@@ -244,7 +244,7 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
         return key == SynchronizableKeyStore::KeyName ? std::optional(QStringLiteral("keyring locked"))
                                                       : std::optional<QString>();
     });
-    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync()));
+    EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     const auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
     ASSERT_TRUE(report.Message);
@@ -257,18 +257,19 @@ TEST_F(CloudBackupSyncTest, ARestoreOfADeviceWithEndpointsDoesNotReadTheCloud)
     m_b.AddEndpoint(QStringLiteral("mine"));
     // A blob that cannot be read: reading it would raise.
     ASSERT_TRUE(QDir().mkpath(QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName)));
-    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     // An empty device does read it, and the error reaches the caller.
-    EXPECT_THROW(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync()), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())),
+                 CloudStoreError);
 }
 
 TEST_F(CloudBackupSyncTest, OverlappingRestoresImportOnce)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     std::vector<QCoro::Task<bool>> restores;
-    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync());
-    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync());
+    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None()));
+    restores.push_back(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None()));
     const auto results = WaitFor(WhenAll(std::move(restores)));
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_b.Names(), QStringList{"a1"});
@@ -280,13 +281,13 @@ TEST_F(CloudBackupSyncTest, TellsACopyThisDeviceHasNotApplied)
 {
     EXPECT_FALSE(WaitFor(m_a.Sync().HasUnappliedCloudCopyAsync()));
     m_a.AddEndpoint(QStringLiteral("a1"));
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_FALSE(WaitFor(m_a.Sync().HasUnappliedCloudCopyAsync()));
     EXPECT_TRUE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
-    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_FALSE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
     // A revision whose blob went (cleared) is no copy.
-    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync()));
-    WaitFor(m_a.Sync().ClearAsync());
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
+    WaitFor(m_a.Sync().ClearAsync(Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_FALSE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
 }

@@ -80,8 +80,8 @@ struct Peer : Device {
         }
         return state;
     }
-    bool Push() { return WaitFor(Sync().PushAsync()); }
-    bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync()); }
+    bool Push() { return WaitFor(Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())); }
+    bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())); }
 };
 
 class CloudMergeTest : public ::testing::Test {
@@ -92,7 +92,7 @@ protected:
         m_a.Add(QStringLiteral("e1"));
         m_a.Add(QStringLiteral("e2"));
         ASSERT_TRUE(m_a.Push());
-        ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync()));
+        ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
         ASSERT_EQ(m_b.Names(), (QStringList{"e1", "e2"}));
     }
 
@@ -236,7 +236,7 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
         a.Add(QStringLiteral("e1"));
         a.Add(QStringLiteral("e2"));
         ASSERT_TRUE(a.Push());
-        ASSERT_TRUE(WaitFor(b.Sync().TryRestoreIfEmptyAsync()));
+        ASSERT_TRUE(WaitFor(b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
         row.steps(a, b);
         EXPECT_EQ(a.State(), row.both);
         EXPECT_EQ(b.State(), row.both);
@@ -283,7 +283,7 @@ TEST_F(CloudMergeTest, JoiningOffersThreeAnswers)
         EXPECT_EQ(joiner.Names(), row.joiner);
         // What the cloud holds now reaches a third device.
         Peer reader(Folder());
-        ASSERT_TRUE(WaitFor(reader.Sync().TryRestoreIfEmptyAsync()));
+        ASSERT_TRUE(WaitFor(reader.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
         EXPECT_EQ(reader.Names(), row.cloudAfter);
         // Put the cloud copy back for the next row.
         ASSERT_TRUE(WaitFor(m_a.Sync().JoinAsync(CloudJoin::ReplaceCloudCopy)));

@@ -56,7 +56,9 @@ TEST(BiometricAuthServiceTest, ChecksTheAccountPasswordThroughPam)
     };
     for (const auto& c : cases) {
         BiometricAuthService service(c.user);
-        EXPECT_EQ(Core::Async::WaitFor(service.AuthenticateAsync(QStringLiteral("Unlock"), c.password)), c.accepted)
+        EXPECT_EQ(Core::Async::WaitFor(service.AuthenticateAsync(QStringLiteral("Unlock"), c.password,
+                                                                 Core::Async::CancellationToken::None())),
+                  c.accepted)
             << c.name;
     }
 }
@@ -66,7 +68,8 @@ TEST(BiometricAuthServiceTest, DefaultsToTheCurrentAccount)
 {
     BiometricAuthService service;
     EXPECT_FALSE(service.UserName().isEmpty());
-    EXPECT_FALSE(Core::Async::WaitFor(service.AuthenticateAsync(QStringLiteral("Unlock"), QString())));
+    EXPECT_FALSE(Core::Async::WaitFor(
+        service.AuthenticateAsync(QStringLiteral("Unlock"), QString(), Core::Async::CancellationToken::None())));
 }
 
 // Minimising or hiding stops the window once until the application is

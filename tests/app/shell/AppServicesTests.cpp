@@ -117,8 +117,8 @@ TEST(AppServicesTest, ProxmoxServicesShareOneTicketCache)
         Async::WaitFor(services.Stores.CertificateTrust->SaveFingerprintAsync(
             endpoint.Id, Tls::CertificateFingerprint::Compute(identity.Certificate)));
         const auto read = [&] {
-            return Async::WaitFor(ve ? services.ProxmoxVe.GetVersionAsync(endpoint)
-                                     : services.Pbs.GetVersionAsync(endpoint));
+            return Async::WaitFor(ve ? services.ProxmoxVe.GetVersionAsync(endpoint, Async::CancellationToken::None())
+                                     : services.Pbs.GetVersionAsync(endpoint, Async::CancellationToken::None()));
         };
         ASSERT_EQ(read().State, Monitoring::ConnectivityState::Reachable);
         ASSERT_EQ(read().State, Monitoring::ConnectivityState::Reachable);

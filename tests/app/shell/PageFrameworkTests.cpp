@@ -219,9 +219,10 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
     int changes = 0;
     QObject::connect(dialogs.get(), &DialogService::changed, [&] { ++changes; });
 
-    auto first = dialogs->ConfirmAsync("Delete?", "<b>lab</b> goes", "Delete", "Keep");
-    auto second = dialogs->AlertAsync("Done", "Deleted", "OK");
-    auto third = dialogs->ConfirmAsync("Again?", "", "Yes", "No");
+    auto first = dialogs->ConfirmAsync("Delete?", "<b>lab</b> goes", "Delete", "Keep", false,
+                                       Core::Async::CancellationToken::None());
+    auto second = dialogs->AlertAsync("Done", "Deleted", "OK", Core::Async::CancellationToken::None());
+    auto third = dialogs->ConfirmAsync("Again?", "", "Yes", "No", false, Core::Async::CancellationToken::None());
     ASSERT_TRUE(dialogs->IsOpen());
     EXPECT_TRUE(dialogs->IsQuestion());
     EXPECT_EQ(dialogs->Title(), "Delete?");
@@ -247,9 +248,9 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
 TEST(DialogServiceTest, HeldQuestionsWaitUnseenAndUnanswered)
 {
     DialogService dialogs;
-    auto first = dialogs.ConfirmAsync("Delete?", "lab", "Delete", "Keep", true);
+    auto first = dialogs.ConfirmAsync("Delete?", "lab", "Delete", "Keep", true, Core::Async::CancellationToken::None());
     dialogs.SetHeld(true);
-    auto second = dialogs.ConfirmAsync("Trust?", "", "Trust", "Cancel");
+    auto second = dialogs.ConfirmAsync("Trust?", "", "Trust", "Cancel", false, Core::Async::CancellationToken::None());
     EXPECT_FALSE(dialogs.IsOpen());
     EXPECT_TRUE(dialogs.IsPending());
     EXPECT_TRUE(dialogs.Title().isEmpty());
@@ -486,17 +487,20 @@ TEST(TrustPromptTest, AsksFirstUseAndChangesOnly)
 {
     DialogService dialogs;
     TrustPrompt prompt(dialogs);
-    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")})), TrustAnswer::Trust);
+    EXPECT_EQ(Core::Async::WaitFor(prompt.AskAsync({QStringLiteral("AA"), QStringLiteral("AA")},
+                                                   Core::Async::CancellationToken::None())),
+              TrustAnswer::Trust);
     EXPECT_FALSE(dialogs.IsOpen());
 
-    auto first = prompt.AskAsync({std::nullopt, QStringLiteral("AA")});
+    auto first = prompt.AskAsync({std::nullopt, QStringLiteral("AA")}, Core::Async::CancellationToken::None());
     ASSERT_TRUE(dialogs.IsOpen());
     EXPECT_TRUE(dialogs.Message().contains("AA"));
     EXPECT_FALSE(dialogs.IsDestructive());
     dialogs.answer(true);
     EXPECT_EQ(Core::Async::WaitFor(std::move(first)), TrustAnswer::Trust);
 
-    auto changed = prompt.AskAsync({QStringLiteral("OLD"), QStringLiteral("NEW")});
+    auto changed =
+        prompt.AskAsync({QStringLiteral("OLD"), QStringLiteral("NEW")}, Core::Async::CancellationToken::None());
     ASSERT_TRUE(dialogs.IsOpen());
     EXPECT_LT(dialogs.Message().indexOf("OLD"), dialogs.Message().indexOf("NEW"));
     EXPECT_TRUE(dialogs.IsDestructive());

@@ -27,7 +27,7 @@ class Gate {
 public:
     bool Closed = false;
 
-    QCoro::Task<> PassAsync(Core::Async::CancellationToken token = {})
+    QCoro::Task<> PassAsync(Core::Async::CancellationToken token)
     {
         if (!Closed) {
             co_return;
@@ -213,7 +213,7 @@ public:
     QCoro::Task<bool> TryPullIfNewerAsync(Core::Async::CancellationToken) override
     {
         m_journal.append(QStringLiteral("pull"));
-        co_await PullGate.PassAsync();
+        co_await PullGate.PassAsync(Core::Async::CancellationToken::None());
         m_journal.append(QStringLiteral("pull done"));
         co_return PullImports;
     }
@@ -259,7 +259,7 @@ public:
 
     QCoro::Task<bool> IsAvailableAsync() override
     {
-        co_await Availability.PassAsync();
+        co_await Availability.PassAsync(Core::Async::CancellationToken::None());
         if (AvailabilityFails) {
             throw std::runtime_error("no authentication module");
         }
@@ -268,7 +268,7 @@ public:
     QCoro::Task<bool> AuthenticateAsync(QString, QString password, Core::Async::CancellationToken) override
     {
         ++Prompts;
-        co_await Prompt.PassAsync();
+        co_await Prompt.PassAsync(Core::Async::CancellationToken::None());
         co_return !password.isEmpty() && password == AcceptedPassword;
     }
 };
@@ -311,7 +311,7 @@ public:
         // What was stored when the read began, as a real store answers.
         auto snapshot = Endpoints;
         const bool fails = Fails;
-        co_await Reads.PassAsync();
+        co_await Reads.PassAsync(Core::Async::CancellationToken::None());
         if (fails) {
             throw std::runtime_error("secure store locked");
         }

@@ -72,7 +72,7 @@ public:
     {
         ++Calls;
         auto answer = Interfaces;
-        co_await Held.PassAsync();
+        co_await Held.PassAsync(Core::Async::CancellationToken::None());
         co_return answer;
     }
 };

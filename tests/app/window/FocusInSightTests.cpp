@@ -1,6 +1,7 @@
 #include "app/framework/Navigator.h"
 #include "core/async/WaitFor.h"
 #include "core/docker/DockerDemoData.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -48,7 +49,11 @@ TEST(FocusInSightTest, TabBringsEachControlIntoSightOnScrollingPages)
          [](auto& routes) { routes.OpenIisSite(Demo(EndpointType::WindowsSsh), QStringLiteral("Intranet")); },
          "physicalPathLabel"},
         {"hyper-v machine",
-         [](auto& routes) { routes.OpenHyperVVm(Demo(EndpointType::WindowsSsh), QStringLiteral("SQL01")); },
+         [](auto& routes) {
+             routes.OpenHyperVVm(Demo(EndpointType::WindowsSsh),
+                                 QUuid(QString::fromLatin1(Core::HyperV::HyperVDemoData::SqlServerVmId)),
+                                 QStringLiteral("SQL01"));
+         },
          "vmStateLabel"},
         {"esxi machine",
          [](auto& routes) { routes.OpenEsxiVm(Demo(EndpointType::Esxi), 14, QStringLiteral("ubuntu-docker")); },

@@ -1,17 +1,27 @@
-// Every object page in the real window, closed while its action is still
-// out: the action ends after the page is gone, the view model is deleted
-// only after its QML page, and no binding meets a view model that died
-// first (a QML warning fails the test).
+// Pages in the real window, closed while their work is still out: the work
+// ends after the page is gone, the view model is deleted only after its QML
+// page, and no binding meets a view model that died first (a QML warning
+// fails the test).
+//
+// The page is popped from the test's own code, outside any event handler,
+// so the deletion of its QML item waits for a running event loop; the
+// page's work then ends inside an event handler (a reply, a timer), whose
+// deletions the pumping takes at once. That is the order in which a view
+// model that went when its work ended died under its item's bindings
+// ("Cannot read property ... of null", dozens per page).
 #include "app/pages/esxi/EsxiVmViewModel.h"
+#include "app/pages/parts/PageRoutes.h"
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "app/pages/workloads/IisSiteViewModel.h"
 #include "core/docker/DockerDemoData.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,12 +107,7 @@ public:
     explicit HeldHyperV(Core::HyperV::IHyperVSshService& real) : m_real(real) {}
     PollTask<QList<Core::HyperV::HyperVVmSummary>> GetVmsAsync(EndpointConfig e, CancellationToken t) override
     {
-        auto listed = co_await m_real.GetVmsAsync(Demo(e), t);
-        // Machines are acted on by id.
-        for (auto& vm : listed.Data) {
-            vm.Id = QUuid::createUuidV5(QUuid(), vm.Name).toString(QUuid::WithoutBraces);
-        }
-        co_return listed;
+        return m_real.GetVmsAsync(Demo(e), t);
     }
     PollTask<QString> PerformVmActionAsync(EndpointConfig e, QUuid, Core::HyperV::HyperVVmAction,
                                            CancellationToken) override
@@ -238,9 +243,10 @@ TEST(ObjectPageCloseTest, EachObjectPageClosedMidActionLetsGoOfItsViewModelFirst
                                                    *stores.HostKeys,
                                                    services.HostKeyVerification,
                                                    {}};
-             return std::make_unique<App::Pages::HyperVVmViewModel>(Managed(Core::Endpoints::EndpointType::WindowsSsh),
-                                                                    QStringLiteral("SQL01"), hyperV, guest, dialogs,
-                                                                    app.shell->Routes());
+             return std::make_unique<App::Pages::HyperVVmViewModel>(
+                 Managed(Core::Endpoints::EndpointType::WindowsSsh),
+                 QUuid(QString::fromLatin1(Core::HyperV::HyperVDemoData::SqlServerVmId)), QStringLiteral("SQL01"),
+                 hyperV, guest, dialogs, app.shell->Routes());
          },
          stop},
         {"ESXi machine", esxi,
@@ -289,7 +295,9 @@ TEST(ObjectPageCloseTest, EachObjectPageClosedMidActionLetsGoOfItsViewModelFirst
         nav.goBack();
         Tests::Pump(200);
         EXPECT_TRUE(page) << "deleted while its action was out";
-        c.Service.Gate.Open();
+        QTimer::singleShot(0, [&] { c.Service.Gate.Open(); });
+        // The action ends and the view model is done, while its QML page still waits.
+        Tests::Pump(300);
         EXPECT_TRUE(Tests::PumpUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return page.isNull();
@@ -298,4 +306,30 @@ TEST(ObjectPageCloseTest, EachObjectPageClosedMidActionLetsGoOfItsViewModelFirst
     // Each failure that came after its page was closed reached the notices.
     EXPECT_EQ(notices.Count(), 5);
     EXPECT_TRUE(notices.Text().contains(QStringLiteral("refused by the host"))) << notices.Text().toStdString();
+}
+
+// A tool page closed while its reads are out (the device's public address,
+// held by a slow provider): its work ends at the close, inside an event
+// handler, and its QML page still goes first.
+TEST(ObjectPageCloseTest, AToolPageClosedMidReadLetsGoOfItsViewModelFirst)
+{
+    Tests::WindowHarness app;
+    app.geolocationDelay = std::chrono::seconds(3);
+    ASSERT_TRUE(app.Open());
+    auto& nav = app.Navigator();
+    nav.SetCurrentTab(1);
+    Tests::Settle();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        app.shell->Routes().OpenTool(App::Pages::ToolPage::DeviceInfo);
+        QPointer<App::Framework::PageViewModel> page(nav.ShownPage());
+        ASSERT_TRUE(Tests::Eventually([&] { return page->property("lookingUp").toBool(); }));
+        Tests::Settle();
+        nav.goBack();
+        Tests::Pump(300);
+        EXPECT_TRUE(Tests::PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page.isNull();
+        })) << "the closed page was never deleted";
+    }
 }

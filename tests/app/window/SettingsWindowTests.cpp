@@ -253,7 +253,7 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         Core::Async::WaitFor(
             other.Endpoints->AddAsync(EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("from the other device"),
                                                              QStringLiteral("b.lan"), EndpointAuth::None())));
-        ASSERT_TRUE(Core::Async::WaitFor(other.Stores.CloudSync->PushAsync()));
+        ASSERT_TRUE(Core::Async::WaitFor(other.Stores.CloudSync->PushAsync(Core::Async::CancellationToken::None())));
 
         Tests::WindowHarness app;
         auto& stores = app.services->Stores;
@@ -281,7 +281,8 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         Tests::Device reader;
         reader.Stores.CloudStore->SetFolder(shared.path());
         Core::Async::WaitFor(reader.Stores.CloudSync->SetPassphraseAsync(passphrase));
-        ASSERT_TRUE(Core::Async::WaitFor(reader.Stores.CloudSync->TryRestoreIfEmptyAsync()));
+        ASSERT_TRUE(Core::Async::WaitFor(
+            reader.Stores.CloudSync->TryRestoreIfEmptyAsync(Core::Async::CancellationToken::None())));
         EXPECT_EQ(names(*reader.Endpoints), row.cloud);
     }
 }

@@ -29,10 +29,14 @@ struct WindowHarness {
     QTemporaryDir dir;
     // Both geolocation providers on loopback: the window never asks one
     // outside the machine. They place every address in the same town.
-    LocalHttpServer geolocation{{}, [](const ReceivedRequest&) {
-                                    return ServerReply{200, R"({"ip":"203.0.113.24","success":true,"city":"Graz",
+    // How long they take to answer (a page closed while a lookup is out).
+    std::chrono::milliseconds geolocationDelay{0};
+    LocalHttpServer geolocation{{}, [this](const ReceivedRequest&) {
+                                    return ServerReply{200,
+                                                       R"({"ip":"203.0.113.24","success":true,"city":"Graz",
                                         "region":"Styria","country":"Austria","country_code":"AT",
-                                        "connection":{"org":"Example Fibre"}})"};
+                                        "connection":{"org":"Example Fibre"}})",
+                                                       geolocationDelay};
                                 }};
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
     std::unique_ptr<App::Shell::AppServices> services;

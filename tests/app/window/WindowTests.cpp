@@ -132,9 +132,9 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
     EXPECT_EQ(app.auth->Prompts, 1);
 
-    auto answer =
-        app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."),
-                                           QStringLiteral("Delete"), QStringLiteral("Keep"));
+    auto answer = app.shell->Dialogs()->ConfirmAsync(
+        QStringLiteral("Delete <i>lab</i>?"), QStringLiteral("Gone for good."), QStringLiteral("Delete"),
+        QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     app.shell->Dialogs()->answer(true);
     EXPECT_TRUE(Core::Async::WaitFor(std::move(answer)));
@@ -170,8 +170,9 @@ TEST_F(WindowTest, DialogsWaitBelowThePrivacyCoverAndTheLockPage)
     ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 0; }));
 
     auto* dialogs = app.shell->Dialogs();
-    auto answer = dialogs->ConfirmAsync(QStringLiteral("Delete endpoint?"), QStringLiteral("lab"),
-                                        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    auto answer =
+        dialogs->ConfirmAsync(QStringLiteral("Delete endpoint?"), QStringLiteral("lab"), QStringLiteral("Delete"),
+                              QStringLiteral("Cancel"), true, Core::Async::CancellationToken::None());
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
 
     app.lifecycle.OnApplicationStateChanged(Qt::ApplicationInactive);
@@ -320,16 +321,18 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     }
     EXPECT_EQ(query->property("text").toString(), QStringLiteral("lab"));
 
-    auto refused = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
-                                                      QStringLiteral("Keep"));
+    auto refused =
+        app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
+                                           QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_FALSE(Core::Async::WaitFor(std::move(refused)));
     EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape reached the page";
 
-    auto accepted = app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Save?"), QString(), QStringLiteral("Save"),
-                                                       QStringLiteral("Cancel"));
+    auto accepted =
+        app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Save?"), QString(), QStringLiteral("Save"),
+                                           QStringLiteral("Cancel"), false, Core::Async::CancellationToken::None());
     Tests::Settle();
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* accept = app.Item("dialogAcceptButton");

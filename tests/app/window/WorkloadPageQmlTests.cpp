@@ -1,5 +1,6 @@
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "core/docker/DockerDemoData.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -88,7 +89,9 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     EXPECT_EQ(app.Item("startSiteButton")->isEnabled(), false);
     nav.goBack();
 
-    app.shell->Routes().OpenHyperVVm(Demo(Core::Endpoints::EndpointType::WindowsSsh), QStringLiteral("SQL01"));
+    app.shell->Routes().OpenHyperVVm(Demo(Core::Endpoints::EndpointType::WindowsSsh),
+                                     QUuid(QString::fromLatin1(Core::HyperV::HyperVDemoData::SqlServerVmId)),
+                                     QStringLiteral("SQL01"));
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* state = app.Item("vmStateLabel");
         return state && !state->property("text").toString().isEmpty();

@@ -131,7 +131,7 @@ TEST(DelayTest, CompletesAndCancelsPromptly)
 {
     QElapsedTimer timer;
     timer.start();
-    WaitFor(Delay(20ms));
+    WaitFor(Delay(20ms, Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 15);
 
     CancellationTokenSource source(30ms);
@@ -174,15 +174,15 @@ namespace {
 
 QCoro::Task<> HoldFor(AsyncLock& lock, std::vector<int>& order, int id, std::chrono::milliseconds hold)
 {
-    auto releaser = co_await lock.LockAsync();
+    auto releaser = co_await lock.LockAsync(Tollgard::Core::Async::CancellationToken::None());
     order.push_back(id);
-    co_await Delay(hold);
+    co_await Delay(hold, Tollgard::Core::Async::CancellationToken::None());
 }
 
 QCoro::Task<> ThrowWhileHolding(AsyncLock& lock)
 {
-    auto releaser = co_await lock.LockAsync();
-    co_await Delay(5ms);
+    auto releaser = co_await lock.LockAsync(Tollgard::Core::Async::CancellationToken::None());
+    co_await Delay(5ms, Tollgard::Core::Async::CancellationToken::None());
     throw std::runtime_error("inside the lock");
 }
 
@@ -244,7 +244,7 @@ TEST(AsyncLockTest, TimesOutWhileWaitingAndIsNotReentrant)
 {
     AsyncLock lock;
     auto attempt = [&]() -> QCoro::Task<bool> {
-        auto outer = co_await lock.LockAsync();
+        auto outer = co_await lock.LockAsync(Tollgard::Core::Async::CancellationToken::None());
         CancellationTokenSource timeout(50ms);
         try {
             // The holder asking again must wait for itself; only the time-out frees it.
@@ -271,7 +271,8 @@ TEST(RunBlockingTest, RunsOnThePoolAndResumesOnTheCallingThread)
 {
     QThread* caller = QThread::currentThread();
     auto task = [&]() -> QCoro::Task<std::pair<QThread*, QThread*>> {
-        QThread* worker = co_await RunBlocking(SshThreadPool(), [] { return QThread::currentThread(); });
+        QThread* worker = co_await RunBlocking(
+            SshThreadPool(), [] { return QThread::currentThread(); }, Tollgard::Core::Async::CancellationToken::None());
         co_return std::make_pair(worker, QThread::currentThread());
     };
     auto [worker, resumedOn] = WaitFor(task());
@@ -282,7 +283,9 @@ TEST(RunBlockingTest, RunsOnThePoolAndResumesOnTheCallingThread)
 TEST(RunBlockingTest, PropagatesErrorsAndObservesTheTokenOnlyBeforeStarting)
 {
     auto failing = []() -> QCoro::Task<int> {
-        co_return co_await RunBlocking(SshThreadPool(), []() -> int { throw std::logic_error("blocked call failed"); });
+        co_return co_await RunBlocking(
+            SshThreadPool(), []() -> int { throw std::logic_error("blocked call failed"); },
+            Tollgard::Core::Async::CancellationToken::None());
     };
     EXPECT_THROW(WaitFor(failing()), std::logic_error);
 
@@ -317,7 +320,7 @@ TEST(RunBlockingTest, ReleasesANamedCallsCapturesExactlyOnce)
     auto shared = std::make_shared<int>(7);
     auto body = [&]() -> QCoro::Task<int> {
         auto read = [shared] { return *shared; };
-        co_return co_await RunBlocking(SshThreadPool(), read);
+        co_return co_await RunBlocking(SshThreadPool(), read, Tollgard::Core::Async::CancellationToken::None());
     };
     EXPECT_EQ(WaitFor(body()), 7);
     EXPECT_EQ(shared.use_count(), 1);
@@ -332,16 +335,19 @@ TEST(RunBlockingTest, SixtyFourSlowCallsRunAtTheSameTime)
     std::atomic<int> sawEveryone{0};
 
     auto body = [&]() -> QCoro::Task<> {
-        co_await RunBlocking(SshThreadPool(), [&] {
-            std::unique_lock lock(mutex);
-            ++inside;
-            allIn.notify_all();
-            // Every call blocks until all of them are running at once; a pool
-            // that serialised them would leave this wait to time out.
-            if (allIn.wait_for(lock, 10s, [&] { return inside >= kCalls; })) {
-                ++sawEveryone;
-            }
-        });
+        co_await RunBlocking(
+            SshThreadPool(),
+            [&] {
+                std::unique_lock lock(mutex);
+                ++inside;
+                allIn.notify_all();
+                // Every call blocks until all of them are running at once; a pool
+                // that serialised them would leave this wait to time out.
+                if (allIn.wait_for(lock, 10s, [&] { return inside >= kCalls; })) {
+                    ++sawEveryone;
+                }
+            },
+            Tollgard::Core::Async::CancellationToken::None());
     };
     std::vector<QCoro::Task<>> tasks;
     for (int i = 0; i < kCalls; ++i) {
@@ -354,7 +360,7 @@ TEST(RunBlockingTest, SixtyFourSlowCallsRunAtTheSameTime)
 TEST(WhenAllTest, KeepsOrderAndWaitsForEveryTaskBeforeRaisingTheFirstFailure)
 {
     auto value = [](int v, std::chrono::milliseconds d) -> QCoro::Task<int> {
-        co_await Delay(d);
+        co_await Delay(d, Tollgard::Core::Async::CancellationToken::None());
         co_return v;
     };
     auto results = WaitFor(WhenAll(std::vector<QCoro::Task<int>>{}));
@@ -368,11 +374,11 @@ TEST(WhenAllTest, KeepsOrderAndWaitsForEveryTaskBeforeRaisingTheFirstFailure)
 
     bool slowFinished = false;
     auto fail = [](const char* what) -> QCoro::Task<int> {
-        co_await Delay(1ms);
+        co_await Delay(1ms, Tollgard::Core::Async::CancellationToken::None());
         throw std::runtime_error(what);
     };
     auto slow = [&]() -> QCoro::Task<int> {
-        co_await Delay(40ms);
+        co_await Delay(40ms, Tollgard::Core::Async::CancellationToken::None());
         slowFinished = true;
         co_return 0;
     };

@@ -65,7 +65,7 @@ public:
     QCoro::Task<std::optional<QString>> GetCurrentIpAsync(Async::CancellationToken) override
     {
         ++Calls;
-        co_await Async::Delay(10ms);
+        co_await Async::Delay(10ms, Async::CancellationToken::None());
         co_return std::as_const(Address);
     }
 
@@ -79,7 +79,7 @@ public:
                                               Async::CancellationToken) override
     {
         Sent.append({account, kind});
-        co_await Async::Delay(Duration);
+        co_await Async::Delay(Duration, Async::CancellationToken::None());
         co_return std::as_const(Result);
     }
 

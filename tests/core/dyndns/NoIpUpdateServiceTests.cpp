@@ -99,8 +99,8 @@ TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
     NoIpUpdateService service = provider.Service();
     for (const Case& c : cases) {
         provider.Queue(c.reply);
-        const NoIpUpdateResult result =
-            Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Automatic));
+        const NoIpUpdateResult result = Async::WaitFor(
+            service.UpdateAsync(kAccount, PreferredNetworkInterface::Automatic, Async::CancellationToken::None()));
         EXPECT_EQ(result, c.expected) << c.reply.Body.toStdString() << " -> " << result.Message.toStdString();
     }
     EXPECT_EQ(provider.Requests().size(), std::size(cases));
@@ -117,7 +117,8 @@ TEST(NoIpUpdateServiceTest, ChosenInterfaceSendsFromItsAddress)
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.2")));
     });
 
-    const NoIpUpdateResult result = Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular));
+    const NoIpUpdateResult result = Async::WaitFor(
+        service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
     EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"));
     EXPECT_EQ(asked, QList<PreferredNetworkInterface>{PreferredNetworkInterface::Cellular});
@@ -132,9 +133,10 @@ TEST(NoIpUpdateServiceTest, MissingInterfaceFailsWithoutTraffic)
     NoIpUpdateService service =
         provider.Service([](PreferredNetworkInterface) { return std::optional<QHostAddress>(); });
 
-    const NoIpUpdateResult wifi = Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::WiFi));
-    const NoIpUpdateResult cellular =
-        Async::WaitFor(service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular));
+    const NoIpUpdateResult wifi = Async::WaitFor(
+        service.UpdateAsync(kAccount, PreferredNetworkInterface::WiFi, Async::CancellationToken::None()));
+    const NoIpUpdateResult cellular = Async::WaitFor(
+        service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
     EXPECT_EQ(wifi, NoIpUpdateResult::Fail("There is no active WiFi interface with an IPv4 address."));
     EXPECT_EQ(cellular, NoIpUpdateResult::Fail("There is no active Cellular interface with an IPv4 address."));
@@ -157,7 +159,8 @@ TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
     timer.start();
 
     const NoIpUpdateResult result =
-        Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400)).UpdateAsync(kAccount, GetParam()));
+        Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400))
+                           .UpdateAsync(kAccount, GetParam(), Async::CancellationToken::None()));
 
     EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds."));
     EXPECT_GE(timer.elapsed(), 390);
@@ -174,8 +177,8 @@ TEST(NoIpUpdateServiceTest, TheRequestHasTenSeconds)
     provider.Queue({200, "good 203.0.113.7", 60s});
     QElapsedTimer timer;
     timer.start();
-    const NoIpUpdateResult result =
-        Async::WaitFor(provider.Service().UpdateAsync(kAccount, PreferredNetworkInterface::Automatic));
+    const NoIpUpdateResult result = Async::WaitFor(provider.Service().UpdateAsync(
+        kAccount, PreferredNetworkInterface::Automatic, Async::CancellationToken::None()));
     EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
     EXPECT_GE(timer.elapsed(), 9'500);
     EXPECT_LT(timer.elapsed(), 40'000);
@@ -191,7 +194,8 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         // Refused.
         NoIpUpdateService::Settings nowhere;
         nowhere.UpdateEndpoint = QStringLiteral("https://127.0.0.1:%1/nic/update?hostname=").arg(FreeLoopbackPort());
-        const NoIpUpdateResult refused = Async::WaitFor(NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind));
+        const NoIpUpdateResult refused = Async::WaitFor(
+            NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
         EXPECT_FALSE(refused.Success);
         EXPECT_FALSE(refused.Message.isEmpty());
 
@@ -220,7 +224,8 @@ TEST(NoIpUpdateServiceTest, ProviderCertificateGetsOrdinaryValidation)
     };
 
     for (const auto kind : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
-        const NoIpUpdateResult result = Async::WaitFor(NoIpUpdateService(settings, bound).UpdateAsync(kAccount, kind));
+        const NoIpUpdateResult result = Async::WaitFor(
+            NoIpUpdateService(settings, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
         EXPECT_FALSE(result.Success);
     }
     EXPECT_EQ(impostor.BytesReceived(), 0);
@@ -249,8 +254,8 @@ TEST(NoIpUpdateServiceTest, ABoundRequestBypassesTheSystemProxy)
     const auto bound = [](PreferredNetworkInterface) {
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
     };
-    const NoIpUpdateResult result =
-        Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, PreferredNetworkInterface::WiFi));
+    const NoIpUpdateResult result = Async::WaitFor(provider.Service(bound).UpdateAsync(
+        kAccount, PreferredNetworkInterface::WiFi, Async::CancellationToken::None()));
     EXPECT_TRUE(result.Success) << result.Message.toStdString();
     EXPECT_EQ(provider.Requests().size(), 1);
     EXPECT_TRUE(proxy.Requests().isEmpty());

@@ -23,7 +23,7 @@ protected:
     {
         m_server.SetHandler([reply](const ReceivedRequest&) { return reply; });
         PublicIpProbe probe({m_server.Url(QStringLiteral("/")), timeout});
-        return Async::WaitFor(probe.GetCurrentIpAsync());
+        return Async::WaitFor(probe.GetCurrentIpAsync(Async::CancellationToken::None()));
     }
 
     ScopedTrustedAuthority m_trust{SharedLocalAuthority().Authority.Certificate};
@@ -62,14 +62,15 @@ TEST_F(PublicIpProbeTest, SlowServiceGivesNothingAfterFiveSeconds)
 TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 {
     PublicIpProbe refused({QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(FreeLoopbackPort()))});
-    EXPECT_EQ(Async::WaitFor(refused.GetCurrentIpAsync()), std::nullopt);
+    EXPECT_EQ(Async::WaitFor(refused.GetCurrentIpAsync(Async::CancellationToken::None())), std::nullopt);
 
     // Ordinary validation: a certificate nobody vouches for is refused.
     TestPki pki;
     LocalHttpServer untrusted({pki.SelfSigned({QStringLiteral("127.0.0.1")}), {}}, [](const ReceivedRequest&) {
         return ServerReply{200, "203.0.113.7"};
     });
-    EXPECT_EQ(Async::WaitFor(PublicIpProbe({untrusted.Url()}).GetCurrentIpAsync()), std::nullopt);
+    EXPECT_EQ(Async::WaitFor(PublicIpProbe({untrusted.Url()}).GetCurrentIpAsync(Async::CancellationToken::None())),
+              std::nullopt);
     EXPECT_TRUE(untrusted.Requests().isEmpty());
 
     Async::CancellationTokenSource canceled;
@@ -87,7 +88,7 @@ TEST(PublicIpProbeProxyTest, GoesThroughTheSystemProxy)
     ScopedProxyEnvironment environment(proxy.Url().toString().toUtf8());
 
     PublicIpProbe probe({QUrl(QStringLiteral("http://echo.example.invalid/ip")), 5s});
-    EXPECT_EQ(Async::WaitFor(probe.GetCurrentIpAsync()), QStringLiteral("203.0.113.9"));
+    EXPECT_EQ(Async::WaitFor(probe.GetCurrentIpAsync(Async::CancellationToken::None())), QStringLiteral("203.0.113.9"));
     ASSERT_EQ(proxy.Requests().size(), 1);
     EXPECT_EQ(proxy.Requests()[0].Target, QByteArray("http://echo.example.invalid/ip"));
 }

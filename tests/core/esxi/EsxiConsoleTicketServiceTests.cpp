@@ -45,7 +45,8 @@ protected:
 
     EsxiWebMksTicketResult Acquire(const QString& vmName, std::int32_t vmId = 7)
     {
-        return Async::WaitFor(service.AcquireWebMksTicketAsync(endpoint, vmId, vmName));
+        return Async::WaitFor(
+            service.AcquireWebMksTicketAsync(endpoint, vmId, vmName, Async::CancellationToken::None()));
     }
 
     Tests::TestIdentity identity;
@@ -134,7 +135,8 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         host.AddVm(QStringLiteral("3"), QStringLiteral("web01"));
         host.SetFault(QString::fromLatin1(c.method), QStringLiteral("A <specific> fault & text"));
         EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
-        const auto result = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01")));
+        const auto result = Async::WaitFor(
+            other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
         EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart) +
                                                          QStringLiteral("A <specific> fault & text")))
             << c.method;
@@ -154,7 +156,9 @@ TEST_F(EsxiTicketTest, LogsRequestsAndRefusalsButNoPasswordOrTicket)
     refusing.AddUser(QStringLiteral("root"), Password);
     refusing.SetFault(QStringLiteral("Login"), QStringLiteral("Cannot complete login"));
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, refusing.Port());
-    EXPECT_FALSE(Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"))).Success);
+    EXPECT_FALSE(Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"),
+                                                               Async::CancellationToken::None()))
+                     .Success);
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.esxi: Requesting a console ticket for VM 3 from 127.0.0.1")))
@@ -181,7 +185,8 @@ TEST_F(EsxiTicketTest, LookupFailures)
     empty.AddUser(QStringLiteral("root"), Password);
     empty.OmitFromServiceContent(QStringLiteral("viewManager"));
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, empty.Port());
-    const auto none = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x")));
+    const auto none = Async::WaitFor(
+        other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x"), Async::CancellationToken::None()));
     EXPECT_EQ(none.ErrorMessage, QStringLiteral("No virtual machine named 'x' (id 1) is on the host; it has: none."));
     // Without a view manager in the service content the fallback reference
     // goes out, which this host refuses as a lookup fault.
@@ -191,7 +196,8 @@ TEST_F(EsxiTicketTest, LookupFailures)
     noView.SetRawReply(QStringLiteral("CreateContainerView"), 200,
                        "<Envelope><Body><CreateContainerViewResponse/></Body></Envelope>");
     EsxiConsoleTicketService third(stores.Credentials, stores.Trust, noView.Port());
-    const auto noViewResult = Async::WaitFor(third.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x")));
+    const auto noViewResult = Async::WaitFor(
+        third.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x"), Async::CancellationToken::None()));
     EXPECT_EQ(noViewResult.ErrorMessage, QStringLiteral("The host returned no view of its virtual machines."));
     EXPECT_EQ(noView.Calls().value(2).Params.value("_this"), QStringLiteral("ViewManager"));
     EXPECT_EQ(noView.OpenSessions(), 0);
@@ -208,7 +214,8 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
     html.AddUser(QStringLiteral("root"), Password);
     html.SetRawReply(QStringLiteral("CreateContainerView"), 503, "<html><body>Service Unavailable<br></body></html>");
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, html.Port());
-    const auto result = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01")));
+    const auto result = Async::WaitFor(
+        other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
     EXPECT_FALSE(result.Success);
     EXPECT_FALSE(result.CertificateMismatch);
     EXPECT_TRUE(result.ErrorMessage.value_or(QString()).startsWith(QStringLiteral("The host's reply is not XML: ")))
@@ -243,7 +250,8 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
     FakeVim25Server selfSigned(pki.SelfSigned({QStringLiteral("esx")}));
     selfSigned.AddUser(QStringLiteral("root"), Password);
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, selfSigned.Port());
-    const auto refused = Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01")));
+    const auto refused = Async::WaitFor(
+        other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.CertificateMismatch);
     EXPECT_EQ(selfSigned.BytesReceived(), 0);
@@ -277,11 +285,13 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
 
     const quint16 closed = Tests::FreeLoopbackPort();
     EsxiConsoleTicketService nowhere(stores.Credentials, stores.Trust, closed);
-    const auto refused = Async::WaitFor(nowhere.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01")));
+    const auto refused = Async::WaitFor(
+        nowhere.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.ErrorMessage.value_or(QString()).isEmpty());
 
-    const Tls::TlsProbeResult probeClosed = Async::WaitFor(nowhere.ProbeCertificateAsync(QStringLiteral("127.0.0.1")));
+    const Tls::TlsProbeResult probeClosed =
+        Async::WaitFor(nowhere.ProbeCertificateAsync(QStringLiteral("127.0.0.1"), Async::CancellationToken::None()));
     EXPECT_EQ(probeClosed.Status, Tls::TlsProbeStatus::Failed);
     EXPECT_FALSE(probeClosed.ErrorMessage.value_or(QString()).isEmpty());
 }
@@ -293,7 +303,8 @@ TEST_F(EsxiTicketTest, ProbeReportsAnyCertificateWhateverTheReply)
     const Tests::TestIdentity selfSigned = pki.SelfSigned({QStringLiteral("esx")});
     FakeVim25Server host(selfSigned);
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
-    const Tls::TlsProbeResult probe = Async::WaitFor(other.ProbeCertificateAsync(QStringLiteral("127.0.0.1")));
+    const Tls::TlsProbeResult probe =
+        Async::WaitFor(other.ProbeCertificateAsync(QStringLiteral("127.0.0.1"), Async::CancellationToken::None()));
     EXPECT_EQ(probe, (Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(selfSigned.Certificate),
                                           Tls::TlsProbeStatus::Success, std::nullopt}));
     EXPECT_TRUE(host.Calls().isEmpty());

@@ -77,10 +77,11 @@ TEST_F(EsxiWebMksTest, TenThousandMessagesEachWayArriveInOrder)
             console.sendBinaryMessage(QByteArray::number(i));
         }
     });
-    ASSERT_EQ(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin())), EsxiWebMksConnectResult::Ok());
+    ASSERT_EQ(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None())),
+              EsxiWebMksConnectResult::Ok());
     for (int i = 0; i < Count; ++i) {
         // Started without waiting for the one before, as the console page does.
-        auto send = session.SendAsync(QByteArray::number(i));
+        auto send = session.SendAsync(QByteArray::number(i), Async::CancellationToken::None());
         Q_UNUSED(send);
     }
     ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == Count && server.Received.size() == Count; }, 60000))
@@ -104,20 +105,22 @@ TEST_F(EsxiWebMksTest, MessagesArriveWholeWhateverTheirFraming)
         console.sendTextMessage(QStringLiteral("é"));
         QTimer::singleShot(100, &console, [&console] { console.close(); });
     });
-    ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin())).Success);
+    ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None()))
+                    .Success);
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes > 0; }));
     EXPECT_EQ(observer.Messages, (QList<QByteArray>{big, big, QByteArray(), QByteArray("é")}));
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(observer.Closes, 1);
     // Nothing goes to a console that the host closed, and nothing fails.
-    Async::WaitFor(session.SendAsync("late"));
+    Async::WaitFor(session.SendAsync("late", Async::CancellationToken::None()));
     SpinUntil([] { return false; }, 100);
     EXPECT_TRUE(server.Received.isEmpty());
 }
 
 TEST_F(EsxiWebMksTest, DisposeIsQuiet)
 {
-    ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin())).Success);
+    ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None()))
+                    .Success);
     ASSERT_TRUE(SpinUntil([&] { return server.Console != nullptr; }));
     session.Dispose();
     server.Console->sendBinaryMessage("after");
@@ -126,7 +129,7 @@ TEST_F(EsxiWebMksTest, DisposeIsQuiet)
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(observer.Closes, 0);
     EXPECT_TRUE(observer.Messages.isEmpty());
-    Async::WaitFor(session.SendAsync("nothing"));
+    Async::WaitFor(session.SendAsync("nothing", Async::CancellationToken::None()));
 }
 
 TEST_F(EsxiWebMksTest, APinMismatchIsRefusedBeforeTheUpgradeRequest)
@@ -136,11 +139,12 @@ TEST_F(EsxiWebMksTest, APinMismatchIsRefusedBeforeTheUpgradeRequest)
     const QString otherPin = Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Authority.Certificate);
     Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
 
-    const auto result = Async::WaitFor(session.ConnectAsync(TicketFor(tls.Port()), otherPin));
+    const auto result =
+        Async::WaitFor(session.ConnectAsync(TicketFor(tls.Port()), otherPin, Async::CancellationToken::None()));
     EXPECT_EQ(result, EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(otherPin, Pin())));
     EXPECT_EQ(tls.BytesReceived(), 0);
     EXPECT_TRUE(tls.Requests().isEmpty());
-    Async::WaitFor(session.SendAsync("nothing"));
+    Async::WaitFor(session.SendAsync("nothing", Async::CancellationToken::None()));
     session.Dispose();
 }
 
@@ -148,10 +152,13 @@ TEST_F(EsxiWebMksTest, WithoutAPinOrdinaryValidationDecides)
 {
     {
         Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
-        EXPECT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), std::nullopt)).Success);
+        EXPECT_TRUE(Async::WaitFor(
+                        session.ConnectAsync(TicketFor(server.Port()), std::nullopt, Async::CancellationToken::None()))
+                        .Success);
     }
     EsxiWebMksSession unconfirmed;
-    const auto refused = Async::WaitFor(unconfirmed.ConnectAsync(TicketFor(server.Port()), std::nullopt));
+    const auto refused = Async::WaitFor(
+        unconfirmed.ConnectAsync(TicketFor(server.Port()), std::nullopt, Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.CertificateMismatch);
 }
@@ -159,7 +166,8 @@ TEST_F(EsxiWebMksTest, WithoutAPinOrdinaryValidationDecides)
 TEST_F(EsxiWebMksTest, ConnectFailuresNameTheAddressButNeverTheTicket)
 {
     const quint16 closed = Tests::FreeLoopbackPort();
-    const auto refused = Async::WaitFor(session.ConnectAsync(TicketFor(closed), Pin()));
+    const auto refused =
+        Async::WaitFor(session.ConnectAsync(TicketFor(closed), Pin(), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     const QString message = refused.ErrorMessage.value_or(QString());
     EXPECT_TRUE(message.endsWith(QStringLiteral(" (console at wss://127.0.0.1:%1)").arg(closed)))

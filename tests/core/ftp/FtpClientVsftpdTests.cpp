@@ -44,7 +44,8 @@ protected:
     QString Pin() { return m_server->OpenSslFingerprint(); }
 
     FtpListResult List(const QString& path, std::optional<QString> pin,
-                       FtpSecurityMode mode = FtpSecurityMode::ExplicitTls, Async::CancellationToken token = {})
+                       FtpSecurityMode mode = FtpSecurityMode::ExplicitTls,
+                       Async::CancellationToken token = Async::CancellationToken::None())
     {
         return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_server->Port(), mode, std::move(pin), Anonymous,
                                                            QString(), path, token));

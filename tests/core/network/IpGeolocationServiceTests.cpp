@@ -26,7 +26,7 @@ class IpGeolocationTest : public ::testing::Test {
 protected:
     std::optional<IpGeolocationInfo> Locate(const ServerReply& primary, const ServerReply& fallback,
                                             const QString& ip = QStringLiteral("198.51.100.1"),
-                                            Async::CancellationToken token = {})
+                                            Async::CancellationToken token = Async::CancellationToken::None())
     {
         m_server.SetHandler([primary, fallback](const ReceivedRequest& request) {
             return request.Target.startsWith("/p/") ? primary : fallback;

@@ -28,7 +28,7 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
         Start(c.ServerKind);
         const EndpointConfig endpoint = Endpoint(c.Type, AuthMethod::ApiKey);
         IProxmoxNodeReads& service = c.ServerKind == Kind::Pve ? static_cast<IProxmoxNodeReads&>(Pve()) : Pbs();
-        const auto version = WaitFor(service.GetVersionAsync(endpoint));
+        const auto version = WaitFor(service.GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(version.State, ConnectivityState::Reachable)
             << version.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(version.Data, QStringLiteral("8.2.4-8.2"));
@@ -40,8 +40,8 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
         if (c.ServerKind == Kind::Pve) {
             Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
                              Reply::Data(R"("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:")"));
-            const auto started = WaitFor(
-                Pve().PerformGuestActionAsync(endpoint, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
+            const auto started = WaitFor(Pve().PerformGuestActionAsync(
+                endpoint, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start, Async::CancellationToken::None()));
             EXPECT_EQ(started.Data, QStringLiteral("UPID:pve1:00001234:00005678:6553F100:qmstart:100:root@pam:"));
             EXPECT_FALSE(Server->Requests().last().Headers.contains("csrfpreventiontoken"));
         }
@@ -59,13 +59,15 @@ TEST_F(ProxmoxApiClientTest, TicketGoesInTheKindsOwnCookieWithCsrfOnWritesOnly)
     Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100",
                      Reply::Data(R"("UPID:pve1:1:2:3:qmdestroy:100:root@pam:")"));
 
-    const auto status = WaitFor(Pve().GetNodeStatusAsync(endpoint));
+    const auto status = WaitFor(Pve().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(status.State, ConnectivityState::Reachable) << status.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(status.Data.NodeName, QStringLiteral("pve1"));
-    EXPECT_EQ(
-        WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot)).State,
-        ConnectivityState::Reachable);
-    const auto deleted = WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot,
+                                                    Async::CancellationToken::None()))
+                  .State,
+              ConnectivityState::Reachable);
+    const auto deleted =
+        WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     EXPECT_EQ(deleted.Data, QStringLiteral("UPID:pve1:1:2:3:qmdestroy:100:root@pam:"));
 
     const auto& requests = Server->Requests();
@@ -88,17 +90,17 @@ TEST_F(ProxmoxApiClientTest, BackupServerTicketLoginWorksAndLogsInAgainAfterA401
     const EndpointConfig endpoint = Endpoint(EndpointType::Pbs, AuthMethod::Identity);
     Server->SetRoute("GET", "/api2/json/nodes/localhost/status", Reply{200, Fixture("pbs-node-status.json")});
 
-    const auto first = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    const auto first = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(Server->Requests().last().Header("cookie").startsWith("PBSAuthCookie=PBS:root@pam:"));
 
     // The server forgets its tickets (restart, key rotation): one 401, then a
     // new login, not 105 minutes of failures.
     Server->RevokeTickets();
-    const auto refused = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    const auto refused = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(refused.ErrorMessage->startsWith(QStringLiteral("HTTP 401: "))) << refused.ErrorMessage->toStdString();
-    const auto again = WaitFor(Pbs().GetNodeStatusAsync(endpoint));
+    const auto again = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(again.State, ConnectivityState::Reachable) << again.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Server->LoginCount(), 2);
 }
@@ -117,7 +119,7 @@ TEST_F(ProxmoxApiClientTest, LoginSendsUserNameAndPasswordExactlyAsStored)
     identity.Password = password;
     Stores.UpdateIdentity(identity);
 
-    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Server->RequestsTo("/api2/json/access/ticket").value(0).Body,
               "username=ops%20team%40pve&password=p%26ss%3Dw%2Brd%2520%20%C3%A9%3B");
@@ -147,8 +149,8 @@ TEST_F(ProxmoxApiClientTest, ConcurrentRequestsShareOneLogin)
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
     std::vector<PollTask<QString>> polls;
-    polls.push_back(Pve().GetVersionAsync(endpoint));
-    polls.push_back(Pve().GetVersionAsync(endpoint));
+    polls.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
+    polls.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     const auto results = WaitFor(Async::WhenAll(std::move(polls)));
     EXPECT_EQ(results[0].State, ConnectivityState::Reachable);
     EXPECT_EQ(results[1].State, ConnectivityState::Reachable);
@@ -158,8 +160,8 @@ TEST_F(ProxmoxApiClientTest, ConcurrentRequestsShareOneLogin)
     Tickets->Invalidate(endpoint.Id);
     Server->SetLoginOverride(Reply{401, R"({"data":null})"});
     std::vector<PollTask<QString>> refused;
-    refused.push_back(Pve().GetVersionAsync(endpoint));
-    refused.push_back(Pve().GetVersionAsync(endpoint));
+    refused.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
+    refused.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     const auto failures = WaitFor(Async::WhenAll(std::move(refused)));
     EXPECT_EQ(failures[0].ErrorMessage, QStringLiteral("HTTP 401: {\"data\":null}"));
     EXPECT_EQ(failures[1].ErrorMessage, failures[0].ErrorMessage);
@@ -171,24 +173,28 @@ TEST_F(ProxmoxApiClientTest, TicketIsCachedFor105MinutesUnlessInvalidated)
     Start(Kind::Pve);
     EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
     const QDateTime start = Clock;
-    ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
 
     // The cache answers without looking at the endpoint's settings again.
     endpoint.Auth.CredentialId = QUuid::createUuid();
     Clock = start.addSecs(105 * 60 - 1);
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(Server->LoginCount(), 1);
 
     Clock = start.addSecs(105 * 60 + 1);
-    const auto expired = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto expired = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_TRUE(expired.ErrorMessage->contains(QStringLiteral("identity that is not in the credential store")));
     EXPECT_EQ(Server->LoginCount(), 1) << "an unknown identity sends nothing";
 
     endpoint.Auth.CredentialId = Stores.Identities()[0].Id;
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
     Tickets->Invalidate(endpoint.Id);
     Tickets->Invalidate(QUuid::createUuid());
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(Server->LoginCount(), 3);
 }
 
@@ -208,7 +214,7 @@ TEST_F(ProxmoxApiClientTest, LoginFailuresAreResultsWithTheirReason)
              Case{Reply::Data("null"), QStringLiteral("The login reply held no usable ticket.")},
          }) {
         Server->SetLoginOverride(c.Login);
-        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
         EXPECT_EQ(result.ErrorMessage, c.Expected);
     }
@@ -225,16 +231,16 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     inlineToken.Auth.Token = QStringLiteral("root@pam!legacy=secret");
     EndpointConfig sshKey = Endpoint(EndpointType::ProxmoxVe, AuthMethod::SshKey);
 
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey)).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("'Lab node' uses an API key that is not in the credential store."));
     for (const auto& endpoint : {inlineToken, sshKey}) {
-        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
         EXPECT_EQ(result.ErrorMessage,
                   QStringLiteral("'Lab node' has no API key or user name and password to sign in to the API with."));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
-    const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey));
+    const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey, Async::CancellationToken::None()));
     EXPECT_FALSE(cookie.first);
     EXPECT_EQ(cookie.second,
               QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
@@ -255,7 +261,7 @@ TEST_F(ProxmoxApiClientTest, PinMismatchSendsNoRequestNoCookieAndNoPassword)
             Start(Kind::Pve, *identity);
             const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, method, *identity);
             Stores.SetCertificatePin(endpoint.Id, otherPin);
-            const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+            const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
             EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
             ASSERT_TRUE(result.ErrorMessage);
             EXPECT_TRUE(result.ErrorMessage->contains(otherPin));
@@ -274,16 +280,17 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+        ASSERT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+                  ConnectivityState::Reachable);
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 1);
     EXPECT_EQ(Server->Requests().size(), 5);
 
     const Tests::TestIdentity reinstalled = Pki().SelfSigned({QStringLiteral("pve1.test")});
     Server->ReplaceIdentity(reinstalled);
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     const qint64 bytesBefore = Server->BytesReceived();
-    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
     ASSERT_TRUE(refused.ErrorMessage);
     EXPECT_TRUE(refused.ErrorMessage->contains(Fingerprint(reinstalled)));
@@ -293,8 +300,9 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
     // The mismatch belongs to the request that met it: once the server shows
     // the confirmed certificate again, reads succeed.
     Server->ReplaceIdentity(SelfSigned());
-    Async::WaitFor(Async::Delay(100ms));
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
 }
 
 // Requests one after the other ride on one kept-alive connection and reuse
@@ -310,23 +318,27 @@ TEST_F(ProxmoxApiClientTest, RequestsInTurnSendOnlyTheirOwnMethodAndBody)
     Server->SetRoute("DELETE", "/api2/json/nodes/pve1/qemu/100", Reply::Data(upid));
     const QByteArray longRepoId(300 * 1024, 'r');
     const auto version = [&] {
-        const auto read = WaitFor(Pve().GetVersionAsync(endpoint));
+        const auto read = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(read.State, ConnectivityState::Reachable) << read.ErrorMessage.value_or(QString()).toStdString();
         return read.Data;
     };
 
     EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
-    EXPECT_EQ(WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart)).State,
+    EXPECT_EQ(WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart,
+                                                   Async::CancellationToken::None()))
+                  .State,
               ConnectivityState::Reachable);
     EXPECT_EQ(version(), QStringLiteral("8.2.4-8.2"));
-    EXPECT_EQ(WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu)).State,
-              ConnectivityState::Reachable);
+    EXPECT_EQ(
+        WaitFor(Pve().DeleteGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None())).State,
+        ConnectivityState::Reachable);
     Server->SetRoute("GET", "/api2/json/version",
                      Reply::Data(R"({"release":"8.3","repoid":")" + longRepoId + R"(","version":"8.3.1"})"));
     EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
-    EXPECT_EQ(
-        WaitFor(Pve().MigrateGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve2"), true)).State,
-        ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().MigrateGuestAsync(endpoint, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve2"), true,
+                                              Async::CancellationToken::None()))
+                  .State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(version(), QStringLiteral("8.3.1-8.3"));
 
     struct Sent {
@@ -377,7 +389,7 @@ TEST_F(ProxmoxApiClientTest, ManyReadsAtOnceQueueForConnectionsWithoutTimingOut)
     // longer than one read's budget.
     std::vector<PollTask<QString>> reads;
     for (int i = 0; i < 120; ++i) {
-        reads.push_back(Pve().GetVersionAsync(endpoint));
+        reads.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     }
     const auto results = WaitFor(Async::WhenAll(std::move(reads)));
     int reachable = 0;
@@ -399,13 +411,14 @@ TEST_F(ProxmoxApiClientTest, WithoutAPinTheCertificateMustValidate)
     EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey, trustedLeaf);
     Stores.RemoveCertificatePin(endpoint.Id);
     const int savesBefore = Stores.CertificatePinSaves();
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(Stores.CertificatePinSaves(), savesBefore);
 
     Start(Kind::Pve); // self-signed: nothing vouches for it
     endpoint.Url = Server->BaseUrl();
     Server->AddApiToken(Stores.ApiKeys()[0].Token);
-    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto refused = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
@@ -425,7 +438,7 @@ TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
     QElapsedTimer timer;
     timer.start();
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     const auto elapsed = timer.elapsed();
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 0.4 seconds."));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
@@ -451,14 +464,16 @@ TEST_F(ProxmoxApiClientTest, RequestsHaveFiveSecondsAndLoginsTen)
     Server->SetRoute("GET", "/api2/json/version", silent);
     QElapsedTimer timer;
     timer.start();
-    const auto request = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey)));
+    const auto request = WaitFor(
+        Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey), Async::CancellationToken::None()));
     EXPECT_EQ(request.ErrorMessage, QStringLiteral("The request timed out after 5 seconds."));
     EXPECT_GE(timer.elapsed(), 4900);
     EXPECT_LT(timer.elapsed(), 30'000);
 
     Server->SetLoginOverride(silent);
     timer.restart();
-    const auto login = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity)));
+    const auto login = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity),
+                                                     Async::CancellationToken::None()));
     EXPECT_EQ(login.ErrorMessage, QStringLiteral("The login timed out after 10 seconds."));
     EXPECT_GE(timer.elapsed(), 9900);
     EXPECT_LT(timer.elapsed(), 40'000);
@@ -484,7 +499,7 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
              Case{Reply{200, R"({"data":{"version":"8.2.4"}})", {}, 0, {}, 100}, QString()},
          }) {
         Server->SetRoute("GET", "/api2/json/version", c.Version);
-        const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
         ASSERT_TRUE(result.ErrorMessage);
         if (!c.Expected.isEmpty()) {
@@ -495,7 +510,8 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
 
     // An action whose reply names no task still succeeded.
     Server->SetRoute("POST", "/api2/json/nodes/pve1/status", Reply{200, "null"});
-    const auto rebooted = WaitFor(Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart));
+    const auto rebooted = WaitFor(
+        Pve().PerformHostActionAsync(endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
     EXPECT_EQ(rebooted.State, ConnectivityState::Reachable);
     EXPECT_EQ(rebooted.Data, QString());
     EXPECT_FALSE(rebooted.Latency);
@@ -513,7 +529,7 @@ TEST_F(ProxmoxApiClientTest, ALoginHasItsOwnBudgetAndTheCallersCancelEndsIt)
     // The login's budget, not the shorter one of the request it serves.
     QElapsedTimer timer;
     timer.start();
-    const auto result = WaitFor(Pve().GetVersionAsync(endpoint));
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("The login timed out after 0.6 seconds."));
     EXPECT_GE(timer.elapsed(), 590);
     EXPECT_LT(timer.elapsed(), 3000);

@@ -44,7 +44,7 @@ protected:
     {
         Start(Kind::Pve);
         Node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
-        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node)).first;
+        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node, Async::CancellationToken::None())).first;
         Server->AllowConsoleTicket(QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"));
     }
     QString Pin() { return *WaitFor(Trust.GetFingerprintAsync(Node.Id)); }
@@ -73,7 +73,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     });
     InteractiveTermProxySession session;
     Observer observer(session);
-    const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
+    const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None()));
     ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(Server->Consoles().size(), 1);
     const auto console = Server->Consoles()[0];
@@ -126,7 +126,8 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
             }
         });
         InteractiveTermProxySession session;
-        const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin()));
+        const auto result =
+            WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None()));
         EXPECT_EQ(result.Success, c.Success) << c.Reply.left(20).data();
         if (!c.Success) {
             EXPECT_TRUE(result.ErrorMessage->startsWith(QStringLiteral("The terminal proxy refused the login: ")));
@@ -141,8 +142,9 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
         }
     });
     InteractiveTermProxySession closed;
-    EXPECT_EQ(WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin())).ErrorMessage,
-              QStringLiteral("The terminal proxy refused the login: "));
+    EXPECT_EQ(
+        WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None())).ErrorMessage,
+        QStringLiteral("The terminal proxy refused the login: "));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary)
@@ -150,16 +152,17 @@ TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary
     Server->SetBytesAfterUpgrade(Console::Frame(0x2, "RFB 003.008\n"));
     InteractiveVncSession session;
     Observer observer(session);
-    WaitFor(session.SendAsync("before")); // not open yet: nothing
-    const auto result = WaitFor(session.ConnectAsync(Node.Url + QStringLiteral("/"), VncTicket(), Pin()));
+    WaitFor(session.SendAsync("before", Async::CancellationToken::None())); // not open yet: nothing
+    const auto result = WaitFor(
+        session.ConnectAsync(Node.Url + QStringLiteral("/"), VncTicket(), Pin(), Async::CancellationToken::None()));
     ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
     const auto console = Server->Consoles()[0];
     EXPECT_TRUE(console->Target().startsWith("/api2/json/nodes/pve1/qemu/100/vncwebsocket?port=5900&vncticket="));
     ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
     EXPECT_EQ(observer.Messages[0], "RFB 003.008\n");
 
-    WaitFor(session.SendAsync("RFB 003.008\n"));
-    WaitFor(session.SendAsync(QByteArray()));
+    WaitFor(session.SendAsync("RFB 003.008\n", Async::CancellationToken::None()));
+    WaitFor(session.SendAsync(QByteArray(), Async::CancellationToken::None()));
     ASSERT_TRUE(SpinUntil([&] { return console->Messages.size() == 2; }));
     EXPECT_EQ(console->Messages[0], "RFB 003.008\n");
     EXPECT_FALSE(console->MessageIsText[0]);
@@ -167,7 +170,7 @@ TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary
 
     console->SendClose();
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes == 1; }));
-    WaitFor(session.SendAsync("after"));
+    WaitFor(session.SendAsync("after", Async::CancellationToken::None()));
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(console->Messages.size(), 2);
 }
@@ -177,7 +180,8 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     const QString otherPin = Fingerprint(Pki().SelfSigned({QStringLiteral("other node")}));
     const qint64 before = Server->BytesReceived(); // the login of SetUp
     InteractiveVncSession mismatched;
-    const auto refused = WaitFor(mismatched.ConnectAsync(Node.Url, VncTicket(), otherPin));
+    const auto refused =
+        WaitFor(mismatched.ConnectAsync(Node.Url, VncTicket(), otherPin, Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.CertificateMismatch);
     EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(SelfSigned()));
@@ -188,7 +192,8 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     ProxmoxVncTicket wrongCookie = VncTicket();
     wrongCookie.PveAuthCookie = QStringLiteral("PVE:root@pam:0::forged");
     InteractiveVncSession unauthorised;
-    const auto denied = WaitFor(unauthorised.ConnectAsync(Node.Url, wrongCookie, Pin()));
+    const auto denied =
+        WaitFor(unauthorised.ConnectAsync(Node.Url, wrongCookie, Pin(), Async::CancellationToken::None()));
     EXPECT_FALSE(denied.Success);
     EXPECT_FALSE(denied.CertificateMismatch);
     EXPECT_TRUE(Server->Consoles().isEmpty());
@@ -200,10 +205,13 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
               QStringLiteral("The operation was canceled."));
 
     InteractiveVncSession invalid;
-    EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin())), ArgumentError);
+    EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin(),
+                                              Async::CancellationToken::None())),
+                 ArgumentError);
     ProxmoxVncTicket noNode = VncTicket();
     noNode.Node.clear();
-    EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin())), ArgumentError);
+    EXPECT_THROW(WaitFor(invalid.ConnectAsync(Node.Url, noNode, Pin(), Async::CancellationToken::None())),
+                 ArgumentError);
 }
 
 // An owner may drop the session from inside its own handlers, where the
@@ -228,7 +236,8 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
                                  delete session;
                              }
                          });
-        ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin())).Success);
+        ASSERT_TRUE(
+            WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin(), Async::CancellationToken::None())).Success);
         if (onClose) {
             ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));
             Server->Consoles().last()->SendClose();
@@ -252,20 +261,24 @@ TEST_F(ProxmoxConsoleSessionTest, APinnedConsoleRefusesEvenACertificateTheSystem
     Server->AllowConsoleTicket(VncTicket().Ticket);
 
     InteractiveVncSession vnc;
-    const auto refused = WaitFor(vnc.ConnectAsync(Server->BaseUrl(), VncTicket(), selfSignedPin));
+    const auto refused =
+        WaitFor(vnc.ConnectAsync(Server->BaseUrl(), VncTicket(), selfSignedPin, Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.CertificateMismatch);
     EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(trustedLeaf));
     InteractiveTermProxySession term;
-    EXPECT_TRUE(WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin)).CertificateMismatch);
+    EXPECT_TRUE(
+        WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin, Async::CancellationToken::None()))
+            .CertificateMismatch);
     EXPECT_EQ(Server->BytesReceived(), 0);
 
     // Without a pin the same server is good enough: the pin alone refused it.
     const EndpointConfig trustedNode = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity, trustedLeaf);
     ProxmoxVncTicket ticket = VncTicket();
-    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode)).first;
+    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode, Async::CancellationToken::None())).first;
     InteractiveVncSession unpinned;
-    const auto accepted = WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt));
+    const auto accepted =
+        WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt, Async::CancellationToken::None()));
     EXPECT_TRUE(accepted.Success) << accepted.ErrorMessage.value_or(QString()).toStdString();
 }
 
@@ -286,7 +299,8 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionDestroyedWhileConnectingEndsItsConnect
         auto* vnc = c.Terminal ? nullptr : new InteractiveVncSession;
         auto* term = c.Terminal ? new InteractiveTermProxySession : nullptr;
         QCoro::Task<VncConnectResult> connecting =
-            c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin()) : vnc->ConnectAsync(c.Url, VncTicket(), Pin());
+            c.Terminal ? term->ConnectAsync(c.Url, TermTicket(), Pin(), Async::CancellationToken::None())
+                       : vnc->ConnectAsync(c.Url, VncTicket(), Pin(), Async::CancellationToken::None());
         SpinUntil([] { return false; }, 200);
         delete vnc;
         delete term;

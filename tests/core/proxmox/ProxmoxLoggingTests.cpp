@@ -16,10 +16,11 @@ TEST_F(ProxmoxServerTest, LoginsAtDebugLevelLogNoSecret)
     Tests::LogCapture log;
 
     const EndpointConfig identity = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
-    const auto signedIn = WaitFor(Pve().GetVersionAsync(identity));
+    const auto signedIn = WaitFor(Pve().GetVersionAsync(identity, Core::Async::CancellationToken::None()));
     EXPECT_EQ(signedIn.State, ConnectivityState::Reachable) << signedIn.ErrorMessage.value_or(QString()).toStdString();
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(token)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(token, Core::Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.proxmox: Signing in to \"Lab node\" as root@pam")))

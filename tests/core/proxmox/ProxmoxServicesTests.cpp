@@ -35,7 +35,7 @@ TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead
 {
     Server->SetCluster({{QStringLiteral("my node/a")}}, 0);
     Server->SetRoute("GET", "/api2/json/nodes/my%20node%2Fa/storage", Reply{200, Fixture("pve-storage.json")});
-    const auto storage = WaitFor(Pve().GetStorageAsync(Node));
+    const auto storage = WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None()));
     EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/my%20node%2Fa/storage");
 
@@ -43,20 +43,24 @@ TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead
     Server->SetRoute("GET", "/api2/json/cluster/status", Reply{403, R"({"data":null})"});
     Server->SetRoute("GET", "/api2/json/nodes", Reply::Data("[]"));
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage, QStringLiteral("The server reported no node."));
-    const auto status = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("The server reported no node."));
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("The server reported no node."));
+    const auto status =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     EXPECT_EQ(status.State, ConnectivityState::Unreachable);
     EXPECT_EQ(Targets().size(), before + 6) << "only the cluster status and the node list, each time";
     // The version needs no node.
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
 }
 
 TEST_F(ProxmoxVeServiceTest, GuestListsVmsFirstAndTheVmListFailureWins)
 {
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{200, Fixture("pve-qemu-list.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{200, Fixture("pve-lxc-list.json")});
-    const auto guests = WaitFor(Pve().GetGuestsAsync(Node));
+    const auto guests = WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None()));
     ASSERT_EQ(guests.State, ConnectivityState::Reachable);
     ASSERT_FALSE(guests.Data.Guests.isEmpty());
     EXPECT_EQ(guests.Data.Guests.first().Type, ProxmoxGuestType::Qemu);
@@ -64,16 +68,19 @@ TEST_F(ProxmoxVeServiceTest, GuestListsVmsFirstAndTheVmListFailureWins)
     EXPECT_TRUE(guests.Latency);
 
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{500, "lxc down"});
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("HTTP 500: lxc down"));
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("HTTP 500: lxc down"));
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{500, "qemu down"});
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).ErrorMessage, QStringLiteral("HTTP 500: qemu down"));
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("HTTP 500: qemu down"));
 }
 
 TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
 {
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/status/current", Reply{200, Fixture("pve-lxc-status.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/interfaces", Reply{500, "no interfaces"});
-    const auto container = WaitFor(Pve().GetGuestStatusAsync(Node, 200, ProxmoxGuestType::Lxc));
+    const auto container =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
     ASSERT_EQ(container.State, ConnectivityState::Reachable);
     EXPECT_FALSE(container.Data.IpAddress);
     EXPECT_EQ(container.Data.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
@@ -82,7 +89,8 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
                      Reply{200, Fixture("pve-qemu-status.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
                      Reply{200, Fixture("pve-qemu-agent-network.json")});
-    const auto vm = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    const auto vm =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(vm.State, ConnectivityState::Reachable);
     EXPECT_TRUE(vm.Data.IpAddress);
     EXPECT_FALSE(vm.Data.IpFetchError);
@@ -91,40 +99,47 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     // agent answered with an error gives the agent's own words.
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
                      Reply{500, R"({"data":null,"message":"QEMU guest agent is not running\n"})"});
-    const auto silent = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    const auto silent =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(silent.State, ConnectivityState::Reachable);
     EXPECT_FALSE(silent.Data.IpAddress);
     EXPECT_FALSE(silent.Data.IpFetchError);
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
                      Reply{200, Fixture("pve-qemu-agent-unsupported.json")});
-    const auto refused = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    const auto refused =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(refused.State, ConnectivityState::Reachable);
     EXPECT_FALSE(refused.Data.IpAddress);
     EXPECT_EQ(refused.Data.IpFetchError, QStringLiteral("this feature or command is not currently supported"));
 
     // A status reply without its record is a failure, not an empty success.
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));
-    const auto empty = WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
+    const auto empty =
+        WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
     EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest status."));
     Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, R"({"data":null})"});
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, QStringLiteral("The server sent no node status."));
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("The server sent no node status."));
 }
 
 TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
 {
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/config", Reply{200, Fixture("pve-qemu-config.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply::Data(R"({"hostname":"dns","cores":1})"));
-    const auto vm = WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu));
+    const auto vm =
+        WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(vm.State, ConnectivityState::Reachable) << vm.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(vm.Data.contains(QStringLiteral("\n  \"")));
-    const auto container = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
+    const auto container =
+        WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
     EXPECT_EQ(container.Data, QStringLiteral("{\n  \"hostname\": \"dns\",\n  \"cores\": 1\n}"));
 
     // Nothing to show is a failure that says so.
     for (const QByteArray& body : {QByteArray("{}"), QByteArray(R"({"data":null})")}) {
         Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply{200, body});
-        const auto empty = WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc));
+        const auto empty =
+            WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
         EXPECT_EQ(empty.State, ConnectivityState::Unreachable) << body.data();
         EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest configuration.")) << body.data();
     }
@@ -138,8 +153,8 @@ TEST_F(ProxmoxVeServiceTest, GuestStartRunsWholeAndReturnsTheTask)
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/status/start",
                      Reply::Data(R"("UPID:pve1:1:2:3:qmstart:100:root@pam:")"));
     for (int round = 0; round < 3; ++round) {
-        const auto result =
-            WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start));
+        const auto result = WaitFor(Pve().PerformGuestActionAsync(
+            Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(result.Data, QStringLiteral("UPID:pve1:1:2:3:qmstart:100:root@pam:"));
         EXPECT_EQ(Targets().last(), QByteArray("POST /api2/json/nodes/pve1/qemu/100/status/start"));
@@ -158,21 +173,44 @@ TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
     auto& ve = Pve();
     const EndpointConfig node = Node;
     const QList<Case> cases{
-        {[&] { return ve.PerformGuestActionAsync(node, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot); },
+        {[&] {
+             return ve.PerformGuestActionAsync(node, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot,
+                                               Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/lxc/101/status/reboot", ""},
-        {[&] { return ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Shutdown); },
+        {[&] {
+             return ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Shutdown,
+                                               Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/qemu/100/status/shutdown", ""},
-        {[&] { return ve.PerformHostActionAsync(node, Host::HostPowerAction::Shutdown); },
+        {[&] {
+             return ve.PerformHostActionAsync(node, Host::HostPowerAction::Shutdown, Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/status", "command=shutdown"},
-        {[&] { return ve.PerformHostActionAsync(node, static_cast<Host::HostPowerAction>(7)); },
+        {[&] {
+             return ve.PerformHostActionAsync(node, static_cast<Host::HostPowerAction>(7),
+                                              Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/status", "command=shutdown"},
-        {[&] { return ve.MigrateGuestAsync(node, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve 2"), false); },
+        {[&] {
+             return ve.MigrateGuestAsync(node, 100, ProxmoxGuestType::Qemu, QStringLiteral("pve 2"), false,
+                                         Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/qemu/100/migrate", "target=pve%202&online=0"},
-        {[&] { return ve.MigrateGuestAsync(node, 200, ProxmoxGuestType::Lxc, QStringLiteral("pve2"), true); },
+        {[&] {
+             return ve.MigrateGuestAsync(node, 200, ProxmoxGuestType::Lxc, QStringLiteral("pve2"), true,
+                                         Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/lxc/200/migrate", "target=pve2"},
-        {[&] { return ve.CloneGuestAsync(node, 100, ProxmoxGuestType::Qemu, 105, QStringLiteral("web-2"), false); },
+        {[&] {
+             return ve.CloneGuestAsync(node, 100, ProxmoxGuestType::Qemu, 105, QStringLiteral("web-2"), false,
+                                       Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/qemu/100/clone", "newid=105&name=web-2&full=0"},
-        {[&] { return ve.CloneGuestAsync(node, 200, ProxmoxGuestType::Lxc, 205, QStringLiteral("dns-2"), true); },
+        {[&] {
+             return ve.CloneGuestAsync(node, 200, ProxmoxGuestType::Lxc, 205, QStringLiteral("dns-2"), true,
+                                       Async::CancellationToken::None());
+         },
          "POST /api2/json/nodes/pve1/lxc/200/clone", "newid=205&hostname=dns-2&full=1"},
     };
     for (const Case& c : cases) {
@@ -185,7 +223,8 @@ TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
 
     const qsizetype before = Targets().size();
     EXPECT_THROW(
-        WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9))),
+        WaitFor(ve.PerformGuestActionAsync(node, 100, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9),
+                                           Async::CancellationToken::None())),
         ArgumentOutOfRangeError);
     EXPECT_EQ(Targets().size(), before + 1) << "the node step only";
 }
@@ -193,7 +232,7 @@ TEST_F(ProxmoxVeServiceTest, ActionsSendTheirPathsAndForms)
 TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
 {
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
-    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
     ASSERT_EQ(vnc.State, ConnectivityState::Reachable) << vnc.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(LastBody(), "websocket=1");
     EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve1"));
@@ -202,7 +241,7 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
     EXPECT_TRUE(vnc.Data.PveAuthCookie.startsWith(QStringLiteral("PVE:root@pam:")));
 
     Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply{200, Fixture("pve-termproxy.json")});
-    const auto term = WaitFor(Pve().GetTermProxyTicketAsync(Node, 200));
+    const auto term = WaitFor(Pve().GetTermProxyTicketAsync(Node, 200, Async::CancellationToken::None()));
     ASSERT_EQ(term.State, ConnectivityState::Reachable);
     EXPECT_EQ(term.Data.User, QStringLiteral("root@pam"));
     EXPECT_EQ(term.Data.Port, 5901);
@@ -221,19 +260,19 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
              Case{"null", QStringLiteral("The server sent no console ticket.")},
          }) {
         Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply::Data(c.Data));
-        const auto result = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+        const auto result = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Data.data();
         EXPECT_EQ(result.ErrorMessage, c.Expected) << c.Data.data();
     }
     Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply::Data(R"({"port":5901,"ticket":"T"})"));
-    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200)).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("The server sent no console ticket."));
 
     // An API-token endpoint gets as far as the proxy, then needs a login ticket.
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100)).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
     EXPECT_EQ(Targets().size(), before + 2);
 }
@@ -243,43 +282,46 @@ TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
     Server->SetRoute("GET",
                      "/api2/json/nodes/pve2/tasks/UPID%3Apve2%3A00001%3A0002%3A66A1%3Avzdump%3A100%3Aroot%40pam%3A/log",
                      Reply{200, Fixture("pve-task-log.json")});
-    const auto log =
-        WaitFor(Pve().GetTaskLogAsync(Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:")));
+    const auto log = WaitFor(Pve().GetTaskLogAsync(
+        Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:"), Async::CancellationToken::None()));
     EXPECT_EQ(log.State, ConnectivityState::Reachable) << log.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(Targets().last().endsWith("/log?limit=0"));
 
     const qsizetype before = Targets().size();
     for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
-        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text)).ErrorMessage,
+        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text, Async::CancellationToken::None())).ErrorMessage,
                   QStringLiteral("The task id is not a Proxmox task id (UPID)."));
     }
     EXPECT_EQ(Targets().size(), before);
 
     Server->SetRoute("GET", "/api2/json/version", Reply::Data("null"));
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node)).Data, QStringLiteral("unknown"));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node, Async::CancellationToken::None())).Data, QStringLiteral("unknown"));
 }
 
 TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
 {
     Server->SetRoute("GET", "/api2/json/nodes/pve1/disks/smart", Reply{200, Fixture("pve-disk-smart-ata.json")});
-    EXPECT_EQ(WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda"))).State, ConnectivityState::Reachable);
+    EXPECT_EQ(
+        WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda"), Async::CancellationToken::None())).State,
+        ConnectivityState::Reachable);
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve1/disks/smart?disk=%2Fdev%2Fsda");
 
-    WaitFor(Pve().GetRecentBackupTasksAsync(Node, 10));
+    WaitFor(Pve().GetRecentBackupTasksAsync(Node, 10, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve1/tasks?typefilter=vzdump&limit=10");
 
     Start(Kind::Pbs);
     const EndpointConfig pbs = Endpoint(EndpointType::Pbs, AuthMethod::ApiKey);
     Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/smart", Reply{200, Fixture("pbs-disk-smart.json")});
-    const auto smart = WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("/dev/sda")));
+    const auto smart =
+        WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("/dev/sda"), Async::CancellationToken::None()));
     EXPECT_EQ(smart.State, ConnectivityState::Reachable) << smart.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sda");
-    WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("sdb")));
+    WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("sdb"), Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sdb");
 
-    WaitFor(Pbs().GetRecentBackupTasksAsync(pbs, 5));
+    WaitFor(Pbs().GetRecentBackupTasksAsync(pbs, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?typefilter=backup&limit=5");
-    WaitFor(Pbs().GetRecentTasksAsync(pbs, 5));
+    WaitFor(Pbs().GetRecentTasksAsync(pbs, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/tasks?limit=5");
 }
 
@@ -320,18 +362,25 @@ TEST_F(ProxmoxClusterTest, EveryNodeReadNamesTheMemberTheAddressBelongsTo)
                      Reply::Data(R"("UPID:pve3:1:2:3:x:1:r@pam:")"));
     Server->SetRoute("POST", "/api2/json/nodes/pve3/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
 
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).ErrorMessage, QStringLiteral("The server sent no node status."));
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node)).State, ConnectivityState::Reachable);
-    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node)).State, ConnectivityState::Reachable);
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).State, ConnectivityState::Reachable);
-    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(Node, 5)).State, ConnectivityState::Reachable);
-    EXPECT_EQ(WaitFor(Pve().GetRecentBackupTasksAsync(Node, 5)).State, ConnectivityState::Reachable);
-    WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda")));
-    WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu));
-    WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu));
-    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start)).Data,
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+              QStringLiteral("The server sent no node status."));
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentBackupTasksAsync(Node, 5, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
+    WaitFor(Pve().GetDiskSmartAsync(Node, QStringLiteral("/dev/sda"), Async::CancellationToken::None()));
+    WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
+    WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start,
+                                                    Async::CancellationToken::None()))
+                  .Data,
               QStringLiteral("UPID:pve3:1:2:3:x:1:r@pam:"));
-    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100));
+    const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
     EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve3")) << vnc.ErrorMessage.value_or(QString()).toStdString();
 
     const QList<QByteArray> named = NodesNamed();
@@ -350,9 +399,9 @@ TEST_F(ProxmoxClusterTest, TheReadsOfOnePollResolveTheNodeOnce)
     Server->SetRoute("GET", "/api2/json/nodes/pve3/lxc", Reply{200, Fixture("pve-lxc-list.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve3/storage", Reply{200, Fixture("pve-storage.json")});
     const auto poll = [&] {
-        auto status = Pve().GetNodeStatusAsync(Node);
-        auto guests = Pve().GetGuestsAsync(Node);
-        auto storage = Pve().GetStorageAsync(Node);
+        auto status = Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None());
+        auto guests = Pve().GetGuestsAsync(Node, Async::CancellationToken::None());
+        auto storage = Pve().GetStorageAsync(Node, Async::CancellationToken::None());
         EXPECT_EQ(WaitFor(std::move(status)).Data.NodeName, QStringLiteral("pve3"));
         EXPECT_EQ(WaitFor(std::move(guests)).State, ConnectivityState::Reachable);
         EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
@@ -368,8 +417,8 @@ TEST_F(ProxmoxClusterTest, TheReadsOfOnePollResolveTheNodeOnce)
     Server->SetRoute("GET", "/api2/json/nodes/pve2/qemu", Reply{200, Fixture("pve-qemu-list.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve2/lxc", Reply{200, Fixture("pve-lxc-list.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve2/storage", Reply{200, Fixture("pve-storage.json")});
-    auto status = Pve().GetNodeStatusAsync(Node);
-    auto storage = Pve().GetStorageAsync(Node);
+    auto status = Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None());
+    auto storage = Pve().GetStorageAsync(Node, Async::CancellationToken::None());
     EXPECT_EQ(WaitFor(std::move(status)).Data.NodeName, QStringLiteral("pve2"));
     EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
     EXPECT_EQ(Resolutions(), 3);
@@ -389,8 +438,8 @@ TEST_F(ProxmoxClusterTest, AReadCanceledWhileResolvingLeavesTheOthersTheirNode)
     });
     Async::CancellationTokenSource first;
     auto canceled = Pve().GetStorageAsync(Node, first.Token());
-    auto disks = Pve().GetDisksAsync(Node);
-    auto storage = Pve().GetStorageAsync(Node);
+    auto disks = Pve().GetDisksAsync(Node, Async::CancellationToken::None());
+    auto storage = Pve().GetStorageAsync(Node, Async::CancellationToken::None());
     first.Cancel();
     EXPECT_THROW(WaitFor(std::move(canceled)), Async::OperationCanceledError);
     const auto listed = WaitFor(std::move(disks));
@@ -423,7 +472,7 @@ TEST_F(ProxmoxClusterTest, WithoutALocalMemberTheFirstOnlineNodeThenTheFirstEntr
         SCOPED_TRACE(c.Why);
         Server->SetRoute("GET", "/api2/json/cluster/status", c.ClusterStatus);
         Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
-        const auto storage = WaitFor(Pve().GetStorageAsync(Node));
+        const auto storage = WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None()));
         EXPECT_EQ(storage.State, ConnectivityState::Reachable)
             << storage.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(NodesNamed().last(), c.Expected);
@@ -469,7 +518,8 @@ TEST_F(ProxmoxClusterTest, HostPowerActsOnlyOnANodeKnownToBeTheEndpoints)
         }
         Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
         const qsizetype before = Server->Requests().size();
-        const auto result = WaitFor(Pve().PerformHostActionAsync(Node, Host::HostPowerAction::Restart));
+        const auto result = WaitFor(
+            Pve().PerformHostActionAsync(Node, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
         QList<QByteArray> posted;
         for (const auto& request : Server->Requests().mid(before)) {
             if (request.Method == "POST" && request.Path() != "/api2/json/access/ticket") {
@@ -520,10 +570,11 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
     EXPECT_TRUE(bounded.Data.Running);
     EXPECT_GE(reads, 2);
 
-    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"))).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None()))
+                  .ErrorMessage,
               QStringLiteral("The task id is not a Proxmox task id (UPID)."));
 
-    WaitFor(Pve().GetRecentTasksAsync(Node, 5));
+    WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve3/tasks?limit=5&source=all");
 }
 
@@ -531,7 +582,8 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
 TEST_F(ProxmoxClusterTest, AFailureToReachTheServerIsNotRetriedOnTheNodeList)
 {
     Stores.SetCertificatePin(Node.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).State, ConnectivityState::TrustMismatch);
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).State,
+              ConnectivityState::TrustMismatch);
     EXPECT_TRUE(Targets().isEmpty());
 
     UseBudgets(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
@@ -541,7 +593,7 @@ TEST_F(ProxmoxClusterTest, AFailureToReachTheServerIsNotRetriedOnTheNodeList)
         slow.Delay = std::chrono::milliseconds(2000);
         return slow;
     });
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node)).ErrorMessage,
+    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("The request timed out after 0.3 seconds."));
     EXPECT_TRUE(Server->RequestsTo("/api2/json/nodes").isEmpty());
 }
@@ -552,8 +604,10 @@ TEST_F(ProxmoxVeServiceTest, AStandaloneServerIsItsOwnNode)
     Server->SetCluster({{QStringLiteral("pve")}}, 0);
     Server->SetRoute("GET", "/api2/json/nodes/pve/status", Reply{200, Fixture("pve-node-status.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve/storage", Reply{200, Fixture("pve-storage.json")});
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node)).Data.NodeName, QStringLiteral("pve"));
-    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node)).State, ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None())).Data.NodeName,
+              QStringLiteral("pve"));
+    EXPECT_EQ(WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None())).State,
+              ConnectivityState::Reachable);
     EXPECT_EQ(Targets(), (QList<QByteArray>{"GET /api2/json/cluster/status", "GET /api2/json/nodes/pve/status",
                                             "GET /api2/json/cluster/status", "GET /api2/json/nodes/pve/storage"}));
 }
@@ -564,21 +618,26 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
     demo.IsDemo = true;
     EndpointConfig demoPbs = demo;
     demoPbs.Type = EndpointType::Pbs;
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(demo)).Latency, std::chrono::milliseconds(25));
-    EXPECT_EQ(WaitFor(Pbs().GetNodeStatusAsync(demoPbs)).Data.NodeName, QStringLiteral("localhost"));
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(demo)).Data, WaitFor(Pbs().GetVersionAsync(demoPbs)).Data);
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(demo)).Data.TotalVms, 2);
-    EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(demo, QStringLiteral("not a upid"))).State, ConnectivityState::Reachable);
-    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(demo, 10)).Data.size(), 4);
+    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(demo, Async::CancellationToken::None())).Latency,
+              std::chrono::milliseconds(25));
+    EXPECT_EQ(WaitFor(Pbs().GetNodeStatusAsync(demoPbs, Async::CancellationToken::None())).Data.NodeName,
+              QStringLiteral("localhost"));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(demo, Async::CancellationToken::None())).Data,
+              WaitFor(Pbs().GetVersionAsync(demoPbs, Async::CancellationToken::None())).Data);
+    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(demo, Async::CancellationToken::None())).Data.TotalVms, 2);
     EXPECT_EQ(
-        WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9)))
-            .Data,
-        QString());
-    EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo)).Data.size(), 1);
-    EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo)).Data, 100);
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100)).ErrorMessage,
+        WaitFor(Pve().GetTaskLogAsync(demo, QStringLiteral("not a upid"), Async::CancellationToken::None())).State,
+        ConnectivityState::Reachable);
+    EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(demo, 10, Async::CancellationToken::None())).Data.size(), 4);
+    EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9),
+                                                    Async::CancellationToken::None()))
+                  .Data,
+              QString());
+    EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo, Async::CancellationToken::None())).Data.size(), 1);
+    EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo, Async::CancellationToken::None())).Data, 100);
+    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("Consoles are not available for demonstration endpoints."));
-    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs)).Data.size(), 1);
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs, Async::CancellationToken::None())).Data.size(), 1);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
 
@@ -601,7 +660,7 @@ protected:
 
 TEST_F(PbsServiceTest, DatastoresKeepListOrderAndLeaveOutUnreadableOnes)
 {
-    const auto all = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    const auto all = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
     ASSERT_EQ(all.State, ConnectivityState::Reachable) << all.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(all.Data.size(), 3);
     EXPECT_EQ(all.Data[1].Name, QStringLiteral("b/c"));
@@ -610,14 +669,14 @@ TEST_F(PbsServiceTest, DatastoresKeepListOrderAndLeaveOutUnreadableOnes)
 
     Server->SetRoute("GET", "/api2/json/admin/datastore/b%2Fc/status", Reply{500, "busy"});
     Server->SetRoute("GET", "/api2/json/admin/datastore/third/status", Reply::Data(R"({"total":10})"));
-    const auto some = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    const auto some = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
     ASSERT_EQ(some.Data.size(), 2);
     EXPECT_EQ(some.Data[0].Name, QStringLiteral("store 1"));
     EXPECT_EQ(some.Data[1].Name, QStringLiteral("third"));
     EXPECT_EQ(some.Data[1].UsedBytes, 0);
 
     Server->SetRoute("GET", "/api2/json/admin/datastore/third/status", Reply::Data("null"));
-    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).Data.size(), 1);
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None())).Data.size(), 1);
 }
 
 TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
@@ -627,18 +686,19 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
           "/api2/json/admin/datastore/third/status"}) {
         Server->SetRoute("GET", path, Reply{403, "no access"});
     }
-    const auto result = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    const auto result = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("HTTP 403: no access"));
 
     Server->SetRoute("GET", "/api2/json/admin/datastore", Reply::Data("[]"));
-    const auto empty = WaitFor(Pbs().GetDatastoresAsync(Backup));
+    const auto empty = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
     EXPECT_EQ(empty.State, ConnectivityState::Reachable);
     EXPECT_TRUE(empty.Data.isEmpty());
 
     Stores.SetCertificatePin(Backup.Id, Fingerprint(Pki().SelfSigned({QStringLiteral("elsewhere")})));
     const qsizetype before = Server->Requests().size();
-    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup)).State, ConnectivityState::TrustMismatch);
+    EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None())).State,
+              ConnectivityState::TrustMismatch);
     EXPECT_EQ(Server->Requests().size(), before);
 }
 
@@ -646,7 +706,7 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
 TEST_F(PbsServiceTest, DiskListsAskForPartitionsOnBothServers)
 {
     Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/list", Reply{200, Fixture("pbs-disks.json")});
-    const auto backup = WaitFor(Pbs().GetDisksAsync(Backup));
+    const auto backup = WaitFor(Pbs().GetDisksAsync(Backup, Async::CancellationToken::None()));
     EXPECT_EQ(backup.State, ConnectivityState::Reachable) << backup.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Server->Requests().last().Target.toStdString(),
               "/api2/json/nodes/localhost/disks/list?include-partitions=1");
@@ -654,7 +714,7 @@ TEST_F(PbsServiceTest, DiskListsAskForPartitionsOnBothServers)
     Start(Kind::Pve);
     const EndpointConfig node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("GET", "/api2/json/nodes/pve1/disks/list", Reply{200, Fixture("pve-disks.json")});
-    const auto ve = WaitFor(Pve().GetDisksAsync(node));
+    const auto ve = WaitFor(Pve().GetDisksAsync(node, Async::CancellationToken::None()));
     EXPECT_EQ(ve.State, ConnectivityState::Reachable) << ve.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Server->Requests().last().Target.toStdString(), "/api2/json/nodes/pve1/disks/list?include-partitions=1");
 }

@@ -51,7 +51,7 @@ struct Harness {
 
     QCoro::Task<RdpHandshakeResult> Start(int port, std::optional<QString> pin, std::optional<QString> blob,
                                           std::optional<QString> user, std::optional<QString> password,
-                                          Async::CancellationToken token = {})
+                                          Async::CancellationToken token = Async::CancellationToken::None())
     {
         const QByteArray request =
             Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port), Msg::ClientX224Request(0x01));
@@ -113,8 +113,8 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     // The first client message is the MCS Connect Initial to patch; the
     // second, byte for byte the same, goes out unchanged.
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
-    Async::WaitFor(harness.Session->SendAsync(connectInitial));
-    Async::WaitFor(harness.Session->SendAsync(connectInitial));
+    Async::WaitFor(harness.Session->SendAsync(connectInitial, Async::CancellationToken::None()));
+    Async::WaitFor(harness.Session->SendAsync(connectInitial, Async::CancellationToken::None()));
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() == 2 * connectInitial.size(); }));
     const QByteArray patched = McsConnectInitialPatcher::StripClientNetworkChannels(connectInitial);
     EXPECT_NE(patched, connectInitial);
@@ -146,7 +146,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
         EXPECT_FALSE(result.Success);
         EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server's public-key check failed."));
-        Async::WaitFor(Async::Delay(100ms));
+        Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
     {
@@ -157,7 +157,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         EXPECT_FALSE(result.Success);
         EXPECT_EQ(result.ErrorMessage, QStringLiteral("A user name and password are required for this console."));
         EXPECT_FALSE(fake.PreconnectionPdu.isEmpty());
-        Async::WaitFor(Async::Delay(100ms));
+        Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
         EXPECT_EQ(fake.TsRequestsRead, 0);
     }
 }
@@ -207,7 +207,7 @@ TEST(RdpBridgeSession, OrdinaryPathPassesTheConfirmUnchangedAndNeverPatches)
     EXPECT_EQ(Msg::ReadCleanPathResponse(*result.CleanPathResponse).X224, FakeRdpListener::DefaultConfirm());
 
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
-    Async::WaitFor(harness.Session->SendAsync(connectInitial));
+    Async::WaitFor(harness.Session->SendAsync(connectInitial, Async::CancellationToken::None()));
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.Received.size() == connectInitial.size(); }));
     EXPECT_EQ(fake.Received, connectInitial);
 }
@@ -226,7 +226,7 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
         const QByteArray message = QByteArray::number(i).rightJustified(5, '0') + QByteArray(i * 37 % 3000, 'x');
         expected += message;
         if (i % 2 == 0) {
-            sends.push_back(harness.Session->SendAsync(message));
+            sends.push_back(harness.Session->SendAsync(message, Async::CancellationToken::None()));
         } else {
             harness.Session->Write(message);
         }
@@ -244,7 +244,7 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     fake.CloseClient();
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     using State = Harness::State;
     EXPECT_EQ(harness.States, (QList<State>{State::Connecting, State::Open, State::Closed}));
     EXPECT_EQ(harness.Session->CurrentState(), State::Closed);
@@ -259,10 +259,10 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
     EXPECT_EQ(harness.Session->CurrentState(), Harness::State::Closed);
-    EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late")));
+    EXPECT_NO_THROW(Async::WaitFor(harness.Session->SendAsync("late", Async::CancellationToken::None())));
     harness.Session->Write("later");
     fake.Send("too late");
-    Async::WaitFor(Async::Delay(200ms));
+    Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     EXPECT_EQ(harness.ClosedCount, 0);
     EXPECT_TRUE(harness.Received.isEmpty());
     EXPECT_TRUE(fake.Received.isEmpty());
@@ -274,10 +274,12 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
     auto session = std::make_unique<InteractiveRdpSession>(std::make_shared<DefaultRdpConnectionFactory>());
     const QByteArray request =
         Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(fake.Port()), Msg::ClientX224Request());
-    ASSERT_TRUE(Async::WaitFor(session->PerformCleanPathHandshakeAsync(request, std::nullopt)).Success);
+    ASSERT_TRUE(
+        Async::WaitFor(session->PerformCleanPathHandshakeAsync(request, std::nullopt, Async::CancellationToken::None()))
+            .Success);
     // A write still in flight when the session goes, then the page's handler
     // destroying the session from inside DataReceived.
-    auto pending = session->SendAsync(QByteArray(1 << 20, 'p'));
+    auto pending = session->SendAsync(QByteArray(1 << 20, 'p'), Async::CancellationToken::None());
     bool destroyed = false;
     QObject::connect(session.get(), &InteractiveRdpSession::dataReceived, [&] {
         session.reset();
@@ -287,7 +289,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return destroyed; }));
     fake.Send("more");
     EXPECT_NO_THROW(Async::WaitFor(std::move(pending)));
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
 }
 
 TEST(RdpBridgeSession, DisposeDuringTheStartUpEndsItAtOnceAndASecondRequestStartsNothing)
@@ -303,13 +305,13 @@ TEST(RdpBridgeSession, DisposeDuringTheStartUpEndsItAtOnceAndASecondRequestStart
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_FALSE(second.Success);
     EXPECT_LT(timer.elapsed(), 1000);
-    Async::WaitFor(Async::Delay(200ms));
+    Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     timer.restart();
     harness.Session->Dispose();
     const RdpHandshakeResult first = Async::WaitFor(std::move(running));
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_FALSE(first.Success);
-    Async::WaitFor(harness.Session->SendAsync("nothing"));
+    Async::WaitFor(harness.Session->SendAsync("nothing", Async::CancellationToken::None()));
     EXPECT_EQ(harness.ClosedCount, 0);
 }
 
@@ -318,7 +320,7 @@ TEST(RdpBridgeSession, DestroyingTheSessionDuringTheStartUpIsSafe)
     Tollgard::Tests::SilentListener silent;
     auto harness = std::make_unique<Harness>();
     auto running = harness->Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     harness.reset();
     const RdpHandshakeResult result = Async::WaitFor(std::move(running));
     EXPECT_FALSE(result.Success);
@@ -335,15 +337,16 @@ TEST(RdpBridgeSession, StartUpFailuresAreResults)
     }
     {
         Harness harness;
-        const RdpHandshakeResult result = Async::WaitFor(
-            harness.Session->PerformCleanPathHandshakeAsync(QByteArray("\x30\x03\x02\x01\x01", 5), std::nullopt));
+        const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
+            QByteArray("\x30\x03\x02\x01\x01", 5), std::nullopt, Async::CancellationToken::None()));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("destination")));
     }
     for (const char* destination : {"localhost", "localhost:rdp"}) {
         Harness harness;
         const QByteArray request = Msg::CleanPathRequest(QString::fromLatin1(destination), Msg::ClientX224Request());
-        EXPECT_THROW(Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt)),
+        EXPECT_THROW(Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt,
+                                                                                    Async::CancellationToken::None())),
                      FormatError)
             << destination;
     }
@@ -413,8 +416,8 @@ TEST(RdpBridgeSession, AnIpv6DestinationKeepsItsBracketsInTheAnswerAndConnects)
     Harness harness;
     const QByteArray request =
         Msg::CleanPathRequest(QStringLiteral("[::1]:%1").arg(fake.Port()), Msg::ClientX224Request());
-    const RdpHandshakeResult result =
-        Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt));
+    const RdpHandshakeResult result = Async::WaitFor(
+        harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt, Async::CancellationToken::None()));
     ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(Msg::ReadCleanPathResponse(*result.CleanPathResponse).ServerAddress, QStringLiteral("[::1]"));
 }

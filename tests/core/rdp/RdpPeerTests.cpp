@@ -62,12 +62,14 @@ struct Opened {
 QCoro::Task<Opened> OpenTls(int port)
 {
     DefaultRdpConnectionFactory factory;
-    auto connection = co_await factory.ConnectAsync(QStringLiteral("127.0.0.1"), port);
+    auto connection =
+        co_await factory.ConnectAsync(QStringLiteral("127.0.0.1"), port, Async::CancellationToken::None());
     const QByteArray request = RdpCertificateProbeService::X224ConnectionRequest();
-    co_await connection->Stream().WriteAsync(request);
+    co_await connection->Stream().WriteAsync(request, Async::CancellationToken::None());
     co_await ReadTpktFrameAsync(connection->Stream(), {});
     const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
-    const QSslCertificate certificate = co_await connection->UpgradeToTlsAsync(QStringLiteral("127.0.0.1"), acceptAll);
+    const QSslCertificate certificate = co_await connection->UpgradeToTlsAsync(QStringLiteral("127.0.0.1"), acceptAll,
+                                                                               Async::CancellationToken::None());
     co_return Opened{connection, certificate};
 }
 
@@ -238,7 +240,7 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     // challenge comes back.
     const QByteArray negotiate = CredSsp::CredSspCodec::BuildNegoTokenRequest(
         Ntlm::NtlmAuthenticator::BuildNegotiateMessage(CredSsp::CredSspClient::NtlmFlags()));
-    Async::WaitFor(bridged->Session->SendAsync(negotiate));
+    Async::WaitFor(bridged->Session->SendAsync(negotiate, Async::CancellationToken::None()));
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return !bridged->Received.isEmpty(); }))
         << server->Output().toStdString();
     QByteArray reply;
@@ -250,7 +252,7 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     EXPECT_NO_THROW(Ntlm::NtlmAuthenticator::ParseChallengeMessage(*parsed.NegoToken));
 
     bridged->Session->Dispose();
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     EXPECT_EQ(bridged->ClosedCount, 0);
 }
 
@@ -271,8 +273,9 @@ TEST(RdpAgainstFreeRdp, BridgeRefusesACertificateThatDiffersFromThePinAndRelaysN
         EXPECT_TRUE(bridged->Result.ErrorMessage->contains(observed));
         // The console closed with the start-up, once; later client messages
         // go nowhere, and nothing comes back.
-        Async::WaitFor(bridged->Session->SendAsync(QByteArray("\x30\x03\x02\x01\x06", 5)));
-        Async::WaitFor(Async::Delay(300ms));
+        Async::WaitFor(
+            bridged->Session->SendAsync(QByteArray("\x30\x03\x02\x01\x06", 5), Async::CancellationToken::None()));
+        Async::WaitFor(Async::Delay(300ms, Async::CancellationToken::None()));
         EXPECT_TRUE(bridged->Received.isEmpty());
         EXPECT_EQ(bridged->ClosedCount, 1);
     }

@@ -64,7 +64,7 @@ TEST(RdpStreamReads, TsRequestLengthsAreReadExactlyAndCappedBeforeAllocating)
         pair.Reply(Hex("30 82 01 2C") + body + "next");
         const QByteArray read = Async::WaitFor(CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {}));
         EXPECT_EQ(read, Hex("30 82 01 2C") + body);
-        EXPECT_EQ(Async::WaitFor(stream.ReadExactlyAsync(4)), "next");
+        EXPECT_EQ(Async::WaitFor(stream.ReadExactlyAsync(4, Async::CancellationToken::None())), "next");
     }
     for (const char* header : {"30 84 7F FF FF FF", "30 85 01 00 00 00 00", "30 80"}) {
         SCOPED_TRACE(header);
@@ -133,14 +133,16 @@ TEST(RdpTransport, TheCheckAloneDecidesAlsoForACertificateThisSystemTrusts)
     DefaultRdpConnectionFactory factory;
 
     // Refused: the rejection carries the certificate; disposing afterwards is fine.
-    auto refusedConnection = Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), server.Port()));
+    auto refusedConnection = Async::WaitFor(
+        factory.ConnectAsync(QStringLiteral("127.0.0.1"), server.Port(), Async::CancellationToken::None()));
     QSslCertificate seen;
     const RdpCertificateCheck refuse = [&seen](const QSslCertificate& certificate) {
         seen = certificate;
         return false;
     };
     try {
-        Async::WaitFor(refusedConnection->UpgradeToTlsAsync(QStringLiteral("localhost"), refuse));
+        Async::WaitFor(refusedConnection->UpgradeToTlsAsync(QStringLiteral("localhost"), refuse,
+                                                            Async::CancellationToken::None()));
         FAIL() << "the handshake went through";
     } catch (const RdpTlsCertificateRejectedException& error) {
         EXPECT_EQ(error.Certificate(), authority.Server.Certificate);
@@ -150,10 +152,11 @@ TEST(RdpTransport, TheCheckAloneDecidesAlsoForACertificateThisSystemTrusts)
     refusedConnection->Dispose();
 
     // Accepted, under a name the certificate does not carry.
-    auto accepted = Async::WaitFor(factory.ConnectAsync(QStringLiteral("localhost"), server.Port()));
+    auto accepted = Async::WaitFor(
+        factory.ConnectAsync(QStringLiteral("localhost"), server.Port(), Async::CancellationToken::None()));
     const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
-    const QSslCertificate certificate =
-        Async::WaitFor(accepted->UpgradeToTlsAsync(QStringLiteral("other.example"), acceptAll));
+    const QSslCertificate certificate = Async::WaitFor(
+        accepted->UpgradeToTlsAsync(QStringLiteral("other.example"), acceptAll, Async::CancellationToken::None()));
     EXPECT_EQ(certificate, authority.Server.Certificate);
 }
 
@@ -161,12 +164,15 @@ TEST(RdpTransport, ACancelledHandshakeIsACancellationAndAClosedPortASocketError)
 {
     SilentListener silent;
     DefaultRdpConnectionFactory factory;
-    auto connection = Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), silent.Port()));
+    auto connection = Async::WaitFor(
+        factory.ConnectAsync(QStringLiteral("127.0.0.1"), silent.Port(), Async::CancellationToken::None()));
     Async::CancellationTokenSource cancel(200ms);
     const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
     EXPECT_THROW(Async::WaitFor(connection->UpgradeToTlsAsync(QStringLiteral("x"), acceptAll, cancel.Token())),
                  Async::OperationCanceledError);
-    EXPECT_THROW(Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), ClosedLoopbackPort())), SocketError);
+    EXPECT_THROW(Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), ClosedLoopbackPort(),
+                                                     Async::CancellationToken::None())),
+                 SocketError);
 }
 
 TEST(RdpTransport, SubjectPublicKeyIsTheBitStringOfTheCertificatesKey)
@@ -199,7 +205,7 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
         << log.Text().toStdString();
     EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(fake.PreconnectionPdu, RdpPreconnectionPdu::BuildV2(QStringLiteral("vm-1"), 0));
-    Async::WaitFor(Async::Delay(100ms));
+    Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     EXPECT_EQ(fake.TsRequestsRead, 0); // it never authenticates
 
     // A caller's cancel during the handshake is a failed result too.

@@ -76,7 +76,8 @@ TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
     session.WriteText(QStringLiteral("ignored\n"));
     session.Resize(10, 10);
 
-    auto result = WaitFor(session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30));
+    auto result = WaitFor(
+        session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30, Tollgard::Core::Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(result.Latency);
     EXPECT_EQ(bed.BeforeConnect.Checks, 1);
@@ -111,7 +112,8 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     ASSERT_TRUE(sshd);
     auto session = std::make_unique<InteractiveSshSession>(bed.Connector);
     Recorder recorder(*session);
-    auto result = WaitFor(session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24));
+    auto result = WaitFor(
+        session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24, Tollgard::Core::Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     // A steady stream of output while the session goes away.
     session->WriteText(QStringLiteral("yes\n"));
@@ -128,7 +130,9 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     // A second connect on a disposed session is refused.
     InteractiveSshSession disposed(bed.Connector);
     disposed.Dispose();
-    EXPECT_THROW(WaitFor(disposed.ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24)), InvalidOperationError);
+    EXPECT_THROW(WaitFor(disposed.ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24,
+                                               Tollgard::Core::Async::CancellationToken::None())),
+                 InvalidOperationError);
 }
 
 TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
@@ -141,7 +145,7 @@ TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
     auto endpoint = bed.PasswordEndpoint(*sshd);
     bed.Stores.SetHostKeyPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
 
-    auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24));
+    auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24, Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
     EXPECT_FALSE(result.Client);
     session.WriteText(QStringLiteral("echo nothing\n"));
@@ -161,7 +165,8 @@ TEST_F(InteractiveSshSessionTest, SessionDestroyedWhileConnectingLeavesNothingOp
     auto session = std::make_unique<InteractiveSshSession>(bed.Connector);
     Recorder recorder(*session);
     // The page goes away while the connect runs on the pool.
-    auto connecting = session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24);
+    auto connecting =
+        session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24, Tollgard::Core::Async::CancellationToken::None());
     session.reset();
 
     auto result = WaitFor(std::move(connecting));

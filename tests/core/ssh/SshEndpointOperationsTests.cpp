@@ -34,7 +34,8 @@ class SshEndpointOperationsTest : public ::testing::Test {
 protected:
     template<typename T>
     Monitoring::EndpointPollResult<T> Run(const Endpoints::EndpointConfig& endpoint,
-                                          SshEndpointOperations::Work<T> work, Async::CancellationToken token = {})
+                                          SshEndpointOperations::Work<T> work,
+                                          Async::CancellationToken token = Async::CancellationToken::None())
     {
         return WaitFor(SshEndpointOperations::RunAsync<T>(bed.Connector, endpoint, std::move(work), token));
     }

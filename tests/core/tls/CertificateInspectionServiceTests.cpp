@@ -28,7 +28,7 @@ namespace {
 const QString kFingerprintPrefix = CertificateFingerprint::Prefix;
 const QString kLocalHost = QStringLiteral("127.0.0.1");
 
-CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token = {})
+CertificateInspectionResult Inspect(quint16 port, Async::CancellationToken token = Async::CancellationToken::None())
 {
     return Async::WaitFor(CertificateInspectionService().InspectAsync(kLocalHost, port, std::move(token)));
 }
@@ -193,7 +193,8 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     // A budget of its own is the inspection's whole time.
     timer.restart();
     CertificateInspectionService quickService(std::chrono::milliseconds(400));
-    const CertificateInspectionResult quick = Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port()));
+    const CertificateInspectionResult quick =
+        Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port(), Async::CancellationToken::None()));
     EXPECT_EQ(quick.Status, CertificateInspectionStatus::Failed);
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 5'000);
@@ -228,9 +229,11 @@ TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
 TEST(CertificateInspectionServiceTest, RejectsAMissingHostAndAPortOutOfRange)
 {
     CertificateInspectionService service;
-    EXPECT_THROW(Async::WaitFor(service.InspectAsync(QString(), 443)), ArgumentError);
-    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, 65536)), ArgumentOutOfRangeError);
-    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, -1)), ArgumentOutOfRangeError);
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(QString(), 443, Async::CancellationToken::None())), ArgumentError);
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, 65536, Async::CancellationToken::None())),
+                 ArgumentOutOfRangeError);
+    EXPECT_THROW(Async::WaitFor(service.InspectAsync(kLocalHost, -1, Async::CancellationToken::None())),
+                 ArgumentOutOfRangeError);
 }
 
 } // namespace

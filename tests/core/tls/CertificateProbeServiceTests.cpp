@@ -33,7 +33,8 @@ TEST(CertificateProbeServiceTest, SelfSignedServerGivesItsFingerprint)
     OpenSslServer server({identity, {}, true});
 
     CertificateProbeService probe;
-    const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port())));
+    const TlsProbeResult result =
+        Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port()), Async::CancellationToken::None()));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Success);
     EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
@@ -58,7 +59,8 @@ TEST(CertificateProbeServiceTest, AsksForTheVersionResourceBelowTheBasePathAndIg
     };
     CertificateProbeService probe;
     for (const Case& c : cases) {
-        const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port(), c.path)));
+        const TlsProbeResult result =
+            Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port(), c.path), Async::CancellationToken::None()));
         EXPECT_EQ(result.Status, TlsProbeStatus::Success) << c.path.toStdString();
         EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
         ASSERT_FALSE(server.Requests().isEmpty());
@@ -76,7 +78,8 @@ TEST(CertificateProbeServiceTest, ServerSilentAfterTheHandshakeStillGivesTheFing
     QElapsedTimer timer;
     timer.start();
     CertificateProbeService probe(CertificateProbeService::VersionPath(), std::chrono::milliseconds(400));
-    const TlsProbeResult result = Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port())));
+    const TlsProbeResult result =
+        Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port()), Async::CancellationToken::None()));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Success);
     EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
@@ -91,7 +94,8 @@ TEST(CertificateProbeServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
     QElapsedTimer timer;
     timer.start();
 
-    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(silent.Port())));
+    const TlsProbeResult result =
+        Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(silent.Port()), Async::CancellationToken::None()));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Failed);
     EXPECT_EQ(result.FingerprintSha256, std::nullopt);
@@ -104,7 +108,8 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
 {
     CertificateProbeService probe;
 
-    const TlsProbeResult refused = Async::WaitFor(probe.ProbeAsync(BaseUrl(FreeLoopbackPort())));
+    const TlsProbeResult refused =
+        Async::WaitFor(probe.ProbeAsync(BaseUrl(FreeLoopbackPort()), Async::CancellationToken::None()));
     EXPECT_EQ(refused.Status, TlsProbeStatus::Failed);
     EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
     ASSERT_TRUE(refused.ErrorMessage);
@@ -112,8 +117,8 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
         << refused.ErrorMessage->toStdString();
 
     LocalHttpServer plain({std::nullopt, {}});
-    const TlsProbeResult noTls =
-        Async::WaitFor(probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port())));
+    const TlsProbeResult noTls = Async::WaitFor(
+        probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port()), Async::CancellationToken::None()));
     EXPECT_EQ(noTls,
               (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
                               QStringLiteral("The server presented no TLS certificate."), FailureKind::ProtocolError}));
@@ -138,8 +143,8 @@ TEST(CertificateProbeServiceTest, NeverSendsCredentialsEvenWhenTheAddressCarries
         return ServerReply{401, "who are you", 0ms, {{"WWW-Authenticate", "Basic realm=\"api\""}}};
     });
 
-    const TlsProbeResult result = Async::WaitFor(
-        CertificateProbeService().ProbeAsync(QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port())));
+    const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(
+        QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port()), Async::CancellationToken::None()));
 
     EXPECT_EQ(result.Status, TlsProbeStatus::Success);
     for (const ReceivedRequest& request : server.Requests()) {
@@ -153,7 +158,7 @@ TEST(CertificateProbeServiceTest, RejectsAddressesThatAreNotAbsoluteHttpUrls)
     for (const QString& bad : {QStringLiteral("not a url"), QStringLiteral("/api2"), QStringLiteral("ftp://host/"),
                                QStringLiteral("ftp://root:s3cret@host/"), QString()}) {
         try {
-            Async::WaitFor(probe.ProbeAsync(bad));
+            Async::WaitFor(probe.ProbeAsync(bad, Async::CancellationToken::None()));
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const ArgumentError& error) {
             EXPECT_FALSE(error.Message().contains(QStringLiteral("s3cret"))) << error.Message().toStdString();

@@ -68,7 +68,7 @@ QCoro::Task<Attempt> Connect(Client client, LocalHttpServer& server, std::option
         }
         check.Watch(reply);
         QObject::connect(reply, &QNetworkReply::finished, done.Context(), [&] { done.Fire(0); });
-        co_await done.WaitAsync();
+        co_await done.WaitAsync(Async::CancellationToken::None());
         attempt.connected = reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
         break;
@@ -88,7 +88,7 @@ QCoro::Task<Attempt> Connect(Client client, LocalHttpServer& server, std::option
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.Port());
         // Written before the handshake: Qt holds it until the socket is encrypted.
         socket.write("GET /early HTTP/1.1\r\nHost: x\r\n\r\n");
-        attempt.connected = co_await done.WaitAsync() == 1 && socket.isEncrypted();
+        attempt.connected = co_await done.WaitAsync(Async::CancellationToken::None()) == 1 && socket.isEncrypted();
         if (attempt.connected) {
             // The server answers the early request and closes.
             Async::EventLatch closed;
@@ -110,7 +110,7 @@ QCoro::Task<Attempt> Connect(Client client, LocalHttpServer& server, std::option
         QUrl url = server.Url(QStringLiteral("/ws"));
         url.setScheme(QStringLiteral("wss"));
         socket.open(url);
-        co_await done.WaitAsync();
+        co_await done.WaitAsync(Async::CancellationToken::None());
         attempt.connected = !server.Requests().isEmpty();
         socket.abort();
         break;
@@ -237,7 +237,7 @@ QCoro::Task<RawAttempt> ConnectRaw(quint16 port, const TlsPinCheck& check, QByte
     QObject::connect(&socket, &QSslSocket::errorOccurred, done.Context(), [&] { done.Fire(0); });
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     socket.write("GET /early HTTP/1.1\r\n\r\n");
-    attempt.encrypted = co_await done.WaitAsync() == 1 && socket.isEncrypted();
+    attempt.encrypted = co_await done.WaitAsync(Async::CancellationToken::None()) == 1 && socket.isEncrypted();
     if (attempt.encrypted && keepTicket) {
         // TLS 1.3 servers send their tickets after the handshake.
         Async::EventLatch arrived;
@@ -295,7 +295,7 @@ TEST(TlsPinCheckPlainTest, PinnedRequestWithoutTlsSendsNothing)
     QNetworkAccessManager manager;
 
     EXPECT_FALSE(PinnedGet(manager, plain.Url(), check));
-    Async::WaitFor(Async::Delay(200ms));
+    Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     EXPECT_EQ(plain.BytesReceived(), 0);
     EXPECT_EQ(plain.ConnectionsAccepted(), 0);
     EXPECT_EQ(check.ObservedMismatch(), QStringLiteral("unknown"));
@@ -318,7 +318,7 @@ TEST(TlsPinCheckReuseTest, WebSocketOpenedAgainMeetsThePin)
         QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.Context(),
                          [&] { done.Fire(0); });
         socket.open(url);
-        Async::WaitFor(done.WaitAsync());
+        Async::WaitFor(done.WaitAsync(Async::CancellationToken::None()));
         socket.abort();
         return server.Requests().size() > before;
     };
@@ -328,7 +328,7 @@ TEST(TlsPinCheckReuseTest, WebSocketOpenedAgainMeetsThePin)
 
     server.ReplaceIdentity(certs.trusted);
     EXPECT_FALSE(open());
-    Async::WaitFor(Async::Delay(200ms));
+    Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     EXPECT_EQ(server.BytesReceived(), bytesAfterFirst);
     EXPECT_EQ(check.ObservedMismatch(), FingerprintOf(certs.trusted));
 }
@@ -351,7 +351,7 @@ TEST(TlsPinCheckResumptionTest, ResumedSessionMeetsThePinBeforeAnyByte)
     EXPECT_FALSE(resumed.errorsReported) << "the session was not resumed: the test proves nothing";
     EXPECT_FALSE(resumed.encrypted);
     EXPECT_EQ(otherPin.ObservedMismatch(), FingerprintOf(identity));
-    Async::WaitFor(Async::Delay(300ms)); // s_server prints what it got
+    Async::WaitFor(Async::Delay(300ms, Async::CancellationToken::None())); // s_server prints what it got
     EXPECT_EQ(server.Output().count("GET /early"), 1) << "only the first connection's request arrives";
 }
 

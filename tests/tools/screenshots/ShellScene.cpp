@@ -38,7 +38,7 @@ public:
                  auto question = app.shell->Dialogs()->ConfirmAsync(
                      QStringLiteral("Delete endpoint?"),
                      QStringLiteral("\"nas\" and its pinned host key will be removed."), QStringLiteral("Delete"),
-                     QStringLiteral("Keep"));
+                     QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
                  Q_UNUSED(question);
              }},
             {QStringLiteral("privacy-cover"),

@@ -6,6 +6,7 @@
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "app/pages/workloads/DockerContainerViewModel.h"
 #include "core/docker/DockerDemoData.h"
+#include "core/hyperv/HyperVDemoData.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ Core::Endpoints::EndpointConfig Demo(Core::Endpoints::EndpointType type, const Q
     endpoint.IsDemo = true;
     return endpoint;
 }
+
+const QUuid SqlServerVm(QString::fromLatin1(Core::HyperV::HyperVDemoData::SqlServerVmId));
 
 // Scrolls the page so that the named item stands at the top.
 void ScrollTo(WindowHarness& app, const char* name)
@@ -65,20 +68,23 @@ public:
             {QStringLiteral("hyperv-vm"),
              [](auto& app) {
                  app.shell->Routes().OpenHyperVVm(
-                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
+                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), SqlServerVm,
+                     QStringLiteral("SQL01"));
                  Wait(300);
              }},
             {QStringLiteral("hyperv-vm-guest"),
              [](auto& app) {
                  app.shell->Routes().OpenHyperVVm(
-                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
+                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), SqlServerVm,
+                     QStringLiteral("SQL01"));
                  Wait(300);
                  ScrollTo(app, "processesSection");
              }},
             {QStringLiteral("hyperv-vm-kill"),
              [](auto& app) {
                  app.shell->Routes().OpenHyperVVm(
-                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), QStringLiteral("SQL01"));
+                     Demo(Core::Endpoints::EndpointType::WindowsSsh, QStringLiteral("hv01")), SqlServerVm,
+                     QStringLiteral("SQL01"));
                  Wait(300);
                  ScrollTo(app, "processesSection");
                  if (auto* page = qobject_cast<App::Pages::HyperVVmViewModel*>(app.Navigator().ShownPage())) {

@@ -1,0 +1,85 @@
+#include "app/pages/editors/RdpEditorSection.h"
+
+#include "app/localization/AppStrings.h"
+#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "core/ssh/SshUrlParser.h"
+
+namespace Tollgard::App::Pages::Editors {
+
+using Core::Endpoints::EndpointConfig;
+using Core::Endpoints::EndpointType;
+using Core::Ssh::SshUrlParser;
+using Localization::Text;
+using Theme::Tone;
+using Test = EndpointEditorViewModel::Test;
+
+ConfirmedFingerprint RdpEditorSection::Target() const
+{
+    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 3389);
+    return {{}, EndpointType::WindowsRdp, hostPort.Host, hostPort.Port};
+}
+
+QCoro::Task<> RdpEditorSection::TestAsync()
+{
+    auto& line = m_form.Line(Test::Rdp);
+    if (line.IsTesting()) {
+        co_return;
+    }
+    if (m_form.Url().trimmed().isEmpty()) {
+        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
+        co_return;
+    }
+    auto guard = m_form.PageGuard();
+    const auto run = line.Begin(Text("editor.test.inProgress"));
+    const ConfirmedFingerprint target = Target();
+    // No preconnection data: the editor tests the endpoint's own RDP server.
+    auto probe = co_await m_services.RdpProbe.ProbeAsync(target.Host, target.Port, {}, std::nullopt);
+    if (!guard) {
+        co_return;
+    }
+    const auto confirmed = co_await m_trust.ConfirmCertificateAsync(guard, line, probe, target, m_server);
+    if (!guard || !confirmed) {
+        co_return;
+    }
+    line.Show(Tone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
+}
+
+std::optional<SaveBlocker> RdpEditorSection::TestBlocker() const
+{
+    if (!m_form.SelectedIdentityId()) {
+        return SaveBlocker{Text("editor.save.identityRequired"), CredentialField};
+    }
+    if (!m_server.Confirmed) {
+        return SaveBlocker{Text("editor.save.certificateNotConfirmed"), TestField};
+    }
+    return std::nullopt;
+}
+
+std::optional<SaveBlocker> RdpEditorSection::AddressBlocker()
+{
+    // A confirmed certificate is only pinned for the server it was taken from.
+    if (!SameTarget(*m_server.Confirmed, Target())) {
+        return SaveBlocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
+    }
+    return std::nullopt;
+}
+
+void RdpEditorSection::AddToPlan(EndpointSavePlan& plan) const
+{
+    if (!m_form.IsDemoEndpoint()) {
+        plan.RdpPin = m_server.Confirmed->Fingerprint;
+    }
+}
+
+QCoro::Task<> RdpEditorSection::LoadPinsAsync(Framework::Guard guard, EndpointConfig existing)
+{
+    if (existing.Type != EndpointType::WindowsRdp) {
+        co_return;
+    }
+    const auto rdp = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 3389);
+    co_await m_trust.LoadPinAsync(guard, EndpointEditorTrust::PinStore::RdpCertificates, existing.Id,
+                                  {{}, existing.Type, rdp.Host, rdp.Port}, m_server, m_form.Line(Test::Rdp),
+                                  "editor.test.certificateTrusted");
+}
+
+} // namespace Tollgard::App::Pages::Editors
