@@ -130,15 +130,29 @@ void ProxmoxVeService::FinishResolution(const std::shared_ptr<NodeResolution>& r
     }
 }
 
-PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token)
+QCoro::Task<std::pair<EndpointPollResult<QList<ProxmoxClusterStatusEntryRaw>>, bool>>
+ProxmoxVeService::ReadClusterStatusAsync(EndpointConfig endpoint, CancellationToken token)
 {
-    using Result = EndpointPollResult<QString>;
     const auto entries = [](const ProxmoxClusterStatusResponse& reply) {
         return reply.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>());
     };
     QString clusterPath = ClusterStatusPath;
-    const auto [cluster, answered] =
-        co_await PollAnsweredAsync<ProxmoxClusterStatusResponse>(endpoint, std::move(clusterPath), entries, token);
+    co_return co_await PollAnsweredAsync<ProxmoxClusterStatusResponse>(std::move(endpoint), std::move(clusterPath),
+                                                                       entries, token);
+}
+
+PollTask<QList<ProxmoxNodeRaw>> ProxmoxVeService::ReadNodesAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    const auto nodeList = [](const ProxmoxNodesResponse& reply) {
+        return reply.Data.value_or(QList<ProxmoxNodeRaw>());
+    };
+    co_return co_await PollAsync<ProxmoxNodesResponse>(std::move(endpoint), NodesPath, nodeList, token);
+}
+
+PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token)
+{
+    using Result = EndpointPollResult<QString>;
+    const auto [cluster, answered] = co_await ReadClusterStatusAsync(endpoint, token);
     if (cluster.State == ConnectivityState::Reachable) {
         if (const std::optional<QString> local = LocalClusterNode(cluster.Data)) {
             qCDebug(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces) << "answers as node" << *local;
@@ -153,11 +167,7 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
     // unknown (an older server) or marks no member.
     qCDebug(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces)
                                   << "names no local node; taking one from the node list";
-    const auto nodeList = [](const ProxmoxNodesResponse& reply) {
-        return reply.Data.value_or(QList<ProxmoxNodeRaw>());
-    };
-    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes =
-        co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeList, token);
+    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes = co_await ReadNodesAsync(endpoint, token);
     if (nodes.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(nodes);
     }
@@ -171,12 +181,7 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
 PollTask<QString> ProxmoxVeService::IdentifyOwnNodeAsync(EndpointConfig endpoint, CancellationToken token)
 {
     using Result = EndpointPollResult<QString>;
-    const auto entries = [](const ProxmoxClusterStatusResponse& reply) {
-        return reply.Data.value_or(QList<ProxmoxClusterStatusEntryRaw>());
-    };
-    QString clusterPath = ClusterStatusPath;
-    const auto [cluster, answered] =
-        co_await PollAnsweredAsync<ProxmoxClusterStatusResponse>(endpoint, std::move(clusterPath), entries, token);
+    const auto [cluster, answered] = co_await ReadClusterStatusAsync(endpoint, token);
     if (!answered) {
         co_return Result::CarryFailure(cluster);
     }
@@ -189,11 +194,7 @@ PollTask<QString> ProxmoxVeService::IdentifyOwnNodeAsync(EndpointConfig endpoint
             co_return Result::Success(endpoint, *node, cluster.PolledAt, std::nullopt);
         }
     }
-    const auto nodeList = [](const ProxmoxNodesResponse& reply) {
-        return reply.Data.value_or(QList<ProxmoxNodeRaw>());
-    };
-    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes =
-        co_await PollAsync<ProxmoxNodesResponse>(endpoint, NodesPath, nodeList, token);
+    const EndpointPollResult<QList<ProxmoxNodeRaw>> nodes = co_await ReadNodesAsync(endpoint, token);
     if (nodes.State != ConnectivityState::Reachable) {
         co_return Result::CarryFailure(nodes);
     }

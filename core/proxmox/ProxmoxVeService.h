@@ -9,6 +9,7 @@
 #include "core/proxmox/ProxmoxConsoleRecords.h"
 #include "core/proxmox/ProxmoxGuests.h"
 #include "core/proxmox/ProxmoxStorage.h"
+#include "core/proxmox/ProxmoxWireRecords.h"
 
 namespace Tollgard::Core::Proxmox {
 
@@ -94,6 +95,11 @@ protected:
 
 private:
     struct NodeResolution;
+    // The cluster status, and whether the server answered at all (a refusal
+    // is an answer: the token may lack the right to read it).
+    QCoro::Task<std::pair<Monitoring::EndpointPollResult<QList<ProxmoxClusterStatusEntryRaw>>, bool>>
+    ReadClusterStatusAsync(EndpointConfig endpoint, CancellationToken token);
+    PollTask<QList<ProxmoxNodeRaw>> ReadNodesAsync(EndpointConfig endpoint, CancellationToken token);
     PollTask<QString> ResolveOwnNodeAsync(EndpointConfig endpoint, CancellationToken token);
     // The node a host action may act on: only one positively identified as
     // the endpoint's (marked local in the cluster status, the one member at
