@@ -93,18 +93,21 @@ void BM_Export(benchmark::State& state)
 {
     Tests::Device device;
     Fill(device);
-    RunAgainstDerivation(state, [&] { benchmark::DoNotOptimize(WaitFor(device.Backup->ExportAsync(Password))); });
+    RunAgainstDerivation(state, [&] {
+        benchmark::DoNotOptimize(WaitFor(device.Backup->ExportAsync(Password, Core::Async::CancellationToken::None())));
+    });
 }
 
 void BM_ImportIntoAFullDevice(benchmark::State& state)
 {
     Tests::Device source;
     Fill(source);
-    const QByteArray sealed = WaitFor(source.Backup->ExportAsync(Password));
+    const QByteArray sealed = WaitFor(source.Backup->ExportAsync(Password, Core::Async::CancellationToken::None()));
     Tests::Device target;
     Fill(target);
     RunAgainstDerivation(state, [&] {
-        const auto result = WaitFor(target.Backup->ImportAsync(sealed, Password));
+        const auto result =
+            WaitFor(target.Backup->ImportAsync(sealed, Password, Core::Async::CancellationToken::None()));
         if (!result.Success) {
             state.SkipWithError("import failed");
         }

@@ -97,7 +97,8 @@ int Status(const QString& url, const QString& pin, const QString& token, int cou
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        const auto result = Async::WaitFor(bench.service->GetNodeStatusAsync(bench.endpoint));
+        const auto result =
+            Async::WaitFor(bench.service->GetNodeStatusAsync(bench.endpoint, Async::CancellationToken::None()));
         if (result.State != Monitoring::ConnectivityState::Reachable) {
             std::fprintf(stderr, "read failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
             return 1;
@@ -118,7 +119,7 @@ int Concurrent(const QString& url, const QString& pin, const QString& token, int
     std::vector<Proxmox::PollTask<Proxmox::ProxmoxNodeStatus>> reads;
     reads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        reads.push_back(bench.service->GetNodeStatusAsync(bench.endpoint));
+        reads.push_back(bench.service->GetNodeStatusAsync(bench.endpoint, Async::CancellationToken::None()));
     }
     const auto results = Async::WaitFor(Async::WhenAll(std::move(reads)));
     const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -156,8 +157,9 @@ int Vnc(const QString& url, const QString& pin, const QString& ticket, const QSt
                      });
     QElapsedTimer timer;
     timer.start();
-    const auto connected = Async::WaitFor(session.ConnectAsync(
-        url, Proxmox::ProxmoxVncTicket{QStringLiteral("pve1"), 100, 5900, consoleTicket, ticket}, pin));
+    const auto connected = Async::WaitFor(
+        session.ConnectAsync(url, Proxmox::ProxmoxVncTicket{QStringLiteral("pve1"), 100, 5900, consoleTicket, ticket},
+                             pin, Async::CancellationToken::None()));
     if (!connected.Success) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.ErrorMessage.value_or(QString())));
         return 1;

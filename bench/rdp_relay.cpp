@@ -55,8 +55,8 @@ int RelayOnce(int port, qint64 totalBytes)
         closed = true;
         loop.quit();
     });
-    const RdpHandshakeResult result =
-        Async::WaitFor(session.PerformCleanPathHandshakeAsync(CleanPathRequest(port), std::nullopt));
+    const RdpHandshakeResult result = Async::WaitFor(
+        session.PerformCleanPathHandshakeAsync(CleanPathRequest(port), std::nullopt, Async::CancellationToken::None()));
     if (!result.Success) {
         std::fprintf(stderr, "start-up failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
         return 1;

@@ -114,7 +114,7 @@ int Poll(const QString& settingsDir)
     const QList<Endpoints::EndpointConfig> listed = Async::WaitFor(stores.Device.Endpoints->GetAllAsync());
     std::vector<Proxmox::PollTask<Proxmox::ProxmoxNodeStatus>> polls;
     for (const auto& endpoint : listed) {
-        polls.push_back(service.GetNodeStatusAsync(endpoint));
+        polls.push_back(service.GetNodeStatusAsync(endpoint, Core::Async::CancellationToken::None()));
     }
     const auto results = Async::WaitFor(Async::WhenAll(std::move(polls)));
     const double wallMs = static_cast<double>(round.nsecsElapsed()) / 1e6;
