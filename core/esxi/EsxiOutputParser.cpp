@@ -178,19 +178,24 @@ void FindVimValues(QStringView text, std::span<VimQuery> queries)
 {
     std::size_t open = queries.size();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size && open > 0; ++i) {
+    qsizetype i = 0;
+    while (i < size && open > 0) {
         const QChar c = text[i];
         if (c == QLatin1Char('"')) {
             const qsizetype end = QuotedEnd(text, i);
             if (end < 0) {
                 return;
             }
-            i = end - 1;
+            i = end;
             continue;
         }
-        if (i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == QLatin1Char('.'))) {
+        if (!IsWordChar(c) && c != QLatin1Char('.')) {
+            ++i;
             continue;
         }
+        // A run of word characters and dots: only its start can begin a
+        // property, so the rest of it is passed over at once (most of a
+        // dump is names, values and the space between them).
         for (VimQuery& query : queries) {
             if (query.Found || query.Key.isEmpty() || query.Key.front() != c || !text.sliced(i).startsWith(query.Key)) {
                 continue;
@@ -209,6 +214,10 @@ void FindVimValues(QStringView text, std::span<VimQuery> queries)
             if ((query.Found = ValueAt(text, at, query.Kind))) {
                 --open;
             }
+        }
+        ++i;
+        while (i < size && (IsWordChar(text[i]) || text[i] == QLatin1Char('.'))) {
+            ++i;
         }
     }
 }
@@ -743,7 +752,7 @@ EsxiVmHardwareSummary EsxiOutputParser::ParseVmHardware(const QString& config, c
                                        {Vim::MacAddress, ValueKind::Text, {}}}};
         FindVimValues(body, found);
         const auto& [label, capacity, fileName, connected, videoRam, deviceName, portgroupKey, macAddress] = found;
-        const QString name = TextOf(label).value_or(type.toString());
+        const QString name = label.Found ? Unescaped(*label.Found) : type.toString();
         if (type == Vim::VirtualDisk) {
             hardware.Disks.append({name, WholeOf(capacity).value_or(0), TextOf(fileName)});
         } else if (type == Vim::VirtualCdrom) {
