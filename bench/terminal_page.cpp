@@ -9,7 +9,7 @@
 // pair also runs them with `true` instead of `cat`, whose time (their
 // start-up, connect and exit) is taken off. The three alternate over several
 // pairs; rows give the median and range of the paired throughput ratios.
-// Usage: bench_terminal_page [megabytes] [pairs]
+// Usage: bench_terminal_page [megabytes] [pairs]   (0 pairs: ours alone, for profiling)
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
 #include "bench/Paired.h"
@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
@@ -65,6 +66,109 @@ double HelperPeakMiB()
     return total;
 }
 
+// The parent of a process.
+int ParentOf(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt();
+}
+
+// This process and every process below it (the web engine's helpers: the
+// renderer that runs xterm.js, and the others; the sshd).
+QList<int> ProcessTree()
+{
+    QMultiMap<int, int> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (number) {
+            children.insert(ParentOf(pid), pid);
+        }
+    }
+    QList<int> tree{static_cast<int>(::getpid())};
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        tree << children.values(tree[i]);
+    }
+    return tree;
+}
+
+// What a process is for: the type Chromium gives its helpers (a renderer is
+// forked by the zygote and keeps its command line), else its name (sshd,
+// cat).
+QString ProcessRole(int pid)
+{
+    if (pid == ::getpid()) {
+        return QStringLiteral("app");
+    }
+    const auto read = [](int process, const char* file) {
+        QFile text(QStringLiteral("/proc/%1/%2").arg(process).arg(QLatin1StringView(file)));
+        text.open(QIODevice::ReadOnly);
+        return text.readAll();
+    };
+    const auto type = [&](int process) {
+        const QByteArray command = read(process, "cmdline");
+        const qsizetype at = command.indexOf("--type=");
+        if (at < 0) {
+            return QByteArray();
+        }
+        const qsizetype end = command.indexOf('\0', at);
+        return command.mid(at + 7, end < 0 ? -1 : end - at - 7);
+    };
+    const QByteArray own = type(pid);
+    if (own.isEmpty()) {
+        return QString::fromUtf8(read(pid, "comm").trimmed());
+    }
+    if (own == "zygote" && type(ParentOf(pid)) == "zygote") {
+        return QStringLiteral("renderer");
+    }
+    return QString::fromLatin1(own);
+}
+
+// CPU time each thread has run so far, by "process role/thread name" (a
+// process's first thread is its "main"); threads of one name are summed.
+QMap<QString, double> ThreadCpuSeconds()
+{
+    QMap<QString, double> seconds;
+    for (const int pid : ProcessTree()) {
+        const QString role = ProcessRole(pid);
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+            QFile run(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+            if (!name.open(QIODevice::ReadOnly) || !run.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString thread =
+                tid.toInt() == pid ? QStringLiteral("main") : QString::fromUtf8(name.readAll().trimmed());
+            seconds[role + QLatin1Char('/') + thread] += run.readAll().split(' ').value(0).toDouble() / 1e9;
+        }
+    }
+    return seconds;
+}
+
+// Counters in the terminal page around the stages of its main thread: the
+// channel's message handling (qwebchannel.js parsing the envelope, and the
+// bridge), xterm.js's parsing of what it is written (with what that does to
+// its buffer and viewport) and its renderer drawing rows, in milliseconds.
+constexpr const char* StageCounters = R"((function () {
+  const s = { channel: 0, messages: 0, parse: 0, parses: 0, render: 0, renders: 0 };
+  const timed = (f, total, count) => function (...args) {
+    const t = performance.now();
+    try { return f.apply(this, args); } finally { s[total] += performance.now() - t; s[count]++; }
+  };
+  const core = term._core;
+  core._writeBuffer._action = timed(core._writeBuffer._action, 'parse', 'parses');
+  core._renderService._renderRows = timed(core._renderService._renderRows, 'render', 'renders');
+  qt.webChannelTransport.onmessage = timed(qt.webChannelTransport.onmessage, 'channel', 'messages');
+  window.tollgardStages = s;
+  return true;
+})())";
+
 // An X server of our own for xterm; its display name.
 struct XServer {
     QProcess Xvfb;
@@ -96,7 +200,7 @@ int main(int argc, char** argv)
     Tests::InitializeWebEngine();
     QGuiApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int pairs = argc > 2 ? std::max(0, atoi(argv[2])) : 5;
     if (const auto reason = Tests::SshdFixture::UnavailableReason()) {
         std::fprintf(stderr, "sshd unavailable: %s\n", qPrintable(*reason));
         return 2;
@@ -200,10 +304,14 @@ int main(int argc, char** argv)
         return seconds;
     };
 
-    // One warm-up of each, then the pairs, in turn ours first and last.
+    // One warm-up of each, then the pairs, in turn ours first and last;
+    // no pairs: ours alone, a warm-up and the split below (for profiling).
+    if (pairs == 0 && !ours()) {
+        return 1;
+    }
     QList<double> oursSeconds, ttSeconds, xtermSeconds, ttStart, xtermStart, ttRatios, xtermRatios;
     QList<double> ttPeak, xtermPeak;
-    for (int i = 0; i <= pairs; ++i) {
+    for (int i = 0; pairs > 0 && i <= pairs; ++i) {
         std::optional<double> mine;
         if (i % 2 == 0 && !(mine = ours())) {
             return 1;
@@ -232,19 +340,74 @@ int main(int argc, char** argv)
         xtermPeak << xtCat.PeakMiB;
     }
     using Paired::Summarise;
-    std::printf("cat of %.0f MB of base64 text through a terminal, %d pairs after a warm-up; ratio = our throughput /\n"
-                "the peer's, median (range); every side on the same sshd [%s, %s]\n",
-                mb, pairs, SshBench::Exchange, SshBench::Cipher);
-    std::printf("Tollgard SSH console (xterm.js): %.1f MB/s, peak %.1f MB + web renderer %.1f MB; page load and "
-                "connect %.2f s (not counted)\n",
-                mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB(), startUpSeconds);
-    std::printf(
-        "ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.50)\n",
-        mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
-        Paired::Format(Summarise(ttRatios)).constData());
-    std::printf("xterm drawing it (ssh in xterm, Xvfb): %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; "
-                "ratio %s\n",
-                mb / Summarise(xtermSeconds).Median, Summarise(xtermPeak).Median, Summarise(xtermStart).Median,
-                Paired::Format(Summarise(xtermRatios)).constData());
+    if (pairs > 0) {
+        std::printf("cat of %.0f MB of base64 text through a terminal, %d pairs after a warm-up; ratio = our throughput /\n"
+                    "the peer's, median (range); every side on the same sshd [%s, %s]\n",
+                    mb, pairs, SshBench::Exchange, SshBench::Cipher);
+        std::printf("Tollgard SSH console (xterm.js): %.1f MB/s, peak %.1f MB + web renderer %.1f MB; page load and "
+                    "connect %.2f s (not counted)\n",
+                    mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB(), startUpSeconds);
+        std::printf(
+            "ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.50)\n",
+            mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
+            Paired::Format(Summarise(ttRatios)).constData());
+        std::printf("xterm drawing it (ssh in xterm, Xvfb): %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; "
+                    "ratio %s\n",
+                    mb / Summarise(xtermSeconds).Median, Summarise(xtermPeak).Median, Summarise(xtermStart).Median,
+                    Paired::Format(Summarise(xtermRatios)).constData());
+    }
+
+    // One more run, split by stage: the CPU time of each busy thread as a
+    // share of the run's time, and the page's counters of its main thread.
+    // With TOLLGARD_TERMINAL_PERF=<file>, perf records the renderer meanwhile
+    // (with QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --js-flags=--perf-basic-prof"
+    // it names xterm.js's functions).
+    if (!web.Run(QString::fromLatin1(StageCounters)).toBool()) {
+        std::fprintf(stderr, "the stage counters did not install\n");
+        return 1;
+    }
+    QProcess perf;
+    const QString perfFile = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF");
+    if (!perfFile.isEmpty()) {
+        for (const int pid : ProcessTree()) {
+            if (ProcessRole(pid) == QStringLiteral("renderer")) {
+                perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-F"),
+                                                    QStringLiteral("2999"), QStringLiteral("-g"),
+                                                    QStringLiteral("-o"), perfFile, QStringLiteral("-p"),
+                                                    QString::number(pid)});
+                break;
+            }
+        }
+        perf.waitForStarted();
+        Tests::Pump(500); // perf attached
+    }
+    const QMap<QString, double> cpuBefore = ThreadCpuSeconds();
+    const std::optional<double> split = ours();
+    const QMap<QString, double> cpuAfter = ThreadCpuSeconds();
+    if (perf.state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(perf.processId()), SIGINT); // the perf we started
+        perf.waitForFinished(30'000);
+    }
+    if (!split) {
+        return 1;
+    }
+    QList<std::pair<double, QString>> busy;
+    for (auto it = cpuAfter.begin(); it != cpuAfter.end(); ++it) {
+        const double used = it.value() - cpuBefore.value(it.key());
+        if (used >= 0.02 * *split) {
+            busy.append({used, it.key()});
+        }
+    }
+    std::sort(busy.begin(), busy.end(), std::greater<>());
+    std::printf("split of one more run, %.2f s (%.1f MB/s): CPU time by process/thread:", *split, mb / *split);
+    for (const auto& [used, thread] : busy) {
+        std::printf(" %s %.2f s (%.0f%%);", qPrintable(thread), used, 100 * used / *split);
+    }
+    const QVariantMap stages = web.Run(QStringLiteral("window.tollgardStages")).toMap();
+    const auto stage = [&](const char* name) { return stages.value(QString::fromLatin1(name)).toDouble() / 1000; };
+    std::printf("\nthe renderer's main thread, timed in the page: channel messages %.2f s (%.0f), xterm.js parsing "
+                "%.2f s (%.0f writes), its renderer %.2f s (%.0f frames)\n",
+                stage("channel"), stage("messages") * 1000, stage("parse"), stage("parses") * 1000, stage("render"),
+                stage("renders") * 1000);
     return 0;
 }
