@@ -3,13 +3,18 @@
 # in the SSH console page (session, bridge, xterm.js in Qt WebEngine, until
 # the terminal has drawn it all) with OpenSSH's `ssh -tt` writing into a pipe
 # and with xterm drawing it (under Xvfb), on the same loopback sshd; prints
-# MB/s, the paired ratios (median and range) and peak memory.
+# MB/s, the paired ratios (median and range), peak memory and one more run
+# of ours split by stage. Twice: the page offscreen without a GPU (xterm.js
+# draws with elements), then in a window on the Xvfb with OpenGL on Mesa's
+# llvmpipe standing in for a GPU (xterm.js draws with WebGL).
 # Usage: bench/terminal.sh [megabytes] [pairs]   (needs root, for the test account)
 set -eu
 cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j 4 --target bench_terminal_page
-build/bench/bench/bench_terminal_page "${1:-50}" "${2:-5}"
+cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_terminal_page
+"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-5}"
+bench_load between
+"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-5}" gl
 bench_load after

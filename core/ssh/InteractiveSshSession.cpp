@@ -7,6 +7,7 @@
 #include <libssh/libssh.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -178,6 +179,8 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
 
 void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
 {
+    // Named for profiles and per-thread figures.
+    ::pthread_setname_np(::pthread_self(), "ssh-terminal");
     ssh_session session = io->Client->NativeSession();
     ssh_channel channel = ssh_channel_new(session);
 

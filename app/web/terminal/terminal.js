@@ -2,6 +2,7 @@
 // fitted to the window, relaying through the console bridge.
 import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
+import { WebglAddon } from '@xterm/addon-webgl';
 import '@xterm/xterm/css/xterm.css';
 import { connectBridge, makeOrderedDecoder } from '../bridge.js';
 
@@ -11,6 +12,24 @@ const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 5000, al
 const fit = new FitAddon();
 term.loadAddon(fit);
 term.open(document.getElementById('terminal'));
+// With WebGL (a GPU), xterm draws from a glyph atlas instead of rebuilding
+// rows of elements that this thread, which also parses the output, lays out
+// and paints every frame. Without it, or once its context is lost, the
+// elements it is.
+window.terminalRenderer = 'dom';
+let webgl = null;
+try {
+  webgl = new WebglAddon();
+  webgl.onContextLoss(() => {
+    webgl.dispose();
+    window.terminalRenderer = 'dom';
+  });
+  term.loadAddon(webgl);
+  window.terminalRenderer = 'webgl';
+} catch (e) {
+  // No WebGL here: the addon failed before it replaced the renderer.
+  webgl?.dispose();
+}
 // Tests and the zoom scripts reach the terminal through the window.
 window.term = term;
 

@@ -28,6 +28,9 @@ TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
     Tests::WebConsole console(page);
     ASSERT_TRUE(console.View);
     ASSERT_TRUE(Tests::PumpUntil([&] { return console.Run(QStringLiteral("!!window.term")).toBool(); }, 20000));
+    // Without a GPU, as here, the client falls back from WebGL to drawing
+    // with elements: that path is the one everything below goes through.
+    EXPECT_EQ(console.Run(QStringLiteral("window.terminalRenderer")).toString(), QStringLiteral("dom"));
 
     Core::Async::WaitFor(page.ConnectAsync());
     ASSERT_TRUE(page.HasSession()) << page.StatusText().toStdString();

@@ -32,7 +32,7 @@ TEST(LicencesPageTest, EveryComponentShipsItsTexts)
         {"noVNC", {"noVNC is Copyright", "Mozilla Public License Version 2.0"}},
         {"OpenSSL", {"Apache License", "Version 2.0, January 2004"}},
         {"IronRDP web client", {"MIT OR Apache-2.0", "Apache License"}},
-        {"xterm.js", {"Permission is hereby granted", "@xterm/addon-fit"}},
+        {"xterm.js", {"Permission is hereby granted", "@xterm/addon-fit", "@xterm/addon-webgl"}},
         {"Inter", {"OFL-1.1"}},
         {"libcurl", {"Daniel Stenberg"}},
         {"libxcrypt", {"libxcrypt", "Version 2.1, February 1999"}},
