@@ -84,6 +84,11 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     // The look (fonts, style, the stored colour theme) before the first page.
     Theme::InstallTheme(*engine, services->Stores.Settings);
     stepDone("theme");
+    // Waiting for the types answers what the loader thread asks of this one
+    // (a module's engine set-up runs here), which waiting for the context
+    // alone would not.
+    preload.emplace(&*engine, mainWindow);
+    stepDone("types");
     Platform::WebViewGraphics::Install();
     stepDone("shared context");
     engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
