@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #ifdef BARE_WITH_WEB_ENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
@@ -68,9 +69,18 @@ int main(int argc, char* argv[])
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
+            static bool once = false;
+            if (std::exchange(once, true)) {
+                return;
+            }
             Mark("first frame");
             std::fflush(stdout);
-            std::_Exit(0);
+            // The warm-up start stays up as bench_first_frame's does.
+            const int settle = qEnvironmentVariableIntValue("FIRST_FRAME_SETTLE_MS");
+            if (settle <= 0) {
+                std::_Exit(0);
+            }
+            QMetaObject::invokeMethod(qApp, [settle] { QTimer::singleShot(settle, qApp, &QCoreApplication::quit); });
         },
         Qt::DirectConnection);
     return QGuiApplication::exec();

@@ -5,8 +5,10 @@
 # llvmpipe), timed from their start; prints the median and range of the
 # paired ratios, where each start-up step of ours ended, and peak memory. The
 # application starts as a user's would after the first start: a throwaway
-# home whose settings and demonstration endpoints the warm-up start wrote,
-# and a gnome-keyring secret service on a private D-Bus session. Target: at
+# home whose settings and demonstration endpoints the warm-up start wrote
+# (each side's warm-up stays up for two seconds and quits, so the OpenGL
+# driver's shader cache holds all it compiled), and a gnome-keyring secret
+# service on a private D-Bus session. Target: at
 # most 1.2 times the bare window.
 # Usage: bench/first-frame.sh [pairs, 11]
 set -eu

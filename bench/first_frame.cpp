@@ -20,6 +20,7 @@
 #include <utility>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
@@ -48,9 +49,14 @@ double SinceStart()
 
 void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
 
+// A start that stays up this long after its first frame and then quits as a
+// user's would, for the warm-up: one that ended at its first frame would
+// leave the OpenGL driver's shader cache without what it was still writing.
+const char* const SettleVariable = "FIRST_FRAME_SETTLE_MS";
+
 // Marks the first polish-and-draw of the window and its first swapped frame,
-// then ends the process without tearing anything down: a start-up
-// benchmark measures the start, not the quit.
+// then ends the process without tearing anything down (a start-up benchmark
+// measures the start, not the quit), or, for the warm-up, quits later.
 void WatchFirstFrame(QQuickWindow& window)
 {
     QObject::connect(
@@ -65,10 +71,18 @@ void WatchFirstFrame(QQuickWindow& window)
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [] {
+            static bool once = false;
+            if (std::exchange(once, true)) {
+                return;
+            }
             Mark("first frame");
             std::fflush(stdout);
             std::fflush(stderr);
-            std::_Exit(QmlWarnings::Count() > 0 ? 3 : 0);
+            const int settle = qEnvironmentVariableIntValue(SettleVariable);
+            if (settle <= 0) {
+                std::_Exit(QmlWarnings::Count() > 0 ? 3 : 0);
+            }
+            QMetaObject::invokeMethod(qApp, [settle] { QTimer::singleShot(settle, qApp, &QCoreApplication::quit); });
         },
         Qt::DirectConnection);
 }
@@ -83,7 +97,8 @@ int RunApp(int argc, char* argv[])
         Mark(step);
     };
     probe.WindowMade = WatchFirstFrame;
-    return Tollgard::App::Shell::RunApplication(argc, argv, "bench", probe);
+    const int status = Tollgard::App::Shell::RunApplication(argc, argv, "bench", probe);
+    return QmlWarnings::Count() > 0 ? 3 : status;
 }
 
 // Each "mark NAME=MS" line of a run.
@@ -142,8 +157,14 @@ int main(int argc, char* argv[])
     bool stepsShown = false;
     for (const auto& [floor, label] : {std::pair{"bench_bare_window", "bare window"},
                                        std::pair{"bench_bare_web_window", "bare window with Qt WebEngine"}}) {
-        const auto result = Paired::Compare(pairs, Start(self, {QStringLiteral("app")}),
-                                            Start(folder + QLatin1Char('/') + QLatin1String(floor), {}));
+        const auto app = Start(self, {QStringLiteral("app")});
+        const auto bare = Start(folder + QLatin1Char('/') + QLatin1String(floor), {});
+        // Each side once as a user's earlier session: up for a while, then
+        // quit; what that left behind (settings, caches) is there for both.
+        qputenv(SettleVariable, "2000");
+        const bool settled = app() && bare();
+        qunsetenv(SettleVariable);
+        const auto result = settled ? Paired::Compare(pairs, app, bare) : std::nullopt;
         if (!result) {
             std::printf("FAILED: a start did not reach its first frame\n");
             return 1;
