@@ -171,9 +171,8 @@ int main(int argc, char* argv[])
         }
         if (!std::exchange(stepsShown, true)) {
             std::printf("application start-up steps, each where it ended:\n");
-            for (const char* step :
-                 {"main", "application object", "language", "engine", "services", "shell", "theme", "types",
-                  "shared context", "window created", "started", "polished", "first frame"}) {
+            for (const char* step : {"main", "application object", "language", "engine", "services", "shell", "theme",
+                                     "types", "driver", "window created", "started", "polished", "first frame"}) {
                 std::printf("  %-20s %s\n", step,
                             Paired::Format(MarkSpread(result->A, QString::fromLatin1(step)), 1).constData());
             }

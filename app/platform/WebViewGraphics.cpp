@@ -25,6 +25,8 @@ struct Contexts {
     // attribute set and no global share context, the application object
     // would make one of its own. Never created, never made current.
     QOpenGLContext* Placeholder = nullptr;
+    std::promise<void> DriverLoaded;
+    std::future<void> Driver;
     std::future<QOpenGLContext*> Begun;
     QOpenGLContext* Installed = nullptr;
     bool ReleaseRegistered = false;
@@ -60,8 +62,13 @@ void Reserve()
     }
 }
 
-QOpenGLContext* Make(QThread* owner)
+QOpenGLContext* Make(QThread* owner, std::promise<void>* driverLoaded)
 {
+    // Loads the driver and has Qt check, once for the process and with a
+    // throwaway context, whether windows may draw on a thread of their own:
+    // the first window's construction asks that, on the UI thread otherwise.
+    QOpenGLContext::supportsThreadedOpenGL();
+    driverLoaded->set_value();
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (!context->create()) {
@@ -101,8 +108,18 @@ void WebViewGraphics::Begin()
     if (state.Begun.valid() || state.Installed) {
         return;
     }
-    state.Begun = std::async(std::launch::async, Make, QThread::currentThread());
+    state.DriverLoaded = {};
+    state.Driver = state.DriverLoaded.get_future();
+    state.Begun = std::async(std::launch::async, Make, QThread::currentThread(), &state.DriverLoaded);
     ReleaseAtExit();
+}
+
+void WebViewGraphics::AwaitDriver()
+{
+    auto& state = State();
+    if (state.Driver.valid()) {
+        state.Driver.wait();
+    }
 }
 
 void WebViewGraphics::Install()

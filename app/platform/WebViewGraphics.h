@@ -15,12 +15,21 @@ struct WebViewGraphics {
     static void UseOpenGL();
 
     // Once the application object exists: begins making the context on a
-    // thread of its own.
+    // thread of its own, after loading the driver there.
     static void Begin();
 
-    // Before the first window makes its context: waits for the context begun
-    // and makes it the one every later context shares with. A platform
-    // without OpenGL makes none; web views then draw without it.
+    // Before the first window is made: waits until that thread has loaded the
+    // driver and answered Qt's one-off question whether windows may draw on a
+    // thread of their own (asked with a throwaway context), which the first
+    // window's construction would otherwise ask on this thread. The window
+    // may then be made while the context is still being made.
+    static void AwaitDriver();
+
+    // Before the first window draws (its context is made on the render thread
+    // once the event loop runs) and before the first web view is made: waits
+    // for the context begun and makes it the one every later context shares
+    // with. A platform without OpenGL makes none; web views then draw
+    // without it, as they would for a web view made before this.
     static void Install();
 };
 

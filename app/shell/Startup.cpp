@@ -89,8 +89,8 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     // alone would not.
     preload.emplace(&*engine, mainWindow);
     stepDone("types");
-    Platform::WebViewGraphics::Install();
-    stepDone("shared context");
+    Platform::WebViewGraphics::AwaitDriver();
+    stepDone("driver");
     engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
                                   {QStringLiteral("application"), QVariant::fromValue(&application)},
                                   {QStringLiteral("lifecycle"), QVariant::fromValue(&lifecycle)},
@@ -102,6 +102,7 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     preload.reset();
     auto* window =
         engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    Platform::WebViewGraphics::Install();
     if (!window) {
         return 1;
     }

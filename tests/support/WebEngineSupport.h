@@ -32,6 +32,7 @@ inline void InitializeWebEngine()
     App::Platform::WebViewGraphics::UseOpenGL();
     qAddPreRoutine([] {
         App::Platform::WebViewGraphics::Begin();
+        App::Platform::WebViewGraphics::AwaitDriver();
         App::Platform::WebViewGraphics::Install();
     });
 }
