@@ -6,7 +6,10 @@
 // be drawn for the first time, and when the first frame was swapped; the
 // process then exits at once. For the application, the time at which each
 // start-up step ended is printed too. Target: our first frame at most 1.2
-// times the bare window's. A QML warning fails the run.
+// times the bare window's. The same comparison runs against the two other
+// floors of bare_window.cpp: the bare window with Qt WebEngine initialised,
+// and the first frame's scene drawn with stock Qt Quick Controls alone. A QML
+// warning fails the run.
 //
 //   bench_first_frame [pairs, 11]
 //   bench_first_frame app      (one start of the application, for the pairs)
@@ -155,8 +158,10 @@ int main(int argc, char* argv[])
     std::printf("platform: %s, %d pairs per floor, times in ms from the process's start, median (range)\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), pairs);
     bool stepsShown = false;
-    for (const auto& [floor, label] : {std::pair{"bench_bare_window", "bare window"},
-                                       std::pair{"bench_bare_web_window", "bare window with Qt WebEngine"}}) {
+    for (const auto& [floor, label] :
+         {std::pair{"bench_bare_window", "bare window"},
+          std::pair{"bench_bare_web_window", "bare window with Qt WebEngine"},
+          std::pair{"bench_bare_scene_window", "the first frame's scene in stock Qt Quick Controls"}}) {
         const auto app = Start(self, {QStringLiteral("app")});
         const auto bare = Start(folder + QLatin1Char('/') + QLatin1String(floor), {});
         // Each side once as a user's earlier session: up for a while, then
