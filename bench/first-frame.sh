@@ -5,16 +5,21 @@
 # llvmpipe), timed from their start; prints the median and range of the
 # paired ratios, where each start-up step of ours ended, and peak memory. The
 # application starts as a user's would after the first start: a throwaway
-# home whose settings and demonstration endpoints the warm-up start wrote,
-# and a gnome-keyring secret service on a private D-Bus session. Target: at
-# most 1.2 times the bare window.
+# home whose settings and demonstration endpoints the warm-up start wrote
+# (each side's warm-up stays up for two seconds and quits, so the OpenGL
+# driver's shader cache holds all it compiled), and a gnome-keyring secret
+# service on a private D-Bus session. Target: at most 1.2 times the bare
+# window. Two more floors follow the same way: the bare window with Qt
+# WebEngine initialised, and the first frame's scene in stock Qt Quick
+# Controls (bench/bare_window.cpp), what the toolkit spends on what we show.
 # Usage: bench/first-frame.sh [pairs, 11]
 set -eu
 cd "$(dirname "$0")/.."
 . bench/load.sh
 bench_load before
 cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
-cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_first_frame bench_bare_window bench_bare_web_window >/dev/null
+cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_first_frame bench_bare_window bench_bare_web_window \
+    bench_bare_scene_window >/dev/null
 bin="$PWD/$BENCH_BIN/bench_first_frame"
 
 T=$(mktemp -d)

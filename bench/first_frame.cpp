@@ -6,7 +6,10 @@
 // be drawn for the first time, and when the first frame was swapped; the
 // process then exits at once. For the application, the time at which each
 // start-up step ended is printed too. Target: our first frame at most 1.2
-// times the bare window's. A QML warning fails the run.
+// times the bare window's. The same comparison runs against the two other
+// floors of bare_window.cpp: the bare window with Qt WebEngine initialised,
+// and the first frame's scene drawn with stock Qt Quick Controls alone. A QML
+// warning fails the run.
 //
 //   bench_first_frame [pairs, 11]
 //   bench_first_frame app      (one start of the application, for the pairs)
@@ -20,6 +23,7 @@
 #include <utility>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
@@ -48,9 +52,14 @@ double SinceStart()
 
 void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
 
+// A start that stays up this long after its first frame and then quits as a
+// user's would, for the warm-up: one that ended at its first frame would
+// leave the OpenGL driver's shader cache without what it was still writing.
+const char* const SettleVariable = "FIRST_FRAME_SETTLE_MS";
+
 // Marks the first polish-and-draw of the window and its first swapped frame,
-// then ends the process without tearing anything down: a start-up
-// benchmark measures the start, not the quit.
+// then ends the process without tearing anything down (a start-up benchmark
+// measures the start, not the quit), or, for the warm-up, quits later.
 void WatchFirstFrame(QQuickWindow& window)
 {
     QObject::connect(
@@ -65,10 +74,18 @@ void WatchFirstFrame(QQuickWindow& window)
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [] {
+            static bool once = false;
+            if (std::exchange(once, true)) {
+                return;
+            }
             Mark("first frame");
             std::fflush(stdout);
             std::fflush(stderr);
-            std::_Exit(QmlWarnings::Count() > 0 ? 3 : 0);
+            const int settle = qEnvironmentVariableIntValue(SettleVariable);
+            if (settle <= 0) {
+                std::_Exit(QmlWarnings::Count() > 0 ? 3 : 0);
+            }
+            QMetaObject::invokeMethod(qApp, [settle] { QTimer::singleShot(settle, qApp, &QCoreApplication::quit); });
         },
         Qt::DirectConnection);
 }
@@ -83,7 +100,8 @@ int RunApp(int argc, char* argv[])
         Mark(step);
     };
     probe.WindowMade = WatchFirstFrame;
-    return Tollgard::App::Shell::RunApplication(argc, argv, "bench", probe);
+    const int status = Tollgard::App::Shell::RunApplication(argc, argv, "bench", probe);
+    return QmlWarnings::Count() > 0 ? 3 : status;
 }
 
 // Each "mark NAME=MS" line of a run.
@@ -140,18 +158,26 @@ int main(int argc, char* argv[])
     std::printf("platform: %s, %d pairs per floor, times in ms from the process's start, median (range)\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), pairs);
     bool stepsShown = false;
-    for (const auto& [floor, label] : {std::pair{"bench_bare_window", "bare window"},
-                                       std::pair{"bench_bare_web_window", "bare window with Qt WebEngine"}}) {
-        const auto result = Paired::Compare(pairs, Start(self, {QStringLiteral("app")}),
-                                            Start(folder + QLatin1Char('/') + QLatin1String(floor), {}));
+    for (const auto& [floor, label] :
+         {std::pair{"bench_bare_window", "bare window"},
+          std::pair{"bench_bare_web_window", "bare window with Qt WebEngine"},
+          std::pair{"bench_bare_scene_window", "the first frame's scene in stock Qt Quick Controls"}}) {
+        const auto app = Start(self, {QStringLiteral("app")});
+        const auto bare = Start(folder + QLatin1Char('/') + QLatin1String(floor), {});
+        // Each side once as a user's earlier session: up for a while, then
+        // quit; what that left behind (settings, caches) is there for both.
+        qputenv(SettleVariable, "2000");
+        const bool settled = app() && bare();
+        qunsetenv(SettleVariable);
+        const auto result = settled ? Paired::Compare(pairs, app, bare) : std::nullopt;
         if (!result) {
             std::printf("FAILED: a start did not reach its first frame\n");
             return 1;
         }
         if (!std::exchange(stepsShown, true)) {
             std::printf("application start-up steps, each where it ended:\n");
-            for (const char* step : {"web engine", "application object", "language", "services", "shell", "theme",
-                                     "window created", "started", "polished", "first frame"}) {
+            for (const char* step : {"main", "application object", "language", "engine", "services", "shell", "theme",
+                                     "types", "driver", "window created", "started", "polished", "first frame"}) {
                 std::printf("  %-20s %s\n", step,
                             Paired::Format(MarkSpread(result->A, QString::fromLatin1(step)), 1).constData());
             }

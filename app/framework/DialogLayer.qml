@@ -158,6 +158,9 @@ Dialog {
     }
 
     onOpened: focusDefaultButton()
+    // Made while the service already has something to show (the window
+    // makes this layer only then), the change that asked has gone by.
+    Component.onCompleted: if (dialog.service.open) dialog.open()
 
     Connections {
         target: dialog.service

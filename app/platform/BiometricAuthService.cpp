@@ -6,12 +6,14 @@
 
 #include <security/pam_appl.h>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace Tollgard::App::Platform {
 namespace {
@@ -86,44 +88,87 @@ int Converse(int count, const pam_message** messages, pam_response** responses, 
     return PAM_SUCCESS;
 }
 
+// libpam, loaded by the first check rather than with the program: nothing
+// of the start needs it, and each library loaded with the program makes every
+// later symbol lookup of the process longer.
+struct PamLibrary {
+    decltype(&::pam_start) Start = nullptr;
+    decltype(&::pam_end) End = nullptr;
+    decltype(&::pam_authenticate) Authenticate = nullptr;
+    decltype(&::pam_acct_mgmt) AccountManagement = nullptr;
+
+    // Null when libpam cannot be loaded: then nothing can be checked.
+    static const PamLibrary* Get()
+    {
+        static const std::optional<PamLibrary> loaded = Load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<PamLibrary> Load()
+    {
+        // Never unloaded: the modules it loads stay too.
+        void* library = ::dlopen("libpam.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            return std::nullopt;
+        }
+        PamLibrary pam;
+        pam.Start = reinterpret_cast<decltype(&::pam_start)>(::dlsym(library, "pam_start"));
+        pam.End = reinterpret_cast<decltype(&::pam_end)>(::dlsym(library, "pam_end"));
+        pam.Authenticate = reinterpret_cast<decltype(&::pam_authenticate)>(::dlsym(library, "pam_authenticate"));
+        pam.AccountManagement = reinterpret_cast<decltype(&::pam_acct_mgmt)>(::dlsym(library, "pam_acct_mgmt"));
+        if (!pam.Start || !pam.End || !pam.Authenticate || !pam.AccountManagement) {
+            return std::nullopt;
+        }
+        return pam;
+    }
+};
+
 struct PamSession {
+    const PamLibrary& Pam;
     pam_handle_t* Handle = nullptr;
     int Status = PAM_SUCCESS;
     ~PamSession()
     {
         if (Handle) {
-            ::pam_end(Handle, Status);
+            Pam.End(Handle, Status);
         }
     }
 };
 
 bool CanStart(const QByteArray& user)
 {
-    if (user.isEmpty()) {
+    const PamLibrary* pam = PamLibrary::Get();
+    if (user.isEmpty() || !pam) {
         return false;
     }
     Conversation conversation{user, {}};
     const pam_conv conv{Converse, &conversation};
-    PamSession session;
+    PamSession session{*pam};
     session.Status =
-        ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
+        pam->Start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
     return session.Status == PAM_SUCCESS;
 }
 
 bool Check(const QByteArray& user, QByteArray password)
 {
+    const PamLibrary* pam = PamLibrary::Get();
+    if (!pam) {
+        Wipe(password);
+        return false;
+    }
     Conversation conversation{user, std::move(password)};
     const pam_conv conv{Converse, &conversation};
-    PamSession session;
+    PamSession session{*pam};
     session.Status =
-        ::pam_start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
+        pam->Start(BiometricAuthService::ServiceName.toUtf8().constData(), user.constData(), &conv, &session.Handle);
     bool accepted = false;
     if (session.Status == PAM_SUCCESS) {
-        session.Status = ::pam_authenticate(session.Handle, PAM_DISALLOW_NULL_AUTHTOK);
+        session.Status = pam->Authenticate(session.Handle, PAM_DISALLOW_NULL_AUTHTOK);
         if (session.Status == PAM_SUCCESS) {
             // A locked or expired account is refused; one whose password
             // merely wants changing still proves its owner.
-            session.Status = ::pam_acct_mgmt(session.Handle, PAM_DISALLOW_NULL_AUTHTOK);
+            session.Status = pam->AccountManagement(session.Handle, PAM_DISALLOW_NULL_AUTHTOK);
             accepted = session.Status == PAM_SUCCESS || session.Status == PAM_NEW_AUTHTOK_REQD;
         }
     }
@@ -139,7 +184,15 @@ BiometricAuthService::BiometricAuthService() : m_userName(CurrentUserName()) {}
 
 BiometricAuthService::BiometricAuthService(QString userName) : m_userName(std::move(userName)) {}
 
-QCoro::Task<bool> BiometricAuthService::IsAvailableAsync() { co_return CanStart(m_userName.toLocal8Bit()); }
+QCoro::Task<bool> BiometricAuthService::IsAvailableAsync()
+{
+    // pam_start reads the policy and loads its modules: off the UI thread,
+    // which asks while it builds the settings tab at start-up.
+    const QByteArray user = m_userName.toLocal8Bit();
+    auto probe = [user] { return CanStart(user); };
+    co_return co_await Core::Async::RunBlocking(*QThreadPool::globalInstance(), probe,
+                                                Core::Async::CancellationToken::None());
+}
 
 QCoro::Task<bool> BiometricAuthService::AuthenticateAsync(QString /*reason*/, QString password,
                                                           Core::Async::CancellationToken token)

@@ -147,8 +147,19 @@ ApplicationWindow {
         }
     }
 
-    DialogLayer {
-        service: window.shell.dialogs
+    // The in-window dialog is made when the service first has something to
+    // show (the first frame does not wait for it) and kept from then on.
+    Loader {
+        anchors.fill: parent
+        active: false
+        readonly property bool asked: window.shell.dialogs.open
+        onAskedChanged: if (asked) active = true
+        Component.onCompleted: if (asked) active = true
+        sourceComponent: Item {
+            DialogLayer {
+                service: window.shell.dialogs
+            }
+        }
     }
 
     // Nothing of a dialog shows or takes an answer under the privacy cover or

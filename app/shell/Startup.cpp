@@ -3,6 +3,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/platform/FileDialogTheme.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
+#include "app/platform/WebViewGraphics.h"
 #include "app/platform/WindowLifecycle.h"
 #include "app/shell/App.h"
 #include "app/shell/AppServices.h"
@@ -14,8 +15,11 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QScopeGuard>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -28,9 +32,8 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
             probe.StepDone(step);
         }
     };
-    // The console pages' web views need this before the application object.
-    QtWebEngineQuick::initialize();
-    stepDone("web engine");
+    Platform::WebViewGraphics::UseOpenGL();
+    stepDone("main");
     // The desktop's own file dialogs where it offers them: the platform theme
     // is read when the application object is made.
     Platform::FileDialogTheme::Apply();
@@ -40,6 +43,9 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     QGuiApplication::setApplicationVersion(QString::fromUtf8(version));
     QuitOnTerminationSignals(app);
     stepDone("application object");
+    // What the window waits for longest, the OpenGL driver, loads on a thread
+    // of its own from here until the window is made.
+    Platform::WebViewGraphics::Begin();
 
     // The language comes first, straight from the preferences: every text,
     // number and date made from here on follows it.
@@ -48,6 +54,14 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
         Localization::AppStrings::Apply(Platform::PreferencesAppSettingsStore::ReadAppLanguage(preferences));
     }
     stepDone("language");
+
+    // The window's QML types load on the engine's loader thread meanwhile
+    // too; the load below picks up what this began.
+    const QUrl mainWindow(QStringLiteral("qrc:/Tollgard/shell/Main.qml"));
+    std::optional<QQmlApplicationEngine> engine(std::in_place);
+    Theme::PrepareEngine(*engine);
+    std::optional<QQmlComponent> preload(std::in_place, &*engine, mainWindow, QQmlComponent::Asynchronous);
+    stepDone("engine");
 
     const auto services = AppServices::CreateForPlatform();
     StartupStatus startupStatus;
@@ -63,22 +77,32 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     shell.Settings().SetAppLockSwitch(
         [&application](bool enabled, QString password) { return application.SetLockEnabledAsync(enabled, password); });
     Platform::WindowLifecycle lifecycle;
+    // The window and its QML go before everything they show.
+    const auto windowFirst = qScopeGuard([&engine] { engine.reset(); });
     stepDone("shell");
 
-    QQmlApplicationEngine engine;
     // The look (fonts, style, the stored colour theme) before the first page.
-    Theme::InstallTheme(engine, services->Stores.Settings);
+    Theme::InstallTheme(*engine, services->Stores.Settings);
     stepDone("theme");
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
-                                 {QStringLiteral("application"), QVariant::fromValue(&application)},
-                                 {QStringLiteral("lifecycle"), QVariant::fromValue(&lifecycle)},
-                                 {QStringLiteral("startupStatus"), QVariant::fromValue(&startupStatus)}});
+    // Waiting for the types answers what the loader thread asks of this one
+    // (a module's engine set-up runs here), which waiting for the context
+    // alone would not.
+    preload.emplace(&*engine, mainWindow);
+    stepDone("types");
+    Platform::WebViewGraphics::AwaitDriver();
+    stepDone("driver");
+    engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
+                                  {QStringLiteral("application"), QVariant::fromValue(&application)},
+                                  {QStringLiteral("lifecycle"), QVariant::fromValue(&lifecycle)},
+                                  {QStringLiteral("startupStatus"), QVariant::fromValue(&startupStatus)}});
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        &*engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Tollgard/shell/Main.qml")));
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    engine->load(mainWindow);
+    preload.reset();
+    auto* window =
+        engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    Platform::WebViewGraphics::Install();
     if (!window) {
         return 1;
     }

@@ -2,14 +2,45 @@
 
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 namespace Tollgard::App::Theme {
 
 namespace {
 
 const QString InterFolder = QStringLiteral("/usr/share/fonts/opentype/inter/");
 
+// The system's font configuration, less the web formats. The icon font's
+// package installs it three times (TrueType, WOFF, WOFF2) under one family,
+// and fontconfig hands Qt the WOFF2 copy, which FreeType inflates (Brotli) on
+// every load, once per thread that draws text. Must run before anything
+// reads fonts: fontconfig builds its font list once.
+void LeaveOutWebFonts()
+{
+    static const bool done = [] {
+        FcConfig* config = FcInitLoadConfig();
+        if (!config) {
+            return false;
+        }
+        const auto* rule = reinterpret_cast<const FcChar8*>(
+            "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\"><fontconfig>"
+            "<selectfont><rejectfont><glob>*.woff</glob><glob>*.woff2</glob></rejectfont></selectfont>"
+            "</fontconfig>");
+        const bool built = FcConfigParseAndLoadFromMemory(config, rule, FcTrue) && FcConfigBuildFonts(config) &&
+                           FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+        return built;
+    }();
+    Q_UNUSED(done);
+}
+
+// The family as the system offers it; the files are registered only where it
+// does not (reading them costs a font parse each).
 QString AddFamily(const QStringList& files, const QString& expectedFamily)
 {
+    if (QFontDatabase::hasFamily(expectedFamily)) {
+        return expectedFamily;
+    }
     QString family;
     for (const auto& file : files) {
         const int id = QFontDatabase::addApplicationFont(file);
@@ -23,6 +54,7 @@ QString AddFamily(const QStringList& files, const QString& expectedFamily)
 
 ThemeController::Fonts Register()
 {
+    LeaveOutWebFonts();
     ThemeController::Fonts fonts;
     fonts.Primary =
         AddFamily({InterFolder + QStringLiteral("Inter-Regular.otf"), InterFolder + QStringLiteral("Inter-Medium.otf"),

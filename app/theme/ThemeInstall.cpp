@@ -15,17 +15,25 @@ Q_IMPORT_QML_PLUGIN(Tollgard_ControlsPlugin)
 
 namespace Tollgard::App::Theme {
 
-ThemeController* InstallTheme(QQmlEngine& engine, std::shared_ptr<Core::Settings::IAppSettingsStore> settings,
-                              QDBusConnection bus)
+void PrepareEngine(QQmlEngine& engine)
 {
-    auto fonts = RegisterFonts();
     // Setting the style again once Qt Quick Controls are loaded (a second
     // engine in the same process) only earns a warning.
     const QString style = QStringLiteral("Tollgard.Style");
     if (QQuickStyle::name() != style) {
         QQuickStyle::setStyle(style);
     }
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    const QString modules = QStringLiteral("qrc:/");
+    if (!engine.importPathList().contains(modules)) {
+        engine.addImportPath(modules);
+    }
+}
+
+ThemeController* InstallTheme(QQmlEngine& engine, std::shared_ptr<Core::Settings::IAppSettingsStore> settings,
+                              QDBusConnection bus)
+{
+    auto fonts = RegisterFonts();
+    PrepareEngine(engine);
     auto* controller = new ThemeController(std::move(settings), std::move(bus), std::move(fonts), &engine);
     controller->LoadStoredMode();
     return controller;

@@ -11,6 +11,12 @@ class QQmlEngine;
 
 namespace Tollgard::App::Theme {
 
+// What loading QML in an engine needs of the look: Tollgard.Style as the Qt
+// Quick Controls style and the import path of the theme's modules. For a
+// caller that starts loading pages before it installs the theme; InstallTheme
+// does it too.
+void PrepareEngine(QQmlEngine& engine);
+
 // Installs the look into an engine before its first page loads: registers
 // the fonts, makes Tollgard.Style the Qt Quick Controls style (its controls
 // fall back to Basic) and creates the theme

@@ -1,25 +1,18 @@
 #include "core/http/CurlOrigin.h"
 
 #include "core/async/EventLatch.h"
+#include "core/http/CurlLibrary.h"
 
 #include <QSocketNotifier>
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <mutex>
 #include <utility>
 
 namespace Tollgard::Core::Http {
 
 namespace {
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
@@ -42,9 +35,9 @@ struct CurlOrigin::Transfer {
     ~Transfer()
     {
         if (Easy) {
-            curl_easy_cleanup(Easy);
+            Curl().EasyCleanup(Easy);
         }
-        curl_slist_free_all(Headers);
+        Curl().SlistFreeAll(Headers);
     }
 
     static size_t Append(char* data, size_t size, size_t count, void* self)
@@ -55,7 +48,7 @@ struct CurlOrigin::Transfer {
             // The whole body in one block when the reply declares its length
             // (a compressed reply's declared length is only a first guess).
             curl_off_t declared = -1;
-            if (curl_easy_getinfo(transfer->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+            if (Curl().EasyGetinfo(transfer->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
                 declared > 0 && declared <= MaximumReserve) {
                 body.reserve(static_cast<qsizetype>(declared));
             }
@@ -105,14 +98,13 @@ struct CurlOrigin::Transfer {
 
 CurlOrigin::CurlOrigin(int connections) : m_keepEasy(static_cast<std::size_t>(connections))
 {
-    InitCurlOnce();
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = Curl().MultiInit();
     m_multi = multi;
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlOrigin::OnSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlOrigin::OnTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(connections));
+    Curl().MultiSetopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlOrigin::OnSocket);
+    Curl().MultiSetopt(multi, CURLMOPT_SOCKETDATA, this);
+    Curl().MultiSetopt(multi, CURLMOPT_TIMERFUNCTION, &CurlOrigin::OnTimer);
+    Curl().MultiSetopt(multi, CURLMOPT_TIMERDATA, this);
+    Curl().MultiSetopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(connections));
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Drive(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -122,9 +114,9 @@ CurlOrigin::~CurlOrigin()
     // Every transfer has left (each holds the origin while it runs); this
     // closes the kept-alive connections.
     for (void* easy : m_idleEasy) {
-        curl_easy_cleanup(static_cast<CURL*>(easy));
+        Curl().EasyCleanup(static_cast<CURL*>(easy));
     }
-    curl_multi_cleanup(Multi(m_multi));
+    Curl().MultiCleanup(Multi(m_multi));
 }
 
 int CurlOrigin::OnSocket(void*, int socket, int what, void* self, void*)
@@ -178,7 +170,7 @@ void CurlOrigin::Drive(int socket, int events)
 {
     m_driving = true;
     int running = 0;
-    curl_multi_socket_action(Multi(m_multi), socket, events, &running);
+    Curl().MultiSocketAction(Multi(m_multi), socket, events, &running);
     m_driving = false;
     CollectFinished();
 }
@@ -186,14 +178,14 @@ void CurlOrigin::Drive(int socket, int events)
 void CurlOrigin::CollectFinished()
 {
     int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &pending)) {
+    while (CURLMsg* message = Curl().MultiInfoRead(Multi(m_multi), &pending)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        Curl().EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         const CURLcode code = message->data.result;
-        curl_multi_remove_handle(Multi(m_multi), message->easy_handle);
+        Curl().MultiRemoveHandle(Multi(m_multi), message->easy_handle);
         if (transfer) {
             transfer->Code = code;
             transfer->Finished = true;
@@ -209,29 +201,29 @@ void* CurlOrigin::TakeEasy()
         m_idleEasy.pop_back();
         return easy;
     }
-    CURL* e = curl_easy_init();
+    CURL* e = Curl().EasyInit();
     if (!e) {
         return nullptr;
     }
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    Curl().EasySetopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    Curl().EasySetopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Curl().EasySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().EasySetopt(e, CURLOPT_TCP_NODELAY, 1L);
     // Straight to the server, as the rest of the application's managed
     // systems: no proxy from the environment.
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    Curl().EasySetopt(e, CURLOPT_PROXY, "");
+    Curl().EasySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().EasySetopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // The pin replaces the chain and host-name checks (set up per connection
     // in SetUpContext); no authority file is read, no session kept.
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SetUpContext);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Append);
+    Curl().EasySetopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    Curl().EasySetopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+    Curl().EasySetopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    Curl().EasySetopt(e, CURLOPT_CAINFO, nullptr);
+    Curl().EasySetopt(e, CURLOPT_CAPATH, nullptr);
+    Curl().EasySetopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    Curl().EasySetopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::SetUpContext);
+    Curl().EasySetopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Append);
     return e;
 }
 
@@ -239,18 +231,18 @@ void CurlOrigin::KeepEasy(void* easy)
 {
     auto* e = static_cast<CURL*>(easy);
     if (m_idleEasy.size() >= m_keepEasy) {
-        curl_easy_cleanup(e);
+        Curl().EasyCleanup(e);
         return;
     }
     // Nothing of the request that ended stays pointed at: its transfer,
     // headers and body are gone.
-    curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, nullptr);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    Curl().EasySetopt(e, CURLOPT_PRIVATE, nullptr);
+    Curl().EasySetopt(e, CURLOPT_HTTPHEADER, nullptr);
+    Curl().EasySetopt(e, CURLOPT_SSL_CTX_DATA, nullptr);
+    Curl().EasySetopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    Curl().EasySetopt(e, CURLOPT_WRITEDATA, nullptr);
+    Curl().EasySetopt(e, CURLOPT_POSTFIELDS, nullptr);
+    Curl().EasySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
     m_idleEasy.push_back(e);
 }
 
@@ -264,32 +256,32 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     transfer->Url = request.Url.toEncoded();
     transfer->Method = request.Method;
     for (const auto& [name, value] : std::as_const(request.Headers)) {
-        transfer->Headers = curl_slist_append(transfer->Headers, QByteArray(name + ": " + value).constData());
+        transfer->Headers = Curl().SlistAppend(transfer->Headers, QByteArray(name + ": " + value).constData());
     }
     // No "Expect: 100-continue" round trip before a body.
-    transfer->Headers = curl_slist_append(transfer->Headers, "Expect:");
+    transfer->Headers = Curl().SlistAppend(transfer->Headers, "Expect:");
 
     // Everything a request sets, each time: a handle kept from an earlier
     // request must not send that request's method, headers or body.
     CURL* e = transfer->Easy;
-    curl_easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(e, CURLOPT_URL, transfer->Url.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer->Headers);
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, transfer->Method != "GET" ? transfer->Method.constData() : nullptr);
+    Curl().EasySetopt(e, CURLOPT_PRIVATE, transfer.get());
+    Curl().EasySetopt(e, CURLOPT_URL, transfer->Url.constData());
+    Curl().EasySetopt(e, CURLOPT_HTTPHEADER, transfer->Headers);
+    Curl().EasySetopt(e, CURLOPT_CUSTOMREQUEST, transfer->Method != "GET" ? transfer->Method.constData() : nullptr);
     if (request.Body) {
         transfer->Body = *request.Body;
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->Body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, transfer->Body.constData());
+        Curl().EasySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->Body.size()));
+        Curl().EasySetopt(e, CURLOPT_POSTFIELDS, transfer->Body.constData());
     } else {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        Curl().EasySetopt(e, CURLOPT_POSTFIELDS, nullptr);
+        Curl().EasySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+        Curl().EasySetopt(e, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, transfer.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->ErrorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+    Curl().EasySetopt(e, CURLOPT_SSL_CTX_DATA, transfer.get());
+    Curl().EasySetopt(e, CURLOPT_ERRORBUFFER, transfer->ErrorBuffer);
+    Curl().EasySetopt(e, CURLOPT_WRITEDATA, transfer.get());
 
-    if (curl_multi_add_handle(Multi(m_multi), e) != CURLM_OK) {
+    if (Curl().MultiAddHandle(Multi(m_multi), e) != CURLM_OK) {
         co_return Response{0, {}, QStringLiteral("The HTTP client could not start the request.")};
     }
     // Started at once (on a kept-alive connection: written at once) rather
@@ -301,7 +293,7 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     const int woken = co_await transfer->Done.WaitAsync(token);
     if (woken == Async::EventLatch::Canceled || !transfer->Finished) {
         if (!transfer->Finished) {
-            curl_multi_remove_handle(Multi(m_multi), e);
+            Curl().MultiRemoveHandle(Multi(m_multi), e);
         }
         throw Async::OperationCanceledError();
     }
@@ -310,11 +302,11 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
         response.Status = 0;
         response.Body.clear();
         response.Error =
-            QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer : curl_easy_strerror(transfer->Code));
+            QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer : Curl().EasyStrerror(transfer->Code));
         co_return response;
     }
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    Curl().EasyGetinfo(e, CURLINFO_RESPONSE_CODE, &status);
     response.Status = static_cast<int>(status);
     // Only a handle whose transfer ended normally serves again; the others
     // go with their transfer.

@@ -2,6 +2,8 @@
 
 #include "core/async/BlockingPool.h"
 #include "core/async/EventLatch.h"
+#include "core/common/Errors.h"
+#include "core/http/CurlLibrary.h"
 #include "core/http/ReplyAwait.h"
 
 #include <QNetworkAccessManager>
@@ -9,11 +11,8 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace Tollgard::Core::Http {
 namespace {
@@ -85,12 +84,6 @@ QByteArray TrustedAuthoritiesPem()
     return pem;
 }
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 size_t AppendBody(char* data, size_t size, size_t count, void* target)
 {
     static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
@@ -98,23 +91,28 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
 }
 
 struct CurlEasyFree {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().EasyCleanup(easy); }
 };
 struct CurlMultiFree {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl().MultiCleanup(multi); }
 };
 struct CurlListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().SlistFreeAll(list); }
 };
 
 // Runs on a pool thread. The multi interface lets a cancellation wake the
 // transfer at once instead of at the next progress callback.
 HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authorities, Async::CancellationToken token)
 {
-    InitCurlOnce();
-    std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
-    std::unique_ptr<CURLM, CurlMultiFree> multi(curl_multi_init());
     HttpGetResponse response;
+    try {
+        Curl();
+    } catch (const Error& error) {
+        response.ErrorMessage = error.Message();
+        return response;
+    }
+    std::unique_ptr<CURL, CurlEasyFree> easy(Curl().EasyInit());
+    std::unique_ptr<CURLM, CurlMultiFree> multi(Curl().MultiInit());
     if (!easy || !multi) {
         response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
         return response;
@@ -124,57 +122,57 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     const QByteArray localAddress = "host!" + request.LocalAddress->toString().toLatin1();
     std::unique_ptr<curl_slist, CurlListFree> headers;
     for (const auto& [name, value] : request.Headers) {
-        headers.reset(curl_slist_append(headers.release(), QByteArray(name + ": " + value).constData()));
+        headers.reset(Curl().SlistAppend(headers.release(), QByteArray(name + ": " + value).constData()));
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_blob authorityBlob{const_cast<char*>(authorities.constData()), static_cast<size_t>(authorities.size()),
                             CURL_BLOB_NOCOPY};
 
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_INTERFACE, localAddress.constData());
-    curl_easy_setopt(e, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    Curl().EasySetopt(e, CURLOPT_URL, url.constData());
+    Curl().EasySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().EasySetopt(e, CURLOPT_INTERFACE, localAddress.constData());
+    Curl().EasySetopt(e, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    Curl().EasySetopt(e, CURLOPT_TCP_NODELAY, 1L);
     // Bound to the chosen interface's address: through a proxy the request
     // would leave from the proxy, not from that interface.
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.Timeout.count()));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorityBlob);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &response.Body);
+    Curl().EasySetopt(e, CURLOPT_NOPROXY, "*");
+    Curl().EasySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().EasySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().EasySetopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.Timeout.count()));
+    Curl().EasySetopt(e, CURLOPT_HTTPHEADER, headers.get());
+    Curl().EasySetopt(e, CURLOPT_CAINFO_BLOB, &authorityBlob);
+    Curl().EasySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().EasySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().EasySetopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().EasySetopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
+    Curl().EasySetopt(e, CURLOPT_WRITEDATA, &response.Body);
 
-    curl_multi_add_handle(multi.get(), e);
+    Curl().MultiAddHandle(multi.get(), e);
     std::atomic<bool> canceled{false};
     auto registration = token.Register([&canceled, m = multi.get()] {
         canceled = true;
-        curl_multi_wakeup(m);
+        Curl().MultiWakeup(m);
     });
     int running = 1;
     while (running > 0 && !canceled) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (Curl().MultiPerform(multi.get(), &running) != CURLM_OK) {
             break;
         }
         if (running > 0) {
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            Curl().MultiPoll(multi.get(), nullptr, 0, 1000, nullptr);
         }
     }
     registration.Dispose();
 
     CURLcode code = CURLE_FAILED_INIT;
     int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
+    while (CURLMsg* message = Curl().MultiInfoRead(multi.get(), &pending)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
             code = message->data.result;
         }
     }
-    curl_multi_remove_handle(multi.get(), e);
+    Curl().MultiRemoveHandle(multi.get(), e);
 
     if (canceled && code != CURLE_OK) {
         return Interrupted(true, request.Timeout);
@@ -184,12 +182,12 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     }
     if (code != CURLE_OK) {
         response.Result = Outcome::Failed;
-        response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code));
         response.Body.clear();
         return response;
     }
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    Curl().EasyGetinfo(e, CURLINFO_RESPONSE_CODE, &status);
     response.Result = Outcome::Completed;
     response.Status = static_cast<int>(status);
     return response;

@@ -3,8 +3,10 @@
 // For programs that host Qt WebEngine (the console pages' web views) in a
 // test or tool: include in exactly one source file of the program.
 
+#include "app/platform/WebViewGraphics.h"
+
+#include <QCoreApplication>
 #include <QtGlobal>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -17,14 +19,22 @@ extern "C" const char* __asan_default_options() { return "new_delete_type_mismat
 namespace Tollgard::Tests {
 
 // Before the application object: Chromium set up, without its sandbox (tests
-// run as root) and without a GPU.
+// run as root) and without a GPU, and the OpenGL context web views share
+// made as the application's is, though at once, while the application object
+// is constructed (the first window may come right after it). Qt WebEngine
+// itself loads with the first web view, as in the application.
 inline void InitializeWebEngine()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    QtWebEngineQuick::initialize();
+    App::Platform::WebViewGraphics::UseOpenGL();
+    qAddPreRoutine([] {
+        App::Platform::WebViewGraphics::Begin();
+        App::Platform::WebViewGraphics::AwaitDriver();
+        App::Platform::WebViewGraphics::Install();
+    });
 }
 
 } // namespace Tollgard::Tests
