@@ -1,5 +1,6 @@
 #include "app/shell/Startup.h"
 
+#include "app/framework/TurnIncubation.h"
 #include "app/localization/AppStrings.h"
 #include "app/platform/FileDialogTheme.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
@@ -65,7 +66,11 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     Platform::WindowLifecycle lifecycle;
     stepDone("shell");
 
+    // Outlives the engine, which does not own it; the window leaves an
+    // engine that has a controller alone.
+    Framework::TurnIncubation incubation;
     QQmlApplicationEngine engine;
+    engine.setIncubationController(&incubation);
     // The look (fonts, style, the stored colour theme) before the first page.
     Theme::InstallTheme(engine, services->Stores.Settings);
     stepDone("theme");
