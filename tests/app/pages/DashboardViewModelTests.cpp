@@ -62,6 +62,23 @@ EndpointConfig Host(const char* name, bool enabled = true, EndpointType type = E
     return endpoint;
 }
 
+// Hosts a, b, c and d, with the turns' budget spent at once: a turn for each
+// piece of the page's work.
+struct FourHostsTurnByTurn : Bed {
+    FourHostsTurnByTurn() : Bed(OnePieceATurn())
+    {
+        for (const char* name : {"a", "b", "c", "d"}) {
+            store.Endpoints.append(Host(name));
+        }
+    }
+    static DashboardViewModel::Options OnePieceATurn()
+    {
+        auto options = Quick();
+        options.TurnBudget = 0ms;
+        return options;
+    }
+};
+
 } // namespace
 
 // First start: six demonstration endpoints in a fixed order, once per
@@ -476,12 +493,7 @@ TEST(DashboardTest, PollsStartedOverSeveralTurnsReachEveryRow)
 // tiles following each step.
 TEST(DashboardTest, AReloadTakesATurnPerPieceOfWork)
 {
-    auto options = Bed::Quick();
-    options.TurnBudget = 0ms;
-    Bed bed(options);
-    for (const char* name : {"a", "b", "c", "d"}) {
-        bed.store.Endpoints.append(Host(name));
-    }
+    FourHostsTurnByTurn bed;
     const auto shown = [&] {
         const auto rows = bed.Rows();
         return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](auto* row) { return !row->IsLoading(); }));
@@ -517,12 +529,7 @@ TEST(DashboardTest, AReloadTakesATurnPerPieceOfWork)
 // polls started go, and the next appearing polls every row.
 TEST(DashboardTest, HidingStopsTheRemainingPollStarts)
 {
-    auto options = Bed::Quick();
-    options.TurnBudget = 0ms;
-    Bed bed(options);
-    for (const char* name : {"a", "b", "c", "d"}) {
-        bed.store.Endpoints.append(Host(name));
-    }
+    FourHostsTurnByTurn bed;
     bed.linux.Held.Closed = true;
     bed.Show();
     QElapsedTimer limit;
