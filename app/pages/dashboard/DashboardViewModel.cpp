@@ -248,6 +248,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
 DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options)
     : m_services(services), m_routes(routes), m_options(options), m_interval(options.DefaultRefresh),
       m_pacer(Core::Async::TurnPacer::Create(options.TurnBudget)),
+      m_startPacer(Core::Async::TurnPacer::Create(options.TurnBudget / 2)),
       m_pollDeadlines([this] { return m_options.PollTimeout; },
                       [this](EndpointRowViewModel& row, uint64_t generation) { OnPollDeadline(row, generation); },
                       options.TurnBudget),
@@ -447,7 +448,7 @@ QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndp
     QList<EndpointConfig> endpoints)
 {
     auto alive = Alive();
-    const auto pacer = m_pacer;
+    const auto pacer = m_startPacer;
     // One pass over the store's list, in which each enabled endpoint finds
     // its row by id; the rows none found are gone from the store or disabled.
     const auto pass = ++m_applyPass;
@@ -524,11 +525,11 @@ QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndp
 QCoro::Task<> DashboardViewModel::StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows)
 {
     auto alive = Alive();
-    const auto pacer = m_pacer;
+    const auto pacer = m_startPacer;
     for (const auto& row : rows) {
         // Starting a poll costs microseconds; thousands of them in one go
-        // would hold the window still for frames. Each start takes its turn
-        // beside the results of the polls started before.
+        // would hold the window still for frames. The starts take turns of
+        // their own, beside the results of the polls started before.
         co_await pacer->Next();
         // Hidden meanwhile: the next appearing polls every row again.
         if (!alive || !m_visible) {

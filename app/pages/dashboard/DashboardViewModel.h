@@ -119,8 +119,10 @@ public:
         // positive means.
         std::chrono::seconds MinimumRefresh{5};
         std::chrono::seconds DefaultRefresh{20};
-        // How long one event-loop turn may spend on the page's own work:
-        // starting polls, showing their results, marking cards overdue. A
+        // How long one event-loop turn may spend showing results and
+        // marking cards overdue; bringing the rows in line and starting polls
+        // take up to half as long again in the same turn, so that the last
+        // polls of a refresh need not wait for the results of the first. A
         // refresh of thousands of rows is thousands of such pieces; between
         // turns the window draws and takes input.
         std::chrono::milliseconds TurnBudget{2};
@@ -217,9 +219,11 @@ private:
     std::chrono::milliseconds m_interval;
     // Counts the passes that bring the rows in line with the store.
     uint64_t m_applyPass = 0;
-    // Every poll start and every result takes its turn here; shared with the
-    // polls, which may outlive the page.
+    // Every result takes its turn in the first, every row made and poll
+    // started in the second; shared with the polls and reloads, which may
+    // outlive the page.
     std::shared_ptr<Core::Async::TurnPacer> m_pacer;
+    std::shared_ptr<Core::Async::TurnPacer> m_startPacer;
     // The time-out of each poll, the moment a running poll makes its card
     // overdue (both with the poll's generation), and the moment a card's
     // last answer becomes too old (with the row's answer count).
