@@ -8,6 +8,7 @@
 // Usage: bench_dashboard [endpoints, 2000] [refreshes, 7] (run by bench/dashboard.sh).
 
 #include "app/framework/Navigator.h"
+#include "app/framework/TurnIncubation.h"
 #include "bench/TransferBench.h"
 #include "bench/UiStall.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
@@ -107,7 +108,12 @@ int main(int argc, char** argv)
     roots.push_back(std::move(page));
     App::Framework::Navigator navigator(std::move(roots));
 
+    // As in the application, whose engine makes what QML makes
+    // asynchronously (the grid's cached delegates, the cards) a slice per
+    // turn of the event loop.
+    App::Framework::TurnIncubation incubation;
     Tests::ThemedEngine engine;
+    engine.Engine.setIncubationController(&incubation);
     engine.Install();
     engine.Engine.rootContext()->setContextProperty(QStringLiteral("dashboardViewModel"), dashboard);
     auto* window = qobject_cast<QQuickWindow*>(engine.Create(R"(
@@ -122,10 +128,6 @@ Window {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
-    // As in the application, whose QQmlApplicationEngine hands the engine the
-    // window's incubation controller: what QML makes asynchronously (the
-    // grid's cached delegates, the cards) is made between frames.
-    engine.Engine.setIncubationController(window->incubationController());
     // The window is exposed; rendering it once more gives the first frame's
     // time (offscreen, the first swap may already have happened).
     window->grabWindow();

@@ -1,5 +1,6 @@
 #include "app/shell/Startup.h"
 
+#include "app/framework/TurnIncubation.h"
 #include "app/localization/AppStrings.h"
 #include "app/platform/FileDialogTheme.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
@@ -58,7 +59,11 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     // The window's QML types load on the engine's loader thread meanwhile
     // too; the load below picks up what this began.
     const QUrl mainWindow(QStringLiteral("qrc:/Tollgard/shell/Main.qml"));
+    // Outlives the engine, which does not own it; the window leaves an
+    // engine that has a controller alone.
+    Framework::TurnIncubation incubation;
     std::optional<QQmlApplicationEngine> engine(std::in_place);
+    engine->setIncubationController(&incubation);
     Theme::PrepareEngine(*engine);
     std::optional<QQmlComponent> preload(std::in_place, &*engine, mainWindow, QQmlComponent::Asynchronous);
     stepDone("engine");

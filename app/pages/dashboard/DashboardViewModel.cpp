@@ -2,16 +2,15 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/dashboard/DashboardCards.h"
-#include "core/async/Delay.h"
 #include "core/diagnostics/DiagnosticsDemoData.h"
 #include "core/ssh/SshUrlParser.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace Tollgard::App::Pages {
 
@@ -45,18 +44,50 @@ void EndpointRowListModel::Append(const QList<EndpointRowViewModel*>& rows)
     const auto at = static_cast<int>(m_rows.size());
     beginInsertRows({}, at, at + static_cast<int>(rows.size()) - 1);
     m_rows.append(rows);
+    for (auto* row : rows) {
+        m_byId.insert(row->Endpoint().Id, row);
+    }
     endInsertRows();
 }
 
-void EndpointRowListModel::RemoveAt(int index)
+int EndpointRowListModel::RemoveIf(const std::function<bool(const EndpointRowViewModel&)>& pick)
 {
-    beginRemoveRows({}, index, index);
-    auto* row = m_rows.takeAt(index);
-    endRemoveRows();
-    // A poll still running for it finds it stale and leaves it alone.
-    ++row->PollGeneration;
-    row->PollInFlight = false;
-    row->deleteLater();
+    QList<bool> picked(m_rows.size());
+    bool any = false;
+    for (auto i = m_rows.size() - 1; i >= 0; --i) {
+        picked[i] = pick(*m_rows.at(i));
+        any = any || picked[i];
+    }
+    if (!any) {
+        return 0;
+    }
+    int removed = 0;
+    for (auto last = m_rows.size() - 1; last >= 0; --last) {
+        if (!picked[last]) {
+            continue;
+        }
+        auto first = last;
+        while (first > 0 && picked[first - 1]) {
+            --first;
+        }
+        const auto count = last - first + 1;
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
+        const auto gone = m_rows.mid(first, count);
+        m_rows.remove(first, count);
+        for (auto* row : gone) {
+            m_byId.remove(row->Endpoint().Id);
+        }
+        endRemoveRows();
+        for (auto* row : gone) {
+            // A poll still running for it finds it stale and leaves it alone.
+            ++row->PollGeneration;
+            row->PollInFlight = false;
+            row->deleteLater();
+        }
+        removed += static_cast<int>(count);
+        last = first;
+    }
+    return removed;
 }
 
 // ---- polls ----
@@ -87,42 +118,28 @@ QCoro::Task<PollOutcome> ThreeRequestsAsync(QCoro::Task<Core::Monitoring::Endpoi
                                             QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
                                             HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&,
                                                                   const Core::Monitoring::EndpointPollResult<B>&,
-                                                                  const Core::Monitoring::EndpointPollResult<C>&))
+                                                                  const Core::Monitoring::EndpointPollResult<C>&),
+                                            std::shared_ptr<Core::Async::TurnPacer> pacer)
 {
     auto primary = co_await std::move(first);
     auto secondary = co_await std::move(second);
     auto tertiary = co_await std::move(third);
+    co_await pacer->Next();
     if (!Succeeded(primary)) {
         co_return Failed(Framework::Failures::FromPoll(primary));
     }
     co_return PollOutcome{build(primary, secondary, tertiary), {}};
 }
 
-// The container list of a host whose statistics have arrived: it gets the
-// grace time to follow, and a late one reads as unavailable, so a hung
-// `docker` costs the card its container line and not the card.
-QCoro::Task<DashboardCards::ContainersResult> ContainersWithinGraceAsync(
-    QCoro::Task<DashboardCards::ContainersResult> containers, Core::Async::CancellationTokenSource& late,
-    EndpointConfig endpoint, std::chrono::milliseconds grace, Core::Async::CancellationToken token)
-{
-    late.CancelAfter(grace);
-    try {
-        auto result = co_await std::move(containers);
-        co_return result;
-    } catch (const Core::Async::OperationCanceledError&) {
-        if (token.IsCancellationRequested()) {
-            throw;
-        }
-    }
-    co_return DashboardCards::ContainersResult::Failed(
-        std::move(endpoint), ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-        AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}));
-}
-
 // Free of page state: it may run on after the page has gone, and touches
-// only the services, which live for the whole process.
+// only the services, which live for the whole process, and the pacer, which
+// it keeps. Thousands of polls end within milliseconds of each other: once
+// its last answer is in, each takes its turn before it makes its card, and
+// its caller shows the card in that same turn, so that a turn of the event
+// loop shows only a budget of them.
 QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointConfig endpoint,
                                            std::chrono::milliseconds containersGrace,
+                                           std::shared_ptr<Core::Async::TurnPacer> pacer,
                                            Core::Async::CancellationToken token)
 {
     switch (endpoint.Type) {
@@ -137,21 +154,37 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         if (!Succeeded(stats)) {
             containersCancel.Cancel();
         }
-        auto containersWait =
-            ContainersWithinGraceAsync(std::move(containersTask), containersCancel, endpoint, containersGrace, token);
-        auto containers = co_await std::move(containersWait);
+        // The container list gets the grace time to follow the statistics,
+        // and a late one reads as unavailable, so a hung `docker` costs the
+        // card its container line and not the card.
+        containersCancel.CancelAfter(containersGrace);
+        std::optional<DashboardCards::ContainersResult> containers;
+        try {
+            auto listed = co_await std::move(containersTask);
+            containers = std::move(listed);
+        } catch (const Core::Async::OperationCanceledError&) {
+            if (token.IsCancellationRequested()) {
+                throw;
+            }
+        }
+        co_await pacer->Next();
         if (!Succeeded(stats)) {
             co_return Failed(Framework::Failures::FromPoll(stats));
         }
-        co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, containers), {}};
+        if (!containers) {
+            containers = DashboardCards::ContainersResult::Failed(
+                endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+                AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}));
+        }
+        co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, *containers), {}};
     }
     case EndpointType::ProxmoxVe: {
         // Started in this order, one after the other.
         auto status = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
         auto guests = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
         auto storage = services.ProxmoxVe.GetStorageAsync(endpoint, token);
-        auto poll =
-            ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage), &DashboardCards::ProxmoxCard);
+        auto poll = ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage),
+                                       &DashboardCards::ProxmoxCard, pacer);
         auto outcome = co_await std::move(poll);
         co_return outcome;
     }
@@ -160,6 +193,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto datastoresTask = services.Pbs.GetDatastoresAsync(endpoint, token);
         auto status = co_await std::move(statusTask);
         auto datastores = co_await std::move(datastoresTask);
+        co_await pacer->Next();
         if (!Succeeded(status)) {
             co_return Failed(Framework::Failures::FromPoll(status));
         }
@@ -169,8 +203,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto stats = services.Esxi.GetHostStatsAsync(endpoint, token);
         auto datastores = services.Esxi.GetDatastoresAsync(endpoint, token);
         auto guests = services.Esxi.GetGuestsAsync(endpoint, token);
-        auto poll =
-            ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests), &DashboardCards::EsxiCard);
+        auto poll = ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests),
+                                       &DashboardCards::EsxiCard, pacer);
         auto outcome = co_await std::move(poll);
         co_return outcome;
     }
@@ -179,6 +213,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         if (endpoint.IsDemo) {
             // Never contacted: the demonstration ping stands in for the probe.
             const auto ping = Core::Diagnostics::DiagnosticsDemoData::WindowsRdpPingResult();
+            co_await pacer->Next();
             co_return PollOutcome{
                 DashboardCards::RdpCard(target.Port, QString::number(ping.RoundtripMs) + MillisecondSuffix), {}};
         }
@@ -187,6 +222,7 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
         const auto elapsed = stopwatch.elapsed();
         if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
+            co_await pacer->Next();
             const Framework::Outcome kind =
                 probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
             co_return Failed(Framework::Failures::FromKind(kind, probe.ErrorMessage));
@@ -194,12 +230,14 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         // A host that answers with another certificate than the one the user
         // confirmed is not "online": it may not be the host at all.
         const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
+        co_await pacer->Next();
         if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
             co_return Failed(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt));
         }
         co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};
     }
     }
+    co_await pacer->Next();
     co_return PollOutcome{std::nullopt, DashboardCards::UnknownKind()};
 }
 
@@ -209,14 +247,18 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
 
 DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options)
     : m_services(services), m_routes(routes), m_options(options), m_interval(options.DefaultRefresh),
+      m_pacer(Core::Async::TurnPacer::Create(options.TurnBudget)),
+      m_startPacer(Core::Async::TurnPacer::Create(options.TurnBudget / 2)),
       m_pollDeadlines([this] { return m_options.PollTimeout; },
-                      [this](EndpointRowViewModel& row, uint64_t generation) { OnPollDeadline(row, generation); }),
+                      [this](EndpointRowViewModel& row, uint64_t generation) { OnPollDeadline(row, generation); },
+                      options.TurnBudget),
       m_pollOverdue([this] { return m_options.PollOverdue; },
                     [](EndpointRowViewModel& row, uint64_t generation) {
                         if (row.PollGeneration == generation && row.PollInFlight) {
                             row.SetOverdue(true);
                         }
-                    }),
+                    },
+                    options.TurnBudget),
       m_staleAnswers([this] { return m_interval + m_options.PollOverdue; },
                      [](EndpointRowViewModel& row, uint64_t answers) {
                          // No answer since: the figures shown are older than
@@ -224,7 +266,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& r
                          if (row.AnswerCount() == answers) {
                              row.SetOverdue(true);
                          }
-                     })
+                     },
+                     options.TurnBudget)
 {
     SetTitle(AppStrings::Get(QStringLiteral("dashboard.title")));
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Run(ReloadAsync()); });
@@ -235,6 +278,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& r
     });
     m_loadingTimer.setInterval(m_options.LoadingStep);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
+    m_snapshotDue.setSingleShot(true);
+    connect(&m_snapshotDue, &QTimer::timeout, this, &DashboardViewModel::SendSnapshot);
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -356,12 +401,12 @@ QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
             }
         }
     }
-    // Bringing thousands of rows in line takes milliseconds of its own; the
-    // first slice of poll starts counts them.
-    QElapsedTimer slice;
-    slice.start();
-    auto rows = ApplyEndpoints(endpoints);
-    auto polls = StartPollsAsync(std::move(rows), slice);
+    auto apply = ApplyEndpointsAsync(std::move(endpoints));
+    auto rows = co_await std::move(apply);
+    if (!alive) {
+        co_return;
+    }
+    auto polls = StartPollsAsync(std::move(rows));
     co_await std::move(polls);
 }
 
@@ -399,69 +444,96 @@ QCoro::Task<bool> DashboardViewModel::SeedDemoEndpointsAsync(Framework::Guard)
     co_return true;
 }
 
-QList<QPointer<EndpointRowViewModel>> DashboardViewModel::ApplyEndpoints(const QList<EndpointConfig>& endpoints)
+QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndpointsAsync(
+    QList<EndpointConfig> endpoints)
 {
-    QList<EndpointConfig> enabled;
-    QSet<QUuid> enabledIds;
-    for (const auto& endpoint : endpoints) {
-        if (endpoint.IsEnabled) {
-            enabled.append(endpoint);
-            enabledIds.insert(endpoint.Id);
-        }
-    }
-    const auto rowsBefore = m_rows.Rows().size();
-    for (auto i = static_cast<int>(m_rows.Rows().size()) - 1; i >= 0; --i) {
-        if (!enabledIds.contains(m_rows.Rows().at(i)->Endpoint().Id)) {
-            --CountOf(StatusOf(*m_rows.Rows().at(i)));
-            m_rows.RemoveAt(i);
-        }
-    }
-    QHash<QUuid, EndpointRowViewModel*> byId;
-    for (auto* row : m_rows.Rows()) {
-        byId.insert(row->Endpoint().Id, row);
-    }
+    auto alive = Alive();
+    const auto pacer = m_startPacer;
+    // One pass over the store's list, in which each enabled endpoint finds
+    // its row by id; the rows none found are gone from the store or disabled.
+    const auto pass = ++m_applyPass;
     QList<QPointer<EndpointRowViewModel>> toPoll;
-    QSet<QUuid> polled;
+    toPoll.reserve(endpoints.size());
     QList<EndpointRowViewModel*> added;
-    for (const auto& endpoint : enabled) {
-        auto* match = byId.value(endpoint.Id);
+    QHash<QUuid, EndpointRowViewModel*> addedById;
+    // What the widget snapshot shows changed: rows came, went, or changed
+    // name or kind.
+    bool listed = false;
+    bool renamed = false;
+    const auto listAdded = [this, &added] {
+        if (!added.isEmpty()) {
+            m_rows.Append(std::exchange(added, {}));
+            Q_EMIT TilesChanged();
+        }
+    };
+    for (const auto& endpoint : endpoints) {
+        // Making thousands of rows (a first appearing) takes frames of its
+        // own: the pass takes turns, and the rows made so far show in
+        // between, in the store's order.
+        if (!pacer->InBudget()) {
+            listAdded();
+            co_await pacer->Next();
+            if (!alive) {
+                co_return {};
+            }
+        }
+        if (!endpoint.IsEnabled) {
+            continue;
+        }
+        auto* match = m_rows.Find(endpoint.Id);
+        if (!match) {
+            match = addedById.value(endpoint.Id);
+        }
         if (match) {
             if (!(match->Endpoint() == endpoint)) {
+                renamed = renamed || match->Endpoint().DisplayName != endpoint.DisplayName ||
+                          match->Endpoint().Type != endpoint.Type;
                 match->UpdateEndpoint(endpoint);
             }
         } else {
+            listed = true;
             match = new EndpointRowViewModel(endpoint);
-            byId.insert(endpoint.Id, match);
+            addedById.insert(endpoint.Id, match);
             added.append(match);
             ++m_loading;
         }
         // A duplicated id in the store gets one row, polled once.
-        if (!polled.contains(endpoint.Id)) {
-            polled.insert(endpoint.Id);
+        if (match->ApplyPass != pass) {
+            match->ApplyPass = pass;
             toPoll.append(match);
         }
     }
-    m_rows.Append(added);
-    if (m_rows.Rows().size() != rowsBefore || !added.isEmpty()) {
+    const int removed = m_rows.RemoveIf([this, pass](const EndpointRowViewModel& row) {
+        if (row.ApplyPass == pass) {
+            return false;
+        }
+        --CountOf(StatusOf(row));
+        return true;
+    });
+    if (removed > 0) {
         Q_EMIT TilesChanged();
     }
-    ScheduleSnapshot();
-    return toPoll;
+    listAdded();
+    // The page's first snapshot goes out whatever the list: the widget may
+    // still show what an earlier start left it.
+    if (listed || renamed || removed > 0 || !m_sinceSnapshot.isValid()) {
+        ScheduleSnapshot();
+    }
+    co_return toPoll;
 }
 
-QCoro::Task<> DashboardViewModel::StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows, QElapsedTimer slice)
+QCoro::Task<> DashboardViewModel::StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows)
 {
     auto alive = Alive();
+    const auto pacer = m_startPacer;
     for (const auto& row : rows) {
         // Starting a poll costs microseconds; thousands of them in one go
-        // would hold the window still for frames. Between slices the event
-        // loop draws and delivers what the first polls answered.
-        if (slice.elapsed() >= m_options.PollStartSlice.count()) {
-            co_await Core::Async::Delay(std::chrono::milliseconds(0), alive.Token());
-            if (!alive) {
-                co_return;
-            }
-            slice.restart();
+        // would hold the window still for frames. The starts take turns of
+        // their own, beside the results of the polls started before.
+        co_await pacer->Next();
+        // Hidden meanwhile: the next appearing polls every row again.
+        if (!alive || !m_visible) {
+            co_return;
         }
         Run(PollRowDataAsync(row));
     }
@@ -477,6 +549,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     const auto generation = ++row->PollGeneration;
     auto alive = Alive();
     auto shown = m_shownPolls.Current();
+    const auto pacer = m_pacer;
 
     // The services bound their own requests; this bounds the poll as a whole,
     // so no row stays "loading" (or stuck) behind a request that never ends.
@@ -486,13 +559,19 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
 
     PollOutcome outcome;
     bool cancelled = false;
+    std::optional<Framework::Failure> failure;
     try {
-        auto poll = PollEndpointAsync(m_services, row->Endpoint(), m_options.ContainersGrace, cancel.Token());
+        auto poll = PollEndpointAsync(m_services, row->Endpoint(), m_options.ContainersGrace, pacer, cancel.Token());
         outcome = co_await std::move(poll);
     } catch (const Core::Async::OperationCanceledError&) {
         cancelled = true;
     } catch (const std::exception&) {
-        outcome = Failed(Framework::Failures::FromException(std::current_exception()));
+        failure = Framework::Failures::FromException(std::current_exception());
+    }
+    // A poll that failed before its answer took its turn takes it now.
+    if (failure && shown) {
+        co_await pacer->Next();
+        outcome = Failed(*failure);
     }
     // The page or the row went away, the poll timed out, or a newer poll owns
     // the row: this result is stale.
@@ -575,16 +654,17 @@ void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::option
 
 void DashboardViewModel::ScheduleSnapshot()
 {
-    if (m_snapshotScheduled) {
+    if (m_snapshotDue.isActive()) {
         return;
     }
-    m_snapshotScheduled = true;
-    QMetaObject::invokeMethod(this, &DashboardViewModel::SendSnapshot, Qt::QueuedConnection);
+    const auto since =
+        m_sinceSnapshot.isValid() ? std::chrono::milliseconds(m_sinceSnapshot.elapsed()) : m_options.SnapshotInterval;
+    m_snapshotDue.start(std::max(m_options.SnapshotInterval - since, std::chrono::milliseconds(0)));
 }
 
 void DashboardViewModel::SendSnapshot()
 {
-    m_snapshotScheduled = false;
+    m_sinceSnapshot.start();
     QList<Core::Widgets::WidgetHostSummary> snapshot;
     snapshot.reserve(m_rows.Rows().size());
     for (const auto* row : m_rows.Rows()) {

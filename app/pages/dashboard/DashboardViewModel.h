@@ -7,6 +7,7 @@
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/async/AsyncLock.h"
+#include "core/async/TurnPacer.h"
 #include "core/docker/DockerSshService.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/esxi/EsxiSshService.h"
@@ -50,13 +51,19 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<EndpointRowViewModel*>& Rows() const { return m_rows; }
+    // The listed row of an endpoint id; none when there is none.
+    EndpointRowViewModel* Find(const QUuid& id) const { return m_byId.value(id); }
     // New rows at the end, announced as one insertion.
     void Append(const QList<EndpointRowViewModel*>& rows);
-    // The row is unlisted and deleted once the view has let go of it.
-    void RemoveAt(int index);
+    // Unlists every row the predicate picks (it sees each row once, from the
+    // last to the first), each run of neighbours as one removal, and deletes
+    // them once the view has let go of them. Returns how many went.
+    int RemoveIf(const std::function<bool(const EndpointRowViewModel&)>& pick);
 
 private:
     QList<EndpointRowViewModel*> m_rows;
+    // A refresh of thousands of rows finds each row by its id.
+    QHash<QUuid, EndpointRowViewModel*> m_byId;
 };
 
 // The services the dashboard polls and reads, all living for the whole
@@ -112,8 +119,17 @@ public:
         // positive means.
         std::chrono::seconds MinimumRefresh{5};
         std::chrono::seconds DefaultRefresh{20};
-        // How long one event-loop turn may spend starting polls.
-        std::chrono::milliseconds PollStartSlice{2};
+        // How long one event-loop turn may spend showing results and
+        // marking cards overdue; bringing the rows in line and starting polls
+        // take up to half as long again in the same turn, so that the last
+        // polls of a refresh need not wait for the results of the first. A
+        // refresh of thousands of rows is thousands of such pieces; between
+        // turns the window draws and takes input.
+        std::chrono::milliseconds TurnBudget{2};
+        // The widget snapshot follows the rows at most this often: each one
+        // costs time in the number of rows, and a refresh changes rows in
+        // every turn until its last poll ends.
+        std::chrono::milliseconds SnapshotInterval{1000};
     };
 
     DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options);
@@ -161,11 +177,12 @@ private:
     QCoro::Task<> ReloadSerialisedAsync();
     // Awaited by a reload, whose guard it holds.
     QCoro::Task<bool> SeedDemoEndpointsAsync(Framework::Guard held);
-    // Brings the rows in line with the store; returns the rows to poll.
-    QList<QPointer<EndpointRowViewModel>> ApplyEndpoints(const QList<Core::Endpoints::EndpointConfig>& endpoints);
-    // Starts one poll per row, in order, a slice of them per event-loop turn;
-    // the current turn's slice began when `slice` started.
-    QCoro::Task<> StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows, QElapsedTimer slice);
+    // Brings the rows in line with the store, as the turns' budget allows;
+    // returns the rows to poll.
+    QCoro::Task<QList<QPointer<EndpointRowViewModel>>> ApplyEndpointsAsync(
+        QList<Core::Endpoints::EndpointConfig> endpoints);
+    // Starts one poll per row, in order, as the turns' budget allows.
+    QCoro::Task<> StartPollsAsync(QList<QPointer<EndpointRowViewModel>> rows);
     // Shows a poll's outcome (or its time-out) on a listed row and moves the
     // row between the tiles' counts when its status changes.
     void ShowResult(EndpointRowViewModel& row, const std::optional<HostCardData>& card, const QString& failureText,
@@ -174,8 +191,10 @@ private:
     enum class RowStatus { Loading, Online, Offline };
     static RowStatus StatusOf(const EndpointRowViewModel& row);
     int& CountOf(RowStatus status);
-    // The widget snapshot follows the rows: one per event-loop turn in which
-    // rows were added, removed or changed status, however many polls ended.
+    // The widget snapshot follows what it shows (rows added, removed,
+    // renamed or changed in status): in the next turn after a quiet spell,
+    // else once the interval since the last one has passed, however many
+    // polls ended meanwhile.
     void ScheduleSnapshot();
     void SendSnapshot();
     void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
@@ -192,11 +211,19 @@ private:
     int m_online = 0;
     int m_offline = 0;
     int m_loading = 0;
-    bool m_snapshotScheduled = false;
+    QTimer m_snapshotDue;
+    QElapsedTimer m_sinceSnapshot;
     bool m_visible = false;
     // The refresh interval last set (kept while the page hides, when no
     // timer runs): a card's figures are overdue after it and PollOverdue.
     std::chrono::milliseconds m_interval;
+    // Counts the passes that bring the rows in line with the store.
+    uint64_t m_applyPass = 0;
+    // Every result takes its turn in the first, every row made and poll
+    // started in the second; shared with the polls and reloads, which may
+    // outlive the page.
+    std::shared_ptr<Core::Async::TurnPacer> m_pacer;
+    std::shared_ptr<Core::Async::TurnPacer> m_startPacer;
     // The time-out of each poll, the moment a running poll makes its card
     // overdue (both with the poll's generation), and the moment a card's
     // last answer becomes too old (with the row's answer count).

@@ -128,9 +128,11 @@ public:
     QString SwapText() const { return m_card ? m_card->SwapSummaryText : QString(); }
 
     // The dashboard's bookkeeping of polls of this row: one at a time, and a
-    // counter that makes the result of an abandoned poll stale.
+    // counter that makes the result of an abandoned poll stale; and the last
+    // pass that found the row's endpoint in the store.
     bool PollInFlight = false;
     uint64_t PollGeneration = 0;
+    uint64_t ApplyPass = 0;
 
 Q_SIGNALS:
     void EndpointChanged();

@@ -6,7 +6,8 @@
 
 namespace Tollgard::App::Pages {
 
-RowDueMarks::RowDueMarks(Delay delay, Handler handler) : m_delay(std::move(delay)), m_handler(std::move(handler))
+RowDueMarks::RowDueMarks(Delay delay, Handler handler, std::chrono::milliseconds turnBudget)
+    : m_delay(std::move(delay)), m_handler(std::move(handler)), m_turnBudget(turnBudget)
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimeout(); });
@@ -35,12 +36,18 @@ void RowDueMarks::OnTimeout()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto delay = m_delay();
+    const auto turnEnds = now + m_turnBudget;
     while (!m_marks.empty() && m_marks.front().Made + delay <= now) {
         // Taken off first: the handler may make marks of its own.
         const Entry due = m_marks.front();
         m_marks.pop_front();
         if (due.Row) {
             m_handler(*due.Row, due.Serial);
+            // The rest that are due in the next turn, after what else waits.
+            if (std::chrono::steady_clock::now() >= turnEnds) {
+                m_timer.start(0);
+                return;
+            }
         }
     }
     Rearm();

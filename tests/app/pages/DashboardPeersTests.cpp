@@ -303,8 +303,8 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
 
     auto cycleDone = [&] {
         const auto rows = bed.Rows();
-        return std::none_of(rows.begin(), rows.end(),
-                            [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
+        return rows.size() == 3 && std::none_of(rows.begin(), rows.end(),
+                                                [](auto* row) { return row->PollInFlight || !row->HasPolledOnce(); });
     };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

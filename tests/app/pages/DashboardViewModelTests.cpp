@@ -6,7 +6,13 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DashboardFakes.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace Tollgard;
 using namespace std::chrono_literals;
@@ -19,7 +25,8 @@ using Core::Monitoring::ConnectivityState;
 namespace {
 
 // The dashboard over fakes for the Linux host, containers and RDP probe; the
-// loading ring steps every 10 ms.
+// loading ring steps every 10 ms, and every change reaches the widget
+// snapshot in the next turn.
 struct BedFakes {
     Tests::FakeLinuxStats linux;
     Tests::FakeDocker docker;
@@ -34,6 +41,7 @@ struct Bed : BedFakes, Tests::DashboardHarness {
     {
         DashboardViewModel::Options options;
         options.LoadingStep = 10ms;
+        options.SnapshotInterval = 0ms;
         return options;
     }
     QStringList Names() const
@@ -53,6 +61,23 @@ EndpointConfig Host(const char* name, bool enabled = true, EndpointType type = E
     endpoint.IsEnabled = enabled;
     return endpoint;
 }
+
+// Hosts a, b, c and d, with the turns' budget spent at once: a turn for each
+// piece of the page's work.
+struct FourHostsTurnByTurn : Bed {
+    FourHostsTurnByTurn() : Bed(OnePieceATurn())
+    {
+        for (const char* name : {"a", "b", "c", "d"}) {
+            store.Endpoints.append(Host(name));
+        }
+    }
+    static DashboardViewModel::Options OnePieceATurn()
+    {
+        auto options = Quick();
+        options.TurnBudget = 0ms;
+        return options;
+    }
+};
 
 } // namespace
 
@@ -112,43 +137,55 @@ TEST(DashboardTest, SeedingThatCouldNotWriteIsTriedAgainLater)
 }
 
 // Removed rows go, changed rows update in place, new and re-enabled ones are
-// appended; disabled endpoints get no row and are not counted. A store with
-// only disabled endpoints is not empty: nothing is seeded.
+// appended; disabled endpoints get no row and are not counted; an id the
+// store lists twice gets one row, polled once. A store with only disabled
+// endpoints is not empty: nothing is seeded. The same when the pass over the
+// list takes a turn per endpoint.
 TEST(DashboardTest, ReloadBringsRowsInLine)
 {
-    Bed bed;
-    auto a = Host("a");
-    auto b = Host("b");
-    auto c = Host("c");
-    bed.store.Endpoints = {a, b, c, Host("off", false)};
-    bed.Show();
-    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 3 && bed.AllPolled(); }));
-    auto* rowA = bed.Rows().at(0);
-    auto* rowC = bed.Rows().at(2);
+    for (const auto budget : {Bed::Quick().TurnBudget, 0ms}) {
+        SCOPED_TRACE(budget.count());
+        auto options = Bed::Quick();
+        options.TurnBudget = budget;
+        Bed bed(options);
+        auto a = Host("a");
+        auto b = Host("b");
+        auto c = Host("c");
+        bed.store.Endpoints = {a, b, c, Host("off", false)};
+        bed.Show();
+        ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 3 && bed.AllPolled(); }));
+        auto* rowA = bed.Rows().at(0);
+        auto* rowC = bed.Rows().at(2);
 
-    c.DisplayName = QStringLiteral("c-renamed");
-    auto e = Host("e");
-    bed.store.Endpoints = {c, a, e};
-    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
-    EXPECT_EQ(bed.Names(), (QStringList{"a", "c-renamed", "e"}));
-    EXPECT_EQ(bed.Rows().at(0), rowA);
-    EXPECT_EQ(bed.Rows().at(1), rowC);
-    EXPECT_TRUE(rowC->IsCardVisible()); // keeps its values until its next result
+        c.DisplayName = QStringLiteral("c-renamed");
+        auto e = Host("e");
+        auto twice = e;
+        twice.DisplayName = QStringLiteral("e-again");
+        bed.store.Endpoints = {c, a, e, twice};
+        const int calls = bed.linux.Calls;
+        Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+        EXPECT_EQ(bed.Names(), (QStringList{"a", "c-renamed", "e-again"}));
+        EXPECT_EQ(bed.Rows().at(0), rowA);
+        EXPECT_EQ(bed.Rows().at(1), rowC);
+        EXPECT_TRUE(rowC->IsCardVisible()); // keeps its values until its next result
+        EXPECT_EQ(bed.linux.Calls, calls + 3);
 
-    a.IsEnabled = false;
-    bed.store.Endpoints = {a, c, e};
-    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
-    EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e"}));
-    a.IsEnabled = true;
-    bed.store.Endpoints = {a, c, e};
-    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
-    EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e", "a"}));
-    EXPECT_EQ(bed.dashboard->TotalCount(), 3);
+        a.IsEnabled = false;
+        bed.store.Endpoints = {a, c, e};
+        Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+        EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e"}));
+        a.IsEnabled = true;
+        bed.store.Endpoints = {a, c, e};
+        Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+        EXPECT_EQ(bed.Names(), (QStringList{"c-renamed", "e", "a"}));
+        EXPECT_EQ(bed.dashboard->TotalCount(), 3);
 
-    bed.store.Endpoints = {Host("off", false)};
-    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
-    EXPECT_TRUE(bed.Rows().isEmpty());
-    EXPECT_EQ(bed.store.Endpoints.size(), 1);
+        bed.store.Endpoints = {Host("off", false)};
+        Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+        EXPECT_TRUE(bed.Rows().isEmpty());
+        EXPECT_EQ(bed.dashboard->TotalCount(), 0);
+        EXPECT_EQ(bed.store.Endpoints.size(), 1);
+    }
 }
 
 // One poll per row in flight; a poll that outlives the time-out shows a
@@ -433,7 +470,7 @@ TEST(DashboardTest, LoadingRingSteps)
 TEST(DashboardTest, PollsStartedOverSeveralTurnsReachEveryRow)
 {
     auto options = Bed::Quick();
-    options.PollStartSlice = 0ms;
+    options.TurnBudget = 0ms;
     Bed bed(options);
     QStringList polled;
     const auto script = bed.linux.Answer;
@@ -448,6 +485,107 @@ TEST(DashboardTest, PollsStartedOverSeveralTurnsReachEveryRow)
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     EXPECT_EQ(polled, (QStringList{"a", "b", "c"}));
     EXPECT_EQ(bed.dashboard->OnlineCount(), 3);
+}
+
+// A turn does a budget of the page's work: with the budget spent at once, a
+// first appearing makes a row a turn and starts a poll a turn, in the
+// store's order, and answers that arrive together show a turn each, the
+// tiles following each step.
+TEST(DashboardTest, AReloadTakesATurnPerPieceOfWork)
+{
+    FourHostsTurnByTurn bed;
+    const auto shown = [&] {
+        const auto rows = bed.Rows();
+        return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](auto* row) { return !row->IsLoading(); }));
+    };
+    // One turn of the event loop at a time, until `done`; the most each
+    // count grew in one turn.
+    const auto turns = [&](const std::function<bool()>& done) {
+        QList<qsizetype> most{0, 0, 0};
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 5000) {
+            const QList<qsizetype> before{bed.Rows().size(), bed.linux.Calls, shown()};
+            QCoreApplication::processEvents();
+            const QList<qsizetype> after{bed.Rows().size(), bed.linux.Calls, shown()};
+            for (int i = 0; i < 3; ++i) {
+                most[i] = std::max(most.at(i), after.at(i) - before.at(i));
+            }
+            EXPECT_EQ(bed.dashboard->TotalCount(), bed.Rows().size());
+            EXPECT_EQ(bed.dashboard->OnlineCount(), shown());
+        }
+        return most;
+    };
+    bed.linux.Held.Closed = true;
+    bed.Show();
+    EXPECT_EQ(turns([&] { return bed.linux.Calls == 4; }), (QList<qsizetype>{1, 1, 0}));
+    EXPECT_EQ(bed.Names(), (QStringList{"a", "b", "c", "d"}));
+    bed.linux.Held.Open();
+    EXPECT_EQ(turns([&] { return shown() == 4; }), (QList<qsizetype>{0, 0, 1}));
+    EXPECT_EQ(shown(), 4);
+}
+
+// Hiding the page midway through a reload's poll starts starts no more; the
+// polls started go, and the next appearing polls every row.
+TEST(DashboardTest, HidingStopsTheRemainingPollStarts)
+{
+    FourHostsTurnByTurn bed;
+    bed.linux.Held.Closed = true;
+    bed.Show();
+    QElapsedTimer limit;
+    limit.start();
+    while (bed.linux.Calls < 2 && limit.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+    }
+    bed.navigator->SetWindowShown(false);
+    const int started = bed.linux.Calls;
+    EXPECT_EQ(started, 2);
+    Tests::Settle();
+    EXPECT_EQ(bed.linux.Calls, started);
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+
+    bed.linux.Held.Open();
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled(); }));
+    EXPECT_EQ(bed.linux.Calls, started + 4);
+    EXPECT_EQ(bed.dashboard->OnlineCount(), 4);
+}
+
+// The widget snapshot goes out once a first time, then at most once an
+// interval with what changed meanwhile, however many rows changed; a reload
+// that changes nothing it shows sends none.
+TEST(DashboardTest, WidgetSnapshotFollowsTheRowsAtMostOnceAnInterval)
+{
+    auto options = Bed::Quick();
+    options.SnapshotInterval = 600ms;
+    Bed bed(options);
+    for (int i = 0; i < 10; ++i) {
+        bed.store.Endpoints.append(Host(qPrintable(QStringLiteral("host-%1").arg(i))));
+    }
+    const auto online = [&] {
+        return std::count_if(bed.widget.Last.begin(), bed.widget.Last.end(),
+                             [](const auto& host) { return host.Online; });
+    };
+    bed.linux.Held.Closed = true;
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Updates == 1; }));
+    EXPECT_EQ(bed.widget.Last.size(), 10);
+    EXPECT_EQ(online(), 0);
+
+    bed.linux.Held.Open();
+    ASSERT_TRUE(Tests::Eventually([&] { return online() == 10; }));
+    EXPECT_EQ(bed.widget.Updates, 2);
+
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.linux.Calls == 20; }));
+    // Longer than the interval: a snapshot due would have gone by then.
+    Tests::Wait(800ms);
+    EXPECT_EQ(bed.widget.Updates, 2);
+
+    bed.store.Endpoints.removeLast();
+    Core::Async::WaitFor(bed.dashboard->ReloadAsync());
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Last.size() == 9; }));
+    EXPECT_EQ(bed.widget.Updates, 3);
 }
 
 // A stored 0 or negative interval would reload without pause.
