@@ -278,8 +278,6 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, PageRoutes& r
     });
     m_loadingTimer.setInterval(m_options.LoadingStep);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DashboardViewModel::OnLoadingTick);
-    m_snapshotDue.setSingleShot(true);
-    connect(&m_snapshotDue, &QTimer::timeout, this, &DashboardViewModel::SendSnapshot);
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -456,10 +454,6 @@ QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndp
     toPoll.reserve(endpoints.size());
     QList<EndpointRowViewModel*> added;
     QHash<QUuid, EndpointRowViewModel*> addedById;
-    // What the widget snapshot shows changed: rows came, went, or changed
-    // name or kind.
-    bool listed = false;
-    bool renamed = false;
     const auto listAdded = [this, &added] {
         if (!added.isEmpty()) {
             m_rows.Append(std::exchange(added, {}));
@@ -486,12 +480,9 @@ QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndp
         }
         if (match) {
             if (!(match->Endpoint() == endpoint)) {
-                renamed = renamed || match->Endpoint().DisplayName != endpoint.DisplayName ||
-                          match->Endpoint().Type != endpoint.Type;
                 match->UpdateEndpoint(endpoint);
             }
         } else {
-            listed = true;
             match = new EndpointRowViewModel(endpoint);
             addedById.insert(endpoint.Id, match);
             added.append(match);
@@ -514,11 +505,9 @@ QCoro::Task<QList<QPointer<EndpointRowViewModel>>> DashboardViewModel::ApplyEndp
         Q_EMIT TilesChanged();
     }
     listAdded();
-    // The page's first snapshot goes out whatever the list: the widget may
-    // still show what an earlier start left it.
-    if (listed || renamed || removed > 0 || !m_sinceSnapshot.isValid()) {
-        ScheduleSnapshot();
-    }
+    // Every reload hands the widget a snapshot, also one that changed
+    // nothing it shows.
+    ScheduleSnapshot();
     co_return toPoll;
 }
 
@@ -654,25 +643,27 @@ void DashboardViewModel::ShowResult(EndpointRowViewModel& row, const std::option
 
 void DashboardViewModel::ScheduleSnapshot()
 {
-    if (m_snapshotDue.isActive()) {
+    if (m_snapshotScheduled) {
         return;
     }
-    const auto since =
-        m_sinceSnapshot.isValid() ? std::chrono::milliseconds(m_sinceSnapshot.elapsed()) : m_options.SnapshotInterval;
-    m_snapshotDue.start(std::max(m_options.SnapshotInterval - since, std::chrono::milliseconds(0)));
+    m_snapshotScheduled = true;
+    QMetaObject::invokeMethod(this, &DashboardViewModel::SendSnapshot, Qt::QueuedConnection);
 }
 
 void DashboardViewModel::SendSnapshot()
 {
-    m_sinceSnapshot.start();
-    QList<Core::Widgets::WidgetHostSummary> snapshot;
-    snapshot.reserve(m_rows.Rows().size());
+    m_snapshotScheduled = false;
+    // Refilled in place: the widget service lets go of the list it was
+    // handed, so its room is kept from one snapshot to the next instead of a
+    // large block allocated (and glibc's freed memory merged) every turn.
+    m_snapshot.clear();
+    m_snapshot.reserve(m_rows.Rows().size());
     for (const auto* row : m_rows.Rows()) {
         const auto status = StatusOf(*row);
-        snapshot.append({row->Endpoint().DisplayName, status == RowStatus::Online, row->Endpoint().Type,
-                         status == RowStatus::Loading});
+        m_snapshot.append({row->Endpoint().DisplayName, status == RowStatus::Online, row->Endpoint().Type,
+                           status == RowStatus::Loading});
     }
-    m_services.Widget.UpdateSnapshotAsync(snapshot, Core::Async::CancellationToken::None());
+    m_services.Widget.UpdateSnapshotAsync(m_snapshot, Core::Async::CancellationToken::None());
 }
 
 void DashboardViewModel::OnLoadingTick()

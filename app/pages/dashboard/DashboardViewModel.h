@@ -21,7 +21,6 @@
 #include "core/widgets/IHomeScreenWidgetService.h"
 
 #include <QAbstractListModel>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -126,10 +125,6 @@ public:
         // refresh of thousands of rows is thousands of such pieces; between
         // turns the window draws and takes input.
         std::chrono::milliseconds TurnBudget{2};
-        // The widget snapshot follows the rows at most this often: each one
-        // costs time in the number of rows, and a refresh changes rows in
-        // every turn until its last poll ends.
-        std::chrono::milliseconds SnapshotInterval{1000};
     };
 
     DashboardViewModel(DashboardServices services, PageRoutes& routes, Options options);
@@ -191,10 +186,8 @@ private:
     enum class RowStatus { Loading, Online, Offline };
     static RowStatus StatusOf(const EndpointRowViewModel& row);
     int& CountOf(RowStatus status);
-    // The widget snapshot follows what it shows (rows added, removed,
-    // renamed or changed in status): in the next turn after a quiet spell,
-    // else once the interval since the last one has passed, however many
-    // polls ended meanwhile.
+    // The widget snapshot goes out once per reload and once per row whose
+    // status changed, joined into one for all of them in the same turn.
     void ScheduleSnapshot();
     void SendSnapshot();
     void ArmPollDeadline(EndpointRowViewModel& row, uint64_t generation);
@@ -211,8 +204,8 @@ private:
     int m_online = 0;
     int m_offline = 0;
     int m_loading = 0;
-    QTimer m_snapshotDue;
-    QElapsedTimer m_sinceSnapshot;
+    bool m_snapshotScheduled = false;
+    QList<Core::Widgets::WidgetHostSummary> m_snapshot;
     bool m_visible = false;
     // The refresh interval last set (kept while the page hides, when no
     // timer runs): a card's figures are overdue after it and PollOverdue.

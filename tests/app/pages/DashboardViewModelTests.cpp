@@ -41,7 +41,6 @@ struct Bed : BedFakes, Tests::DashboardHarness {
     {
         DashboardViewModel::Options options;
         options.LoadingStep = 10ms;
-        options.SnapshotInterval = 0ms;
         return options;
     }
     QStringList Names() const
@@ -551,14 +550,11 @@ TEST(DashboardTest, HidingStopsTheRemainingPollStarts)
     EXPECT_EQ(bed.dashboard->OnlineCount(), 4);
 }
 
-// The widget snapshot goes out once a first time, then at most once an
-// interval with what changed meanwhile, however many rows changed; a reload
-// that changes nothing it shows sends none.
-TEST(DashboardTest, WidgetSnapshotFollowsTheRowsAtMostOnceAnInterval)
+// The widget snapshot goes out with every reload, also one that changes
+// nothing it shows, and follows the rows as their polls end.
+TEST(DashboardTest, WidgetSnapshotFollowsEveryReloadAndTheRows)
 {
-    auto options = Bed::Quick();
-    options.SnapshotInterval = 600ms;
-    Bed bed(options);
+    Bed bed;
     for (int i = 0; i < 10; ++i) {
         bed.store.Endpoints.append(Host(qPrintable(QStringLiteral("host-%1").arg(i))));
     }
@@ -568,24 +564,22 @@ TEST(DashboardTest, WidgetSnapshotFollowsTheRowsAtMostOnceAnInterval)
     };
     bed.linux.Held.Closed = true;
     bed.Show();
-    ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Updates == 1; }));
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Updates >= 1; }));
     EXPECT_EQ(bed.widget.Last.size(), 10);
     EXPECT_EQ(online(), 0);
 
     bed.linux.Held.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return online() == 10; }));
-    EXPECT_EQ(bed.widget.Updates, 2);
 
+    const int before = bed.widget.Updates;
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
-    ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.linux.Calls == 20; }));
-    // Longer than the interval: a snapshot due would have gone by then.
-    Tests::Wait(800ms);
-    EXPECT_EQ(bed.widget.Updates, 2);
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Updates > before; }));
+    EXPECT_EQ(bed.widget.Last.size(), 10);
+    EXPECT_EQ(online(), 10);
 
     bed.store.Endpoints.removeLast();
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.widget.Last.size() == 9; }));
-    EXPECT_EQ(bed.widget.Updates, 3);
 }
 
 // A stored 0 or negative interval would reload without pause.
