@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,12 @@ struct Composition {
                                      std::make_shared<App::Platform::Preferences>(dir.filePath("prefs.ini"))};
 
     // A tab page still loading when its shell went (the settings page reads
-    // the secret store) ends its load, as its closed guard tells it, before
+    // the secret store and asks whether the device owner can be checked, on
+    // the global pool) ends its load, as its closed guard tells it, before
     // the services go.
     ~Composition()
     {
+        QThreadPool::globalInstance()->waitForDone();
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
