@@ -653,7 +653,11 @@ TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
     ProcessListSshService service(bed.Connector);
     const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
     ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
-    ASSERT_EQ(list.Data.size(), MaxProcessCount);
+    // The busiest processes of a machine running this suite are mostly other
+    // tests, and one that ends between the reads and the listing drops out:
+    // of the twice as many candidates, fewer than asked for may be left.
+    ASSERT_FALSE(list.Data.isEmpty());
+    ASSERT_LE(list.Data.size(), MaxProcessCount);
     int compared = 0;
     int agreed = 0;
     for (qsizetype i = 0; i < list.Data.size(); ++i) {
