@@ -83,6 +83,10 @@ QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, vo
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (response.Result == Http::HttpGetResponse::Outcome::Canceled) {
+        // The caller gave up (a page that went, a newer read): not the provider's fault.
+        co_return std::nullopt;
+    }
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         log(provider + response.ErrorMessage);
         co_return std::nullopt;
@@ -218,7 +222,7 @@ QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationA
         ip = *address;
     }
     const std::optional<IpGeolocationInfo> primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
-    if (primary) {
+    if (primary || cancellationToken.IsCancellationRequested()) {
         co_return primary;
     }
     co_return co_await TryFallbackProviderAsync(ip, cancellationToken);
