@@ -63,21 +63,19 @@ QString Sentence(const Failure& failure)
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
     }
+    if (!failure.Statement.isEmpty()) {
+        return failure.Statement;
+    }
     const QString detail = failure.Detail.trimmed();
     if (failure.Kind == Outcome::InvalidInput) {
         return detail.isEmpty() ? Text("failure.failed") : detail;
     }
-    QString reason;
-    if (failure.Kind == Outcome::Failed && !detail.isEmpty()) {
-        // Nothing more is known than the words themselves (a page's own
-        // sentence raised as an error, a client's message).
-        reason = detail;
-    } else {
-        const ReasonKeys keys = ReasonKeysOf(failure.Kind);
-        reason = failure.Host.isEmpty() ? Text(keys.Plain) : Text(keys.WithHost, {failure.Host});
-        if (!detail.isEmpty() && !SaysItAll(failure.Kind)) {
-            reason = Text("failure.withDetail", {reason, detail});
-        }
+    // The reason is always a sentence of the tables; the library's or the
+    // host's words, in whatever language they came, only follow it.
+    const ReasonKeys keys = ReasonKeysOf(failure.Kind);
+    QString reason = failure.Host.isEmpty() ? Text(keys.Plain) : Text(keys.WithHost, {failure.Host});
+    if (!detail.isEmpty() && !SaysItAll(failure.Kind)) {
+        reason = Text("failure.withDetail", {reason, detail});
     }
     return failure.Action.isEmpty() ? reason : Text("failure.sentence", {failure.Action, reason});
 }
@@ -94,7 +92,7 @@ StatusView Describe(const Failure& failure)
 
 Failure Invalid(const QString& text) { return {Outcome::InvalidInput, text, {}, {}}; }
 
-Failure Stated(const QString& text) { return {Outcome::Failed, text, {}, {}}; }
+Failure Stated(const QString& text) { return {Outcome::Failed, {}, {}, {}, text}; }
 
 Failure Declined() { return {Outcome::Declined, {}, {}, {}}; }
 

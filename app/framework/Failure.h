@@ -18,10 +18,11 @@ using Outcome = Core::FailureKind;
 
 struct Failure {
     Outcome Kind = Outcome::Failed;
-    // The host's or the library's own words. Shown only as a detail, and only
-    // where the kind leaves the reason open (a host's error, a reply that
-    // could not be read, anything else); for InvalidInput it is the page's
-    // own sentence and the whole text.
+    // The host's or the library's own words. Shown only as a detail behind
+    // the kind's sentence, and only where the kind leaves the reason open (a
+    // host's error, a reply that could not be read, anything else); for
+    // InvalidInput it is the sentence of whoever refused the input, and the
+    // whole text.
     QString Detail;
     // What was being done, a sentence part from the string tables ("The
     // whois lookup"); empty: the reason stands alone.
@@ -29,6 +30,9 @@ struct Failure {
     // The host it concerns, as the user wrote it; empty: the sentence names
     // none.
     QString Host;
+    // The page's own sentence from the string tables (Failures::Stated):
+    // shown whole, in place of the kind's.
+    QString Statement;
 
     bool operator==(const Failure&) const = default;
 };

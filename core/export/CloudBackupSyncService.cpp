@@ -53,7 +53,7 @@ QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncRe
 QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
 {
     if (passphrase.trimmed().isEmpty()) {
-        throw ArgumentError(ExportTexts::BlankPassphrase());
+        throw ArgumentError(FailureKind::InvalidInput, ExportTexts::BlankPassphrase());
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
     // The copy this device pushed is sealed with the old passphrase: the next

@@ -5,6 +5,7 @@
 #include "tests/app/consoles/WebConsole.h"
 #include "tests/support/FakeWebMksServer.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/TestStores.h"
 #include "tests/support/VncServerFixture.h"
@@ -105,7 +106,7 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
     };
     const Case cases[] = {
         {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false, Tone::Danger,
-         "The console connection failed. No such machine"},
+         "The console connection failed. Something went wrong. Details: No such machine"},
         {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
          Tone::Warning,
          "The console connection failed. The host's identity differs from the one you confirmed. Details: Certificate "

@@ -1,3 +1,4 @@
+#include "tests/support/QtPrinters.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/WebEngineSupport.h"
 

@@ -5,6 +5,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/ProxmoxConsolePeers.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>
 

@@ -4,6 +4,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/ProxmoxConsolePeers.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/VncServerFixture.h"
 
 using namespace Tollgard;
@@ -114,7 +115,7 @@ TEST_F(ProxmoxVncPageTest, RelaysBytesAndHandlesClientMessages)
     };
     const Case cases[] = {
         {R"({"t":"status","d":"error","m":"Authentication failed"})",
-         "The console connection failed. Authentication failed", Tone::Danger},
+         "The console connection failed. Something went wrong. Details: Authentication failed", Tone::Danger},
         {R"({"t":"status","d":"closed"})", "The session was closed.", Tone::Neutral},
         {R"({"t":"status","d":"error","m":null})", "The console connection failed. Something went wrong.",
          Tone::Danger},

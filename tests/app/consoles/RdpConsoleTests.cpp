@@ -10,6 +10,7 @@
 #include "tests/core/rdp/RdpTestMessages.h"
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/FakeRdpProbe.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestStores.h"
 
 #include <QClipboard>
@@ -354,9 +355,11 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     client.Send(QStringLiteral(R"({"t":"status","d":"error"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Something went wrong."));
     client.Send(QStringLiteral(R"({"t":"status","d":"error","m":"Logon failed"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Logon failed"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("The remote desktop connection failed. Something went wrong. Details: Logon failed"));
     client.Send(QStringLiteral(R"({"t":"status","d":"other"})"));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Logon failed"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("The remote desktop connection failed. Something went wrong. Details: Logon failed"));
     client.Send(QStringLiteral(R"({"t":"status","d":"closed"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
     EXPECT_EQ(page->StatusTone(), Tone::Neutral);

@@ -10,6 +10,7 @@
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
 #include "tests/support/FreeRdpShadowServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestStores.h"
 
 #include <QClipboard>

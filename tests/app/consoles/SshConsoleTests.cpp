@@ -3,6 +3,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QTemporaryDir>
@@ -136,7 +137,8 @@ TEST(SshConsolePageTest, RaisedConnectFailureShowsTheFailure)
     SshConsoleViewModel page(Core::Endpoints::EndpointConfig{}, connector, bed.Preferences);
     Core::Async::WaitFor(page.ConnectAsync());
     EXPECT_FALSE(page.HasSession());
-    EXPECT_EQ(page.StatusText(), "The console connection failed. The secret store is locked.");
+    EXPECT_EQ(page.StatusText(),
+              "The console connection failed. Something went wrong. Details: The secret store is locked.");
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QJSEngine>

@@ -2,6 +2,7 @@
 #include "app/platform/Preferences.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>
 

@@ -3,6 +3,7 @@
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
 #include "tests/app/consoles/WebConsole.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 
 #include <QJsonDocument>

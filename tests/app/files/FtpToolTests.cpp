@@ -8,6 +8,7 @@
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "app/localization/AppStrings.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
 #include "app/pages/files/RemotePaths.h"
 #include "tests/app/files/FilesTestBed.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -142,7 +142,9 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
     page.setHost(QStringLiteral("third.lan"));
     hostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
     WaitFor(page.BrowseAsync());
-    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.probeAction"), QStringLiteral("refused")}));
+    EXPECT_EQ(page.BrowseError(),
+              Str("failure.sentence",
+                  {Str("files.probeAction"), QStringLiteral("Something went wrong with third.lan. Details: refused")}));
 }
 
 // The identity flow on the page, step by step: first use asks, the same key
@@ -249,7 +251,9 @@ TEST_F(SftpToolTest, BrowsesFoldersAndTakesFilePaths)
     sftp.Folders.remove(QStringLiteral("/etc"));
     WaitFor(page.OpenEntryAsync(RowOf(rows, QStringLiteral("etc"))));
     EXPECT_EQ(rows.rowCount(), 0);
-    EXPECT_EQ(page.BrowseError(), Str("failure.sentence", {Str("files.listAction"), QStringLiteral("No such file")}));
+    EXPECT_EQ(page.BrowseError(),
+              Str("failure.sentence",
+                  {Str("files.listAction"), QStringLiteral("Something went wrong. Details: No such file")}));
     EXPECT_FALSE(page.EmptyFolderVisible());
     EXPECT_FALSE(page.IsBrowsing());
 }
@@ -338,7 +342,7 @@ TEST_F(SftpToolTest, PreviewReadsOnlyWhatItShows)
 
     sftp.Files.remove(QStringLiteral("/notes.txt"));
     auto failing = page.PreviewEntryAsync(RowOf(*page.Entries(), QStringLiteral("notes.txt")));
-    EXPECT_EQ(bed.Answer(false), QStringLiteral("No such file"));
+    EXPECT_EQ(bed.Answer(false), QStringLiteral("Something went wrong. Details: No such file"));
     WaitFor(std::move(failing));
     EXPECT_EQ(bed.Routes.Previews.size(), 2);
 }
@@ -393,7 +397,8 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
     page.setRemotePath(QStringLiteral("/missing.txt"));
     WaitFor(page.StartAsync());
     EXPECT_EQ(page.StatusText(),
-              Str("failure.sentence", {Str("files.downloadAction"), QStringLiteral("No such file")}));
+              Str("failure.sentence",
+                  {Str("files.downloadAction"), QStringLiteral("Something went wrong. Details: No such file")}));
     EXPECT_EQ(bed.DownloadedNames().size(), 2);
 }
 
@@ -429,12 +434,14 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
         {"failure",
          {false, false, QStringLiteral("Connection lost."), {}},
          false,
-         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged.")},
+         QStringLiteral(
+             "The upload failed. Something went wrong. Details: Connection lost. /a.bin on the server is unchanged.")},
         {"failure leaving the temporary file",
          {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
          false,
-         QStringLiteral("The upload failed. Connection lost. /a.bin on the server is unchanged, but the partial copy "
-                        "/.a.bin.1f2e3d4c.part could not be removed.")},
+         QStringLiteral(
+             "The upload failed. Something went wrong. Details: Connection lost. /a.bin on the server is unchanged, but the partial copy "
+             "/.a.bin.1f2e3d4c.part could not be removed.")},
         {"cancel",
          {false, false, QStringLiteral("Cancelled."), {}},
          true,
@@ -477,8 +484,8 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
     asked.clear();
     RunAnswering(bed, page.StartAsync(), true, &asked);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.first().startsWith(
-        QStringLiteral("The server refused a temporary file beside /a.bin: Permission denied.")));
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral(
+        "The server refused a temporary file beside /a.bin: Something went wrong. Details: Permission denied.")));
     EXPECT_EQ(sftp.Plans, (QList<Core::UploadPlan>{{false, false}, {false, true}}));
     EXPECT_EQ(page.StatusText(), QStringLiteral("Uploaded new.txt to /a.bin."));
     sftp.BeforeUploadAnswer = {};

@@ -3,6 +3,7 @@
 #include "app/pages/files/SmbToolViewModel.h"
 #include "core/smb/SmbClientService.h"
 #include "tests/app/files/FilesTestBed.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SambaFixture.h"
 
 #include <QDir>

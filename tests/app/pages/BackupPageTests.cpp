@@ -5,6 +5,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFile>
 #include <QLocale>
@@ -340,8 +341,9 @@ TEST(BackupPageTest, PendingFileAndFailedMigration)
     WaitFor(page->ImportAsync());
     EXPECT_EQ(f.fileRequests, 0);
     EXPECT_EQ(f.migrations, QStringList{QStringLiteral("migrate")});
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was imported, but moving its passwords and keys into the "
-                                                 "credential manager failed. store unreadable"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("The backup was imported, but moving its passwords and keys into the "
+                             "credential manager failed. Something went wrong. Details: store unreadable"));
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
     EXPECT_FALSE(page->HasPendingFile());
     EXPECT_EQ(f.EndpointNames(), QStringList{QStringLiteral("shared")});

@@ -6,6 +6,7 @@
 #include "tests/app/pages/EditorFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/NotifySpies.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

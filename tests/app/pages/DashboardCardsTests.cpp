@@ -2,6 +2,7 @@
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

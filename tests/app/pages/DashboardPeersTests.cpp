@@ -12,6 +12,7 @@
 #include "tests/support/FakeProxmoxServer.h"
 #include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/TestPki.h"
 

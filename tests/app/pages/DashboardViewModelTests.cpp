@@ -5,6 +5,7 @@
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/DashboardFakes.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include "core/host/ProcessListSshService.h"
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedTool.h"
 #include "tests/support/SshdFixture.h"
 #include "tests/support/SshTestBed.h"

@@ -4,6 +4,7 @@
 #include "tests/app/pages/DetailFakes.h"
 #include "app/pages/detail/GuestContainers.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 
@@ -324,8 +325,10 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     auto* ported = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3390/"));
     ASSERT_TRUE(Eventually([&] { return !ported->Loading(); }));
     EXPECT_EQ(app.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
-    EXPECT_EQ(ported->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
-                                                              QStringLiteral("refused")}));
+    EXPECT_EQ(
+        ported->StatusText(),
+        Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                  Text("failure.withDetail", {Text("failure.failed"), QStringLiteral("refused")})}));
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
 }
 
@@ -591,7 +594,9 @@ TEST(EndpointDetailTest, HostPowerActions)
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusTone() == Tone::Danger; }));
     EXPECT_EQ(actions->ActionStatusText(),
-              Text("failure.sentence", {Text("detail.actions.restart"), QStringLiteral("channel closed")}));
+              Text("failure.sentence",
+                   {Text("detail.actions.restart"),
+                    Text("failure.withDetail", {Text("failure.failed"), QStringLiteral("channel closed")})}));
     EXPECT_TRUE(actions->PowerEnabled());
 
     app.stats.PowerThrows = false;

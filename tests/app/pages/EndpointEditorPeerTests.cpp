@@ -11,6 +11,7 @@
 #include "core/tls/RdpTrustKey.h"
 #include "tests/support/FakeProxmoxServer.h"
 #include "tests/support/FreeRdpShadowServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 #include "tests/support/TestPki.h"
 

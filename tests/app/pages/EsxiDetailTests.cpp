@@ -7,6 +7,7 @@
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedTool.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/SshdFixture.h"

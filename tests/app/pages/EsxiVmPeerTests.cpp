@@ -15,6 +15,7 @@
 #include "tests/support/HungTool.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/WorkloadTestBed.h"

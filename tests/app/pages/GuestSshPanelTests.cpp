@@ -662,7 +662,8 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
          true,
          {},
          {"none 10.0.0.5:2222 root"},
-         Str("failure.sentence", {Str("guestSsh.connectAction"), "refused"}),
+         Str("failure.sentence", {Str("guestSsh.connectAction"),
+                                  Str("failure.withDetail", {Str("failure.failed.host", {"10.0.0.5"}), "refused"})}),
          Tone::Danger},
     };
     for (const auto& step : steps) {
@@ -797,7 +798,9 @@ TEST_F(GuestSshPanelTest, SaveRefusesAFailedTestAndStoresNothingWhenThePinCannot
     HostKeys.FailWrites = true;
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(),
+              Str("failure.sentence", {Str("guestSsh.saveAction"),
+                                       Str("failure.withDetail", {Str("failure.failed"), "the keychain is locked"})}));
     EXPECT_EQ(panel.TestStatusTone(), Tone::Danger);
     EXPECT_TRUE(panel.SetupShown());
     EXPECT_FALSE(panel.Busy());
@@ -816,7 +819,9 @@ TEST_F(GuestSshPanelTest, FailedConnectionWriteKeepsTheStoredConnectionsOldPin)
     Core::Async::WaitFor(panel.SaveAsync());
 
     EXPECT_EQ(HostKeys.Pins.value(config.Id), "KEY-OLD");
-    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the store refused"}));
+    EXPECT_EQ(panel.TestStatusText(),
+              Str("failure.sentence", {Str("guestSsh.saveAction"),
+                                       Str("failure.withDetail", {Str("failure.failed"), "the store refused"})}));
 }
 
 TEST_F(GuestSshPanelTest, RemoveAsksThenForgetsTheConnectionButKeepsItsPin)
@@ -1169,7 +1174,9 @@ TEST_F(GuestSshPanelPeerTest, FailingHostKeyStoreOnSaveLeavesNoConnection)
     Wait(panel.TestAsync());
     Wait(panel.SaveAsync());
     EXPECT_TRUE(Store.Records.isEmpty());
-    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.saveAction"), "the keychain is locked"}));
+    EXPECT_EQ(panel.TestStatusText(),
+              Str("failure.sentence", {Str("guestSsh.saveAction"),
+                                       Str("failure.withDetail", {Str("failure.failed"), "the keychain is locked"})}));
     EXPECT_TRUE(Tool->Calls().isEmpty());
 }
 

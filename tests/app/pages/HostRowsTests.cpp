@@ -1,6 +1,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/pages/parts/HostRows.h"
 #include "app/pages/parts/RowListModel.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

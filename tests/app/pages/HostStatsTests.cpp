@@ -1,5 +1,6 @@
 #include "app/pages/detail/HostStatsViewModel.h"
 #include "core/host/HostSystemStats.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "app/pages/settings/LicencesViewModel.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFile>
 

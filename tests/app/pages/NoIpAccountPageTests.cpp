@@ -8,6 +8,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,9 @@ TEST(NoIpAccountPageTest, Load)
         f.store.ReadFails = true;
         f.state.Address = QStringLiteral("198.51.100.4");
         auto* page = f.OpenLoaded();
-        EXPECT_EQ(page->StatusText(), QStringLiteral("Reading the stored account failed. stored account is not JSON"));
+        EXPECT_EQ(page->StatusText(),
+                  QStringLiteral(
+                      "Reading the stored account failed. Something went wrong. Details: stored account is not JSON"));
         EXPECT_EQ(page->StatusTone(), Tone::Danger);
     }
 }
@@ -229,13 +232,15 @@ TEST(NoIpAccountPageTest, Save)
 
     f.store.WriteFails = true;
     WaitFor(page->SaveAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Saving the account failed. keyring locked"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("Saving the account failed. Something went wrong. Details: keyring locked"));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
     EXPECT_FALSE(page->Saving());
 
     // Update now stops at the refused write: no update goes out.
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("Saving the account failed. keyring locked"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("Saving the account failed. Something went wrong. Details: keyring locked"));
     EXPECT_TRUE(f.coordinator.Forced.isEmpty());
     EXPECT_FALSE(page->Updating());
 }
@@ -269,7 +274,8 @@ TEST(NoIpAccountPageTest, UpdateNow)
 
     f.coordinator.Throws = true;
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("The update failed. preferences are read-only"));
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("The update failed. Something went wrong. Details: preferences are read-only"));
     EXPECT_FALSE(page->Updating());
 
     // With one interface kind up the choice is not offered and the system

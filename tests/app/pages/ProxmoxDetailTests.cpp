@@ -7,6 +7,7 @@
 #include "tests/app/pages/DetailFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/dashboard/RowDueMarks.h"
+#include "tests/support/QtPrinters.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>

@@ -4,6 +4,7 @@
 #include "core/storage/StorageKeys.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
 
 #include <QSignalSpy>

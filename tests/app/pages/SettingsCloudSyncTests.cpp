@@ -4,6 +4,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
 
 #include <QLocale>
@@ -142,7 +143,7 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     WaitFor(page->SetCloudSyncAsync(true));
     page->setCloudSync(false);
     ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
-    EXPECT_EQ(page->StatusText(), QStringLiteral("cloud folder is read-only"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Something went wrong. Details: cloud folder is read-only"));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 #include "tests/support/HungTool.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/SshdFixture.h"

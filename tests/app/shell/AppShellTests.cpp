@@ -7,6 +7,7 @@
 #include "app/shell/AppShell.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/RecordingRoutes.h"
 

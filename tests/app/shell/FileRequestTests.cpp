@@ -2,6 +2,7 @@
 #include "app/framework/FileRequest.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "core/common/Errors.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QPointer>
 
@@ -372,18 +373,20 @@ TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
     page->Run(
         page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
-    EXPECT_EQ(page->StatusText(), "Port 70000 is out of range.");
+    EXPECT_EQ(page->StatusText(), "Something went wrong. Details: Port 70000 is out of range.");
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 
     page->Run(page->FailAsync(std::make_exception_ptr(Core::Async::OperationCanceledError())));
     page->Run(page->FailAsync(std::make_exception_ptr(std::runtime_error("socket closed"))));
-    ASSERT_TRUE(Tests::Eventually([&] { return page->StatusText() == "socket closed"; }));
+    ASSERT_TRUE(
+        Tests::Eventually([&] { return page->StatusText() == "Something went wrong. Details: socket closed"; }));
 }
 
 // The one mapper: each kind becomes a sentence in the user's language, with
-// what was being done and on which host; the library's words only as a
-// detail, and never for the kinds whose sentence says it all.
-TEST(FailureMapperTest, EachKindInEnglishAndGerman)
+// what was being done and on which host. The library's or host's words are
+// only ever a detail behind that sentence, and are left out for the kinds
+// whose sentence says it all; InvalidInput alone is the page's own sentence.
+TEST(FailureMapperTest, EachKindWithAndWithoutADetailInEnglishAndGerman)
 {
     struct Case {
         Failure failure;
@@ -394,17 +397,41 @@ TEST(FailureMapperTest, EachKindInEnglishAndGerman)
     struct Reset {
         ~Reset() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
     } reset;
+    const QString detail = QStringLiteral("Disk full");
     for (const char* language : {"en", "de"}) {
         App::Localization::AppStrings::Apply(QString::fromLatin1(language));
         const QString whois = App::Localization::Text("whois.action");
         const QString host = QStringLiteral("whois.example");
         const Case cases[] = {
-            {{Outcome::None, "ignored", {}, {}}, "", "", Tone::None},
+            {{Outcome::None, {}, {}, {}}, "", "", Tone::None},
+            {{Outcome::None, detail, whois, host}, "", "", Tone::None},
+            {{Outcome::Cancelled, {}, {}, {}}, "", "", Tone::None},
             {{Outcome::Cancelled, "The operation was canceled.", whois, host}, "", "", Tone::None},
+            {{Outcome::Unreachable, {}, {}, {}},
+             "The host could not be reached.",
+             "Der Host ist nicht erreichbar.",
+             Tone::Danger},
+            {{Outcome::Unreachable, "  ", {}, {}},
+             "The host could not be reached.",
+             "Der Host ist nicht erreichbar.",
+             Tone::Danger},
+            {{Outcome::Unreachable, "Network is unreachable", {}, host},
+             "whois.example could not be reached. Details: Network is unreachable",
+             "whois.example ist nicht erreichbar. Einzelheiten: Network is unreachable",
+             Tone::Danger},
+            {{Outcome::Refused, {}, {}, {}},
+             "The connection was refused: nothing accepts connections on that port, or a firewall blocks it.",
+             "Die Verbindung wurde abgelehnt: Auf diesem Port nimmt nichts Verbindungen an, oder eine Firewall sperrt "
+             "ihn.",
+             Tone::Danger},
             {{Outcome::Refused, "Connection refused", {}, host},
              "whois.example refused the connection: nothing accepts connections on that port, or a firewall blocks it.",
              "whois.example hat die Verbindung abgelehnt: Auf diesem Port nimmt nichts Verbindungen an, oder eine Firewall "
              "sperrt ihn.",
+             Tone::Danger},
+            {{Outcome::HostNotFound, {}, {}, {}},
+             "The name could not be resolved. Check the name and this device's name resolution (DNS).",
+             "Der Name ließ sich nicht auflösen. Prüfen Sie den Namen und die Namensauflösung (DNS) dieses Geräts.",
              Tone::Danger},
             {{Outcome::HostNotFound, "Host not found", whois, host},
              "The whois lookup failed. The name whois.example could not be resolved. Check the name and this device's name "
@@ -412,41 +439,67 @@ TEST(FailureMapperTest, EachKindInEnglishAndGerman)
              "Die Whois-Abfrage ist fehlgeschlagen. Der Name whois.example ließ sich nicht auflösen. Prüfen Sie den Namen "
              "und die Namensauflösung (DNS) dieses Geräts.",
              Tone::Danger},
+            {{Outcome::TimedOut, {}, {}, {}},
+             "The host did not answer in time.",
+             "Der Host hat nicht rechtzeitig geantwortet.",
+             Tone::Danger},
             {{Outcome::TimedOut, "The operation was canceled.", {}, host},
              "whois.example did not answer in time.",
              "whois.example hat nicht rechtzeitig geantwortet.",
              Tone::Danger},
-            {{Outcome::TimedOut, "", {}, {}},
-             "The host did not answer in time.",
-             "Der Host hat nicht rechtzeitig geantwortet.",
+            {{Outcome::LoginRefused, {}, {}, {}},
+             "The user name, password or key was refused.",
+             "Benutzername, Passwort oder Schlüssel wurde abgelehnt.",
              Tone::Danger},
             {{Outcome::LoginRefused, "Permission denied (password)", {}, host},
              "whois.example refused the user name, password or key.",
              "whois.example hat Benutzername, Passwort oder Schlüssel abgelehnt.",
              Tone::Danger},
+            {{Outcome::IdentityChanged, {}, {}, host},
+             "The identity of whois.example differs from the one you confirmed.",
+             "Die Identität von whois.example weicht von der bestätigten ab.",
+             Tone::Warning},
             {{Outcome::IdentityChanged, "Pinned A, presented B.", {}, {}},
              "The host's identity differs from the one you confirmed. Details: Pinned A, presented B.",
              "Die Identität des Hosts weicht von der bestätigten ab. Einzelheiten: Pinned A, presented B.",
              Tone::Warning},
-            {{Outcome::ProtocolError, "", {}, host},
+            {{Outcome::ProtocolError, {}, {}, host},
              "whois.example answered in a way that could not be understood.",
              "Die Antwort von whois.example ließ sich nicht verstehen.",
+             Tone::Danger},
+            {{Outcome::ProtocolError, "The host's uptime is not a 64-bit integer.", whois, {}},
+             "The whois lookup failed. The answer could not be understood. Details: The host's uptime is not a 64-bit "
+             "integer.",
+             "Die Whois-Abfrage ist fehlgeschlagen. Die Antwort ließ sich nicht verstehen. Einzelheiten: The host's "
+             "uptime is not a 64-bit integer.",
+             Tone::Danger},
+            {{Outcome::HostError, {}, {}, host},
+             "whois.example reported an error.",
+             "whois.example hat einen Fehler gemeldet.",
              Tone::Danger},
             {{Outcome::HostError, "sh: 1: powershell: not found", {}, {}},
              "The host reported an error. Details: sh: 1: powershell: not found",
              "Der Host hat einen Fehler gemeldet. Einzelheiten: sh: 1: powershell: not found",
              Tone::Danger},
-            {{Outcome::Unreachable, "  ", {}, {}},
-             "The host could not be reached.",
-             "Der Host ist nicht erreichbar.",
+            {{Outcome::InvalidInput, {}, {}, {}}, "Something went wrong.", "Etwas ist schiefgegangen.", Tone::Danger},
+            {{Outcome::InvalidInput, "Enter a host.", whois, host}, "Enter a host.", "Enter a host.", Tone::Danger},
+            {{Outcome::Failed, {}, {}, {}}, "Something went wrong.", "Etwas ist schiefgegangen.", Tone::Danger},
+            {{Outcome::Failed, {}, whois, host},
+             "The whois lookup failed. Something went wrong with whois.example.",
+             "Die Whois-Abfrage ist fehlgeschlagen. Mit whois.example ist etwas schiefgegangen.",
              Tone::Danger},
-            {{Outcome::Declined, "", {}, {}},
+            {{Outcome::Failed, detail, {}, {}},
+             "Something went wrong. Details: Disk full",
+             "Etwas ist schiefgegangen. Einzelheiten: Disk full",
+             Tone::Danger},
+            {{Outcome::Declined, {}, {}, {}},
              "Not trusted: nothing was sent and nothing is kept.",
              "Nicht vertraut: Es wurde nichts gesendet und nichts gespeichert.",
              Tone::Warning},
-            {{Outcome::InvalidInput, "Enter a host.", {}, {}}, "Enter a host.", "Enter a host.", Tone::Danger},
-            {{Outcome::Failed, "", {}, {}}, "Something went wrong.", "Etwas ist schiefgegangen.", Tone::Danger},
-            {{Outcome::Failed, "Disk full", {}, {}}, "Disk full", "Disk full", Tone::Danger},
+            {{Outcome::Declined, {}, {}, host},
+             "whois.example was not trusted: nothing was sent to it and nothing is kept.",
+             "whois.example wurde nicht vertraut: Es wurde nichts dorthin gesendet und nichts gespeichert.",
+             Tone::Warning},
         };
         for (const auto& c : cases) {
             const auto view = App::Framework::Failures::Describe(c.failure);

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/async/EventLatch.h"
+#include "core/common/Errors.h"
 #include "core/common/ISecureStorage.h"
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/endpoints/IEndpointStore.h"
@@ -229,7 +230,8 @@ public:
     QCoro::Task<> SetPassphraseAsync(QString passphrase) override
     {
         if (passphrase.trimmed().isEmpty()) {
-            throw std::invalid_argument("The synchronisation passphrase must not be blank.");
+            throw Core::ArgumentError(Core::FailureKind::InvalidInput,
+                                      QStringLiteral("The synchronisation passphrase must not be blank."));
         }
         Passphrase = passphrase;
         co_return;

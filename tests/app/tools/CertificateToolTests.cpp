@@ -5,6 +5,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

@@ -16,6 +16,7 @@
 #include "core/tls/CertificateInspectionService.h"
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>
 

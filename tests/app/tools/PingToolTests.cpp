@@ -3,6 +3,7 @@
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/NetworkLab.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

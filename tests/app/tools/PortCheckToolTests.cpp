@@ -7,6 +7,7 @@
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SshdFixture.h"
 
 #include <QTcpServer>

@@ -3,6 +3,7 @@
 #include "core/diagnostics/TcpPortProbeService.h"
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/ClosePageMidway.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QTcpServer>
 

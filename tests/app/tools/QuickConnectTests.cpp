@@ -10,6 +10,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/PeerRequirement.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
 #include "tests/support/SshdFixture.h"
 
@@ -339,7 +340,9 @@ TEST(QuickSshTest, OpensATerminalOnlyForAConfirmedKey)
 
     bed.HostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
     WaitFor(page->ConnectAsync());
-    EXPECT_EQ(page->StatusText(), Str("failure.sentence", {Str("quick.probeAction"), QStringLiteral("refused")}));
+    EXPECT_EQ(page->StatusText(),
+              Str("failure.sentence",
+                  {Str("quick.probeAction"), QStringLiteral("Something went wrong with nas.lab. Details: refused")}));
     EXPECT_FALSE(page->Connecting());
 
     bed.HostKeys.Result = {QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};

@@ -5,6 +5,7 @@
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QUdpSocket>
 

@@ -5,6 +5,7 @@
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/FakeWhoisServer.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
