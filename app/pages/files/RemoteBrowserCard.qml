@@ -80,7 +80,7 @@ FormCard {
                 const held = rows.Window.activeFocusItem
                 rows.focusWasOnRow = !!held && held !== rows && rows.contains(held)
                 if (rows.focusWasOnRow) {
-                    rows.keyboardFocus = held.visualFocus === true
+                    rows.keyboardFocus = held.visualFocus === true || Theme.keyboardFocus
                     rows.forceActiveFocus(Qt.OtherFocusReason)
                 }
                 return
@@ -119,6 +119,13 @@ FormCard {
                     Layout.fillWidth: true
                     onChosen: (index) => card.viewModel.openEntry(index)
                     onPreviewRequested: (index) => card.viewModel.previewEntry(index)
+                    onMoveRequested: (index, by) => {
+                        const to = Math.max(0, Math.min(entries.count - 1, index + by))
+                        const item = entries.itemAt(to)
+                        if (item)
+                            item.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    onUpRequested: if (upButton.enabled) card.viewModel.goUp()
                 }
             }
         }

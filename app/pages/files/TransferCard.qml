@@ -102,7 +102,7 @@ FormCard {
         Button {
             objectName: "startButton"
             highlighted: true
-            enabled: !card.viewModel.transferring
+            busy: card.viewModel.transferring
             text: card.viewModel.isUpload ? Strings.text("files.startUpload") : Strings.text("files.startDownload")
             onClicked: card.viewModel.start()
         }

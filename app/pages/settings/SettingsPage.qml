@@ -33,6 +33,7 @@ Page {
 
         background: FocusRing {
             shown: row.visualFocus
+            focused: row.activeFocus
             shapeRadius: Theme.radiusMedium
         }
         contentItem: RowLayout {

@@ -32,7 +32,7 @@ Page {
                     objectName: "hostEntry"
                     Layout.fillWidth: true
                     focus: true
-                    enabled: !page.viewModel.running
+                    readOnly: page.viewModel.running
                     placeholderText: Strings.text("tools.hostPlaceholder")
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     text: page.viewModel.host
