@@ -66,13 +66,8 @@ QtObject {
         }
     }
 
-    readonly property Connections holderChanges: Connections {
-        target: keeper.holder
-        function onVisibleChanged() {
-            keeper.follow()
-        }
-        function onEnabledChanged() {
-            keeper.follow()
-        }
-    }
+    // Follows the holder's own visible and enabled, which change with those
+    // of the items around it.
+    readonly property bool holderUsable: !keeper.holder || keeper.holder.visible && keeper.holder.enabled
+    onHolderUsableChanged: keeper.follow()
 }

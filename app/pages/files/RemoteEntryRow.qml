@@ -77,7 +77,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: row.name
                 textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: Theme.textPrimary
             }
             Label {

@@ -69,7 +69,7 @@ FormCard {
             visible: text.length > 0
             text: card.viewModel.selectedFileText
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: Theme.fontSizeCaption
             color: Theme.textSecondary
         }
@@ -90,7 +90,7 @@ FormCard {
             Layout.fillWidth: true
             text: Strings.format("files.saveTo", card.viewModel.downloadFolder)
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: Theme.fontSizeCaption
             color: Theme.textSecondary
         }

@@ -85,7 +85,7 @@ Page {
                 font.family: "monospace"
                 font.pixelSize: Theme.fontSizeFootnote
                 color: Theme.toneColor(tone, Theme.isDark)
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
     }

@@ -54,6 +54,15 @@ T.Button {
         control.clicked()
     }
 
+    // While busy, presses of a pointer stop here, above the button's own.
+    MouseArea {
+        parent: control
+        anchors.fill: parent
+        z: 1
+        enabled: control.busy
+        acceptedButtons: Qt.AllButtons
+    }
+
     contentItem: IconLabel {
         spacing: control.spacing
         mirrored: control.mirrored
@@ -73,13 +82,6 @@ T.Button {
              : Theme.accent
         border.width: control.destructive && control.available ? Theme.strokeWidth : 0
         border.color: control.textColor
-
-        // While busy, presses of a pointer stop here.
-        MouseArea {
-            anchors.fill: parent
-            enabled: control.busy
-            acceptedButtons: Qt.AllButtons
-        }
 
         FocusRing {
             shown: control.visualFocus
