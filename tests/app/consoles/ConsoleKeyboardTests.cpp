@@ -50,10 +50,7 @@ protected:
         Tests::Settle();
     }
 
-    void TearDown() override
-    {
-        App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
-    }
+    void TearDown() override { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
 
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -173,12 +170,15 @@ TEST_P(ConsoleKeyboard, SshTerminal)
         // The shell exits as if typed (the offscreen window's keys do not
         // reach the page's own script).
         Walk({"zoomIn", "zoomOut"}, [&] {
-            ASSERT_TRUE(Tests::PumpUntil([&] {
-                QMetaObject::invokeMethod(View(), "runJavaScript",
-                                          Q_ARG(QString, QStringLiteral("window.term && term.input('exit\\r', true)")));
-                Tests::Pump(300);
-                return page->Ended();
-            }, 20000));
+            ASSERT_TRUE(Tests::PumpUntil(
+                [&] {
+                    QMetaObject::invokeMethod(
+                        View(), "runJavaScript",
+                        Q_ARG(QString, QStringLiteral("window.term && term.input('exit\\r', true)")));
+                    Tests::Pump(300);
+                    return page->Ended();
+                },
+                20000));
         });
     }
 }

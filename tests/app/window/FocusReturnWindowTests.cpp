@@ -146,8 +146,8 @@ TEST_F(FocusReturn, EditorTrustQuestionGivesTheFocusBackToTest)
 TEST_F(FocusReturn, ReplaceQuestionKeepsTheFocusOnTheUploadAndThePageWhereItWas)
 {
     QTemporaryDir remote;
-    QFile::setPermissions(remote.path(), QFile::permissions(remote.path()) | QFile::ReadOther | QFile::WriteOther |
-                                             QFile::ExeOther);
+    QFile::setPermissions(remote.path(),
+                          QFile::permissions(remote.path()) | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const QString target = remote.filePath(QStringLiteral("there.txt"));
     {
         QFile file(target);
@@ -184,8 +184,7 @@ TEST_F(FocusReturn, ReplaceQuestionKeepsTheFocusOnTheUploadAndThePageWhereItWas)
     // The trust question starts on accept; the replace question, which
     // destroys the file there, on cancel.
     Answer({{Qt::Key_Return}, {Qt::Key_Tab, Qt::Key_Return}}, [&] { return !page->IsTransferring(); });
-    EXPECT_EQ(page->StatusText(),
-              App::Localization::Text("files.uploadDone", {QStringLiteral("new.txt"), target}));
+    EXPECT_EQ(page->StatusText(), App::Localization::Text("files.uploadDone", {QStringLiteral("new.txt"), target}));
     EXPECT_EQ(Focused(), start) << "the focus is back on the upload";
     EXPECT_TRUE(RingShown(start));
     // The page did not jump to its top: it kept its place, or went on down

@@ -133,10 +133,7 @@ protected:
         Tests::Settle();
     }
 
-    void TearDown() override
-    {
-        App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
-    }
+    void TearDown() override { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
 
     App::Framework::Navigator& Nav() { return app.Navigator(); }
 
@@ -476,8 +473,7 @@ TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
     };
     const auto rowName = [&] {
         auto* item = Focused();
-        return item && item->objectName() == QLatin1String("entryRow") ? item->property("name").toString()
-                                                                        : QString();
+        return item && item->objectName() == QLatin1String("entryRow") ? item->property("name").toString() : QString();
     };
     auto& dialogs = *app.shell->Dialogs();
 
@@ -576,20 +572,19 @@ TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
 
 // Each size once, each language and each appearance at least once; the
 // smallest window, where most goes wrong, in both.
-INSTANTIATE_TEST_SUITE_P(
-    Settings, KeyboardWalk,
-    ::testing::Values(WalkSetting{{640, 480}, "en", Core::Settings::AppColorTheme::Light},
-                      WalkSetting{{640, 480}, "de", Core::Settings::AppColorTheme::Dark},
-                      WalkSetting{{1280, 800}, "en", Core::Settings::AppColorTheme::Dark},
-                      WalkSetting{{2560, 1100}, "de", Core::Settings::AppColorTheme::Light}),
-    [](const auto& info) {
-        return QStringLiteral("%1x%2_%3_%4")
-            .arg(info.param.Size.width())
-            .arg(info.param.Size.height())
-            .arg(QString::fromLatin1(info.param.Language),
-                 info.param.Theme == Core::Settings::AppColorTheme::Dark ? QStringLiteral("dark")
-                                                                          : QStringLiteral("light"))
-            .toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Settings, KeyboardWalk,
+                         ::testing::Values(WalkSetting{{640, 480}, "en", Core::Settings::AppColorTheme::Light},
+                                           WalkSetting{{640, 480}, "de", Core::Settings::AppColorTheme::Dark},
+                                           WalkSetting{{1280, 800}, "en", Core::Settings::AppColorTheme::Dark},
+                                           WalkSetting{{2560, 1100}, "de", Core::Settings::AppColorTheme::Light}),
+                         [](const auto& info) {
+                             return QStringLiteral("%1x%2_%3_%4")
+                                 .arg(info.param.Size.width())
+                                 .arg(info.param.Size.height())
+                                 .arg(QString::fromLatin1(info.param.Language),
+                                      info.param.Theme == Core::Settings::AppColorTheme::Dark ? QStringLiteral("dark")
+                                                                                              : QStringLiteral("light"))
+                                 .toStdString();
+                         });
 
 } // namespace
