@@ -300,6 +300,24 @@ protected:
         }
     }
 
+    // The current card lies whole inside the grid's part of the window,
+    // above the tab bar.
+    void ExpectCurrentCardInSight(QQuickItem* grid)
+    {
+        auto* current = grid->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(current, nullptr);
+        const QRectF card = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+        auto* area = grid->parentItem();
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
+                                 .intersected(QRectF(QPointF(0, 0), app.window->size()));
+        EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(card))
+            << "card " << grid->property("currentIndex").toInt() << " at " << card.y() << "-" << card.bottom()
+            << " beyond " << shown.y() << "-" << shown.bottom();
+        if (auto* bar = app.Item("dashboardSegment")) {
+            EXPECT_LE(card.bottom(), bar->mapToScene(QPointF(0, 0)).y()) << "behind the tab bar";
+        }
+    }
+
     Tests::WindowHarness app;
     QSet<QQuickItem*> visited;
 };
@@ -344,6 +362,7 @@ TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
         }
         ASSERT_EQ(grid->property("currentIndex").toInt(), card);
         ASSERT_TRUE(ShowsFocus(Focused()));
+        ExpectCurrentCardInSight(grid);
         Key(Qt::Key_Return);
         ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(0) == 2; })) << "Enter did not open the card";
         // The first poll of a demonstration endpoint fills the page.
