@@ -1,5 +1,6 @@
 // The endpoint detail page in the real window, for every kind of endpoint.
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 

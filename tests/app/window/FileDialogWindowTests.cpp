@@ -8,6 +8,7 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "app/shell/AppShell.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/QuickTestSupport.h"

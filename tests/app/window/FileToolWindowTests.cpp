@@ -5,6 +5,7 @@
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "app/pages/files/SmbToolViewModel.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SshdFixture.h"

@@ -3,6 +3,7 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "app/shell/AppShell.h"
 #include "app/theme/ThemeController.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/DeviceFixture.h"
 #include "core/async/WaitFor.h"

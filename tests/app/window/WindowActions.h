@@ -6,6 +6,8 @@
 // what it waited for when it fails. A key sent after a fixed number of event
 // passes lands wherever the focus happens to be on a loaded machine.
 
+#include "tests/app/window/WindowHarness.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -257,6 +259,51 @@ inline ::testing::AssertionResult ClickWhenReady(QQuickWindow* window, const cha
         return ready;
     }
     return ClickWhenReady(window, item);
+}
+
+// The window's question (or alert) is up and takes keys: one of its buttons
+// holds the focus (it gives it once it has opened).
+inline ::testing::AssertionResult WaitForDialogKeys(WindowHarness& app)
+{
+    return WaitUntil(
+               [&] {
+                   return HoldsFocus(app.window, FindVisibleItem(app.window, "dialogCancelButton")) ||
+                          HoldsFocus(app.window, FindVisibleItem(app.window, "dialogAcceptButton"));
+               },
+               "the window's dialog to hold the keyboard focus on a button")
+           << "; the focus is on " << DescribeItem(app.window->activeFocusItem());
+}
+
+// The window actions (WindowActions.h) on the harness's window.
+template<typename... Args>
+::testing::AssertionResult TypeInto(WindowHarness& app, Args&&... args)
+{
+    return TypeInto(app.window, std::forward<Args>(args)...);
+}
+template<typename... Args>
+::testing::AssertionResult PressWhenReady(WindowHarness& app, Args&&... args)
+{
+    return PressWhenReady(app.window, std::forward<Args>(args)...);
+}
+template<typename... Args>
+::testing::AssertionResult ClickWhenReady(WindowHarness& app, Args&&... args)
+{
+    return ClickWhenReady(app.window, std::forward<Args>(args)...);
+}
+template<typename... Args>
+::testing::AssertionResult KeyTo(WindowHarness& app, Args&&... args)
+{
+    return KeyTo(app.window, std::forward<Args>(args)...);
+}
+template<typename... Args>
+::testing::AssertionResult WaitForFocus(WindowHarness& app, Args&&... args)
+{
+    return WaitForFocus(app.window, std::forward<Args>(args)...);
+}
+template<typename... Args>
+::testing::AssertionResult WaitReady(WindowHarness& app, Args&&... args)
+{
+    return WaitReady(app.window, std::forward<Args>(args)...);
 }
 
 } // namespace Tollgard::Tests

@@ -12,7 +12,6 @@
 #include "app/theme/ThemeInstall.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
-#include "tests/app/window/WindowActions.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -141,50 +140,5 @@ struct WindowHarness {
         return nullptr;
     }
 };
-
-// The window's question (or alert) is up and takes keys: one of its buttons
-// holds the focus (it gives it once it has opened).
-inline ::testing::AssertionResult WaitForDialogKeys(WindowHarness& app)
-{
-    return WaitUntil(
-               [&] {
-                   return HoldsFocus(app.window, FindVisibleItem(app.window, "dialogCancelButton")) ||
-                          HoldsFocus(app.window, FindVisibleItem(app.window, "dialogAcceptButton"));
-               },
-               "the window's dialog to hold the keyboard focus on a button")
-           << "; the focus is on " << DescribeItem(app.window->activeFocusItem());
-}
-
-// The window actions (WindowActions.h) on the harness's window.
-template<typename... Args>
-::testing::AssertionResult TypeInto(WindowHarness& app, Args&&... args)
-{
-    return TypeInto(app.window, std::forward<Args>(args)...);
-}
-template<typename... Args>
-::testing::AssertionResult PressWhenReady(WindowHarness& app, Args&&... args)
-{
-    return PressWhenReady(app.window, std::forward<Args>(args)...);
-}
-template<typename... Args>
-::testing::AssertionResult ClickWhenReady(WindowHarness& app, Args&&... args)
-{
-    return ClickWhenReady(app.window, std::forward<Args>(args)...);
-}
-template<typename... Args>
-::testing::AssertionResult KeyTo(WindowHarness& app, Args&&... args)
-{
-    return KeyTo(app.window, std::forward<Args>(args)...);
-}
-template<typename... Args>
-::testing::AssertionResult WaitForFocus(WindowHarness& app, Args&&... args)
-{
-    return WaitForFocus(app.window, std::forward<Args>(args)...);
-}
-template<typename... Args>
-::testing::AssertionResult WaitReady(WindowHarness& app, Args&&... args)
-{
-    return WaitReady(app.window, std::forward<Args>(args)...);
-}
 
 } // namespace Tollgard::Tests

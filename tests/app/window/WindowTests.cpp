@@ -1,4 +1,5 @@
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 

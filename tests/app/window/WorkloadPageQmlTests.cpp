@@ -1,6 +1,7 @@
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "core/docker/DockerDemoData.h"
 #include "core/hyperv/HyperVDemoData.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
