@@ -7,6 +7,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SshdFixture.h"
@@ -127,7 +128,8 @@ protected:
         EXPECT_TRUE(InView());
         LeaveKey();
         ExpectOn(commands.first());
-        Key(Qt::Key_Escape);
+        ASSERT_TRUE(Tests::KeyTo(app, Focused(), Qt::Key_Escape));
+        Tests::Settle();
         ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(tab) == depth; }))
             << "Escape on the commands leaves the page";
     }

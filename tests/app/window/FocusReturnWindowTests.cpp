@@ -5,6 +5,7 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SshdFixture.h"
@@ -86,15 +87,16 @@ protected:
     void Answer(QList<QList<Qt::Key>> answers, Done done)
     {
         auto& dialogs = *app.shell->Dialogs();
-        ASSERT_TRUE(Tests::Eventually([&] {
-            if (dialogs.IsOpen() && !answers.isEmpty()) {
-                Tests::Settle();
-                for (const Qt::Key key : answers.takeFirst()) {
-                    Key(key);
+        ASSERT_TRUE(Tests::WaitUntil(
+            [&] {
+                if (dialogs.IsOpen() && !answers.isEmpty() && Tests::WaitForDialogKeys(app)) {
+                    for (const Qt::Key key : answers.takeFirst()) {
+                        Key(key);
+                    }
                 }
-            }
-            return answers.isEmpty() && !dialogs.IsPending() && done();
-        }));
+                return answers.isEmpty() && !dialogs.IsPending() && done();
+            },
+            "every question answered and the work done"));
     }
 
     std::unique_ptr<Tests::SshdFixture> sshd;
@@ -127,14 +129,15 @@ TEST_F(FocusReturn, EditorTrustQuestionGivesTheFocusBackToTest)
     ASSERT_TRUE(TabTo("testIdentityConnectionButton"));
     auto* test = Focused();
     const qreal scrolled = ScrolledTo(test);
-    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::KeyTo(app, test, Qt::Key_Return));
     Answer({{Qt::Key_Return}}, [&] { return !editor->IdentitySshTest()->IsTesting(); });
     EXPECT_EQ(editor->IdentitySshTest()->StatusTone(), App::Theme::Tone::Success)
         << editor->IdentitySshTest()->Text().toStdString();
     EXPECT_EQ(Focused(), test) << "the focus is back on Test";
     EXPECT_TRUE(RingShown(test));
     EXPECT_EQ(ScrolledTo(test), scrolled);
-    Key(Qt::Key_Down);
+    ASSERT_TRUE(Tests::KeyTo(app, test, Qt::Key_Down));
+    Tests::Settle();
     EXPECT_EQ(editor->TypeIndex(), kind) << "Down after the question does not change the kind";
     EXPECT_EQ(Focused(), test);
 }
@@ -180,7 +183,7 @@ TEST_F(FocusReturn, ReplaceQuestionKeepsTheFocusOnTheUploadAndThePageWhereItWas)
     auto* start = Focused();
     const qreal scrolled = ScrolledTo(start);
     EXPECT_GT(scrolled, 0) << "the button lies below the fold of a small window";
-    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::KeyTo(app, start, Qt::Key_Return));
     // The trust question starts on accept; the replace question, which
     // destroys the file there, on cancel.
     Answer({{Qt::Key_Return}, {Qt::Key_Tab, Qt::Key_Return}}, [&] { return !page->IsTransferring(); });

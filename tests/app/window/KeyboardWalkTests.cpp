@@ -496,15 +496,16 @@ TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
         const int tab = Nav().CurrentTab();
         const int depth = Nav().Depth(tab) - 1;
         page->setRemotePath(top + QStringLiteral("/sub/inner.txt"));
-        ASSERT_TRUE(Tests::Eventually([&] { return Named(Focused(), "hostEntry"); }))
-            << Describe(Focused()).toStdString();
-        Key(Qt::Key_Return);
-        ASSERT_TRUE(Tests::Eventually([&] {
-            if (dialogs.IsOpen()) {
-                Key(Qt::Key_Return);
-            }
-            return !page->IsBrowsing() && !dialogs.IsPending() && page->Entries()->rowCount() > 0;
-        })) << page->BrowseError().toStdString();
+        ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
+        ASSERT_TRUE(Tests::WaitUntil(
+            [&] {
+                if (dialogs.IsOpen() && Tests::WaitForDialogKeys(app)) {
+                    Key(Qt::Key_Return);
+                }
+                return !page->IsBrowsing() && !dialogs.IsPending() && page->Entries()->rowCount() > 0;
+            },
+            "the folder listed"))
+            << page->BrowseError().toStdString();
         EXPECT_EQ(page->CurrentPath(), top + QStringLiteral("/sub"));
         EXPECT_TRUE(Named(Focused(), "hostEntry")) << "the answered question gives the focus back";
 
