@@ -23,16 +23,6 @@ using namespace Tollgard;
 
 namespace {
 
-bool IsInside(const QQuickItem* item, const QQuickItem* ancestor)
-{
-    for (auto* at = item; at; at = at->parentItem()) {
-        if (at == ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A loopback port nothing listens on.
 int ClosedPort()
 {
@@ -63,13 +53,32 @@ protected:
 
     QQuickItem* Focused() const { return app.window->activeFocusItem(); }
 
-    QQuickItem* View() const { return app.Item("consoleWebView"); }
+    // A visible item by its objectName. The web view's own items are Qt
+    // WebEngine's, built without the type information the sanitizer checks
+    // calls against: nothing here touches them.
+    QQuickItem* Find(const char* name) const
+    {
+        QList<QQuickItem*> items{app.window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            auto* item = items.at(i);
+            if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                return item;
+            }
+            if (item->objectName() != QLatin1String("consoleWebView")) {
+                items.append(item->childItems());
+            }
+        }
+        return nullptr;
+    }
 
-    bool InView() const { return View() && Focused() && IsInside(Focused(), View()); }
+    QQuickItem* View() const { return Find("consoleWebView"); }
+
+    bool InView() const { return View() && View()->hasActiveFocus(); }
 
     // The focus is on the named command, which shows it and has a name.
     void ExpectOn(const char* command)
     {
+        ASSERT_FALSE(InView()) << "the focus is still in the console, not on " << command;
         auto* item = Focused();
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->objectName(), QLatin1String(command));
@@ -108,7 +117,7 @@ protected:
         const int depth = app.Navigator().Depth(tab) - 1;
         auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
         ASSERT_NE(page, nullptr);
-        auto* hint = app.Item("consoleLeaveHint");
+        auto* hint = Find("consoleLeaveHint");
         ASSERT_NE(hint, nullptr);
         EXPECT_TRUE(hint->property("text").toString().contains(App::Localization::Text("console.leaveKey")));
         if (end) {
