@@ -8,7 +8,7 @@ import { connectBridge, makeOrderedDecoder } from '../bridge.js';
 
 // A little more than the font's own line height: at 1.0 the DOM renderer cuts off
 // what hangs below the baseline, underscores first.
-const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 5000, allowProposedApi: false });
+const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 1000, allowProposedApi: false });
 const fit = new FitAddon();
 term.loadAddon(fit);
 term.open(document.getElementById('terminal'));
@@ -85,4 +85,6 @@ connectBridge(
     reportSize();
     term.focus();
   },
+  // Data frames go to the decoding worker as the channel delivers them.
+  decodeOutput,
 );
