@@ -37,9 +37,22 @@ let send = null;
 
 // The write callback says when xterm has parsed the frame: the page holds
 // further output, and then stops reading from the host, while too much is
-// still unparsed.
+// still unparsed. xterm parses several frames in one go when it can; their
+// acknowledgements go out as one message after it.
+let parsedBytes = 0;
+const acknowledge = () => {
+  if (send) {
+    send({ t: 'ack', n: parsedBytes });
+  }
+  parsedBytes = 0;
+};
 const decodeOutput = makeOrderedDecoder((bytes) => {
-  term.write(bytes, () => send && send({ t: 'ack', n: bytes.length }));
+  term.write(bytes, () => {
+    if (parsedBytes === 0) {
+      queueMicrotask(acknowledge);
+    }
+    parsedBytes += bytes.length;
+  });
 });
 
 function refit() {
