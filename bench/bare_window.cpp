@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -47,11 +48,20 @@ double SinceStart()
 
 void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
 
+// The process's own CPU time until main, as bench_first_frame reads it.
+void MarkMain()
+{
+    Mark("main");
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("mark main, CPU=%.2f\n", static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    Mark("main");
+    MarkMain();
 #ifdef BARE_WITH_WEB_ENGINE
     QtWebEngineQuick::initialize();
 #endif
