@@ -63,7 +63,8 @@ void Mark(const char* what)
         // than the time since the start.
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::printf("mark main, CPU=%.2f\n", static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        std::printf("mark main, CPU=%.2f\n",
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
     }
 }
 
@@ -196,8 +197,9 @@ int main(int argc, char* argv[])
         }
         if (!std::exchange(stepsShown, true)) {
             std::printf("application start-up steps, each where it ended:\n");
-            for (const char* step : {"main", "main, CPU", "application object", "language", "engine", "services", "shell", "theme",
-                                     "types", "driver", "window created", "started", "polished", "first frame"}) {
+            for (const char* step :
+                 {"main", "main, CPU", "application object", "language", "engine", "services", "shell", "theme",
+                  "types", "driver", "window created", "started", "polished", "first frame"}) {
                 std::printf("  %-20s %s\n", step,
                             Paired::Format(MarkSpread(result->A, QString::fromLatin1(step)), 1).constData());
             }

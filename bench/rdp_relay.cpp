@@ -157,17 +157,17 @@ int main(int argc, char** argv)
     for (const Tool& tool : tools) {
         QString ours;
         QString theirs;
-        const auto result = Paired::Compare(
-            pairs, Paired::Checked([&] {
-                return expectAll(
-                    Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port), QString::number(total)}),
-                    rdp, ours);
-            }),
-            Paired::Checked([&] {
-                return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"),
-                                                    {QStringLiteral("-c"), tool.Command.arg(tls.Port)}),
-                                 tls, theirs);
-            }));
+        const auto result =
+            Paired::Compare(pairs, Paired::Checked([&] {
+                                return expectAll(Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port),
+                                                                  QString::number(total)}),
+                                                 rdp, ours);
+                            }),
+                            Paired::Checked([&] {
+                                return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"),
+                                                                    {QStringLiteral("-c"), tool.Command.arg(tls.Port)}),
+                                                 tls, theirs);
+                            }));
         if (!result) {
             return 1;
         }

@@ -494,8 +494,8 @@ int main(int argc, char** argv)
     std::printf("\nthe renderer's main thread, timed in the page: data frames handed to the worker %.2f s (%.0f); "
                 "other channel messages %.2f s (%.0f); decoded frames written to xterm.js %.2f s (%.0f, %.1f MB); "
                 "xterm.js parsing %.2f s (%.0f writes), its %s renderer %.2f s (%.0f frames)\n",
-                stage("handoff"), stage("handoffs") * 1000, stage("channel"), stage("messages") * 1000,
-                stage("write"), stage("frames") * 1000, stage("bytes") / 1000, stage("parse"), stage("parses") * 1000,
+                stage("handoff"), stage("handoffs") * 1000, stage("channel"), stage("messages") * 1000, stage("write"),
+                stage("frames") * 1000, stage("bytes") / 1000, stage("parse"), stage("parses") * 1000,
                 qPrintable(web.Run(QStringLiteral("window.terminalRenderer")).toString()), stage("render"),
                 stage("renders") * 1000);
     // The ceiling that xterm.js itself sets in this page, for the same amount.
