@@ -132,6 +132,10 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: Theme.toneColor(card.row.fallbackTone, Theme.isDark)
                     font.pixelSize: 13
+                    // A failure's sentence wraps: cut after one line it
+                    // lost its reason (the card has room for four).
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
                     elide: Text.ElideRight
                     visible: card.row.isFallbackVisible
                 }
