@@ -132,10 +132,9 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: Theme.toneColor(card.row.fallbackTone, Theme.isDark)
                     font.pixelSize: 13
-                    // A failure's sentence wraps: cut after one line it
-                    // lost its reason (the card has room for four).
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 4
+                    // A failure reads whole where the card has room for it.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     visible: card.row.isFallbackVisible
                 }
