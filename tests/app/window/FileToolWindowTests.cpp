@@ -102,9 +102,21 @@ TEST(FileToolWindowTest, FtpAndSmbPages)
     ASSERT_TRUE(Tests::WaitForFocus(app, "hostEntry"));
     EXPECT_TRUE(Visible(app, "credentialsPanel"));
     EXPECT_EQ(app.Item("passwordEntry")->property("echoMode").toInt(), 2); // TextInput.Password
+    // The focused password field hides with its panel: the focus goes on to
+    // the control Tab reaches next, which shows.
+    app.Item("passwordEntry")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Tests::WaitForFocus(app, "passwordEntry"));
     ftp->setAnonymous(true);
     Tests::Settle();
     EXPECT_FALSE(Visible(app, "credentialsPanel"));
+    EXPECT_TRUE(Tests::WaitUntil(
+        [&] {
+            auto* focused = app.window->activeFocusItem();
+            return focused && focused->isVisible() && focused->activeFocusOnTab();
+        },
+        "the focus to move on from the hidden password field"))
+        << Tests::DescribeItem(app.window->activeFocusItem());
+    app.Item("hostEntry")->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Escape));
     ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(1) <= 1 && app.Navigator().Depth(0) <= 1; }));
 
