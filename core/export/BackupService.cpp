@@ -75,7 +75,8 @@ void RequireDistinctIds(const QList<Record>& records, const char* member, QSet<Q
     QSet<QUuid>& ids = seen ? *seen : own;
     for (const auto& record : records) {
         if (ids.contains(record.Id)) {
-            throw FormatError(QStringLiteral("%1 holds an id that is already taken").arg(QLatin1String(member)));
+            throw FormatError(FailureKind::InvalidInput,
+                              QStringLiteral("%1 holds an id that is already taken").arg(QLatin1String(member)));
         }
         ids.insert(record.Id);
     }
@@ -87,7 +88,7 @@ BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
 {
     const auto document = Json::Parse(plaintext);
     if (!document.is_object()) {
-        throw FormatError(QStringLiteral("The backup content is not one JSON object"));
+        throw FormatError(FailureKind::InvalidInput, QStringLiteral("The backup content is not one JSON object"));
     }
     BackupPayload payload = Json::FromJson<BackupPayload>(document);
     // GUIDs read in either case, so two records may name one id in different

@@ -700,10 +700,12 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     Ssh::SshLogin login = co_await Ssh::SshConnector::BuildAuthMethodsAsync(
         target.Auth, target.CredentialId, target.Username, credentials, SftpService::EndpointLabel());
     if (target.Host.trimmed().isEmpty() || login.Username.trimmed().isEmpty()) {
-        throw ArgumentError(QStringLiteral("An SFTP connection needs a host name and a user name."));
+        throw ArgumentError(FailureKind::InvalidInput,
+                            QStringLiteral("An SFTP connection needs a host name and a user name."));
     }
     if (target.Port < 1 || target.Port > 65535) {
-        throw ArgumentOutOfRangeError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
+        throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
+                                      QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
     }
     auto client = std::make_shared<SshClient>(Ssh::SshConnectionSettings{
         target.Host, target.Port, login.Username, std::move(login.AuthMethods), SftpService::ConnectTimeout});

@@ -370,8 +370,8 @@ TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
     Shell shell;
     auto& nav = *shell.navigator;
     auto* page = static_cast<JournalPage*>(nav.Push(shell.Page("form")));
-    page->Run(
-        page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
+    page->Run(page->FailAsync(std::make_exception_ptr(
+        Core::FormatError(Core::FailureKind::Failed, QStringLiteral("Port 70000 is out of range.")))));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), "Something went wrong. Details: Port 70000 is out of range.");
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
@@ -520,8 +520,8 @@ TEST(FailureMapperTest, KindsFromResultsAndExceptions)
                                                          QStringLiteral("Connection refused"), Outcome::Refused);
     EXPECT_EQ(App::Framework::Failures::FromPoll(refused, QStringLiteral("Polling"), QStringLiteral("h")),
               (Failure{Outcome::Refused, "Connection refused", "Polling", "h"}));
-    const auto mismatch =
-        EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"));
+    const auto mismatch = EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"),
+                                                          Core::FailureKind::IdentityChanged);
     EXPECT_EQ(App::Framework::Failures::FromPoll(mismatch).Kind, Outcome::IdentityChanged);
     EXPECT_EQ(App::Framework::Failures::FromPoll(EndpointPollResult<int>::Success({}, 1, {})).Kind, Outcome::None);
     EXPECT_EQ(App::Framework::Failures::FromException(

@@ -50,7 +50,8 @@ public:
     QCoro::Task<> SaveLastKnownIpAsync(QString address) override
     {
         if (FailSaves) {
-            throw InvalidOperationError(QStringLiteral("The preferences cannot be written."));
+            throw InvalidOperationError(Tollgard::Core::FailureKind::Failed,
+                                        QStringLiteral("The preferences cannot be written."));
         }
         LastKnownIp = std::move(address);
         co_return;
