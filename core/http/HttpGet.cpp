@@ -208,6 +208,8 @@ FailureKind KindOfReplyError(QNetworkReply::NetworkError error)
         return FailureKind::TimedOut;
     case QNetworkReply::OperationCanceledError:
         return FailureKind::Cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+        return FailureKind::ConnectionLost;
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
