@@ -140,7 +140,8 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed()), std::nullopt};
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
+                               std::nullopt};
     }
     // The whole backup is read and checked before any store is touched.
     std::optional<BackupPayload> payload;
@@ -148,7 +149,8 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         payload = ReadPayload(plaintext);
     } catch (...) {
         Wipe(plaintext);
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable()), std::nullopt};
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
+                               std::nullopt};
     }
     Wipe(plaintext);
     co_return OpenedBackup{BackupImportResult::Ok(), std::move(payload)};
