@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     // The fonts as the application registers them (no web font formats), and
     // the scene compiled ahead of time into the executable, as its own QML is.
     Tollgard::App::Theme::RegisterFonts();
-    engine.load(QUrl(QStringLiteral("qrc:/BareScene/BareScene.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/BareScene/bare_scene/BareScene.qml")));
 #else
     engine.loadData(R"(
         import QtQuick
