@@ -13,6 +13,7 @@
 #include <QSslConfiguration>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace Tollgard::Core::Http {
@@ -189,6 +190,13 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
         response.Result = Outcome::Failed;
         response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code));
         response.Kind = KindOfCurlCode(code);
+        // libcurl has one code for every failed connect; the system's error
+        // tells a refusal from the rest.
+        long systemError = 0;
+        if (code == CURLE_COULDNT_CONNECT && Curl().EasyGetinfo(e, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
+            systemError == ECONNREFUSED) {
+            response.Kind = FailureKind::Refused;
+        }
         response.Body.clear();
         return response;
     }

@@ -323,10 +323,9 @@ TEST(NoIpAccountPageTest, UpdateNow)
     Tests::Settle();
     EXPECT_TRUE(page->InterfaceChoiceShown());
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(f.coordinator.Forced, (QList<PreferredNetworkInterface>{
-                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                        PreferredNetworkInterface::Cellular}));
+    QList<PreferredNetworkInterface> forced(8, PreferredNetworkInterface::Automatic);
+    forced.append(PreferredNetworkInterface::Cellular);
+    EXPECT_EQ(f.coordinator.Forced, forced);
 }
 
 // Closing the page during its load or its update ends the work without
