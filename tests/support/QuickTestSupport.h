@@ -9,6 +9,7 @@
 #include "app/platform/PreferencesAppSettingsStore.h"
 #include "app/theme/ThemeInstall.h"
 #include "tests/support/QmlWarning.h"
+#include "tests/support/ThreadsAtExit.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -77,7 +78,9 @@ inline int RunQuickTests(int argc, char** argv)
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(FailOnQmlWarnings);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    EndThreadsBeforeExit();
+    return result;
 }
 
 // An engine with the theme installed against a throwaway settings file and no

@@ -145,24 +145,42 @@ QQuickItem* FocusedLocationField(Tests::WindowHarness& app)
         "the dialog to list the " + std::to_string(rows) + " rows of " + folder.toStdString());
 }
 
-// Picks a file or folder by keyboard: once the dialog takes keys, Ctrl+L
-// opens its location field; once that holds the focus, the path replaces what
-// it holds; once it shows the path, Enter.
+// Picks a file or folder by keyboard: once the dialog takes keys and has
+// read its folder, Ctrl+L opens its location field; once that holds the
+// focus, the path replaces what it holds; once it shows the path, Enter.
+// The field shows the highlighted row: a row highlighted while the path is
+// typed (the folder read late on a loaded machine) replaces the text, so it is
+// typed again.
 void PickByPath(Tests::WindowHarness& app, const QString& path)
 {
     ASSERT_TRUE(DialogTakesKeys(app));
+    ASSERT_TRUE(Tests::WaitUntil(
+        [&] {
+            auto* list = app.Item("fileDialogListView");
+            list = list ? list : app.Item("folderDialogListView");
+            auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+            // FolderListModel.Ready
+            return model && model->property("status").toInt() == 1;
+        },
+        "the dialog to have read its folder"));
     QTest::keyClick(app.window, Qt::Key_L, Qt::ControlModifier);
     QQuickItem* field = nullptr;
     ASSERT_TRUE(Tests::WaitUntil([&] { return (field = FocusedLocationField(app)) != nullptr; },
                                  "the dialog's location field to hold the focus after Ctrl+L"))
         << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
-    QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("selectedText") == field->property("text"); },
-                                 "the location field's text to be selected"));
-    ASSERT_TRUE(Tests::TypeInto(app, field, path));
-    ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("text").toString() == path; },
-                                 "the location field to hold " + path.toStdString()))
-        << "it holds " << field->property("text").toString().toStdString();
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("selectedText") == field->property("text"); },
+                                     "the location field's text to be selected"));
+        ASSERT_TRUE(Tests::WaitForFocus(app, field, "the location field"));
+        for (const QChar c : path) {
+            QTest::keyClick(app.window, c.toLatin1());
+        }
+        typed = Tests::WaitUntil([&] { return field->property("text").toString() == path; },
+                                 "the location field to hold " + path.toStdString(), std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(typed) << "the location field holds " << field->property("text").toString().toStdString();
     ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
 }
 
