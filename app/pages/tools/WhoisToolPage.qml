@@ -50,6 +50,7 @@ Page {
         }
 
         StatusLine {
+            bringsIntoSight: true
             objectName: "statusLabel"
             Layout.maximumWidth: Theme.formMaxWidth
             Layout.alignment: Qt.AlignHCenter
