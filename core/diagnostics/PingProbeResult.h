@@ -20,6 +20,9 @@ struct PingProbeResult {
     std::optional<QString> ErrorMessage;
     // Why no reply came (TimedOut, HostNotFound, Unreachable, ...); None on success.
     FailureKind Kind = FailureKind::None;
+    // A probe went out; false when nothing could be sent (a name that does
+    // not resolve, no right to send ICMP), which no later probe changes.
+    bool Sent = true;
 
     bool operator==(const PingProbeResult&) const = default;
 };

@@ -290,7 +290,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
 {
     using Result = EndpointPollResult<QString>;
     if (endpoint.IsDemo) {
-        co_return DemoAnswer(endpoint, ProxmoxTexts::DemoTaskLog());
+        co_return DemoAnswer(endpoint, ProxmoxDemoData::TaskLog(upid));
     }
     // Limit 0 asks both servers for the whole log.
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));

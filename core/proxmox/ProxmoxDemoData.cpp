@@ -271,6 +271,34 @@ QList<BackupTaskSummary> PbsBackupTasks()
     };
 }
 
+QString TaskLog(const QString& upid)
+{
+    // Proxmox VE's UPID has nine fields, the Backup Server's ten; the type
+    // and its object follow the start time in both.
+    const QStringList fields = upid.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    const qsizetype typeAt = fields.size() >= 10 ? 6 : 5;
+    const QString type = fields.value(typeAt);
+    const QString object = fields.value(typeAt + 1);
+    if (type == QLatin1String("qmstart")) {
+        return QStringLiteral("start VM %1\nTASK OK").arg(object);
+    }
+    if (type == QLatin1String("vzstart")) {
+        return QStringLiteral("starting container %1\ncontainer %1 started\nTASK OK").arg(object);
+    }
+    if (type == QLatin1String(ProxmoxWire::PveBackupTaskType) ||
+        type == QLatin1String(ProxmoxWire::PbsBackupTaskType)) {
+        return QStringLiteral("INFO: starting new backup job\nINFO: backup finished successfully\nTASK OK");
+    }
+    if (type == QLatin1String("verificationjob")) {
+        return QStringLiteral("verify datastore %1\nall snapshots verified\nTASK OK").arg(DemoDatastoreName);
+    }
+    if (type == QLatin1String("garbage_collection")) {
+        return QStringLiteral("starting garbage collection on store %1\nremoved 0 unused chunks\nTASK OK")
+            .arg(DemoDatastoreName);
+    }
+    return QStringLiteral("TASK OK");
+}
+
 QList<BackupTaskSummary> PbsRecentTasks()
 {
     QList<BackupTaskSummary> tasks{

@@ -42,6 +42,9 @@ QList<BackupTaskSummary> ProxmoxVeBackupTasks();
 QList<BackupTaskSummary> ProxmoxVeRecentTasks();
 QList<BackupTaskSummary> PbsBackupTasks();
 QList<BackupTaskSummary> PbsRecentTasks();
+// The log a demonstration task keeps, as its kind (read from the UPID) writes
+// one: a container start logs a start, a backup a backup.
+QString TaskLog(const QString& upid);
 
 // The one node name a demonstration cluster reports.
 inline constexpr const char* ProxmoxVeDemoNodeName = "pve-demo";

@@ -102,10 +102,6 @@ struct ProxmoxTexts {
     static QString NoLoginTicket() { return QStringLiteral("No login ticket could be obtained for the console."); }
     static QString InvalidVncPort() { return QStringLiteral("The VNC proxy reported an invalid port."); }
     static QString InvalidTermProxyPort() { return QStringLiteral("The terminal proxy reported an invalid port."); }
-    static QString DemoTaskLog()
-    {
-        return QStringLiteral("INFO: starting new backup job\nINFO: backup finished successfully\nTASK OK");
-    }
     static QString ConsoleSessionGone() { return QStringLiteral("The console was closed while it was connecting."); }
     static QString ConsoleLoginFailed(const QString& reply)
     {

@@ -186,9 +186,12 @@ Page {
                 }
             }
 
+            // Only once the list is known to be empty: before the first
+            // read no row means nothing yet.
             ColumnLayout {
+                objectName: "emptyState"
                 anchors.centerIn: parent
-                visible: list.count === 0
+                visible: page.viewModel.listKnown && list.count === 0
                 spacing: 8
                 Label {
                     Layout.alignment: Qt.AlignHCenter

@@ -405,6 +405,9 @@ QCoro::Task<> DashboardViewModel::ReloadSerialisedAsync()
     if (!alive) {
         co_return;
     }
+    if (!std::exchange(m_listKnown, true)) {
+        Q_EMIT listKnownChanged();
+    }
     auto polls = StartPollsAsync(std::move(rows));
     co_await std::move(polls);
 }

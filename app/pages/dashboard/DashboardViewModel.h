@@ -99,6 +99,7 @@ class DashboardViewModel : public Framework::PageViewModel {
     Q_PROPERTY(int onlineCount READ OnlineCount NOTIFY TilesChanged)
     Q_PROPERTY(int offlineCount READ OfflineCount NOTIFY TilesChanged)
     Q_PROPERTY(Tollgard::App::Framework::Notices* notices READ GetNotices CONSTANT)
+    Q_PROPERTY(bool listKnown READ ListKnown NOTIFY listKnownChanged)
 
 public:
     struct Options {
@@ -142,6 +143,9 @@ public:
     int TotalCount() const { return static_cast<int>(m_rows.Rows().size()); }
     int OnlineCount() const { return m_online; }
     int OfflineCount() const { return m_offline; }
+    // The store's list was read and the rows brought in line with it once:
+    // before, no row means nothing yet, not an empty list.
+    bool ListKnown() const { return m_listKnown; }
     // The interval the refresh timer runs at; 0 while it is stopped.
     std::chrono::milliseconds RefreshInterval() const;
 
@@ -162,6 +166,7 @@ public:
 
 Q_SIGNALS:
     void TilesChanged();
+    void listKnownChanged();
 
 protected:
     void OnAppearing() override;
@@ -203,6 +208,7 @@ private:
     // rows there are.
     int m_online = 0;
     int m_offline = 0;
+    bool m_listKnown = false;
     int m_loading = 0;
     bool m_snapshotScheduled = false;
     QList<Core::Widgets::WidgetHostSummary> m_snapshot;

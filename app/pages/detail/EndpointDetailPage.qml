@@ -21,8 +21,9 @@ Page {
     // sections too little room, the header scrolls away with them: the
     // sections keep the frame's whole height below it, and the frame scrolls
     // the header out of sight as soon as the focus moves into the sections
-    // (and back into sight when it returns to the header). In a wide window
-    // the page keeps a readable width, centred.
+    // (and back into sight when it returns to the header), or the wheel
+    // turns over them (and back once the list under the pointer is at its
+    // top). In a wide window the page keeps a readable width, centred.
     Flickable {
         id: frame
         objectName: "detailFrame"
@@ -38,6 +39,36 @@ Page {
         ScrollBar.vertical: ScrollBar { visible: frame.headerScrolls }
 
         onHeaderScrollsChanged: if (!headerScrolls) contentY = 0
+
+        // How far one notch of the wheel moves the frame.
+        readonly property real wheelStep: 60
+
+        function scrollBy(delta) {
+            frame.contentY = Math.max(0, Math.min(frame.contentHeight - frame.height, frame.contentY + delta))
+        }
+
+        // Whether the list that scrolls under (x, y) of `from` is at its top;
+        // true where nothing scrolls there.
+        function atTopUnder(from, x, y) {
+            const path = []
+            let item = from
+            let point = Qt.point(x, y)
+            while (item) {
+                const child = item.childAt(point.x, point.y)
+                if (!child)
+                    break
+                point = item.mapToItem(child, point.x, point.y)
+                item = child
+                path.push(item)
+            }
+            for (let i = path.length - 1; i >= 0; --i) {
+                const candidate = path[i]
+                if (candidate.atYBeginning !== undefined && candidate.interactive
+                        && candidate.contentHeight > candidate.height)
+                    return candidate.atYBeginning
+            }
+            return true
+        }
 
         function follow(item) {
             if (!frame.headerScrolls || !item)
@@ -157,6 +188,7 @@ Page {
                 Layout.topMargin: Theme.spacingSmall
 
                 Loader {
+                    id: bodyLoader
                     objectName: "bodyLoader"
                     anchors.fill: parent
                     active: page.viewModel.body !== null
@@ -185,6 +217,30 @@ Page {
                         text: Strings.text("detail.loading")
                         font.pixelSize: Theme.fontSizeFootnote
                         color: Theme.textSecondary
+                    }
+                }
+
+                // The wheel over the sections moves the frame first while
+                // the header is in sight (nothing beneath scrolls then), and
+                // the sections' lists once it is out; turned back up over a
+                // list at its top, it brings the header back.
+                Item {
+                    anchors.fill: parent
+                    z: 1
+
+                    WheelHandler {
+                        objectName: "bodyWheel"
+                        target: null
+                        enabled: frame.headerScrolls
+                        blocking: !frame.atYEnd
+                        onWheel: (event) => {
+                            const notches = event.angleDelta.y / 120
+                            if (notches < 0 && !frame.atYEnd)
+                                frame.scrollBy(-notches * frame.wheelStep)
+                            else if (notches > 0 && !frame.atYBeginning
+                                     && (!frame.atYEnd || frame.atTopUnder(bodyLoader, event.x, event.y)))
+                                frame.scrollBy(-notches * frame.wheelStep)
+                        }
                     }
                 }
             }

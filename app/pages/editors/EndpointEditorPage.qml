@@ -148,7 +148,7 @@ Page {
                 FormField {
                     objectName: "sshUsernameEntry"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                    placeholderText: Strings.text("editor.endpoint.usernamePlaceholder")
+                    placeholderText: page.vm.sshUsernamePlaceholder
                     text: page.vm.sshUsername
                     onTextEdited: page.vm.sshUsername = text
                 }

@@ -198,6 +198,12 @@ void EndpointEditorViewModel::selectType(int index)
     Changed();
 }
 
+QString EndpointEditorViewModel::SshUsernamePlaceholder() const
+{
+    return Text(SelectedType() == EndpointType::WindowsSsh ? "editor.endpoint.windowsUsernamePlaceholder"
+                                                           : "editor.endpoint.usernamePlaceholder");
+}
+
 void EndpointEditorViewModel::OnTypeChanged()
 {
     const EndpointType type = SelectedType();

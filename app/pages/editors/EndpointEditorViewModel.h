@@ -39,6 +39,7 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY authMethodItemsChanged)
     Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY authMethodIndexChanged)
     Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY sshUsernameChanged)
+    Q_PROPERTY(QString sshUsernamePlaceholder READ SshUsernamePlaceholder NOTIFY sshUsernamePlaceholderChanged)
     // The credential pickers: the login's identity, SSH key or API key, and
     // the node's host SSH identity or key (which offer "no credential").
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
@@ -117,6 +118,8 @@ public:
     QStringList TypeItems() const { return m_type.Items; }
     int TypeIndex() const { return m_type.Index; }
     QString UrlPlaceholder() const { return m_urlPlaceholder; }
+    // An account of the selected kind's own system.
+    QString SshUsernamePlaceholder() const;
     QStringList AuthMethodItems() const { return m_method.Items; }
     int AuthMethodIndex() const { return m_method.Index; }
     CredentialChoice* IdentityChoice() { return &m_identityChoice; }
@@ -253,6 +256,7 @@ Q_SIGNALS:
     void typeItemsChanged();
     void typeIndexChanged();
     void urlPlaceholderChanged();
+    void sshUsernamePlaceholderChanged();
     void authMethodItemsChanged();
     void authMethodIndexChanged();
     void sshUsernameChanged();

@@ -41,28 +41,6 @@ const QString HyperVRunning = QString::fromLatin1(Core::HyperV::HyperVRunningSta
 const QString IisStarted = QString::fromLatin1(Core::Iis::IisDemoData::StartedState);
 const QString MssqlOnline = QString::fromLatin1(Core::Mssql::MssqlDemoData::OnlineState);
 
-// A database's state as SQL Server names it (sys.databases' state_desc) in
-// the page's words; a state without words of its own shows as the server
-// wrote it.
-QString DatabaseStateText(const QString& state)
-{
-    static const std::pair<const char*, const char*> Words[] = {
-        {"ONLINE", "mssql.state.online"},
-        {"OFFLINE", "mssql.state.offline"},
-        {"RESTORING", "mssql.state.restoring"},
-        {"RECOVERING", "mssql.state.recovering"},
-        {"RECOVERY_PENDING", "mssql.state.recoveryPending"},
-        {"SUSPECT", "mssql.state.suspect"},
-        {"EMERGENCY", "mssql.state.emergency"},
-    };
-    for (const auto& [word, key] : Words) {
-        if (state.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
-            return Text(key);
-        }
-    }
-    return state;
-}
-
 QString Fixed(double value, int decimals)
 {
     QLocale locale;
@@ -219,7 +197,8 @@ QVariantMap IisSiteCardViewModel::ToMap() const
 
 MssqlDatabaseRowViewModel MssqlDatabaseRowViewModel::From(const Core::Mssql::MssqlDatabaseSummary& database)
 {
-    return {database.Name, DatabaseStateText(database.StateDescription),
+    // The state word as the server wrote it (sys.databases' state_desc).
+    return {database.Name, database.StateDescription,
             database.StateDescription == MssqlOnline ? Tone::Success : Tone::Neutral,
             BytesAdaptive(ToInt64(database.SizeMegabytes * 1024 * 1024))};
 }

@@ -31,7 +31,6 @@ namespace {
 // Server: "passed"), compared lower-cased.
 const QString PassedHealthWord = QStringLiteral("passed");
 const QString OkHealthWord = QStringLiteral("ok");
-const QString FailedHealthWord = QStringLiteral("failed");
 const QString UnknownHealthWord = QStringLiteral("unknown");
 
 // When a task started, in the device's time.
@@ -207,18 +206,13 @@ QVariantMap GuestRowViewModel::ToMap() const
 
 DiskHealthView DiskHealth(const QString& health)
 {
+    // The word as the server sent it; only its tone is the page's.
     const QString word = health.trimmed().toLower();
-    if (word == PassedHealthWord) {
-        return {Text("disk.health.passed"), Tone::Success};
-    }
-    if (word == OkHealthWord) {
-        return {Text("disk.health.ok"), Tone::Success};
-    }
-    if (word == FailedHealthWord) {
-        return {Text("disk.health.failed"), Tone::Danger}; // the disk's health, not a failure
+    if (word == PassedHealthWord || word == OkHealthWord) {
+        return {health, Tone::Success};
     }
     if (word == UnknownHealthWord) {
-        return {Text("disk.health.unknown"), Tone::Neutral};
+        return {health, Tone::Neutral};
     }
     return {health, Tone::Danger}; // the disk's health, not a failure
 }

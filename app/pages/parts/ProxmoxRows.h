@@ -65,10 +65,10 @@ struct GuestRowViewModel {
     QVariantMap ToMap() const;
 };
 
-// A disk's health word as the disk list and the disk's page show it: the
-// words of a check that passed or failed in the page's language, in one tone
-// on both (success, or danger for a failed check or a word no server uses
-// for a pass); "unknown" as no verdict, in the neutral tone.
+// A disk's health word as the disk list and the disk's page show it: as the
+// server sent it, in the tone of its verdict (success for a word of a check
+// that passed, neutral for "unknown", danger for a failed check or any word no
+// server uses for a pass).
 struct DiskHealthView {
     QString Text;
     Theme::Tone Tone = Theme::Tone::Neutral;

@@ -69,11 +69,20 @@ QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
     int number = 0;
     while (guard) {
         ++number;
-        m_sent = number;
         auto result = co_await m_ping.PingOnceAsync(host, m_timing.ProbeTimeoutMs, guard.Token());
         if (!guard) {
             co_return;
         }
+        if (!result.Sent) {
+            // Nothing went out, and no later probe would fare better: the
+            // cause, once, and no probe counted as sent.
+            const auto view = Framework::Failures::Describe(
+                Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("ping.action"), host));
+            m_rows.Prepend({view.Text, view.Tone});
+            SetRunning(false);
+            co_return;
+        }
+        m_sent = number;
         AppendResult(number, result);
         co_await Core::Async::Delay(m_timing.Pause, guard.Token());
     }

@@ -7,6 +7,13 @@ namespace Tollgard::App::Pages {
 
 using Localization::Text;
 
+namespace {
+
+// Stands for "no port after the host" when the host field is read.
+constexpr int NoPortTyped = 0;
+
+} // namespace
+
 PortCheckToolViewModel::PortCheckToolViewModel(Core::Diagnostics::ITcpPortProbeService& probe) : m_probe(probe)
 {
     SetTitle(Text("tools.portCheck"));
@@ -34,8 +41,12 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
     if (m_checking) {
         co_return;
     }
-    const auto host = ToolTexts::Host(m_host);
-    const auto port = host.isEmpty() ? std::nullopt : ToolTexts::Port(m_port);
+    // Read as the address fields read a host: "[::1]" and "::1" are one
+    // host. The port has a field of its own, so none may follow the host.
+    const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
+    const bool hostUsable = typed.Problem == ToolTexts::HostProblem::None && typed.Target.Port == NoPortTyped;
+    const QString host = typed.Target.Host;
+    const auto port = hostUsable ? ToolTexts::Port(m_port) : std::nullopt;
     SetBanner({});
     if (!port) {
         ShowFailure(Framework::Failures::Invalid(Text("portCheck.invalid")));

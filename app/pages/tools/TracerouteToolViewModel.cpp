@@ -56,8 +56,9 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
             co_return;
         }
         m_rows.Append(HopRow(hop, host));
-        // No later hop gets further than a name that does not resolve.
-        if (hop.ReachedDestination || hop.Kind == Core::FailureKind::HostNotFound) {
+        // Nothing could be sent (a name that does not resolve, no right to
+        // send ICMP): no later hop gets further, and the cause is said once.
+        if (hop.ReachedDestination || hop.Kind != Core::FailureKind::None) {
             break;
         }
     }
@@ -68,7 +69,7 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
 
 ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host)
 {
-    if (hop.Kind == Core::FailureKind::HostNotFound) {
+    if (hop.Kind != Core::FailureKind::None) {
         const auto view = Framework::Failures::Describe(
             Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, Text("traceroute.action"), host));
         return {view.Text, view.Tone};

@@ -6,7 +6,8 @@ import Tollgard.Theme
 import Tollgard.Controls
 
 // Whois: the query and the lookup button, the outcome, then the server's
-// reply as it came, in a read-only text that scrolls.
+// reply as it came, in a read-only text that scrolls; all from the top of
+// the page down, the outcome and the reply right under the form.
 Page {
     id: page
 
@@ -18,6 +19,7 @@ Page {
         spacing: Theme.spacingMedium
 
         Card {
+            objectName: "whoisForm"
             focus: true
             Layout.fillWidth: true
             Layout.maximumWidth: Theme.formMaxWidth
@@ -58,6 +60,7 @@ Page {
         }
 
         ScrollView {
+            id: reply
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.maximumWidth: Theme.formMaxWidth
@@ -74,6 +77,13 @@ Page {
                 font.pixelSize: Theme.fontSizeTiny
                 text: page.viewModel.response
             }
+        }
+
+        // Takes the room below while there is no reply, so that the form
+        // and the outcome stay at the top rather than spread over the page.
+        Item {
+            Layout.fillHeight: true
+            visible: !reply.visible
         }
     }
 }

@@ -90,8 +90,11 @@ TEST(DashboardTest, SeedsDemonstrationEndpointsOnce)
     bed.store.Reads.Closed = true;
     bed.Show();
     bed.dashboard->refresh();
+    // While the store is read, no row is no list: the empty state waits.
+    EXPECT_FALSE(bed.dashboard->ListKnown());
     bed.store.Reads.Open();
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 6 && bed.AllPolled(); }));
+    EXPECT_TRUE(bed.dashboard->ListKnown());
     ASSERT_EQ(bed.store.Endpoints.size(), 6);
     const EndpointType order[] = {EndpointType::Ssh, EndpointType::WindowsSsh, EndpointType::ProxmoxVe,
                                   EndpointType::Pbs, EndpointType::Esxi,       EndpointType::WindowsRdp};

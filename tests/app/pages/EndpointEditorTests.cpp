@@ -121,6 +121,9 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
                   sshKind && method == AuthMethod::Identity);
         EXPECT_EQ(page.IsShown(EndpointEditorViewModel::Section::IdentityRdpTest),
                   type == EndpointType::WindowsRdp && method == AuthMethod::Identity);
+        // The user field suggests an account of the kind's own system.
+        EXPECT_EQ(page.property("sshUsernamePlaceholder").toString(),
+                  type == EndpointType::WindowsSsh ? QStringLiteral("Administrator") : QStringLiteral("root"));
     }
 }
 

@@ -97,15 +97,14 @@ TEST(HostRowsTest, StateWordsAndFigures)
             Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QStringLiteral("ONLINE"), c.megabytes});
         EXPECT_EQ(row.SizeText, c.size) << c.megabytes;
         EXPECT_EQ(row.StateTone, Tone::Success);
-        EXPECT_EQ(row.StateText, QStringLiteral("Online"));
+        EXPECT_EQ(row.StateText, QStringLiteral("ONLINE"));
     }
-    // The server's capitals become the page's words; a state without words
-    // of its own stays as the server wrote it.
-    for (const auto& [state, text] : {std::pair{"RECOVERY_PENDING", "Recovery pending"},
-                                      std::pair{"offline", "Offline"}, std::pair{"COPYING", "COPYING"}}) {
+    // Every state shows as the server wrote it; only the online word, exactly
+    // as the server writes it, is in the success tone.
+    for (const auto* state : {"RECOVERY_PENDING", "online", "COPYING", ""}) {
         const auto row = MssqlDatabaseRowViewModel::From(
             Core::Mssql::MssqlDatabaseSummary{QStringLiteral("db"), QString::fromLatin1(state), 1});
-        EXPECT_EQ(row.StateText, QString::fromLatin1(text)) << state;
+        EXPECT_EQ(row.StateText, QString::fromLatin1(state)) << state;
         EXPECT_EQ(row.StateTone, Tone::Neutral) << state;
     }
     EXPECT_EQ(ToInt64(-1e300), std::numeric_limits<int64_t>::min());

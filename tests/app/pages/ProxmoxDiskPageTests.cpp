@@ -171,7 +171,7 @@ TEST_F(ProxmoxDiskPageTest, ShowsTheDiskFoundByItsExactPath)
     EXPECT_EQ(page.Title(), "/dev/sda");
     EXPECT_TRUE(page.DiskShown());
     EXPECT_TRUE(page.MessageText().isEmpty());
-    EXPECT_EQ(page.HealthText(), "Passed");
+    EXPECT_EQ(page.HealthText(), "PASSED");
     EXPECT_EQ(page.HealthTone(), static_cast<int>(Tone::Success));
     EXPECT_EQ(page.SizeText(), App::Controls::DisplayFormat::BytesAdaptive(4000787030016));
     EXPECT_EQ(page.ModelText(), "WDC WD40EFRX");
@@ -198,9 +198,9 @@ TEST_F(ProxmoxDiskPageTest, HealthWearoutAndSpeedTables)
         Tone ExpectedTone;
     };
     const HealthCase healths[] = {
-        {QStringLiteral("passed"), QStringLiteral("Passed"), Tone::Success},
+        {QStringLiteral("passed"), QStringLiteral("passed"), Tone::Success},
         {QStringLiteral("OK"), QStringLiteral("OK"), Tone::Success},
-        {QStringLiteral("FAILED"), QStringLiteral("Failed"), Tone::Danger},
+        {QStringLiteral("FAILED"), QStringLiteral("FAILED"), Tone::Danger},
         {QString(""), QString(""), Tone::Danger},
         {std::nullopt, Str("proxmoxDisk.noHealth"), Tone::Neutral},
     };

@@ -84,23 +84,24 @@ TEST(ProxmoxRowsTest, GuestRowsByKindAndState)
     EXPECT_EQ(byId.value(101).Name, QStringLiteral("first"));
 }
 
-// The two passed-check words in any case are healthy and read as words of
-// the page, not the server's capitals; a missing health or "unknown" is no
-// verdict (neutral); a failed check, or any other word, empty included, is a
-// danger, in the same tone the disk's own page shows.
+// The health word shows as the server sent it, in any case; only its tone
+// is the page's: the two passed-check words in any case are healthy; a
+// missing health is no data and "unknown" no verdict (neutral); a failed
+// check, or any other word, empty included, is a danger, in the same tone the
+// disk's own page shows.
 TEST(ProxmoxRowsTest, DiskHealthAndModel)
 {
     const struct {
         std::optional<QString> health;
         QString text;
         Tone tone;
-    } cases[] = {{QStringLiteral("PASSED"), QStringLiteral("Passed"), Tone::Success},
-                 {QStringLiteral("Ok"), QStringLiteral("OK"), Tone::Success},
-                 {QStringLiteral("passed"), QStringLiteral("Passed"), Tone::Success},
+    } cases[] = {{QStringLiteral("PASSED"), QStringLiteral("PASSED"), Tone::Success},
+                 {QStringLiteral("Ok"), QStringLiteral("Ok"), Tone::Success},
+                 {QStringLiteral("passed"), QStringLiteral("passed"), Tone::Success},
                  {std::nullopt, MissingValueText, Tone::Neutral},
                  {QString(), QString(), Tone::Danger},
-                 {QStringLiteral("FAILED"), QStringLiteral("Failed"), Tone::Danger},
-                 {QStringLiteral("UNKNOWN"), QStringLiteral("Unknown"), Tone::Neutral},
+                 {QStringLiteral("FAILED"), QStringLiteral("FAILED"), Tone::Danger},
+                 {QStringLiteral("UNKNOWN"), QStringLiteral("UNKNOWN"), Tone::Neutral},
                  {QStringLiteral("PREFAIL"), QStringLiteral("PREFAIL"), Tone::Danger}};
     for (const auto& c : cases) {
         Core::Proxmox::ProxmoxDiskSummary disk;

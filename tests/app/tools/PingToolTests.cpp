@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "core/diagnostics/PingService.h"
 #include "tests/app/tools/ToolFakes.h"
@@ -98,6 +99,26 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
     page.startStop();
     ping.Replies.Open();
     Tests::Settle();
+}
+
+// A probe that could not be sent (a name that does not resolve) ends the run
+// with its cause, once; nothing counts as sent, so no statistics show.
+TEST(PingToolTest, NothingSentSaysWhyOnceAndCountsNothing)
+{
+    Tests::FakePing ping;
+    ping.Script = {{false, std::nullopt, 0, QStringLiteral("Name or service not known"),
+                    Tollgard::Core::FailureKind::HostNotFound, false}};
+    PingToolViewModel page(ping, Quick);
+    page.setHost(QStringLiteral("nowhere.invalid"));
+    page.startStop();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page.Running(); }));
+    EXPECT_EQ(ping.Calls, 1);
+    EXPECT_EQ(page.Rows()->Texts(),
+              QStringList{App::Localization::Text(
+                  "failure.sentence", {App::Localization::Text("ping.action"),
+                                       App::Localization::Text("failure.hostNotFound.host", {"nowhere.invalid"})})});
+    EXPECT_EQ(Tones(*page.Rows()), QList<Tone>{Tone::Danger});
+    EXPECT_FALSE(page.StatsVisible());
 }
 
 // A reply that arrives after its run was stopped is dropped, also when a new

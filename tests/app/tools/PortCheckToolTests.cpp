@@ -59,6 +59,23 @@ public:
     }
 };
 
+// Answers every check as open and notes the host it was asked for.
+class RecordingProbe final : public Core::Diagnostics::ITcpPortProbeService {
+public:
+    QStringList Hosts;
+    QCoro::Task<Core::Diagnostics::TcpPortCheckResult> CheckPortAsync(QString host, int, int,
+                                                                      Core::Async::CancellationToken) override
+    {
+        Hosts.append(host);
+        co_return Core::Diagnostics::TcpPortCheckResult{true, 1, std::nullopt, std::nullopt};
+    }
+    QCoro::Task<QList<int>> ScanPortsAsync(QString, QList<int>, int, int, ScanProgress,
+                                           Core::Async::CancellationToken) override
+    {
+        co_return QList<int>{};
+    }
+};
+
 } // namespace
 
 TEST(PortCheckToolTest, PortTextsThatAreAndAreNotPorts)
@@ -126,6 +143,33 @@ TEST(PortCheckToolTest, ChecksRealPorts)
         ASSERT_NE(ftp, nullptr);
         checkOf(QStringLiteral("127.0.0.1"), QString::number(ftp->Port()));
         EXPECT_TRUE(page.Banner().startsWith(QStringLiteral("220"))) << page.Banner().toStdString();
+    }
+}
+
+// The host is read as the address fields read it: an IPv6 address in
+// brackets or without them is the address itself; a port after the host, or
+// anything that is no host, is refused before anything is sent.
+TEST(PortCheckToolTest, ReadsTheHostAsTheAddressFieldsDo)
+{
+    RecordingProbe probe;
+    PortCheckToolViewModel page(probe);
+    page.setPort(QStringLiteral("22"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"[::1]", "::1"},         {" ::1 ", "::1"},         {"[fe80::1%eth0]", "fe80::1%eth0"},
+        {"host.lab", "host.lab"}, {"10.0.0.1", "10.0.0.1"}, {"host.lab:22", nullptr},
+        {"[::1]:22", nullptr},    {"[host.lab]", nullptr},  {"a b", nullptr},
+    };
+    for (const auto& [typed, checked] : cases) {
+        probe.Hosts.clear();
+        page.setHost(QString::fromLatin1(typed));
+        Core::Async::WaitFor(page.CheckAsync());
+        if (checked) {
+            EXPECT_EQ(probe.Hosts, QStringList{QString::fromLatin1(checked)}) << typed;
+            EXPECT_EQ(page.StatusTone(), Tone::Success) << typed;
+        } else {
+            EXPECT_TRUE(probe.Hosts.isEmpty()) << typed;
+            EXPECT_EQ(page.StatusText(), QStringLiteral("Enter a host and a port from 1 to 65535.")) << typed;
+        }
     }
 }
 

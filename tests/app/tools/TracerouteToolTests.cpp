@@ -98,6 +98,17 @@ TEST(TracerouteToolTest, RunsUntilTheDestinationOrThirtyHops)
     EXPECT_EQ(page.Rows()->rowCount(), 30);
     EXPECT_EQ(page.Rows()->Texts().last(), QStringLiteral("30  no answer"));
     EXPECT_EQ(trace.Calls, 33);
+
+    // Nothing could be sent (no right to send ICMP here): the cause once, as
+    // the one row, and no further hop.
+    trace.Script = {
+        {1, std::nullopt, 0, false, true, QStringLiteral("Sending ICMP is not permitted."), Core::FailureKind::Failed}};
+    page.startStop();
+    ASSERT_TRUE(Tests::Eventually([&] { return !page.Running(); }));
+    ASSERT_EQ(page.Rows()->rowCount(), 1);
+    EXPECT_TRUE(page.Rows()->Texts().first().startsWith(QStringLiteral("The route trace failed.")))
+        << page.Rows()->Texts().first().toStdString();
+    EXPECT_EQ(trace.Calls, 34);
 }
 
 // Stopping keeps the rows; a stopped run's late reply neither adds a row

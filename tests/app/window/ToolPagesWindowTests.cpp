@@ -1,6 +1,7 @@
 #include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
+#include "app/pages/tools/WhoisToolViewModel.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
@@ -97,4 +98,41 @@ TEST(ToolPagesWindowTest, DeviceInformationShowsInterfacesAndPublicAddress)
     ASSERT_TRUE(Tests::KeyTo(app, "refreshButton", Qt::Key_Space));
     ASSERT_TRUE(Tests::Eventually([&] { return app.geolocation.Requests().size() > asked; }));
     ASSERT_TRUE(Tests::Eventually([&] { return page->PublicAddressFound(); }));
+}
+
+// In the smallest window the whois form sits at the top and a lookup's
+// outcome right under it, not spread down the page.
+TEST(ToolPagesWindowTest, WhoisOutcomeSitsUnderTheForm)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.window->resize(640, 480);
+    OpenTools(app);
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Whois);
+    Tests::Settle();
+    QPointer<App::Pages::WhoisToolViewModel> whois =
+        qobject_cast<App::Pages::WhoisToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_TRUE(whois);
+    // A query no server is asked about: its outcome shows at once.
+    whois->setProperty("query", QStringLiteral("a\u0001b"));
+    ASSERT_TRUE(Tests::PressWhenReady(app.window, "lookupButton"));
+    QQuickItem* status = nullptr;
+    ASSERT_TRUE(Tests::WaitUntil(
+        [&] {
+            status = Tests::FindVisibleItem(app.window, "statusLabel");
+            return status && status->isVisible() && !status->property("text").toString().isEmpty();
+        },
+        "the lookup's outcome"));
+    auto* form = Tests::FindVisibleItem(app.window, "whoisForm");
+    ASSERT_NE(form, nullptr);
+    const auto areaOf = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    // Laid out with the line shown, which takes a frame.
+    ASSERT_TRUE(Tests::WaitUntil([&] { return areaOf(status).top() >= areaOf(form).bottom(); },
+                                 "the outcome laid out below the form"));
+    const QRectF formArea = areaOf(form);
+    const QRectF statusArea = areaOf(status);
+    EXPECT_LT(formArea.top(), 0.3 * app.window->height()) << formArea.top();
+    EXPECT_LT(statusArea.top() - formArea.bottom(), 40) << "the outcome sits under the form";
 }

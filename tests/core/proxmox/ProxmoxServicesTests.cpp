@@ -628,6 +628,20 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
     EXPECT_EQ(
         WaitFor(Pve().GetTaskLogAsync(demo, QStringLiteral("not a upid"), Async::CancellationToken::None())).State,
         ConnectivityState::Reachable);
+    // Each demonstration task's log is one of its own kind: a container
+    // start logs the start, a backup the backup.
+    for (const auto& task : ProxmoxDemoData::ProxmoxVeRecentTasks() + ProxmoxDemoData::PbsRecentTasks()) {
+        const QString log = WaitFor(Pve().GetTaskLogAsync(demo, task.Id, Async::CancellationToken::None())).Data;
+        const QString type = task.Type.value_or(QString());
+        const bool backup = type == QLatin1String(ProxmoxWire::PveBackupTaskType) ||
+                            type == QLatin1String(ProxmoxWire::PbsBackupTaskType);
+        EXPECT_EQ(log.contains(QStringLiteral("backup job")), backup) << task.Id.toStdString() << log.toStdString();
+        EXPECT_TRUE(log.endsWith(QStringLiteral("TASK OK"))) << task.Id.toStdString();
+        if (type == QLatin1String("vzstart")) {
+            EXPECT_TRUE(log.contains(QStringLiteral("container ") + task.Target.value_or(QString())))
+                << log.toStdString();
+        }
+    }
     EXPECT_EQ(WaitFor(Pve().GetRecentTasksAsync(demo, 10, Async::CancellationToken::None())).Data.size(), 4);
     EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(demo, 1, ProxmoxGuestType::Qemu, static_cast<ProxmoxGuestAction>(9),
                                                     Async::CancellationToken::None()))
