@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -205,13 +206,17 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
         [folder]() {
             QList<Core::Export::CloudCopy> copies;
             const QDir dir(folder);
+            if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
+                throw CloudStoreError(QStringLiteral("%1 is not a folder").arg(folder));
+            }
             if (!dir.exists()) {
+                // Not made yet: the first write makes it.
                 return copies;
             }
             // Hidden files are a client's downloads in progress; the atomic
             // writes' own temporary files end in something else than the suffixes.
             const QStringList stamps =
-                dir.entryList({FilePrefix + QLatin1Char('*') + StampSuffix}, QDir::Files, QDir::Name);
+                dir.entryList({FilePrefix + QLatin1Char('*') + StampSuffix}, QDir::Files | QDir::System, QDir::Name);
             struct Stamp {
                 QString Name;
                 StampFile File;
@@ -230,7 +235,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                 }
             }
             const QStringList blobs =
-                dir.entryList({FilePrefix + QLatin1Char('*') + BlobSuffix}, QDir::Files, QDir::Name);
+                dir.entryList({FilePrefix + QLatin1Char('*') + BlobSuffix}, QDir::Files | QDir::System, QDir::Name);
             for (const QString& name : blobs) {
                 auto blob = ReadFile(dir.filePath(name));
                 if (!blob) {

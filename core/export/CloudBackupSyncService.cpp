@@ -135,6 +135,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     const QString passphrase = *key;
     const QString me = m_cloudStore->DeviceId();
     CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
+    const CloudSyncBase stored = base;
     const QList<CloudCopy> copies = co_await m_cloudStore->GetCopiesAsync();
     const BackupPayload before = co_await m_backup->CollectAsync();
     const RecordHashes beforeHashes = CloudMerge::HashesOf(before);
@@ -242,7 +243,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     if (!base.Snapshots.isEmpty() && base.Snapshots.first().Records == localHashes) {
         const auto& latest = base.Snapshots.first();
         for (const auto& copy : copies) {
-            inFolder = inFolder || (copy.Stamp && copy.Stamp->Device == latest.Device &&
+            // A stray does not count: it goes once merged.
+            inFolder = inFolder || (!copy.Stray && copy.Stamp && copy.Stamp->Device == latest.Device &&
                                     copy.Stamp->Sequence == latest.Sequence);
         }
     }
@@ -270,10 +272,12 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         base.Reseal = false;
         inFolder = true;
     }
-    co_await m_baseStore->SaveAsync(base);
-    if (!base.Snapshots.isEmpty()) {
-        const auto& latest = base.Snapshots.first();
-        co_await m_settings->SetICloudLastAppliedRevisionAsync(RevisionText(latest.Device, latest.Sequence));
+    if (base != stored) {
+        co_await m_baseStore->SaveAsync(base);
+        if (!base.Snapshots.isEmpty()) {
+            const auto& latest = base.Snapshots.first();
+            co_await m_settings->SetICloudLastAppliedRevisionAsync(RevisionText(latest.Device, latest.Sequence));
+        }
     }
     // Strays go once what they hold is in a copy of the folder.
     if (inFolder && !strays.isEmpty()) {

@@ -238,12 +238,20 @@ public:
     }
     QCoro::Task<bool> HasPassphraseAsync() override { co_return !Passphrase.isEmpty(); }
     Core::Export::CloudSyncReport LastReport() const override { return Report; }
+    Core::Export::CloudSyncNotifier& Notifier() override { return Reports; }
+    // Reports as the service does: stores it and tells the listeners.
+    void Tell(Core::Export::CloudSyncReport report)
+    {
+        Report = std::move(report);
+        Q_EMIT Reports.reported();
+    }
 
     bool UnappliedCopy = false;
     bool ClearFails = false;
     QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
     Core::Export::CloudSyncReport Report;
+    Core::Export::CloudSyncNotifier Reports;
 
 private:
     QStringList& m_journal;
