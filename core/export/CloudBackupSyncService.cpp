@@ -326,12 +326,12 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // A device that has endpoints is never overwritten by a restore.
     bool empty = false;
-    const bool read = co_await ReportingAsync([](CloudBackupSyncService& self, bool& empty) -> QCoro::Task<CloudSyncReport> {
+    co_await ReportingAsync([](CloudBackupSyncService& self, bool& empty) -> QCoro::Task<CloudSyncReport> {
         const auto endpoints = co_await self.m_endpoints->GetAllAsync();
         empty = endpoints.isEmpty();
         co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
     }(*this, empty));
-    if (!read || !empty) {
+    if (!empty) {
         co_return false;
     }
     const bool succeeded = co_await ReportingAsync(SyncLockedAsync(Mode::Pull));

@@ -186,6 +186,7 @@ class FakeCloudSync final : public Core::Export::ICloudBackupSyncService {
 public:
     explicit FakeCloudSync(QStringList& journal) : m_journal(journal) {}
     bool PushSucceeds = true;
+    bool PushIgnoresCancel = false;
     bool RestoreImports = false;
     bool PullImports = false;
     Gate PushGate;
@@ -202,7 +203,9 @@ public:
     QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
     {
         m_journal.append(QStringLiteral("push"));
-        co_await PushGate.PassAsync(token);
+        // The real push does not observe the token (a hung folder holds it
+        // until the folder's own time limit).
+        co_await PushGate.PassAsync(PushIgnoresCancel ? Core::Async::CancellationToken::None() : token);
         m_journal.append(QStringLiteral("push done"));
         co_return PushSucceeds;
     }
