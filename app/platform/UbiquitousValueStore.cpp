@@ -194,10 +194,7 @@ QString UbiquitousValueStore::DeviceId() const { return m_deviceId; }
 
 QString UbiquitousValueStore::OwnBlobName() const { return FilePrefix + QLatin1Char('.') + m_deviceId + BlobSuffix; }
 
-QString UbiquitousValueStore::OwnStampName() const
-{
-    return FilePrefix + QLatin1Char('.') + m_deviceId + StampSuffix;
-}
+QString UbiquitousValueStore::OwnStampName() const { return FilePrefix + QLatin1Char('.') + m_deviceId + StampSuffix; }
 
 QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync()
 {
@@ -255,8 +252,8 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                 }
                 if (paired) {
                     copy.StampName = paired->Name;
-                    copy.Stamp = Core::Export::CloudCopyStamp{paired->File.Device, paired->File.Sequence,
-                                                              paired->File.Seen};
+                    copy.Stamp =
+                        Core::Export::CloudCopyStamp{paired->File.Device, paired->File.Sequence, paired->File.Seen};
                 }
                 // A device's own file whose stamp is on its way is not stray;
                 // the single file of the old layout is.

@@ -205,9 +205,9 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
         }
         const RecordHashes cloudHashes = CloudMerge::HashesOf(*opened.Payload);
-        const RecordHashes ancestor =
-            copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud ? AncestorOf(base, *copy->Stamp)
-                                                                        : RecordHashes{};
+        const RecordHashes ancestor = copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud
+                                          ? AncestorOf(base, *copy->Stamp)
+                                          : RecordHashes{};
         CloudMergeResult result = CloudMerge::Merge(ancestor, local, *opened.Payload, ExportTexts::OtherDeviceSuffix());
         local = std::move(result.Merged);
         localHashes = CloudMerge::HashesOf(local);
@@ -285,8 +285,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     }
 
     if (merged) {
-        report.Outcome = whole && report.KeptTwice == 0 && !write ? CloudSyncOutcome::Imported
-                                                                  : CloudSyncOutcome::Merged;
+        report.Outcome =
+            whole && report.KeptTwice == 0 && !write ? CloudSyncOutcome::Imported : CloudSyncOutcome::Merged;
         if (mode == Mode::UseCloud && report.KeptTwice == 0) {
             report.Outcome = CloudSyncOutcome::Imported;
         }

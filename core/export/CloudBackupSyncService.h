@@ -43,11 +43,11 @@ public:
 
 private:
     enum class Mode {
-        Push,    // merges what is new, then writes this device's copy when it is not in the folder
-        Pull,    // merges what is new, and writes only a merge no copy holds
+        Push,     // merges what is new, then writes this device's copy when it is not in the folder
+        Pull,     // merges what is new, and writes only a merge no copy holds
         UseCloud, // this device's data becomes what the copies hold
-        Merge,   // joins copies never seen, with no common ancestor: nothing is dropped
-        Replace, // writes this device's data as the copy every other one gives way to
+        Merge,    // joins copies never seen, with no common ancestor: nothing is dropped
+        Replace,  // writes this device's data as the copy every other one gives way to
     };
     // Every step below runs under the lock and raises store failures; the
     // public operations turn them into reports.

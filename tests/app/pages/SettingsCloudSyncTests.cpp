@@ -166,24 +166,31 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
     };
     const Case cases[] = {
         {{CloudSyncOutcome::Pushed, std::nullopt}, QStringLiteral("Pushed this device's data, %1."), Tone::Success},
-        {{CloudSyncOutcome::NothingToDo, std::nullopt}, QStringLiteral("Pushed this device's data, %1."),
+        {{CloudSyncOutcome::NothingToDo, std::nullopt},
+         QStringLiteral("Pushed this device's data, %1."),
          Tone::Success},
         {{CloudSyncOutcome::Imported, std::nullopt, 4, 0},
-         QStringLiteral("Took in the other devices' data, %1: 4 new or changed records."), Tone::Success},
+         QStringLiteral("Took in the other devices' data, %1: 4 new or changed records."),
+         Tone::Success},
         {{CloudSyncOutcome::Merged, std::nullopt, 2, 1},
          QStringLiteral("Merged with the other devices' data, %1: 2 records from them, 1 changed on both sides and "
                         "kept twice."),
          Tone::Success},
-        {{CloudSyncOutcome::UpToDate, std::nullopt}, QStringLiteral("Up to date, %1: nothing new to push."),
+        {{CloudSyncOutcome::UpToDate, std::nullopt},
+         QStringLiteral("Up to date, %1: nothing new to push."),
          Tone::Success},
         {{CloudSyncOutcome::Failed,
           QStringLiteral("Cloud synchronisation failed: The folder /mnt/cloud did not answer within 20 seconds"),
-          0, 0, {}, Core::FailureKind::TimedOut},
+          0,
+          0,
+          {},
+          Core::FailureKind::TimedOut},
          QStringLiteral("The last synchronisation, %1, failed. Cloud synchronisation failed: The folder /mnt/cloud "
                         "did not answer within 20 seconds"),
          Tone::Danger},
         {{CloudSyncOutcome::WrongPassphrase, QStringLiteral("Another passphrase seals the copy.")},
-         QStringLiteral("The last synchronisation, %1, failed. Another passphrase seals the copy."), Tone::Danger},
+         QStringLiteral("The last synchronisation, %1, failed. Another passphrase seals the copy."),
+         Tone::Danger},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.report.Outcome));

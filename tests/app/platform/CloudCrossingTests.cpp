@@ -134,11 +134,17 @@ struct Change {
 const QList<Change>& Changes()
 {
     static const QList<Change> changes = {
-        {"new records on both sides", [](Peer& a) { a.Add("a3"); }, [](Peer& b) { b.Add("b3"); },
+        {"new records on both sides",
+         [](Peer& a) { a.Add("a3"); },
+         [](Peer& b) { b.Add("b3"); },
          {"a3", "b3", "e1", "e2"}},
-        {"an edit on each side", [](Peer& a) { a.Rename("e1", "e1 by A"); }, [](Peer& b) { b.Rename("e2", "e2 by B"); },
+        {"an edit on each side",
+         [](Peer& a) { a.Rename("e1", "e1 by A"); },
+         [](Peer& b) { b.Rename("e2", "e2 by B"); },
          {"e1 by A", "e2 by B"}},
-        {"an edit against a delete", [](Peer& a) { a.Delete("e1"); }, [](Peer& b) { b.Rename("e1", "e1 kept"); },
+        {"an edit against a delete",
+         [](Peer& a) { a.Delete("e1"); },
+         [](Peer& b) { b.Rename("e1", "e1 kept"); },
          {"e1 kept", "e2"}},
         {"a delete on one side only", [](Peer& a) { a.Delete("e2"); }, [](Peer&) {}, {"e1"}},
     };
@@ -188,7 +194,8 @@ TEST(CloudCrossedPushes, NoDelayBetweenTwoPushesLosesARecord)
 {
     for (const int delay : {0, 50, 100, 150, 250, 1000}) {
         for (const Change& change : Changes()) {
-            SCOPED_TRACE(QStringLiteral("B %1 ms after A: %2").arg(delay).arg(QLatin1String(change.name)).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("B %1 ms after A: %2").arg(delay).arg(QLatin1String(change.name)).toStdString());
             QTemporaryDir cloud;
             Peer a(cloud.path(), false);
             Peer b(cloud.path(), false);
@@ -261,21 +268,26 @@ struct SyncClient {
 const QList<std::pair<const char*, SyncClient::Naming>>& ConflictNamings()
 {
     static const QList<std::pair<const char*, SyncClient::Naming>> namings = {
-        {"Dropbox", [](const QString& stem, const QString& suffix) {
+        {"Dropbox",
+         [](const QString& stem, const QString& suffix) {
              return stem + QStringLiteral(" (Laptop's conflicted copy 2026-12-19)") + suffix;
          }},
-        {"Nextcloud", [](const QString& stem, const QString& suffix) {
+        {"Nextcloud",
+         [](const QString& stem, const QString& suffix) {
              return stem + QStringLiteral(" (conflicted copy 2026-12-19 153012)") + suffix;
          }},
-        {"ownCloud", [](const QString& stem, const QString& suffix) {
-             return stem + QStringLiteral("_conflict-20261219-153012") + suffix;
-         }},
-        {"Syncthing", [](const QString& stem, const QString& suffix) {
+        {"ownCloud", [](const QString& stem,
+                        const QString& suffix) { return stem + QStringLiteral("_conflict-20261219-153012") + suffix; }},
+        {"Syncthing",
+         [](const QString& stem, const QString& suffix) {
              return stem + QStringLiteral(".sync-conflict-20261219-153012-ABCDEF7") + suffix;
          }},
-        {"OneDrive", [](const QString& stem, const QString& suffix) { return stem + QStringLiteral("-LAPTOP") + suffix; }},
-        {"Google Drive", [](const QString& stem, const QString& suffix) { return stem + QStringLiteral(" (1)") + suffix; }},
-        {"Seafile", [](const QString& stem, const QString& suffix) {
+        {"OneDrive",
+         [](const QString& stem, const QString& suffix) { return stem + QStringLiteral("-LAPTOP") + suffix; }},
+        {"Google Drive",
+         [](const QString& stem, const QString& suffix) { return stem + QStringLiteral(" (1)") + suffix; }},
+        {"Seafile",
+         [](const QString& stem, const QString& suffix) {
              return stem + QStringLiteral(" (SFConflict user@example.net 2026-12-19-15-30-12)") + suffix;
          }},
     };
@@ -343,7 +355,8 @@ TEST(CloudSynchronisingClient, NoDeliveryLosesARecord)
     };
     for (const Delivery& delivery : deliveries) {
         for (const Change& change : Changes()) {
-            SCOPED_TRACE(QStringLiteral("%1: %2").arg(QLatin1String(delivery.name), QLatin1String(change.name)).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1: %2").arg(QLatin1String(delivery.name), QLatin1String(change.name)).toStdString());
             QTemporaryDir folders;
             Peer a(folders.filePath("a"), true);
             Peer b(folders.filePath("b"), true);
