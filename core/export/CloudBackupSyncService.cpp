@@ -160,7 +160,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             }
             continue;
         }
-        if (copy.Stamp->Device == me && !freshStart) {
+        if (copy.Stamp->Device == me) {
+            // What this device wrote it holds (or deleted since).
             continue;
         }
         if (!freshStart && copy.Stamp->SeenBy(base.Seen)) {
@@ -169,7 +170,9 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         bool covered = false;
         for (qsizetype j = 0; j < copies.size() && !covered; ++j) {
             const auto& other = copies[j].Stamp;
-            if (j == i || !other) {
+            // Taking the cloud's data in place of this device's, its own copy
+            // does not count.
+            if (j == i || !other || (mode == Mode::UseCloud && other->Device == me)) {
                 continue;
             }
             covered = SameWrite(*other, *copy.Stamp) ? j < i : copy.Stamp->SeenBy(other->Seen);
@@ -265,7 +268,16 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     }
     if (write) {
         const QByteArray blob = co_await m_backup->SealAsync(local, passphrase);
-        base.Sequence = std::max(base.Sequence, base.Seen.value(me, 0)) + 1;
+        // Past every write of this device any copy names, so that a device
+        // whose base was lost (a new secure store) never reuses a count the
+        // others have seen.
+        qint64 highest = std::max(base.Sequence, base.Seen.value(me, 0));
+        for (const auto& copy : copies) {
+            if (copy.Stamp) {
+                highest = std::max(highest, copy.Stamp->Seen.value(me, 0));
+            }
+        }
+        base.Sequence = highest + 1;
         base.Seen.insert(me, base.Sequence);
         co_await m_cloudStore->SetOwnCopyAsync(blob, CloudCopyStamp{me, base.Sequence, base.Seen});
         Remember(base, me, base.Sequence, localHashes);
