@@ -190,33 +190,36 @@ void Settle(QList<Peer*> peers, const std::function<void()>& deliver = {})
 
 // Two devices on one folder, B pushing a moment after A: with the real seal
 // (tens of milliseconds) the short delays make the two pushes cross.
-TEST(CloudCrossedPushes, NoDelayBetweenTwoPushesLosesARecord)
+class CloudCrossedPushes : public ::testing::TestWithParam<int> {};
+
+TEST_P(CloudCrossedPushes, NoDelayBetweenTwoPushesLosesARecord)
 {
-    for (const int delay : {0, 50, 100, 150, 250, 1000}) {
-        for (const Change& change : Changes()) {
-            SCOPED_TRACE(
-                QStringLiteral("B %1 ms after A: %2").arg(delay).arg(QLatin1String(change.name)).toStdString());
-            QTemporaryDir cloud;
-            Peer a(cloud.path(), false);
-            Peer b(cloud.path(), false);
-            StartTogether(a, b);
-            change.onA(a);
-            change.onB(b);
-            auto pushA = a.Sync().PushAsync(CancellationToken::None());
-            WaitFor(DelayAsync(delay));
-            auto pushB = b.Sync().PushAsync(CancellationToken::None());
-            EXPECT_TRUE(WaitFor(std::move(pushA)));
-            EXPECT_TRUE(WaitFor(std::move(pushB)));
-            Settle({&a, &b});
-            EXPECT_EQ(a.Names(), change.both);
-            EXPECT_EQ(b.Names(), change.both);
-            // Settled: nothing more to push or to pull.
-            EXPECT_TRUE(a.Push());
-            EXPECT_EQ(a.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
-            EXPECT_FALSE(b.Pull());
-        }
+    const int delay = GetParam();
+    for (const Change& change : Changes()) {
+        SCOPED_TRACE(QStringLiteral("B %1 ms after A: %2").arg(delay).arg(QLatin1String(change.name)).toStdString());
+        QTemporaryDir cloud;
+        Peer a(cloud.path(), false);
+        Peer b(cloud.path(), false);
+        StartTogether(a, b);
+        change.onA(a);
+        change.onB(b);
+        auto pushA = a.Sync().PushAsync(CancellationToken::None());
+        WaitFor(DelayAsync(delay));
+        auto pushB = b.Sync().PushAsync(CancellationToken::None());
+        EXPECT_TRUE(WaitFor(std::move(pushA)));
+        EXPECT_TRUE(WaitFor(std::move(pushB)));
+        Settle({&a, &b});
+        EXPECT_EQ(a.Names(), change.both);
+        EXPECT_EQ(b.Names(), change.both);
+        // Settled: nothing more to push or to pull.
+        EXPECT_TRUE(a.Push());
+        EXPECT_EQ(a.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
+        EXPECT_FALSE(b.Pull());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BPushesAfterA, CloudCrossedPushes, ::testing::Values(0, 50, 100, 150, 250, 1000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 namespace {
 
@@ -417,10 +420,13 @@ TEST(CloudSynchronisingClient, ConflictCopiesOfEveryCommonClientAreMergedAndRemo
 // Three devices, each adding a record and perhaps deleting one they all
 // hold, each pushing once in a random order with random delays: at the end
 // every device holds every added record and none of the deleted ones.
-TEST(CloudCrossedPushes, ThreeDevicesInAnyOrderKeepEveryRecordAndEveryDeletion)
+class CloudThreeDevices : public ::testing::TestWithParam<int> {};
+
+TEST_P(CloudThreeDevices, InAnyOrderKeepEveryRecordAndEveryDeletion)
 {
-    std::mt19937 random(20261219);
-    for (int run = 0; run < 200; ++run) {
+    // 4 seeds of 50 runs each, apart so that each test stays short.
+    std::mt19937 random(20261219 + GetParam());
+    for (int run = 0; run < 50; ++run) {
         SCOPED_TRACE(run);
         QTemporaryDir cloud;
         Peer a(cloud.path(), true);
@@ -467,3 +473,5 @@ TEST(CloudCrossedPushes, ThreeDevicesInAnyOrderKeepEveryRecordAndEveryDeletion)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CloudThreeDevices, ::testing::Range(0, 4));
