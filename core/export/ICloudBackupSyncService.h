@@ -91,8 +91,9 @@ public:
     // nothing is read or written.
     virtual QString Folder() const = 0;
     virtual void SetFolder(const QString& folder) = 0;
-    // Pushes this device's changes (merging a newer cloud copy first).
-    // True when the cloud copy holds this device's data afterwards; never raises.
+    // Merges the copies this device has not seen, then writes its own copy
+    // when no copy in the folder holds its data. True when one does
+    // afterwards; never raises.
     virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token) = 0;
     // Imports (or merges) the cloud copies only when the device has no
     // endpoints. Never raises: a failure is reported.
@@ -105,10 +106,9 @@ public:
     virtual QCoro::Task<bool> JoinAsync(CloudJoin how) = 0;
     // Removes this device's copy (the other devices' stay theirs).
     virtual QCoro::Task<> ClearAsync(Async::CancellationToken token) = 0;
-    // Whether the cloud holds a copy that this device has not applied (written
-    // by another device, or before this device last pulled): a push would
-    // replace it. False when the cloud store is not supported. Raises when
-    // the cloud store or the settings cannot be read.
+    // Whether the folder holds a copy of another device that this device has
+    // not seen (the user chooses how to join it). False when the cloud store
+    // is not supported. Raises when the folder or the settings cannot be read.
     virtual QCoro::Task<bool> HasUnappliedCloudCopyAsync() = 0;
 
     // The passphrase the user gives every one of their devices. A blank one
