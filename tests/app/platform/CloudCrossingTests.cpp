@@ -475,3 +475,25 @@ TEST_P(CloudThreeDevices, InAnyOrderKeepEveryRecordAndEveryDeletion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CloudThreeDevices, ::testing::Range(0, 4));
+
+// Another device answering "Replace the cloud copy" reaches this device at
+// its next pull, and the pull reports it (the status line follows reports).
+TEST(CloudSynchronisingClient, AnotherDevicesAnswerIsReportedHere)
+{
+    QTemporaryDir cloud;
+    Peer a(cloud.path(), true);
+    Peer b(cloud.path(), true);
+    StartTogether(a, b);
+    Peer joiner(cloud.path(), true);
+    joiner.Add("j1");
+    ASSERT_TRUE(WaitFor(joiner.Sync().HasUnappliedCloudCopyAsync()));
+    ASSERT_TRUE(WaitFor(joiner.Sync().JoinAsync(CloudJoin::ReplaceCloudCopy)));
+    int reports = 0;
+    QObject::connect(&b.Sync().Notifier(), &CloudSyncNotifier::reported, [&reports] { ++reports; });
+    EXPECT_TRUE(b.Pull());
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt, 1, 0}));
+    EXPECT_EQ(b.Names(), QStringList{"j1"});
+    EXPECT_TRUE(a.Pull());
+    EXPECT_EQ(a.Names(), QStringList{"j1"});
+}
