@@ -64,7 +64,8 @@ std::optional<QByteArray> ReadFile(const QString& path)
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw CloudStoreError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
     }
     return file.readAll();
 }
@@ -73,25 +74,29 @@ void RemoveFile(const QString& path)
 {
     QFile file(path);
     if (file.exists() && !file.remove()) {
-        throw CloudStoreError(QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
 void Open(QSaveFile& file, const QByteArray& content)
 {
     if (!file.open(QIODevice::WriteOnly)) {
-        throw CloudStoreError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(content) != content.size()) {
-        throw CloudStoreError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
 void Commit(QSaveFile& file)
 {
     if (!file.commit()) {
-        throw CloudStoreError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
@@ -150,7 +155,8 @@ QString DeviceOf(const QString& name, const QString& suffix)
 QString RequireFolder(const QString& folder)
 {
     if (folder.isEmpty()) {
-        throw CloudStoreError(QStringLiteral("No folder for cloud synchronisation has been chosen"));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("No folder for cloud synchronisation has been chosen"));
     }
     return folder;
 }
@@ -204,7 +210,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
             QList<Core::Export::CloudCopy> copies;
             const QDir dir(folder);
             if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
-                throw CloudStoreError(QStringLiteral("%1 is not a folder").arg(folder));
+                throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("%1 is not a folder").arg(folder));
             }
             if (!dir.exists()) {
                 // Not made yet: the first write makes it.
@@ -274,7 +280,8 @@ QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Expor
     co_await RunBoundedAsync<bool>(
         [folder, blobPath, stampPath, blob, stamp] {
             if (!QDir().mkpath(folder)) {
-                throw CloudStoreError(QStringLiteral("Could not create the folder %1").arg(folder));
+                throw CloudStoreError(Core::FailureKind::Failed,
+                                      QStringLiteral("Could not create the folder %1").arg(folder));
             }
             const StampFile content{stamp.Device, stamp.Sequence, stamp.Seen, BlobDigest(blob)};
             // Both written beside their names, then renamed one right after

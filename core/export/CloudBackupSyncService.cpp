@@ -202,7 +202,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             }
             // A refused copy (another passphrase, damaged) is no error, and
             // this device writes nothing over what it cannot read.
-            if (opened.Result.ErrorMessage == ExportTexts::DecryptFailed()) {
+            if (opened.Result.Refusal == BackupRefusal::NotDecrypted) {
                 co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
             }
             co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};

@@ -57,7 +57,8 @@ public:
     QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override
     {
         if (!data.startsWith(Tag(password))) {
-            co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed()), std::nullopt};
+            co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
+                                   std::nullopt};
         }
         co_return OpenedBackup{BackupImportResult::Ok(),
                                Json::FromJsonText<BackupPayload>(data.mid(Tag(password).size()))};
