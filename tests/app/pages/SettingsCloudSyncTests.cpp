@@ -209,11 +209,13 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
           0,
           {},
           Core::FailureKind::TimedOut},
-         QStringLiteral("The last synchronisation, %1, failed. Cloud synchronisation failed: The folder /mnt/cloud "
-                        "did not answer within 20 seconds"),
+         QStringLiteral("The last synchronisation, %1, failed. Something went wrong. Details: Cloud synchronisation "
+                        "failed: The folder /mnt/cloud did not answer within 20 seconds"),
          Tone::Danger},
         {{CloudSyncOutcome::WrongPassphrase, QStringLiteral("Another passphrase seals the copy.")},
-         QStringLiteral("The last synchronisation, %1, failed. Another passphrase seals the copy."),
+         QStringLiteral("The last synchronisation, %1, failed. The cloud backup cannot be opened with this device's "
+                        "synchronisation passphrase. Enter the passphrase used on your other devices; the cloud "
+                        "backup was left as it is."),
          Tone::Danger},
     };
     for (const auto& c : cases) {
