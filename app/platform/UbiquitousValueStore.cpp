@@ -5,43 +5,61 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <exception>
 #include <functional>
-#include <mutex>
 
 namespace Tollgard::App::Platform {
 
 const QString UbiquitousValueStore::FolderKey = QStringLiteral("CloudSync/Folder");
-const QString UbiquitousValueStore::BlobFileName = QStringLiteral("tollgard-backup.bin");
-const QString UbiquitousValueStore::RevisionFileName = QStringLiteral("tollgard-backup.revision");
+const QString UbiquitousValueStore::DeviceKey = QStringLiteral("CloudSync/Device");
+const QString UbiquitousValueStore::FilePrefix = QStringLiteral("tollgard-backup");
+const QString UbiquitousValueStore::BlobSuffix = QStringLiteral(".bin");
+const QString UbiquitousValueStore::StampSuffix = QStringLiteral(".revision");
 
 namespace {
 
-// The revision file holds the revision, a line break and the SHA-256 (hex) of
-// the blob it was written for (nothing when there was none). A cloud-drive
-// client copies the two files one by one and in any order; a revision whose
-// blob has not arrived yet must not be announced, or a device would import
-// the old blob under the new revision and then never import the new one.
-QByteArray BlobDigest(const QByteArray& blob)
+// What a stamp file holds: the stamp and the digest of its blob.
+struct StampFile {
+    QString Device;
+    qint64 Sequence = 0;
+    QMap<QString, qint64> Seen;
+    QString Digest;
+};
+
+auto JsonFields(Core::Json::Tag<StampFile>)
 {
-    return QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex();
+    using S = StampFile;
+    return std::tuple{Core::Json::Required("Device", &S::Device), Core::Json::Required("Sequence", &S::Sequence),
+                      Core::Json::Required("Seen", &S::Seen), Core::Json::Required("Digest", &S::Digest)};
 }
 
-// Threads that may hang on a dead mount stay apart from every other pool.
+QString BlobDigest(const QByteArray& blob)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex());
+}
+
+// Threads that may hang on a dead mount stay apart from every other pool. It
+// is made once and never destroyed: destroying a pool waits for its threads,
+// and one stuck in a read of a dead mount would hold the process at exit.
 QThreadPool& FolderPool()
 {
-    static QThreadPool pool;
-    static std::once_flag once;
-    std::call_once(once, [] { pool.setMaxThreadCount(4); });
-    return pool;
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return *pool;
 }
 
-std::optional<QByteArray> ReadFile(const QString& folder, const QString& name)
+std::optional<QByteArray> ReadFile(const QString& path)
 {
-    QFile file(QDir(folder).filePath(name));
+    QFile file(path);
     if (!file.exists()) {
         return std::nullopt;
     }
@@ -52,30 +70,33 @@ std::optional<QByteArray> ReadFile(const QString& folder, const QString& name)
     return file.readAll();
 }
 
-void WriteFile(const QString& folder, const QString& name, const QByteArray& content)
+void RemoveFile(const QString& path)
 {
-    if (!QDir().mkpath(folder)) {
-        throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("Could not create the folder %1").arg(folder));
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
     }
-    QSaveFile file(QDir(folder).filePath(name));
+}
+
+void Open(QSaveFile& file, const QByteArray& content)
+{
     if (!file.open(QIODevice::WriteOnly)) {
         throw CloudStoreError(Core::FailureKind::Failed,
                               QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(content);
-    if (!file.commit()) {
+    if (file.write(content) != content.size()) {
         throw CloudStoreError(Core::FailureKind::Failed,
                               QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
-void RemoveFile(const QString& folder, const QString& name)
+void Commit(QSaveFile& file)
 {
-    QFile file(QDir(folder).filePath(name));
-    if (file.exists() && !file.remove()) {
+    if (!file.commit()) {
         throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
@@ -122,19 +143,14 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
     co_return std::move(*state->Value);
 }
 
-} // namespace
-
-UbiquitousValueStore::UbiquitousValueStore(std::shared_ptr<Preferences> preferences,
-                                           std::chrono::milliseconds timeLimit)
-    : m_preferences(std::move(preferences)), m_timeLimit(timeLimit)
+// The device whose own file this is (`tollgard-backup.<device><suffix>`),
+// or nothing for any other name.
+QString DeviceOf(const QString& name, const QString& suffix)
 {
+    static const QRegularExpression own(QStringLiteral("^tollgard-backup\\.([0-9a-f]{20})(\\.bin|\\.revision)$"));
+    const auto match = own.match(name);
+    return match.hasMatch() && match.captured(2) == suffix ? match.captured(1) : QString();
 }
-
-QString UbiquitousValueStore::Folder() const { return m_preferences->GetString(FolderKey, {}); }
-
-void UbiquitousValueStore::SetFolder(const QString& folder) { m_preferences->SetString(FolderKey, folder); }
-
-namespace {
 
 QString RequireFolder(const QString& folder)
 {
@@ -145,21 +161,166 @@ QString RequireFolder(const QString& folder)
     return folder;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<QByteArray>> UbiquitousValueStore::GetAsync()
+// The device's name: a random id kept in its settings, mixed with the
+// machine's id, so that a home folder copied to another machine does not
+// write the first machine's copy.
+QString MakeDeviceId(Preferences& preferences)
 {
-    const QString folder = RequireFolder(Folder());
-    co_return co_await RunBoundedAsync<std::optional<QByteArray>>([folder] { return ReadFile(folder, BlobFileName); },
-                                                                  m_timeLimit, folder);
+    QString stored = preferences.GetString(UbiquitousValueStore::DeviceKey, {});
+    if (stored.isEmpty()) {
+        stored = QUuid::createUuid().toString(QUuid::Id128);
+        try {
+            preferences.SetString(UbiquitousValueStore::DeviceKey, stored);
+        } catch (const PreferencesError&) {
+            // Kept for this run only: the next run writes a copy of its own,
+            // which the others merge like any device's.
+        }
+    }
+    QByteArray machine;
+    if (QFile file(QStringLiteral("/etc/machine-id")); file.open(QIODevice::ReadOnly)) {
+        machine = file.readAll().trimmed();
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(machine + '/' + stored.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
 }
 
-QCoro::Task<> UbiquitousValueStore::SetAsync(QByteArray data)
+} // namespace
+
+UbiquitousValueStore::UbiquitousValueStore(std::shared_ptr<Preferences> preferences,
+                                           std::chrono::milliseconds timeLimit)
+    : m_preferences(std::move(preferences)), m_timeLimit(timeLimit), m_deviceId(MakeDeviceId(*m_preferences))
+{
+}
+
+QString UbiquitousValueStore::Folder() const { return m_preferences->GetString(FolderKey, {}); }
+
+void UbiquitousValueStore::SetFolder(const QString& folder) { m_preferences->SetString(FolderKey, folder); }
+
+QString UbiquitousValueStore::DeviceId() const { return m_deviceId; }
+
+QString UbiquitousValueStore::OwnBlobName() const { return FilePrefix + QLatin1Char('.') + m_deviceId + BlobSuffix; }
+
+QString UbiquitousValueStore::OwnStampName() const { return FilePrefix + QLatin1Char('.') + m_deviceId + StampSuffix; }
+
+QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync()
 {
     const QString folder = RequireFolder(Folder());
+    co_return co_await RunBoundedAsync<QList<Core::Export::CloudCopy>>(
+        [folder]() {
+            QList<Core::Export::CloudCopy> copies;
+            const QDir dir(folder);
+            if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
+                throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("%1 is not a folder").arg(folder));
+            }
+            if (!dir.exists()) {
+                // Not made yet: the first write makes it.
+                return copies;
+            }
+            // Hidden files are a client's downloads in progress; the atomic
+            // writes' own temporary files end in something else than the suffixes.
+            const QStringList stamps =
+                dir.entryList({FilePrefix + QLatin1Char('*') + StampSuffix}, QDir::Files | QDir::System, QDir::Name);
+            struct Stamp {
+                QString Name;
+                StampFile File;
+            };
+            QList<Stamp> read;
+            for (const QString& name : stamps) {
+                const auto content = ReadFile(dir.filePath(name));
+                if (!content) {
+                    continue;
+                }
+                try {
+                    read.append({name, Core::Json::FromJsonText<StampFile>(*content)});
+                } catch (const Core::Error&) {
+                    // The layout before device copies, or a file cut short:
+                    // its blob is reported without a stamp.
+                }
+            }
+            const QStringList blobs =
+                dir.entryList({FilePrefix + QLatin1Char('*') + BlobSuffix}, QDir::Files | QDir::System, QDir::Name);
+            for (const QString& name : blobs) {
+                auto blob = ReadFile(dir.filePath(name));
+                if (!blob) {
+                    continue;
+                }
+                Core::Export::CloudCopy copy;
+                copy.Name = name;
+                copy.Blob = std::move(*blob);
+                const QString digest = BlobDigest(copy.Blob);
+                const QString base = name.chopped(BlobSuffix.size());
+                // The stamp under the same name first, else any that names this blob.
+                const Stamp* paired = nullptr;
+                for (const Stamp& stamp : read) {
+                    if (stamp.File.Digest == digest && (!paired || stamp.Name == base + StampSuffix)) {
+                        paired = &stamp;
+                    }
+                }
+                if (paired) {
+                    copy.StampName = paired->Name;
+                    copy.Stamp =
+                        Core::Export::CloudCopyStamp{paired->File.Device, paired->File.Sequence, paired->File.Seen};
+                }
+                // A device's own file whose stamp is on its way is not stray;
+                // the single file of the old layout is.
+                const QString device = DeviceOf(name, BlobSuffix);
+                copy.Stray = device.isEmpty() || (copy.Stamp && copy.Stamp->Device != device);
+                copies.append(std::move(copy));
+            }
+            return copies;
+        },
+        m_timeLimit, folder);
+}
+
+QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Export::CloudCopyStamp stamp)
+{
+    const QString folder = RequireFolder(Folder());
+    const QString blobPath = QDir(folder).filePath(OwnBlobName());
+    const QString stampPath = QDir(folder).filePath(OwnStampName());
     co_await RunBoundedAsync<bool>(
-        [folder, data] {
-            WriteFile(folder, BlobFileName, data);
+        [folder, blobPath, stampPath, blob, stamp] {
+            if (!QDir().mkpath(folder)) {
+                throw CloudStoreError(Core::FailureKind::Failed,
+                                      QStringLiteral("Could not create the folder %1").arg(folder));
+            }
+            const StampFile content{stamp.Device, stamp.Sequence, stamp.Seen, BlobDigest(blob)};
+            // Both written beside their names, then renamed one right after
+            // the other: a write cut short (a hung mount, the end of the
+            // process) leaves the old pair, and a reader in between pairs
+            // the new blob with no stamp, which it waits for.
+            QSaveFile blobFile(blobPath);
+            QSaveFile stampFile(stampPath);
+            Open(blobFile, blob);
+            Open(stampFile, Core::Json::ToJsonText(content));
+            Commit(blobFile);
+            Commit(stampFile);
+            return true;
+        },
+        m_timeLimit, folder);
+}
+
+QCoro::Task<> UbiquitousValueStore::RemoveStrayCopiesAsync(QList<Core::Export::CloudCopy> copies)
+{
+    const QString folder = RequireFolder(Folder());
+    QStringList names;
+    for (const auto& copy : copies) {
+        if (!copy.Stray) {
+            continue;
+        }
+        names << copy.Name;
+        // A stamp under a device's own name belongs to that device's blob.
+        if (!copy.StampName.isEmpty() && DeviceOf(copy.StampName, StampSuffix).isEmpty()) {
+            names << copy.StampName;
+        }
+    }
+    if (names.isEmpty()) {
+        co_return;
+    }
+    co_await RunBoundedAsync<bool>(
+        [folder, names] {
+            for (const QString& name : names) {
+                RemoveFile(QDir(folder).filePath(name));
+            }
             return true;
         },
         m_timeLimit, folder);
@@ -168,52 +329,13 @@ QCoro::Task<> UbiquitousValueStore::SetAsync(QByteArray data)
 QCoro::Task<> UbiquitousValueStore::RemoveAsync()
 {
     const QString folder = RequireFolder(Folder());
+    const QString blobPath = QDir(folder).filePath(OwnBlobName());
+    const QString stampPath = QDir(folder).filePath(OwnStampName());
     co_await RunBoundedAsync<bool>(
-        [folder] {
-            RemoveFile(folder, BlobFileName);
-            RemoveFile(folder, RevisionFileName);
-            return true;
-        },
-        m_timeLimit, folder);
-}
-
-QCoro::Task<std::optional<QString>> UbiquitousValueStore::GetRevisionAsync()
-{
-    const QString folder = RequireFolder(Folder());
-    co_return co_await RunBoundedAsync<std::optional<QString>>(
-        [folder]() -> std::optional<QString> {
-            const auto content = ReadFile(folder, RevisionFileName);
-            if (!content) {
-                return std::nullopt;
-            }
-            const auto lineBreak = content->lastIndexOf('\n');
-            if (lineBreak < 0) {
-                return QString::fromUtf8(*content);
-            }
-            const QByteArray digest = content->mid(lineBreak + 1);
-            if (!digest.isEmpty()) {
-                const auto blob = ReadFile(folder, BlobFileName);
-                if (!blob || BlobDigest(*blob) != digest) {
-                    // The blob of this revision is still on its way.
-                    return std::nullopt;
-                }
-            }
-            return QString::fromUtf8(content->left(lineBreak));
-        },
-        m_timeLimit, folder);
-}
-
-QCoro::Task<> UbiquitousValueStore::SetRevisionAsync(QString revision)
-{
-    const QString folder = RequireFolder(Folder());
-    co_await RunBoundedAsync<bool>(
-        [folder, revision] {
-            // Always a line break, so a revision text that has one of its own reads back whole.
-            QByteArray content = revision.toUtf8() + '\n';
-            if (const auto blob = ReadFile(folder, BlobFileName)) {
-                content += BlobDigest(*blob);
-            }
-            WriteFile(folder, RevisionFileName, content);
+        [blobPath, stampPath] {
+            // The blob first: a stamp without its blob is never reported.
+            RemoveFile(blobPath);
+            RemoveFile(stampPath);
             return true;
         },
         m_timeLimit, folder);

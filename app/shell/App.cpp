@@ -4,6 +4,8 @@
 #include "app/shell/LockPageViewModel.h"
 #include "app/shell/PendingSharedImport.h"
 
+#include "core/async/EventLatch.h"
+
 #include <QDateTime>
 #include <QScopeGuard>
 
@@ -39,11 +41,13 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     auto held = co_await lock->LockAsync(Core::Async::CancellationToken::None());
     const bool imported = co_await (services.CloudSync.*import)(Core::Async::CancellationToken::None());
     // What a pull did is recorded like a push's outcome, so the status line
-    // tells a merge or a refused copy; a pull that found nothing new is not.
+    // tells a merge, a refused copy or a failure (a folder that errs or
+    // hangs); a pull that found nothing new is not.
     const auto outcome = services.CloudSync.LastReport().Outcome;
     using Core::Export::CloudSyncOutcome;
     if (imported || outcome == CloudSyncOutcome::WrongPassphrase || outcome == CloudSyncOutcome::Unreadable ||
-        outcome == CloudSyncOutcome::Failed) {
+        outcome == CloudSyncOutcome::Failed || outcome == CloudSyncOutcome::NoPassphrase ||
+        outcome == CloudSyncOutcome::NoFolder) {
         co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), imported);
     }
     if (imported) {
@@ -96,7 +100,17 @@ QCoro::Task<> App::QuitAsync(std::chrono::milliseconds bound)
             auto lock = m_syncLock;
             auto held = co_await lock->LockAsync(deadline.Token());
         } else {
-            co_await PushCloudBackupIfEnabledAsync(deadline.Token());
+            // The push does not stop halfway (a copy is the old one or the
+            // new one), and a hung folder may hold it longer than the bound:
+            // it runs on its own, and quitting waits for it only that long.
+            auto done = std::make_shared<Core::Async::EventLatch>();
+            Detach(
+                [](QCoro::Task<> push, std::shared_ptr<Core::Async::EventLatch> done) -> QCoro::Task<> {
+                    const auto fire = qScopeGuard([&done] { done->Fire(1); });
+                    co_await std::move(push);
+                }(PushCloudBackupIfEnabledAsync(deadline.Token()), done),
+                this, "cloud push");
+            co_await done->WaitAsync(deadline.Token());
         }
     } catch (const Core::Async::OperationCanceledError&) {
         // Out of time: the next start pushes again at its first stop.

@@ -14,6 +14,7 @@
 #include "app/theme/ThemeInstall.h"
 #include "core/async/WaitFor.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -125,6 +126,9 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
                          &Platform::StoreChanges::noIpAccountChanged}) {
         QObject::connect(&changes, changed, &application, &App::OnDataChanged);
     }
+    // What failed in the background with nobody to tell is logged.
+    QObject::connect(&application, &App::BackgroundFailure, &application,
+                     [](const QString& what) { qWarning().noquote() << what; });
     application.Start();
     shell.GetNavigator()->SetWindowShown(true);
     lifecycle.Watch(window);

@@ -29,6 +29,7 @@ CloudSyncReport CloudBackupSyncService::LastReport() const { return m_lastReport
 bool CloudBackupSyncService::Report(CloudSyncReport report)
 {
     m_lastReport = std::move(report);
+    Q_EMIT m_notifier.reported();
     const auto outcome = m_lastReport.Outcome;
     return outcome == CloudSyncOutcome::Pushed || outcome == CloudSyncOutcome::Imported ||
            outcome == CloudSyncOutcome::Merged || outcome == CloudSyncOutcome::UpToDate;
@@ -44,9 +45,13 @@ QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncRe
     try {
         co_return Report(co_await std::move(step));
     } catch (const std::exception& error) {
-        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what())));
+        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what()))};
+        failed.Kind = KindOf(std::current_exception());
+        co_return Report(std::move(failed));
     } catch (...) {
-        co_return Report(CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error")));
+        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error"))};
+        failed.Kind = FailureKind::Failed;
+        co_return Report(std::move(failed));
     }
 }
 
@@ -56,13 +61,12 @@ QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
         throw ArgumentError(FailureKind::InvalidInput, ExportTexts::BlankPassphrase());
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
-    // The copy this device pushed is sealed with the old passphrase: the next
+    // The copy this device wrote is sealed with the old passphrase: the next
     // push writes it anew, even when nothing else changed.
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
-    if (auto base = co_await m_baseStore->GetAsync()) {
-        base->Revision.clear();
-        co_await m_baseStore->SaveAsync(*base);
-    }
+    CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
+    base.Reseal = true;
+    co_await m_baseStore->SaveAsync(base);
 }
 
 QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
@@ -71,106 +75,239 @@ QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
     co_return passphrase.has_value();
 }
 
-QCoro::Task<> CloudBackupSyncService::RecordAppliedAsync(const QString& revision, RecordHashes hashes)
-{
-    co_await m_baseStore->SaveAsync(CloudSyncBase{revision, std::move(hashes)});
-    if (!revision.isEmpty()) {
-        co_await m_settings->SetICloudLastAppliedRevisionAsync(revision);
-    }
-}
+namespace {
 
-QCoro::Task<> CloudBackupSyncService::WriteCloudCopyAsync(const BackupPayload& payload, const QString& passphrase)
-{
-    const QByteArray blob = co_await m_backup->SealAsync(payload, passphrase);
-    const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // Blob first: a revision never announces a blob that is not there yet.
-    co_await m_cloudStore->SetAsync(blob);
-    co_await m_cloudStore->SetRevisionAsync(revision);
-    co_await RecordAppliedAsync(revision, CloudMerge::HashesOf(payload));
-}
+constexpr qsizetype KeptSnapshots = 16;
 
-QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString passphrase,
-                                                                     std::optional<QString> revision,
-                                                                     std::optional<RecordHashes> joinBase)
+// Takes in the writes another copy holds.
+void See(QMap<QString, qint64>& seen, const QMap<QString, qint64>& more)
 {
-    const auto blob = co_await m_cloudStore->GetAsync();
-    if (!blob) {
-        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
-    }
-    // A refused copy (another passphrase, damaged) is no error: nothing was changed.
-    const OpenedBackup opened = co_await m_backup->OpenAsync(*blob, passphrase);
-    if (!opened.Payload) {
-        if (opened.Result.Refusal == BackupRefusal::NotDecrypted) {
-            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+    for (auto it = more.cbegin(); it != more.cend(); ++it) {
+        if (seen.value(it.key(), 0) < it.value()) {
+            seen.insert(it.key(), it.value());
         }
-        co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
     }
-    const BackupPayload& cloud = *opened.Payload;
-    const BackupPayload local = co_await m_backup->CollectAsync();
-    RecordHashes base;
-    if (joinBase) {
-        base = *joinBase;
-    } else if (const auto stored = co_await m_baseStore->GetAsync()) {
-        base = stored->Records;
-    }
-    const RecordHashes localHashes = CloudMerge::HashesOf(local);
-    const RecordHashes cloudHashes = CloudMerge::HashesOf(cloud);
-    if (localHashes == base) {
-        // Nothing changed here since the base: the cloud copy is taken whole.
-        const int taken = CloudMerge::ChangedRecords(localHashes, cloudHashes);
-        if (localHashes != cloudHashes) {
-            co_await m_backup->ApplyAsync(cloud);
-        }
-        co_await RecordAppliedAsync(revision.value_or(QString()), cloudHashes);
-        co_return CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt, taken, 0};
-    }
-    // Changes on this device since the base: never imported over, merged.
-    const CloudMergeResult merge = CloudMerge::Merge(base, local, cloud, ExportTexts::OtherDeviceSuffix());
-    const RecordHashes mergedHashes = CloudMerge::HashesOf(merge.Merged);
-    if (mergedHashes != localHashes) {
-        co_await m_backup->ApplyAsync(merge.Merged);
-    }
-    if (revision && mergedHashes == cloudHashes) {
-        co_await RecordAppliedAsync(*revision, cloudHashes);
-    } else {
-        co_await WriteCloudCopyAsync(merge.Merged, passphrase);
-    }
-    co_return CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, merge.FromOtherDevice, merge.KeptTwice,
-                              merge.NoIpAccountCopy};
 }
 
-QCoro::Task<CloudSyncReport> CloudBackupSyncService::PushLockedAsync()
+void Remember(CloudSyncBase& base, const QString& device, qint64 sequence, const RecordHashes& records)
+{
+    base.Snapshots.removeIf([&](const CloudSyncSnapshot& s) { return s.Device == device && s.Sequence == sequence; });
+    base.Snapshots.prepend(CloudSyncSnapshot{device, sequence, records});
+    if (base.Snapshots.size() > KeptSnapshots) {
+        base.Snapshots.resize(KeptSnapshots);
+    }
+}
+
+// The newest state of this device that the copy has seen: what both sides
+// held, so that a record missing on one side was deleted there by a device
+// that held it. None known: an empty ancestor, which drops nothing.
+RecordHashes AncestorOf(const CloudSyncBase& base, const CloudCopyStamp& copy)
+{
+    for (const auto& snapshot : base.Snapshots) {
+        if (copy.Seen.value(snapshot.Device, 0) >= snapshot.Sequence) {
+            return snapshot.Records;
+        }
+    }
+    return {};
+}
+
+bool SameWrite(const CloudCopyStamp& a, const CloudCopyStamp& b)
+{
+    return a.Device == b.Device && a.Sequence == b.Sequence;
+}
+
+QString RevisionText(const QString& device, qint64 sequence)
+{
+    return device + QLatin1Char('/') + QString::number(sequence);
+}
+
+} // namespace
+
+QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
 {
     if (m_cloudStore->Location().isEmpty()) {
         co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
     }
-    const auto passphrase = co_await m_keyStore->GetKeyAsync();
-    if (!passphrase) {
+    const auto key = co_await m_keyStore->GetKeyAsync();
+    if (!key) {
         co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
     }
-    // Never over a copy this device has not applied: that one is pulled and
-    // merged first (and a copy that does not open is never replaced). A blob
-    // without its revision (a push cut short, a revision still on its way) is
-    // treated the same way.
-    const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
-    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
-    if (!cloudRevision || cloudRevision != lastApplied) {
-        const bool present = cloudRevision || (co_await m_cloudStore->GetAsync()).has_value();
-        if (present) {
-            const CloudSyncReport pulled = co_await PullLockedAsync(*passphrase, cloudRevision, std::nullopt);
-            if (pulled.Outcome != CloudSyncOutcome::Imported || cloudRevision) {
-                co_return pulled;
+    const QString passphrase = *key;
+    const QString me = m_cloudStore->DeviceId();
+    CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
+    const CloudSyncBase stored = base;
+    const QList<CloudCopy> copies = co_await m_cloudStore->GetCopiesAsync();
+    const BackupPayload before = co_await m_backup->CollectAsync();
+    const RecordHashes beforeHashes = CloudMerge::HashesOf(before);
+
+    // Which copies bring something: not this device's own, not one this
+    // device has seen (unless it takes the cloud's data in place of its
+    // own), not one another copy in the folder has seen (that one holds it),
+    // and not the second delivery of the same write.
+    const bool freshStart = mode == Mode::UseCloud || mode == Mode::Merge;
+    QList<const CloudCopy*> news;
+    QList<CloudCopy> strays;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const CloudCopy& copy = copies[i];
+        if (copy.Stray) {
+            strays.append(copy);
+        }
+        if (!copy.Stamp) {
+            // Its stamp is on its way; a stray of the old layout or of a
+            // client is merged with no ancestor.
+            if (copy.Stray && mode != Mode::Replace) {
+                news.append(&copy);
+            }
+            continue;
+        }
+        if (copy.Stamp->Device == me) {
+            // What this device wrote it holds (or deleted since).
+            continue;
+        }
+        if (!freshStart && copy.Stamp->SeenBy(base.Seen)) {
+            continue;
+        }
+        bool covered = false;
+        for (qsizetype j = 0; j < copies.size() && !covered; ++j) {
+            const auto& other = copies[j].Stamp;
+            // Taking the cloud's data in place of this device's, its own copy
+            // does not count.
+            if (j == i || !other || (mode == Mode::UseCloud && other->Device == me)) {
+                continue;
+            }
+            covered = SameWrite(*other, *copy.Stamp) ? j < i : copy.Stamp->SeenBy(other->Seen);
+        }
+        if (!covered && mode != Mode::Replace) {
+            news.append(&copy);
+        }
+    }
+
+    BackupPayload local = before;
+    if (mode == Mode::UseCloud) {
+        local = BackupPayload{};
+        local.Version = before.Version;
+    }
+    RecordHashes localHashes = CloudMerge::HashesOf(local);
+    CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
+    bool merged = false;
+    bool whole = false; // this device's data is the last copy merged, as it stands
+    for (const CloudCopy* copy : news) {
+        const OpenedBackup opened = co_await m_backup->OpenAsync(copy->Blob, passphrase);
+        if (!opened.Payload) {
+            if (copy->Stray) {
+                // A stray that does not open (a download cut short, another
+                // passphrase) is left where it is.
+                strays.removeIf([&](const CloudCopy& s) { return s.Name == copy->Name; });
+                continue;
+            }
+            // A refused copy (another passphrase, damaged) is no error, and
+            // this device writes nothing over what it cannot read.
+            if (opened.Result.Refusal == BackupRefusal::NotDecrypted) {
+                co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+            }
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
+        }
+        const RecordHashes cloudHashes = CloudMerge::HashesOf(*opened.Payload);
+        const RecordHashes ancestor = copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud
+                                          ? AncestorOf(base, *copy->Stamp)
+                                          : RecordHashes{};
+        CloudMergeResult result = CloudMerge::Merge(ancestor, local, *opened.Payload, ExportTexts::OtherDeviceSuffix());
+        local = std::move(result.Merged);
+        localHashes = CloudMerge::HashesOf(local);
+        report.FromOtherDevice += result.FromOtherDevice;
+        report.KeptTwice += result.KeptTwice;
+        if (!result.NoIpAccountCopy.isEmpty()) {
+            report.NoIpAccountCopy = result.NoIpAccountCopy;
+        }
+        merged = true;
+        whole = localHashes == cloudHashes;
+        if (copy->Stamp) {
+            See(base.Seen, copy->Stamp->Seen);
+            if (whole) {
+                Remember(base, copy->Stamp->Device, copy->Stamp->Sequence, cloudHashes);
             }
         }
     }
-    const BackupPayload local = co_await m_backup->CollectAsync();
-    const auto base = co_await m_baseStore->GetAsync();
-    const auto revisionNow = co_await m_cloudStore->GetRevisionAsync();
-    if (base && revisionNow && base->Revision == *revisionNow && base->Records == CloudMerge::HashesOf(local)) {
-        co_return CloudSyncReport{CloudSyncOutcome::UpToDate, std::nullopt};
+    if (mode == Mode::Replace) {
+        // Every copy there gives way to this one: the user saw the offer
+        // and chose this device's data.
+        for (const auto& copy : copies) {
+            if (copy.Stamp) {
+                See(base.Seen, copy.Stamp->Seen);
+            }
+        }
     }
-    co_await WriteCloudCopyAsync(local, *passphrase);
-    co_return CloudSyncReport{CloudSyncOutcome::Pushed, std::nullopt};
+    if (localHashes != beforeHashes) {
+        co_await m_backup->ApplyAsync(local);
+    }
+
+    // Whether this device's data is a copy in the folder as it stands.
+    bool inFolder = false;
+    if (!base.Snapshots.isEmpty() && base.Snapshots.first().Records == localHashes) {
+        const auto& latest = base.Snapshots.first();
+        for (const auto& copy : copies) {
+            // A stray does not count: it goes once merged.
+            inFolder = inFolder || (!copy.Stray && copy.Stamp && copy.Stamp->Device == latest.Device &&
+                                    copy.Stamp->Sequence == latest.Sequence);
+        }
+    }
+    bool write = false;
+    switch (mode) {
+    case Mode::Push:
+    case Mode::UseCloud:
+    case Mode::Merge:
+        write = !inFolder || base.Reseal;
+        break;
+    case Mode::Pull:
+        // A merge no copy holds goes out at once; an import stays.
+        write = merged && !inFolder;
+        break;
+    case Mode::Replace:
+        write = true;
+        break;
+    }
+    if (write) {
+        const QByteArray blob = co_await m_backup->SealAsync(local, passphrase);
+        // Past every write of this device any copy names, so that a device
+        // whose base was lost (a new secure store) never reuses a count the
+        // others have seen.
+        qint64 highest = std::max(base.Sequence, base.Seen.value(me, 0));
+        for (const auto& copy : copies) {
+            if (copy.Stamp) {
+                highest = std::max(highest, copy.Stamp->Seen.value(me, 0));
+            }
+        }
+        base.Sequence = highest + 1;
+        base.Seen.insert(me, base.Sequence);
+        co_await m_cloudStore->SetOwnCopyAsync(blob, CloudCopyStamp{me, base.Sequence, base.Seen});
+        Remember(base, me, base.Sequence, localHashes);
+        base.Reseal = false;
+        inFolder = true;
+    }
+    if (base != stored) {
+        co_await m_baseStore->SaveAsync(base);
+        if (!base.Snapshots.isEmpty()) {
+            const auto& latest = base.Snapshots.first();
+            co_await m_settings->SetICloudLastAppliedRevisionAsync(RevisionText(latest.Device, latest.Sequence));
+        }
+    }
+    // Strays go once what they hold is in a copy of the folder.
+    if (inFolder && !strays.isEmpty()) {
+        co_await m_cloudStore->RemoveStrayCopiesAsync(strays);
+    }
+
+    if (merged) {
+        report.Outcome =
+            whole && report.KeptTwice == 0 && !write ? CloudSyncOutcome::Imported : CloudSyncOutcome::Merged;
+        if (mode == Mode::UseCloud && report.KeptTwice == 0) {
+            report.Outcome = CloudSyncOutcome::Imported;
+        }
+    } else if (write) {
+        report.Outcome = CloudSyncOutcome::Pushed;
+    } else {
+        report.Outcome = mode == Mode::Push ? CloudSyncOutcome::UpToDate : CloudSyncOutcome::NothingToDo;
+    }
+    co_return report;
 }
 
 QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken /*token*/)
@@ -179,7 +316,7 @@ QCoro::Task<bool> CloudBackupSyncService::PushAsync(Async::CancellationToken /*t
         co_return false;
     }
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
-    co_return co_await ReportingAsync(PushLockedAsync());
+    co_return co_await ReportingAsync(SyncLockedAsync(Mode::Push));
 }
 
 QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::CancellationToken /*token*/)
@@ -188,20 +325,9 @@ QCoro::Task<bool> CloudBackupSyncService::TryPullIfNewerAsync(Async::Cancellatio
         co_return false;
     }
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
-    const auto revision = co_await m_cloudStore->GetRevisionAsync();
-    if (!revision) {
-        co_return Report(CloudSyncOutcome::NothingToDo);
-    }
-    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
-    if (lastApplied == revision) {
-        co_return Report(CloudSyncOutcome::NothingToDo);
-    }
-    const auto passphrase = co_await m_keyStore->GetKeyAsync();
-    if (!passphrase) {
-        co_return Report(CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase());
-    }
-    // A refused copy leaves the revision unrecorded, so the next pull tries again.
-    co_return Report(co_await PullLockedAsync(*passphrase, revision, std::nullopt));
+    const bool succeeded = co_await ReportingAsync(SyncLockedAsync(Mode::Pull));
+    const auto outcome = m_lastReport.Outcome;
+    co_return succeeded && (outcome == CloudSyncOutcome::Imported || outcome == CloudSyncOutcome::Merged);
 }
 
 QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::CancellationToken /*token*/)
@@ -211,47 +337,33 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     }
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     // A device that has endpoints is never overwritten by a restore.
-    const auto endpoints = co_await m_endpoints->GetAllAsync();
-    if (!endpoints.isEmpty()) {
-        co_return Report(CloudSyncOutcome::NothingToDo);
+    bool empty = false;
+    co_await ReportingAsync([](CloudBackupSyncService& self, bool& empty) -> QCoro::Task<CloudSyncReport> {
+        const auto endpoints = co_await self.m_endpoints->GetAllAsync();
+        empty = endpoints.isEmpty();
+        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
+    }(*this, empty));
+    if (!empty) {
+        co_return false;
     }
-    const auto blob = co_await m_cloudStore->GetAsync();
-    if (!blob) {
-        co_return Report(CloudSyncOutcome::NothingToDo);
-    }
-    const auto passphrase = co_await m_keyStore->GetKeyAsync();
-    if (!passphrase) {
-        co_return Report(CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase());
-    }
-    const auto revision = co_await m_cloudStore->GetRevisionAsync();
-    co_return Report(co_await PullLockedAsync(*passphrase, revision, std::nullopt));
+    const bool succeeded = co_await ReportingAsync(SyncLockedAsync(Mode::Pull));
+    const auto outcome = m_lastReport.Outcome;
+    co_return succeeded && (outcome == CloudSyncOutcome::Imported || outcome == CloudSyncOutcome::Merged);
 }
 
 QCoro::Task<CloudSyncReport> CloudBackupSyncService::JoinLockedAsync(CloudJoin how)
 {
-    if (m_cloudStore->Location().isEmpty()) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
-    }
-    const auto passphrase = co_await m_keyStore->GetKeyAsync();
-    if (!passphrase) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
-    }
-    const auto revision = co_await m_cloudStore->GetRevisionAsync();
     switch (how) {
-    case CloudJoin::UseCloudCopy: {
-        // As if nothing had changed here: the base is this device's own data.
-        const RecordHashes own = CloudMerge::HashesOf(co_await m_backup->CollectAsync());
-        co_return co_await PullLockedAsync(*passphrase, revision, own);
-    }
+    case CloudJoin::UseCloudCopy:
+        co_return co_await SyncLockedAsync(Mode::UseCloud);
     case CloudJoin::Merge:
-        // Two devices that never synchronised share no base: nothing is
+        // Two devices that never synchronised share no ancestor: nothing is
         // dropped, and what differs is kept twice.
-        co_return co_await PullLockedAsync(*passphrase, revision, RecordHashes{});
+        co_return co_await SyncLockedAsync(Mode::Merge);
     case CloudJoin::ReplaceCloudCopy:
         break;
     }
-    co_await WriteCloudCopyAsync(co_await m_backup->CollectAsync(), *passphrase);
-    co_return CloudSyncReport{CloudSyncOutcome::Pushed, std::nullopt};
+    co_return co_await SyncLockedAsync(Mode::Replace);
 }
 
 QCoro::Task<bool> CloudBackupSyncService::JoinAsync(CloudJoin how)
@@ -271,16 +383,15 @@ QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
     // In turn with pushes and pulls, so the answer is not taken halfway
     // through one of them.
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
-    const auto cloudRevision = co_await m_cloudStore->GetRevisionAsync();
-    if (!cloudRevision) {
-        co_return false;
+    const CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
+    const QString me = m_cloudStore->DeviceId();
+    const QList<CloudCopy> copies = co_await m_cloudStore->GetCopiesAsync();
+    for (const auto& copy : copies) {
+        if (copy.Stamp ? copy.Stamp->Device != me && !copy.Stamp->SeenBy(base.Seen) : copy.Stray) {
+            co_return true;
+        }
     }
-    const auto lastApplied = co_await m_settings->GetICloudLastAppliedRevisionAsync();
-    if (cloudRevision == lastApplied) {
-        co_return false;
-    }
-    const auto blob = co_await m_cloudStore->GetAsync();
-    co_return blob.has_value();
+    co_return false;
 }
 
 QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*token*/)
@@ -289,7 +400,7 @@ QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*toke
         co_return;
     }
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
-    // The last applied revision stays: a later push of another device is newer.
+    // What this device saw stays: a later copy of another device is newer.
     co_await m_cloudStore->RemoveAsync();
 }
 

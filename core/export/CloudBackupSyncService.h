@@ -15,9 +15,9 @@ namespace Tollgard::Core::Export {
 
 // The application starts push, pull and restore without awaiting them, so
 // they may overlap; one lock runs them one at a time, so a pull never records
-// a revision over a push that is still writing, and two restores never both
-// import. A push with nothing new (the cloud copy is the base and the data is
-// unchanged since) writes nothing, so an import never bounces back as a push.
+// what it merged over a push that is still writing, and two restores never
+// both import. A push with nothing new (this device's data is a copy in the
+// folder already) writes nothing, so an import never bounces back as a push.
 class CloudBackupSyncService final : public ICloudBackupSyncService {
 public:
     CloudBackupSyncService(std::shared_ptr<IBackupService> backup, std::shared_ptr<Endpoints::IEndpointStore> endpoints,
@@ -39,18 +39,19 @@ public:
     QCoro::Task<bool> HasPassphraseAsync() override;
     CloudSyncReport LastReport() const override;
 
+    CloudSyncNotifier& Notifier() override { return m_notifier; }
+
 private:
+    enum class Mode {
+        Push,     // merges what is new, then writes this device's copy when it is not in the folder
+        Pull,     // merges what is new, and writes only a merge no copy holds
+        UseCloud, // this device's data becomes what the copies hold
+        Merge,    // joins copies never seen, with no common ancestor: nothing is dropped
+        Replace,  // writes this device's data as the copy every other one gives way to
+    };
     // Every step below runs under the lock and raises store failures; the
     // public operations turn them into reports.
-    QCoro::Task<CloudSyncReport> PushLockedAsync();
-    // Takes the cloud copy in: imports it when this device has no changes
-    // since the base, merges otherwise (and pushes the merge when the cloud
-    // copy lacks something of it). `joinBase` replaces the stored base.
-    QCoro::Task<CloudSyncReport> PullLockedAsync(QString passphrase, std::optional<QString> revision,
-                                                 std::optional<RecordHashes> joinBase);
-    // Seals the content as the new cloud copy and records it as applied.
-    QCoro::Task<> WriteCloudCopyAsync(const BackupPayload& payload, const QString& passphrase);
-    QCoro::Task<> RecordAppliedAsync(const QString& revision, RecordHashes hashes);
+    QCoro::Task<CloudSyncReport> SyncLockedAsync(Mode mode);
     QCoro::Task<CloudSyncReport> JoinLockedAsync(CloudJoin how);
     // Runs a step and turns a failure into a report.
     QCoro::Task<bool> ReportingAsync(QCoro::Task<CloudSyncReport> step);
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<ICloudSyncBaseStore> m_baseStore;
     Async::AsyncLock m_lock;
     CloudSyncReport m_lastReport;
+    CloudSyncNotifier m_notifier;
 };
 
 } // namespace Tollgard::Core::Export

@@ -15,12 +15,33 @@ namespace Tollgard::Core::Export {
 // its host-key pin, so a pin goes with its endpoint.
 using RecordHashes = QMap<QString, QString>;
 
-// What a device keeps of the cloud copy it last applied or pushed: the
-// revision, and the identity and content hash of every record in it. It is
-// the common ancestor of the next three-way merge.
-struct CloudSyncBase {
-    QString Revision;
+// A state of this device's data that was a copy in the folder (one it wrote,
+// or one it took whole): the common ancestor of a later merge with any copy
+// that has seen that write.
+struct CloudSyncSnapshot {
+    QString Device;
+    qint64 Sequence = 0;
     RecordHashes Records;
+
+    bool operator==(const CloudSyncSnapshot&) const = default;
+};
+
+inline auto JsonFields(Json::Tag<CloudSyncSnapshot>)
+{
+    using S = CloudSyncSnapshot;
+    return std::tuple{Json::Required("Device", &S::Device), Json::Required("Sequence", &S::Sequence),
+                      Json::Required("Records", &S::Records)};
+}
+
+// What a device keeps of the synchronisation: how many copies it wrote, the
+// latest write of every device that its data holds, and its latest snapshots
+// (newest first). A base stored before copies had stamps reads as empty.
+struct CloudSyncBase {
+    qint64 Sequence = 0;
+    QMap<QString, qint64> Seen;
+    QList<CloudSyncSnapshot> Snapshots;
+    // The passphrase changed: the own copy is written anew, sealed with it.
+    bool Reseal = false;
 
     bool operator==(const CloudSyncBase&) const = default;
 };
@@ -28,7 +49,8 @@ struct CloudSyncBase {
 inline auto JsonFields(Json::Tag<CloudSyncBase>)
 {
     using B = CloudSyncBase;
-    return std::tuple{Json::Required("Revision", &B::Revision), Json::Required("Records", &B::Records)};
+    return std::tuple{Json::Optional("Sequence", &B::Sequence), Json::Optional("Seen", &B::Seen),
+                      Json::Optional("Snapshots", &B::Snapshots), Json::Optional("Reseal", &B::Reseal)};
 }
 
 struct CloudMergeResult {

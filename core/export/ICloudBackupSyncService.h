@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -42,8 +44,23 @@ struct CloudSyncReport {
     // Of a merge where both devices changed the same field of the No-IP
     // account: the credential that keeps the other device's account.
     QString NoIpAccountCopy;
+    // Of a failure: why, as the place that met it knows it.
+    std::optional<FailureKind> Kind;
 
     bool operator==(const CloudSyncReport&) const = default;
+};
+
+// Tells whoever shows the outcome (the settings page) that a push, pull,
+// restore or join just reported, whoever started it. Signals arrive on the
+// thread that ran the operation (the UI thread).
+class CloudSyncNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void reported();
 };
 
 // How a device that turns synchronisation on treats a cloud copy it has not
@@ -58,12 +75,13 @@ enum class CloudJoin : int32_t {
     ReplaceCloudCopy = 2,
 };
 
-// Keeps an encrypted backup of the device's data in the cloud value store,
-// merged record by record: each device keeps the base (the ids and content
-// hashes of the copy it last applied or pushed), never imports over changes
-// made since the base (it merges), and never pushes over a copy it has not
-// applied (it pulls and merges first). A copy this device cannot open is
-// never replaced from here.
+// Keeps an encrypted backup of the device's data in the shared folder and
+// merges everyone's record by record: each device writes only its own copy,
+// stamped with the writes of every device it holds, and merges each copy it
+// has not seen against the newest state of its own that the copy has seen
+// (the common ancestor), so a record is dropped only where a device that held
+// it deleted it. A device that cannot open another's copy neither applies it
+// nor writes its own.
 class ICloudBackupSyncService {
 public:
     virtual ~ICloudBackupSyncService() = default;
@@ -73,22 +91,24 @@ public:
     // nothing is read or written.
     virtual QString Folder() const = 0;
     virtual void SetFolder(const QString& folder) = 0;
-    // Pushes this device's changes (merging a newer cloud copy first).
-    // True when the cloud copy holds this device's data afterwards; never raises.
+    // Merges the copies this device has not seen, then writes its own copy
+    // when no copy in the folder holds its data. True when one does
+    // afterwards; never raises.
     virtual QCoro::Task<bool> PushAsync(Async::CancellationToken token) = 0;
-    // Imports (or merges) the cloud copy only when the device has no endpoints.
+    // Imports (or merges) the cloud copies only when the device has no
+    // endpoints. Never raises: a failure is reported.
     virtual QCoro::Task<bool> TryRestoreIfEmptyAsync(Async::CancellationToken token) = 0;
-    // Imports (or merges) the cloud copy when its revision is not the one last applied here.
+    // Merges the copies this device has not seen. Never raises: a failure
+    // (of the folder, a store, the settings) is reported.
     virtual QCoro::Task<bool> TryPullIfNewerAsync(Async::CancellationToken token) = 0;
     // Joins a cloud copy this device has not applied, as the user chose.
     // True when it succeeded; never raises.
     virtual QCoro::Task<bool> JoinAsync(CloudJoin how) = 0;
-    // Removes the cloud copy.
+    // Removes this device's copy (the other devices' stay theirs).
     virtual QCoro::Task<> ClearAsync(Async::CancellationToken token) = 0;
-    // Whether the cloud holds a copy that this device has not applied (written
-    // by another device, or before this device last pulled): a push would
-    // replace it. False when the cloud store is not supported. Raises when
-    // the cloud store or the settings cannot be read.
+    // Whether the folder holds a copy of another device that this device has
+    // not seen (the user chooses how to join it). False when the cloud store
+    // is not supported. Raises when the folder or the settings cannot be read.
     virtual QCoro::Task<bool> HasUnappliedCloudCopyAsync() = 0;
 
     // The passphrase the user gives every one of their devices. A blank one
@@ -97,6 +117,8 @@ public:
     virtual QCoro::Task<bool> HasPassphraseAsync() = 0;
     // The outcome of the last push, pull, restore or join of this process.
     virtual CloudSyncReport LastReport() const = 0;
+    // Signals each new report.
+    virtual CloudSyncNotifier& Notifier() = 0;
 };
 
 } // namespace Tollgard::Core::Export

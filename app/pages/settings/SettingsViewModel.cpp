@@ -51,6 +51,10 @@ SettingsViewModel::SettingsViewModel(SettingsServices services, PageRoutes& rout
     : m_services(std::move(services)), m_routes(routes)
 {
     SetTitle(AppStrings::Get(QStringLiteral("tab.settings")));
+    if (m_services.CloudSync) {
+        connect(&m_services.CloudSync->Notifier(), &Core::Export::CloudSyncNotifier::reported, this,
+                &SettingsViewModel::OnCloudReported);
+    }
     Run(LoadAsync());
 }
 
@@ -409,6 +413,22 @@ QCoro::Task<> SettingsViewModel::RefreshCloudStatusAsync(Framework::Guard guard)
     }
     const QString when = QLocale().toString(status.Time->toLocalTime(), QLocale::ShortFormat);
     SetCloudStatus(CloudStatusOf(m_services.CloudSync->LastReport(), when, status.Succeeded));
+}
+
+void SettingsViewModel::OnCloudReported()
+{
+    if (!m_cloudSyncAvailable || !m_cloudSyncStored) {
+        return;
+    }
+    const auto report = m_services.CloudSync->LastReport();
+    if (report.Outcome == CloudSyncOutcome::None || report.Outcome == CloudSyncOutcome::NothingToDo) {
+        // Nothing happened: the line keeps telling what last did.
+        return;
+    }
+    const QString when = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const bool succeeded = report.Outcome == CloudSyncOutcome::Pushed || report.Outcome == CloudSyncOutcome::UpToDate ||
+                           report.Outcome == CloudSyncOutcome::Imported || report.Outcome == CloudSyncOutcome::Merged;
+    SetCloudStatus(CloudStatusOf(report, when, succeeded));
 }
 
 void SettingsViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }

@@ -206,6 +206,9 @@ private:
     // Records the outcome of a run and shows it on the status line.
     QCoro::Task<> RecordCloudOutcomeAsync(bool succeeded, Framework::Guard guard);
     void SetCloudStatus(Framework::StatusView status);
+    // A push, pull, restore or join just reported, whoever started it (the
+    // application's background runs, this page's): the line tells it now.
+    void OnCloudReported();
 
     // Marks the page busy from a cloud run's flip to its end (the run holds
     // a guard, so the page outlives it).

@@ -171,6 +171,68 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 }
 
+// The line follows every outcome as it is reported, whoever ran it: the
+// application's pushes and pulls in the background, or another device's
+// answer that this device's next pull took in. A run that found nothing new
+// leaves the line as it was.
+TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
+{
+    using Core::Export::CloudSyncOutcome;
+    using Core::Export::CloudSyncReport;
+    Fixture f;
+    f.settings.CloudSyncEnabled = true;
+    auto* page = f.Open();
+    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    struct Case {
+        CloudSyncReport report;
+        QString text; // %1: the time
+        Tone tone;
+    };
+    const Case cases[] = {
+        {{CloudSyncOutcome::Pushed, std::nullopt}, QStringLiteral("Pushed this device's data, %1."), Tone::Success},
+        {{CloudSyncOutcome::NothingToDo, std::nullopt},
+         QStringLiteral("Pushed this device's data, %1."),
+         Tone::Success},
+        {{CloudSyncOutcome::Imported, std::nullopt, 4, 0},
+         QStringLiteral("Took in the other devices' data, %1: 4 new or changed records."),
+         Tone::Success},
+        {{CloudSyncOutcome::Merged, std::nullopt, 2, 1},
+         QStringLiteral("Merged with the other devices' data, %1: 2 records from them, 1 changed on both sides and "
+                        "kept twice."),
+         Tone::Success},
+        {{CloudSyncOutcome::UpToDate, std::nullopt},
+         QStringLiteral("Up to date, %1: nothing new to push."),
+         Tone::Success},
+        {{CloudSyncOutcome::Failed,
+          QStringLiteral("Cloud synchronisation failed: The folder /mnt/cloud did not answer within 20 seconds"),
+          0,
+          0,
+          {},
+          Core::FailureKind::TimedOut},
+         QStringLiteral("The last synchronisation, %1, failed. Something went wrong. Details: Cloud synchronisation "
+                        "failed: The folder /mnt/cloud did not answer within 20 seconds"),
+         Tone::Danger},
+        {{CloudSyncOutcome::WrongPassphrase, QStringLiteral("Another passphrase seals the copy.")},
+         QStringLiteral("The last synchronisation, %1, failed. The cloud backup cannot be opened with this device's "
+                        "synchronisation passphrase. Enter the passphrase used on your other devices; the cloud "
+                        "backup was left as it is."),
+         Tone::Danger},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.report.Outcome));
+        const QString before = LocalText(QDateTime::currentDateTimeUtc());
+        f.cloud.Tell(c.report);
+        const QString after = LocalText(QDateTime::currentDateTimeUtc());
+        const QString shown = page->CloudSyncStatusText();
+        EXPECT_TRUE(shown == c.text.arg(before) || shown == c.text.arg(after)) << shown.toStdString();
+        EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(c.tone));
+    }
+    // Off, the line stays hidden whatever is reported.
+    WaitFor(page->SetCloudSyncAsync(false));
+    f.cloud.Tell({CloudSyncOutcome::Pushed, std::nullopt});
+    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+}
+
 // A cloud copy this device has not applied is never replaced unasked: the
 // page offers the three ways to join it and stores nothing until one is
 // chosen; cancelled, the switch goes back off and nothing is removed.

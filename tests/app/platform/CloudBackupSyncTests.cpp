@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Tollgard::App::Platform;
 using namespace Tollgard::Core::Storage;
 using namespace Tollgard::Core;
@@ -53,13 +57,18 @@ struct SyncedDevice : Device {
 class CloudBackupSyncTest : public ::testing::Test {
 protected:
     QString Folder() const { return m_cloudDir.filePath(QStringLiteral("cloud")); }
-    std::optional<QString> CloudRevision() { return WaitFor(m_a.Stores.CloudStore->GetRevisionAsync()); }
-    QString BlobPath() const { return QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName); }
-    QByteArray Blob() const
+    // The files in the folder, with what they hold.
+    QMap<QString, QByteArray> Files() const
     {
-        QFile file(BlobPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QMap<QString, QByteArray> files;
+        const QDir dir(Folder());
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            QFile file(dir.filePath(name));
+            files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return files;
     }
+    QString BlobPath() const { return QDir(Folder()).filePath(m_a.Stores.CloudStore->OwnBlobName()); }
 
     QTemporaryDir m_cloudDir;
     SyncedDevice m_a{Folder(), QStringLiteral("the user's passphrase")};
@@ -82,9 +91,8 @@ TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
-    const auto first = CloudRevision();
+    const auto first = m_a.LastApplied();
     ASSERT_TRUE(first);
-    EXPECT_EQ(m_a.LastApplied(), first);
     // The pushing device does not import its own copy.
     EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
 
@@ -98,7 +106,7 @@ TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
 
     m_a.AddEndpoint(QStringLiteral("a2"));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
-    EXPECT_NE(CloudRevision(), first);
+    EXPECT_NE(m_a.LastApplied(), first);
     EXPECT_TRUE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Names(), (QStringList{"a1", "a2"}));
 
@@ -114,7 +122,7 @@ TEST_F(CloudBackupSyncTest, DevicesFollowEachOthersPushes)
     EXPECT_EQ(m_b.Names().size(), 3);
 }
 
-TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
+TEST_F(CloudBackupSyncTest, AStampIsNotTakenBeforeItsBlobHasArrived)
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
@@ -133,7 +141,7 @@ TEST_F(CloudBackupSyncTest, ARevisionIsNotTakenBeforeItsBlobHasArrived)
     newBlob.close();
 
     // A cloud-drive client copies the two files one by one: here the new
-    // revision has reached the folder, the new blob not yet.
+    // stamp has reached the folder, the new blob not yet.
     auto putBlob = [this](const QByteArray& content) {
         QFile file(BlobPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -153,8 +161,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
 {
     m_a.AddEndpoint(QStringLiteral("a1"));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
-    const auto revision = CloudRevision();
-    const QByteArray blob = Blob();
+    const auto files = Files();
 
     SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
     const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
@@ -170,8 +177,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     other.AddEndpoint(QStringLiteral("other"));
     EXPECT_FALSE(WaitFor(other.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
-    EXPECT_EQ(CloudRevision(), revision);
-    EXPECT_EQ(Blob(), blob);
+    EXPECT_EQ(Files(), files);
     SyncedDevice third(Folder(), QStringLiteral("the user's passphrase"));
     EXPECT_TRUE(WaitFor(third.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(third.Names(), QStringList{"a1"});
@@ -199,9 +205,10 @@ TEST_F(CloudBackupSyncTest, AnOwnCopyIsResealedWithAChangedPassphrase)
     // B, still on the old one, can neither apply nor replace it.
     EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
-    const auto revision = CloudRevision();
+    const auto files = Files();
+    m_b.AddEndpoint(QStringLiteral("b1"));
     EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
-    EXPECT_EQ(CloudRevision(), revision);
+    EXPECT_EQ(Files(), files);
 }
 
 TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
@@ -223,8 +230,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
     fresh.AddEndpoint(QStringLiteral("fresh"));
     EXPECT_FALSE(WaitFor(fresh.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
-    EXPECT_EQ(CloudRevision(), std::nullopt);
-    EXPECT_TRUE(Blob().isEmpty());
+    EXPECT_TRUE(Files().isEmpty());
 
     for (const QString& blank : {QString(), QStringLiteral(" \t\n")}) {
         EXPECT_THROW(WaitFor(fresh.Sync().SetPassphraseAsync(blank)), ArgumentError);
@@ -237,7 +243,7 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("damaged"));
     EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(m_a.Sync().LastReport().Outcome, CloudSyncOutcome::Failed);
-    EXPECT_EQ(CloudRevision(), std::nullopt);
+    EXPECT_TRUE(Files().isEmpty());
 
     m_a.Storage->Put(QStringLiteral("tollgard.endpoints"), QStringLiteral("[]"));
     m_a.Storage->SetFailurePolicy([](auto, const QString& key) {
@@ -249,18 +255,58 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
     ASSERT_TRUE(report.Message);
     EXPECT_TRUE(report.Message->startsWith(ExportTexts::CloudFailed(QString())));
-    EXPECT_EQ(CloudRevision(), std::nullopt);
+    EXPECT_TRUE(Files().isEmpty());
 }
 
 TEST_F(CloudBackupSyncTest, ARestoreOfADeviceWithEndpointsDoesNotReadTheCloud)
 {
     m_b.AddEndpoint(QStringLiteral("mine"));
-    // A blob that cannot be read: reading it would raise.
-    ASSERT_TRUE(QDir().mkpath(QDir(Folder()).filePath(UbiquitousValueStore::BlobFileName)));
+    // A folder that cannot be read: reading it fails.
+    QFile notAFolder(Folder());
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
     EXPECT_FALSE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
-    // An empty device does read it, and the error reaches the caller.
-    EXPECT_THROW(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())),
-                 CloudStoreError);
+    EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::NothingToDo);
+    // An empty device does read it; the failure is reported, not raised.
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
+    EXPECT_EQ(m_a.Sync().LastReport().Outcome, CloudSyncOutcome::Failed);
+}
+
+// A pull whose folder fails or hangs says so, with the failure's kind, and
+// raises nothing (nobody awaits the application's pulls).
+TEST_F(CloudBackupSyncTest, AFailedPullIsReported)
+{
+    QFile notAFolder(Folder());
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
+    auto report = m_a.Sync().LastReport();
+    EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
+    EXPECT_EQ(report.Kind, FailureKind::Failed);
+    EXPECT_EQ(report.Message, ExportTexts::CloudFailed(Folder() + QStringLiteral(" is not a folder")));
+
+    // A folder that never answers (a dead mount; here a file whose open
+    // never returns) fails after the store's time limit.
+    const QString hung = m_cloudDir.filePath(QStringLiteral("hung"));
+    ASSERT_TRUE(QDir().mkpath(hung));
+    const QByteArray fifo = QFile::encodeName(QDir(hung).filePath(QStringLiteral("tollgard-backup.bin")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    auto store = std::make_shared<UbiquitousValueStore>(
+        std::make_shared<Preferences>(m_cloudDir.filePath(QStringLiteral("p.ini"))), std::chrono::milliseconds(500));
+    store->SetFolder(hung);
+    CloudBackupSyncService sync(m_a.Backup, m_a.Endpoints, m_a.Stores.CloudKey, store, m_a.Stores.Settings,
+                                m_a.Stores.CloudBase);
+    int reports = 0;
+    QObject::connect(&sync.Notifier(), &CloudSyncNotifier::reported, [&reports] { ++reports; });
+    EXPECT_FALSE(WaitFor(sync.TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
+    report = sync.LastReport();
+    EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
+    EXPECT_EQ(report.Kind, FailureKind::TimedOut);
+    EXPECT_EQ(reports, 1);
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        ::close(writer);
+    }
 }
 
 TEST_F(CloudBackupSyncTest, OverlappingRestoresImportOnce)

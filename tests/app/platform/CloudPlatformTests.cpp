@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -37,53 +39,78 @@ protected:
 
 } // namespace
 
-TEST_F(UbiquitousValueStoreTest, KeepsTheBlobAndRevisionUntilRemoved)
+TEST_F(UbiquitousValueStoreTest, KeepsEachDevicesOwnCopyUntilItRemovesIt)
 {
+    using Tollgard::Core::Export::CloudCopyStamp;
     EXPECT_TRUE(m_store.IsSupported());
-    EXPECT_EQ(WaitFor(m_store.GetAsync()), std::nullopt);
-    EXPECT_EQ(WaitFor(m_store.GetRevisionAsync()), std::nullopt);
+    EXPECT_TRUE(WaitFor(m_store.GetCopiesAsync()).isEmpty());
     WaitFor(m_store.RemoveAsync()); // nothing there: no error
 
+    // Another device (another settings file) shares the folder.
+    QTemporaryDir otherHome;
+    UbiquitousValueStore other(std::make_shared<Preferences>(otherHome.filePath(QStringLiteral("p.ini"))));
+    other.SetFolder(m_store.Folder());
+    ASSERT_NE(other.DeviceId(), m_store.DeviceId());
+    // The same settings are the same device.
+    EXPECT_EQ(UbiquitousValueStore(std::make_shared<Preferences>(m_preferences->FilePath())).DeviceId(),
+              m_store.DeviceId());
+
     const QByteArray blob("\x00\x01\xff binary\n\r", 13);
-    WaitFor(m_store.SetAsync(blob));
-    WaitFor(m_store.SetRevisionAsync(QStringLiteral("3f2b8c1e-rev")));
-    // Another instance (another process) sees the same copy.
-    UbiquitousValueStore other(std::make_shared<Preferences>(m_preferences->FilePath()));
-    EXPECT_EQ(WaitFor(other.GetAsync()), blob);
-    EXPECT_EQ(WaitFor(other.GetRevisionAsync()), QStringLiteral("3f2b8c1e-rev"));
-    // Only the two files: no temporary file is left behind by the atomic writes.
-    EXPECT_EQ(QDir(m_store.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const CloudCopyStamp mine{m_store.DeviceId(), 1, {{m_store.DeviceId(), 1}}};
+    WaitFor(m_store.SetOwnCopyAsync(blob, mine));
+    WaitFor(other.SetOwnCopyAsync("theirs", CloudCopyStamp{other.DeviceId(), 4, {{other.DeviceId(), 4}}}));
+    auto copies = WaitFor(other.GetCopiesAsync());
+    ASSERT_EQ(copies.size(), 2);
+    const auto& found = copies[0].Name == m_store.OwnBlobName() ? copies[0] : copies[1];
+    EXPECT_EQ(found.Name, m_store.OwnBlobName());
+    EXPECT_EQ(found.Blob, blob);
+    EXPECT_EQ(found.Stamp, mine);
+    EXPECT_FALSE(found.Stray);
+    // Two files each: no temporary file is left behind by the atomic writes.
+    EXPECT_EQ(QDir(m_store.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
-    WaitFor(m_store.SetAsync(QByteArray("second")));
-    EXPECT_EQ(WaitFor(m_store.GetAsync()), QByteArray("second"));
-    // The revision belongs to the blob it was written with.
-    EXPECT_EQ(WaitFor(m_store.GetRevisionAsync()), std::nullopt);
-    WaitFor(m_store.SetRevisionAsync(QStringLiteral("two\nlines")));
-    EXPECT_EQ(WaitFor(other.GetRevisionAsync()), QStringLiteral("two\nlines"));
+    // A blob whose stamp has not arrived yet (a client delivers the two one
+    // by one) is reported without one, and is still the device's own.
+    QFile early(QDir(m_store.Folder()).filePath(m_store.OwnBlobName()));
+    ASSERT_TRUE(early.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    early.write("the next blob");
+    early.close();
+    copies = WaitFor(other.GetCopiesAsync());
+    for (const auto& copy : copies) {
+        if (copy.Name == m_store.OwnBlobName()) {
+            EXPECT_EQ(copy.Stamp, std::nullopt);
+            EXPECT_FALSE(copy.Stray);
+        }
+    }
 
+    // Removing takes this device's copy only.
     WaitFor(m_store.RemoveAsync());
-    EXPECT_EQ(WaitFor(m_store.GetAsync()), std::nullopt);
-    EXPECT_EQ(WaitFor(m_store.GetRevisionAsync()), std::nullopt);
+    copies = WaitFor(m_store.GetCopiesAsync());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].Name, other.OwnBlobName());
 }
 
-TEST_F(UbiquitousValueStoreTest, FollowsTheFolderPreferenceAndReportsWriteFailures)
+TEST_F(UbiquitousValueStoreTest, FollowsTheFolderPreferenceAndReportsFailures)
 {
-    WaitFor(m_store.SetAsync(QByteArray("in the first folder")));
+    using Tollgard::Core::Export::CloudCopyStamp;
+    const CloudCopyStamp stamp{m_store.DeviceId(), 1, {{m_store.DeviceId(), 1}}};
+    WaitFor(m_store.SetOwnCopyAsync("in the first folder", stamp));
     m_store.SetFolder(m_dir.filePath(QStringLiteral("elsewhere")));
-    EXPECT_EQ(WaitFor(m_store.GetAsync()), std::nullopt);
+    EXPECT_TRUE(WaitFor(m_store.GetCopiesAsync()).isEmpty());
 
     QFile blocker(m_dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    m_store.SetFolder(blocker.fileName());
+    EXPECT_THROW(WaitFor(m_store.GetCopiesAsync()), CloudStoreError);
     m_store.SetFolder(m_dir.filePath(QStringLiteral("file/sub")));
-    EXPECT_THROW(WaitFor(m_store.SetAsync(QByteArray("x"))), CloudStoreError);
-    EXPECT_THROW(WaitFor(m_store.SetRevisionAsync(QStringLiteral("r"))), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_store.SetOwnCopyAsync("x", stamp)), CloudStoreError);
 
     // No folder chosen: nothing is read or written anywhere.
     m_store.SetFolder(QString());
     EXPECT_EQ(m_store.Location(), QString());
-    EXPECT_THROW(WaitFor(m_store.GetAsync()), CloudStoreError);
-    EXPECT_THROW(WaitFor(m_store.SetAsync(QByteArray("x"))), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_store.GetCopiesAsync()), CloudStoreError);
+    EXPECT_THROW(WaitFor(m_store.SetOwnCopyAsync("x", stamp)), CloudStoreError);
 }
 
 // A folder that hangs (here a file whose open never returns, as on a dead
@@ -93,7 +120,7 @@ TEST_F(UbiquitousValueStoreTest, AHangingFolderEndsTheCallAfterTheLimit)
 {
     const QString folder = m_dir.filePath(QStringLiteral("hung"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray fifo = QFile::encodeName(QDir(folder).filePath(UbiquitousValueStore::BlobFileName));
+    const QByteArray fifo = QFile::encodeName(QDir(folder).filePath(QStringLiteral("tollgard-backup.bin")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     UbiquitousValueStore store(m_preferences, std::chrono::milliseconds(2000));
     store.SetFolder(folder);
@@ -104,7 +131,7 @@ TEST_F(UbiquitousValueStoreTest, AHangingFolderEndsTheCallAfterTheLimit)
     QElapsedTimer clock;
     clock.start();
     try {
-        WaitFor(store.GetAsync());
+        WaitFor(store.GetCopiesAsync());
         ADD_FAILURE() << "the read of a hung folder returned";
     } catch (const CloudStoreError& error) {
         EXPECT_EQ(error.Message(), QStringLiteral("The folder %1 did not answer within 2 seconds").arg(folder));
@@ -145,4 +172,50 @@ TEST(SynchronizableKeyStoreTest, StoreErrorsReachTheCaller)
     EXPECT_THROW(WaitFor(keys.SetKeyAsync(QStringLiteral("new"))), SecureStorageError);
     storage->SetFailurePolicy({});
     EXPECT_EQ(storage->Peek(SynchronizableKeyStore::KeyName), QStringLiteral("existing"));
+}
+
+// Run only by the test below, in a process of its own: a read of a folder
+// that never answers, given up after its limit, and then the end of the
+// process with the read's thread still stuck.
+TEST(UbiquitousValueStoreExit, DISABLED_HungReadThenExit)
+{
+    const QString folder = qEnvironmentVariable("TOLLGARD_HUNG_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    QTemporaryDir home;
+    UbiquitousValueStore store(std::make_shared<Preferences>(home.filePath(QStringLiteral("p.ini"))),
+                               std::chrono::milliseconds(300));
+    store.SetFolder(folder);
+    EXPECT_THROW(WaitFor(store.GetCopiesAsync()), CloudStoreError);
+}
+
+// Quitting while the folder hangs ends the process: nothing waits at exit
+// for the thread stuck in the folder.
+TEST(UbiquitousValueStoreExit, AProcessEndsWhileAFolderReadHangs)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("tollgard-backup.revision")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TOLLGARD_HUNG_FOLDER"), dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=UbiquitousValueStoreExit.DISABLED_HungReadThenExit"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Generous for a loaded machine; a process held at exit never ends.
+    const bool ended = child.waitForFinished(60'000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    // Let a stuck open end, whatever happened.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    ASSERT_TRUE(ended) << "the process was held at exit by the folder's thread";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }

@@ -347,4 +347,41 @@ TEST(AppTest, QuitPushesWithinItsBound)
         f.cloud.PushGate.Open();
         Settle();
     }
+    {
+        // The push quitting starts hangs (a folder that stopped answering)
+        // and does not stop when asked: quitting still ends at its bound.
+        Fixture f;
+        f.settings.CloudSyncEnabled = true;
+        f.cloud.PushGate.Closed = true;
+        f.cloud.PushIgnoresCancel = true;
+        QElapsedTimer timer;
+        timer.start();
+        Core::Async::WaitFor(f.app->QuitAsync(200ms));
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(f.journal, QStringList{"push"});
+        f.cloud.PushGate.Open();
+        Settle();
+    }
+}
+
+// A pull that failed (a folder that errs or hangs) or was refused is
+// recorded as a failed synchronisation, so the status line tells it; one
+// that found nothing new records nothing.
+TEST(AppTest, AFailedPullIsRecorded)
+{
+    using Core::Export::CloudSyncOutcome;
+    for (const auto outcome : {CloudSyncOutcome::Failed, CloudSyncOutcome::WrongPassphrase,
+                               CloudSyncOutcome::NoPassphrase, CloudSyncOutcome::NothingToDo}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        Fixture f;
+        f.settings.CloudSyncEnabled = true;
+        f.cloud.Report = {outcome, QStringLiteral("why")};
+        Core::Async::WaitFor(f.app->PullCloudBackupIfNewerAsync());
+        if (outcome == CloudSyncOutcome::NothingToDo) {
+            EXPECT_FALSE(f.settings.Status.has_value());
+            continue;
+        }
+        ASSERT_TRUE(f.settings.Status.has_value());
+        EXPECT_FALSE(f.settings.Status->Succeeded);
+    }
 }

@@ -186,6 +186,7 @@ class FakeCloudSync final : public Core::Export::ICloudBackupSyncService {
 public:
     explicit FakeCloudSync(QStringList& journal) : m_journal(journal) {}
     bool PushSucceeds = true;
+    bool PushIgnoresCancel = false;
     bool RestoreImports = false;
     bool PullImports = false;
     Gate PushGate;
@@ -202,7 +203,9 @@ public:
     QCoro::Task<bool> PushAsync(Core::Async::CancellationToken token) override
     {
         m_journal.append(QStringLiteral("push"));
-        co_await PushGate.PassAsync(token);
+        // The real push does not observe the token (a hung folder holds it
+        // until the folder's own time limit).
+        co_await PushGate.PassAsync(PushIgnoresCancel ? Core::Async::CancellationToken::None() : token);
         m_journal.append(QStringLiteral("push done"));
         co_return PushSucceeds;
     }
@@ -238,12 +241,20 @@ public:
     }
     QCoro::Task<bool> HasPassphraseAsync() override { co_return !Passphrase.isEmpty(); }
     Core::Export::CloudSyncReport LastReport() const override { return Report; }
+    Core::Export::CloudSyncNotifier& Notifier() override { return Reports; }
+    // Reports as the service does: stores it and tells the listeners.
+    void Tell(Core::Export::CloudSyncReport report)
+    {
+        Report = std::move(report);
+        Q_EMIT Reports.reported();
+    }
 
     bool UnappliedCopy = false;
     bool ClearFails = false;
     QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
     Core::Export::CloudSyncReport Report;
+    Core::Export::CloudSyncNotifier Reports;
 
 private:
     QStringList& m_journal;
