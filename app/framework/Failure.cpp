@@ -27,6 +27,8 @@ ReasonKeys ReasonKeysOf(Outcome kind)
         return {"failure.hostNotFound", "failure.hostNotFound.host"};
     case Outcome::TimedOut:
         return {"failure.timedOut", "failure.timedOut.host"};
+    case Outcome::CommandTimedOut:
+        return {"failure.commandTimedOut", "failure.commandTimedOut.host"};
     case Outcome::LoginRefused:
         return {"failure.loginRefused", "failure.loginRefused.host"};
     case Outcome::IdentityChanged:
@@ -53,7 +55,7 @@ ReasonKeys ReasonKeysOf(Outcome kind)
 bool SaysItAll(Outcome kind)
 {
     return kind == Outcome::Refused || kind == Outcome::HostNotFound || kind == Outcome::TimedOut ||
-           kind == Outcome::LoginRefused;
+           kind == Outcome::CommandTimedOut || kind == Outcome::LoginRefused;
 }
 
 } // namespace

@@ -39,6 +39,10 @@ enum class FailureKind : std::int32_t {
     // The user declined to trust the host's key or certificate: nothing was
     // sent to it and nothing is kept.
     Declined = 12,
+    // The connection and the login worked, but the command sent did not
+    // finish in time (or an earlier run of it still ran): the host answers,
+    // its command hangs. Apart from TimedOut, where nothing answered.
+    CommandTimedOut = 13,
 };
 
 // The kind of a Qt socket error.

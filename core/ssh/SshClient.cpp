@@ -34,6 +34,11 @@ constexpr int PollSliceMilliseconds = 200;
 // accept the password.
 constexpr int MaxKeyboardInteractiveRounds = 32;
 
+// A read given up here at its bound ends on the host this much later at the
+// latest, where the server passed it no signal: the give-up comes first and
+// decides the outcome.
+constexpr std::chrono::seconds ReadBoundSlack{5};
+
 QString LibraryError(ssh_session session)
 {
     const char* text = ssh_get_error(session);
@@ -371,15 +376,29 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
-    // The host ends the command by itself after the bound: where the server
-    // passes no signal (a forced command), giving up here would otherwise
-    // leave it running there.
-    const QString sent =
-        m_settings.PosixHost
-            ? PosixShell::Bounded(command, token.CanBeCanceled() ? m_settings.ReadBound : m_settings.ActionBound)
-            : command;
+    // On a POSIX host the login shell gets a fixed command line that every
+    // shell reads alike and sh gets the script on standard input, bounded on
+    // the host: where the server passes no signal (a forced command), giving
+    // up here would otherwise leave it running there.
+    const bool read = token.CanBeCanceled();
+    const PosixShell::RunKind kind = read ? PosixShell::RunKind::Read : PosixShell::RunKind::Action;
+    const QString sent = m_settings.PosixHost ? PosixShell::CommandLine() : command;
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
         throw SshError(LibraryError(m_session));
+    }
+    if (m_settings.PosixHost) {
+        const QByteArray script = PosixShell::Script(
+            command, read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound, kind);
+        qsizetype written = 0;
+        while (written < script.size()) {
+            const int n = ssh_channel_write(channel.get(), script.constData() + written,
+                                            static_cast<uint32_t>(script.size() - written));
+            if (n == SSH_ERROR) {
+                QString message = LibraryError(m_session);
+                throw SshConnectionLostError(SshTexts::LostDuringCommand(message));
+            }
+            written += n;
+        }
     }
     ssh_channel_send_eof(channel.get());
 
@@ -395,15 +414,20 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     const auto keepaliveAfter = idleLimit / 3;
     Clock::time_point lastHeard = Clock::now();
     Clock::time_point lastKeepalive = lastHeard;
+    const Clock::time_point giveUpAt = Clock::now() + m_settings.ReadBound;
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
-        if (token.IsCancellationRequested()) {
+        const bool cancelled = token.IsCancellationRequested();
+        if (cancelled || (read && Clock::now() >= giveUpAt)) {
             // The remote command would otherwise run on after the channel
             // closes (a docker that never returns keeps its process).
             ssh_channel_request_send_signal(channel.get(), "TERM");
             event.reset();
             ssh_remove_channel_callbacks(channel.get(), &callbacks);
             channel.reset();
-            throw Async::OperationCanceledError();
+            if (cancelled) {
+                throw Async::OperationCanceledError();
+            }
+            throw SshCommandTimedOutError(SshTexts::CommandDidNotFinish(m_settings.ReadBound.count()));
         }
         const int rc = ssh_event_dopoll(event.get(), PollSliceMilliseconds);
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
@@ -431,6 +455,10 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     event.reset();
     ssh_remove_channel_callbacks(channel.get(), &callbacks);
+    if (m_settings.PosixHost && read && state.Result.ExitStatus == PosixShell::EarlierRunExitStatus &&
+        state.Result.StandardError.trimmed() == PosixShell::EarlierRunMarker()) {
+        throw SshCommandTimedOutError(SshTexts::EarlierRunStillRuns());
+    }
     return std::move(state.Result);
 }
 

@@ -34,7 +34,7 @@ QCoro::Task<> CountingBeforeConnectHook::BeforeConnectAsync(Core::Async::Cancell
 Endpoints::EndpointConfig SshTestBed::PasswordEndpoint(const SshdFixture& sshd, const QString& password)
 {
     Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("test account"),
-                                             QString::fromLatin1(SshdFixture::User),
+                                             sshd.UserName(),
                                              password.isNull() ? QString::fromLatin1(SshdFixture::Password) : password};
     Stores.AddIdentity(identity);
     return FixtureEndpoint(sshd, {Endpoints::AuthMethod::Identity, identity.Id});
@@ -48,7 +48,7 @@ Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
                                              pair.PublicKeyBytes};
     Stores.AddSshKey(credential);
     return FixtureEndpoint(sshd,
-                           {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
+                           {Endpoints::AuthMethod::SshKey, credential.Id, sshd.UserName()});
 }
 
 Docker::GuestDockerConfig FixtureGuestDocker(const SshdFixture& sshd, const QUuid& hostEndpointId, std::int32_t vmId,

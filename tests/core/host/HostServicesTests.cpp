@@ -108,9 +108,10 @@ private:
                   QStringLiteral(
                       "#!/bin/sh\n"
                       "d='%1'\n"
-                      // A command bounded on the host is answered as the command it bounds.
+                      // A script sent to sh on standard input is answered as the
+                      // command it runs, the lines between its "(" and ") </dev/null".
                       "c=\"$SSH_ORIGINAL_COMMAND\"\n"
-                      "case \"$c\" in \"exec sh -c 'if timeout 1 true\"*) eval \"set -- $c\"; c=$6 ;; esac\n"
+                      "if [ \"$c\" = 'sh -s' ]; then c=$(sed -n '/^($/,$p' | sed '1d;/^) <\\/dev\\/null$/,$d'); fi\n"
                       "printf '%s\\n' \"$c\" >> \"$d/commands.log\"\n"
                       "h=$(printf '%s' \"$c\" | sha1sum | cut -c1-40)\n"
                       "[ -f \"$d/answers/$h.out\" ] || exit 0\n"

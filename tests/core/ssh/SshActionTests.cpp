@@ -148,29 +148,3 @@ TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
     EXPECT_EQ(action.State, ConnectivityState::Unreachable);
     EXPECT_LT(clock.elapsed(), 20'000);
 }
-
-// The bounded line runs the very command, whatever it quotes, and passes its
-// output and exit status on.
-TEST(PosixShellTest, ABoundedCommandIsTheCommand)
-{
-    for (const QString& command : {QStringLiteral("printf '%s|' \"it's\" 'a \"b\"' '$HOME'; exit 3"),
-                                   QStringLiteral("printf '%s|' x; printf '%s' \"$0\" >/dev/null; exit 3")}) {
-        QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"), Ssh::PosixShell::Bounded(command, std::chrono::seconds(30))});
-        ASSERT_TRUE(shell.waitForFinished(10'000));
-        QProcess plain;
-        plain.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        ASSERT_TRUE(plain.waitForFinished(10'000));
-        EXPECT_EQ(shell.readAllStandardOutput(), plain.readAllStandardOutput()) << command.toStdString();
-        EXPECT_EQ(shell.exitCode(), 3);
-    }
-    QProcess wedged;
-    QElapsedTimer clock;
-    clock.start();
-    wedged.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), Ssh::PosixShell::Bounded(QStringLiteral("sleep 60"), std::chrono::seconds(1))});
-    ASSERT_TRUE(wedged.waitForFinished(20'000));
-    EXPECT_EQ(wedged.exitCode(), 124);
-    EXPECT_LT(clock.elapsed(), 15'000);
-}
