@@ -12,23 +12,28 @@ constexpr int LockSlackSeconds = 5;
 
 // The lock of a read: a folder in the host's temporary folder, named by the
 // account and the read, holding the process id of the copy that runs and the
-// time by which it is surely gone. A folder another account owns is not
-// trusted: the read then runs without a lock. A lock whose copy has gone (a
-// KILL from outside, a host that restarted) is taken over.
-QString LockLines(const QString& key)
+// time by which it is surely gone. A live copy's lock keeps a read run again
+// ($a set) from starting; any other read runs beside it without a lock. A
+// folder another account owns is not trusted: the read runs without a lock.
+// A lock whose copy has gone (a KILL from outside, a host that restarted) is
+// taken over.
+QString LockLines(const QString& key, bool again)
 {
-    return QStringLiteral(R"SH(u=$(id -u 2>/dev/null)
+    return QStringLiteral(R"SH(a=@AGAIN@
+u=$(id -u 2>/dev/null)
 case $u in ''|*[!0-9]*) ;; *) l=${TMPDIR:-/tmp}/.tollgard-$u-@KEY@ ;; esac
 n=$(date +%s 2>/dev/null)
 case $n in ''|*[!0-9]*) n=0 ;; esac
 if [ -n "$l" ] && ! mkdir "$l" 2>/dev/null; then
-if [ ! -O "$l" ]; then l=
-elif read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ]; then echo "@MARK@" >&2; exit @STATUS@
-elif ! { rm -rf "$l" && mkdir "$l"; } 2>/dev/null; then echo "@MARK@" >&2; exit @STATUS@
+if [ -O "$l" ] && read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ]; then
+[ -z "$a" ] || { echo "@MARK@" >&2; exit @STATUS@; }
+l=
+elif [ ! -O "$l" ] || ! { rm -rf "$l" && mkdir "$l"; } 2>/dev/null; then l=
 fi
 fi
 [ -z "$l" ] || echo "$$ $((n+w+@SLACK@))" >"$l/o"
 )SH")
+        .replace(QStringLiteral("@AGAIN@"), again ? QStringLiteral("1") : QString())
         .replace(QStringLiteral("@KEY@"), key)
         .replace(QStringLiteral("@SLACK@"), QString::number(LockSlackSeconds));
 }
@@ -61,10 +66,10 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
     // The body runs in a subshell with standard input closed: an exit in it
     // ends it alone, and nothing in it reads the rest of this script.
     QString script = QStringLiteral("w=%1\nl=\n").arg(bound.count());
-    if (kind == RunKind::Read) {
+    if (kind != RunKind::Action) {
         const QString key = QString::fromLatin1(
             QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-        script += LockLines(key);
+        script += LockLines(key, kind == RunKind::ReadAgain);
     }
     script += QStringLiteral(R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
 trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) </dev/null >/dev/null 2>&1 &

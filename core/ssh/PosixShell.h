@@ -24,17 +24,19 @@ QString Quote(const QString& text);
 QString CommandLine();
 
 // What a run looks like to its script: a read (which its caller may give up
-// and poll again) or an action (which runs once, to its end).
-enum class RunKind { Read, Action };
+// and poll again), the same read again after a copy of it was given up, or
+// an action (which runs once, to its end).
+enum class RunKind { Read, ReadAgain, Action };
 
 // The script sh reads on standard input: the body, run with its standard
 // input closed, and a watchdog beside it that ends the whole run, children
 // included, once `bound` has passed (TERM to the run's process group, then
 // KILL). The SSH server starts each session in a process group of its own,
 // so nothing else is signalled, and no `timeout` on the host is needed.
-// A read also holds a lock on the host for its lifetime: a second copy of
-// the same read started while the first still runs there (its caller gave
-// up, and the server passed no signal) does not run; it ends at once with
+// A read also holds a lock on the host for its lifetime. Copies of one read
+// may run side by side (two pages polling one host), but a read run again
+// after its caller gave up a copy (ReadAgain) does not start while that copy
+// still runs there (the server passed it no signal): it ends at once with
 // EarlierRunExitStatus and EarlierRunMarker on standard error.
 QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind);
 

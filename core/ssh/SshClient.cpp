@@ -7,7 +7,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
 #include <sys/socket.h>
@@ -38,6 +40,49 @@ constexpr int MaxKeyboardInteractiveRounds = 32;
 // latest, where the server passed it no signal: the give-up comes first and
 // decides the outcome.
 constexpr std::chrono::seconds ReadBoundSlack{5};
+
+// The reads this process gave up on a POSIX host before they ended there,
+// until their host bound has surely ended them: the same read sent to the
+// same account meanwhile asks the host not to start while that copy still
+// runs (a server that passes no signal keeps it), so polls of a hung host do
+// not pile copies on it. Keyed by host, port, user and command.
+class AbandonedReads {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static AbandonedReads& Instance()
+    {
+        static AbandonedReads reads;
+        return reads;
+    }
+
+    static QString Key(const SshConnectionSettings& settings, const QString& command)
+    {
+        return settings.Host + u'\n' + QString::number(settings.Port) + u'\n' + settings.Username + u'\n' + command;
+    }
+
+    bool Contains(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_until, [now](const auto& entry) { return entry.second <= now; });
+        return m_until.contains(key);
+    }
+    void Add(const QString& key, Clock::time_point until)
+    {
+        std::lock_guard lock(m_mutex);
+        m_until[key] = std::max(m_until[key], until);
+    }
+    void Remove(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_until.erase(key);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, Clock::time_point> m_until;
+};
 
 QString LibraryError(ssh_session session)
 {
@@ -381,14 +426,17 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     // the host: where the server passes no signal (a forced command), giving
     // up here would otherwise leave it running there.
     const bool read = token.CanBeCanceled();
-    const PosixShell::RunKind kind = read ? PosixShell::RunKind::Read : PosixShell::RunKind::Action;
+    const QString readKey = AbandonedReads::Key(m_settings, command);
+    const bool again = m_settings.PosixHost && read && AbandonedReads::Instance().Contains(readKey);
+    const PosixShell::RunKind kind =
+        !read ? PosixShell::RunKind::Action : (again ? PosixShell::RunKind::ReadAgain : PosixShell::RunKind::Read);
+    const std::chrono::seconds hostBound = read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound;
     const QString sent = m_settings.PosixHost ? PosixShell::CommandLine() : command;
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
         throw SshError(LibraryError(m_session));
     }
     if (m_settings.PosixHost) {
-        const QByteArray script = PosixShell::Script(
-            command, read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound, kind);
+        const QByteArray script = PosixShell::Script(command, hostBound, kind);
         qsizetype written = 0;
         while (written < script.size()) {
             const int n = ssh_channel_write(channel.get(), script.constData() + written,
@@ -414,7 +462,8 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     const auto keepaliveAfter = idleLimit / 3;
     Clock::time_point lastHeard = Clock::now();
     Clock::time_point lastKeepalive = lastHeard;
-    const Clock::time_point giveUpAt = Clock::now() + m_settings.ReadBound;
+    const Clock::time_point sentAt = Clock::now();
+    const Clock::time_point giveUpAt = sentAt + m_settings.ReadBound;
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
         const bool cancelled = token.IsCancellationRequested();
         if (cancelled || (read && Clock::now() >= giveUpAt)) {
@@ -424,6 +473,10 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             event.reset();
             ssh_remove_channel_callbacks(channel.get(), &callbacks);
             channel.reset();
+            if (m_settings.PosixHost && read) {
+                // Its watchdog ends it by then (TERM, and KILL 2 s later).
+                AbandonedReads::Instance().Add(readKey, sentAt + hostBound + std::chrono::seconds(3));
+            }
             if (cancelled) {
                 throw Async::OperationCanceledError();
             }
@@ -455,9 +508,13 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     event.reset();
     ssh_remove_channel_callbacks(channel.get(), &callbacks);
-    if (m_settings.PosixHost && read && state.Result.ExitStatus == PosixShell::EarlierRunExitStatus &&
-        state.Result.StandardError.trimmed() == PosixShell::EarlierRunMarker()) {
-        throw SshCommandTimedOutError(SshTexts::EarlierRunStillRuns());
+    if (again) {
+        if (state.Result.ExitStatus == PosixShell::EarlierRunExitStatus &&
+            state.Result.StandardError.trimmed() == PosixShell::EarlierRunMarker()) {
+            throw SshCommandTimedOutError(SshTexts::EarlierRunStillRuns());
+        }
+        // It ran: the copy given up before has gone.
+        AbandonedReads::Instance().Remove(readKey);
     }
     return std::move(state.Result);
 }

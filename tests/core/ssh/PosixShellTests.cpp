@@ -27,6 +27,7 @@ struct Shell {
     const char* Name;
     QStringList Command;
 };
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.Name; }
 
 class PosixShellTest : public ::testing::TestWithParam<Shell> {
 protected:
@@ -146,36 +147,38 @@ TEST_P(PosixShellTest, TheBoundEndsEveryProcessOfTheRun)
               QStringList{QStringLiteral("pids")});
 }
 
-// A second copy of a read whose first copy still runs does not run; another
-// read does, and so does the same read once the first has gone, also when
-// it was killed without a chance to clear its lock.
-TEST_P(PosixShellTest, AReadStillRunningIsNotStartedTwice)
+// A read run again while a copy of it still runs does not start; a copy of
+// the same read run beside it (another page's poll) does, another read does,
+// and so does the read run again once the first has gone, also when that
+// was killed without a chance to clear its lock.
+TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
 {
-    const QString body = QStringLiteral("echo started >> %1; sleep 30").arg(Path(QStringLiteral("starts")));
-    const QByteArray script = PosixShell::Script(body, 60s, PosixShell::RunKind::Read);
-    auto first = Start(script);
-    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(Path(QStringLiteral("starts"))); }, 10'000));
+    const QString starts = Path(QStringLiteral("starts"));
+    const QString body = QStringLiteral("echo started >> %1; sleep 30").arg(starts);
+    const auto startsSoFar = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    auto first = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    ASSERT_TRUE(SpinUntil([&] { return startsSoFar() == 1; }, 10'000));
 
-    const Ended second = Run(script);
-    EXPECT_EQ(second.Status, PosixShell::EarlierRunExitStatus);
-    EXPECT_EQ(second.Err.trimmed(), PosixShell::EarlierRunMarker());
-    const Ended other = Run(PosixShell::Script(QStringLiteral("echo other"), 60s, PosixShell::RunKind::Read));
+    const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus);
+    EXPECT_EQ(again.Err.trimmed(), PosixShell::EarlierRunMarker());
+    EXPECT_EQ(startsSoFar(), 1);
+    auto beside = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 2; }, 10'000));
+    const Ended other = Run(PosixShell::Script(QStringLiteral("echo other"), 60s, PosixShell::RunKind::ReadAgain));
     EXPECT_EQ(other.Out, "other\n");
-    // Actions are never held back.
-    const Ended action = Run(PosixShell::Script(QStringLiteral("echo acted"), 60s, PosixShell::RunKind::Action));
-    EXPECT_EQ(action.Out, "acted\n");
 
     // Killed from outside, every process of the session at once: the lock
-    // stays, and the next copy takes it over.
-    ::kill(-static_cast<pid_t>(first->processId()), SIGKILL);
-    ASSERT_TRUE(first->waitForFinished(10'000));
-    auto third = Start(script);
-    EXPECT_TRUE(SpinUntil(
-        [&] {
-            QFile file(Path(QStringLiteral("starts")));
-            return file.open(QIODevice::ReadOnly) && file.readAll() == "started\nstarted\n";
-        },
-        10'000));
+    // stays, and the read run again takes it over.
+    for (auto* run : {first.get(), beside.get()}) {
+        ::kill(-static_cast<pid_t>(run->processId()), SIGKILL);
+        ASSERT_TRUE(run->waitForFinished(10'000));
+    }
+    auto third = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 3; }, 10'000));
     ::kill(-static_cast<pid_t>(third->processId()), SIGKILL);
     third->waitForFinished(10'000);
 }

@@ -171,8 +171,8 @@ TEST_F(SshEndpointOperationsTest, CommandOutcomes)
         {"echo out; printf '   \\n' >&2; exit 1", true, QStringLiteral("Command failed (exit 1)."), true},
         {"echo out; echo warning >&2", true, QStringLiteral("out\n"), false},
         {"echo out; echo bad >&2; exit 4", false, QStringLiteral("out\n"), false},
-        // Killed by a signal: the server reports no exit status.
-        {"kill -9 $$", true, QStringLiteral("Command failed (exit )."), true},
+        // The session killed by a signal: the server reports no exit status.
+        {"kill -9 0", true, QStringLiteral("Command failed (exit )."), true},
         // Megabytes on standard error while standard output waits behind it.
         {"head -c 3000000 /dev/zero | tr '\\0' e >&2; echo done", false, QStringLiteral("done\n"), false},
         // Standard input is closed, so a command that reads it ends.
