@@ -1,4 +1,5 @@
 #include "core/export/CloudBackupSyncService.h"
+#include "core/export/ControlCharacterCheck.h"
 
 #include "core/common/Errors.h"
 #include "core/export/ExportTexts.h"
@@ -106,6 +107,11 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString pas
         co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
     }
     const BackupPayload& cloud = *opened.Payload;
+    // Refused whole, as a backup file with such a value is: merged, it
+    // would reach a header or a command line.
+    if (const auto where = ControlCharacterIn(cloud)) {
+        co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
+    }
     const BackupPayload local = co_await m_backup->CollectAsync();
     RecordHashes base;
     if (joinBase) {
