@@ -108,10 +108,7 @@ else $c >/dev/null; exit 1; fi)SH")
         .replace(QStringLiteral("@M@"), QString::number(2 * MaxProcessCount));
 }
 
-QString ProcessListSshService::ProcessListCommand()
-{
-    return ProcessListScript();
-}
+QString ProcessListSshService::ProcessListCommand() { return ProcessListScript(); }
 
 QString ProcessListSshService::KillCommand(std::int32_t pid)
 {

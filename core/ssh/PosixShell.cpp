@@ -67,11 +67,12 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
     // ends it alone, and nothing in it reads the rest of this script.
     QString script = QStringLiteral("w=%1\nl=\n").arg(bound.count());
     if (kind != RunKind::Action) {
-        const QString key = QString::fromLatin1(
-            QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+        const QString key =
+            QString::fromLatin1(QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
         script += LockLines(key, kind == RunKind::ReadAgain);
     }
-    script += QStringLiteral(R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
+    script += QStringLiteral(
+        R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
 trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) </dev/null >/dev/null 2>&1 &
 g=$!
 (

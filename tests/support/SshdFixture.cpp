@@ -34,10 +34,7 @@ constexpr const char* KeygenPath = "/usr/bin/ssh-keygen";
 constexpr const char* AshLink = "/var/lib/tollgard-tests/ash";
 
 // The account of a login shell: "tgsh-" and the shell's name.
-QString ShellAccount(const QString& shell)
-{
-    return QStringLiteral("tgsh-") + QFileInfo(shell).fileName();
-}
+QString ShellAccount(const QString& shell) { return QStringLiteral("tgsh-") + QFileInfo(shell).fileName(); }
 
 // Creates the test account once per machine and (re)sets its password. A file
 // lock keeps parallel test processes from editing /etc/passwd at once.
@@ -75,8 +72,8 @@ bool EnsureTestAccount(QString& error, const QString& user = QString::fromLatin1
         RunProcess(QStringLiteral("/usr/bin/chown"), {user, home});
     }
     if (ok) {
-        auto set = RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {},
-                              user.toUtf8() + ':' + SshdFixture::Password + '\n');
+        auto set =
+            RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {}, user.toUtf8() + ':' + SshdFixture::Password + '\n');
         if (set.ExitCode != 0) {
             error = QStringLiteral("chpasswd failed: ") + QString::fromUtf8(set.StdErr);
             ok = false;

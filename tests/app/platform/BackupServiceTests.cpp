@@ -308,11 +308,13 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
         R"("Auth":{"Method":2,"CredentialId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Username":"@USER@"}})";
     const auto backup = [&](const QByteArray& url, const QByteArray& user, const QByteArray& identityUser,
                             const QByteArray& password, const QByteArray& token) {
-        QByteArray text = R"({"Version":3,"Endpoints":[)" + endpoint + R"(],"Identities":[)"
+        QByteArray text = R"({"Version":3,"Endpoints":[)" + endpoint +
+                          R"(],"Identities":[)"
                           R"({"Id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Name":"login","Username":")" +
                           identityUser + R"(","Password":")" + password +
                           R"("}],"ApiKeys":[{"Id":"16fd2706-8baf-433b-82eb-8c7fada847da","Name":"pve key",)"
-                          R"("Token":")" + token + R"("}],"HostKeyFingerprints":{}})";
+                          R"("Token":")" +
+                          token + R"("}],"HostKeyFingerprints":{}})";
         text.replace("@URL@", url);
         text.replace("@USER@", user);
         return Seal(text);

@@ -115,7 +115,8 @@ TEST_P(LoginShellTest, HostileTextsArriveAsOneExactArgumentEach)
     Docker::DockerSshService service(m_bed.Connector);
     for (const QString& id : {texts[4], texts[3], texts[0]}) {
         const auto stopped = WaitFor(service.StopContainerAsync(m_endpoint, id, {}));
-        EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << stopped.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(stopped.State, ConnectivityState::Reachable)
+            << stopped.ErrorMessage.value_or(QString()).toStdString();
         ASSERT_FALSE(docker.Calls().isEmpty());
         EXPECT_EQ(docker.Calls().last(), (QStringList{QStringLiteral("stop"), QStringLiteral("--"), id}));
     }

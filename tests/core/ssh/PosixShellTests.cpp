@@ -183,8 +183,8 @@ TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
     third->waitForFinished(10'000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, PosixShellTest,
-                         ::testing::Values(Shell{"dash", {QStringLiteral("/bin/dash")}},
-                                           Shell{"bash", {QStringLiteral("/bin/bash")}},
-                                           Shell{"busybox", {QStringLiteral("/usr/bin/busybox"), QStringLiteral("sh")}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shells, PosixShellTest,
+    ::testing::Values(Shell{"dash", {QStringLiteral("/bin/dash")}}, Shell{"bash", {QStringLiteral("/bin/bash")}},
+                      Shell{"busybox", {QStringLiteral("/usr/bin/busybox"), QStringLiteral("sh")}}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -189,9 +189,8 @@ protected:
                 GTEST_SKIP() << reason->toStdString();
             }
             const QString applets = m_dir.filePath(QStringLiteral("applets"));
-            ASSERT_TRUE(BusyboxTools::Install(applets, kind == QLatin1String("none")
-                                                           ? QStringList{QStringLiteral("timeout")}
-                                                           : QStringList{}));
+            ASSERT_TRUE(BusyboxTools::Install(
+                applets, kind == QLatin1String("none") ? QStringList{QStringLiteral("timeout")} : QStringList{}));
             path = tools + u':' + applets;
         }
         m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script, .SessionPath = path});
@@ -227,8 +226,9 @@ protected:
     std::unique_ptr<SshdFixture> m_sshd;
     SshTestBed m_bed;
     Endpoints::EndpointConfig m_endpoint;
-    SshConnector m_bounded{m_bed.Stores.Credentials,     m_bed.Stores.HostKeys,     nullptr,
-                           SshConnector::ConnectTimeout, SshConnector::IdleTimeout, SshConnector::RemoteBounds{2s, 60s}};
+    SshConnector m_bounded{
+        m_bed.Stores.Credentials,     m_bed.Stores.HostKeys,     nullptr,
+        SshConnector::ConnectTimeout, SshConnector::IdleTimeout, SshConnector::RemoteBounds{2s, 60s}};
 };
 
 } // namespace
@@ -268,8 +268,9 @@ INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::Values("gnu", 
 // A host that never answered is told apart from one whose command hangs.
 TEST_F(SshActionTest, AHostThatNeverAnswersIsNotAHungCommand)
 {
-    SshConnector quick{m_bed.Stores.Credentials, m_bed.Stores.HostKeys, nullptr, 1500ms, SshConnector::IdleTimeout,
-                       SshConnector::RemoteBounds{2s, 4s}};
+    SshConnector quick{
+        m_bed.Stores.Credentials,          m_bed.Stores.HostKeys, nullptr, 1500ms, SshConnector::IdleTimeout,
+        SshConnector::RemoteBounds{2s, 4s}};
     CommandService service{quick};
     Async::CancellationTokenSource never;
     const Result hung = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("sleep 30"), never.Token()));
