@@ -474,8 +474,10 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             ssh_remove_channel_callbacks(channel.get(), &callbacks);
             channel.reset();
             if (m_settings.PosixHost && read) {
-                // Its watchdog ends it by then (TERM, and KILL 2 s later).
-                AbandonedReads::Instance().Add(readKey, sentAt + hostBound + std::chrono::seconds(3));
+                // Its watchdog ends it long before (TERM at the bound, KILL
+                // 2 s later, counted on a host that may be slow); until a
+                // read sent again finds it gone, the host is asked.
+                AbandonedReads::Instance().Add(readKey, sentAt + 2 * hostBound + std::chrono::seconds(60));
             }
             if (cancelled) {
                 throw Async::OperationCanceledError();
