@@ -77,7 +77,7 @@ struct SshConnectionSettings {
     // A read (a command whose caller can give it up) that has not finished
     // by this long after it was sent is given up here, on any host, with
     // SshCommandTimedOutError.
-    std::chrono::seconds ReadBound{25};
+    std::chrono::seconds ReadBound{18};
     std::chrono::seconds ActionBound{1800};
 };
 

@@ -451,7 +451,7 @@ TEST(FailureMapperTest, EachKindWithAndWithoutADetailInEnglishAndGerman)
              "The host is connected, but its command did not finish in time.",
              "Der Host ist verbunden, aber sein Befehl wurde nicht rechtzeitig fertig.",
              Tone::Danger},
-            {{Outcome::CommandTimedOut, "Connected, but the command did not finish within 25 s.", {}, host},
+            {{Outcome::CommandTimedOut, "Connected, but the command did not finish within 18 s.", {}, host},
              "whois.example is connected, but its command did not finish in time.",
              "whois.example ist verbunden, aber sein Befehl wurde nicht rechtzeitig fertig.",
              Tone::Danger},
