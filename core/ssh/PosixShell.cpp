@@ -4,6 +4,8 @@
 
 namespace Tollgard::Core::Ssh::PosixShell {
 
+QByteArray EarlierRunMarker() { return QByteArrayLiteral("An earlier run of this read still runs on the host."); }
+
 namespace {
 
 // A copy that was given up and ended by nothing but the watchdog is gone
@@ -34,6 +36,8 @@ fi
 [ -z "$l" ] || echo "$$ $((n+w+@SLACK@))" >"$l/o"
 )SH")
         .replace(QStringLiteral("@AGAIN@"), again ? QStringLiteral("1") : QString())
+        .replace(QStringLiteral("@MARK@"), QString::fromLatin1(EarlierRunMarker()))
+        .replace(QStringLiteral("@STATUS@"), QString::number(EarlierRunExitStatus))
         .replace(QStringLiteral("@KEY@"), key)
         .replace(QStringLiteral("@SLACK@"), QString::number(LockSlackSeconds));
 }
@@ -50,8 +54,6 @@ QString Quote(const QString& text)
 }
 
 QString CommandLine() { return QStringLiteral("sh -s"); }
-
-QByteArray EarlierRunMarker() { return QByteArrayLiteral("An earlier run of this read still runs on the host."); }
 
 QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
 {
@@ -77,6 +79,7 @@ trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) <
 g=$!
 (
 )SH");
+    // Nothing is replaced in the body: it is the command as given.
     script += body;
     script += QStringLiteral(R"SH(
 ) </dev/null
@@ -85,8 +88,6 @@ kill $g 2>/dev/null
 [ -z "$l" ] || rm -rf "$l"
 exit $r
 )SH");
-    script.replace(QStringLiteral("@MARK@"), QString::fromLatin1(EarlierRunMarker()));
-    script.replace(QStringLiteral("@STATUS@"), QString::number(EarlierRunExitStatus));
     return script.toUtf8();
 }
 
