@@ -66,7 +66,8 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
     // `sleep` failing (there is none) ends the watchdog instead of letting
     // it count the bound away at once.
     // The body runs in a subshell with standard input closed: an exit in it
-    // ends it alone, and nothing in it reads the rest of this script.
+    // ends it alone, nothing in it reads the rest of this script, and none of
+    // the script's own variables is set in it.
     QString script = QStringLiteral("w=%1\nl=\n").arg(bound.count());
     if (kind != RunKind::Action) {
         const QString key =
@@ -77,7 +78,7 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
         R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
 trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) </dev/null >/dev/null 2>&1 &
 g=$!
-(
+(unset a e g l n p u w
 )SH");
     // Nothing is replaced in the body: it is the command as given.
     script += body;

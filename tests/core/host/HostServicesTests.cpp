@@ -116,9 +116,9 @@ private:
                       "#!/bin/sh\n"
                       "d='%1'\n"
                       // A script sent to sh on standard input is answered as the
-                      // command it runs, the lines between its "(" and ") </dev/null".
+                      // command it runs, the lines between its "(unset" and ") </dev/null".
                       "c=\"$SSH_ORIGINAL_COMMAND\"\n"
-                      "if [ \"$c\" = 'sh -s' ]; then c=$(sed -n '/^($/,$p' | sed '1d;/^) <\\/dev\\/null$/,$d'); fi\n"
+                      "if [ \"$c\" = 'sh -s' ]; then c=$(sed -n '/^(unset /,$p' | sed '1d;/^) <\\/dev\\/null$/,$d'); fi\n"
                       "printf '%s\\n' \"$c\" >> \"$d/commands.log\"\n"
                       "h=$(printf '%s' \"$c\" | sha1sum | cut -c1-40)\n"
                       "[ -f \"$d/answers/$h.out\" ] || exit 0\n"

@@ -111,8 +111,8 @@ TEST_P(PosixShellTest, TheScriptRunsTheBodyAsShWould)
         {QStringLiteral("cat; echo after"), "after\n", 0},
         {QStringLiteral("f() { echo in; return 4; }\nf\necho \"$?\"\nexit 0"), "in\n4\n", 0},
         {QStringLiteral("echo one; exit 7; echo never"), "one\n", 7},
-        {QStringLiteral("printf '%s' '@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@ $w $l'"),
-         "@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@ $w $l", 0},
+        {QStringLiteral("printf '%s' '@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@' \"[$a$e$g$l$n$p$u$w]\""),
+         "@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@[]", 0},
     };
     for (const auto kind : {PosixShell::RunKind::Read, PosixShell::RunKind::Action}) {
         for (const Case& c : cases) {
