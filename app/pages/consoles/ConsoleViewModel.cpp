@@ -25,6 +25,16 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
         }
         OnRawMessageReceived(message);
     });
+    // Every way a console ends (closed, refused, failed) says so in the
+    // status line; connecting says so too, and a session that runs clears it.
+    connect(this, &PageViewModel::statusTextChanged, this, [this] {
+        const bool ended =
+            !StatusText().isEmpty() && StatusText() != AppStrings::Get(QStringLiteral("console.connecting"));
+        if (ended != m_ended) {
+            m_ended = ended;
+            Q_EMIT endedChanged();
+        }
+    });
 }
 
 ConsoleViewModel::~ConsoleViewModel() { DisposeSession(); }

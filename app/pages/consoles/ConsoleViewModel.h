@@ -34,6 +34,10 @@ class ConsoleViewModel : public Framework::PageViewModel {
     QML_UNCREATABLE("A console page's base")
     Q_PROPERTY(QUrl assetUrl READ AssetUrl CONSTANT)
     Q_PROPERTY(QQmlWebChannel* webChannel READ WebChannel CONSTANT)
+    // The status line says why there is no session (it ended, was refused
+    // or failed), rather than that one is on its way: the page gives the
+    // keyboard back to its own controls.
+    Q_PROPERTY(bool ended READ Ended NOTIFY endedChanged)
 
 public:
     explicit ConsoleViewModel(QUrl assetUrl, QObject* parent = nullptr);
@@ -52,6 +56,10 @@ public:
     // A console's content keeps every key: Escape belongs to the remote
     // side, and only the back button leaves the page.
     bool KeepsKeys() const override { return true; }
+    bool Ended() const { return m_ended; }
+    // Leaves the page, as its back button does (Escape on the page's own
+    // controls, outside the web view).
+    Q_INVOKABLE void leave() { CloseSelf(); }
 
     using PageViewModel::ClearStatus;
     using PageViewModel::ShowStatus;
@@ -68,6 +76,7 @@ public:
 Q_SIGNALS:
     // The view evaluates the script in its web view; the result is not read.
     void scriptRequested(const QString& script);
+    void endedChanged();
 
 protected:
     using ConnectOutcome = ConsoleConnectOutcome;
@@ -138,6 +147,7 @@ private:
     std::unique_ptr<Core::Console::ConsoleSession> m_session;
     quint64 m_sessionSerial = 0;
     quint64 m_currentSerial = 0;
+    bool m_ended = false;
     Framework::Generation m_connects{PageLifetime()};
 };
 
