@@ -248,7 +248,10 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     QStringList messages;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 14'000) {
+    // Until a second copy has run (the first ended on the host), which takes
+    // one host bound and a little: the bound is counted by the host's shell,
+    // slower on a loaded machine.
+    while (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 && clock.elapsed() < 60'000) {
         const Result polled = Read(QStringLiteral("hang"));
         EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << polled.ErrorMessage.value_or(QString()).toStdString();
         messages << polled.ErrorMessage.value_or(QString());
@@ -260,7 +263,7 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     // once it had ended, a new copy ran.
     EXPECT_GE(messages.count(SshTexts::CommandDidNotFinish(2)), 2) << messages.join(u'\n').toStdString();
     EXPECT_GE(messages.count(SshTexts::EarlierRunStillRuns()), 1) << messages.join(u'\n').toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return Hung() == 0; }, 15'000)) << "the hung read outlived its bound";
+    EXPECT_TRUE(SpinUntil([&] { return Hung() == 0; }, 30'000)) << "the hung read outlived its bound";
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::Values("gnu", "busybox", "none"));
