@@ -17,8 +17,9 @@ constexpr int LockSlackSeconds = 5;
 // time by which it is surely gone. A live copy's lock keeps a read run again
 // ($a set) from starting; any other read runs beside it without a lock. A
 // folder another account owns is not trusted: the read runs without a lock.
-// A lock whose copy has gone (a KILL from outside, a host that restarted) is
-// taken over.
+// The copy clears its lock when it ends, also by a signal it can catch; a
+// lock whose copy has gone otherwise (a KILL, a host that restarted; a
+// zombie nobody has reaped yet counts as gone) is taken over.
 QString LockLines(const QString& key, bool again)
 {
     return QStringLiteral(R"SH(a=@AGAIN@
@@ -27,13 +28,17 @@ case $u in ''|*[!0-9]*) ;; *) l=${TMPDIR:-/tmp}/.tollgard-$u-@KEY@ ;; esac
 n=$(date +%s 2>/dev/null)
 case $n in ''|*[!0-9]*) n=0 ;; esac
 if [ -n "$l" ] && ! mkdir "$l" 2>/dev/null; then
-if [ -O "$l" ] && read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ]; then
+if [ -O "$l" ] && read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ] &&
+case $(cat "/proc/$p/stat" 2>/dev/null) in *") Z "*) false ;; *) true ;; esac; then
 [ -z "$a" ] || { echo "@MARK@" >&2; exit @STATUS@; }
 l=
 elif [ ! -O "$l" ] || ! { rm -rf "$l" && mkdir "$l"; } 2>/dev/null; then l=
 fi
 fi
 [ -z "$l" ] || echo "$$ $((n+w+@SLACK@))" >"$l/o"
+trap '[ -z "$l" ] || rm -rf "$l"; exit 143' TERM
+trap '[ -z "$l" ] || rm -rf "$l"; exit 129' HUP
+trap '[ -z "$l" ] || rm -rf "$l"; exit 130' INT
 )SH")
         .replace(QStringLiteral("@AGAIN@"), again ? QStringLiteral("1") : QString())
         .replace(QStringLiteral("@MARK@"), QString::fromLatin1(EarlierRunMarker()))

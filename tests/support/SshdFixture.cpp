@@ -118,6 +118,8 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
     // sshd reads the authorized keys as the test account and runs its tools.
     ::chmod(QFile::encodeName(fixture->Directory()).constData(), 0755);
     QDir(fixture->Directory()).mkpath(QStringLiteral("bin"));
+    QDir(fixture->Directory()).mkpath(QStringLiteral("tmp"));
+    ::chmod(QFile::encodeName(fixture->Directory() + QStringLiteral("/tmp")).constData(), 01777);
     QFile keys(fixture->Directory() + QStringLiteral("/authorized_keys"));
     keys.open(QIODevice::WriteOnly);
     keys.close();
@@ -257,11 +259,15 @@ void SshdFixture::WriteConfig() const
         QStringLiteral("KbdInteractiveAuthentication ") + yesNo(m_options.KeyboardInteractiveAuthentication),
         QStringLiteral("PubkeyAuthentication ") + yesNo(m_options.PublicKeyAuthentication),
     };
+    // Each server stands for a host of its own, with a temporary folder of
+    // its own (where reads keep their locks). sshd takes one SetEnv line.
+    QString environment = QStringLiteral("SetEnv TMPDIR=") + Directory() + QStringLiteral("/tmp");
     if (m_options.SessionPath) {
-        lines << QStringLiteral("SetEnv PATH=") + *m_options.SessionPath;
+        environment += QStringLiteral(" PATH=") + *m_options.SessionPath;
     } else if (m_options.FakeToolsFirstInPath) {
-        lines << QStringLiteral("SetEnv PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
+        environment += QStringLiteral(" PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
     }
+    lines << environment;
     if (m_options.ForceCommand) {
         lines << QStringLiteral("ForceCommand ") + *m_options.ForceCommand;
     }

@@ -185,6 +185,23 @@ TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
     third->waitForFinished(10'000);
 }
 
+// A read ended by a signal it can catch (the server passing on the
+// client's TERM to the session's process group) clears its lock.
+TEST_P(PosixShellTest, AReadEndedByTermClearsItsLock)
+{
+    const QString started = Path(QStringLiteral("started"));
+    auto run =
+        Start(PosixShell::Script(QStringLiteral("echo > %1; sleep 30").arg(started), 60s, PosixShell::RunKind::Read));
+    const QDir folder(m_dir.path());
+    const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(started); }, 10'000));
+    QFile::remove(started);
+    ASSERT_EQ(entries().size(), 1);
+    ::kill(-static_cast<pid_t>(run->processId()), SIGTERM);
+    ASSERT_TRUE(SpinUntil([&] { return run->state() == QProcess::NotRunning; }, 10'000));
+    EXPECT_EQ(entries(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shells, PosixShellTest,
     ::testing::Values(Shell{"dash", {QStringLiteral("/bin/dash")}}, Shell{"bash", {QStringLiteral("/bin/bash")}},

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace Tollgard::Core;
@@ -207,19 +208,35 @@ protected:
         return WaitFor(SshEndpointOperations::RunAsync<QString>(m_bounded, m_endpoint, work, never.Token()));
     }
 
-    // The processes of the hung tool's children on the host.
-    int Hung() const
+    void TearDown() override
     {
-        int count = 0;
-        const QByteArray wanted = "sleep\0" + m_sleep.toLatin1() + '\0';
+        // The host's bound ends every copy; one the test left (a failure)
+        // goes here, before its tools folder does.
+        for (qint64 pid : HungPids(true)) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+
+    // The processes of the hung tool's children on the host; with the tool's
+    // own shell too, which runs from the moment a copy starts.
+    QList<qint64> HungPids(bool withTool) const
+    {
+        QList<qint64> pids;
+        const QByteArray sleeper = "sleep\0" + m_sleep.toLatin1() + '\0';
+        const QByteArray tool = QFile::encodeName(m_dir.filePath(QStringLiteral("tools/hang")));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == wanted) {
-                ++count;
+            if (!cmdline.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray line = cmdline.readAll();
+            if (line == sleeper || (withTool && line.contains(tool))) {
+                pids << pid.toLongLong();
             }
         }
-        return count;
+        return pids;
     }
+    int Hung() const { return static_cast<int>(HungPids(false).size()); }
 
     QTemporaryDir m_dir;
     QString m_sleep;
@@ -263,7 +280,7 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     // once it had ended, a new copy ran.
     EXPECT_GE(messages.count(SshTexts::CommandDidNotFinish(2)), 2) << messages.join(u'\n').toStdString();
     EXPECT_GE(messages.count(SshTexts::EarlierRunStillRuns()), 1) << messages.join(u'\n').toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return Hung() == 0; }, 30'000)) << "the hung read outlived its bound";
+    EXPECT_TRUE(SpinUntil([&] { return HungPids(true).isEmpty(); }, 30'000)) << "the hung read outlived its bound";
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::Values("gnu", "busybox", "none"));
