@@ -443,7 +443,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
                                             static_cast<uint32_t>(script.size() - written));
             if (n == SSH_ERROR) {
                 QString message = LibraryError(m_session);
-                throw SshConnectionLostError(SshTexts::LostDuringCommand(message));
+                throw SshConnectionLostError(FailureKind::ConnectionLost, SshTexts::LostDuringCommand(message));
             }
             written += n;
         }
