@@ -190,7 +190,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     // A line break in a token or a user name would become a second header
     // or a second command once used.
     if (const auto where = ControlCharacterIn(*opened.Payload)) {
-        co_return BackupImportResult::Fail(ImportRefusedForControlCharacter(*where));
+        co_return BackupImportResult::Fail(ImportRefusedForControlCharacter(*where), BackupRefusal::Unreadable);
     }
     co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();

@@ -344,7 +344,7 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
         EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, Password, Async::CancellationToken::None())),
-                  BackupImportResult::Fail(c.message))
+                  BackupImportResult::Fail(c.message, BackupRefusal::Unreadable))
             << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
