@@ -27,6 +27,8 @@ ReasonKeys ReasonKeysOf(Outcome kind)
         return {"failure.hostNotFound", "failure.hostNotFound.host"};
     case Outcome::TimedOut:
         return {"failure.timedOut", "failure.timedOut.host"};
+    case Outcome::CommandTimedOut:
+        return {"failure.commandTimedOut", "failure.commandTimedOut.host"};
     case Outcome::LoginRefused:
         return {"failure.loginRefused", "failure.loginRefused.host"};
     case Outcome::IdentityChanged:
@@ -61,8 +63,8 @@ ReasonKeys ReasonKeysOf(Outcome kind)
 bool SaysItAll(Outcome kind)
 {
     return kind == Outcome::Refused || kind == Outcome::HostNotFound || kind == Outcome::TimedOut ||
-           kind == Outcome::LoginRefused || kind == Outcome::ConnectionLost || kind == Outcome::DiskFull ||
-           kind == Outcome::AccessDenied || kind == Outcome::NotFound;
+           kind == Outcome::CommandTimedOut || kind == Outcome::LoginRefused || kind == Outcome::ConnectionLost ||
+           kind == Outcome::DiskFull || kind == Outcome::AccessDenied || kind == Outcome::NotFound;
 }
 
 } // namespace

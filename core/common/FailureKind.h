@@ -49,6 +49,10 @@ enum class FailureKind : std::int32_t {
     AccessDenied = 15,
     // The file, folder or object named does not exist on the host.
     NotFound = 16,
+    // The connection and the login worked, but the command sent did not
+    // finish in time (or an earlier run of it still ran): the host answers,
+    // its command hangs. Apart from TimedOut, where nothing answered.
+    CommandTimedOut = 17,
 };
 
 // The kind of a Qt socket error.

@@ -1,4 +1,5 @@
 #include "core/export/BackupService.h"
+#include "core/export/ControlCharacterCheck.h"
 
 #include "core/async/BlockingPool.h"
 #include "core/common/Errors.h"
@@ -185,6 +186,11 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     OpenedBackup opened = co_await OpenLockedAsync(std::move(data), std::move(password));
     if (!opened.Payload) {
         co_return opened.Result;
+    }
+    // A line break in a token or a user name would become a second header
+    // or a second command once used.
+    if (const auto where = ControlCharacterIn(*opened.Payload)) {
+        co_return BackupImportResult::Fail(ImportRefusedForControlCharacter(*where), BackupRefusal::Unreadable);
     }
     co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();

@@ -1,4 +1,5 @@
 #include "core/export/CloudBackupSyncService.h"
+#include "core/export/ControlCharacterCheck.h"
 
 #include "core/common/Errors.h"
 #include "core/export/ExportTexts.h"
@@ -206,6 +207,11 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                 co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
             }
             co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
+        }
+        // Refused whole, as a backup file with such a value is: merged, it
+        // would reach a header or a command line.
+        if (const auto where = ControlCharacterIn(*opened.Payload)) {
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
         }
         const RecordHashes cloudHashes = CloudMerge::HashesOf(*opened.Payload);
         const RecordHashes ancestor = copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud

@@ -41,6 +41,17 @@ public:
     using SftpStepError::SftpStepError;
 };
 
+// An SFTP path goes to the library as a C string: a NUL inside would cut it
+// short there, and another folder or file would be listed, read or written.
+QByteArray PathBytes(const QString& path)
+{
+    if (path.contains(QChar(u'\0'))) {
+        throw SftpStepError(FailureKind::InvalidInput,
+                            QStringLiteral("The path contains a NUL character, which no SFTP path can hold."));
+    }
+    return path.toUtf8();
+}
+
 // SFTP status codes past version 3's (draft-ietf-secsh-filexfer-13); libssh
 // names only those up to 13.
 constexpr int SftpNoSpaceOnFilesystem = 14;
@@ -162,7 +173,7 @@ public:
     bool LeadsToDirectory(const QString& folder, const QString& name)
     {
         const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
-        const QByteArray encoded = (folder + separator + name).toUtf8();
+        const QByteArray encoded = PathBytes(folder + separator + name);
         sftp_attributes target = sftp_stat(m_sftp, encoded.constData());
         if (target == nullptr) {
             return false;
@@ -174,7 +185,7 @@ public:
 
     QList<SftpDirectoryEntry> List(const QString& path, const Async::CancellationToken& token)
     {
-        const QByteArray encoded = path.toUtf8();
+        const QByteArray encoded = PathBytes(path);
         sftp_dir dir = sftp_opendir(m_sftp, encoded.constData());
         if (dir == nullptr) {
             Fail(QStringLiteral("Cannot list"), path);
@@ -238,7 +249,7 @@ public:
 
     int64_t Size(const QString& path)
     {
-        const QByteArray encoded = path.toUtf8();
+        const QByteArray encoded = PathBytes(path);
         sftp_attributes attributes = sftp_stat(m_sftp, encoded.constData());
         if (attributes == nullptr) {
             Fail(QStringLiteral("Cannot read"), path);
@@ -264,7 +275,7 @@ public:
         const std::optional<int64_t> total =
             content.isSequential() ? std::nullopt : std::optional<int64_t>(content.size() - content.pos());
         const qsizetype writeSize = WriteSize();
-        const QByteArray encoded = path.toUtf8();
+        const QByteArray encoded = PathBytes(path);
         const int flags = O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC);
         sftp_file file = sftp_open(m_sftp, encoded.constData(), flags, 0644);
         if (file == nullptr) {
@@ -341,7 +352,7 @@ public:
     // Whether something is at the path (a folder there is an error).
     bool Exists(const QString& path)
     {
-        const QByteArray encoded = path.toUtf8();
+        const QByteArray encoded = PathBytes(path);
         sftp_attributes attributes = sftp_stat(m_sftp, encoded.constData());
         if (attributes == nullptr) {
             const int code = sftp_get_error(m_sftp);
@@ -366,7 +377,7 @@ public:
         if (sftp_extension_supported(m_sftp, "posix-rename@openssh.com", "1") == 1) {
             const uint32_t id = ++m_sftp->id_counter;
             const QByteArray head = SshString(QByteArrayLiteral("posix-rename@openssh.com")) +
-                                    SshString(from.toUtf8()) + SshString(to.toUtf8());
+                                    SshString(PathBytes(from)) + SshString(PathBytes(to));
             SendPacket(SSH_FXP_EXTENDED, id, head, {}, to);
             const Reply reply = ReadReply(to);
             if (reply.Type != SSH_FXP_STATUS || reply.Id != id) {
@@ -380,7 +391,7 @@ public:
             }
             return;
         }
-        if (sftp_rename(m_sftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK) {
+        if (sftp_rename(m_sftp, PathBytes(from).constData(), PathBytes(to).constData()) != SSH_OK) {
             FailRefused(QStringLiteral("Cannot rename to"), to);
         }
     }
@@ -388,7 +399,7 @@ public:
     // Removes a file; one that is not there (any more) is no failure.
     void Remove(const QString& path)
     {
-        if (sftp_unlink(m_sftp, path.toUtf8().constData()) != SSH_OK) {
+        if (sftp_unlink(m_sftp, PathBytes(path).constData()) != SSH_OK) {
             const int code = sftp_get_error(m_sftp);
             if (code != SSH_FX_NO_SUCH_FILE && code != SSH_FX_NO_SUCH_PATH) {
                 Fail(QStringLiteral("Cannot remove"), path);
@@ -401,7 +412,7 @@ public:
     void Download(const QString& path, QIODevice& sink, int64_t size, const SftpProgress& progress,
                   const Async::CancellationToken& token)
     {
-        const QByteArray encoded = path.toUtf8();
+        const QByteArray encoded = PathBytes(path);
         sftp_file file = sftp_open(m_sftp, encoded.constData(), O_RDONLY, 0);
         if (file == nullptr) {
             Fail(QStringLiteral("Cannot read"), path);

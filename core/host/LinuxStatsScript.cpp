@@ -14,9 +14,7 @@ namespace {
 
 constexpr qsizetype SectionCount = 12;
 
-// Sub-commands use neither single quotes nor backslashes, so the script can
-// travel single-quoted through any login shell (fish reads backslashes inside
-// single quotes). The CPU lines are filtered out of /proc/stat and the model
+// The CPU lines are filtered out of /proc/stat and the model
 // out of /proc/cpuinfo, which are large on many-core hosts.
 QStringList SubCommands()
 {
@@ -55,7 +53,7 @@ const QString& StatsScript()
 
 const QString& Command()
 {
-    static const QString command = QStringLiteral("sh -c ") + Ssh::PosixShell::Quote(StatsScript());
+    static const QString command = StatsScript();
     return command;
 }
 

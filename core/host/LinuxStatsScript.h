@@ -22,7 +22,8 @@ inline constexpr QLatin1StringView SectionMarker{"::tollgard-section-7c1e::"};
 // The twelve sub-commands joined by separators: POSIX shell syntax.
 const QString& StatsScript();
 
-// StatsScript run by sh, whatever the login shell of the account is.
+// The command sent: StatsScript itself, which the SSH layer hands to sh
+// whatever the login shell of the account is.
 const QString& Command();
 
 // Reads the command's output. Raises InvalidOperationError when the output

@@ -88,8 +88,6 @@ QString ProcessListSshService::ProcessListScript()
     // busiest the resident size in KiB, the user and the command line (twice
     // as many candidates as asked for: some end before they are read).
     // When neither serves, ps runs once more to say why, and the status is 1.
-    // No single quote and no backslash pair: the script travels
-    // single-quoted through any login shell (fish reads those two there).
     return QStringLiteral(R"SH(c="ps -eo pid=,pcpu=,rss=,user:32=,args= --sort=-pcpu"
 if o=$($c 2>/dev/null); then printf "%s\n" "$o" | head -n @N@
 elif [ -r /proc/self/stat ] && awk "BEGIN{}" 2>/dev/null; then
@@ -111,10 +109,7 @@ else $c >/dev/null; exit 1; fi)SH")
         .replace(QStringLiteral("@M@"), QString::number(2 * MaxProcessCount));
 }
 
-QString ProcessListSshService::ProcessListCommand()
-{
-    return QStringLiteral("sh -c ") + Ssh::PosixShell::Quote(ProcessListScript());
-}
+QString ProcessListSshService::ProcessListCommand() { return ProcessListScript(); }
 
 QString ProcessListSshService::KillCommand(std::int32_t pid)
 {

@@ -50,7 +50,8 @@ public:
                                                    Async::CancellationToken token) override;
     PollTask<QString> KillProcessAsync(Endpoints::EndpointConfig endpoint, std::int32_t pid,
                                        Async::CancellationToken token) override;
-    // The list script (POSIX shell) and the command line that runs it in sh.
+    // The list script (POSIX shell) and the command sent, the same text: the
+    // SSH layer hands it to sh.
     static QString ProcessListScript();
     static QString ProcessListCommand();
     static QString KillCommand(std::int32_t pid);

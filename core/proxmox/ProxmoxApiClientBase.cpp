@@ -1,6 +1,7 @@
 #include "core/proxmox/ProxmoxApiClientBase.h"
 
 #include "core/common/PinMismatchMessage.h"
+#include "core/credentials/StoredValueCheck.h"
 #include "core/monitoring/DemoAnswer.h"
 #include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxWords.h"
@@ -75,6 +76,11 @@ QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::Cre
         const QList<Credentials::ApiKeyCredential> keys = co_await m_credentialStore.GetApiKeysAsync();
         for (const auto& key : keys) {
             if (key.Id == *endpoint.Auth.CredentialId) {
+                // A line break would end the header and start another one.
+                if (const auto field = Credentials::FieldWithControlCharacter(key)) {
+                    co_return AuthenticatedClient{
+                        nullptr, std::nullopt, Endpoints::ControlCharacterAtUse(*field, key.Name), false, std::nullopt};
+                }
                 auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
                 client->AddDefaultHeader(
                     QByteArray(ProxmoxWire::AuthorizationHeader.data(), ProxmoxWire::AuthorizationHeader.size()),

@@ -1,26 +1,100 @@
 #include "core/ssh/PosixShell.h"
 
+#include <QCryptographicHash>
+
 namespace Tollgard::Core::Ssh::PosixShell {
+
+QByteArray EarlierRunMarker() { return QByteArrayLiteral("An earlier run of this read still runs on the host."); }
+
+namespace {
+
+// A copy that was given up and ended by nothing but the watchdog is gone
+// by this long after its bound (the watchdog's TERM, then KILL 2 s later).
+constexpr int LockSlackSeconds = 5;
+
+// The lock of a read: a folder in the host's temporary folder, named by the
+// account and the read, holding the process id of the copy that runs and the
+// time by which it is surely gone. A live copy's lock keeps a read run again
+// ($a set) from starting; any other read runs beside it without a lock. A
+// folder another account owns is not trusted: the read runs without a lock.
+// The copy clears its lock when it ends, also by a signal it can catch; a
+// lock whose copy has gone otherwise (a KILL, a host that restarted; a
+// zombie nobody has reaped yet counts as gone) is taken over.
+QString LockLines(const QString& key, bool again)
+{
+    return QStringLiteral(R"SH(a=@AGAIN@
+u=$(id -u 2>/dev/null)
+case $u in ''|*[!0-9]*) ;; *) l=${TMPDIR:-/tmp}/.tollgard-$u-@KEY@ ;; esac
+n=$(date +%s 2>/dev/null)
+case $n in ''|*[!0-9]*) n=0 ;; esac
+if [ -n "$l" ] && ! mkdir "$l" 2>/dev/null; then
+if [ -O "$l" ] && read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ] &&
+case $(cat "/proc/$p/stat" 2>/dev/null) in *") Z "*) false ;; *) true ;; esac; then
+[ -z "$a" ] || { echo "@MARK@" >&2; exit @STATUS@; }
+l=
+elif [ ! -O "$l" ] || ! { rm -rf "$l" && mkdir "$l"; } 2>/dev/null; then l=
+fi
+fi
+[ -z "$l" ] || echo "$$ $((n+w+@SLACK@))" >"$l/o"
+trap '[ -z "$l" ] || rm -rf "$l"; exit 143' TERM
+trap '[ -z "$l" ] || rm -rf "$l"; exit 129' HUP
+trap '[ -z "$l" ] || rm -rf "$l"; exit 130' INT
+)SH")
+        .replace(QStringLiteral("@AGAIN@"), again ? QStringLiteral("1") : QString())
+        .replace(QStringLiteral("@MARK@"), QString::fromLatin1(EarlierRunMarker()))
+        .replace(QStringLiteral("@STATUS@"), QString::number(EarlierRunExitStatus))
+        .replace(QStringLiteral("@KEY@"), key)
+        .replace(QStringLiteral("@SLACK@"), QString::number(LockSlackSeconds));
+}
+
+} // namespace
 
 QString Quote(const QString& text)
 {
     // A single quote cannot stand inside single quotes: close the word, add
-    // an escaped quote, open it again.
+    // an escaped quote, open it again. sh reads nothing else inside them.
     QString quoted = text;
     quoted.replace(u'\'', QLatin1StringView("'\\''"));
     return u'\'' + quoted + u'\'';
 }
 
-QString Bounded(const QString& command, std::chrono::seconds bound)
+QString CommandLine() { return QStringLiteral("sh -s"); }
+
+QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
 {
-    // Older busybox builds take "timeout -t SECS": their timeout fails the
-    // probe and the command runs unbounded, as before.
-    static const QString wrapper = Quote(QStringLiteral("if timeout 1 true >/dev/null 2>&1; then "
-                                                        "exec timeout \"$0\" sh -c \"$1\"; fi; exec sh -c \"$1\""));
-    // exec all the way down: the command's own end (a signal included) is
-    // what the server reports, with no shell in between that turns a
-    // signal into an exit status.
-    return QStringLiteral("exec sh -c ") + wrapper + u' ' + QString::number(bound.count()) + u' ' + Quote(command);
+    // The watchdog looks once a second whether the run is still there, so
+    // it is gone within a second of the run; at the bound it signals the
+    // session's process group (sshd makes one per session, with the login
+    // shell at its head), TERM first, KILL for whatever ignores that. It
+    // ignores TERM itself from then on, and the lock goes first, so a
+    // new poll does not find it taken by a run that is ending.
+    // `sleep` failing (there is none) ends the watchdog instead of letting
+    // it count the bound away at once.
+    // The body runs in a subshell with standard input closed: an exit in it
+    // ends it alone, nothing in it reads the rest of this script, and none of
+    // the script's own variables is set in it.
+    QString script = QStringLiteral("w=%1\nl=\n").arg(bound.count());
+    if (kind != RunKind::Action) {
+        const QString key =
+            QString::fromLatin1(QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+        script += LockLines(key, kind == RunKind::ReadAgain);
+    }
+    script += QStringLiteral(
+        R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
+trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) </dev/null >/dev/null 2>&1 &
+g=$!
+(unset a e g l n p u w
+)SH");
+    // Nothing is replaced in the body: it is the command as given.
+    script += body;
+    script += QStringLiteral(R"SH(
+) </dev/null
+r=$?
+kill $g 2>/dev/null
+[ -z "$l" ] || rm -rf "$l"
+exit $r
+)SH");
+    return script.toUtf8();
 }
 
 } // namespace Tollgard::Core::Ssh::PosixShell

@@ -7,7 +7,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
 #include <sys/socket.h>
@@ -33,6 +35,54 @@ constexpr int PollSliceMilliseconds = 200;
 // A server that keeps sending keyboard-interactive rounds is not going to
 // accept the password.
 constexpr int MaxKeyboardInteractiveRounds = 32;
+
+// A read given up here at its bound ends on the host this much later at the
+// latest, where the server passed it no signal: the give-up comes first and
+// decides the outcome.
+constexpr std::chrono::seconds ReadBoundSlack{5};
+
+// The reads this process gave up on a POSIX host before they ended there,
+// until their host bound has surely ended them: the same read sent to the
+// same account meanwhile asks the host not to start while that copy still
+// runs (a server that passes no signal keeps it), so polls of a hung host do
+// not pile copies on it. Keyed by host, port, user and command.
+class AbandonedReads {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static AbandonedReads& Instance()
+    {
+        static AbandonedReads reads;
+        return reads;
+    }
+
+    static QString Key(const SshConnectionSettings& settings, const QString& command)
+    {
+        return settings.Host + u'\n' + QString::number(settings.Port) + u'\n' + settings.Username + u'\n' + command;
+    }
+
+    bool Contains(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_until, [now](const auto& entry) { return entry.second <= now; });
+        return m_until.contains(key);
+    }
+    void Add(const QString& key, Clock::time_point until)
+    {
+        std::lock_guard lock(m_mutex);
+        m_until[key] = std::max(m_until[key], until);
+    }
+    void Remove(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_until.erase(key);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, Clock::time_point> m_until;
+};
 
 QString LibraryError(ssh_session session)
 {
@@ -371,15 +421,32 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
-    // The host ends the command by itself after the bound: where the server
-    // passes no signal (a forced command), giving up here would otherwise
-    // leave it running there.
-    const QString sent =
-        m_settings.PosixHost
-            ? PosixShell::Bounded(command, token.CanBeCanceled() ? m_settings.ReadBound : m_settings.ActionBound)
-            : command;
+    // On a POSIX host the login shell gets a fixed command line that every
+    // shell reads alike and sh gets the script on standard input, bounded on
+    // the host: where the server passes no signal (a forced command), giving
+    // up here would otherwise leave it running there.
+    const bool read = token.CanBeCanceled();
+    const QString readKey = AbandonedReads::Key(m_settings, command);
+    const bool again = m_settings.PosixHost && read && AbandonedReads::Instance().Contains(readKey);
+    const PosixShell::RunKind kind =
+        !read ? PosixShell::RunKind::Action : (again ? PosixShell::RunKind::ReadAgain : PosixShell::RunKind::Read);
+    const std::chrono::seconds hostBound = read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound;
+    const QString sent = m_settings.PosixHost ? PosixShell::CommandLine() : command;
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
         throw SshError(FailureKind::HostError, LibraryError(m_session));
+    }
+    if (m_settings.PosixHost) {
+        const QByteArray script = PosixShell::Script(command, hostBound, kind);
+        qsizetype written = 0;
+        while (written < script.size()) {
+            const int n = ssh_channel_write(channel.get(), script.constData() + written,
+                                            static_cast<uint32_t>(script.size() - written));
+            if (n == SSH_ERROR) {
+                QString message = LibraryError(m_session);
+                throw SshConnectionLostError(FailureKind::ConnectionLost, SshTexts::LostDuringCommand(message));
+            }
+            written += n;
+        }
     }
     ssh_channel_send_eof(channel.get());
 
@@ -395,15 +462,27 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     const auto keepaliveAfter = idleLimit / 3;
     Clock::time_point lastHeard = Clock::now();
     Clock::time_point lastKeepalive = lastHeard;
+    const Clock::time_point sentAt = Clock::now();
+    const Clock::time_point giveUpAt = sentAt + m_settings.ReadBound;
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
-        if (token.IsCancellationRequested()) {
+        const bool cancelled = token.IsCancellationRequested();
+        if (cancelled || (read && Clock::now() >= giveUpAt)) {
             // The remote command would otherwise run on after the channel
             // closes (a docker that never returns keeps its process).
             ssh_channel_request_send_signal(channel.get(), "TERM");
             event.reset();
             ssh_remove_channel_callbacks(channel.get(), &callbacks);
             channel.reset();
-            throw Async::OperationCanceledError();
+            if (m_settings.PosixHost && read) {
+                // Its watchdog ends it long before (TERM at the bound, KILL
+                // 2 s later, counted on a host that may be slow); until a
+                // read sent again finds it gone, the host is asked.
+                AbandonedReads::Instance().Add(readKey, sentAt + 2 * hostBound + std::chrono::seconds(60));
+            }
+            if (cancelled) {
+                throw Async::OperationCanceledError();
+            }
+            throw SshCommandTimedOutError(SshTexts::CommandDidNotFinish(m_settings.ReadBound.count()));
         }
         const int rc = ssh_event_dopoll(event.get(), PollSliceMilliseconds);
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
@@ -432,6 +511,14 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     event.reset();
     ssh_remove_channel_callbacks(channel.get(), &callbacks);
+    if (again) {
+        if (state.Result.ExitStatus == PosixShell::EarlierRunExitStatus &&
+            state.Result.StandardError.trimmed() == PosixShell::EarlierRunMarker()) {
+            throw SshCommandTimedOutError(SshTexts::EarlierRunStillRuns());
+        }
+        // It ran: the copy given up before has gone.
+        AbandonedReads::Instance().Remove(readKey);
+    }
     return std::move(state.Result);
 }
 

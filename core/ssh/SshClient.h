@@ -68,11 +68,16 @@ struct SshConnectionSettings {
     // answer to a keepalive (asked for after a third of it), is given up: a
     // server process that stopped behind a live TCP connection never closes it.
     std::chrono::milliseconds IdleTimeout{30'000};
-    // On a host with a POSIX shell, each command is bounded on the host too
-    // (PosixShell::Bounded): a read by ReadBound, a command whose caller
-    // cannot call it off (an action, once sent) by the longer ActionBound.
+    // On a host with a POSIX shell, each command reaches sh as a script on
+    // standard input (PosixShell::Script), whatever the login shell, and is
+    // bounded on the host too: a read by ReadBound and a few seconds, a
+    // command whose caller cannot call it off (an action, once sent) by the
+    // longer ActionBound.
     bool PosixHost = false;
-    std::chrono::seconds ReadBound{90};
+    // A read (a command whose caller can give it up) that has not finished
+    // by this long after it was sent is given up here, on any host, with
+    // SshCommandTimedOutError.
+    std::chrono::seconds ReadBound{18};
     std::chrono::seconds ActionBound{1800};
 };
 
@@ -97,6 +102,12 @@ public:
 class SshAuthenticationError : public SshError {
 public:
     explicit SshAuthenticationError(const QString& message) : SshError(FailureKind::LoginRefused, message) {}
+};
+// The connection works, but the command did not finish within its bound,
+// or an earlier copy of the same read still runs on the host.
+class SshCommandTimedOutError : public SshError {
+public:
+    explicit SshCommandTimedOutError(const QString& message) : SshError(FailureKind::CommandTimedOut, message) {}
 };
 // The connection went away after the command had been sent and before it
 // finished: the host may have run it (a reboot that took sshd down with it).
@@ -144,13 +155,16 @@ public:
     // Runs one command to its end: reads standard output and standard error
     // together until the channel closes. A command may be silent for as long
     // as it likes while the server answers keepalives. Standard input is
-    // closed at once. A connection lost once the command was sent, or a
-    // server silent for the idle time-out, raises SshConnectionLostError.
+    // closed at once (on a POSIX host, once the script is on it). A
+    // connection lost once the command was sent, or a server silent for the
+    // idle time-out, raises SshConnectionLostError.
     // The token is checked several times a second: when it fires, the remote
     // command is sent SIGTERM (its whole process group, where the server
     // honours signals), the channel is closed and OperationCanceledError
     // raised, so neither the calling thread nor the remote command outlives
-    // the caller's interest.
+    // the caller's interest. A read (a token that can fire) past ReadBound
+    // ends the same way with SshCommandTimedOutError, and so does a read
+    // the host refused to start twice.
     SshCommandResult Execute(const QString& command, const Async::CancellationToken& token = {});
 
     // Cuts the connection from any thread: every call blocked on it (a

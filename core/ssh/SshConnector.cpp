@@ -1,6 +1,7 @@
 #include "core/ssh/SshConnector.h"
 
 #include "core/common/PinMismatchMessage.h"
+#include "core/credentials/StoredValueCheck.h"
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshEndpointOperations.h"
 #include "core/ssh/SshKeyGenerator.h"
@@ -95,6 +96,11 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
         const QList<Credentials::IdentityCredential> identities = co_await credentials.GetIdentitiesAsync();
         for (const auto& identity : identities) {
             if (identity.Id == *credentialId) {
+                // Stored before such values were refused where they come in.
+                if (const auto field = Credentials::FieldWithControlCharacter(identity)) {
+                    throw InvalidOperationError(FailureKind::InvalidInput,
+                                                Endpoints::ControlCharacterAtUse(*field, identity.Name));
+                }
                 co_return SshLogin{identity.Username, BasicAuthMethods(identity.Password)};
             }
         }
@@ -143,6 +149,12 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     }
     if (unusableAddress) {
         co_return SshConnectResult::Failed(ConnectivityState::Unreachable, *unusableAddress, FailureKind::InvalidInput);
+    }
+    // A value stored before such values were refused where they come in.
+    if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
+        co_return SshConnectResult::Failed(ConnectivityState::Unreachable,
+                                           Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
+                                           FailureKind::InvalidInput);
     }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);

@@ -64,10 +64,14 @@ public:
                                                        Async::CancellationToken token) = 0;
 };
 
-// How long a command may run on a POSIX host before the host ends it: a
-// read, and a command its caller cannot call off (an action once sent).
+// How long a command may run: a read, given up by the client after Read on
+// any host (and ended by a POSIX host itself a few seconds later), and a
+// command its caller cannot call off (an action once sent), ended by a POSIX
+// host after Action. A read bound below the pages' own poll budgets (the
+// dashboard's 30 s, a workload page's 25 s, a guest's container list's 20 s)
+// lets them tell a hung command from a host that never answered.
 struct SshRemoteBounds {
-    std::chrono::seconds Read{90};
+    std::chrono::seconds Read{18};
     std::chrono::seconds Action{1800};
 };
 

@@ -100,8 +100,14 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
         if (token.IsCancellationOf(std::current_exception())) {
             cancellation = std::current_exception();
         } else {
+            // Connected: a deadline that passed now is the command's, not
+            // the host's, which did answer.
+            FailureKind kind = token.KindOf(std::current_exception());
+            if (kind == FailureKind::TimedOut) {
+                kind = FailureKind::CommandTimedOut;
+            }
             result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                    MessageOf(std::current_exception()), token.KindOf(std::current_exception()));
+                                    MessageOf(std::current_exception()), kind);
         }
     }
     co_await DisposeClientAsync(std::move(client));

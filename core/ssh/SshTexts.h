@@ -33,6 +33,14 @@ struct SshTexts {
     {
         return QStringLiteral("The server sent nothing for %1 s, not even an answer to a keepalive.").arg(seconds);
     }
+    static QString CommandDidNotFinish(long long seconds)
+    {
+        return QStringLiteral("Connected, but the command did not finish within %1 s.").arg(seconds);
+    }
+    static QString EarlierRunStillRuns()
+    {
+        return QStringLiteral("Connected, but an earlier run of the command has not finished yet.");
+    }
     // A command whose exit status was not 0 and whose standard error was blank.
     static QString CommandFailed(const QString& exitStatus)
     {

@@ -33,8 +33,7 @@ QCoro::Task<> CountingBeforeConnectHook::BeforeConnectAsync(Core::Async::Cancell
 
 Endpoints::EndpointConfig SshTestBed::PasswordEndpoint(const SshdFixture& sshd, const QString& password)
 {
-    Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("test account"),
-                                             QString::fromLatin1(SshdFixture::User),
+    Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("test account"), sshd.UserName(),
                                              password.isNull() ? QString::fromLatin1(SshdFixture::Password) : password};
     Stores.AddIdentity(identity);
     return FixtureEndpoint(sshd, {Endpoints::AuthMethod::Identity, identity.Id});
@@ -47,8 +46,7 @@ Endpoints::EndpointConfig SshTestBed::KeyEndpoint(SshdFixture& sshd)
     Credentials::SshKeyCredential credential{QUuid::createUuid(), QStringLiteral("test key"), pair.PrivateKeySeed,
                                              pair.PublicKeyBytes};
     Stores.AddSshKey(credential);
-    return FixtureEndpoint(sshd,
-                           {Endpoints::AuthMethod::SshKey, credential.Id, QString::fromLatin1(SshdFixture::User)});
+    return FixtureEndpoint(sshd, {Endpoints::AuthMethod::SshKey, credential.Id, sshd.UserName()});
 }
 
 Docker::GuestDockerConfig FixtureGuestDocker(const SshdFixture& sshd, const QUuid& hostEndpointId, std::int32_t vmId,

@@ -30,9 +30,16 @@ namespace {
 constexpr const char* SshdPath = "/usr/sbin/sshd";
 constexpr const char* KeygenPath = "/usr/bin/ssh-keygen";
 
+// busybox runs the applet its name says: the ash login shell is a link.
+constexpr const char* AshLink = "/var/lib/tollgard-tests/ash";
+
+// The account of a login shell: "tgsh-" and the shell's name.
+QString ShellAccount(const QString& shell) { return QStringLiteral("tgsh-") + QFileInfo(shell).fileName(); }
+
 // Creates the test account once per machine and (re)sets its password. A file
 // lock keeps parallel test processes from editing /etc/passwd at once.
-bool EnsureTestAccount(QString& error)
+bool EnsureTestAccount(QString& error, const QString& user = QString::fromLatin1(SshdFixture::User),
+                       QString shell = QStringLiteral("/bin/sh"))
 {
     int lock = ::open("/tmp/tollgard-sshd-account.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (lock < 0) {
@@ -41,25 +48,32 @@ bool EnsureTestAccount(QString& error)
     }
     ::flock(lock, LOCK_EX);
     bool ok = true;
-    if (RunProcess(QStringLiteral("/usr/bin/id"), {QString::fromLatin1(SshdFixture::User)}).ExitCode != 0) {
+    if (shell == QLatin1String("ash")) {
+        QDir().mkpath(QFileInfo(QString::fromLatin1(AshLink)).path());
+        QFile::link(QStringLiteral("/usr/bin/busybox"), QString::fromLatin1(AshLink));
+        shell = QString::fromLatin1(AshLink);
+    }
+    const QString home = QStringLiteral("/home/") + user;
+    if (RunProcess(QStringLiteral("/usr/bin/id"), {user}).ExitCode != 0) {
         auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"),
-                               {QStringLiteral("-M"), QStringLiteral("-d"),
-                                QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User), QStringLiteral("-s"),
-                                QStringLiteral("/bin/sh"), QString::fromLatin1(SshdFixture::User)});
+                               {QStringLiteral("-M"), QStringLiteral("-d"), home, QStringLiteral("-s"), shell, user});
         if (made.ExitCode != 0) {
             error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.StdErr);
             ok = false;
         }
+    } else if (const passwd* entry = ::getpwnam(user.toUtf8().constData());
+               entry && QString::fromUtf8(entry->pw_shell) != shell) {
+        RunProcess(QStringLiteral("/usr/sbin/usermod"), {QStringLiteral("-s"), shell, user});
     }
-    // sshd complains on standard error of every session whose home is missing.
-    const QString home = QStringLiteral("/home/") + QString::fromLatin1(SshdFixture::User);
+    // sshd complains on standard error of every session whose home is
+    // missing, and shells (fish) on starting up without one.
     if (ok && !QFileInfo::exists(home)) {
         QDir().mkpath(home);
-        RunProcess(QStringLiteral("/usr/bin/chown"), {QString::fromLatin1(SshdFixture::User), home});
+        RunProcess(QStringLiteral("/usr/bin/chown"), {user, home});
     }
     if (ok) {
-        auto set = RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {},
-                              QByteArray(SshdFixture::User) + ':' + SshdFixture::Password + '\n');
+        auto set =
+            RunProcess(QStringLiteral("/usr/sbin/chpasswd"), {}, user.toUtf8() + ':' + SshdFixture::Password + '\n');
         if (set.ExitCode != 0) {
             error = QStringLiteral("chpasswd failed: ") + QString::fromUtf8(set.StdErr);
             ok = false;
@@ -104,6 +118,8 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
     // sshd reads the authorized keys as the test account and runs its tools.
     ::chmod(QFile::encodeName(fixture->Directory()).constData(), 0755);
     QDir(fixture->Directory()).mkpath(QStringLiteral("bin"));
+    QDir(fixture->Directory()).mkpath(QStringLiteral("tmp"));
+    ::chmod(QFile::encodeName(fixture->Directory() + QStringLiteral("/tmp")).constData(), 01777);
     QFile keys(fixture->Directory() + QStringLiteral("/authorized_keys"));
     keys.open(QIODevice::WriteOnly);
     keys.close();
@@ -111,7 +127,14 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
                         QFileDevice::ReadOther);
 
     QString error;
-    if (!::Tollgard::Tests::EnsureTestAccount(error)) {
+    const bool made = fixture->m_options.LoginShell
+                          ? ::Tollgard::Tests::EnsureTestAccount(error, ShellAccount(*fixture->m_options.LoginShell),
+                                                                 *fixture->m_options.LoginShell)
+                          : ::Tollgard::Tests::EnsureTestAccount(error);
+    if (fixture->m_options.LoginShell) {
+        fixture->m_user = ShellAccount(*fixture->m_options.LoginShell);
+    }
+    if (!made) {
         ADD_FAILURE() << error.toStdString();
         return nullptr;
     }
@@ -236,11 +259,15 @@ void SshdFixture::WriteConfig() const
         QStringLiteral("KbdInteractiveAuthentication ") + yesNo(m_options.KeyboardInteractiveAuthentication),
         QStringLiteral("PubkeyAuthentication ") + yesNo(m_options.PublicKeyAuthentication),
     };
+    // Each server stands for a host of its own, with a temporary folder of
+    // its own (where reads keep their locks). sshd takes one SetEnv line.
+    QString environment = QStringLiteral("SetEnv TMPDIR=") + Directory() + QStringLiteral("/tmp");
     if (m_options.SessionPath) {
-        lines << QStringLiteral("SetEnv PATH=") + *m_options.SessionPath;
+        environment += QStringLiteral(" PATH=") + *m_options.SessionPath;
     } else if (m_options.FakeToolsFirstInPath) {
-        lines << QStringLiteral("SetEnv PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
+        environment += QStringLiteral(" PATH=") + ToolsDirectory() + QStringLiteral(":/usr/bin:/bin");
     }
+    lines << environment;
     if (m_options.ForceCommand) {
         lines << QStringLiteral("ForceCommand ") + *m_options.ForceCommand;
     }

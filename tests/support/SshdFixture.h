@@ -36,6 +36,10 @@ public:
         std::optional<QString> SessionPath;
         // Further sshd_config lines, e.g. "MaxStartups 300".
         QStringList ExtraConfig;
+        // Logs in to an account of its own whose login shell is this
+        // program (an absolute path; "ash" is busybox's ash), with the same
+        // password, in place of the default account with /bin/sh.
+        std::optional<QString> LoginShell;
     };
 
     static constexpr const char* User = "tgtest";
@@ -59,6 +63,8 @@ public:
     SshdFixture& operator=(const SshdFixture&) = delete;
 
     int Port() const { return m_port; }
+    // The account that logs in: User, or the login shell's own account.
+    QString UserName() const { return m_user; }
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     QString Directory() const { return m_dir.path(); }
     QString HostKeyPath() const;
@@ -108,6 +114,7 @@ private:
     void WriteConfig() const;
 
     Options m_options;
+    QString m_user = QString::fromLatin1(User);
     QTemporaryDir m_dir;
     int m_port = 0;
     qint64 m_pid = 0;

@@ -1,4 +1,5 @@
 #include "app/pages/editors/CredentialEditorViewModel.h"
+#include "core/common/ControlCharacters.h"
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
@@ -237,6 +238,10 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
             ShowError(Text("credentials.identity.allRequired"));
             co_return;
         }
+        if (Core::ControlCharacters::In(m_username.trimmed())) {
+            ShowError(Text("input.controlCharacter.userName"));
+            co_return;
+        }
         // The password as typed: its spaces are part of it.
         record = IdentityCredential{id, m_name.trimmed(), m_username.trimmed(), m_secret};
         break;
@@ -253,6 +258,11 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     case CredentialKind::ApiKey:
         if (m_name.trimmed().isEmpty() || m_secret.trimmed().isEmpty()) {
             ShowError(Text("credentials.apiKey.allRequired"));
+            co_return;
+        }
+        // A line break inside would end the authorization header.
+        if (Core::ControlCharacters::In(m_secret.trimmed())) {
+            ShowError(Text("input.controlCharacter.token"));
             co_return;
         }
         record = ApiKeyCredential{id, m_name.trimmed(), m_secret.trimmed()};

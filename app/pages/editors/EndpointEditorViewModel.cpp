@@ -1,4 +1,5 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
+#include "core/common/ControlCharacters.h"
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
@@ -522,6 +523,13 @@ std::optional<SaveBlocker> EndpointEditorViewModel::FindSaveBlocker(EndpointType
 {
     if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
         return SaveBlocker{Text("editor.save.nameAndAddressRequired"), NameField | UrlField};
+    }
+    // A line break inside would become a second command or header line.
+    if (Core::ControlCharacters::In(m_url.trimmed())) {
+        return SaveBlocker{Text("input.controlCharacter.address"), UrlField};
+    }
+    if (auth.Username && Core::ControlCharacters::In(*auth.Username)) {
+        return SaveBlocker{Text("input.controlCharacter.userName"), UsernameField};
     }
     // Nothing signs in to a demonstration endpoint and nothing is pinned for
     // it: its name, address and switches are all there is to save.

@@ -1,4 +1,5 @@
 #include "app/pages/tools/QuickSshViewModel.h"
+#include "core/common/ControlCharacters.h"
 
 #include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
@@ -104,6 +105,10 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         username = m_username.trimmed();
         if (!key || username.isEmpty()) {
             ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
+            co_return;
+        }
+        if (Core::ControlCharacters::In(username)) {
+            ShowFailure(Framework::Failures::Invalid(Text("input.controlCharacter.userName")));
             co_return;
         }
         auth.Method = AuthMethod::SshKey;

@@ -77,6 +77,10 @@ TEST(CredentialEditorTest, SaveChecksTrimsAndStoresEachKind)
         {CredentialKind::SshKey, " ", "", "", "credentials.sshKey.nameRequired"},
         {CredentialKind::ApiKey, "tok", "", "  ", "credentials.apiKey.allRequired"},
         {CredentialKind::ApiKey, "", "", "secret", "credentials.apiKey.allRequired"},
+        // Inside a value, where trimming leaves it: a second header, a second command.
+        {CredentialKind::Identity, "lab", "ro\not", "pw", "input.controlCharacter.userName"},
+        {CredentialKind::ApiKey, "tok", "", "root@pam!t=x\r\nX-Other: 1", "input.controlCharacter.token"},
+        {CredentialKind::ApiKey, "tok", "", "a\tb", "input.controlCharacter.token"},
     };
     for (const auto& r : refusals) {
         auto& page = Open(bed, r.kind, std::nullopt);

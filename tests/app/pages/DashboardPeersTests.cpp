@@ -284,10 +284,11 @@ TEST(DashboardPeersTest, HungDockerCostsOnlyItsContainerLine)
     ASSERT_TRUE(hung && stopping && healthy);
     hung->WriteTool(QStringLiteral("docker"),
                     QStringLiteral("#!/bin/sh\necho $$ >> %1\nexec sleep 300\n").arg(hungPids));
-    // The shell's parent is the session's sshd process: stopping it leaves
-    // the connection up and silent.
+    // The nearest sshd above the shells is the session's sshd process:
+    // stopping it leaves the connection up and silent.
     stopping->WriteTool(QStringLiteral("docker"),
-                        QStringLiteral("#!/bin/sh\nsession=$(awk '{print $4}' /proc/$PPID/stat)\n"
+                        QStringLiteral("#!/bin/sh\nsession=$PPID\nwhile [ \"$(cat /proc/$session/comm)\" != sshd ]; do "
+                                       "session=$(cut -d' ' -f4 /proc/$session/stat); done\n"
                                        "echo \"$session $$\" >> %1\nkill -STOP \"$session\"\nexec sleep 300\n")
                             .arg(stoppedPids));
     healthy->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\nexit 0\n"));

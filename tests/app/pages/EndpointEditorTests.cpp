@@ -918,3 +918,33 @@ TEST(EndpointEditorTest, EachChangeNotifiesOnlyWhatChanged)
     EXPECT_TRUE(emitted.contains(QStringLiteral("urlPlaceholderChanged")));
     EXPECT_FALSE(emitted.contains(QStringLiteral("nameChanged")));
 }
+
+// A control character inside the address or the user name (where trimming
+// leaves it) would reach a command line or a header: the save stops and
+// names the field; nothing is stored.
+TEST(EndpointEditorTest, ControlCharactersInsideTheAddressOrTheUserNameStopTheSave)
+{
+    EditorBed bed;
+    const struct {
+        const char* url;
+        const char* user;
+        const char* expected;
+    } cases[] = {
+        {"10.0.0.7\nrm -rf", "root", "input.controlCharacter.address"},
+        {"10.0.0.7\x01", "root", "input.controlCharacter.address"},
+        {"10.0.0.7", "ro\r\not", "input.controlCharacter.userName"},
+        {"10.0.0.7", "ro\tot", "input.controlCharacter.userName"},
+    };
+    for (const auto& c : cases) {
+        auto& page = bed.Open();
+        SelectType(page, EndpointType::Ssh);
+        page.SetName(QStringLiteral("web"));
+        page.SetUrl(QString::fromLatin1(c.url));
+        page.SetSshUsername(QString::fromLatin1(c.user));
+        WaitFor(page.SaveAsync());
+        EXPECT_EQ(page.StatusText(), Str(c.expected)) << c.url << "/" << c.user;
+        EXPECT_EQ(page.StatusTone(), Tone::Danger);
+        bed.Navigator->Pop();
+    }
+    EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
+}

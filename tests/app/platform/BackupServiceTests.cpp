@@ -300,3 +300,58 @@ TEST(BackupServiceTest, AnExportStartedDuringAnImportSeesTheImportWhole)
     EXPECT_EQ(payload.Identities, WaitFor(source.Credentials->GetIdentitiesAsync()));
     EXPECT_EQ(payload.WakeOnLanTargets, WaitFor(source.WakeOnLan->GetAllAsync()));
 }
+
+// A control character in a value that reaches a header, a command line or a
+// path refuses the whole backup, naming the record and the field; nothing
+// is stored. A password keeps what it holds.
+TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheBackup)
+{
+    const QByteArray endpoint =
+        R"({"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"nas","Url":"@URL@",)"
+        R"("Auth":{"Method":2,"CredentialId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Username":"@USER@"}})";
+    const auto backup = [&](const QByteArray& url, const QByteArray& user, const QByteArray& identityUser,
+                            const QByteArray& password, const QByteArray& token) {
+        QByteArray text = R"({"Version":3,"Endpoints":[)" + endpoint +
+                          R"(],"Identities":[)"
+                          R"({"Id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Name":"login","Username":")" +
+                          identityUser + R"(","Password":")" + password +
+                          R"("}],"ApiKeys":[{"Id":"16fd2706-8baf-433b-82eb-8c7fada847da","Name":"pve key",)"
+                          R"("Token":")" +
+                          token + R"("}],"HostKeyFingerprints":{}})";
+        text.replace("@URL@", url);
+        text.replace("@USER@", user);
+        return Seal(text);
+    };
+    const QString refused = QStringLiteral("The backup was not imported: %1 contains a control character (a line "
+                                           "break, a tab or the like). Nothing was changed.");
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString message;
+    } cases[] = {
+        {"token with CR LF", backup("nas.lan", "root", "root", "pw", R"(root@pam!t=x\r\nX-Other: 1)"),
+         refused.arg(QStringLiteral("the API token of \"pve key\""))},
+        {"identity user with LF", backup("nas.lan", "root", R"(root\n)", "pw", "t"),
+         refused.arg(QStringLiteral("the user name of \"login\""))},
+        {"address with NUL", backup(R"(nas.lan\u0000evil)", "root", "root", "pw", "t"),
+         refused.arg(QStringLiteral("the address of \"nas\""))},
+        {"endpoint user with a tab", backup("nas.lan", R"(ro\tot)", "root", "pw", "t"),
+         refused.arg(QStringLiteral("the user name of \"nas\""))},
+    };
+    Device target;
+    Fill(target, QStringLiteral("target"));
+    const auto before = target.Storage->Snapshot();
+    const int writes = target.Storage->TotalSetCount();
+    for (const auto& c : cases) {
+        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, Password, Async::CancellationToken::None())),
+                  BackupImportResult::Fail(c.message, BackupRefusal::Unreadable))
+            << c.name;
+    }
+    EXPECT_EQ(target.Storage->Snapshot(), before);
+    EXPECT_EQ(target.Storage->TotalSetCount(), writes);
+
+    const auto clean = backup("nas.lan", "root", "root", R"(pass\r\nword)", "t");
+    EXPECT_EQ(WaitFor(target.Backup->ImportAsync(clean, Password, Async::CancellationToken::None())),
+              BackupImportResult::Ok());
+    EXPECT_EQ(WaitFor(target.Credentials->GetIdentitiesAsync()).value(0).Password, QStringLiteral("pass\r\nword"));
+}

@@ -337,3 +337,30 @@ TEST_F(CloudBackupSyncTest, TellsACopyThisDeviceHasNotApplied)
     WaitFor(m_a.Sync().ClearAsync(Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_FALSE(WaitFor(m_b.Sync().HasUnappliedCloudCopyAsync()));
 }
+
+// A cloud copy whose API token holds a line break (written by a device that
+// did not refuse it) is neither imported nor merged: this device keeps what
+// it has, and the report names the record and the field.
+TEST_F(CloudBackupSyncTest, ACloudCopyWithALineBreakInATokenIsRefused)
+{
+    const auto none = Tollgard::Core::Async::CancellationToken::None();
+    WaitFor(m_a.Credentials->AddApiKeyAsync(
+        Credentials::ApiKeyCredential{QUuid::createUuid(), QStringLiteral("pve key"), "root@pam!t=x\r\nX-Other: 1"}));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    const CloudSyncReport refused{CloudSyncOutcome::Unreadable,
+                                  QStringLiteral("The cloud copy was not merged: the API token of \"pve key\" contains "
+                                                 "a control character (a line break, a tab or the like). Nothing was "
+                                                 "changed.")};
+
+    // A device with nothing of its own, and one with changes to merge.
+    for (const bool ownChanges : {false, true}) {
+        if (ownChanges) {
+            m_b.AddEndpoint(QStringLiteral("b1"));
+        }
+        const auto before = m_b.Storage->Snapshot();
+        EXPECT_FALSE(WaitFor(m_b.Sync().TryPullIfNewerAsync(none))) << ownChanges;
+        EXPECT_EQ(m_b.Sync().LastReport(), refused) << ownChanges;
+        EXPECT_EQ(m_b.Storage->Snapshot(), before) << ownChanges;
+        EXPECT_TRUE(WaitFor(m_b.Credentials->GetApiKeysAsync()).isEmpty());
+    }
+}

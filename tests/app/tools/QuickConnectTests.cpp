@@ -308,6 +308,8 @@ TEST(QuickSshTest, RefusesIncompleteInput)
         {"h", "", QuickSshViewModel::SshKeyMethod, -1, "root", "quick.credentialRequired"},
         {"h", "", QuickSshViewModel::SshKeyMethod, 0, "  ", "quick.credentialRequired"},
         {"h", "", QuickSshViewModel::IdentityMethod, -1, "root", "quick.credentialRequired"},
+        {"h", "", QuickSshViewModel::SshKeyMethod, 0, "ro\not", "input.controlCharacter.userName"},
+        {"h", "", QuickSshViewModel::SshKeyMethod, 0, "root\r\nx", "input.controlCharacter.userName"},
     };
     for (const auto& c : cases) {
         page->setHost(QString::fromUtf8(c.host));

@@ -120,6 +120,37 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
     EXPECT_EQ(OpenConnections(), 0);
 }
 
+// A NUL in a path would cut it short in the library, and the folder before
+// it would be listed (or a file there read or written): it is refused.
+TEST_F(SftpServiceTests, APathWithANulIsRefused)
+{
+    QFile kept(m_folder + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    const QString cut = m_folder + QChar(u'\0') + QStringLiteral("/elsewhere");
+    const QString message = QStringLiteral("The path contains a NUL character, which no SFTP path can hold.");
+
+    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), cut, {}));
+    EXPECT_FALSE(listing.Success);
+    EXPECT_FALSE(listing.Entries);
+    EXPECT_EQ(listing.Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(listing.ErrorMessage, message);
+    const SftpDownloadResult download = Async::WaitFor(
+        m_service.DownloadAsync(Target(), m_folder + QStringLiteral("/kept.txt") + QChar(u'\0'), {}, {}));
+    EXPECT_FALSE(download.Success);
+    EXPECT_EQ(download.ErrorMessage, message);
+    QBuffer content;
+    content.setData("new");
+    content.open(QIODevice::ReadOnly);
+    const SftpUploadResult upload = Async::WaitFor(m_service.UploadAsync(
+        Target(), content, m_folder + QStringLiteral("/kept.txt") + QChar(u'\0') + QStringLiteral(".x"), Replace, {},
+        {}));
+    EXPECT_FALSE(upload.Success);
+    EXPECT_EQ(ReadFile(m_folder + QStringLiteral("/kept.txt")), "kept");
+    EXPECT_EQ(FolderNames(), QStringList{QStringLiteral("kept.txt")});
+}
+
 // A link to a folder lists as the folder it leads to (/bin and /lib on many
 // systems); a link to a file or to nothing stays a file. An empty path lists
 // the login's home folder and names it.

@@ -111,25 +111,27 @@ private:
         ::chmod(QFile::encodeName(m_dir + QStringLiteral("/answers")).constData(), 0777);
         WriteFile(LogPath(), {});
         const QString script = m_dir + QStringLiteral("/fake-host.sh");
-        WriteFile(script,
-                  QStringLiteral(
-                      "#!/bin/sh\n"
-                      "d='%1'\n"
-                      // A command bounded on the host is answered as the command it bounds.
-                      "c=\"$SSH_ORIGINAL_COMMAND\"\n"
-                      "case \"$c\" in \"exec sh -c 'if timeout 1 true\"*) eval \"set -- $c\"; c=$6 ;; esac\n"
-                      "printf '%s\\n' \"$c\" >> \"$d/commands.log\"\n"
-                      "h=$(printf '%s' \"$c\" | sha1sum | cut -c1-40)\n"
-                      "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
-                      "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
-                      // The session's shell, the child of sshd, dies by a signal.
-                      "if [ -f \"$d/answers/$h.kill\" ]; then c=$$; p=$PPID; "
-                      "while [ \"$(cat /proc/$p/comm)\" != sshd ]; do c=$p; p=$(cut -d' ' -f4 /proc/$p/stat); done; "
-                      "kill -9 $c; fi\n"
-                      "if [ -f \"$d/answers/$h.drop\" ]; then\n%2fi\n"
-                      "exit $(cat \"$d/answers/$h.rc\")\n")
-                      .arg(m_dir, SshdFixture::DropConnectionShell())
-                      .toUtf8());
+        WriteFile(
+            script,
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "d='%1'\n"
+                // A script sent to sh on standard input is answered as the
+                // command it runs, the lines between its "(unset" and ") </dev/null".
+                "c=\"$SSH_ORIGINAL_COMMAND\"\n"
+                "if [ \"$c\" = 'sh -s' ]; then c=$(sed -n '/^(unset /,$p' | sed '1d;/^) <\\/dev\\/null$/,$d'); fi\n"
+                "printf '%s\\n' \"$c\" >> \"$d/commands.log\"\n"
+                "h=$(printf '%s' \"$c\" | sha1sum | cut -c1-40)\n"
+                "[ -f \"$d/answers/$h.out\" ] || exit 0\n"
+                "cat \"$d/answers/$h.out\"; cat \"$d/answers/$h.err\" >&2\n"
+                // The session's shell, the child of sshd, dies by a signal.
+                "if [ -f \"$d/answers/$h.kill\" ]; then c=$$; p=$PPID; "
+                "while [ \"$(cat /proc/$p/comm)\" != sshd ]; do c=$p; p=$(cut -d' ' -f4 /proc/$p/stat); done; "
+                "kill -9 $c; fi\n"
+                "if [ -f \"$d/answers/$h.drop\" ]; then\n%2fi\n"
+                "exit $(cat \"$d/answers/$h.rc\")\n")
+                .arg(m_dir, SshdFixture::DropConnectionShell())
+                .toUtf8());
         ::chmod(QFile::encodeName(script).constData(), 0755);
         m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script});
     }

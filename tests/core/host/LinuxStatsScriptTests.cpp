@@ -103,10 +103,10 @@ TEST(LinuxStatsScriptTest, OnlyABrokenStructureFails)
     EXPECT_THROW(LinuxStatsScript::Read(Join(badUptime)), FormatError);
 }
 
-TEST(LinuxStatsScriptTest, TheCommandRunsUnderEveryLoginShellAndReadsThisMachine)
+TEST(LinuxStatsScriptTest, TheScriptRunsUnderTheHostsShAndReadsThisMachine)
 {
-    // The command line reaches the account's login shell first; dash and bash
-    // stand in for the POSIX and bash-like shells.
+    // The script reaches the host's sh (the SSH layer sends it there, whatever
+    // the login shell); dash and bash stand in for the hosts' sh.
     for (const QString& shell : {QStringLiteral("/bin/dash"), QStringLiteral("/bin/bash")}) {
         const auto run = Tollgard::Tests::RunProcess(shell, {QStringLiteral("-c"), LinuxStatsScript::Command()});
         const HostSystemStats s = LinuxStatsScript::Read(QString::fromUtf8(run.StdOut));
@@ -117,6 +117,4 @@ TEST(LinuxStatsScriptTest, TheCommandRunsUnderEveryLoginShellAndReadsThisMachine
         EXPECT_GT(s.Uptime, 0ms);
         EXPECT_FALSE(s.PerCoreCpuUsagePercent.isEmpty());
     }
-    EXPECT_FALSE(LinuxStatsScript::StatsScript().contains(QLatin1Char('\'')));
-    EXPECT_FALSE(LinuxStatsScript::StatsScript().contains(QLatin1Char('\\')));
 }

@@ -246,6 +246,25 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     EXPECT_EQ(cookie.Error, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
 }
 
+// A stored token with a line break (from before such values were refused
+// where they come in) would end the authorization header and start another:
+// nothing is sent, and the message names the field to mend.
+TEST_F(ProxmoxApiClientTest, ATokenWithALineBreakSendsNothing)
+{
+    Start(Kind::Pve);
+    EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    const QUuid id = QUuid::createUuid();
+    Stores.AddApiKey({id, QStringLiteral("monitor 2"), QStringLiteral("root@pam!monitor=9f2c-secret\r\nX-Other: 1")});
+    endpoint.Auth.CredentialId = id;
+    const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
+    EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(result.ErrorMessage,
+              QStringLiteral("The API token of \"monitor 2\" contains a control character (a line break, a tab or "
+                             "the like), so nothing was sent. Remove it in the editor."));
+    EXPECT_EQ(Server->HandshakesCompleted(), 0);
+    EXPECT_TRUE(Server->Requests().isEmpty());
+}
+
 // The pin is checked when the handshake completes: no request byte, no cookie,
 // no password reaches a server whose certificate differs, even one that
 // chains to an authority the process trusts.

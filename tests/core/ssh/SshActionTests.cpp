@@ -5,10 +5,13 @@
 #include "core/async/WaitFor.h"
 #include "core/ssh/PosixShell.h"
 #include "core/ssh/SshServiceBase.h"
+#include "core/ssh/SshTexts.h"
+#include "tests/support/BusyboxTools.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/SshTestBed.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace Tollgard::Core;
@@ -149,28 +153,151 @@ TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
     EXPECT_LT(clock.elapsed(), 20'000);
 }
 
-// The bounded line runs the very command, whatever it quotes, and passes its
-// output and exit status on.
-TEST(PosixShellTest, ABoundedCommandIsTheCommand)
-{
-    for (const QString& command : {QStringLiteral("printf '%s|' \"it's\" 'a \"b\"' '$HOME'; exit 3"),
-                                   QStringLiteral("printf '%s|' x; printf '%s' \"$0\" >/dev/null; exit 3")}) {
-        QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"), Ssh::PosixShell::Bounded(command, std::chrono::seconds(30))});
-        ASSERT_TRUE(shell.waitForFinished(10'000));
-        QProcess plain;
-        plain.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        ASSERT_TRUE(plain.waitForFinished(10'000));
-        EXPECT_EQ(shell.readAllStandardOutput(), plain.readAllStandardOutput()) << command.toStdString();
-        EXPECT_EQ(shell.exitCode(), 3);
+namespace {
+
+// A read that never returns on a host whose sshd passes no signal to it (a
+// forced command), polled again and again, with GNU timeout on the host,
+// with busybox's, and with none: the script's own watchdog ends it, so at
+// most one copy of it runs there at any time and none is left once its
+// bound has passed. Short bounds stand in for the real ones: the client
+// gives a read up after 2 s, the host ends it 5 s later.
+class WedgedReadTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        const QString script = m_dir.filePath(QStringLiteral("forced.sh"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexec /bin/sh -c \"$SSH_ORIGINAL_COMMAND\"\n");
+        file.close();
+        ::chmod(QFile::encodeName(script).constData(), 0755);
+        const QString kind = QString::fromLatin1(GetParam());
+        m_sleep = QStringLiteral("40%1").arg(qHash(kind) % 100000);
+        // A compound command that hangs: a shell with a child in the
+        // background and one in front.
+        const QString tools = m_dir.filePath(QStringLiteral("tools"));
+        QDir().mkpath(tools);
+        QFile hang(tools + QStringLiteral("/hang"));
+        ASSERT_TRUE(hang.open(QIODevice::WriteOnly));
+        hang.write(QStringLiteral("#!/bin/sh\nsleep %1 & sleep %1\n").arg(m_sleep).toUtf8());
+        hang.close();
+        ::chmod(QFile::encodeName(hang.fileName()).constData(), 0755);
+        QString path = tools + QStringLiteral(":/usr/bin:/bin");
+        if (kind != QLatin1String("gnu")) {
+            if (auto reason = BusyboxTools::UnavailableReason()) {
+                GTEST_SKIP() << reason->toStdString();
+            }
+            const QString applets = m_dir.filePath(QStringLiteral("applets"));
+            ASSERT_TRUE(BusyboxTools::Install(
+                applets, kind == QLatin1String("none") ? QStringList{QStringLiteral("timeout")} : QStringList{}));
+            path = tools + u':' + applets;
+        }
+        m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script, .SessionPath = path});
+        ASSERT_TRUE(m_sshd);
+        m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
     }
-    QProcess wedged;
+
+    Result Read(const QString& command)
+    {
+        Async::CancellationTokenSource never;
+        SshEndpointOperations::Work<QString> work = [command](SshClient& client, Async::CancellationToken token) {
+            return SshEndpointOperations::RunCommandAsync(client, command, token);
+        };
+        return WaitFor(SshEndpointOperations::RunAsync<QString>(m_bounded, m_endpoint, work, never.Token()));
+    }
+
+    void TearDown() override
+    {
+        // The host's bound ends every copy; one the test left (a failure)
+        // goes here, before its tools folder does.
+        for (qint64 pid : HungPids(true)) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+
+    // The processes of the hung tool's children on the host; with the tool's
+    // own shell too, which runs from the moment a copy starts.
+    QList<qint64> HungPids(bool withTool) const
+    {
+        QList<qint64> pids;
+        const QByteArray sleeper = "sleep\0" + m_sleep.toLatin1() + '\0';
+        const QByteArray tool = QFile::encodeName(m_dir.filePath(QStringLiteral("tools/hang")));
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!cmdline.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray line = cmdline.readAll();
+            if (line == sleeper || (withTool && line.contains(tool))) {
+                pids << pid.toLongLong();
+            }
+        }
+        return pids;
+    }
+    int Hung() const { return static_cast<int>(HungPids(false).size()); }
+
+    QTemporaryDir m_dir;
+    QString m_sleep;
+    std::unique_ptr<SshdFixture> m_sshd;
+    SshTestBed m_bed;
+    Endpoints::EndpointConfig m_endpoint;
+    SshConnector m_bounded{
+        m_bed.Stores.Credentials,     m_bed.Stores.HostKeys,     nullptr,
+        SshConnector::ConnectTimeout, SshConnector::IdleTimeout, SshConnector::RemoteBounds{2s, 60s}};
+};
+
+} // namespace
+
+TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
+{
+    const bool gnu = QString::fromLatin1(GetParam()) == QLatin1String("gnu");
+    const Result probe = Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
+    EXPECT_EQ(probe.Data.contains(QLatin1String("GNU coreutils")), gnu) << probe.Data.toStdString();
+    EXPECT_EQ(probe.Data.endsWith(QLatin1String("none\n")), QString::fromLatin1(GetParam()) == QLatin1String("none"))
+        << probe.Data.toStdString();
+
+    int most = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { most = std::max(most, Hung()); });
+    sampler.start(100);
+    QStringList messages;
     QElapsedTimer clock;
     clock.start();
-    wedged.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), Ssh::PosixShell::Bounded(QStringLiteral("sleep 60"), std::chrono::seconds(1))});
-    ASSERT_TRUE(wedged.waitForFinished(20'000));
-    EXPECT_EQ(wedged.exitCode(), 124);
-    EXPECT_LT(clock.elapsed(), 15'000);
+    // Until a second copy has run (the first ended on the host), which takes
+    // one host bound and a little: the bound is counted by the host's shell,
+    // slower on a loaded machine.
+    while (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 && clock.elapsed() < 60'000) {
+        const Result polled = Read(QStringLiteral("hang"));
+        EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << polled.ErrorMessage.value_or(QString()).toStdString();
+        messages << polled.ErrorMessage.value_or(QString());
+        SpinUntil([] { return false; }, 300);
+    }
+    sampler.stop();
+    EXPECT_LE(most, 2) << "copies of the hung read piled up on the host";
+    // Some polls found the earlier copy still running and started nothing;
+    // once it had ended, a new copy ran.
+    EXPECT_GE(messages.count(SshTexts::CommandDidNotFinish(2)), 2) << messages.join(u'\n').toStdString();
+    EXPECT_GE(messages.count(SshTexts::EarlierRunStillRuns()), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(SpinUntil([&] { return HungPids(true).isEmpty(); }, 30'000)) << "the hung read outlived its bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::Values("gnu", "busybox", "none"));
+
+// A host that never answered is told apart from one whose command hangs.
+TEST_F(SshActionTest, AHostThatNeverAnswersIsNotAHungCommand)
+{
+    SshConnector quick{
+        m_bed.Stores.Credentials,          m_bed.Stores.HostKeys, nullptr, 1500ms, SshConnector::IdleTimeout,
+        SshConnector::RemoteBounds{2s, 4s}};
+    CommandService service{quick};
+    Async::CancellationTokenSource never;
+    const Result hung = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("sleep 30"), never.Token()));
+    EXPECT_EQ(hung.Kind, FailureKind::CommandTimedOut);
+    EXPECT_EQ(hung.ErrorMessage, SshTexts::CommandDidNotFinish(2));
+    m_sshd->Pause();
+    const Result silent = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("echo hello"), never.Token()));
+    m_sshd->Resume();
+    EXPECT_EQ(silent.Kind, FailureKind::TimedOut) << silent.ErrorMessage.value_or(QString()).toStdString();
 }

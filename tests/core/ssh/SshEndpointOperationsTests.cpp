@@ -171,8 +171,8 @@ TEST_F(SshEndpointOperationsTest, CommandOutcomes)
         {"echo out; printf '   \\n' >&2; exit 1", true, QStringLiteral("Command failed (exit 1)."), true},
         {"echo out; echo warning >&2", true, QStringLiteral("out\n"), false},
         {"echo out; echo bad >&2; exit 4", false, QStringLiteral("out\n"), false},
-        // Killed by a signal: the server reports no exit status.
-        {"kill -9 $$", true, QStringLiteral("Command failed (exit )."), true},
+        // The session killed by a signal: the server reports no exit status.
+        {"kill -9 0", true, QStringLiteral("Command failed (exit )."), true},
         // Megabytes on standard error while standard output waits behind it.
         {"head -c 3000000 /dev/zero | tr '\\0' e >&2; echo done", false, QStringLiteral("done\n"), false},
         // Standard input is closed, so a command that reads it ends.
@@ -376,6 +376,54 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
         // The dynamic-DNS check comes first.
         EXPECT_EQ(bed.BeforeConnect.Checks, checksBefore + 1);
     }
+}
+
+// A stored address or user name with a control character (stored before
+// such values were refused where they come in) is refused before anything
+// is sent, with a text that names the field.
+TEST_F(SshEndpointOperationsTest, StoredValuesWithControlCharactersAreRefusedBeforeConnecting)
+{
+    SilentListener nowhere;
+    Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("login"), QStringLiteral("root\r"),
+                                             QStringLiteral("p")};
+    Credentials::SshKeyCredential key{QUuid::createUuid(), QStringLiteral("key"), QByteArray(32, 'k'),
+                                      QByteArray(32, 'p')};
+    bed.Stores.AddIdentity(identity);
+    bed.Stores.AddSshKey(key);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(nowhere.Port());
+    const auto endpoint = [&](const QString& url, Endpoints::AuthMethod method, const QUuid& credential,
+                              std::optional<QString> user) {
+        Endpoints::EndpointConfig made;
+        made.Id = QUuid::createUuid();
+        made.DisplayName = QStringLiteral("web-01");
+        made.Url = url;
+        made.Auth = {method, credential, std::move(user)};
+        return made;
+    };
+    const QString closing = QStringLiteral(
+        " contains a control character (a line break, a tab or the like), so nothing was sent. Remove it in the "
+        "editor.");
+    const auto run = [&](const Endpoints::EndpointConfig& target) -> QString {
+        try {
+            const auto result = Run<QString>(
+                target, [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> { co_return QString(); });
+            EXPECT_EQ(result.Kind, FailureKind::InvalidInput);
+            return result.ErrorMessage.value_or(QString());
+        } catch (const InvalidOperationError& e) {
+            EXPECT_EQ(e.Kind(), FailureKind::InvalidInput);
+            return e.Message();
+        }
+    };
+    // A connect to the silent port would wait for the connect time-out.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(endpoint(address + QStringLiteral("\n"), Endpoints::AuthMethod::SshKey, key.Id, "root")),
+              QStringLiteral("The address of \"web-01\"") + closing);
+    EXPECT_EQ(run(endpoint(address, Endpoints::AuthMethod::SshKey, key.Id, QStringLiteral("root\nid"))),
+              QStringLiteral("The user name of \"web-01\"") + closing);
+    EXPECT_EQ(run(endpoint(address, Endpoints::AuthMethod::Identity, identity.Id, std::nullopt)),
+              QStringLiteral("The user name of \"login\"") + closing);
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)

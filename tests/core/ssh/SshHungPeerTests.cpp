@@ -79,12 +79,12 @@ TEST_F(SshHungPeerTest, AStoppedServerProcessEndsTheCommandAfterTheIdleTime)
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
     // The session's own sshd process stops answering once stopped while the
-    // kernel keeps the connection up. It is the shell's parent, or the parent
-    // of the `timeout` that bounds the command on the host.
+    // kernel keeps the connection up. It is the nearest sshd above the
+    // shells that run the command.
     auto task = SshEndpointOperations::RunAsync<QString>(
         connector, bed.PasswordEndpoint(*sshd),
-        Command(QStringLiteral("p=$PPID; [ \"$(cat /proc/$p/comm)\" = timeout ] && p=$(cut -d' ' -f4 /proc/$p/stat); "
-                               "echo $p > %1; sleep 60")
+        Command(QStringLiteral("p=$PPID; while [ \"$(cat /proc/$p/comm)\" != sshd ]; do "
+                               "p=$(cut -d' ' -f4 /proc/$p/stat); done; echo $p > %1; sleep 60")
                     .arg(pids.File(QStringLiteral("session")))),
         {});
     const qint64 session = pids.WaitForPid(QStringLiteral("session"));

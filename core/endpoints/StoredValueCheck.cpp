@@ -1,0 +1,41 @@
+#include "core/endpoints/StoredValueCheck.h"
+
+#include "core/common/ControlCharacters.h"
+
+namespace Tollgard::Core::Endpoints {
+
+QString FieldName(CheckedField field)
+{
+    switch (field) {
+    case CheckedField::Address:
+        return QStringLiteral("address");
+    case CheckedField::UserName:
+        return QStringLiteral("user name");
+    case CheckedField::ApiToken:
+        return QStringLiteral("API token");
+    }
+    return {};
+}
+
+std::optional<CheckedField> FieldWithControlCharacter(const EndpointConfig& endpoint)
+{
+    if (ControlCharacters::In(endpoint.Url)) {
+        return CheckedField::Address;
+    }
+    if (endpoint.Auth.Username && ControlCharacters::In(*endpoint.Auth.Username)) {
+        return CheckedField::UserName;
+    }
+    if (endpoint.Auth.Token && ControlCharacters::In(*endpoint.Auth.Token)) {
+        return CheckedField::ApiToken;
+    }
+    return std::nullopt;
+}
+
+QString ControlCharacterAtUse(CheckedField field, const QString& recordName)
+{
+    return QStringLiteral("The %1 of \"%2\" contains a control character (a line break, a tab or the like), so "
+                          "nothing was sent. Remove it in the editor.")
+        .arg(FieldName(field), recordName);
+}
+
+} // namespace Tollgard::Core::Endpoints

@@ -1,0 +1,209 @@
+// The script a POSIX host's sh reads, run here by the shells that POSIX hosts
+// have as sh (dash on Debian, bash on others, busybox's ash on small
+// systems), each in a session of its own as an SSH server starts it, so the
+// watchdog's signal to the session's process group reaches nothing else.
+#include "core/ssh/PosixShell.h"
+#include "tests/support/SpinUntil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <signal.h>
+
+using namespace Tollgard::Core::Ssh;
+using namespace Tollgard::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shell {
+    const char* Name;
+    QStringList Command;
+};
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.Name; }
+
+class PosixShellTest : public ::testing::TestWithParam<Shell> {
+protected:
+    // The script started as sshd starts a session's command: a new session,
+    // the script on standard input, which then closes.
+    std::unique_ptr<QProcess> Start(const QByteArray& script)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        process->setProcessEnvironment(environment);
+        QStringList arguments{QStringLiteral("-w")};
+        arguments << GetParam().Command << QStringLiteral("-s");
+        process->start(QStringLiteral("/usr/bin/setsid"), arguments);
+        EXPECT_TRUE(process->waitForStarted(10'000));
+        process->write(script);
+        process->closeWriteChannel();
+        return process;
+    }
+
+    struct Ended {
+        QByteArray Out;
+        QByteArray Err;
+        int Status = -1;
+    };
+    Ended Run(const QByteArray& script)
+    {
+        auto process = Start(script);
+        EXPECT_TRUE(process->waitForFinished(30'000));
+        return {process->readAllStandardOutput(), process->readAllStandardError(), process->exitCode()};
+    }
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+    // The process ids a body wrote to a file, one per line.
+    QList<qint64> Pids(const QString& name) const
+    {
+        QFile file(Path(name));
+        QList<qint64> pids;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.toLongLong() > 0) {
+                    pids << line.toLongLong();
+                }
+            }
+        }
+        return pids;
+    }
+
+    static bool AllGone(const QList<qint64>& pids)
+    {
+        for (qint64 pid : pids) {
+            // A zombie is gone in all but its entry.
+            QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// The script runs the very body: its output, its exit status, an exit inside
+// it, a body that reads standard input (it gets nothing, and the script's
+// own end still runs), quoted text of every kind.
+TEST_P(PosixShellTest, TheScriptRunsTheBodyAsShWould)
+{
+    struct Case {
+        QString Body;
+        QByteArray Out;
+        int Status;
+    };
+    const Case cases[] = {
+        {QStringLiteral("printf '%s|' \"it's\" 'a \"b\"' '$HOME' ") + PosixShell::Quote(QStringLiteral("\\'; x")) +
+             QStringLiteral("; exit 3"),
+         "it's|a \"b\"|$HOME|\\'; x|", 3},
+        {QStringLiteral("cat; echo after"), "after\n", 0},
+        {QStringLiteral("f() { echo in; return 4; }\nf\necho \"$?\"\nexit 0"), "in\n4\n", 0},
+        {QStringLiteral("echo one; exit 7; echo never"), "one\n", 7},
+        {QStringLiteral("printf '%s' '@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@' \"[$a$e$g$l$n$p$u$w]\""),
+         "@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@[]", 0},
+    };
+    for (const auto kind : {PosixShell::RunKind::Read, PosixShell::RunKind::Action}) {
+        for (const Case& c : cases) {
+            const Ended ended = Run(PosixShell::Script(c.Body, 30s, kind));
+            EXPECT_EQ(ended.Out, c.Out) << c.Body.toStdString();
+            EXPECT_EQ(ended.Status, c.Status) << c.Body.toStdString();
+            EXPECT_EQ(ended.Err, QByteArray()) << c.Body.toStdString();
+        }
+    }
+    // Nothing of a read is left behind in the temporary folder.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// At the bound the whole run ends: the body, what it started in the
+// background, a subshell's children, and a child that ignores TERM (KILL
+// follows). No `timeout` is involved.
+TEST_P(PosixShellTest, TheBoundEndsEveryProcessOfTheRun)
+{
+    const QString pids = Path(QStringLiteral("pids"));
+    const QString body = QStringLiteral("sleep 61 & echo $! >> %1\n"
+                                        "(sleep 62 & echo $! >> %1; wait) &\n"
+                                        "(trap '' TERM; sleep 63) & echo $! >> %1\n"
+                                        "sh -c 'echo $$ >> %1; exec sleep 64'")
+                             .arg(pids);
+    QElapsedTimer clock;
+    clock.start();
+    auto run = Start(PosixShell::Script(body, 1s, PosixShell::RunKind::Read));
+    ASSERT_TRUE(SpinUntil([&] { return Pids(QStringLiteral("pids")).size() == 4; }, 10'000));
+    ASSERT_TRUE(run->waitForFinished(20'000));
+    EXPECT_TRUE(SpinUntil([&] { return AllGone(Pids(QStringLiteral("pids"))); }, 10'000))
+        << "a process of the run outlived its bound";
+    EXPECT_LT(clock.elapsed(), 15'000);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pids")});
+}
+
+// A read run again while a copy of it still runs does not start; a copy of
+// the same read run beside it (another page's poll) does, another read does,
+// and so does the read run again once the first has gone, also when that
+// was killed without a chance to clear its lock.
+TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
+{
+    const QString starts = Path(QStringLiteral("starts"));
+    const QString body = QStringLiteral("echo started >> %1; sleep 30").arg(starts);
+    const auto startsSoFar = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    auto first = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    ASSERT_TRUE(SpinUntil([&] { return startsSoFar() == 1; }, 10'000));
+
+    const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus);
+    EXPECT_EQ(again.Err.trimmed(), PosixShell::EarlierRunMarker());
+    EXPECT_EQ(startsSoFar(), 1);
+    auto beside = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 2; }, 10'000));
+    const Ended other = Run(PosixShell::Script(QStringLiteral("echo other"), 60s, PosixShell::RunKind::ReadAgain));
+    EXPECT_EQ(other.Out, "other\n");
+
+    // Killed from outside, every process of the session at once: the lock
+    // stays, and the read run again takes it over.
+    for (auto* run : {first.get(), beside.get()}) {
+        ::kill(-static_cast<pid_t>(run->processId()), SIGKILL);
+        ASSERT_TRUE(run->waitForFinished(10'000));
+    }
+    auto third = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 3; }, 10'000));
+    ::kill(-static_cast<pid_t>(third->processId()), SIGKILL);
+    third->waitForFinished(10'000);
+}
+
+// A read ended by a signal it can catch (the server passing on the
+// client's TERM to the session's process group) clears its lock.
+TEST_P(PosixShellTest, AReadEndedByTermClearsItsLock)
+{
+    const QString started = Path(QStringLiteral("started"));
+    auto run =
+        Start(PosixShell::Script(QStringLiteral("echo > %1; sleep 30").arg(started), 60s, PosixShell::RunKind::Read));
+    const QDir folder(m_dir.path());
+    const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(started); }, 10'000));
+    QFile::remove(started);
+    ASSERT_EQ(entries().size(), 1);
+    ::kill(-static_cast<pid_t>(run->processId()), SIGTERM);
+    ASSERT_TRUE(SpinUntil([&] { return run->state() == QProcess::NotRunning; }, 10'000));
+    EXPECT_EQ(entries(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, PosixShellTest,
+    ::testing::Values(Shell{"dash", {QStringLiteral("/bin/dash")}}, Shell{"bash", {QStringLiteral("/bin/bash")}},
+                      Shell{"busybox", {QStringLiteral("/usr/bin/busybox"), QStringLiteral("sh")}}),
+    [](const auto& info) { return std::string(info.param.Name); });
