@@ -29,7 +29,51 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
 
 ConsoleViewModel::~ConsoleViewModel() { DisposeSession(); }
 
-void ConsoleViewModel::OnAppearing() { Run(ConnectAsync()); }
+void ConsoleViewModel::OnAppearing() { Run(AttemptAsync()); }
+
+void ConsoleViewModel::retry()
+{
+    if (RetryOffered() && IsShown()) {
+        // As if the page had been covered and shown again: the ended session
+        // goes, the client drops its run, and a new attempt starts.
+        OnDisappearing();
+        OnAppearing();
+    }
+}
+
+QCoro::Task<> ConsoleViewModel::AttemptAsync()
+{
+    auto guard = Alive();
+    ++m_attempts;
+    Q_EMIT liveChanged();
+    struct Count {
+        Framework::Guard Page;
+        ConsoleViewModel& Console;
+        ~Count()
+        {
+            if (Page) {
+                --Console.m_attempts;
+                Q_EMIT Console.liveChanged();
+            }
+        }
+    } count{guard, *this};
+    co_await ConnectAsync();
+}
+
+void ConsoleViewModel::SetLive(bool live, bool ended)
+{
+    if (live != m_live || ended != m_ended) {
+        m_live = live;
+        m_ended = ended;
+        Q_EMIT liveChanged();
+    }
+}
+
+void ConsoleViewModel::ShowEnded(const Framework::Failure& failure)
+{
+    ShowFailure(failure);
+    SetLive(false, true);
+}
 
 void ConsoleViewModel::OnDisappearing()
 {
@@ -55,6 +99,7 @@ void ConsoleViewModel::RestartClient()
 
 Framework::Guard ConsoleViewModel::BeginAttempt()
 {
+    SetLive(false, false);
     ShowConnecting();
     return m_connects.Next();
 }
@@ -71,6 +116,7 @@ quint64 ConsoleViewModel::Watch(ConsoleSession& session)
     });
     connect(&session, &ConsoleSession::stateChanged, this, [this, serial](ConsoleSession::State state) {
         if (state == ConsoleSession::State::Closed && serial == m_currentSerial) {
+            SetLive(false, true);
             OnSessionClosed();
         }
     });
@@ -92,6 +138,7 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
     m_session = std::move(session);
     m_currentSerial = serial;
     ClearStatus();
+    SetLive(true, false);
     OnSessionStarted();
     return true;
 }
@@ -99,6 +146,9 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
 void ConsoleViewModel::DisposeSession()
 {
     m_currentSerial = 0;
+    if (m_live) {
+        SetLive(false, true);
+    }
     if (auto session = std::move(m_session)) {
         session->Dispose();
     }
@@ -117,12 +167,13 @@ void ConsoleViewModel::ShowConnecting()
 void ConsoleViewModel::ShowClosed()
 {
     ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
+    SetLive(false, true);
 }
 
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    ShowFailure(
+    ShowEnded(
         Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
 }
 

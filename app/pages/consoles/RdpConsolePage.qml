@@ -6,7 +6,7 @@ import Tollgard
 import Tollgard.Theme
 
 // The RDP console: the status line and five commands above the remote
-// desktop. Full screen hides the commands, fills the screen with the window
+// desktop (only while its session is live; Try again once it failed or ended). Full screen hides the commands, fills the screen with the window
 // and shows one round button to come back.
 Page {
     id: page
@@ -62,8 +62,16 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered && !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 objectName: "resetZoom"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("rdp.zoom")
                 onClicked: page.viewModel.resetZoom()
@@ -71,6 +79,7 @@ Page {
             Button {
                 objectName: "paste"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.paste")
                 onClicked: page.viewModel.pasteClipboard()
@@ -78,6 +87,7 @@ Page {
             Button {
                 objectName: "rightClick"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.rightClick")
                 onClicked: page.viewModel.rightClick()
@@ -85,6 +95,7 @@ Page {
             Button {
                 objectName: "moreCommands"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
                 onClicked: commands.open()

@@ -72,7 +72,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectAsync()
     } catch (const std::exception&) {
         // A store that cannot be read or written, or a probe fault.
         if (guard) {
-            ShowFailure(Failures::FromException(std::current_exception()));
+            ShowEnded(Failures::FromException(std::current_exception()));
         }
     }
 }
@@ -81,7 +81,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 {
     const auto& auth = m_endpoint.Auth;
     if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
-        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
     const QUuid credentialId = *auth.CredentialId;
@@ -95,7 +95,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     // A stored identity without a user name or password cannot log on; the
     // client would otherwise wait for a start that never comes.
     if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
-        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
 
@@ -123,7 +123,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         co_return;
     }
     if (!settled.Trusted()) {
-        ShowFailure(*settled.Problem);
+        ShowEnded(*settled.Problem);
         co_return;
     }
     const QString observed = settled.Fingerprint;
@@ -266,9 +266,10 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            ShowFailure(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
+            ShowEnded(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
         } else if (message->Word == Bridge::StatusWord::Closed) {
             ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
+            EndLive();
         }
         break;
     case Bridge::MessageType::RemoteClipboard:
@@ -354,7 +355,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         auto failure = Failures::FromException(thrown);
         failure.Action = Text("rdp.action");
         failure.Host = host;
-        ShowFailure(failure);
+        ShowEnded(failure);
         co_return;
     }
     if (!result.Success || !result.CleanPathResponse) {
@@ -362,7 +363,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         if (result.CertificateMismatch) {
             kind = Framework::Outcome::IdentityChanged;
         }
-        ShowFailure(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
+        ShowEnded(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
         co_return;
     }
     m_cleanPathDone = true;

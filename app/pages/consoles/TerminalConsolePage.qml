@@ -40,6 +40,13 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 objectName: "zoomIn"
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.zoomIn")

@@ -5,7 +5,8 @@ import Tollgard
 import Tollgard.Theme
 
 // The Proxmox VM console (and the ESXi console, which shares the client):
-// the status line, four commands for the VNC client, the client itself.
+// the status line, four commands for the VNC client (only while its session
+// is live; Try again once it failed or ended), the client itself.
 Page {
     id: page
 
@@ -42,19 +43,29 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 objectName: "ctrlAltDel"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.ctrlAltDel")
                 onClicked: page.viewModel.sendCtrlAltDel()
             }
             Button {
                 objectName: "toggleZoom"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.toggleZoom")
                 onClicked: page.viewModel.toggleZoom()
             }
             Button {
                 objectName: "moreCommands"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
                 onClicked: commands.open()

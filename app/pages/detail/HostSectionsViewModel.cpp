@@ -95,19 +95,21 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if (!Usable(stats)) {
+    if (error || !Usable(stats)) {
         // The host could not be read: nothing of this poll is shown.
         m_stats.Hide();
         m_processList.Hide();
         m_containersVisible = false;
         HideWorkloads();
         Q_EMIT sectionsChanged();
+        if (error) {
+            std::rethrow_exception(error);
+        }
         co_return DetailStatus{Framework::Failures::FromPoll(stats), {}, {}};
     }
     m_stats.Apply(stats.Data, endpoint.IsDemo);
+    // A demonstration host is never contacted: its processes end nowhere.
+    m_processList.Disable(endpoint.IsDemo ? Text("detail.actions.demoHint") : QString());
     // An empty container list still shows its section: the host runs Docker.
     m_containersVisible = Usable(containers);
     if (m_containersVisible) {
