@@ -48,6 +48,10 @@ HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServic
       m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
       m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
 {
+    // A demonstration host is never contacted: its processes end nowhere.
+    if (page.CurrentEndpoint().IsDemo) {
+        m_processList.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QCoro::Task<DetailStatus> HostSectionsViewModel::PollAsync(EndpointConfig endpoint, Framework::Guard guard)
@@ -108,8 +112,6 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
         co_return DetailStatus{Framework::Failures::FromPoll(stats), {}, {}};
     }
     m_stats.Apply(stats.Data, endpoint.IsDemo);
-    // A demonstration host is never contacted: its processes end nowhere.
-    m_processList.Disable(endpoint.IsDemo ? Text("detail.actions.demoHint") : QString());
     // An empty container list still shows its section: the host runs Docker.
     m_containersVisible = Usable(containers);
     if (m_containersVisible) {

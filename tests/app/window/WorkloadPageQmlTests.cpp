@@ -99,12 +99,24 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     for (const char* name : {"vmCpuLabel", "vmMemoryLabel", "vmUptimeLabel", "shutdownButton", "rebootButton"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
+    // Shut down in the highlight tone; stop and reboot, which cut the guest
+    // short, in the caution tone; none in the danger tone.
+    const struct {
+        const char* Name;
+        App::Theme::Tone Tone;
+    } tones[] = {{"shutdownButton", App::Theme::Tone::Accent},
+                 {"stopButton", App::Theme::Tone::Warning},
+                 {"rebootButton", App::Theme::Tone::Warning}};
+    for (const auto& tone : tones) {
+        EXPECT_EQ(app.Item(tone.Name)->property("tone").toInt(), static_cast<int>(tone.Tone)) << tone.Name;
+    }
     // A demonstration host has no console to offer.
     EXPECT_FALSE(app.Item("consoleButton")->isEnabled());
 
     // Its demonstration guest: processes, sites and databases, and the kill
-    // panel a row opens, which takes the typed id; "-1" is refused in the
-    // window's dialog and the panel stays until it is cancelled.
+    // panel a row opens, which says why Kill stays off on a demonstration:
+    // typed and confirmed, nothing is sent and nothing is told; the panel
+    // stays until it is cancelled.
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("processesSection") != nullptr; }));
     for (const char* name : {"sitesSection", "databasesSection", "processPidHeaderLabel", "processCpuHeaderLabel"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
@@ -118,14 +130,14 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     auto* entry = app.Item("killPidEntry");
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(Tests::Eventually([&] { return entry->hasActiveFocus(); }));
+    ASSERT_NE(app.Item("killProcessNoteLabel"), nullptr);
+    EXPECT_EQ(app.Item("killProcessNoteLabel")->property("text").toString(),
+              App::Localization::Text("detail.actions.demoHint"));
+    QTest::keyClick(app.window, Qt::Key_4);
     EXPECT_FALSE(app.Item("killProcessConfirmButton")->isEnabled());
-    QTest::keyClick(app.window, Qt::Key_Minus);
-    QTest::keyClick(app.window, Qt::Key_1);
-    EXPECT_TRUE(app.Item("killProcessConfirmButton")->isEnabled());
     QTest::keyClick(app.window, Qt::Key_Return);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") != nullptr; }));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") == nullptr; }));
+    Tests::Settle();
+    EXPECT_EQ(app.Item("dialogCancelButton"), nullptr);
     EXPECT_NE(app.Item("killProcessOverlay"), nullptr);
     QMetaObject::invokeMethod(app.Item("killProcessCancelButton"), "clicked");
     EXPECT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") == nullptr; }));
