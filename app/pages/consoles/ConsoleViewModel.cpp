@@ -173,8 +173,7 @@ void ConsoleViewModel::ShowClosed()
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    ShowEnded(
-        Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
+    ShowEnded(Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
 }
 
 } // namespace Tollgard::App::Pages

@@ -212,9 +212,8 @@ QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
     co_await RunActionAsync(m_actions, std::move(request));
 }
 
-QCoro::Task<ObjectActionGroup::Result>
-ProxmoxGuestViewModel::RunTaskAsync(GuestAction action, std::shared_ptr<std::optional<QString>> unfollowed,
-                                    Core::Async::CancellationToken token)
+QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(
+    GuestAction action, std::shared_ptr<std::optional<QString>> unfollowed, Core::Async::CancellationToken token)
 {
     using Result = ObjectActionGroup::Result;
     // Keeps the page allocated until the task is followed to its end, also

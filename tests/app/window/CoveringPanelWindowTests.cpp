@@ -46,7 +46,8 @@ struct ProcessPage {
             return false;
         }
         app.window->resize(640, 480);
-        auto endpoint = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
+        auto endpoint =
+            EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("demo"), QStringLiteral("demo.lan"), {});
         endpoint.IsDemo = true;
         endpoint.AutoRefreshEnabled = false;
         app.shell->Routes().OpenEndpointDetail(endpoint);
@@ -198,7 +199,8 @@ TEST(KillPanelWindowTest, ALongCommandLineKeepsKillInSight)
     bed.list->openKill(0);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("killProcessConfirmButton") != nullptr; }));
     Tests::Settle();
-    for (const char* name : {"killProcessPanel", "killPidEntry", "killProcessCancelButton", "killProcessConfirmButton"}) {
+    for (const char* name :
+         {"killProcessPanel", "killPidEntry", "killProcessCancelButton", "killProcessConfirmButton"}) {
         auto* item = app.Item(name);
         ASSERT_NE(item, nullptr) << name;
         EXPECT_TRUE(InWindow(app, item)) << name << " at " << SceneRect(item).bottom();
