@@ -43,20 +43,7 @@ void ConsoleViewModel::retry()
 
 QCoro::Task<> ConsoleViewModel::AttemptAsync()
 {
-    auto guard = Alive();
-    ++m_attempts;
-    Q_EMIT liveChanged();
-    struct Count {
-        Framework::Guard Page;
-        ConsoleViewModel& Console;
-        ~Count()
-        {
-            if (Page) {
-                --Console.m_attempts;
-                Q_EMIT Console.liveChanged();
-            }
-        }
-    } count{guard, *this};
+    const Framework::RunningCount running(Alive(), m_attempts, [this] { Q_EMIT liveChanged(); });
     co_await ConnectAsync();
 }
 

@@ -202,17 +202,7 @@ QCoro::Task<> HyperVVmViewModel::PollGuestAsync()
     if (!endpoint) {
         co_return;
     }
-    ++m_guestPollsRunning;
-    struct Count {
-        Framework::Guard Page;
-        int& Running;
-        ~Count()
-        {
-            if (Page) {
-                --Running;
-            }
-        }
-    } count{Alive(), m_guestPollsRunning};
+    const Framework::RunningCount running(Alive(), m_guestPollsRunning);
     // Three connections to the guest at once, each read within its own bound.
     auto processesBound = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
     auto sitesBound = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
