@@ -7,6 +7,7 @@
 #include "tests/support/SshdFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,6 +110,36 @@ inline int SshdChildren(const SshdFixture& sshd)
         }
     }
     return children;
+}
+
+// Once a flood to a client that acknowledges nothing has met the high mark,
+// chunks read before the pause may still be on their way to the page (a
+// loaded machine can hold the reading thread back a while): waits until
+// neither what the page holds nor what the client was shown has moved for a
+// whole second, and gives both. Reading that never paused would move on for
+// good, which the minute's bound catches.
+template<typename Page>
+::testing::AssertionResult WaitUntilOutputStops(const Page& page, const ConsoleTestClient& client, qsizetype& held,
+                                                qsizetype& shown)
+{
+    held = -1;
+    shown = -1;
+    QElapsedTimer still;
+    const bool stopped = PumpUntil(
+        [&] {
+            if (page.PendingOutputBytes() != held || client.Output.size() != shown) {
+                held = page.PendingOutputBytes();
+                shown = client.Output.size();
+                still.start();
+            }
+            return still.elapsed() >= 1000;
+        },
+        60000);
+    if (stopped) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited a minute for the output to stop for a second: "
+                                         << page.PendingOutputBytes() << " held, " << client.Output.size() << " shown";
 }
 
 } // namespace Tollgard::Tests

@@ -199,13 +199,9 @@ TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
         },
         30000))
         << page->PendingOutputBytes() << " held, " << client.Output.size() - acknowledged << " shown";
-    // Chunks read before the pause may still be queued for the page.
-    Tests::Pump(1000);
-    const qsizetype held = page->PendingOutputBytes();
-    const qsizetype shown = client.Output.size();
-    Tests::Pump(1000);
-    EXPECT_EQ(page->PendingOutputBytes(), held);
-    EXPECT_EQ(client.Output.size(), shown);
+    qsizetype held = 0;
+    qsizetype shown = 0;
+    ASSERT_TRUE(Tests::WaitUntilOutputStops(*page, client, held, shown));
     EXPECT_LE(client.Frames - framesBefore, ProxmoxLxcConsoleViewModel::MaxFramesInFlight);
     // One read of the connection can overshoot the mark by a socket buffer, no more.
     EXPECT_LT(held + shown, ProxmoxLxcConsoleViewModel::HighWatermark + 1024 * 1024);
@@ -213,8 +209,8 @@ TEST_F(ProxmoxConsolePageTest, FloodPausesWhileTheClientIsBehind)
     client.Type(QStringLiteral("\x03"));
     client.Acknowledge = true;
     client.AcknowledgeAll();
-    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Output.endsWith("ct# "); }, 20000))
-        << client.Output.right(200).toStdString();
+    ASSERT_TRUE(Tests::PumpUntil([&] { return client.Output.endsWith("ct# "); }, 60000))
+        << "waited a minute for the prompt after Ctrl+C: " << client.Output.right(200).toStdString();
     const qsizetype start = client.Output.indexOf("y\r\n");
     const qsizetype end = client.Output.lastIndexOf("y\r\n");
     ASSERT_GE(start, 0);

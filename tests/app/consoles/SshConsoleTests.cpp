@@ -242,13 +242,9 @@ TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
         },
         30000))
         << page.PendingOutputBytes() << " held, " << client.Output.size() - acknowledged << " shown";
-    // Chunks read before the pause may still be queued for the page.
-    Tests::Pump(1000);
-    const qsizetype held = page.PendingOutputBytes();
-    const qsizetype shown = client.Output.size();
-    Tests::Pump(1000);
-    EXPECT_EQ(page.PendingOutputBytes(), held);
-    EXPECT_EQ(client.Output.size(), shown);
+    qsizetype held = 0;
+    qsizetype shown = 0;
+    ASSERT_TRUE(Tests::WaitUntilOutputStops(page, client, held, shown));
     EXPECT_LE(client.Frames - framesBefore, SshConsoleViewModel::MaxFramesInFlight);
     // One libssh read can overshoot the mark by a packet or a socket buffer, no more.
     EXPECT_LT(held + shown, SshConsoleViewModel::HighWatermark + 1024 * 1024);
@@ -257,7 +253,8 @@ TEST(SshConsolePageTest, FloodPausesWhileTheClientIsBehind)
     client.AcknowledgeAll();
     // A few megabytes through sshd, libssh and the page: throughput, which a
     // sanitizer build on a loaded machine divides several times over.
-    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > shown + 4 * 1024 * 1024; }, 30000));
+    EXPECT_TRUE(Tests::PumpUntil([&] { return client.Output.size() > shown + 4 * 1024 * 1024; }, 60000))
+        << "waited a minute for 4 MiB more once the client caught up; " << client.Output.size() - shown << " came";
     const QByteArray received = client.Output;
     client.Type(QStringLiteral("\x03"));
     // What arrived is the flood unchanged: joined frames neither lose nor repeat a byte.

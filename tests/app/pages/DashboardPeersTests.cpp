@@ -1,6 +1,7 @@
 // The dashboard against real peers on loopback: sshd for a Linux host, the
 // fake Proxmox API for a VE node and a Backup Server, FreeRDP's shadow server
 // for an RDP-only host, and a closed port.
+#include "app/framework/Failure.h"
 #include "app/pages/dashboard/DashboardCards.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "core/async/BlockingPool.h"
@@ -391,13 +392,12 @@ TEST(DashboardPeersTest, AStoppedSshdLeavesTheGreenDot)
     ASSERT_TRUE(Tests::Eventually([&] { return fresh(row); })) << row->FallbackText().toStdString();
 
     sshd->Stop();
-    QElapsedTimer clock;
-    clock.start();
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return row->IsFallbackVisible(); }));
-    // The refusal itself, not the poll's time-out or an overdue mark.
-    EXPECT_LT(clock.elapsed(), 10'000);
-    EXPECT_FALSE(row->FallbackText().isEmpty());
+    // The refusal itself, in its own words, not the poll's time-out or an overdue mark.
+    EXPECT_EQ(row->FallbackText(), App::Framework::Failures::Describe(
+                                       App::Framework::Failures::FromKind(Core::FailureKind::Refused, std::nullopt))
+                                       .Text);
     EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger) << row->FallbackText().toStdString();
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
 }

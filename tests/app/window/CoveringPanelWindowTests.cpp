@@ -6,6 +6,7 @@
 #include "app/pages/detail/EndpointDetailViewModel.h"
 #include "app/pages/detail/HostSectionsViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -87,6 +88,7 @@ struct ProcessPage {
         return positions;
     }
 
+    // A click where the item is, whatever covers it.
     void Click(QQuickItem* item)
     {
         QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, SceneRect(item).center().toPoint());
@@ -140,8 +142,8 @@ TEST(KillPanelWindowTest, NothingBeneathTakesAClickOrTheWheel)
     EXPECT_EQ(autoRefresh->property("checked").toBool(), refreshing);
     EXPECT_FALSE(app.shell->Dialogs()->IsOpen());
     EXPECT_TRUE(bed.list->KillPanelVisible());
-    bed.Click(app.Item("killProcessCancelButton"));
-    ASSERT_FALSE(bed.list->KillPanelVisible());
+    ASSERT_TRUE(Tests::ClickWhenReady(app, "killProcessCancelButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return !bed.list->KillPanelVisible(); }));
 
     // The column titles and the first rows into sight, as Tab brings them.
     auto* nameHeader = app.Item("processNameHeaderLabel");
@@ -156,8 +158,8 @@ TEST(KillPanelWindowTest, NothingBeneathTakesAClickOrTheWheel)
     // A tap on a row opens the panel for it.
     auto rows = bed.Rows();
     const QString tapped = rows.at(0)->property("name").toString();
-    bed.Click(rows.at(0));
-    ASSERT_TRUE(bed.list->KillPanelVisible());
+    ASSERT_TRUE(Tests::ClickWhenReady(app.window, rows.at(0)));
+    ASSERT_TRUE(Tests::Eventually([&] { return bed.list->KillPanelVisible(); }));
     const QString prompt = bed.list->KillPrompt();
     EXPECT_TRUE(prompt.contains(tapped)) << prompt.toStdString();
 
@@ -174,11 +176,11 @@ TEST(KillPanelWindowTest, NothingBeneathTakesAClickOrTheWheel)
     EXPECT_EQ(bed.ScrollPositions(), scrolled);
     EXPECT_TRUE(bed.list->KillPanelVisible());
 
-    bed.Click(app.Item("killProcessCancelButton"));
-    EXPECT_FALSE(bed.list->KillPanelVisible());
+    ASSERT_TRUE(Tests::ClickWhenReady(app, "killProcessCancelButton"));
+    ASSERT_TRUE(Tests::Eventually([&] { return !bed.list->KillPanelVisible(); }));
     // Uncovered, the titles sort again.
-    bed.Click(nameHeader);
-    EXPECT_NE(bed.list->SortColumnValue(), sortColumn);
+    ASSERT_TRUE(Tests::ClickWhenReady(app.window, nameHeader));
+    EXPECT_TRUE(Tests::Eventually([&] { return bed.list->SortColumnValue() != sortColumn; }));
 }
 
 // A process whose command line runs to 2,000 characters, in a 640x480
@@ -220,22 +222,13 @@ TEST(SearchWindowTest, ResultsStackAndShowTheFocusMark)
     ASSERT_TRUE(app.Open());
     app.window->resize(640, 480);
     Tests::Settle();
-    auto* button = app.Item("searchButton");
-    ASSERT_NE(button, nullptr);
-    QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* query = app.Item("searchQuery");
-        return query && query->hasActiveFocus();
-    }));
-    for (const char key : QByteArray("demo")) {
-        QTest::keyClick(app.window, key);
-    }
-    Tests::Settle();
-    QTest::keyClick(app.window, Qt::Key_Down);
+    ASSERT_TRUE(Tests::ClickWhenReady(app, "searchButton"));
+    ASSERT_TRUE(Tests::TypeInto(app, "searchQuery", QStringLiteral("demo")));
+    ASSERT_TRUE(Tests::KeyTo(app, "searchQuery", Qt::Key_Down));
+    ASSERT_TRUE(Tests::WaitForFocus(app, "searchResults"));
     Tests::Settle();
     auto* results = app.Item("searchResults");
     ASSERT_NE(results, nullptr);
-    ASSERT_TRUE(results->hasActiveFocus());
 
     QList<QQuickItem*> cards;
     for (auto* item : app.Items()) {

@@ -6,6 +6,7 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -36,8 +37,10 @@ bool TabTo(Tests::WindowHarness& app, const char* name)
         if (item && item->hasActiveFocus()) {
             return true;
         }
+        auto* before = app.window->activeFocusItem();
         QTest::keyClick(app.window, Qt::Key_Tab);
-        Tests::Settle();
+        Tests::WaitUntil([&] { return app.window->activeFocusItem() != before; }, "Tab to move the focus",
+                         std::chrono::seconds(5));
     }
     return false;
 }
@@ -74,21 +77,19 @@ TEST(CredentialPickerWindowTest, ChoosesAndAddsByKeyboard)
     EXPECT_EQ(page->IdentityIndex(), -1);
 
     // Arrows choose, one credential at a time.
-    QTest::keyClick(app.window, Qt::Key_Down);
-    EXPECT_TRUE(Tests::Eventually([&] { return page->IdentityIndex() == 0; }));
-    QTest::keyClick(app.window, Qt::Key_Down);
-    EXPECT_TRUE(Tests::Eventually([&] { return page->IdentityIndex() == 1; }));
+    ASSERT_TRUE(Tests::KeyTo(app, "identityPicker", Qt::Key_Down));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return page->IdentityIndex() == 0; }, "Down to choose the first credential"));
+    ASSERT_TRUE(Tests::KeyTo(app, "identityPicker", Qt::Key_Down));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return page->IdentityIndex() == 1; }, "Down to choose the second credential"));
     EXPECT_EQ(picker->property("displayText").toString(), second.Name);
 
     // The add button follows the picker, named by its text; Space opens the add form.
-    QTest::keyClick(app.window, Qt::Key_Tab);
-    Tests::Settle();
+    ASSERT_TRUE(Tests::KeyTo(app, "identityPicker", Qt::Key_Tab));
+    ASSERT_TRUE(Tests::WaitForFocus(app, "addIdentityButton"));
     auto* add = app.Item("addIdentityButton");
-    ASSERT_TRUE(add);
-    EXPECT_TRUE(add->hasActiveFocus());
     EXPECT_EQ(add->property("text").toString(), App::Localization::Text("files.addIdentity"));
     const auto depth = app.Navigator().Depth(1);
-    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::KeyTo(app, add, Qt::Key_Space));
     EXPECT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(1) == depth + 1; }));
 
     // What the add form stores is the page's choice once it is listed.

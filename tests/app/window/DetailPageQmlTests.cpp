@@ -1,5 +1,6 @@
 // The endpoint detail page in the real window, for every kind of endpoint.
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -213,9 +214,7 @@ TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
         key(Qt::Key_Return);
         ASSERT_TRUE(Tests::Eventually([&] { return name() == QLatin1String("killPidEntry"); }));
         // A valid id enables Kill, the third stop of the round.
-        for (const char digit : {'4', '2'}) {
-            QTest::keyClick(app.window, digit);
-        }
+        ASSERT_TRUE(Tests::TypeInto(app, "killPidEntry", QStringLiteral("42")));
         QStringList round;
         for (int i = 0; i < 3; ++i) {
             key(Qt::Key_Tab);
@@ -230,8 +229,9 @@ TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
         ASSERT_EQ(name(), QLatin1String(escapeFrom));
         key(Qt::Key_Escape);
         EXPECT_EQ(nav.ShownPage(), page) << "Escape left the page";
-        EXPECT_FALSE(app.Item("killProcessOverlay"));
-        EXPECT_EQ(app.window->activeFocusItem(), row);
+        EXPECT_TRUE(
+            Tests::WaitUntil([&] { return !app.Item("killProcessOverlay"); }, "Escape to close the kill panel"));
+        EXPECT_TRUE(Tests::WaitForFocus(app, row, "the process row"));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -41,7 +42,7 @@ TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
 
     // Asked anyway, the console is refused.
     QMetaObject::invokeMethod(app.Item("vncButton"), "clicked");
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") != nullptr; }));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") == nullptr; }));
     EXPECT_EQ(nav.Depth(0), 2);

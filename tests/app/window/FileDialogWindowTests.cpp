@@ -8,6 +8,7 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "app/shell/AppShell.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/QuickTestSupport.h"
@@ -86,23 +87,54 @@ bool DialogGone(Tests::WindowHarness& app)
         [&] { return app.Item("fileDialogListView") == nullptr && app.Item("folderDialogListView") == nullptr; });
 }
 
-void Type(Tests::WindowHarness& app, const QString& text)
+// The dialog is up and takes keys: its list (which takes the focus when the
+// dialog opens) holds it.
+::testing::AssertionResult DialogTakesKeys(Tests::WindowHarness& app)
 {
-    for (const QChar c : text) {
-        QTest::keyClick(app.window, c.toLatin1());
-    }
+    return Tests::WaitUntil(
+        [&] {
+            auto* list = app.Item("fileDialogListView");
+            list = list ? list : app.Item("folderDialogListView");
+            return Tests::HoldsFocus(app.window, list);
+        },
+        "the file dialog's list to hold the keyboard focus");
 }
 
-// Picks a file or folder by keyboard: Ctrl+L opens the dialog's location
-// field, the path replaces what it holds, Enter.
+// The location field that Ctrl+L shows in the dialog's folder bar (it has no
+// name of its own), once it holds the focus.
+QQuickItem* FocusedLocationField(Tests::WindowHarness& app)
+{
+    auto* focused = app.window->activeFocusItem();
+    if (!Tests::InheritsClass(focused, "QQuickTextInput")) {
+        return nullptr;
+    }
+    for (auto* at = focused->parentItem(); at; at = at->parentItem()) {
+        if (Tests::InheritsClass(at, "QQuickFolderBreadcrumbBar")) {
+            return focused;
+        }
+    }
+    return nullptr;
+}
+
+// Picks a file or folder by keyboard: once the dialog takes keys, Ctrl+L
+// opens its location field; once that holds the focus, the path replaces what
+// it holds; once it shows the path, Enter.
 void PickByPath(Tests::WindowHarness& app, const QString& path)
 {
+    ASSERT_TRUE(DialogTakesKeys(app));
     QTest::keyClick(app.window, Qt::Key_L, Qt::ControlModifier);
-    Tests::Settle();
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(Tests::WaitUntil([&] { return (field = FocusedLocationField(app)) != nullptr; },
+                                 "the dialog's location field to hold the focus after Ctrl+L"))
+        << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
     QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
-    Type(app, path);
-    QTest::keyClick(app.window, Qt::Key_Return);
-    Tests::Settle();
+    ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("selectedText") == field->property("text"); },
+                                 "the location field's text to be selected"));
+    ASSERT_TRUE(Tests::TypeInto(app, field, path));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("text").toString() == path; },
+                                 "the location field to hold " + path.toStdString()))
+        << "it holds " << field->property("text").toString().toStdString();
+    ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
 }
 
 // Tab until the focus is on the dialog's button of that text, then Space.
@@ -111,24 +143,20 @@ void PressDialogButton(Tests::WindowHarness& app, const QString& text)
     for (int i = 0; i < 30; ++i) {
         auto* focused = app.window->activeFocusItem();
         if (focused && focused->property("text").toString() == text) {
-            QTest::keyClick(app.window, Qt::Key_Space);
-            Tests::Settle();
+            ASSERT_TRUE(Tests::PressWhenReady(app, focused));
             return;
         }
+        auto* before = focused;
         QTest::keyClick(app.window, Qt::Key_Tab);
-        Tests::Settle();
+        // Tab moved the focus on (or there is nowhere else to go).
+        Tests::WaitUntil([&] { return app.window->activeFocusItem() != before; }, "Tab to move the focus",
+                         std::chrono::seconds(5));
     }
     ADD_FAILURE() << "no button " << text.toStdString() << " in reach of Tab";
 }
 
 // A button taken by the keyboard: focus, then Space.
-void Press(Tests::WindowHarness& app, const char* name)
-{
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item(name) != nullptr; })) << name;
-    app.Item(name)->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.window, Qt::Key_Space);
-    Tests::Settle();
-}
+void Press(Tests::WindowHarness& app, const char* name) { ASSERT_TRUE(Tests::PressWhenReady(app, name)); }
 
 // The button opens the folder dialog; it goes into the folder above the one
 // wanted, whose one row is highlighted, and Open takes it.
@@ -270,8 +298,8 @@ TEST(FileDialogWindowTest, BackupExportAndImport)
     auto* page = static_cast<App::Pages::BackupViewModel*>(app.Navigator().Push(app.shell->Settings().Backup()));
     ASSERT_TRUE(
         Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
-    Type(app, QStringLiteral("a long password"));
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "passwordEntry", QStringLiteral("a long password")));
+    ASSERT_TRUE(Tests::KeyTo(app, "passwordEntry", Qt::Key_Return));
     ASSERT_TRUE(DialogShown(app));
     EXPECT_TRUE(page->Exporting());
     const QString target = home.Path("my.tollgard.enc");
@@ -290,6 +318,7 @@ TEST(FileDialogWindowTest, BackupExportAndImport)
     PickByPath(app, target);
     ASSERT_TRUE(Tests::Eventually([&] { return app.shell->Dialogs()->IsOpen(); }));
     EXPECT_EQ(app.shell->Dialogs()->Title(), QStringLiteral("Replace my.tollgard.enc?"));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The backup was not saved."));
@@ -311,7 +340,7 @@ TEST(FileDialogWindowTest, BackupExportAndImport)
         ASSERT_TRUE(DialogShown(app));
         PickByPath(app, target);
         // The confirmation starts on Cancel (it replaces data): Tab, then Enter.
-        ASSERT_TRUE(Tests::Eventually([&] { return app.shell->Dialogs()->IsOpen(); }));
+        ASSERT_TRUE(Tests::WaitForDialogKeys(app));
         PressDialogButton(app, QStringLiteral("Replace"));
         ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
         EXPECT_EQ(page->StatusText(), attempt.status);
@@ -377,6 +406,7 @@ TEST(FileDialogWindowTest, OpenDialogsStartAtHome)
     Press(app, "chooseFolderButton");
     ASSERT_TRUE(DialogShown(app));
     EXPECT_EQ(ShownFolder(app).toLocalFile(), home.dir.path());
+    ASSERT_TRUE(DialogTakesKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(DialogGone(app));
 }
@@ -387,15 +417,20 @@ TEST(FileDialogWindowTest, OpenDialogsStartAtHome)
 TEST(FileDialogWindowTest, ReturnSavesFromTheList)
 {
     QtDialogLeaksIgnored leaks;
+    // Each key goes to the list once it shows the folder named beside it.
+    struct Key {
+        Qt::Key key;
+        const char* folder;
+    };
     struct Row {
         const char* name;
-        std::vector<Qt::Key> keys;
+        std::vector<Key> keys;
         const char* saved;
     };
     const Row rows[] = {
-        {"Return at once", {Qt::Key_Return}, "Downloads/example.org.cer"},
+        {"Return at once", {{Qt::Key_Return, "Downloads"}}, "Downloads/example.org.cer"},
         {"into an empty folder, then Return",
-         {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return},
+         {{Qt::Key_Down, "Downloads"}, {Qt::Key_Return, "Downloads"}, {Qt::Key_Return, "Downloads/sub"}},
          "Downloads/sub/example.org.cer"},
     };
     for (const Row& row : rows) {
@@ -411,17 +446,23 @@ TEST(FileDialogWindowTest, ReturnSavesFromTheList)
         ASSERT_NE(page, nullptr);
         Press(app, "downloadButton");
         ASSERT_TRUE(DialogShown(app));
-        ASSERT_TRUE(Tests::Eventually([&] {
-            auto* list = app.Item("fileDialogListView");
-            auto* focus = app.window->activeFocusItem();
-            return list && focus && (focus == list || list->isAncestorOf(focus));
-        }));
-        for (const auto key : row.keys) {
+        for (const auto& [key, folder] : row.keys) {
+            const QString shown = home.Path(folder);
+            ASSERT_TRUE(Tests::WaitUntil(
+                [&] {
+                    auto* list = app.Item("fileDialogListView");
+                    auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+                    // FolderListModel.Ready
+                    return model && model->property("status").toInt() == 1 && ShownFolder(app).toLocalFile() == shown &&
+                           Tests::HoldsFocus(app.window, list);
+                },
+                "the save dialog's list to show " + shown.toStdString() + " and hold the focus"))
+                << "it shows " << ShownFolder(app).toLocalFile().toStdString();
             QTest::keyClick(app.window, key);
-            Tests::Settle();
         }
         const QString saved = home.Path(row.saved);
-        EXPECT_TRUE(Tests::Eventually([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); }))
+        EXPECT_TRUE(Tests::WaitUntil([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); },
+                                     "the page to say it saved " + saved.toStdString()))
             << page->StatusText().toStdString();
         EXPECT_FALSE(app.shell->Dialogs()->IsOpen());
         QFile file(saved);

@@ -5,6 +5,7 @@
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "app/pages/files/SmbToolViewModel.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/FtpServers.h"
@@ -37,9 +38,7 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     app.shell->Routes().OpenSftpTool();
     auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
-    Tests::Settle();
-    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    ASSERT_TRUE(Tests::WaitForFocus(app, "hostEntry"));
     EXPECT_TRUE(Visible(app, "sshKeySection"));
     EXPECT_FALSE(Visible(app, "identitySection"));
     EXPECT_TRUE(Visible(app, "noCredentialsLabel"));
@@ -48,13 +47,10 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
     EXPECT_FALSE(Visible(app, "transferProgressBar"));
 
     // Typing goes to the host; Tab moves on to the port.
-    for (const char c : QByteArray("files.lan")) {
-        QTest::keyClick(app.window, c);
-    }
+    ASSERT_TRUE(Tests::TypeInto(app, "hostEntry", QStringLiteral("files.lan")));
     EXPECT_EQ(page->Host(), QStringLiteral("files.lan"));
-    QTest::keyClick(app.window, Qt::Key_Tab);
-    Tests::Settle();
-    EXPECT_TRUE(app.Item("portEntry")->hasActiveFocus());
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Tab));
+    EXPECT_TRUE(Tests::WaitForFocus(app, "portEntry"));
 
     page->setOperation(1);
     page->setAuthMethod(1);
@@ -87,10 +83,10 @@ TEST(FileToolWindowTest, SftpPageAndPreview)
         }
     }
     ASSERT_NE(fileRow, nullptr);
-    fileRow->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.window, Qt::Key_Return);
-    Tests::Settle();
-    EXPECT_EQ(page->RemotePath(), QStringLiteral("/<b>notes</b>.txt"));
+    ASSERT_TRUE(Tests::PressWhenReady(app, fileRow, Qt::Key_Return));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return page->RemotePath() == QStringLiteral("/<b>notes</b>.txt"); },
+                                 "Enter on the file row to put its path in the transfer"))
+        << page->RemotePath().toStdString();
 
     app.shell->Routes().OpenRemoteFilePreview(QStringLiteral("notes.txt"), QByteArray(300'000, 'a'));
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "previewContent"); }));
@@ -107,23 +103,20 @@ TEST(FileToolWindowTest, FtpAndSmbPages)
     app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
     auto* ftp = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(ftp, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
-    Tests::Settle();
-    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    ASSERT_TRUE(Tests::WaitForFocus(app, "hostEntry"));
     EXPECT_TRUE(Visible(app, "credentialsPanel"));
     EXPECT_EQ(app.Item("passwordEntry")->property("echoMode").toInt(), 2); // TextInput.Password
     ftp->setAnonymous(true);
     Tests::Settle();
     EXPECT_FALSE(Visible(app, "credentialsPanel"));
-    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Escape));
     ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(1) <= 1 && app.Navigator().Depth(0) <= 1; }));
 
     app.shell->Routes().OpenTool(App::Pages::ToolPage::Smb);
     auto* smb = qobject_cast<App::Pages::Files::SmbToolViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(smb, nullptr);
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "shareEntry"); }));
-    Tests::Settle();
-    EXPECT_TRUE(app.Item("hostEntry")->hasActiveFocus());
+    EXPECT_TRUE(Tests::WaitForFocus(app, "hostEntry"));
     EXPECT_TRUE(Visible(app, "noIdentitiesLabel"));
     QMetaObject::invokeMethod(smb, "start");
     ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "statusLine"); }));
@@ -174,8 +167,7 @@ TEST(FileToolWindowTest, SftpTrustQuestionByKeyboard)
             sshd->RestartWithNewHostKey();
         }
         QMetaObject::invokeMethod(page, "browse");
-        ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen(); })) << step.What;
-        Tests::Settle();
+        ASSERT_TRUE(Tests::WaitForDialogKeys(app)) << step.What;
         const QString message = dialogs.Message();
         if (confirmed.isEmpty()) {
             EXPECT_EQ(message, App::Localization::Text("trust.firstUseMessage", {sshd->HostKeyFingerprint()}))
@@ -185,8 +177,14 @@ TEST(FileToolWindowTest, SftpTrustQuestionByKeyboard)
                 << step.What;
         }
         for (const Qt::Key key : step.Keys) {
-            QTest::keyClick(app.window, key);
-            Tests::Settle();
+            // Each key once the question's focus settled (Tab moves it on).
+            auto* before = app.window->activeFocusItem();
+            ASSERT_TRUE(Tests::KeyTo(app, before, key)) << step.What;
+            if (key == Qt::Key_Tab) {
+                ASSERT_TRUE(Tests::WaitUntil([&] { return app.window->activeFocusItem() != before; },
+                                             "Tab to move the focus in the question"))
+                    << step.What;
+            }
         }
         ASSERT_TRUE(Tests::Eventually([&] { return !dialogs.IsPending() && !page->IsBrowsing(); })) << step.What;
         if (step.Listed) {
@@ -227,11 +225,11 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     page->setAnonymous(true);
     page->setRemotePath(QStringLiteral("/upload/"));
     auto& dialogs = *app.shell->Dialogs();
-    QMetaObject::invokeMethod(app.Item("browseButton"), "clicked");
+    ASSERT_TRUE(Tests::ClickWhenReady(app, "browseButton"));
     // The certificate's first use, accepted where the question starts.
     ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen(); }));
-    Tests::Settle();
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
+    ASSERT_TRUE(Tests::PressWhenReady(app, "dialogAcceptButton", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->IsBrowsing() && Visible(app, "emptyFolderLabel"); }))
         << page->BrowseError().toStdString();
     EXPECT_EQ(page->CurrentPath(), QStringLiteral("/upload"));
@@ -240,7 +238,7 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     page->pickFile(QUrl::fromLocalFile(file));
     Tests::Settle();
     EXPECT_EQ(app.Item("remotePathEntry")->property("text").toString(), QStringLiteral("/upload/notes.txt"));
-    QMetaObject::invokeMethod(app.Item("startButton"), "clicked");
+    ASSERT_TRUE(Tests::ClickWhenReady(app, "startButton"));
     const auto listed = [&] {
         for (auto* item : app.Items()) {
             if (item->objectName() == QLatin1String("entryRow") && item->isVisible() &&

@@ -1,5 +1,6 @@
 #include "app/framework/Navigator.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -369,14 +370,8 @@ TEST_P(KeyboardWalk, ToolsSettingsAndSearch)
 
     ASSERT_TRUE(TabToName("searchButton"));
     Key(Qt::Key_Enter);
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* query = app.Item("searchQuery");
-        return query && query->hasActiveFocus();
-    }));
     const int tab = Nav().CurrentTab();
-    for (const char key : QByteArray("demo")) {
-        QTest::keyClick(app.window, key);
-    }
+    ASSERT_TRUE(Tests::TypeInto(app, "searchQuery", QStringLiteral("demo")));
     Tests::Settle();
     Key(Qt::Key_Down);
     ASSERT_TRUE(Named(Focused(), "searchResults")) << Describe(Focused()).toStdString();

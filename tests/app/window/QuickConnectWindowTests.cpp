@@ -3,6 +3,7 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -32,13 +33,6 @@ App::Framework::PageViewModel* OpenTool(Tests::WindowHarness& app, ToolPage tool
     return app.Navigator().ShownPage();
 }
 
-void Type(Tests::WindowHarness& app, const QByteArray& text)
-{
-    for (const char key : text) {
-        QTest::keyClick(app.window, key);
-    }
-}
-
 } // namespace
 
 // Keyboard only: the host has the focus, hostile text stays text, Enter
@@ -51,14 +45,10 @@ TEST(QuickConnectWindowTest, QuickSshByKeyboard)
     QPointer<App::Pages::QuickSshViewModel> page =
         qobject_cast<App::Pages::QuickSshViewModel*>(OpenTool(app, ToolPage::QuickSsh));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* host = app.Item("hostEntry");
-        return host && host->hasActiveFocus();
-    }));
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
     EXPECT_TRUE(Tests::Eventually([&] { return page->StatusText() == App::Localization::Text("quick.hostRequired"); }));
-    Type(app, "<b>nas</b>");
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "hostEntry", QStringLiteral("<b>nas</b>")));
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
     EXPECT_TRUE(
         Tests::Eventually([&] { return page->StatusText() == App::Localization::Text("quick.credentialRequired"); }));
     EXPECT_EQ(page->Host(), QStringLiteral("<b>nas</b>"));
@@ -67,9 +57,8 @@ TEST(QuickConnectWindowTest, QuickSshByKeyboard)
     page->setAuthMethod(App::Pages::QuickSshViewModel::IdentityMethod);
     EXPECT_TRUE(Tests::Eventually([&] { return app.Item("identitySection") != nullptr; }));
     EXPECT_EQ(app.Item("sshKeySection"), nullptr);
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    Tests::Settle();
-    EXPECT_EQ(app.Navigator().Depth(1), 1);
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Escape));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(1) == 1; }, "Escape to leave the page"));
 }
 
 // The RDP page: focus on the host, Enter connects, the port after the host
@@ -81,17 +70,12 @@ TEST(QuickConnectWindowTest, QuickRdpByKeyboard)
     QPointer<App::Pages::QuickRdpViewModel> page =
         qobject_cast<App::Pages::QuickRdpViewModel*>(OpenTool(app, ToolPage::QuickRdp));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* host = app.Item("hostEntry");
-        return host && host->hasActiveFocus();
-    }));
-    Type(app, "win-01:99999");
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "hostEntry", QStringLiteral("win-01:99999")));
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
     EXPECT_TRUE(Tests::Eventually([&] { return page->StatusText() == App::Localization::Text("quick.badPort"); }));
     EXPECT_TRUE(Tests::Eventually([&] { return app.Item("noIdentitiesLabel") != nullptr; }));
     ASSERT_NE(app.Item("resolutionPicker"), nullptr);
     EXPECT_EQ(app.Item("resolutionPicker")->property("count").toInt(), 3);
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    Tests::Settle();
-    EXPECT_EQ(app.Navigator().Depth(1), 1);
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Escape));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(1) == 1; }, "Escape to leave the page"));
 }

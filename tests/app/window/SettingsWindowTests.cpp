@@ -1,6 +1,7 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "app/shell/AppShell.h"
 #include "app/theme/ThemeController.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/DeviceFixture.h"
 #include "core/async/WaitFor.h"
@@ -53,44 +54,32 @@ TEST(SettingsWindowTest, ThemeLockAndRows)
 
     auto* lockSwitch = app.Item("appLockSwitch");
     ASSERT_NE(lockSwitch, nullptr);
-    lockSwitch->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Space);
-    Tests::Settle();
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* entry = app.Item("appLockPasswordEntry");
-        return entry && entry->hasActiveFocus();
-    }));
+    ASSERT_TRUE(Tests::PressWhenReady(app, lockSwitch));
+    ASSERT_TRUE(Tests::WaitForFocus(app, "appLockPasswordEntry"));
     // The switch stays off until the password unlocked.
     EXPECT_FALSE(QQmlProperty::read(lockSwitch, QStringLiteral("checked")).toBool());
-    for (const char key : QByteArray("right")) {
-        QTest::keyClick(app.window, key);
-    }
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "appLockPasswordEntry", QStringLiteral("right")));
+    ASSERT_TRUE(Tests::KeyTo(app, "appLockPasswordEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] { return page->AppLockEnabled(); }));
     EXPECT_TRUE(QQmlProperty::read(lockSwitch, QStringLiteral("checked")).toBool());
     EXPECT_EQ(app.Item("appLockPasswordEntry"), nullptr);
 
-    auto* credentials = app.Item("credentialsRow");
-    ASSERT_NE(credentials, nullptr);
-    credentials->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Return);
-    Tests::Settle();
-    EXPECT_EQ(app.Navigator().Depth(AppShell::SettingsTab), 2);
+    ASSERT_TRUE(Tests::PressWhenReady(app, "credentialsRow", Qt::Key_Return));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(AppShell::SettingsTab) == 2; },
+                                 "Return on the credentials row to open its page"));
 }
 
 namespace {
 
 // Opens the row's page from the settings tab by keyboard.
-bool OpenRow(Tests::WindowHarness& app, const char* row)
+::testing::AssertionResult OpenRow(Tests::WindowHarness& app, const char* row)
 {
-    auto* item = app.Item(row);
-    if (!item) {
-        return false;
+    auto pressed = Tests::PressWhenReady(app, row, Qt::Key_Return);
+    if (!pressed) {
+        return pressed;
     }
-    item->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Return);
-    Tests::Settle();
-    return app.Navigator().Depth(AppShell::SettingsTab) == 2;
+    return Tests::WaitUntil([&] { return app.Navigator().Depth(AppShell::SettingsTab) == 2; },
+                            std::string("Return on ") + row + " to open its page");
 }
 
 QColor TextColor(QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("color")).value<QColor>(); }
@@ -108,12 +97,8 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("backupRow") != nullptr; }));
 
     ASSERT_TRUE(OpenRow(app, "backupRow"));
-    ASSERT_TRUE(
-        Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
-    for (const char key : QByteArray("short")) {
-        QTest::keyClick(app.window, key);
-    }
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "passwordEntry", QStringLiteral("short")));
+    ASSERT_TRUE(Tests::KeyTo(app, "passwordEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* status = app.Item("statusLine");
         return status && QQmlProperty::read(status, QStringLiteral("text")).toString() ==
@@ -131,12 +116,8 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     Tests::Settle();
 
     ASSERT_TRUE(OpenRow(app, "noIpRow"));
-    ASSERT_TRUE(
-        Tests::Eventually([&] { return app.Item("usernameEntry") && app.Item("usernameEntry")->hasActiveFocus(); }));
-    for (const char key : QByteArray("a:b")) {
-        QTest::keyClick(app.window, key);
-    }
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "usernameEntry", QStringLiteral("a:b")));
+    ASSERT_TRUE(Tests::KeyTo(app, "usernameEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] {
         auto* status = app.Item("statusLine");
         return status && QQmlProperty::read(status, QStringLiteral("text")).toString() ==
@@ -157,10 +138,7 @@ TEST(SettingsWindowTest, LicencesPage)
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("component13") != nullptr; }));
     EXPECT_EQ(app.Item("licenceText"), nullptr);
 
-    auto* button = app.Item("licenceTextButton");
-    ASSERT_NE(button, nullptr);
-    button->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::PressWhenReady(app, "licenceTextButton"));
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("licenceText") != nullptr; }));
     EXPECT_TRUE(QQmlProperty::read(app.Item("licenceText"), QStringLiteral("text"))
                     .toString()
@@ -189,8 +167,7 @@ TEST(SettingsWindowTest, CloudSyncSection)
     EXPECT_FALSE(QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool());
     Core::Async::WaitFor(settings->ChooseCloudFolderAsync(QUrl::fromLocalFile(shared.path())));
     ASSERT_TRUE(Tests::Eventually([&] { return QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool(); }));
-    cloudSwitch->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::PressWhenReady(app, cloudSwitch));
     ASSERT_TRUE(
         Tests::Eventually([&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSyncBusy(); }));
     EXPECT_TRUE(QQmlProperty::read(cloudSwitch, QStringLiteral("checked")).toBool());
@@ -198,13 +175,11 @@ TEST(SettingsWindowTest, CloudSyncSection)
     EXPECT_TRUE(settings->CloudSyncStatusText().endsWith(QStringLiteral(
         "failed. Cloud synchronisation needs the synchronisation passphrase. Enter it on this device.")));
 
-    auto* entry = app.Item("passphraseEntry");
-    ASSERT_NE(entry, nullptr);
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(Tests::WaitReady(app, "passphraseEntry", &entry));
     entry->forceActiveFocus();
-    for (const char key : QByteArray("shared words")) {
-        QTest::keyClick(app.window, key);
-    }
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, entry, QStringLiteral("shared words")));
+    ASSERT_TRUE(Tests::KeyTo(app, entry, Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] { return settings->HasPassphrase(); }));
     EXPECT_TRUE(QQmlProperty::read(entry, QStringLiteral("text")).toString().isEmpty());
 }
@@ -264,14 +239,10 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         ASSERT_TRUE(app.Open());
         auto* settings = OpenSettings(app);
         ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
-        app.Item("cloudSyncSwitch")->forceActiveFocus();
-        QTest::keyClick(app.window, Qt::Key_Space);
+        ASSERT_TRUE(Tests::PressWhenReady(app, "cloudSyncSwitch"));
         ASSERT_TRUE(Tests::Eventually([&] { return settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
         EXPECT_FALSE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
-        auto* button = app.Item(row.button);
-        ASSERT_NE(button, nullptr);
-        button->forceActiveFocus();
-        QTest::keyClick(app.window, Qt::Key_Space);
+        ASSERT_TRUE(Tests::PressWhenReady(app, row.button));
         ASSERT_TRUE(Tests::Eventually([&] { return !settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
         EXPECT_TRUE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
         EXPECT_EQ(names(*stores.Endpoints), row.here);

@@ -1,6 +1,7 @@
 #include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/ToolsViewModel.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -56,28 +57,16 @@ TEST(ToolPagesWindowTest, KeyboardOpensAToolAndRunsIt)
     auto* hub = OpenTools(app);
     ASSERT_NE(hub, nullptr);
     auto& nav = app.Navigator();
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* tile = app.Item("toolTile0");
-        return tile && tile->hasActiveFocus();
-    }));
-    QTest::keyClick(app.window, Qt::Key_Return);
-    Tests::Settle();
-    ASSERT_EQ(nav.Depth(1), 2);
+    ASSERT_TRUE(Tests::KeyTo(app, "toolTile0", Qt::Key_Return));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return nav.Depth(1) == 2; }, "Return on the first tile to open its tool"));
     QPointer<App::Pages::PingToolViewModel> ping = qobject_cast<App::Pages::PingToolViewModel*>(nav.ShownPage());
     ASSERT_TRUE(ping);
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* host = app.Item("hostEntry");
-        return host && host->hasActiveFocus();
-    }));
-    for (const char key : QByteArray("<b>x</b>.invalid")) {
-        QTest::keyClick(app.window, key);
-    }
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::TypeInto(app, "hostEntry", QStringLiteral("<b>x</b>.invalid")));
+    ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
     EXPECT_TRUE(ping->Running());
     ASSERT_TRUE(Tests::Eventually([&] { return ping->Rows()->rowCount() > 0; }));
     QTest::keyClick(app.window, Qt::Key_Escape);
-    Tests::Settle();
-    EXPECT_EQ(nav.Depth(1), 1);
+    EXPECT_TRUE(Tests::WaitUntil([&] { return nav.Depth(1) == 1; }, "Escape to leave the ping page"));
 }
 
 // The device information page shows this machine's interfaces (or the note
@@ -105,11 +94,7 @@ TEST(ToolPagesWindowTest, DeviceInformationShowsInterfacesAndPublicAddress)
         [&] { return app.Item("interfaceCard") != nullptr || app.Item("noInterfacesLabel") != nullptr; }));
 
     const auto asked = app.geolocation.Requests().size();
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* refresh = app.Item("refreshButton");
-        return refresh && refresh->hasActiveFocus();
-    }));
-    QTest::keyClick(app.window, Qt::Key_Space);
+    ASSERT_TRUE(Tests::KeyTo(app, "refreshButton", Qt::Key_Space));
     ASSERT_TRUE(Tests::Eventually([&] { return app.geolocation.Requests().size() > asked; }));
     ASSERT_TRUE(Tests::Eventually([&] { return page->PublicAddressFound(); }));
 }

@@ -1,4 +1,5 @@
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -30,8 +31,7 @@ protected:
     static void Click(QQuickWindow* window, QQuickItem* item)
     {
         ASSERT_NE(item, nullptr);
-        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(Tests::ClickWhenReady(window, item));
         Tests::Settle();
     }
 };
@@ -119,11 +119,16 @@ TEST_F(WindowTest, LockPageDialogAndPrivacyCover)
     auto& nav = app.Navigator();
     ASSERT_TRUE(Tests::Eventually([&] { return nav.ModalDepth() == 1; }));
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("lockPassword") != nullptr; }));
-    // The tabs under the lock page take no clicks.
-    Click(app.window, app.Item("toolsSegment"));
+    // The tabs under the lock page take no clicks (they are not even enabled:
+    // the click goes where they are drawn).
+    auto* tools = app.Item("toolsSegment");
+    ASSERT_NE(tools, nullptr);
+    QTest::mouseClick(app.window, Qt::LeftButton, {},
+                      tools->mapToScene(QPointF(tools->width() / 2, tools->height() / 2)).toPoint());
+    Tests::Settle();
     EXPECT_EQ(nav.CurrentTab(), 0);
 
-    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::KeyTo(app, "lockPassword", Qt::Key_Escape));
     Tests::Settle();
     EXPECT_EQ(nav.ModalDepth(), 1);
 
@@ -247,8 +252,7 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
         << editor->TestStatus(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
     EXPECT_FALSE(app.Item("testCertButton")->isEnabled());
     // Enter in a field saves.
-    app.Item("urlEntry")->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::PressWhenReady(app, "urlEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] { return visible("statusLine"); }));
     EXPECT_EQ(editor->StatusText(),
               App::Localization::AppStrings::Get(QStringLiteral("editor.save.nameAndAddressRequired")));
@@ -259,8 +263,9 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
 
     // Changes made: back asks first, and only Discard leaves.
     Click(app.window, app.Item("backButton"));
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::WaitUntil([&] { return !app.shell->Dialogs()->IsOpen(); }, "Escape to close the question"));
     Tests::Settle();
     ASSERT_EQ(nav.Depth(0), 2);
     Click(app.window, app.Item("backButton"));
@@ -284,18 +289,13 @@ TEST_F(WindowTest, EditorTakesTheKeyboardAndEscapeAsksFirst)
     ASSERT_TRUE(app.Open());
     auto& nav = app.Navigator();
     Click(app.window, app.Item("addEndpoint"));
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* name = app.Item("nameEntry");
-        return name && name->hasActiveFocus();
-    }));
-    for (const char key : {'l', 'a', 'b'}) {
-        QTest::keyClick(app.window, key);
-    }
+    ASSERT_TRUE(Tests::TypeInto(app, "nameEntry", QStringLiteral("lab")));
     EXPECT_EQ(nav.ShownPage()->property("name").toString(), QStringLiteral("lab"));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    ASSERT_TRUE(Tests::KeyTo(app, "nameEntry", Qt::Key_Escape));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     EXPECT_EQ(nav.Depth(0), 2);
     QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(Tests::WaitUntil([&] { return !app.shell->Dialogs()->IsOpen(); }, "Escape to close the question"));
     Tests::Settle();
     EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape cancelled the discard";
     EXPECT_EQ(nav.ShownPage()->property("name").toString(), QStringLiteral("lab"));
@@ -315,17 +315,13 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     ASSERT_EQ(nav.Depth(0), 2);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("searchQuery") != nullptr; }));
     auto* query = app.Item("searchQuery");
-    ASSERT_TRUE(Tests::Eventually([&] { return query->hasActiveFocus(); }));
-    for (const char key : {'l', 'a', 'b'}) {
-        QTest::keyClick(app.window, key);
-    }
+    ASSERT_TRUE(Tests::TypeInto(app, "searchQuery", QStringLiteral("lab")));
     EXPECT_EQ(query->property("text").toString(), QStringLiteral("lab"));
 
     auto refused =
         app.shell->Dialogs()->ConfirmAsync(QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
                                            QStringLiteral("Keep"), false, Core::Async::CancellationToken::None());
-    Tests::Settle();
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_FALSE(Core::Async::WaitFor(std::move(refused)));
     EXPECT_EQ(nav.Depth(0), 2) << "the dialog's Escape reached the page";
@@ -342,10 +338,8 @@ TEST_F(WindowTest, FocusEscapeAndEnterBelongToWhatIsShown)
     EXPECT_TRUE(Core::Async::WaitFor(std::move(accepted)));
     Tests::Settle();
 
-    query->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    Tests::Settle();
-    EXPECT_EQ(nav.Depth(0), 1);
+    ASSERT_TRUE(Tests::PressWhenReady(app, query, Qt::Key_Escape));
+    EXPECT_TRUE(Tests::WaitUntil([&] { return nav.Depth(0) == 1; }, "Escape in the search field to go back"));
 }
 
 // Wide windows show the dashboard's cards side by side, a form keeps its
@@ -471,9 +465,8 @@ TEST_F(WindowTest, TheRdpSizeMenuIsStyled)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->property("opened").toBool());
     // By keyboard, as every button of the page can be pressed.
-    button->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Space);
-    ASSERT_TRUE(Tests::Eventually([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(Tests::PressWhenReady(app, button));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return menu->property("opened").toBool(); }, "the size menu to open"));
 
     auto* background = menu->property("background").value<QQuickItem*>();
     ASSERT_NE(background, nullptr);
@@ -506,10 +499,18 @@ TEST_F(WindowTest, TheRdpSizeMenuIsStyled)
         entries.append(entry);
     }
     ASSERT_EQ(entries.size(), 3);
+    // The menu holds the focus once it has opened (its own popup item, or inside it).
+    ASSERT_TRUE(Tests::WaitUntil(
+        [&] {
+            auto* focused = app.window->activeFocusItem();
+            return focused &&
+                   (focused == popupItem || focused->isAncestorOf(popupItem) || popupItem->isAncestorOf(focused));
+        },
+        "the size menu to hold the keyboard focus"));
     QTest::keyClick(app.window, Qt::Key_Down);
-    Tests::Settle();
     auto* first = entries.first();
-    ASSERT_TRUE(first->property("highlighted").toBool());
+    ASSERT_TRUE(Tests::WaitUntil([&] { return first->property("highlighted").toBool(); },
+                                 "Down to highlight the menu's first entry"));
     auto* firstFill = first->property("background").value<QQuickItem*>();
     ASSERT_NE(firstFill, nullptr);
     EXPECT_EQ(firstFill->property("color").value<QColor>(), themed(firstFill, "Theme.accent").value<QColor>());

@@ -1,6 +1,7 @@
 #include "app/pages/hyperv/HyperVVmViewModel.h"
 #include "core/docker/DockerDemoData.h"
 #include "core/hyperv/HyperVDemoData.h"
+#include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -49,7 +50,7 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     auto* stop = app.Item("stopButton");
     if (stop->isEnabled()) {
         QMetaObject::invokeMethod(stop, "clicked");
-        ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") != nullptr; }));
+        ASSERT_TRUE(Tests::WaitForDialogKeys(app));
         QTest::keyClick(app.window, Qt::Key_Escape);
         ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogAcceptButton") == nullptr; }));
     }
@@ -73,7 +74,7 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
     QGuiApplication::clipboard()->clear();
     logs->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.window, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(Tests::KeyTo(app, logs, Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
 
     nav.goBack();
@@ -127,15 +128,13 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     ASSERT_NE(vm, nullptr);
     vm->GuestProcesses()->openKill(0);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") != nullptr; }));
-    auto* entry = app.Item("killPidEntry");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(Tests::Eventually([&] { return entry->hasActiveFocus(); }));
+    ASSERT_TRUE(Tests::WaitForFocus(app, "killPidEntry"));
     ASSERT_NE(app.Item("killProcessNoteLabel"), nullptr);
     EXPECT_EQ(app.Item("killProcessNoteLabel")->property("text").toString(),
               App::Localization::Text("detail.actions.demoHint"));
-    QTest::keyClick(app.window, Qt::Key_4);
+    ASSERT_TRUE(Tests::TypeInto(app, "killPidEntry", QStringLiteral("4")));
     EXPECT_FALSE(app.Item("killProcessConfirmButton")->isEnabled());
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(Tests::KeyTo(app, "killPidEntry", Qt::Key_Return));
     Tests::Settle();
     EXPECT_EQ(app.Item("dialogCancelButton"), nullptr);
     EXPECT_NE(app.Item("killProcessOverlay"), nullptr);

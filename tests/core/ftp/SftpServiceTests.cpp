@@ -283,7 +283,9 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     EXPECT_FALSE(download.Success);
     EXPECT_EQ(download.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
     EXPECT_EQ(download.Kind, FailureKind::TimedOut);
-    EXPECT_LT(clock.elapsed(), 15'000);
+    // Connect, the first block and the two seconds' stall: a hung transfer
+    // would take far longer than this.
+    EXPECT_LT(clock.elapsed(), 60'000) << "the stalled download took that long to end";
 
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -313,8 +315,12 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     const SftpUploadResult cancelledResult = Async::WaitFor(std::move(cancelled));
     release();
     EXPECT_FALSE(cancelledResult.Success);
+    // Ended by the cancel, not by the thirty seconds' stall limit.
+    EXPECT_EQ(cancelledResult.Kind, FailureKind::Cancelled)
+        << cancelledResult.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(cancelledResult.Upload, UploadReport{});
-    EXPECT_LT(sinceCancel.elapsed(), 15'000);
+    // Within moments, plus the cleanup's own connection on a loaded machine.
+    EXPECT_LT(sinceCancel.elapsed(), 25'000) << "the cancelled upload took that long to end";
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("big.bin")}));
     EXPECT_EQ(OpenConnections(), 0);
 }

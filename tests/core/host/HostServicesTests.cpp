@@ -19,10 +19,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 using namespace Tollgard::Core;
@@ -648,16 +655,73 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The processes of this machine at this moment.
+std::set<int> LivePids()
+{
+    std::set<int> pids;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            const int pid = std::atoi(entry->d_name);
+            if (pid > 0) {
+                pids.insert(pid);
+            }
+        }
+        ::closedir(proc);
+    }
+    return pids;
+}
+
+// Every process seen while something ran (sampled every few milliseconds on
+// a thread of its own), and those alive from its start to its end.
+struct ProcessWatch {
+    std::set<int> first = LivePids();
+    std::set<int> seen = first;
+    std::atomic<bool> stop{false};
+    std::thread sampler{[this] {
+        while (!stop) {
+            const auto now = LivePids();
+            seen.insert(now.begin(), now.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }};
+    std::set<int> throughout;
+
+    void End()
+    {
+        stop = true;
+        sampler.join();
+        const auto last = LivePids();
+        seen.insert(last.begin(), last.end());
+        std::set_intersection(first.begin(), first.end(), last.begin(), last.end(),
+                              std::inserter(throughout, throughout.end()));
+    }
+};
+
+} // namespace
+
 TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
 {
     ProcessListSshService service(bed.Connector);
+    ProcessWatch watch;
     const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    watch.End();
     ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
     // The busiest processes of a machine running this suite are mostly other
-    // tests, and one that ends between the reads and the listing drops out:
-    // of the twice as many candidates, fewer than asked for may be left.
-    ASSERT_FALSE(list.Data.isEmpty());
+    // tests, and one that ends between the reads and the listing drops out
+    // (of the twice as many candidates, fewer than asked for may be left);
+    // yet most of those alive from start to end are always there to list,
+    // and every process listed was alive while the list was read (it was
+    // read twice a second apart, so the sampler saw it).
     ASSERT_LE(list.Data.size(), MaxProcessCount);
+    const auto listable = std::min<qsizetype>(MaxProcessCount, static_cast<qsizetype>(watch.throughout.size()));
+    EXPECT_GE(list.Data.size() * 2, listable)
+        << list.Data.size() << " listed of " << watch.throughout.size() << " processes alive throughout";
+    for (const ProcessInfo& row : list.Data) {
+        EXPECT_TRUE(watch.seen.contains(row.Pid))
+            << "no process " << row.Pid << " (" << row.Name.toStdString() << ") ran while the list was read";
+    }
     int compared = 0;
     int agreed = 0;
     for (qsizetype i = 0; i < list.Data.size(); ++i) {

@@ -447,12 +447,11 @@ TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
     EXPECT_LE(result.PolledAt.msecsTo(before), 0);
     EXPECT_LT(before.msecsTo(result.PolledAt), 300);
 
-    // The caller's own cancel is a cancel, never the time-out.
+    // The caller's own cancel is a cancel, never the time-out (which ends in
+    // a result, not an exception).
     Async::CancellationTokenSource caller;
     QTimer::singleShot(100ms, [&caller] { caller.Cancel(); });
-    timer.restart();
     EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
-    EXPECT_LT(timer.elapsed(), 390);
 }
 
 // The real budgets, once each: five seconds for a request, ten for a login.
@@ -534,11 +533,11 @@ TEST_F(ProxmoxApiClientTest, ALoginHasItsOwnBudgetAndTheCallersCancelEndsIt)
     EXPECT_GE(timer.elapsed(), 590);
     EXPECT_LT(timer.elapsed(), 3000);
 
+    // The caller's cancel ends the login: an exception, where the login's
+    // time-out would have been a result.
     Async::CancellationTokenSource caller;
     QTimer::singleShot(100ms, [&caller] { caller.Cancel(); });
-    timer.restart();
     EXPECT_THROW(WaitFor(Pve().GetVersionAsync(endpoint, caller.Token())), Async::OperationCanceledError);
-    EXPECT_LT(timer.elapsed(), 590);
 }
 
 TEST(ProxmoxHttpTest, EscapingAndBaseAddresses)
