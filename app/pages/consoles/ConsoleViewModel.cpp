@@ -27,7 +27,12 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
     });
 }
 
-ConsoleViewModel::~ConsoleViewModel() { DisposeSession(); }
+ConsoleViewModel::~ConsoleViewModel()
+{
+    // Nothing is announced from here: whoever bound to the page is gone.
+    m_live = false;
+    DisposeSession();
+}
 
 void ConsoleViewModel::OnAppearing() { Run(AttemptAsync()); }
 
