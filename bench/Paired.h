@@ -27,6 +27,9 @@ struct Run {
     bool Ok = false;
     double Seconds = 0;
     double PeakMiB = 0;
+    // User and system time, its children included: on a loaded machine it
+    // moves less than the wall time.
+    double CpuSeconds = 0;
     QByteArray Output;
     QByteArray Errors;
 };
@@ -39,7 +42,7 @@ inline Run RunProcess(const QString& program, const QStringList& arguments, cons
                       const std::function<void()>& whileRunning = {}, int timeoutMs = 600'000)
 {
     QProcess process;
-    QStringList timed{QStringLiteral("-f"), QStringLiteral("TGPEAK %M"), program};
+    QStringList timed{QStringLiteral("-f"), QStringLiteral("TGPEAK %M %U %S"), program};
     timed << arguments;
     QElapsedTimer timer;
     timer.start();
@@ -62,7 +65,9 @@ inline Run RunProcess(const QString& program, const QStringList& arguments, cons
     run.Ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     const qsizetype at = run.Errors.lastIndexOf("TGPEAK ");
     if (at >= 0) {
-        run.PeakMiB = run.Errors.mid(at + 7).trimmed().toDouble() / 1024.0;
+        const QList<QByteArray> fields = run.Errors.mid(at + 7).trimmed().split(' ');
+        run.PeakMiB = fields.value(0).toDouble() / 1024.0;
+        run.CpuSeconds = fields.value(1).toDouble() + fields.value(2).toDouble();
         run.Errors.truncate(at);
     }
     if (!run.Ok) {
@@ -113,6 +118,17 @@ struct Pairs {
     Spread SecondsB() const { return Over(B, &Run::Seconds); }
     Spread PeakA() const { return Over(A, &Run::PeakMiB); }
     Spread PeakB() const { return Over(B, &Run::PeakMiB); }
+    Spread CpuA() const { return Over(A, &Run::CpuSeconds); }
+    Spread CpuB() const { return Over(B, &Run::CpuSeconds); }
+    // A's CPU time over B's, pair by pair.
+    Spread CpuRatio() const
+    {
+        QList<double> ratios;
+        for (qsizetype i = 0; i < A.size() && i < B.size(); ++i) {
+            ratios << (B[i].CpuSeconds > 0 ? A[i].CpuSeconds / B[i].CpuSeconds : 0);
+        }
+        return Summarise(ratios);
+    }
     Spread Ratio() const { return Summarise(Ratios); }
     // B's seconds over A's: a throughput ratio.
     Spread Speedup() const

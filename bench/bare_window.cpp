@@ -10,8 +10,11 @@
 // cover: title, button, three summary cards, the empty-state lines, the
 // bottom tab bar and the search button) with stock Qt Quick Controls and the
 // application's three font families, and nothing else: what Qt and the
-// driver spend on that scene alone. Its cards have no painted shadows, so it
-// is a lower bound of the application's scene.
+// driver spend on that scene alone. Like the application, it registers the
+// fonts through app/theme/Fonts.cpp (which keeps fontconfig off the icon
+// font's WOFF2 copy) and its QML (bench/bare_scene) is compiled ahead of
+// time. Its cards have no painted shadows, so it is a lower bound of the
+// application's scene.
 //
 //   FIRST_FRAME_START_NS=<steady clock ns> bench_bare_window
 
@@ -22,10 +25,14 @@
 #ifdef BARE_WITH_WEB_ENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
+#ifdef BARE_SCENE
+#include "app/theme/Fonts.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -41,10 +48,21 @@ double SinceStart()
 
 void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
 
+// The process's own CPU time until main, as bench_first_frame reads it.
+void MarkMain()
+{
+    Mark("main");
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("mark main, CPU=%.2f\n",
+                static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    MarkMain();
 #ifdef BARE_WITH_WEB_ENGINE
     QtWebEngineQuick::initialize();
 #endif
@@ -52,102 +70,10 @@ int main(int argc, char* argv[])
     Mark("application object");
     QQmlApplicationEngine engine;
 #ifdef BARE_SCENE
-    engine.loadData(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import QtQuick.Layouts
-        ApplicationWindow {
-            width: 1100
-            height: 720
-            visible: true
-            color: "#e8ebf2"
-            font.family: "Inter"
-            font.pixelSize: 14
-            component Card: Rectangle {
-                radius: 12
-                color: "white"
-                border.width: 1
-                border.color: "#dde1ea"
-            }
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 12
-                RowLayout {
-                    Layout.fillWidth: true
-                    Label { Layout.fillWidth: true; text: "Dashboard"; font.family: "Inter Display"; font.pixelSize: 32 }
-                    Button { text: "Add endpoint" }
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-                    Repeater {
-                        model: ["Endpoints", "Online", "Offline"]
-                        delegate: Card {
-                            required property string modelData
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            implicitHeight: 72
-                            ColumnLayout {
-                                anchors.fill: parent
-                                anchors.margins: 14
-                                spacing: 4
-                                Label { text: modelData; font.pixelSize: 13; color: "#6b7280" }
-                                RowLayout {
-                                    spacing: 6
-                                    Rectangle { width: 10; height: 10; radius: 5; color: "#3b82f6" }
-                                    Label { text: "0"; font.family: "Inter Display"; font.pixelSize: 22 }
-                                }
-                            }
-                        }
-                    }
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 8
-                        Label { anchors.horizontalCenter: parent.horizontalCenter; text: "No endpoints yet"; font.pixelSize: 18 }
-                        Label { anchors.horizontalCenter: parent.horizontalCenter; text: "Add an endpoint to see it here."; color: "#6b7280" }
-                    }
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.bottomMargin: 16
-                    spacing: 16
-                    Card {
-                        implicitWidth: 268
-                        implicitHeight: 56
-                        radius: 28
-                        Row {
-                            anchors.centerIn: parent
-                            Repeater {
-                                model: [["", "Dashboard"], ["", "Tools"], ["", "Settings"]]
-                                delegate: Column {
-                                    required property var modelData
-                                    width: 84
-                                    Label { anchors.horizontalCenter: parent.horizontalCenter; text: modelData[0]; font.family: "Material Icons"; font.pixelSize: 18; color: "#2563eb" }
-                                    Label { anchors.horizontalCenter: parent.horizontalCenter; text: modelData[1]; font.pixelSize: 11; color: "#2563eb" }
-                                }
-                            }
-                        }
-                    }
-                    Card {
-                        implicitWidth: 56
-                        implicitHeight: 56
-                        radius: 28
-                        Label { anchors.centerIn: parent; text: ""; font.family: "Material Icons"; font.pixelSize: 18 }
-                    }
-                }
-            }
-            Rectangle {
-                anchors.fill: parent
-                z: 1000
-                color: "#e8ebf2"
-                Label { anchors.centerIn: parent; text: "Tollgard"; font.pixelSize: 28; color: "#6b7280" }
-            }
-        })");
+    // The fonts as the application registers them (no web font formats), and
+    // the scene compiled ahead of time into the executable, as its own QML is.
+    Tollgard::App::Theme::RegisterFonts();
+    engine.load(QUrl(QStringLiteral("qrc:/BareScene/bare_scene/BareScene.qml")));
 #else
     engine.loadData(R"(
         import QtQuick

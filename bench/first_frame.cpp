@@ -12,7 +12,9 @@
 // warning fails the run.
 //
 //   bench_first_frame [pairs, 11]
-//   bench_first_frame app      (one start of the application, for the pairs)
+//   bench_first_frame app      (one start of the application, for the pairs;
+//                              FIRST_FRAME_EXIT_AT_MAIN=1 ends it at main, to
+//                              profile what runs before)
 
 #include "app/shell/Startup.h"
 #include "bench/Paired.h"
@@ -29,6 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string_view>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
@@ -50,7 +54,19 @@ double SinceStart()
     return static_cast<double>(NowNs() - start) / 1e6;
 }
 
-void Mark(const char* what) { std::printf("mark %s=%.2f\n", what, SinceStart()); }
+void Mark(const char* what)
+{
+    std::printf("mark %s=%.2f\n", what, SinceStart());
+    if (std::string_view(what) == "main") {
+        // What the process itself spent until main (loading, relocating,
+        // static initialisers, page faults): a machine's load moves it less
+        // than the time since the start.
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("mark main, CPU=%.2f\n",
+                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+    }
+}
 
 // A start that stays up this long after its first frame and then quits as a
 // user's would, for the warm-up: one that ended at its first frame would
@@ -98,6 +114,11 @@ int RunApp(int argc, char* argv[])
             QmlWarnings::Install();
         }
         Mark(step);
+        // For profiling what runs before main: FIRST_FRAME_EXIT_AT_MAIN=1.
+        if (std::string_view(step) == "main" && qEnvironmentVariableIsSet("FIRST_FRAME_EXIT_AT_MAIN")) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     };
     probe.WindowMade = WatchFirstFrame;
     const int status = Tollgard::App::Shell::RunApplication(argc, argv, "bench", probe);
@@ -176,13 +197,16 @@ int main(int argc, char* argv[])
         }
         if (!std::exchange(stepsShown, true)) {
             std::printf("application start-up steps, each where it ended:\n");
-            for (const char* step : {"main", "application object", "language", "engine", "services", "shell", "theme",
-                                     "types", "driver", "window created", "started", "polished", "first frame"}) {
+            for (const char* step :
+                 {"main", "main, CPU", "application object", "language", "engine", "services", "shell", "theme",
+                  "types", "driver", "window created", "started", "polished", "first frame"}) {
                 std::printf("  %-20s %s\n", step,
                             Paired::Format(MarkSpread(result->A, QString::fromLatin1(step)), 1).constData());
             }
         }
-        std::printf("%s: application object %s, window created %s, polished %s, first frame %s\n", label,
+        std::printf("%s: main %s (CPU %s), application object %s, window created %s, polished %s, first frame %s\n",
+                    label, Paired::Format(MarkSpread(result->B, QStringLiteral("main")), 1).constData(),
+                    Paired::Format(MarkSpread(result->B, QStringLiteral("main, CPU")), 1).constData(),
                     Paired::Format(MarkSpread(result->B, QStringLiteral("application object")), 1).constData(),
                     Paired::Format(MarkSpread(result->B, QStringLiteral("window created")), 1).constData(),
                     Paired::Format(MarkSpread(result->B, QStringLiteral("polished")), 1).constData(),

@@ -1,10 +1,11 @@
 // Relay throughput of the RDP bridge: an RDP listener in another process
 // (bench/rdp_relay_server.py: X.224 exchange, then TLS, then bulk bytes)
 // sends the given amount, and the bridge session reads it off TLS and raises
-// it as DataReceived, as it does for the console page, against openssl
-// s_client reading the same stream from a second such server (TLS only). Both
-// are whole processes, alternated over several pairs; the TLS version and
-// cipher of each connection are the server's own report.
+// it as DataReceived, as it does for the console page, against socat
+// relaying the same stream (from a second such server, TLS only) into
+// /dev/null in 64 KiB blocks, and against openssl s_client reading it. All
+// are whole processes, alternated over several pairs per tool; the TLS
+// version and cipher of each connection are the server's own report.
 #include "bench/Paired.h"
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
@@ -125,8 +126,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sending server did not start\n");
         return 1;
     }
-    QString ours;
-    QString theirs;
+    // Each tool gets its own pairs against ours: socat relaying the TLS
+    // stream into /dev/null with 64 KiB blocks (one read of what is there
+    // per wake-up, as a relay at its strongest reads), and s_client, which
+    // reads in the 1 KiB steps of its own loop.
+    struct Tool {
+        const char* Name;
+        QString Command;
+    };
+    const QList<Tool> tools{
+        {"socat -b 65536", QStringLiteral("socat -u -b 65536 OPENSSL:127.0.0.1:%1,verify=0 OPEN:/dev/null")},
+        // s_client ends with a failure status when the server closes; what
+        // counts is that the server sent it all.
+        {"openssl s_client",
+         QStringLiteral("openssl s_client -connect 127.0.0.1:%1 -quiet -ign_eof </dev/null >/dev/null 2>&1; exit 0")},
+    };
     const auto expectAll = [total](Paired::Run run, Sender& sender, QString& settings) {
         settings = sender.Last();
         if (!settings.endsWith(QStringLiteral(" %1").arg(total))) {
@@ -136,31 +150,34 @@ int main(int argc, char** argv)
         settings.truncate(settings.lastIndexOf(QLatin1Char(' ')));
         return run;
     };
-    const auto result = Paired::Compare(
-        pairs, Paired::Checked([&] {
-            return expectAll(
-                Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port), QString::number(total)}), rdp,
-                ours);
-        }),
-        // s_client ends with a failure status when the server closes; what
-        // counts is that the server sent it all.
-        Paired::Checked([&] {
-            const QString command =
-                QStringLiteral(
-                    "openssl s_client -connect 127.0.0.1:%1 -quiet -ign_eof </dev/null >/dev/null 2>&1; exit 0")
-                    .arg(tls.Port);
-            return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}), tls,
-                             theirs);
-        }));
-    if (!result) {
-        return 1;
-    }
-    const double mib = mebibytes;
     std::printf("%d MiB over TLS from one sending server, whole processes (start, TLS handshake, read to the end,\n"
-                "exit), %d pairs after a warm-up; ratio = our throughput / s_client's, median (range)\n",
+                "exit), %d pairs after a warm-up per tool; ratio = our throughput / the tool's, median (range)\n",
                 mebibytes, pairs);
-    std::printf("bridge relay [%s]: %.0f MiB/s, %.1f MB; openssl s_client [%s]: %.0f MiB/s, %.1f MB; ratio %s\n",
-                qPrintable(ours), mib / result->SecondsA().Median, result->PeakA().Median, qPrintable(theirs),
-                mib / result->SecondsB().Median, result->PeakB().Median, Paired::Format(result->Speedup()).constData());
+    const double mib = mebibytes;
+    for (const Tool& tool : tools) {
+        QString ours;
+        QString theirs;
+        const auto result =
+            Paired::Compare(pairs, Paired::Checked([&] {
+                                return expectAll(Paired::RunSelf({QStringLiteral("relay"), QString::number(rdp.Port),
+                                                                  QString::number(total)}),
+                                                 rdp, ours);
+                            }),
+                            Paired::Checked([&] {
+                                return expectAll(Paired::RunProcess(QStringLiteral("/bin/sh"),
+                                                                    {QStringLiteral("-c"), tool.Command.arg(tls.Port)}),
+                                                 tls, theirs);
+                            }));
+        if (!result) {
+            return 1;
+        }
+        std::printf("bridge relay [%s]: %.0f MiB/s, CPU %.2f s, %.1f MB; %s [%s]: %.0f MiB/s, CPU %.2f s, %.1f MB; "
+                    "ratio %s (target >= 1.0); CPU time ours / theirs %s\n",
+                    qPrintable(ours), mib / result->SecondsA().Median, result->CpuA().Median, result->PeakA().Median,
+                    tool.Name, qPrintable(theirs), mib / result->SecondsB().Median, result->CpuB().Median,
+                    result->PeakB().Median, Paired::Format(result->Speedup()).constData(),
+                    Paired::Format(result->CpuRatio()).constData());
+        std::fflush(stdout);
+    }
     return 0;
 }

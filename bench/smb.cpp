@@ -133,7 +133,9 @@ int main(int argc, char** argv)
     };
 
     std::printf("SMB, 200 MB, whole processes (start, connect, session, transfer, exit), %d pairs after a warm-up;\n"
-                "ratio = our throughput / smbclient's, median (range); dialect and signing as the server saw them\n",
+                "ratio = our throughput / smbclient's, median (range); dialect and signing as the server saw them\n"
+                "(smbstatus: the session's signing algorithm, \"partial\" where the server does not require it and\n"
+                "the client decides what it signs: smbclient's defaults sign no read or write on the wire)\n",
                 pairs);
     const double mb = static_cast<double>(FileSize) / 1e6;
     for (const bool matched : {true, false}) {

@@ -162,29 +162,39 @@ QMap<QString, double> ThreadCpuSeconds()
 }
 
 // Counters in the terminal page around the stages of its main thread: the
-// channel's message handling (qwebchannel.js parsing the envelope, and the
-// bridge cutting the Base64 out of a data frame), the data frames' bytes
-// (decoded on the client's worker) as they are written to xterm.js, its
-// parsing of them (with what that does to its buffer and viewport) and its
-// renderer drawing rows; times in milliseconds.
+// channel's messages, data frames (handed whole to the client's decoding
+// worker) apart from the others (qwebchannel.js parsing their envelope), the
+// data frames' bytes (decoded on the worker) as they are written to
+// xterm.js, its parsing of them (with what that does to its buffer and
+// viewport) and its renderer drawing rows; times in milliseconds.
 constexpr const char* StageCounters = R"((function () {
-  const s = { channel: 0, messages: 0, frames: 0, bytes: 0, parse: 0, parses: 0, render: 0, renders: 0 };
+  const s = { handoff: 0, handoffs: 0, channel: 0, messages: 0, write: 0, frames: 0, bytes: 0, parse: 0, parses: 0,
+              render: 0, renders: 0 };
   const timed = (f, total, count) => function (...args) {
     const t = performance.now();
     try { return f.apply(this, args); } finally { s[total] += performance.now() - t; s[count]++; }
   };
   const write = term.write;
   term.write = function (data, callback) {
-    if (data instanceof Uint8Array) {
-      s.frames++;
-      s.bytes += data.length;
+    const t = performance.now();
+    try { return write.call(this, data, callback); } finally {
+      if (data instanceof Uint8Array) {
+        s.write += performance.now() - t;
+        s.frames++;
+        s.bytes += data.length;
+      }
     }
-    return write.call(this, data, callback);
   };
   const core = term._core;
   core._writeBuffer._action = timed(core._writeBuffer._action, 'parse', 'parses');
   core._renderService._renderRows = timed(core._renderService._renderRows, 'render', 'renders');
-  qt.webChannelTransport.onmessage = timed(qt.webChannelTransport.onmessage, 'channel', 'messages');
+  const frame = '{"args":["{\\"t\\":\\"o\\",\\"d\\":\\"';
+  const handOff = timed(qt.webChannelTransport.onmessage, 'handoff', 'handoffs');
+  const other = timed(qt.webChannelTransport.onmessage, 'channel', 'messages');
+  qt.webChannelTransport.onmessage = function (message) {
+    const isFrame = typeof message.data === 'string' && message.data.startsWith(frame);
+    return (isFrame ? handOff : other).call(this, message);
+  };
   window.tollgardStages = s;
   return true;
 })())";
@@ -481,11 +491,11 @@ int main(int argc, char** argv)
     }
     const QVariantMap stages = web.Run(QStringLiteral("window.tollgardStages")).toMap();
     const auto stage = [&](const char* name) { return stages.value(QString::fromLatin1(name)).toDouble() / 1000; };
-    std::printf("\nthe renderer's main thread, timed in the page: channel messages %.2f s (%.0f); data frames "
-                "written to xterm.js %.0f (%.1f MB decoded); xterm.js parsing %.2f s (%.0f writes), its %s renderer "
-                "%.2f s (%.0f frames)\n",
-                stage("channel"), stage("messages") * 1000, stage("frames") * 1000, stage("bytes") / 1000,
-                stage("parse"), stage("parses") * 1000,
+    std::printf("\nthe renderer's main thread, timed in the page: data frames handed to the worker %.2f s (%.0f); "
+                "other channel messages %.2f s (%.0f); decoded frames written to xterm.js %.2f s (%.0f, %.1f MB); "
+                "xterm.js parsing %.2f s (%.0f writes), its %s renderer %.2f s (%.0f frames)\n",
+                stage("handoff"), stage("handoffs") * 1000, stage("channel"), stage("messages") * 1000, stage("write"),
+                stage("frames") * 1000, stage("bytes") / 1000, stage("parse"), stage("parses") * 1000,
                 qPrintable(web.Run(QStringLiteral("window.terminalRenderer")).toString()), stage("render"),
                 stage("renders") * 1000);
     // The ceiling that xterm.js itself sets in this page, for the same amount.

@@ -5,9 +5,44 @@
 const DATA_FRAME_PREFIX = '{"t":"o","d":"';
 const DATA_FRAME_SUFFIX = '"}';
 
-export function connectBridge(onMessage, onConnected) {
-  // qwebchannel.js is loaded by the HTML page from Qt's own resources.
-  new QWebChannel(qt.webChannelTransport, (channel) => {
+// A data frame as the web channel delivers it: the bridge's signal, whose one
+// argument is the frame, in Qt's compact JSON with the members in name order
+// and the frame's quotes escaped: {"args":["{\"t\":\"o\",\"d\":\"<Base64>\"}"],...
+// Base64 has no backslash, so the first \" after the prefix ends it.
+export function makeEnvelopeReader() {
+  const prefix = '{"args":["{\\"t\\":\\"o\\",\\"d\\":\\"';
+  const end = '\\"}"]';
+  const reader = (envelope) => {
+    if (!envelope.startsWith(prefix)) {
+      return null;
+    }
+    const stop = envelope.indexOf(end, prefix.length);
+    return stop < 0 ? null : envelope.slice(prefix.length, stop);
+  };
+  reader.isEnvelope = (text) => text.startsWith(prefix);
+  return reader;
+}
+
+const envelopes = makeEnvelopeReader();
+
+// `onEnvelope`, when given, takes each data frame's channel message whole,
+// neither parsed nor cut here (the terminal hands it to its worker): the
+// page's thread then does nothing per frame but pass it on. Every other
+// message, and data frames without it, come to onMessage.
+export function connectBridge(onMessage, onConnected, onEnvelope) {
+  // qwebchannel.js is loaded by the HTML page from Qt's own resources. The
+  // channel gets a transport in front of Qt's own, which hands data frames
+  // on before the channel would parse their envelope.
+  const transport = qt.webChannelTransport;
+  const front = { send: (data) => transport.send(data), onmessage: null };
+  transport.onmessage = (message) => {
+    if (onEnvelope && typeof message.data === 'string' && envelopes.isEnvelope(message.data)) {
+      onEnvelope(message.data);
+      return;
+    }
+    front.onmessage(message);
+  };
+  new QWebChannel(front, (channel) => {
     const bridge = channel.objects.bridge;
     bridge.messageToClient.connect((text) => {
       // Data frames are most of the traffic, up to megabytes each: their
@@ -89,19 +124,26 @@ export function makeBase64Decoder() {
 export const base64ToBytes = makeBase64Decoder();
 
 // Decodes data frames on a worker thread, so that the page's own thread,
-// which also parses and draws the terminal, spends nothing on Base64. Bytes
-// reach onBytes in the order of the texts; a text that is not Base64 is
-// dropped. Without a worker (none may start, or it fails later) the texts
-// not yet answered, and all after them, are decoded here, still in order.
+// which also parses and draws the terminal, spends nothing on Base64 nor on
+// the frames' channel envelopes. The returned function takes a data frame's
+// Base64 text or its whole channel message (which begins with "{", as Base64
+// never does). Bytes reach onBytes in the order of the texts; a text that is
+// not a data frame or not Base64 is dropped. Without a worker (none may
+// start, or it fails later) the texts not yet answered, and all after them,
+// are decoded here, still in order.
 export function makeOrderedDecoder(onBytes) {
   let worker = null;
   const waiting = [];
-  const decodeHere = (text) => {
-    const bytes = base64ToBytes(text);
-    if (bytes) {
-      onBytes(bytes);
-    }
-  };
+  const decodeHere = (() => {
+    const readEnvelope = makeEnvelopeReader();
+    return (text) => {
+      const base64 = text.startsWith('{') ? readEnvelope(text) : text;
+      const bytes = base64 === null ? null : base64ToBytes(base64);
+      if (bytes) {
+        onBytes(bytes);
+      }
+    };
+  })();
   const giveUp = () => {
     if (worker) {
       worker.terminate();
@@ -111,8 +153,11 @@ export function makeOrderedDecoder(onBytes) {
   };
   try {
     const source = `const decode = (${makeBase64Decoder.toString()})();
+const readEnvelope = (${makeEnvelopeReader.toString()})();
 self.onmessage = (event) => {
-  const bytes = decode(event.data);
+  const text = event.data;
+  const base64 = text.startsWith('{') ? readEnvelope(text) : text;
+  const bytes = base64 === null ? null : decode(base64);
   self.postMessage(bytes, bytes ? [bytes.buffer] : []);
 };`;
     worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));

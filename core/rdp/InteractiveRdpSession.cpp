@@ -22,8 +22,6 @@ namespace Tollgard::Core::Rdp {
 
 namespace {
 
-constexpr qsizetype RelayBufferSize = 16384;
-
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
 struct StartUpInputs {
@@ -360,7 +358,9 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
     while (!token.IsCancellationRequested()) {
         QByteArray chunk;
         try {
-            chunk = co_await connection->Stream().ReadSomeAsync(RelayBufferSize, token);
+            // All that the socket holds at once: one signal and one frame
+            // for the page per wake-up, however many records arrived.
+            chunk = co_await connection->Stream().ReadAvailableAsync(token);
         } catch (const Async::OperationCanceledError&) {
             co_return;
         } catch (const std::exception& error) {

@@ -7,6 +7,9 @@
 #include <QAbstractSocket>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <limits>
+
 namespace Tollgard::Core::Rdp {
 
 namespace {
@@ -43,8 +46,9 @@ QCoro::Task<QByteArray> RdpStream::ReadSomeAsync(qsizetype maximum, Async::Cance
         if (!m_socket) {
             co_return QByteArray();
         }
-        if (m_socket->bytesAvailable() > 0) {
-            co_return m_socket->read(maximum);
+        if (const qint64 available = m_socket->bytesAvailable(); available > 0) {
+            // Sized to what is there: no buffer larger than the bytes.
+            co_return m_socket->read(std::min<qint64>(maximum, available));
         }
         if (!IsOpen(m_socket)) {
             if (HasBrokenError(m_socket)) {
@@ -61,6 +65,11 @@ QCoro::Task<QByteArray> RdpStream::ReadSomeAsync(qsizetype maximum, Async::Cance
             throw Async::OperationCanceledError();
         }
     }
+}
+
+QCoro::Task<QByteArray> RdpStream::ReadAvailableAsync(Async::CancellationToken token)
+{
+    return ReadSomeAsync(std::numeric_limits<qsizetype>::max(), std::move(token));
 }
 
 QCoro::Task<QByteArray> RdpStream::ReadExactlyAsync(qsizetype count, Async::CancellationToken token)

@@ -26,6 +26,10 @@ public:
     // the stream. A broken connection raises SocketError, the token
     // OperationCanceledError.
     QCoro::Task<QByteArray> ReadSomeAsync(qsizetype maximum, Async::CancellationToken token);
+    // All the bytes the stream holds as soon as there are any (after the
+    // upgrade at most the socket's read buffer), in one read; empty at the
+    // end of the stream. Raises as ReadSomeAsync.
+    QCoro::Task<QByteArray> ReadAvailableAsync(Async::CancellationToken token);
     // Exactly `count` bytes; EndOfStreamError when the stream ends first.
     QCoro::Task<QByteArray> ReadExactlyAsync(qsizetype count, Async::CancellationToken token);
     // Queues the whole message at once, so calls go out in the order they

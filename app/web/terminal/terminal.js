@@ -8,7 +8,7 @@ import { connectBridge, makeOrderedDecoder } from '../bridge.js';
 
 // A little more than the font's own line height: at 1.0 the DOM renderer cuts off
 // what hangs below the baseline, underscores first.
-const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 5000, allowProposedApi: false });
+const term = new Terminal({ fontSize: 14, lineHeight: 1.15, scrollback: 1000, allowProposedApi: false });
 const fit = new FitAddon();
 term.loadAddon(fit);
 term.open(document.getElementById('terminal'));
@@ -37,9 +37,22 @@ let send = null;
 
 // The write callback says when xterm has parsed the frame: the page holds
 // further output, and then stops reading from the host, while too much is
-// still unparsed.
+// still unparsed. xterm parses several frames in one go when it can; their
+// acknowledgements go out as one message after it.
+let parsedBytes = 0;
+const acknowledge = () => {
+  if (send) {
+    send({ t: 'ack', n: parsedBytes });
+  }
+  parsedBytes = 0;
+};
 const decodeOutput = makeOrderedDecoder((bytes) => {
-  term.write(bytes, () => send && send({ t: 'ack', n: bytes.length }));
+  term.write(bytes, () => {
+    if (parsedBytes === 0) {
+      queueMicrotask(acknowledge);
+    }
+    parsedBytes += bytes.length;
+  });
 });
 
 function refit() {
@@ -85,4 +98,6 @@ connectBridge(
     reportSize();
     term.focus();
   },
+  // Data frames go to the decoding worker as the channel delivers them.
+  decodeOutput,
 );

@@ -50,14 +50,21 @@ TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
     page.zoomIn();
     EXPECT_TRUE(Tests::PumpUntil([&] { return preferences.GetInt32(QStringLiteral("TerminalFontSize"), 0) == 15; }));
 
-    // A flood through the whole path (joined frames, decoding off the page's
-    // thread, acknowledgements) arrives complete and in order.
+    // A flood through the whole path (joined frames, their channel messages
+    // handed whole to the decoding worker, acknowledgements) arrives
+    // complete and in order, and the page's thread parses no frame's
+    // envelope on the way (a large parse there is one the hand-off missed).
+    console.Run(QStringLiteral("window.largeParses = 0; const parse = JSON.parse; JSON.parse = function (text, ...rest)"
+                               " { if (typeof text === 'string' && text.length > 4096) window.largeParses++;"
+                               " return parse.call(this, text, ...rest); }; 0"));
     console.Run(QStringLiteral("term.input('seq 1 100000; echo seq-$((40+2))\\r', true); 0"));
     ASSERT_TRUE(console.WaitForScreen(QStringLiteral("\nseq-42"), 60000));
+    EXPECT_EQ(console.Run(QStringLiteral("window.largeParses")).toInt(), 0);
     const QStringList lines = console.Screen().split(QLatin1Char('\n'));
     const qsizetype done = lines.indexOf(QStringLiteral("seq-42"));
-    ASSERT_GT(done, 4000);
-    for (int back = 1; back <= 4000; ++back) {
+    // The scrollback keeps xterm.js's default of 1,000 lines.
+    ASSERT_GT(done, 900);
+    for (int back = 1; back <= 900; ++back) {
         ASSERT_EQ(lines.at(done - back), QString::number(100001 - back)) << back;
     }
 }

@@ -116,6 +116,33 @@ QQuickItem* FocusedLocationField(Tests::WindowHarness& app)
     return nullptr;
 }
 
+// The dialog's list shows the folder, loaded: so many rows, each of a file
+// in it (the list keeps the rows of the folder before until the new one is read).
+::testing::AssertionResult ListShows(Tests::WindowHarness& app, const QString& folder, int rows)
+{
+    return Tests::WaitUntil(
+        [&] {
+            auto* list = app.Item("fileDialogListView");
+            list = list ? list : app.Item("folderDialogListView");
+            auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+            // FolderListModel.Ready
+            if (!model || model->property("status").toInt() != 1 || list->property("count").toInt() != rows ||
+                QDir(model->property("folder").toUrl().toLocalFile()) != QDir(folder)) {
+                return false;
+            }
+            for (int i = 0; i < rows; ++i) {
+                QQuickItem* row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, i));
+                if (!row ||
+                    QDir(QFileInfo(row->property("fileUrl").toUrl().toLocalFile()).absolutePath()) != QDir(folder)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        "the dialog to list the " + std::to_string(rows) + " rows of " + folder.toStdString());
+}
+
 // Picks a file or folder by keyboard: once the dialog takes keys, Ctrl+L
 // opens its location field; once that holds the focus, the path replaces what
 // it holds; once it shows the path, Enter.
@@ -137,38 +164,53 @@ void PickByPath(Tests::WindowHarness& app, const QString& path)
     ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
 }
 
-// Tab until the focus is on the dialog's button of that text, then Space.
+// The button of that text on the dialog shown on top (a file dialog or the
+// window's question), taken by the keyboard: focus, then Space.
 void PressDialogButton(Tests::WindowHarness& app, const QString& text)
 {
-    for (int i = 0; i < 30; ++i) {
-        auto* focused = app.window->activeFocusItem();
-        if (focused && focused->property("text").toString() == text) {
-            ASSERT_TRUE(Tests::PressWhenReady(app, focused));
-            return;
-        }
-        auto* before = focused;
-        QTest::keyClick(app.window, Qt::Key_Tab);
-        // Tab moved the focus on (or there is nowhere else to go).
-        Tests::WaitUntil([&] { return app.window->activeFocusItem() != before; }, "Tab to move the focus",
-                         std::chrono::seconds(5));
-    }
-    ADD_FAILURE() << "no button " << text.toStdString() << " in reach of Tab";
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(Tests::WaitUntil(
+        [&] {
+            button = nullptr;
+            for (auto* item : app.Items()) {
+                if (!Tests::InheritsClass(item, "QQuickAbstractButton") || !Tests::Ready(item) ||
+                    item->property("text").toString() != text) {
+                    continue;
+                }
+                for (auto* at = item->parentItem(); at; at = at->parentItem()) {
+                    if (Tests::InheritsClass(at, "QQuickPopupItem")) {
+                        button = item;
+                    }
+                }
+            }
+            return button != nullptr;
+        },
+        "a dialog's button " + text.toStdString() + " to be visible and enabled"));
+    ASSERT_TRUE(Tests::PressWhenReady(app, button));
 }
 
 // A button taken by the keyboard: focus, then Space.
 void Press(Tests::WindowHarness& app, const char* name) { ASSERT_TRUE(Tests::PressWhenReady(app, name)); }
 
 // The button opens the folder dialog; it goes into the folder above the one
-// wanted, whose one row is highlighted, and Open takes it.
+// wanted, whose one row Down highlights (Open waits for a row), and Open
+// takes it.
 void ChooseFolder(Tests::WindowHarness& app, const char* button, const QString& folder)
 {
     Press(app, button);
     ASSERT_TRUE(DialogShown(app));
     PickByPath(app, QFileInfo(folder).absolutePath());
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* list = app.Item("folderDialogListView");
-        return list && list->property("count").toInt() == 1;
-    }));
+    ASSERT_TRUE(ListShows(app, QFileInfo(folder).absolutePath(), 1));
+    // The location field leaves the focus in the folder bar: the list takes
+    // it as Tab would give it.
+    auto* list = app.Item("folderDialogListView");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(DialogTakesKeys(app));
+    if (list->property("currentIndex").toInt() != 0) {
+        QTest::keyClick(app.window, Qt::Key_Down);
+    }
+    ASSERT_TRUE(Tests::WaitUntil([&] { return list->property("currentIndex").toInt() == 0; },
+                                 "the folder's row to be highlighted"));
     PressDialogButton(app, QStringLiteral("Open"));
     ASSERT_TRUE(DialogGone(app));
 }
@@ -258,10 +300,9 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
     Press(app, "pickFileButton");
     ASSERT_TRUE(DialogShown(app));
     PickByPath(app, QFileInfo(only).absolutePath());
-    ASSERT_TRUE(Tests::Eventually([&] {
-        auto* list = app.Item("fileDialogListView");
-        return list && list->property("count").toInt() == 1 && list->property("currentIndex").toInt() == 0;
-    }));
+    ASSERT_TRUE(ListShows(app, QFileInfo(only).absolutePath(), 1));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return app.Item("fileDialogListView")->property("currentIndex").toInt() == 0; },
+                                 "the only row to be highlighted"));
     PressDialogButton(app, QStringLiteral("Open"));
     ASSERT_TRUE(DialogGone(app));
     EXPECT_TRUE(Tests::Eventually([&] {
@@ -417,10 +458,12 @@ TEST(FileDialogWindowTest, OpenDialogsStartAtHome)
 TEST(FileDialogWindowTest, ReturnSavesFromTheList)
 {
     QtDialogLeaksIgnored leaks;
-    // Each key goes to the list once it shows the folder named beside it.
+    // Each key goes to the list once it shows the folder named beside it,
+    // with that many rows.
     struct Key {
         Qt::Key key;
         const char* folder;
+        int rows;
     };
     struct Row {
         const char* name;
@@ -428,9 +471,9 @@ TEST(FileDialogWindowTest, ReturnSavesFromTheList)
         const char* saved;
     };
     const Row rows[] = {
-        {"Return at once", {{Qt::Key_Return, "Downloads"}}, "Downloads/example.org.cer"},
+        {"Return at once", {{Qt::Key_Return, "Downloads", 2}}, "Downloads/example.org.cer"},
         {"into an empty folder, then Return",
-         {{Qt::Key_Down, "Downloads"}, {Qt::Key_Return, "Downloads"}, {Qt::Key_Return, "Downloads/sub"}},
+         {{Qt::Key_Down, "Downloads", 2}, {Qt::Key_Return, "Downloads", 2}, {Qt::Key_Return, "Downloads/sub", 0}},
          "Downloads/sub/example.org.cer"},
     };
     for (const Row& row : rows) {
@@ -446,18 +489,9 @@ TEST(FileDialogWindowTest, ReturnSavesFromTheList)
         ASSERT_NE(page, nullptr);
         Press(app, "downloadButton");
         ASSERT_TRUE(DialogShown(app));
-        for (const auto& [key, folder] : row.keys) {
-            const QString shown = home.Path(folder);
-            ASSERT_TRUE(Tests::WaitUntil(
-                [&] {
-                    auto* list = app.Item("fileDialogListView");
-                    auto* model = list ? list->property("model").value<QObject*>() : nullptr;
-                    // FolderListModel.Ready
-                    return model && model->property("status").toInt() == 1 && ShownFolder(app).toLocalFile() == shown &&
-                           Tests::HoldsFocus(app.window, list);
-                },
-                "the save dialog's list to show " + shown.toStdString() + " and hold the focus"))
-                << "it shows " << ShownFolder(app).toLocalFile().toStdString();
+        for (const auto& [key, folder, rows] : row.keys) {
+            ASSERT_TRUE(ListShows(app, home.Path(folder), rows));
+            ASSERT_TRUE(DialogTakesKeys(app));
             QTest::keyClick(app.window, key);
         }
         const QString saved = home.Path(row.saved);
