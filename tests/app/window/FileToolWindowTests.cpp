@@ -225,7 +225,7 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     page->setAnonymous(true);
     page->setRemotePath(QStringLiteral("/upload/"));
     auto& dialogs = *app.shell->Dialogs();
-    ASSERT_TRUE(Tests::ClickWhenReady(app, "browseButton"));
+    ASSERT_TRUE(Tests::PressWhenReady(app, "browseButton"));
     // The certificate's first use, accepted where the question starts.
     ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen(); }));
     ASSERT_TRUE(Tests::WaitForDialogKeys(app));
@@ -238,7 +238,7 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     page->pickFile(QUrl::fromLocalFile(file));
     Tests::Settle();
     EXPECT_EQ(app.Item("remotePathEntry")->property("text").toString(), QStringLiteral("/upload/notes.txt"));
-    ASSERT_TRUE(Tests::ClickWhenReady(app, "startButton"));
+    ASSERT_TRUE(Tests::PressWhenReady(app, "startButton"));
     const auto listed = [&] {
         for (auto* item : app.Items()) {
             if (item->objectName() == QLatin1String("entryRow") && item->isVisible() &&
