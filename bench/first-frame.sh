@@ -11,7 +11,9 @@
 # service on a private D-Bus session. Target: at most 1.2 times the bare
 # window. Two more floors follow the same way: the bare window with Qt
 # WebEngine initialised, and the first frame's scene in stock Qt Quick
-# Controls (bench/bare_window.cpp), what the toolkit spends on what we show.
+# Controls (bench/bare_window.cpp; its fonts registered as the application's
+# are and its QML compiled ahead of time), what the toolkit spends on what we
+# show. Each side's CPU time until main is printed beside its steps.
 # Usage: bench/first-frame.sh [pairs, 11]
 set -eu
 cd "$(dirname "$0")/.."

@@ -88,6 +88,7 @@ Item {
 
         background: FocusRing {
             shown: segment.visualFocus
+            focused: segment.activeFocus
             shapeRadius: bar.segmentHeight / 2
         }
     }
@@ -172,6 +173,7 @@ Item {
                 }
                 FocusRing {
                     shown: searchButton.visualFocus
+                    focused: searchButton.activeFocus
                     shapeRadius: parent.radius
                 }
             }

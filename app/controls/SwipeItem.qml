@@ -31,6 +31,7 @@ T.AbstractButton {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
         }
     }
 }

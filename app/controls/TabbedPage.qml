@@ -56,6 +56,7 @@ Page {
                         }
                         FocusRing {
                             shown: tab.visualFocus
+                            focused: tab.activeFocus
                         }
                     }
                 }

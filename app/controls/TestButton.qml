@@ -4,14 +4,11 @@ import Tollgard.Theme
 import Tollgard.Localization
 
 // Starts a connection test: a busy mark beside its title while the test
-// runs, and no second test meanwhile.
+// runs, and no second test meanwhile (the button keeps the focus: busy).
 Button {
     id: control
 
-    property bool busy: false
-
     text: Strings.text("common.test")
-    enabled: !busy
 
     contentItem: Row {
         spacing: control.spacing

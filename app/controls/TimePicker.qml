@@ -66,6 +66,7 @@ Control {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

@@ -8,7 +8,9 @@ import Tollgard.Theme
 // Keyboard: the buttons are in the order they are drawn (cancel, then
 // accept), Tab moves between them, Enter or Space presses the focused one,
 // Escape answers cancel. A question starts on its accept button, a
-// destructive one on cancel.
+// destructive one on cancel. Once answered, the focus goes back to the
+// control that held it when the dialog opened (the button that asked), and
+// the views around that control keep where they were scrolled to.
 Dialog {
     id: dialog
 
@@ -145,6 +147,55 @@ Dialog {
         enabled: dialog.visible
         onActivated: dialog.service.answer(false)
     }
+
+    // What held the focus before the dialog took it, and the scroll position
+    // of every view around it.
+    property Item returnFocus: null
+    property var returnScroll: []
+
+    function keepReturn() {
+        const window = dialog.parent ? dialog.parent.Window.window : null
+        const item = window ? window.activeFocusItem : null
+        if (!item || item === dialog.contentItem || dialog.contentItem.parent === item)
+            return
+        for (let at = item; at; at = at.parent) {
+            if (at === dialog.contentItem.parent)
+                return
+        }
+        dialog.returnFocus = item
+        const views = []
+        for (let at = item.parent; at; at = at.parent) {
+            if (at.contentY !== undefined && at.contentHeight !== undefined)
+                views.push({ view: at, y: at.contentY, x: at.contentX })
+        }
+        dialog.returnScroll = views
+    }
+
+    function giveFocusBack() {
+        const item = dialog.returnFocus
+        const views = dialog.returnScroll
+        dialog.returnFocus = null
+        dialog.returnScroll = []
+        if (!item)
+            return
+        const reason = Theme.keyboardFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+        let target = item
+        // Gone from sight or disabled meanwhile: the control Tab reaches next.
+        for (let i = 0; target && i < 200 && !(target.visible && target.enabled); ++i)
+            target = target.nextItemInFocusChain(true)
+        if (target)
+            target.forceActiveFocus(reason)
+        for (const one of views) {
+            const view = one.view
+            if (!view)
+                continue
+            view.contentY = Math.max(view.originY, Math.min(one.y, view.originY + view.contentHeight - view.height))
+            view.contentX = Math.max(view.originX, Math.min(one.x, view.originX + view.contentWidth - view.width))
+        }
+    }
+
+    onAboutToShow: keepReturn()
+    onClosed: giveFocusBack()
 
     function focusDefaultButton() {
         // Every message starts at its top.

@@ -43,9 +43,9 @@ Page {
             Layout.preferredWidth: 260
             echoMode: TextInput.Password
             placeholderText: Strings.text("lock.password")
-            enabled: !page.viewModel.busy
+            readOnly: page.viewModel.busy
             focus: true
-            onAccepted: page.unlock()
+            onAccepted: if (!page.viewModel.busy) page.unlock()
         }
 
         Button {
@@ -53,7 +53,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 180
             text: Strings.text("lock.unlock")
-            enabled: !page.viewModel.busy
+            busy: page.viewModel.busy
             onClicked: page.unlock()
         }
 

@@ -22,6 +22,9 @@ ApplicationWindow {
     visible: true
     title: shell.title
 
+    // A focused control that hides hands the focus on to its neighbour.
+    readonly property FocusKeeper focusKeeper: FocusKeeper { window: window }
+
     // Back by key belongs to the page: Escape and the back key reach the
     // focused control first (a console's terminal, a text field), and only
     // what it leaves reaches this scope, which asks the navigator; a page

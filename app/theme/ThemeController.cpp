@@ -6,6 +6,8 @@
 #include "app/theme/ShadowImage.h"
 #include "core/async/WaitFor.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
@@ -34,9 +36,36 @@ ThemeController::ThemeController(std::shared_ptr<Core::Settings::IAppSettingsSto
         Reevaluate();
     });
     CurrentController() = this;
+    if (auto* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
 }
 
 ThemeController::~ThemeController() = default;
+
+bool ThemeController::eventFilter(QObject* watched, QEvent* event)
+{
+    bool keyboard = m_keyboardFocus;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        keyboard = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        keyboard = false;
+        break;
+    default:
+        break;
+    }
+    if (keyboard != m_keyboardFocus) {
+        m_keyboardFocus = keyboard;
+        emit keyboardFocusChanged();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 ThemeController* ThemeController::Current() { return CurrentController().data(); }
 

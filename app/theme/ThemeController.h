@@ -30,6 +30,11 @@ class ThemeController : public QObject {
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool isDark READ isDark NOTIFY appearanceChanged)
     Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemAppearanceChanged)
+    // Whether the user is moving by keyboard: true from a key press until
+    // the next press of a pointer or a touch. The focus mark shows wherever
+    // the focus is while it holds (also where a page, a dialog or a busy
+    // button gives the focus back without a Tab), and never after a click.
+    Q_PROPERTY(bool keyboardFocus READ keyboardFocus NOTIFY keyboardFocusChanged)
 
     // The light/dark pairs of the palette's roles, resolved for the current
     // appearance.
@@ -155,6 +160,7 @@ public:
     Q_INVOKABLE int shadowMargin(double blurRadius) const;
 
     bool isDark() const { return m_isDark; }
+    bool keyboardFocus() const { return m_keyboardFocus; }
     bool systemIsDark() const;
 
     QColor pageBackground() const;
@@ -241,6 +247,10 @@ signals:
     void modeChanged();
     void appearanceChanged();
     void systemAppearanceChanged();
+    void keyboardFocusChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QColor Pick(QStringView lightKey, QStringView darkKey) const;
@@ -253,6 +263,7 @@ private:
     ShadowSpec* m_cardShadowDark;
     Mode m_mode = Mode::System;
     bool m_isDark = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace Tollgard::App::Theme

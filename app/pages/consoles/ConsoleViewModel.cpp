@@ -25,6 +25,16 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
         }
         OnRawMessageReceived(message);
     });
+    // Every way a console ends (closed, refused, failed) says so in the
+    // status line; connecting says so too, and a session that runs clears it.
+    connect(this, &PageViewModel::statusTextChanged, this, [this] {
+        const bool ended =
+            !StatusText().isEmpty() && StatusText() != AppStrings::Get(QStringLiteral("console.connecting"));
+        if (ended != m_ended) {
+            m_ended = ended;
+            Q_EMIT endedChanged();
+        }
+    });
 }
 
 ConsoleViewModel::~ConsoleViewModel()
@@ -34,7 +44,7 @@ ConsoleViewModel::~ConsoleViewModel()
     DisposeSession();
 }
 
-void ConsoleViewModel::OnAppearing() { Run(AttemptAsync()); }
+void ConsoleViewModel::OnAppearing() { Run(ConnectAsync()); }
 
 void ConsoleViewModel::retry()
 {
@@ -46,25 +56,21 @@ void ConsoleViewModel::retry()
     }
 }
 
-QCoro::Task<> ConsoleViewModel::AttemptAsync()
+void ConsoleViewModel::SetLive(bool live, bool finished)
 {
-    const Framework::RunningCount running(Alive(), m_attempts, [this] { Q_EMIT liveChanged(); });
-    co_await ConnectAsync();
-}
-
-void ConsoleViewModel::SetLive(bool live, bool ended)
-{
-    if (live != m_live || ended != m_ended) {
+    if (live != m_live || finished != m_finished) {
         m_live = live;
-        m_ended = ended;
+        m_finished = finished;
         Q_EMIT liveChanged();
     }
 }
 
 void ConsoleViewModel::ShowEnded(const Framework::Failure& failure)
 {
-    ShowFailure(failure);
+    // Try again is offered before the line changes: the page moves the
+    // keyboard to it when the line says the console ended.
     SetLive(false, true);
+    ShowFailure(failure);
 }
 
 void ConsoleViewModel::OnDisappearing()
@@ -158,8 +164,8 @@ void ConsoleViewModel::ShowConnecting()
 
 void ConsoleViewModel::ShowClosed()
 {
-    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
     SetLive(false, true);
+    ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)

@@ -38,6 +38,10 @@ class ConsoleViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QQmlWebChannel* webChannel READ WebChannel CONSTANT)
     Q_PROPERTY(bool live READ IsLive NOTIFY liveChanged)
     Q_PROPERTY(bool retryOffered READ RetryOffered NOTIFY liveChanged)
+    // The status line says why there is no session (it ended, was refused
+    // or failed), rather than that one is on its way: the page gives the
+    // keyboard back to its own controls.
+    Q_PROPERTY(bool ended READ Ended NOTIFY endedChanged)
 
 public:
     explicit ConsoleViewModel(QUrl assetUrl, QObject* parent = nullptr);
@@ -51,8 +55,8 @@ public:
     virtual QCoro::Task<> ConnectAsync() = 0;
     // A session is connected and has not ended: the remote side can be acted on.
     bool IsLive() const { return m_live; }
-    // The last attempt failed or the session ended, and no attempt runs.
-    bool RetryOffered() const { return m_ended && m_attempts == 0; }
+    // The last attempt failed or its session ended; a new attempt withdraws it.
+    bool RetryOffered() const { return m_finished; }
     // A new attempt after a failure or an end.
     Q_INVOKABLE void retry();
     bool HasSession() const { return m_session != nullptr; }
@@ -62,6 +66,10 @@ public:
     // A console's content keeps every key: Escape belongs to the remote
     // side, and only the back button leaves the page.
     bool KeepsKeys() const override { return true; }
+    bool Ended() const { return m_ended; }
+    // Leaves the page, as its back button does (Escape on the page's own
+    // controls, outside the web view).
+    Q_INVOKABLE void leave() { CloseSelf(); }
 
     using PageViewModel::ClearStatus;
     using PageViewModel::ShowStatus;
@@ -79,6 +87,7 @@ Q_SIGNALS:
     void liveChanged();
     // The view evaluates the script in its web view; the result is not read.
     void scriptRequested(const QString& script);
+    void endedChanged();
 
 protected:
     using ConnectOutcome = ConsoleConnectOutcome;
@@ -148,13 +157,11 @@ protected:
     virtual void OnSessionClosed() { ShowClosed(); }
 
 private:
-    // ConnectAsync, counted while it runs.
-    QCoro::Task<> AttemptAsync();
-    void SetLive(bool live, bool ended);
+    void SetLive(bool live, bool finished);
 
     bool m_live = false;
-    bool m_ended = false;
-    int m_attempts = 0;
+    // The last attempt failed or its session ended.
+    bool m_finished = false;
     QUrl m_assetUrl;
     ConsoleBridgeObject m_bridge;
     QQmlWebChannel m_channel;
@@ -163,6 +170,7 @@ private:
     std::unique_ptr<Core::Console::ConsoleSession> m_session;
     quint64 m_sessionSerial = 0;
     quint64 m_currentSerial = 0;
+    bool m_ended = false;
     Framework::Generation m_connects{PageLifetime()};
 };
 

@@ -1,13 +1,29 @@
 import QtQuick
 import QtWebEngine
+import Tollgard
+import Tollgard.Theme
 
 // The web view every console page shows: its client from a local file, an
 // off-the-record profile, no way out to remote URLs, and navigation held to
-// the client's own page.
+// the client's own page. Every key goes to the remote side but one,
+// `leaveKey`: it moves the focus to the page's own commands (`commands`,
+// the first of them), and from there back into the console. A session that
+// ends gives the focus to the commands too, where Escape leaves the page.
 WebEngineView {
     id: view
 
     required property var consoleViewModel
+    // The page's first command, which takes the focus out of the console.
+    required property Item commands
+
+    readonly property string leaveKey: "Ctrl+F6"
+
+    function leave() {
+        if (view.commands && view.commands.visible && view.commands.enabled)
+            view.commands.forceActiveFocus(Qt.TabFocusReason)
+        else
+            view.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     objectName: "consoleWebView"
     // The page's keys go to the client (the terminal takes them at once,
@@ -30,10 +46,27 @@ WebEngineView {
         // A link the remote side printed never opens anything.
     }
 
+    Accessible.name: Strings.format("console.viewName", Strings.text("console.leaveKey"))
+
+    Shortcut {
+        sequences: [view.leaveKey]
+        enabled: view.visible
+        onActivated: {
+            if (view.activeFocus)
+                view.leave()
+            else
+                view.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     Connections {
         target: view.consoleViewModel
         function onScriptRequested(script) {
             view.runJavaScript(script)
+        }
+        function onEndedChanged() {
+            if (view.consoleViewModel.ended && view.activeFocus)
+                view.leave()
         }
     }
 }

@@ -43,6 +43,7 @@ Page {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 8
+            Keys.onEscapePressed: page.viewModel.leave()
             visible: (page.viewModel.statusText.length > 0) || !page.viewModel.fullScreen
 
             Label {
@@ -62,6 +63,7 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
                 objectName: "consoleRetry"
                 visible: page.viewModel.retryOffered && !page.viewModel.fullScreen
                 Layout.minimumWidth: implicitWidth
@@ -69,6 +71,7 @@ Page {
                 onClicked: page.viewModel.retry()
             }
             Button {
+                id: firstCommand
                 objectName: "resetZoom"
                 visible: !page.viewModel.fullScreen
                 enabled: page.viewModel.live
@@ -98,6 +101,7 @@ Page {
                 enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
+                Accessible.name: Strings.text("console.moreCommands")
                 onClicked: commands.open()
 
                 Menu {
@@ -116,6 +120,20 @@ Page {
             }
         }
 
+        Label {
+            objectName: "consoleLeaveHint"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingLarge
+            Layout.bottomMargin: Theme.spacingXSmall
+            visible: !page.viewModel.fullScreen
+            text: Strings.format("console.leaveHint", Strings.text("console.leaveKey"))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -123,6 +141,8 @@ Page {
             ConsoleWebView {
                 anchors.fill: parent
                 consoleViewModel: page.viewModel
+                commands: page.viewModel.fullScreen ? exitFullScreen
+                          : retryButton.visible ? retryButton : firstCommand
             }
 
             // Drawn over the desktop, only in full screen.

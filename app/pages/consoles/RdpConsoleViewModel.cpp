@@ -268,8 +268,8 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         if (message->Word == Bridge::StatusWord::Error) {
             ShowEnded(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
         } else if (message->Word == Bridge::StatusWord::Closed) {
-            ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
             EndLive();
+            ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
         }
         break;
     case Bridge::MessageType::RemoteClipboard:

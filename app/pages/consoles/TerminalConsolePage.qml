@@ -22,6 +22,7 @@ Page {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 8
+            Keys.onEscapePressed: page.viewModel.leave()
 
             Label {
                 objectName: "consoleStatus"
@@ -40,6 +41,7 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
                 objectName: "consoleRetry"
                 visible: page.viewModel.retryOffered
                 Layout.minimumWidth: implicitWidth
@@ -47,6 +49,7 @@ Page {
                 onClicked: page.viewModel.retry()
             }
             Button {
+                id: firstCommand
                 objectName: "zoomIn"
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.zoomIn")
@@ -60,10 +63,24 @@ Page {
             }
         }
 
+        Label {
+            objectName: "consoleLeaveHint"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingLarge
+            Layout.bottomMargin: Theme.spacingXSmall
+            text: Strings.format("console.leaveHint", Strings.text("console.leaveKey"))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
+        }
+
         ConsoleWebView {
             Layout.fillWidth: true
             Layout.fillHeight: true
             consoleViewModel: page.viewModel
+            commands: retryButton.visible ? retryButton : firstCommand
         }
     }
 }

@@ -25,6 +25,7 @@ Page {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 8
+            Keys.onEscapePressed: page.viewModel.leave()
 
             Label {
                 objectName: "consoleStatus"
@@ -43,6 +44,7 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
                 objectName: "consoleRetry"
                 visible: page.viewModel.retryOffered
                 Layout.minimumWidth: implicitWidth
@@ -50,6 +52,7 @@ Page {
                 onClicked: page.viewModel.retry()
             }
             Button {
+                id: firstCommand
                 objectName: "ctrlAltDel"
                 enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
@@ -68,6 +71,7 @@ Page {
                 enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
+                Accessible.name: Strings.text("console.moreCommands")
                 onClicked: commands.open()
 
                 Menu {
@@ -86,10 +90,24 @@ Page {
             }
         }
 
+        Label {
+            objectName: "consoleLeaveHint"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingLarge
+            Layout.bottomMargin: Theme.spacingXSmall
+            text: Strings.format("console.leaveHint", Strings.text("console.leaveKey"))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.fontSizeCaption
+            color: Theme.textSecondary
+        }
+
         ConsoleWebView {
             Layout.fillWidth: true
             Layout.fillHeight: true
             consoleViewModel: page.viewModel
+            commands: retryButton.visible ? retryButton : firstCommand
         }
     }
 }

@@ -132,6 +132,9 @@ Page {
                 Keys.onReturnPressed: list.openCurrent()
                 Keys.onEnterPressed: list.openCurrent()
                 Keys.onSpacePressed: list.openCurrent()
+                // The current card comes whole into sight (above the tab bar),
+                // however the arrows or a page made it current.
+                onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, GridView.Contain)
                 function openCurrent() {
                     if (list.currentIndex >= 0 && list.currentIndex < list.count)
                         page.viewModel.openRow(list.currentIndex)

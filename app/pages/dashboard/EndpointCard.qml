@@ -132,6 +132,9 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: Theme.toneColor(card.row.fallbackTone, Theme.isDark)
                     font.pixelSize: 13
+                    // A failure reads whole where the card has room for it.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     visible: card.row.isFallbackVisible
                 }

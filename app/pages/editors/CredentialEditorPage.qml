@@ -119,14 +119,14 @@ Page {
                 objectName: "saveButton"
                 Layout.fillWidth: true
                 text: Strings.text("credentials.save")
-                enabled: !page.vm.busy
+                busy: page.vm.busy
                 onClicked: page.vm.save()
             }
             DangerButton {
                 objectName: "deleteButton"
                 visible: page.vm.editing && !page.vm.quick
                 text: Strings.text("credentials.delete")
-                enabled: !page.vm.busy
+                busy: page.vm.busy
                 onClicked: page.vm.remove()
             }
         }

@@ -247,14 +247,14 @@ Page {
                 objectName: "saveButton"
                 Layout.fillWidth: true
                 text: Strings.text("editor.endpoint.save")
-                enabled: !page.vm.busy
+                busy: page.vm.busy
                 onClicked: page.vm.save()
             }
             DangerButton {
                 objectName: "deleteButton"
                 visible: page.vm.editing
                 text: Strings.text("editor.endpoint.delete")
-                enabled: !page.vm.busy
+                busy: page.vm.busy
                 onClicked: page.vm.remove()
             }
         }

@@ -80,7 +80,7 @@ FormCard {
                 const held = rows.Window.activeFocusItem
                 rows.focusWasOnRow = !!held && held !== rows && rows.contains(held)
                 if (rows.focusWasOnRow) {
-                    rows.keyboardFocus = held.visualFocus === true
+                    rows.keyboardFocus = held.visualFocus === true || Theme.keyboardFocus
                     rows.forceActiveFocus(Qt.OtherFocusReason)
                 }
                 return
@@ -95,7 +95,7 @@ FormCard {
                 else if (upButton.enabled)
                     upButton.forceActiveFocus(reason)
             }
-            revealTimer.restart()
+            card.revealListing()
         }
 
         function contains(item) {
@@ -119,6 +119,13 @@ FormCard {
                     Layout.fillWidth: true
                     onChosen: (index) => card.viewModel.openEntry(index)
                     onPreviewRequested: (index) => card.viewModel.previewEntry(index)
+                    onMoveRequested: (index, by) => {
+                        const to = Math.max(0, Math.min(entries.count - 1, index + by))
+                        const item = entries.itemAt(to)
+                        if (item)
+                            item.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    onUpRequested: if (upButton.enabled) card.viewModel.goUp()
                 }
             }
         }
@@ -139,17 +146,26 @@ FormCard {
                 card.wasBrowsing = card.viewModel.browsing
                 rows.settle()
             } else if (newError) {
-                revealTimer.restart()
+                card.revealListing()
             }
         }
     }
 
     // A listing that arrived below the fold (or above it) comes into sight
-    // from its top: the folder's path, Up and the first rows.
+    // from its top: the folder's path, Up and the first rows; unless the
+    // focus has moved on meanwhile (the user tabbed on), which keeps its own
+    // place in sight.
+    property Item focusAtListing: null
+    function revealListing() {
+        card.focusAtListing = card.Window.activeFocusItem
+        revealTimer.restart()
+    }
     Timer {
         id: revealTimer
         interval: 50
         onTriggered: {
+            if (card.Window.activeFocusItem !== card.focusAtListing)
+                return
             for (let at = card.parent; at; at = at.parent) {
                 if (at.focusReveal) {
                     at.focusReveal.reveal(pathRow)

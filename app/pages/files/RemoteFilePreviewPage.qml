@@ -38,7 +38,7 @@ Page {
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 font.family: "monospace"
                 font.pixelSize: Theme.fontSizeCaption
                 padding: Theme.spacingLarge

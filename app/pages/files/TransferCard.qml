@@ -69,7 +69,7 @@ FormCard {
             visible: text.length > 0
             text: card.viewModel.selectedFileText
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: Theme.fontSizeCaption
             color: Theme.textSecondary
         }
@@ -90,7 +90,7 @@ FormCard {
             Layout.fillWidth: true
             text: Strings.format("files.saveTo", card.viewModel.downloadFolder)
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: Theme.fontSizeCaption
             color: Theme.textSecondary
         }
@@ -102,7 +102,7 @@ FormCard {
         Button {
             objectName: "startButton"
             highlighted: true
-            enabled: !card.viewModel.transferring
+            busy: card.viewModel.transferring
             text: card.viewModel.isUpload ? Strings.text("files.startUpload") : Strings.text("files.startDownload")
             onClicked: card.viewModel.start()
         }

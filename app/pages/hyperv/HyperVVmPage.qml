@@ -35,6 +35,7 @@ Page {
             radius: Theme.radiusMedium
             FocusRing {
                 shown: button.visualFocus
+                focused: button.activeFocus
                 shapeRadius: parent.radius
             }
         }

@@ -26,6 +26,8 @@ RowLayout {
     ComboBox {
         objectName: root.pickerName
         Layout.fillWidth: true
+        // Named by the caption above the picker's row.
+        Accessible.name: AccessibleNames.fieldName(root, "")
         model: root.choice.items
         currentIndex: root.choice.index
         displayText: currentIndex < 0 && root.noneText.length > 0 ? root.noneText : currentText

@@ -133,14 +133,14 @@ ColumnLayout {
                 Button {
                     objectName: root.namePrefix + "SaveButton"
                     text: Strings.text("guestSsh.save")
-                    enabled: !root.panel.busy
+                    busy: root.panel.busy
                     onClicked: root.panel.save()
                 }
                 DangerButton {
                     objectName: root.namePrefix + "RemoveButton"
                     text: Strings.text("guestSsh.remove")
                     visible: root.panel.removeVisible
-                    enabled: !root.panel.busy
+                    busy: root.panel.busy
                     onClicked: root.panel.remove()
                 }
             }

@@ -24,6 +24,7 @@ Button {
         radius: Theme.radiusMedium
         FocusRing {
             shown: button.visualFocus
+            focused: button.activeFocus
             shapeRadius: parent.radius
         }
     }

@@ -15,6 +15,9 @@ Rectangle {
 
     required property var lines
     property string placeholder
+    // What the output is ("Logs"), for a screen reader; the placeholder
+    // only says that nothing is loaded yet.
+    property string name
     // The height the view grows to before it scrolls.
     property int maximumHeight: 24 * lineHeight
     readonly property int lineHeight: Math.ceil(metrics.height) + Theme.spacingXXSmall
@@ -82,7 +85,8 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
-        Accessible.name: view.placeholder
+        Accessible.name: view.name.length > 0 ? view.name : view.placeholder
+        Accessible.description: list.count === 0 ? view.placeholder : ""
         Keys.onUpPressed: list.flick(0, 800)
         Keys.onDownPressed: list.flick(0, -800)
         Keys.onPressed: event => {

@@ -19,6 +19,15 @@ ColumnLayout {
     visible: list.visible
     spacing: Theme.spacingSmall
 
+    // Sorting by key keeps the focus on the header pressed (the headers are
+    // made again with the new sort mark).
+    function sortBy(column) {
+        section.list.sortBy(column)
+        const header = headerCells.itemAt(column)
+        if (header)
+            header.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     function focusRow(index, reason) {
         const row = processRows.itemAt(index)
         if (row)
@@ -37,6 +46,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Repeater {
+            id: headerCells
             model: section.list.headers
             delegate: Label {
                 required property string modelData
@@ -52,9 +62,9 @@ ColumnLayout {
                 color: Theme.toneColor(Tone.Accent, Theme.isDark)
                 Accessible.role: Accessible.ColumnHeader
                 activeFocusOnTab: true
-                Keys.onReturnPressed: section.list.sortBy(index)
-                Keys.onEnterPressed: section.list.sortBy(index)
-                Keys.onSpacePressed: section.list.sortBy(index)
+                Keys.onReturnPressed: section.sortBy(index)
+                Keys.onEnterPressed: section.sortBy(index)
+                Keys.onSpacePressed: section.sortBy(index)
                 TapHandler { onTapped: section.list.sortBy(index) }
                 FocusRing { shown: parent.activeFocus }
             }

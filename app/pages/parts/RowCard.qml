@@ -45,6 +45,7 @@ T.AbstractButton {
         }
         FocusRing {
             shown: card.visualFocus
+            focused: card.activeFocus
             shapeRadius: Theme.radiusLarge
         }
     }

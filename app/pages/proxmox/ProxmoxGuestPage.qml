@@ -300,7 +300,7 @@ Page {
                     Button {
                         objectName: "refreshConfigButton"
                         text: Strings.text("proxmox.guest.loadConfig")
-                        enabled: !page.vm.configLoading
+                        busy: page.vm.configLoading
                         font.pixelSize: Theme.fontSizeCaption
                         onClicked: page.vm.loadConfig()
                     }
@@ -308,6 +308,7 @@ Page {
                 Hint { text: Strings.text("proxmox.guest.configHint") }
                 OutputLinesView {
                     listName: "configEditor"
+                    name: Strings.text("proxmox.guest.config")
                     lines: page.vm.configLines
                     placeholder: Strings.text("proxmox.guest.configPlaceholder")
                 }

@@ -68,6 +68,7 @@ Page {
                     objectName: "licenceTextButton"
                     flat: true
                     text: card.textShown ? Strings.text("licences.hideText") : Strings.text("licences.showText")
+                    Accessible.name: Strings.format(card.textShown ? "licences.hideTextOf" : "licences.showTextOf", card.name)
                     onClicked: page.viewModel.toggleText(card.index)
                 }
                 TextArea {
@@ -80,6 +81,7 @@ Page {
                     font.family: "monospace"
                     font.pixelSize: Theme.fontSizeCaption
                     text: card.textShown ? page.viewModel.shownText : ""
+                    Accessible.name: Strings.format("licences.textOf", card.name)
                 }
             }
         }

@@ -33,6 +33,7 @@ Page {
 
         background: FocusRing {
             shown: row.visualFocus
+            focused: row.activeFocus
             shapeRadius: Theme.radiusMedium
         }
         contentItem: RowLayout {
@@ -306,7 +307,7 @@ Page {
                             text: page.viewModel.cloudFolderChosen ? page.viewModel.cloudFolder
                                                                    : Strings.text("settings.cloudFolderNone")
                             textFormat: Text.PlainText
-                            wrapMode: Text.WrapAnywhere
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Button {
                             objectName: "cloudFolderButton"

@@ -32,7 +32,7 @@ Page {
             id: valueLabel
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             color: Theme.textPrimary
         }
     }

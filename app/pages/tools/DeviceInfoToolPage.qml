@@ -56,7 +56,7 @@ Page {
                         textFormat: Text.PlainText
                         font.family: "monospace"
                         color: Theme.textPrimary
-                        wrapMode: Text.WrapAnywhere
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     }
                     Label {
                         Layout.fillWidth: true
@@ -127,7 +127,7 @@ Page {
                     font.family: "monospace"
                     font.pixelSize: Theme.fontSizeCallout
                     color: Theme.textPrimary
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Label {
                     objectName: "locationLabel"

@@ -71,7 +71,7 @@ Page {
                     font.family: "monospace"
                     font.pixelSize: Theme.fontSizeCaption
                     color: Theme.textSecondary
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
             }
         }

@@ -117,7 +117,11 @@ QCoro::Task<> PortScannerToolViewModel::ScanAsync()
 {
     auto guard = Alive();
     const auto host = ToolTexts::Host(m_host);
-    if (m_scanning || host.isEmpty()) {
+    if (m_scanning) {
+        co_return;
+    }
+    if (host.isEmpty()) {
+        ShowFailure(Framework::Failures::Invalid(Text("tools.hostRequired")));
         co_return;
     }
     QList<int> ports;

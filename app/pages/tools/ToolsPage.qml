@@ -77,6 +77,7 @@ Page {
                         }
                         FocusRing {
                             shown: tile.visualFocus
+                            focused: tile.activeFocus
                             shapeRadius: Theme.radiusLarge
                         }
                     }

@@ -32,7 +32,7 @@ Page {
                     objectName: "hostEntry"
                     Layout.fillWidth: true
                     focus: true
-                    enabled: !page.viewModel.running
+                    readOnly: page.viewModel.running
                     placeholderText: Strings.text("tools.hostPlaceholder")
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     text: page.viewModel.host
@@ -69,7 +69,7 @@ Page {
                 font.family: "monospace"
                 font.pixelSize: Theme.fontSizeFootnote
                 color: Theme.toneColor(tone, Theme.isDark)
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
     }

@@ -31,6 +31,7 @@ void TracerouteToolViewModel::startStop()
     }
     const auto host = ToolTexts::Host(m_host);
     if (host.isEmpty()) {
+        ShowFailure(Framework::Failures::Invalid(Text("tools.hostRequired")));
         return;
     }
     m_rows.Clear();

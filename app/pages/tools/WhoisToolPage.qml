@@ -68,7 +68,7 @@ Page {
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 font.family: "monospace"
                 font.pixelSize: Theme.fontSizeTiny
                 text: page.viewModel.response

@@ -26,7 +26,11 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
 {
     auto guard = Alive();
     const auto query = m_query.trimmed();
-    if (m_lookingUp || query.isEmpty()) {
+    if (m_lookingUp) {
+        co_return;
+    }
+    if (query.isEmpty()) {
+        ShowFailure(Framework::Failures::Invalid(Text("tools.queryRequired")));
         co_return;
     }
     // The query goes to the server as one line: a control character (a tab,

@@ -62,7 +62,7 @@ Page {
         Button {
             id: button
             text: header.buttonText
-            enabled: !header.busy
+            busy: header.busy
             font.pixelSize: Theme.fontSizeCaption
             onClicked: header.load()
         }
@@ -188,6 +188,7 @@ Page {
                 Hint { text: Strings.text("docker.logsHint") }
                 OutputLinesView {
                     listName: "logsEditor"
+                    name: Strings.text("docker.logs")
                     lines: page.vm.logLines
                     placeholder: Strings.text("docker.logsPlaceholder")
                 }
@@ -207,6 +208,7 @@ Page {
                 }
                 OutputLinesView {
                     listName: "inspectEditor"
+                    name: Strings.text("docker.inspection")
                     lines: page.vm.inspectionLines
                     placeholder: Strings.text("docker.inspectionPlaceholder")
                 }

@@ -13,9 +13,15 @@ T.Button {
     // never looks like Save. DangerButton sets it; the in-window dialog sets
     // it on the accept button of a destructive question.
     property bool destructive: false
+    // Working on what it started: the button looks disabled and takes no
+    // press, yet keeps the focus (and its mark), so a keyboard user stays
+    // where they were while it works and after. A button that disables
+    // itself instead drops the focus to the page.
+    property bool busy: false
+    readonly property bool available: enabled && !busy
 
     // Pages may colour the text themselves.
-    property color textColor: !enabled ? (Theme.isDark ? ThemePalette.grey2 : ThemePalette.grey8)
+    property color textColor: !available ? (Theme.isDark ? ThemePalette.grey2 : ThemePalette.grey8)
                               : destructive ? Theme.toneColor(Tone.Danger, Theme.isDark)
                               : (Theme.isDark ? ThemePalette.accentDarkText : ThemePalette.white)
 
@@ -38,12 +44,23 @@ T.Button {
     // the rows, cards and dialog buttons around it.
     Keys.onReturnPressed: event => control.pressByKey(event)
     Keys.onEnterPressed: event => control.pressByKey(event)
+    Keys.onSpacePressed: event => event.accepted = control.busy
+    Keys.onReleased: event => event.accepted = control.busy && event.key === Qt.Key_Space
     function pressByKey(event) {
-        if (event.isAutoRepeat)
+        if (event.isAutoRepeat || control.busy)
             return
         if (control.checkable)
             control.toggle()
         control.clicked()
+    }
+
+    // While busy, presses of a pointer stop here, above the button's own.
+    MouseArea {
+        parent: control
+        anchors.fill: parent
+        z: 1
+        enabled: control.busy
+        acceptedButtons: Qt.AllButtons
     }
 
     contentItem: IconLabel {
@@ -60,14 +77,15 @@ T.Button {
         implicitWidth: Theme.touchSize
         implicitHeight: Theme.touchSize
         radius: Theme.radiusMedium
-        color: !control.enabled ? (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
+        color: !control.available ? (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
              : control.destructive ? "transparent"
              : Theme.accent
-        border.width: control.destructive && control.enabled ? Theme.strokeWidth : 0
+        border.width: control.destructive && control.available ? Theme.strokeWidth : 0
         border.color: control.textColor
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

@@ -5,6 +5,8 @@ import Tollgard.Theme
 // The tint is AccentLight / White, Grey3 / Grey6 while disabled.
 T.CheckBox {
     id: control
+    // Named by its text, else by the caption beside it.
+    Accessible.name: text.length > 0 ? text : AccessibleNames.fieldName(control, "")
 
     readonly property color tint: control.enabled ? Theme.indicator : Theme.disabled
 
@@ -40,6 +42,7 @@ T.CheckBox {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

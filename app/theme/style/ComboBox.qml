@@ -20,6 +20,9 @@ T.ComboBox {
     rightPadding: Theme.spacingSmall + indicator.width
     font.family: Theme.primaryFont
     font.pixelSize: Theme.fontSizeBody
+    // Named by the caption above it (its value is no name), unless the page
+    // names it.
+    Accessible.name: AccessibleNames.fieldName(control, "")
 
     delegate: T.ItemDelegate {
         id: item
@@ -74,6 +77,7 @@ T.ComboBox {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

@@ -31,6 +31,7 @@ T.Slider {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

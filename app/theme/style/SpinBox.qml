@@ -7,6 +7,8 @@ import Tollgard.Theme
 // focus and steps with the arrow keys.
 T.SpinBox {
     id: control
+    // Named by the caption above it, unless the page names it.
+    Accessible.name: AccessibleNames.fieldName(control, "")
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentItem.implicitWidth + leftPadding + rightPadding)
@@ -76,6 +78,7 @@ T.SpinBox {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

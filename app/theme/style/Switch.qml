@@ -16,6 +16,8 @@ T.Switch {
     spacing: Theme.spacingSmall
     font.family: Theme.primaryFont
     font.pixelSize: Theme.fontSizeBody
+    // Named by its text, else by the caption beside it.
+    Accessible.name: text.length > 0 ? text : AccessibleNames.fieldName(control, "")
 
     indicator: Rectangle {
         id: track
@@ -50,6 +52,7 @@ T.Switch {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: parent.radius
         }
     }

@@ -21,7 +21,7 @@ T.TextArea {
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
     // A screen reader names a field by its hint unless the page names it.
-    Accessible.name: placeholderText
+    Accessible.name: AccessibleNames.fieldName(control, placeholderText)
     selectedTextColor: ThemePalette.white
     textFormat: TextEdit.PlainText
 

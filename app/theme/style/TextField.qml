@@ -24,8 +24,9 @@ T.TextField {
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
-    // A screen reader names a field by its hint unless the page names it.
-    Accessible.name: placeholderText
+    // A screen reader names a field by the caption above it, else by its
+    // hint, unless the page names it.
+    Accessible.name: AccessibleNames.fieldName(control, placeholderText)
     selectedTextColor: ThemePalette.white
     verticalAlignment: TextInput.AlignVCenter
 

@@ -51,6 +51,7 @@ T.ToolButton {
 
         FocusRing {
             shown: control.visualFocus
+            focused: control.activeFocus
             shapeRadius: Theme.radiusMedium
             anchors.margins: 0
         }

@@ -148,13 +148,23 @@ TEST_F(FormKitTests, TestButtonRefusesASecondTestWhileBusyAndStepperStepsByFiveW
     click();
     EXPECT_EQ(m_window->property("clicks").toInt(), 1);
     EXPECT_FALSE(mark->isVisible());
+    // Busy, it takes no press by pointer or key, yet keeps the focus and its
+    // mark for the keyboard user who pressed it.
+    test->forceActiveFocus(Qt::TabFocusReason);
     test->setProperty("busy", true);
-    EXPECT_FALSE(test->isEnabled());
+    EXPECT_FALSE(test->property("available").toBool());
     EXPECT_TRUE(mark->isVisible());
     click();
+    for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        test->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, key);
+    }
     EXPECT_EQ(m_window->property("clicks").toInt(), 1);
+    EXPECT_TRUE(test->hasActiveFocus());
     test->setProperty("busy", false);
-    EXPECT_TRUE(test->isEnabled());
+    EXPECT_TRUE(test->property("available").toBool());
+    QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_EQ(m_window->property("clicks").toInt(), 2);
 
     auto* stepper = Named("stepper");
     const auto value = [&] { return stepper->property("value").toInt(); };

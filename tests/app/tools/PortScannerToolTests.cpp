@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/TcpPortProbeService.h"
@@ -97,7 +98,8 @@ TEST(PortScannerToolTest, ScansAndReports)
     PortScannerToolViewModel page(probe);
     Core::Async::WaitFor(page.ScanAsync());
     EXPECT_EQ(probe.Calls, 0);
-    EXPECT_EQ(page.StatusText(), QString());
+    // An empty host is asked for, not silently ignored.
+    EXPECT_EQ(page.StatusText(), App::Localization::Text("tools.hostRequired"));
 
     page.setHost(QStringLiteral(" nas.lan "));
     page.setRange(QStringLiteral("nonsense"));

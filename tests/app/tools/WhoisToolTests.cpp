@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/WhoisService.h"
@@ -35,7 +36,7 @@ TEST(WhoisToolTest, LooksUpAndReports)
     page.setQuery(QStringLiteral("   "));
     Core::Async::WaitFor(page.LookupAsync());
     EXPECT_EQ(server.ConnectionsAccepted(), 0);
-    EXPECT_EQ(page.StatusText(), QString());
+    EXPECT_EQ(page.StatusText(), App::Localization::Text("tools.queryRequired"));
 
     page.setQuery(QStringLiteral("  example.test "));
     Core::Async::WaitFor(page.LookupAsync());

@@ -1,10 +1,21 @@
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/files/FileTransferViewModel.h"
+#include "app/pages/files/FtpToolViewModel.h"
+#include "app/pages/files/SftpToolViewModel.h"
+#include "app/pages/files/SmbToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/FtpServers.h"
 #include "tests/support/QuickTestSupport.h"
+#include "tests/support/SambaFixture.h"
+#include "tests/support/SshdFixture.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
@@ -13,11 +24,13 @@
 
 #include <gtest/gtest.h>
 
-// The whole application by keyboard alone, in the smallest and in a large
-// window: from the dashboard every endpoint's detail page, an object page
-// from a row of each, every tool and every settings page, and back each
-// time. A control that Tab never reaches, a route that does not open or a
-// focus that does not show fails the walk.
+// The whole application by keyboard alone, in the smallest, a middle and a
+// wide window, in English and German, light and dark: from the dashboard
+// every endpoint's detail page, an object page from a row of each, every
+// tool and every settings page, each file browser against its real server,
+// and back each time. A control that Tab never reaches, a focus that lands
+// on a hidden control or does not show, a control without a name (or named
+// by its value) and a route that does not open fail the walk.
 
 using namespace Tollgard;
 
@@ -76,8 +89,8 @@ bool ShowsFocus(QQuickItem* item)
 }
 
 // What a screen reader calls the control: its accessible name, or where Qt
-// Quick names a control itself once a reader runs (a button or switch by its
-// text, a picker by its shown value), that.
+// Quick names a control itself once a reader runs (a button by its text),
+// that. A picker's shown value is no name.
 QString AccessibleName(QQuickItem* item)
 {
     auto* node = QAccessible::queryAccessibleInterface(item);
@@ -85,22 +98,43 @@ QString AccessibleName(QQuickItem* item)
     if (name.isEmpty() && Inherits(item, "QQuickAbstractButton")) {
         name = item->property("text").toString();
     }
-    if (name.isEmpty() && Inherits(item, "QQuickComboBox")) {
-        name = item->property("displayText").toString();
-    }
     return name;
 }
 
-class KeyboardWalk : public ::testing::TestWithParam<QSize> {
+// A field or picker named by what it holds ("22", a MAC address, the chosen
+// item) says nothing of what it is for.
+bool NamedByItsValue(QQuickItem* item, const QString& name)
+{
+    QString value;
+    if (Inherits(item, "QQuickTextInput") || Inherits(item, "QQuickTextEdit")) {
+        value = item->property("text").toString();
+    } else if (Inherits(item, "QQuickComboBox")) {
+        value = item->property("displayText").toString();
+    } else {
+        return false;
+    }
+    return !value.isEmpty() && name == value;
+}
+
+struct WalkSetting {
+    QSize Size;
+    const char* Language;
+    Core::Settings::AppColorTheme Theme;
+};
+
+class KeyboardWalk : public ::testing::TestWithParam<WalkSetting> {
 protected:
     void SetUp() override
     {
+        App::Localization::AppStrings::Apply(QString::fromLatin1(GetParam().Language));
         // No lookups leave this machine.
         Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
-        ASSERT_TRUE(app.Open());
-        app.window->resize(GetParam());
+        ASSERT_TRUE(app.Open(GetParam().Theme));
+        app.window->resize(GetParam().Size);
         Tests::Settle();
     }
+
+    void TearDown() override { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
 
     App::Framework::Navigator& Nav() { return app.Navigator(); }
 
@@ -137,8 +171,7 @@ protected:
                 return nullptr;
             }
             visited.insert(item);
-            EXPECT_TRUE(ShowsFocus(item)) << "focus not visible on " << Describe(item).toStdString();
-            EXPECT_FALSE(AccessibleName(item).isEmpty()) << "no accessible name: " << Describe(item).toStdString();
+            CheckFocused(item);
             const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             EXPECT_TRUE(area.intersects(QRectF(QPointF(0, 0), app.window->size())))
                 << "focused out of sight: " << Describe(item).toStdString();
@@ -147,6 +180,18 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The focused control shows it, is shown itself, lies in the window and
+    // has a name that says what it is for.
+    void CheckFocused(QQuickItem* item)
+    {
+        EXPECT_TRUE(item->isVisible()) << "focus on a hidden control: " << Describe(item).toStdString();
+        EXPECT_TRUE(ShowsFocus(item)) << "focus not visible on " << Describe(item).toStdString();
+        const QString name = AccessibleName(item);
+        EXPECT_FALSE(name.isEmpty()) << "no accessible name: " << Describe(item).toStdString();
+        EXPECT_FALSE(NamedByItsValue(item, name))
+            << "named by its value: " << Describe(item).toStdString() << " '" << name.toStdString() << "'";
     }
 
     // The focus is on the named item, or inside it (a list's current row).
@@ -244,12 +289,34 @@ protected:
         ASSERT_TRUE(Tests::Eventually([&] { return Nav().ShownPage() == page; }));
     }
 
-    // Escape goes back one page.
+    // Escape goes back one page, and the focus given back shows.
     void Back(int depth)
     {
         Key(Qt::Key_Escape);
         ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(Nav().CurrentTab()) == depth; }))
             << "Escape did not leave " << Describe(Focused()).toStdString();
+        Tests::Settle();
+        if (auto* item = Focused(); item && item->activeFocusOnTab()) {
+            EXPECT_TRUE(ShowsFocus(item)) << "focus given back unseen on " << Describe(item).toStdString();
+        }
+    }
+
+    // The current card lies whole inside the grid's part of the window,
+    // above the tab bar.
+    void ExpectCurrentCardInSight(QQuickItem* grid)
+    {
+        auto* current = grid->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(current, nullptr);
+        const QRectF card = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+        auto* area = grid->parentItem();
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
+                                 .intersected(QRectF(QPointF(0, 0), app.window->size()));
+        EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(card))
+            << "card " << grid->property("currentIndex").toInt() << " at " << card.y() << "-" << card.bottom()
+            << " beyond " << shown.y() << "-" << shown.bottom();
+        if (auto* bar = app.Item("dashboardSegment")) {
+            EXPECT_LE(card.bottom(), bar->mapToScene(QPointF(0, 0)).y()) << "behind the tab bar";
+        }
     }
 
     Tests::WindowHarness app;
@@ -296,6 +363,7 @@ TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
         }
         ASSERT_EQ(grid->property("currentIndex").toInt(), card);
         ASSERT_TRUE(ShowsFocus(Focused()));
+        ExpectCurrentCardInSight(grid);
         Key(Qt::Key_Return);
         ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(0) == 2; })) << "Enter did not open the card";
         // The first poll of a demonstration endpoint fills the page.
@@ -390,9 +458,148 @@ TEST_P(KeyboardWalk, ToolsSettingsAndSearch)
     Back(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, KeyboardWalk, ::testing::Values(QSize(640, 480), QSize(1920, 1080)), [](const auto& info) {
-        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
-    });
+// Each file browser against its real server, by keyboard alone. Enter in
+// the host field lists the folder of the typed path (a trust question is
+// answered with Enter); Tab reaches the rows; Left goes up, and the focus
+// goes to the first row of the folder listed; Down and Up move between the
+// rows, Enter on a folder opens it and Enter on a file takes its path. Then
+// Tab goes round the page and Escape leaves it.
+TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    TOLLGARD_REQUIRE_PEER(Tests::VsftpdFixture);
+    TOLLGARD_REQUIRE_PEER(Tests::SambaFixture);
+    using App::Pages::Files::FileTransferViewModel;
+
+    // The tree every browser walks: <top>/a.txt and <top>/sub/inner.txt.
+    const auto writeTree = [](const QString& top) {
+        QDir().mkpath(top + QStringLiteral("/sub"));
+        for (const char* name : {"/a.txt", "/sub/inner.txt"}) {
+            QFile file(top + QString::fromLatin1(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            file.setPermissions(file.permissions() | QFile::ReadOther | QFile::ReadGroup);
+        }
+        for (const QString& folder : {top, top + QStringLiteral("/sub")}) {
+            QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther |
+                                              QFile::ReadGroup | QFile::ExeGroup);
+        }
+    };
+    const auto rowName = [&] {
+        auto* item = Focused();
+        return item && item->objectName() == QLatin1String("entryRow") ? item->property("name").toString() : QString();
+    };
+    auto& dialogs = *app.shell->Dialogs();
+
+    const auto walk = [&](FileTransferViewModel* page, const QString& top) {
+        ASSERT_NE(page, nullptr);
+        const int tab = Nav().CurrentTab();
+        const int depth = Nav().Depth(tab) - 1;
+        page->setRemotePath(top + QStringLiteral("/sub/inner.txt"));
+        ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
+        ASSERT_TRUE(Tests::WaitUntil(
+            [&] {
+                if (dialogs.IsOpen() && Tests::WaitForDialogKeys(app)) {
+                    Key(Qt::Key_Return);
+                }
+                return !page->IsBrowsing() && !dialogs.IsPending() && page->Entries()->rowCount() > 0;
+            },
+            "the folder listed"))
+            << page->BrowseError().toStdString();
+        EXPECT_EQ(page->CurrentPath(), top + QStringLiteral("/sub"));
+        EXPECT_TRUE(Named(Focused(), "hostEntry")) << "the answered question gives the focus back";
+
+        ASSERT_TRUE(TabToName("entryRow", 40)) << "the rows are tab stops";
+        EXPECT_EQ(rowName(), QStringLiteral("inner.txt"));
+        Key(Qt::Key_Left);
+        ASSERT_TRUE(Tests::Eventually([&] { return !page->IsBrowsing() && page->CurrentPath() == top; }));
+        ASSERT_TRUE(Tests::Eventually([&] { return rowName() == QStringLiteral("sub"); }))
+            << Describe(Focused()).toStdString();
+        CheckFocused(Focused());
+        Key(Qt::Key_Down);
+        EXPECT_EQ(rowName(), QStringLiteral("a.txt"));
+        Key(Qt::Key_Up);
+        EXPECT_EQ(rowName(), QStringLiteral("sub"));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually(
+            [&] { return !page->IsBrowsing() && page->CurrentPath() == top + QStringLiteral("/sub"); }));
+        ASSERT_TRUE(Tests::Eventually([&] { return rowName() == QStringLiteral("inner.txt"); }))
+            << Describe(Focused()).toStdString();
+        Key(Qt::Key_Left);
+        ASSERT_TRUE(Tests::Eventually([&] { return rowName() == QStringLiteral("sub"); }));
+        Key(Qt::Key_End);
+        EXPECT_EQ(rowName(), QStringLiteral("a.txt"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(page->RemotePath(), top + QStringLiteral("/a.txt"));
+        TabRoundAndCheckReach();
+        Back(depth);
+    };
+
+    {
+        SCOPED_TRACE("SFTP");
+        auto sshd = Tests::SshdFixture::Start();
+        ASSERT_TRUE(sshd);
+        QTemporaryDir folder;
+        writeTree(folder.path());
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(
+            {QUuid::createUuid(), QStringLiteral("test"), QString::fromLatin1(Tests::SshdFixture::User),
+             QString::fromLatin1(Tests::SshdFixture::Password)}));
+        app.shell->Routes().OpenSftpTool();
+        auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(Nav().ShownPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(Tests::Eventually([&] { return page->Identities().size() == 1; }));
+        page->setHost(QStringLiteral("127.0.0.1"));
+        page->setPort(QString::number(sshd->Port()));
+        page->setAuthMethod(1);
+        page->setIdentityIndex(0);
+        walk(page, folder.path());
+    }
+    {
+        SCOPED_TRACE("FTP");
+        auto ftp = Tests::VsftpdFixture::Start();
+        ASSERT_TRUE(ftp);
+        ftp->WriteFile(QStringLiteral("kb/a.txt"), "x");
+        ftp->WriteFile(QStringLiteral("kb/sub/inner.txt"), "x");
+        app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
+        auto* page = qobject_cast<App::Pages::Files::FtpToolViewModel*>(Nav().ShownPage());
+        ASSERT_NE(page, nullptr);
+        page->setHost(QStringLiteral("127.0.0.1"));
+        page->setPort(QString::number(ftp->Port()));
+        page->setAnonymous(true);
+        walk(page, QStringLiteral("/kb"));
+    }
+    {
+        SCOPED_TRACE("SMB");
+        auto smb = Tests::SambaFixture::Start();
+        ASSERT_TRUE(smb);
+        writeTree(smb->ShareDirectory() + QStringLiteral("/kb"));
+        app.shell->Routes().OpenTool(App::Pages::ToolPage::Smb);
+        auto* page = qobject_cast<App::Pages::Files::SmbToolViewModel*>(Nav().ShownPage());
+        ASSERT_NE(page, nullptr);
+        page->setHost(QStringLiteral("127.0.0.1"));
+        page->setPort(QString::number(smb->Port()));
+        page->setShare(QString::fromLatin1(Tests::SambaFixture::Share));
+        page->setUsername(QString::fromLatin1(Tests::SambaFixture::User));
+        page->setPassword(QString::fromLatin1(Tests::SambaFixture::Password));
+        walk(page, QStringLiteral("/kb"));
+    }
+}
+
+// Each size once, each language and each appearance at least once; the
+// smallest window, where most goes wrong, in both.
+INSTANTIATE_TEST_SUITE_P(Settings, KeyboardWalk,
+                         ::testing::Values(WalkSetting{{640, 480}, "en", Core::Settings::AppColorTheme::Light},
+                                           WalkSetting{{640, 480}, "de", Core::Settings::AppColorTheme::Dark},
+                                           WalkSetting{{1280, 800}, "en", Core::Settings::AppColorTheme::Dark},
+                                           WalkSetting{{2560, 1100}, "de", Core::Settings::AppColorTheme::Light}),
+                         [](const auto& info) {
+                             return QStringLiteral("%1x%2_%3_%4")
+                                 .arg(info.param.Size.width())
+                                 .arg(info.param.Size.height())
+                                 .arg(QString::fromLatin1(info.param.Language),
+                                      info.param.Theme == Core::Settings::AppColorTheme::Dark ? QStringLiteral("dark")
+                                                                                              : QStringLiteral("light"))
+                                 .toStdString();
+                         });
 
 } // namespace

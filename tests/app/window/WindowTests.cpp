@@ -250,7 +250,7 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     QMetaObject::invokeMethod(editor, "testCertificate");
     ASSERT_TRUE(Tests::Eventually([&] { return !held.isEmpty(); }))
         << editor->TestStatus(App::Pages::Editors::EndpointEditorViewModel::Test::Cert).toStdString();
-    EXPECT_FALSE(app.Item("testCertButton")->isEnabled());
+    EXPECT_FALSE(app.Item("testCertButton")->property("available").toBool());
     // Enter in a field saves.
     ASSERT_TRUE(Tests::PressWhenReady(app, "urlEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] { return visible("statusLine"); }));
@@ -259,7 +259,7 @@ TEST_F(WindowTest, EndpointEditorAndCredentialManager)
     for (auto* socket : held) {
         socket->abort();
     }
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("testCertButton")->isEnabled(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("testCertButton")->property("available").toBool(); }));
 
     // Changes made: back asks first, and only Discard leaves.
     Click(app.window, app.Item("backButton"));

@@ -4,6 +4,9 @@
 
 #include "tests/tools/screenshots/Scenes.h"
 
+#include "app/localization/AppStrings.h"
+#include "tests/app/window/LayoutCheck.h"
+
 #include "core/async/BlockingPool.h"
 #include "core/async/WaitFor.h"
 #include "core/ssh/SshKeyGenerator.h"
@@ -130,6 +133,84 @@ bool Save(Tests::WindowHarness& app, const QString& path)
     return true;
 }
 
+// Problems the layout check knows of and leaves to the pages' own work:
+// reported, not failed. Each names the shot (a prefix) and a part of the
+// problem's sentence.
+struct KnownProblem {
+    const char* shot;
+    const char* part;
+};
+const KnownProblem KnownProblems[] = {
+    // Each result card is as tall as its padding: its second line lies under
+    // the next card. Mended with the search page's own rework.
+    {"search", "QQuickListView 'searchResults' > Card and Card"},
+};
+
+bool Known(const QString& shot, const QString& problem)
+{
+    for (const auto& known : KnownProblems) {
+        if (shot.startsWith(QLatin1String(known.shot)) && problem.contains(QString::fromUtf8(known.part))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every shot of the scene (of every scene when none is named), in English
+// and German, light and dark, at the smallest window and a common laptop's:
+// each page's lists and forms are checked for items over one another and
+// for text cut off.
+int CheckLayout(const QString& folder)
+{
+    int windows = 0;
+    int failures = 0;
+    bool anyScene = false;
+    for (const auto& registered : Tests::Screenshots::RegisteredScenes()) {
+        if (!folder.isEmpty() && registered.Folder != folder) {
+            continue;
+        }
+        anyScene = true;
+        const auto scene = registered.Make();
+        const QList<Tests::Screenshots::Shot> shots = scene->Shots();
+        for (const char* language : {"en", "de"}) {
+            App::Localization::AppStrings::Apply(QString::fromLatin1(language));
+            for (const auto& [theme, themeName] : {std::pair{Core::Settings::AppColorTheme::Light, "light"},
+                                                   std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
+                for (const auto& shot : shots) {
+                    Tests::WindowHarness app;
+                    for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
+                        Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
+                    }
+                    if (!app.Open(theme)) {
+                        std::fprintf(stderr, "the window did not load\n");
+                        return 1;
+                    }
+                    shot.Arrange(app);
+                    for (const QSize size : {QSize(640, 480), QSize(1280, 800)}) {
+                        app.window->resize(size);
+                        Tests::Settle();
+                        Tests::Screenshots::Wait(300);
+                        ++windows;
+                        for (const QString& problem : Tests::LayoutProblems(app.window)) {
+                            const bool known = Known(shot.Name, problem);
+                            failures += known ? 0 : 1;
+                            std::printf("%s %s %s %s %dx%d: %s\n", known ? "known" : "FAULT", qPrintable(shot.Name),
+                                        language, themeName, size.width(), size.height(), qPrintable(problem));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    App::Localization::AppStrings::Apply(QStringLiteral("en"));
+    if (!anyScene) {
+        std::fprintf(stderr, "no scene %s\n", qPrintable(folder));
+        return 2;
+    }
+    std::printf("layout check: %d windows, %d faults\n", windows, failures);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,8 +219,15 @@ int main(int argc, char** argv)
     Tests::InitializeWebEngine();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--check-layout") == 0 && argc <= 3) {
+        const int status = CheckLayout(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
+        Core::Async::SshThreadPool().waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        return status;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <folder> [shot name prefix]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [shot name prefix]\n       %s --check-layout [scene]\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -1,0 +1,222 @@
+// Every console page by keyboard alone, in the real window: the key the page
+// names leaves the web view for the page's commands and goes back into it;
+// Tab goes round the commands; a session that ends (the shell exits, a login
+// is refused, the peer is not there) gives the focus to the commands, where
+// Escape leaves the page.
+#include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/pages/consoles/ConsoleViewModel.h"
+#include "core/async/WaitFor.h"
+#include "tests/app/window/WindowActions.h"
+#include "tests/app/window/WindowHarness.h"
+#include "tests/support/QuickTestSupport.h"
+#include "tests/support/SshdFixture.h"
+
+#include <QAccessible>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Tollgard;
+
+namespace {
+
+// A loopback port nothing listens on.
+int ClosedPort()
+{
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    return server.serverPort();
+}
+
+class ConsoleKeyboard : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        App::Localization::AppStrings::Apply(QString::fromLatin1(GetParam()));
+        ASSERT_TRUE(app.Open());
+        app.window->resize(640, 480);
+        Tests::Settle();
+    }
+
+    void TearDown() override { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(app.window, key, modifiers);
+        Tests::Settle();
+    }
+
+    void LeaveKey() { Key(Qt::Key_F6, Qt::ControlModifier); }
+
+    QQuickItem* Focused() const { return app.window->activeFocusItem(); }
+
+    // A visible item by its objectName. The web view's own items are Qt
+    // WebEngine's, built without the type information the sanitizer checks
+    // calls against: nothing here touches them.
+    QQuickItem* Find(const char* name) const
+    {
+        QList<QQuickItem*> items{app.window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            auto* item = items.at(i);
+            if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                return item;
+            }
+            if (item->objectName() != QLatin1String("consoleWebView")) {
+                items.append(item->childItems());
+            }
+        }
+        return nullptr;
+    }
+
+    QQuickItem* View() const { return Find("consoleWebView"); }
+
+    bool InView() const { return View() && View()->hasActiveFocus(); }
+
+    // The focus is on the named command, which shows it and has a name.
+    void ExpectOn(const char* command)
+    {
+        ASSERT_FALSE(InView()) << "the focus is still in the console, not on " << command;
+        auto* item = Focused();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->objectName(), QLatin1String(command));
+        bool ring = false;
+        QList<QQuickItem*> inside{item};
+        for (qsizetype i = 0; i < inside.size(); ++i) {
+            ring = ring || (inside.at(i)->objectName() == QLatin1String("focusRing") && inside.at(i)->isVisible());
+            inside.append(inside.at(i)->childItems());
+        }
+        EXPECT_TRUE(ring) << "focus mark on " << command;
+    }
+
+    // Tab from the first command reaches each of the others, then the view.
+    void TabRound(const QList<const char*>& commands)
+    {
+        for (const char* command : commands.mid(1)) {
+            Key(Qt::Key_Tab);
+            ExpectOn(command);
+            auto* node = QAccessible::queryAccessibleInterface(Focused());
+            QString name = node ? node->text(QAccessible::Name) : QString();
+            if (name.isEmpty()) {
+                name = Focused()->property("text").toString();
+            }
+            EXPECT_FALSE(name.isEmpty() || name == QStringLiteral("\u22ef")) << command << " has no name";
+        }
+    }
+
+    // The console opened: its hint names the key, and while the session runs
+    // the key goes between the view and the first command, and `end` ends
+    // it. Without `end` the session ends by itself (a refused or failed
+    // connect). Once it has ended the focus is on the commands; Tab goes
+    // round them and Escape leaves the page.
+    void Walk(const QList<const char*>& commands, const std::function<void()>& end = {})
+    {
+        const int tab = app.Navigator().CurrentTab();
+        const int depth = app.Navigator().Depth(tab) - 1;
+        auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
+        ASSERT_NE(page, nullptr);
+        auto* hint = Find("consoleLeaveHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->property("text").toString().contains(App::Localization::Text("console.leaveKey")));
+        if (end) {
+            ASSERT_TRUE(Tests::Eventually([&] { return InView(); })) << "the console takes the keys at once";
+            LeaveKey();
+            ExpectOn(commands.first());
+            LeaveKey();
+            EXPECT_TRUE(InView()) << "the key goes back into the console";
+            end();
+        }
+        ASSERT_TRUE(Tests::PumpUntil([&] { return page->Ended(); }, 20000)) << page->StatusText().toStdString();
+        ASSERT_TRUE(Tests::Eventually([&] { return !InView(); })) << "an ended session gives the focus back";
+        ExpectOn(commands.first());
+        TabRound(commands);
+        // Back into the ended console and out again, then away.
+        LeaveKey();
+        EXPECT_TRUE(InView());
+        LeaveKey();
+        ExpectOn(commands.first());
+        ASSERT_TRUE(Tests::KeyTo(app, Focused(), Qt::Key_Escape));
+        Tests::Settle();
+        ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(tab) == depth; }))
+            << "Escape on the commands leaves the page";
+    }
+
+    Tests::WindowHarness app;
+};
+
+} // namespace
+
+// The SSH terminal: the shell runs and takes the typed exit; then one whose
+// login is refused.
+TEST_P(ConsoleKeyboard, SshTerminal)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "runs");
+        const Core::Credentials::IdentityCredential login{
+            QUuid::createUuid(), QStringLiteral("test"), QString::fromLatin1(Tests::SshdFixture::User),
+            refused ? QStringLiteral("wrong") : QString::fromLatin1(Tests::SshdFixture::Password)};
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+        Core::Endpoints::EndpointConfig endpoint;
+        endpoint.Id = QUuid::createUuid();
+        endpoint.Type = Core::Endpoints::EndpointType::Ssh;
+        endpoint.DisplayName = QStringLiteral("lab");
+        endpoint.Url = sshd->Address();
+        endpoint.Auth = {Core::Endpoints::AuthMethod::Identity, login.Id};
+        app.shell->Routes().OpenOneOffSshConsole(endpoint, sshd->HostKeyFingerprint());
+        auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
+        ASSERT_NE(page, nullptr);
+        if (!refused) {
+            ASSERT_TRUE(Tests::PumpUntil([&] { return page->HasSession(); }, 20000))
+                << page->StatusText().toStdString();
+        }
+        if (refused) {
+            Walk({"zoomIn", "zoomOut"});
+            continue;
+        }
+        // The shell exits as if typed (the offscreen window's keys do not
+        // reach the page's own script).
+        Walk({"zoomIn", "zoomOut"}, [&] {
+            ASSERT_TRUE(Tests::PumpUntil(
+                [&] {
+                    QMetaObject::invokeMethod(
+                        View(), "runJavaScript",
+                        Q_ARG(QString, QStringLiteral("window.term && term.input('exit\\r', true)")));
+                    Tests::Pump(300);
+                    return page->Ended();
+                },
+                20000));
+        });
+    }
+}
+
+// The virtual machine's VNC console and the RDP console, with nothing at the
+// peer's port: the failed connect gives the focus to the commands.
+TEST_P(ConsoleKeyboard, VncAndRdpConsolesWithoutAPeer)
+{
+    Core::Endpoints::EndpointConfig node;
+    node.Id = QUuid::createUuid();
+    node.Type = Core::Endpoints::EndpointType::ProxmoxVe;
+    node.DisplayName = QStringLiteral("node");
+    node.Url = QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort());
+    app.shell->Routes().OpenVirtualMachineConsole(node, 100, QStringLiteral("vm"));
+    Walk({"ctrlAltDel", "toggleZoom", "moreCommands"});
+
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("admin"),
+                                                      QStringLiteral("admin"), QStringLiteral("pw")};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    Core::Endpoints::EndpointConfig desktop;
+    desktop.Id = QUuid::createUuid();
+    desktop.Type = Core::Endpoints::EndpointType::WindowsRdp;
+    desktop.DisplayName = QStringLiteral("desktop");
+    desktop.Url = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    desktop.Auth = {Core::Endpoints::AuthMethod::Identity, login.Id};
+    app.shell->Routes().OpenRdpConsole(desktop, {});
+    Walk({"resetZoom", "paste", "rightClick", "moreCommands"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConsoleKeyboard, ::testing::Values("en", "de"));
