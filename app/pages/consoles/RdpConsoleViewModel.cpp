@@ -1,7 +1,7 @@
 #include "app/pages/consoles/RdpConsoleViewModel.h"
 
 #include "app/framework/DialogService.h"
-#include "app/framework/HostIdentity.h"
+#include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleWebAssets.h"
 #include "core/console/ConsoleBridge.h"
@@ -100,40 +100,26 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     }
 
     const auto [host, port] = Destination(m_endpoint, m_options.PortOverride);
-    const QString probeHost = host;
     const std::optional<QString> blob = m_options.PreconnectionBlob;
-    const Core::Tls::TlsProbeResult probe = co_await m_services.Probe.ProbeAsync(probeHost, port, guard.Token(), blob);
-    if (!guard) {
-        co_return;
-    }
-    const QUuid trustKey = TrustKey();
+    auto& probes = m_services.Probe;
+    Framework::TlsIdentityFlow::Probe probe = [&probes, host, port, blob](Core::Async::CancellationToken token) {
+        return probes.ProbeAsync(host, port, token, blob);
+    };
     // A quick connection keeps no pin: what was accepted while the page is
     // open stands in for it.
-    std::optional<QString> stored = m_acceptedFingerprint;
-    if (!m_options.OneOff) {
-        stored = co_await m_services.Trust.GetFingerprintAsync(trustKey);
-        if (!guard) {
-            co_return;
-        }
-    }
-    const auto presented = Framework::PresentedIdentity::FromTls(probe, Text("rdp.action"), host);
-    Framework::HostIdentity identityFlow(m_services.Dialogs);
-    const auto settled = co_await identityFlow.SettleAsync(stored, presented, guard.Token());
+    Framework::PagePin accepted(m_acceptedFingerprint);
+    Framework::CertificatePin stored(m_services.Trust, TrustKey());
+    Framework::IdentityPin& pin = m_options.OneOff ? static_cast<Framework::IdentityPin&>(accepted) : stored;
+    Framework::TlsIdentityFlow flow(m_services.Dialogs);
+    const auto outcome = co_await flow.RunAsync(guard, {Text("rdp.action"), host}, std::move(probe), pin);
     if (!guard) {
         co_return;
     }
-    if (!settled.Trusted()) {
-        ShowEnded(*settled.Problem);
+    if (outcome.Problem) {
+        ShowEnded(*outcome.Problem);
         co_return;
     }
-    const QString observed = settled.Fingerprint;
-    if (settled.Confirmed && !m_options.OneOff) {
-        co_await m_services.Trust.SaveFingerprintAsync(trustKey, observed);
-        if (!guard) {
-            co_return;
-        }
-    }
-    m_acceptedFingerprint = observed;
+    m_acceptedFingerprint = outcome.Fingerprint;
 
     auto session = std::make_unique<InteractiveRdpSession>(m_services.Connections);
     // Its log reaches the client and the log category: the start-up and what

@@ -1,6 +1,5 @@
 #include "app/pages/editors/EndpointEditorTrust.h"
 
-#include "app/framework/HostIdentity.h"
 #include "app/localization/AppStrings.h"
 #include "core/ssh/PowerShell.h"
 #include "core/tls/RdpTrustKey.h"
@@ -8,7 +7,6 @@
 namespace Tollgard::App::Pages::Editors {
 
 using Core::Ssh::SshAuthProbeStatus;
-using Core::Tls::TlsProbeStatus;
 using Localization::Text;
 using Theme::Tone;
 
@@ -31,114 +29,101 @@ std::optional<QString> TrustedFor(const TrustedPeer& peer, const ConfirmedFinger
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> EndpointEditorTrust::ConfirmCertificateAsync(Framework::Guard guard,
-                                                                                 TestStatusLine& line,
-                                                                                 Core::Tls::TlsProbeResult probe,
-                                                                                 ConfirmedFingerprint target,
-                                                                                 TrustedPeer& peer)
+// The editor keeps a confirmed fingerprint in the form until Save pins it,
+// and compares only once the stored pins are read.
+class EndpointEditorTrust::FormPin final : public Framework::IdentityPin {
+public:
+    FormPin(EndpointEditorTrust& trust, TrustedPeer& peer, ConfirmedFingerprint target)
+        : m_trust(trust), m_peer(peer), m_target(std::move(target))
+    {
+    }
+
+    QCoro::Task<std::optional<QString>> LoadAsync(Framework::Guard guard) override
+    {
+        return m_trust.TrustedAfterPinsAsync(std::move(guard), m_peer, m_target);
+    }
+    QCoro::Task<> KeepAsync(QString fingerprint, Framework::Guard) override
+    {
+        ConfirmedFingerprint confirmed = m_target;
+        confirmed.Fingerprint = std::move(fingerprint);
+        m_peer.Confirmed = std::move(confirmed);
+        co_return;
+    }
+
+private:
+    EndpointEditorTrust& m_trust;
+    TrustedPeer& m_peer;
+    ConfirmedFingerprint m_target;
+};
+
+QCoro::Task<Framework::IdentityOutcome> EndpointEditorTrust::ConfirmCertificateAsync(
+    Framework::Guard guard, TestStatusLine& line, Framework::TlsIdentityFlow::Probe probe, ConfirmedFingerprint target,
+    TrustedPeer& peer, Framework::TlsIdentityFlow::Connect connect)
 {
-    const auto presented =
-        Framework::PresentedIdentity::FromTls(probe, Text("editor.test.certificateAction"), target.Host);
-    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, peer, target);
-    if (!guard) {
-        co_return std::nullopt;
-    }
-    Framework::HostIdentity identity(m_services.Dialogs);
-    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
-    if (!guard) {
-        co_return std::nullopt;
-    }
-    if (!settled.Trusted()) {
+    FormPin pin(*this, peer, target);
+    Framework::TlsIdentityFlow flow(m_services.Dialogs);
+    const Framework::IdentityPlace place{Text("editor.test.certificateAction"), target.Host};
+    auto outcome = co_await flow.RunAsync(guard, place, std::move(probe), pin, std::move(connect));
+    if (guard && outcome.Problem && !outcome.Connected) {
         // Declining keeps whatever was confirmed or loaded before.
-        line.ShowFailure(*settled.Problem);
-        co_return std::nullopt;
+        line.ShowFailure(*outcome.Problem);
+    } else if (guard && outcome.Problem && outcome.Problem->Kind == Framework::Outcome::Declined) {
+        // The connection met another certificate, and the user declined it:
+        // the server no longer shows the one confirmed.
+        peer.Confirmed.reset();
     }
-    const QString seen = settled.Fingerprint;
-    target.Fingerprint = seen;
-    peer.Confirmed = target;
-    std::optional<QString> confirmed = seen;
-    co_return confirmed;
+    co_return outcome;
 }
 
 QCoro::Task<> EndpointEditorTrust::RunSshTestAsync(Framework::Guard guard, TestStatusLine& line,
                                                    Core::Endpoints::EndpointType peerType, SshLogin login,
-                                                   SshTestKind kind, TrustedPeer& peer)
+                                                   bool checksPowerShell, TrustedPeer& peer)
 {
-    const ConfirmedFingerprint target{{}, peerType, login.Host, login.Port};
-    auto probe = co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(login.Host, login.Port, login.Username,
-                                                                            guard.Token());
-    if (!guard) {
-        co_return;
-    }
-    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("editor.test.sshAction"), login.Host);
-    const std::optional<QString> trusted = co_await TrustedAfterPinsAsync(guard, peer, target);
-    if (!guard) {
-        co_return;
-    }
-    Framework::HostIdentity identity(m_services.Dialogs);
-    const auto settled = co_await identity.SettleAsync(trusted, presented, guard.Token());
-    if (!guard) {
-        co_return;
-    }
-    if (!settled.Trusted()) {
-        line.ShowFailure(*settled.Problem);
-        co_return;
-    }
-    const QString seen = settled.Fingerprint;
-    // The credential probe is held to the key just confirmed: a server that
-    // shows another key by now is left before any credential is sent.
-    std::optional<QString> expected = seen;
-    Core::Ssh::SshHostProbeResult result;
-    if (kind.ChecksPowerShell) {
+    FormPin pin(*this, peer, {{}, peerType, login.Host, login.Port});
+    auto& probes = m_services.HostKeyProbe;
+    // Held to the settled key: a server that shows another one by now is
+    // left before any credential is sent.
+    Framework::SshIdentityFlow::Login run;
+    if (checksPowerShell) {
         const Core::Ssh::SshProbeCredential credential = login.Key
                                                              ? Core::Ssh::SshProbeCredential(*login.Key)
                                                              : Core::Ssh::SshProbeCredential(login.Identity->Password);
-        const QString check = Core::Ssh::PowerShell::EncodedCommand(QStringLiteral("exit 0"));
-        result = co_await m_services.HostKeyProbe.ProbeCommandAsync(login.Host, login.Port, login.Username, credential,
-                                                                    seen, check, guard.Token());
+        run = [&probes, login, credential](QString expected, Core::Async::CancellationToken token) {
+            const QString check = Core::Ssh::PowerShell::EncodedCommand(QStringLiteral("exit 0"));
+            return probes.ProbeCommandAsync(login.Host, login.Port, login.Username, credential, expected, check, token);
+        };
     } else if (login.Key) {
-        result = co_await m_services.HostKeyProbe.ProbeWithSshKeyAsync(login.Host, login.Port, login.Username,
-                                                                       *login.Key, expected, guard.Token());
+        run = [&probes, login](QString expected, Core::Async::CancellationToken token) {
+            return probes.ProbeWithSshKeyAsync(login.Host, login.Port, login.Username, *login.Key, expected, token);
+        };
     } else {
-        const QString password = login.Identity->Password;
-        result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(login.Host, login.Port, login.Username,
-                                                                         password, expected, guard.Token());
+        run = [&probes, login](QString expected, Core::Async::CancellationToken token) {
+            return probes.ProbeWithPasswordAsync(login.Host, login.Port, login.Username, login.Identity->Password,
+                                                 expected, token);
+        };
     }
+    Framework::SshIdentityFlow flow(m_services.Dialogs, probes);
+    const Framework::IdentityPlace place{Text("editor.test.sshAction"), login.Host};
+    const auto outcome =
+        co_await flow.RunAsync(guard, {login.Host, login.Port, login.Username}, place, pin, std::move(run));
     if (!guard) {
         co_return;
     }
-    if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
-        peer.Confirmed.reset();
-        peer.ProbeFailed = true;
-        line.ShowFailure(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt,
-                                                       Text("editor.test.sshAction"), login.Host));
-        co_return;
+    if (outcome.Connected) {
+        // A test that reached the login counts, whatever its end: Save waits
+        // for one that passed, and a key the login did not meet is gone.
+        peer.ProbeFailed = outcome.Problem.has_value();
+        if (outcome.Fingerprint.isEmpty() || !outcome.Login || !outcome.Login->FingerprintSha256) {
+            peer.Confirmed.reset();
+        }
     }
-    if (result.FingerprintSha256) {
-        ConfirmedFingerprint confirmed = target;
-        confirmed.Fingerprint = *result.FingerprintSha256;
-        peer.Confirmed = confirmed;
+    if (!outcome.Problem) {
+        line.Show(Tone::Success, Text("editor.test.sshAuthenticated", {outcome.Fingerprint}));
+    } else if (outcome.Login && outcome.Login->Status == SshAuthProbeStatus::CommandFailed &&
+               outcome.Login->Kind == Framework::Outcome::HostError) {
+        line.ShowFailure(Framework::Failures::Stated(Text("editor.test.noPowerShell", {login.Host})));
     } else {
-        peer.Confirmed.reset();
-    }
-    peer.ProbeFailed = result.Status != SshAuthProbeStatus::Authenticated;
-    switch (result.Status) {
-    case SshAuthProbeStatus::Authenticated:
-        line.Show(Tone::Success, Text("editor.test.sshAuthenticated", {seen}));
-        break;
-    case SshAuthProbeStatus::AuthenticationFailed:
-        line.Show(Tone::Warning, Text(kind.RefusedKey, {seen}));
-        break;
-    case SshAuthProbeStatus::CommandFailed:
-        line.ShowFailure(result.Kind == Framework::Outcome::HostError
-                             ? Framework::Failures::Stated(Text("editor.test.noPowerShell", {login.Host}))
-                             : Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
-                                                             Text("editor.test.sshAction"), login.Host));
-        break;
-    default:
-        line.ShowFailure(
-            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("editor.test.sshAction"), login.Host));
-        break;
+        line.ShowFailure(*outcome.Problem);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/IdentityFlows.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/parts/TestStatusLine.h"
@@ -42,15 +43,6 @@ struct SshLogin {
     std::optional<Core::Credentials::SshKeyCredential> Key;
 };
 
-// How an SSH test logs in and what a refused login reads as.
-struct SshTestKind {
-    // The endpoint is read through PowerShell: the login runs it once, so
-    // that a host without it (a Linux host chosen as Windows) does not pass.
-    bool ChecksPowerShell = false;
-    // The line's text for a refused login, with the fingerprint as %1.
-    const char* RefusedKey = "";
-};
-
 // The trust steps of the editor's tests: the user confirms a certificate or
 // host key before a credential goes to the peer, and a stored pin loads into
 // the form without replacing a confirmation made on the page.
@@ -58,16 +50,22 @@ class EndpointEditorTrust {
 public:
     explicit EndpointEditorTrust(EndpointEditorServices& services) : m_services(services) {}
 
-    // A probed certificate, confirmed by the user (or equal to the peer's)
-    // and then kept in it; none after a failed probe or a refusal.
-    QCoro::Task<std::optional<QString>> ConfirmCertificateAsync(Framework::Guard guard, TestStatusLine& line,
-                                                                Core::Tls::TlsProbeResult probe,
-                                                                ConfirmedFingerprint target, TrustedPeer& peer);
+    // The certificate test through the TLS identity flow: the probed
+    // certificate, confirmed by the user (or equal to the peer's), kept in
+    // the peer, then `connect` (if any) held to it. The line shows why
+    // nothing was connected; a connection's own result is the caller's.
+    QCoro::Task<Framework::IdentityOutcome> ConfirmCertificateAsync(Framework::Guard guard, TestStatusLine& line,
+                                                                    Framework::TlsIdentityFlow::Probe probe,
+                                                                    ConfirmedFingerprint target, TrustedPeer& peer,
+                                                                    Framework::TlsIdentityFlow::Connect connect = {});
 
-    // The SSH test: key probe, confirmation, credential probe held to the
-    // confirmed key. `peerType` is the kind the key is confirmed for.
+    // The SSH test through the SSH identity flow: key probe, confirmation,
+    // the login held to the confirmed key. `peerType` is the kind the key is
+    // confirmed for. An endpoint read through PowerShell (`checksPowerShell`)
+    // runs it once at the login, so that a host without it (a Linux host
+    // chosen as Windows) does not pass.
     QCoro::Task<> RunSshTestAsync(Framework::Guard guard, TestStatusLine& line, Core::Endpoints::EndpointType peerType,
-                                  SshLogin login, SshTestKind kind, TrustedPeer& peer);
+                                  SshLogin login, bool checksPowerShell, TrustedPeer& peer);
 
     // What a stored pin was read from.
     enum class PinStore { HostKeys, Certificates, RdpCertificates };
@@ -83,6 +81,8 @@ public:
     QCoro::Task<Core::Async::AsyncSemaphore::Releaser> HoldPinsAsync(Framework::Guard guard);
 
 private:
+    class FormPin;
+
     // The fingerprint a test compares with, once the stored pins are read.
     QCoro::Task<std::optional<QString>> TrustedAfterPinsAsync(Framework::Guard guard, const TrustedPeer& peer,
                                                               ConfirmedFingerprint target);

@@ -153,40 +153,53 @@ QCoro::Task<> ProxmoxEditorSection::TestCertificateAsync()
     auto guard = m_form.PageGuard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
     const QString url = m_form.Url().trimmed();
-    const ConfirmedFingerprint target = CertificateTarget();
-    auto probe = co_await m_services.CertificateProbe.ProbeAsync(url, guard.Token());
-    if (!guard) {
-        co_return;
-    }
-    const auto confirmed = co_await m_trust.ConfirmCertificateAsync(guard, line, probe, target, m_certificate);
-    if (!guard || !confirmed) {
-        co_return;
-    }
-    const QString seen = *confirmed;
     const EndpointAuth auth = m_form.BuildAuth();
-    if (!auth.IsValid() || auth.Method == AuthMethod::None) {
-        line.Show(Tone::Warning, Text("editor.test.certificateTrustedIncomplete", {seen, portNote}));
-        co_return;
-    }
-    line.Show(Tone::Neutral, Text("editor.test.apiCheckInProgress"));
-    EndpointConfig probeEndpoint;
-    probeEndpoint.Id = m_form.EndpointId();
-    probeEndpoint.Type = type;
-    probeEndpoint.DisplayName = m_form.Name().trimmed().isEmpty() ? QStringLiteral("Test") : m_form.Name().trimmed();
-    probeEndpoint.Url = url;
-    probeEndpoint.Auth = auth;
-    m_services.Tickets.Invalidate(probeEndpoint.Id);
+    const bool complete = auth.IsValid() && auth.Method != AuthMethod::None;
+    auto& probes = m_services.CertificateProbe;
+    Framework::TlsIdentityFlow::Probe probe = [&probes, url](Core::Async::CancellationToken token) {
+        return probes.ProbeAsync(url, token);
+    };
     // Held to the certificate just confirmed: the credential goes nowhere else.
-    auto result = co_await m_services.ApiCheck.CheckAsync(probeEndpoint, seen, guard.Token());
-    if (!guard) {
+    std::optional<NodeCheck> checked;
+    Framework::TlsIdentityFlow::Connect connect;
+    if (complete) {
+        EndpointConfig probeEndpoint;
+        probeEndpoint.Id = m_form.EndpointId();
+        probeEndpoint.Type = type;
+        probeEndpoint.DisplayName =
+            m_form.Name().trimmed().isEmpty() ? QStringLiteral("Test") : m_form.Name().trimmed();
+        probeEndpoint.Url = url;
+        probeEndpoint.Auth = auth;
+        connect = [this, &line, &checked, probeEndpoint](QString pinned, Core::Async::CancellationToken token) {
+            return CheckHeldAsync(&line, &checked, probeEndpoint, std::move(pinned), std::move(token));
+        };
+    }
+    const auto outcome = co_await m_trust.ConfirmCertificateAsync(guard, line, std::move(probe), CertificateTarget(),
+                                                                  m_certificate, std::move(connect));
+    if (!guard || (outcome.Problem && !outcome.Connected)) {
         co_return;
     }
-    if (result.State == ConnectivityState::Reachable) {
+    const QString seen = outcome.Fingerprint;
+    if (!complete) {
+        line.Show(Tone::Warning, Text("editor.test.certificateTrustedIncomplete", {seen, portNote}));
+    } else if (outcome.Problem) {
+        line.ShowFailure(*outcome.Problem);
+    } else if (checked && checked->State == ConnectivityState::Reachable) {
         line.Show(Tone::Success, Text("editor.test.apiCheckPassed", {seen, portNote}));
-    } else {
+    } else if (checked) {
         line.ShowFailure(
-            Framework::Failures::FromPoll(result, Text("editor.test.apiCheckAction", {seen}), QUrl(url).host()));
+            Framework::Failures::FromPoll(*checked, Text("editor.test.apiCheckAction", {seen}), QUrl(url).host()));
     }
+}
+
+QCoro::Task<bool> ProxmoxEditorSection::CheckHeldAsync(TestStatusLine* line, std::optional<NodeCheck>* checked,
+                                                       EndpointConfig endpoint, QString pinned,
+                                                       Core::Async::CancellationToken token)
+{
+    line->Show(Tone::Neutral, Text("editor.test.apiCheckInProgress"));
+    m_services.Tickets.Invalidate(endpoint.Id);
+    *checked = co_await m_services.ApiCheck.CheckAsync(endpoint, pinned, token);
+    co_return (*checked)->State == ConnectivityState::TrustMismatch;
 }
 
 QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
@@ -218,8 +231,7 @@ QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
     }
     auto guard = m_form.PageGuard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
-    co_await m_trust.RunSshTestAsync(guard, line, m_form.SelectedType(), std::move(login),
-                                     SshTestKind{false, "editor.test.sshAuthFailed"}, m_hostSsh);
+    co_await m_trust.RunSshTestAsync(guard, line, m_form.SelectedType(), std::move(login), false, m_hostSsh);
 }
 
 QCoro::Task<> ProxmoxEditorSection::LoadHostSshAsync(Framework::Guard guard, EndpointConfig existing)

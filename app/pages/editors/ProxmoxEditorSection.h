@@ -53,6 +53,12 @@ private:
     bool HostSshSaved() const;
     ConfirmedFingerprint CertificateTarget() const;
     ConfirmedFingerprint HostSshTarget() const;
+    using NodeCheck = Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxNodeStatus>;
+    // The API check held to `pinned`, its result into `checked`: true when
+    // the server showed another certificate.
+    QCoro::Task<bool> CheckHeldAsync(TestStatusLine* line, std::optional<NodeCheck>* checked,
+                                     Core::Endpoints::EndpointConfig endpoint, QString pinned,
+                                     Core::Async::CancellationToken token);
 
     TrustedPeer m_certificate;
     TrustedPeer m_hostSsh;

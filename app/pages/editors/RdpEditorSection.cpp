@@ -32,16 +32,16 @@ QCoro::Task<> RdpEditorSection::TestAsync()
     auto guard = m_form.PageGuard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
     const ConfirmedFingerprint target = Target();
+    auto& probes = m_services.RdpProbe;
     // No preconnection data: the editor tests the endpoint's own RDP server.
-    auto probe = co_await m_services.RdpProbe.ProbeAsync(target.Host, target.Port, {}, std::nullopt);
-    if (!guard) {
+    Framework::TlsIdentityFlow::Probe probe = [&probes, target](Core::Async::CancellationToken token) {
+        return probes.ProbeAsync(target.Host, target.Port, token, std::nullopt);
+    };
+    const auto outcome = co_await m_trust.ConfirmCertificateAsync(guard, line, std::move(probe), target, m_server);
+    if (!guard || outcome.Problem) {
         co_return;
     }
-    const auto confirmed = co_await m_trust.ConfirmCertificateAsync(guard, line, probe, target, m_server);
-    if (!guard || !confirmed) {
-        co_return;
-    }
-    line.Show(Tone::Success, Text("editor.test.certificateTrusted", {*confirmed}));
+    line.Show(Tone::Success, Text("editor.test.certificateTrusted", {outcome.Fingerprint}));
 }
 
 std::optional<SaveBlocker> RdpEditorSection::TestBlocker() const

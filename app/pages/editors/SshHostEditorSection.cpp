@@ -41,7 +41,7 @@ QCoro::Task<> SshHostEditorSection::TestSshKeyAsync()
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
-    co_await RunAsync(line, {hostPort.Host, hostPort.Port, user, std::nullopt, key}, "editor.test.sshAuthFailed");
+    co_await RunAsync(line, {hostPort.Host, hostPort.Port, user, std::nullopt, key});
 }
 
 QCoro::Task<> SshHostEditorSection::TestIdentityAsync()
@@ -57,11 +57,10 @@ QCoro::Task<> SshHostEditorSection::TestIdentityAsync()
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
-    co_await RunAsync(line, {hostPort.Host, hostPort.Port, identity->Username, identity, std::nullopt},
-                      "editor.test.identityAuthFailed");
+    co_await RunAsync(line, {hostPort.Host, hostPort.Port, identity->Username, identity, std::nullopt});
 }
 
-QCoro::Task<> SshHostEditorSection::RunAsync(TestStatusLine& line, SshLogin login, const char* refusedKey)
+QCoro::Task<> SshHostEditorSection::RunAsync(TestStatusLine& line, SshLogin login)
 {
     if (line.IsTesting()) {
         co_return;
@@ -71,8 +70,7 @@ QCoro::Task<> SshHostEditorSection::RunAsync(TestStatusLine& line, SshLogin logi
     // A Windows endpoint is read through PowerShell: a host without it (a
     // Linux host chosen as Windows) would pass the login and fail every poll.
     const EndpointType type = m_form.SelectedType();
-    const SshTestKind kind{type == EndpointType::WindowsSsh, refusedKey};
-    co_await m_trust.RunSshTestAsync(guard, line, type, std::move(login), kind, m_host);
+    co_await m_trust.RunSshTestAsync(guard, line, type, std::move(login), type == EndpointType::WindowsSsh, m_host);
 }
 
 std::optional<SaveBlocker> SshHostEditorSection::TestBlocker() const

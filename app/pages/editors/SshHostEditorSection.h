@@ -26,7 +26,7 @@ public:
     QCoro::Task<> LoadPinsAsync(Framework::Guard guard, Core::Endpoints::EndpointConfig existing) override;
 
 private:
-    QCoro::Task<> RunAsync(TestStatusLine& line, SshLogin login, const char* refusedKey);
+    QCoro::Task<> RunAsync(TestStatusLine& line, SshLogin login);
     ConfirmedFingerprint Target() const;
 
     TrustedPeer m_host;

@@ -3,7 +3,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
-#include "app/framework/HostIdentity.h"
+#include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/esxi/EsxiVmRows.h"
 #include "core/async/WhenAll.h"
@@ -275,38 +275,25 @@ QCoro::Task<> EsxiVmViewModel::OpenConsoleAsync()
 
 QCoro::Task<bool> EsxiVmViewModel::TrustCertificateAsync(Framework::Guard guard)
 {
-    const auto stored = co_await m_services.CertificateTrust.GetFingerprintAsync(m_host.Id);
-    if (!guard) {
-        co_return false;
-    }
     // The probe meets the certificate the console's requests will meet: the
     // host's HTTPS port, whatever port the address names for SSH. It runs
     // with a pin too, so a changed certificate is asked about here, where the
     // user can accept it, rather than only refused by the console.
     const QString host = Core::Ssh::SshUrlParser::ParseHostPort(m_host.Url, ConsolePort).Host;
-    const Core::Tls::TlsProbeResult probe =
-        co_await m_services.ConsoleTickets.ProbeCertificateAsync(host, guard.Token());
+    auto& tickets = m_services.ConsoleTickets;
+    Framework::TlsIdentityFlow::Probe probe = [&tickets, host](Core::Async::CancellationToken token) {
+        return tickets.ProbeCertificateAsync(host, token);
+    };
+    Framework::CertificatePin pin(m_services.CertificateTrust, m_host.Id);
+    Framework::TlsIdentityFlow flow(m_services.Dialogs);
+    const auto outcome = co_await flow.RunAsync(guard, {Text("esxiVm.probeAction"), host}, std::move(probe), pin);
     if (!guard) {
         co_return false;
     }
-    const auto presented = Framework::PresentedIdentity::FromTls(probe, Text("esxiVm.probeAction"), host);
-    Framework::HostIdentity identity(m_services.Dialogs);
-    const auto settled = co_await identity.SettleAsync(stored, presented, guard.Token());
-    if (!guard) {
-        co_return false;
-    }
-    if (!settled.Trusted()) {
-        const QString text = Framework::Failures::Sentence(*settled.Problem);
+    if (outcome.Problem) {
+        const QString text = Framework::Failures::Sentence(*outcome.Problem);
         co_await m_services.Dialogs.AlertAsync(Text("hyperv.console"), text, Text("common.ok"), guard.Token());
         co_return false;
-    }
-    if (settled.Confirmed) {
-        co_await m_services.CertificateTrust.SaveFingerprintAsync(m_host.Id, settled.Fingerprint);
-        if (!guard) {
-            co_return false;
-        }
-        qCInfo(appLog).noquote()
-            << QStringLiteral("ESXi VM page: the host's certificate is trusted (%1)").arg(settled.Fingerprint);
     }
     co_return true;
 }

@@ -52,9 +52,8 @@ QString LocalPathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFil
 } // namespace
 
 FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
-    : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_identity(services.Dialogs),
-      m_routes(services.Routes), m_downloadFolder(services.DownloadFolder), m_currentPath(RemotePaths::Root()),
-      m_browsedPath(RemotePaths::Root())
+    : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_routes(services.Routes),
+      m_downloadFolder(services.DownloadFolder), m_currentPath(RemotePaths::Root()), m_browsedPath(RemotePaths::Root())
 {
     // An identity added through the quick form (or anywhere else) shows at
     // once; the one the form added here is chosen.
@@ -627,25 +626,28 @@ std::optional<QString> FileTransferViewModel::ConfirmedFingerprint(const QString
     return *found;
 }
 
-QCoro::Task<std::optional<Failure>> FileTransferViewModel::SettleIdentityAsync(QString serverKey,
-                                                                               Framework::PresentedIdentity presented,
-                                                                               Guard guard)
+QCoro::Task<std::optional<QString>> FileTransferViewModel::ServerPin::LoadAsync(Guard)
 {
     std::optional<QString> before;
-    if (const auto replaced = m_replaced.constFind(serverKey); replaced != m_replaced.constEnd()) {
+    if (const auto replaced = m_page.m_replaced.constFind(m_key); replaced != m_page.m_replaced.constEnd()) {
         before = *replaced;
     }
-    const auto settled = co_await m_identity.SettleAsync(before, presented, guard.Token());
-    if (!guard) {
-        co_return Failure{Outcome::Cancelled, {}, {}, {}};
+    co_return before;
+}
+
+QCoro::Task<> FileTransferViewModel::ServerPin::KeepAsync(QString fingerprint, Guard)
+{
+    m_page.KeepConfirmed(m_key, fingerprint);
+    co_return;
+}
+
+void FileTransferViewModel::KeepConfirmed(const QString& serverKey, const QString& fingerprint)
+{
+    if (!m_confirmed.contains(serverKey)) {
+        qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint trusted for this page");
     }
-    if (!settled.Trusted()) {
-        co_return settled.Problem;
-    }
-    qCInfo(appLog).noquote() << QStringLiteral("File transfer page: fingerprint trusted for this page");
-    m_confirmed.insert(serverKey, settled.Fingerprint);
+    m_confirmed.insert(serverKey, fingerprint);
     m_replaced.remove(serverKey);
-    co_return std::nullopt;
 }
 
 bool FileTransferViewModel::MetAnotherKey(const RemoteTarget& target, const Failure& failure)

@@ -2,7 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/HostIdentity.h"
+#include "app/framework/IdentityFlows.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/CredentialChoice.h"
@@ -244,13 +244,24 @@ protected:
 
     // The fingerprint confirmed for a server while this page is open.
     std::optional<QString> ConfirmedFingerprint(const QString& serverKey) const;
-    // Settles what the page's probe met through the one identity flow: first
-    // use, or a change from the key the server showed before it showed
-    // another (both shown). Keeps it when trusted; a decline is the declined
-    // failure, and the next operation asks again.
-    QCoro::Task<std::optional<Framework::Failure>> SettleIdentityAsync(QString serverKey,
-                                                                       Framework::PresentedIdentity presented,
-                                                                       Framework::Guard guard);
+    // The pin of one server for the identity flows: what this page confirmed
+    // for it while open; before that, the key the server showed before it
+    // showed another, so the question names the change (both keys). A
+    // decline keeps nothing, and the next operation asks again.
+    class ServerPin final : public Framework::IdentityPin {
+    public:
+        ServerPin(FileTransferViewModel& page, QString serverKey) : m_page(page), m_key(std::move(serverKey)) {}
+        QCoro::Task<std::optional<QString>> LoadAsync(Framework::Guard guard) override;
+        QCoro::Task<> KeepAsync(QString fingerprint, Framework::Guard guard) override;
+
+    private:
+        FileTransferViewModel& m_page;
+        QString m_key;
+    };
+    // Keeps what the flow settled for a server (asked now, or the key it
+    // showed before presented again) for the page's life.
+    void KeepConfirmed(const QString& serverKey, const QString& fingerprint);
+    Framework::DialogService& Dialogs() const { return m_dialogs; }
     // Forgets every key confirmed here: the next operation asks again, as a
     // first use.
     void ForgetConfirmedKeys();
@@ -282,7 +293,6 @@ private:
 
     Core::Credentials::ICredentialStore& m_credentials;
     Framework::DialogService& m_dialogs;
-    Framework::HostIdentity m_identity;
     PageRoutes& m_routes;
 
     QList<Core::Credentials::IdentityCredential> m_identities;

@@ -125,6 +125,33 @@ FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
     return {std::make_shared<FtpRemoteTarget>(m_ftp, std::move(login)), {}};
 }
 
+namespace {
+
+// The certificate an explicit-TLS server shows after AUTH TLS, as the TLS
+// identity flow reads a probe; a server that answers AUTH TLS oddly is said
+// like any failed probe.
+QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClientService& ftp, QString host,
+                                                             std::int32_t port, Core::Async::CancellationToken token)
+{
+    Core::Ftp::FtpTlsProbeResult probe;
+    try {
+        probe = co_await ftp.ProbeTlsFingerprintAsync(host, port, token);
+    } catch (const Core::Ftp::FtpProtocolException& e) {
+        probe = {false, std::nullopt, e.Message(), e.Kind()};
+    }
+    Core::Tls::TlsProbeResult result;
+    if (probe.Success && probe.FingerprintSha256) {
+        result.FingerprintSha256 = probe.FingerprintSha256;
+        co_return result;
+    }
+    result.Status = Core::Tls::TlsProbeStatus::Failed;
+    result.ErrorMessage = probe.ErrorMessage;
+    result.Kind = probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind;
+    co_return result;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTarget& remote, Framework::Guard guard)
 {
     auto& login = static_cast<FtpRemoteTarget&>(remote).Target();
@@ -136,29 +163,22 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
         login.Pin = *confirmed;
         co_return std::nullopt;
     }
-    Core::Ftp::FtpTlsProbeResult probe;
-    try {
-        probe = co_await m_ftp.ProbeTlsFingerprintAsync(login.Host, login.Port, guard.Token());
-    } catch (const Core::Ftp::FtpProtocolException& e) {
-        // A server that answers AUTH TLS oddly: said like any failed probe.
-        probe = {false, std::nullopt, e.Message(), e.Kind()};
-    }
+    ServerPin pin(*this, key);
+    auto& ftp = m_ftp;
+    Framework::TlsIdentityFlow::Probe probe = [&ftp, login](Core::Async::CancellationToken token) {
+        return ProbeExplicitTlsAsync(ftp, login.Host, login.Port, token);
+    };
+    Framework::TlsIdentityFlow flow(Dialogs());
+    const auto outcome = co_await flow.RunAsync(guard, {Text("files.probeAction"), login.Host}, probe, pin);
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    Framework::PresentedIdentity presented;
-    if (probe.Success && probe.FingerprintSha256) {
-        presented.Fingerprint = probe.FingerprintSha256;
-    } else {
-        presented.Problem =
-            Framework::Failures::FromKind(probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind,
-                                          probe.ErrorMessage, Text("files.probeAction"), login.Host);
+    if (outcome.Problem) {
+        co_return outcome.Problem;
     }
-    auto refused = co_await SettleIdentityAsync(key, presented, guard);
-    if (!refused) {
-        login.Pin = ConfirmedFingerprint(key);
-    }
-    co_return refused;
+    KeepConfirmed(key, outcome.Fingerprint);
+    login.Pin = outcome.Fingerprint;
+    co_return std::nullopt;
 }
 
 } // namespace Tollgard::App::Pages::Files

@@ -133,18 +133,19 @@ QCoro::Task<std::optional<Failure>> SftpToolViewModel::SettleTrustAsync(RemoteTa
         target.ExpectedHostKeyFingerprint = *confirmed;
         co_return std::nullopt;
     }
-    auto probe =
-        co_await m_hostKeys.ProbeFingerprintOnlyAsync(target.Host, target.Port, target.Username, guard.Token());
+    ServerPin pin(*this, key);
+    Framework::SshIdentityFlow flow(Dialogs(), m_hostKeys);
+    const auto outcome = co_await flow.RunAsync(guard, {target.Host, target.Port, target.Username},
+                                                {Text("files.probeAction"), target.Host}, pin);
     if (!guard) {
         co_return Failure{Outcome::Cancelled, {}, {}, {}};
     }
-    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("files.probeAction"), target.Host);
-    auto refused = co_await SettleIdentityAsync(key, presented, guard);
-    if (!refused) {
-        // Empty matches no key: nothing is sent to an unconfirmed host.
-        target.ExpectedHostKeyFingerprint = ConfirmedFingerprint(key).value_or(QString());
+    if (outcome.Problem) {
+        co_return outcome.Problem;
     }
-    co_return refused;
+    KeepConfirmed(key, outcome.Fingerprint);
+    target.ExpectedHostKeyFingerprint = outcome.Fingerprint;
+    co_return std::nullopt;
 }
 
 } // namespace Tollgard::App::Pages::Files

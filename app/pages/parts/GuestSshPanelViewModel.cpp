@@ -3,7 +3,7 @@
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
-#include "app/framework/HostIdentity.h"
+#include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/CredentialLookup.h"
 #include "app/pages/parts/HostRows.h"
@@ -395,65 +395,42 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
                                                    std::optional<IdentityCredential> identity)
 {
     const QString username = key ? target.Username.value_or(QString()) : identity->Username;
-    // The host key first, with no credential: a guest gets none until the
-    // user confirmed its key, on first contact as on a change.
-    auto probe =
-        co_await m_services.HostKeyProbe.ProbeFingerprintOnlyAsync(target.Host, target.Port, username, guard.Token());
-    if (!guard) {
-        co_return;
-    }
     // The key this guest is known by: the stored pin, or the key a test of
     // the same address confirmed since.
-    std::optional<QString> known = m_storedPin;
+    Framework::PagePin pin(m_storedPin);
     if (m_tested.Fingerprint && m_tested.Target.Host == target.Host && m_tested.Target.Port == target.Port) {
-        known = m_tested.Fingerprint;
+        pin.Value = m_tested.Fingerprint;
     }
-    Framework::HostIdentity identityFlow(m_services.Dialogs);
-    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("guestSsh.connectAction"), target.Host);
-    const auto settled = co_await identityFlow.SettleAsync(known, presented, guard.Token());
-    if (!guard) {
-        co_return;
-    }
-    if (!settled.Trusted()) {
-        m_tested = {std::nullopt, true, target};
-        SetTestFailure(*settled.Problem);
-        co_return;
-    }
-    const QString seen = settled.Fingerprint;
-    // Held to the key just confirmed: a server that shows another key by now
-    // is left before the credential is sent.
-    const std::optional<QString> expected = seen;
-    Core::Ssh::SshHostProbeResult result;
+    auto& probes = m_services.HostKeyProbe;
+    Framework::SshIdentityFlow::Login login;
     if (key) {
-        result = co_await m_services.HostKeyProbe.ProbeWithSshKeyAsync(target.Host, target.Port, username, *key,
-                                                                       expected, guard.Token());
+        login = [&probes, target, username, key = *key](QString expected, Core::Async::CancellationToken token) {
+            return probes.ProbeWithSshKeyAsync(target.Host, target.Port, username, key, expected, token);
+        };
     } else {
-        const QString password = identity->Password;
-        result = co_await m_services.HostKeyProbe.ProbeWithPasswordAsync(target.Host, target.Port, username, password,
-                                                                         expected, guard.Token());
+        login = [&probes, target, username, password = identity->Password](QString expected,
+                                                                           Core::Async::CancellationToken token) {
+            return probes.ProbeWithPasswordAsync(target.Host, target.Port, username, password, expected, token);
+        };
     }
+    Framework::SshIdentityFlow flow(m_services.Dialogs, probes);
+    const Framework::IdentityPlace place{Text("guestSsh.connectAction"), target.Host};
+    const auto outcome =
+        co_await flow.RunAsync(guard, {target.Host, target.Port, username}, place, pin, std::move(login));
     if (!guard) {
         co_return;
     }
-    if (result.FingerprintSha256 && *result.FingerprintSha256 != seen) {
-        m_tested = {std::nullopt, true, target};
-        SetTestFailure(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt,
-                                                     Text("guestSsh.connectAction"), target.Host));
-        co_return;
+    // What Save may pin: the key a login was held to, and whether it passed.
+    const bool failed = outcome.Problem.has_value();
+    std::optional<QString> tested;
+    if (!outcome.Fingerprint.isEmpty() && outcome.Connected) {
+        tested = outcome.Fingerprint;
     }
-    m_tested = {result.FingerprintSha256, result.Status != SshAuthProbeStatus::Authenticated, target};
-    switch (result.Status) {
-    case SshAuthProbeStatus::Authenticated:
-        SetTestStatus(Text("guestSsh.loggedIn", {seen}), Tone::Success);
-        break;
-    case SshAuthProbeStatus::AuthenticationFailed:
-        SetTestStatus(Text("guestSsh.loginRefused", {seen}), Tone::Warning);
-        break;
-    default:
-        m_tested.Fingerprint.reset();
-        SetTestFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("guestSsh.connectAction"),
-                                                     target.Host));
-        break;
+    m_tested = {tested, failed, target};
+    if (failed) {
+        SetTestFailure(*outcome.Problem);
+    } else {
+        SetTestStatus(Text("guestSsh.loggedIn", {outcome.Fingerprint}), Tone::Success);
     }
 }
 

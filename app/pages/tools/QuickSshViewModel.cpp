@@ -1,6 +1,6 @@
 #include "app/pages/tools/QuickSshViewModel.h"
 
-#include "app/framework/HostIdentity.h"
+#include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
 #include "core/ssh/SshUrlParser.h"
@@ -135,24 +135,20 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         }
     } idle{this, guard};
 
-    const auto probe = co_await m_hostKeys.ProbeFingerprintOnlyAsync(host, *port, username, guard.Token());
-    if (!guard) {
-        co_return;
-    }
     // A quick connection keeps no pin: every attempt is a first use, and the
     // console is held to the key confirmed here, for its own life.
-    const auto presented = Framework::PresentedIdentity::FromSsh(probe, Text("quick.probeAction"), host);
-    const std::optional<QString> noPin;
-    Framework::HostIdentity identity(m_dialogs);
-    const auto settled = co_await identity.SettleAsync(noPin, presented, guard.Token());
+    Framework::PagePin noPin;
+    Framework::SshIdentityFlow flow(m_dialogs, m_hostKeys);
+    const auto outcome =
+        co_await flow.RunAsync(guard, {host, *port, username}, {Text("quick.probeAction"), host}, noPin);
     if (!guard) {
         co_return;
     }
-    if (!settled.Trusted()) {
-        ShowFailure(*settled.Problem);
+    if (outcome.Problem) {
+        ShowFailure(*outcome.Problem);
         co_return;
     }
-    const QString fingerprint = settled.Fingerprint;
+    const QString fingerprint = outcome.Fingerprint;
     const EndpointConfig endpoint =
         EndpointConfig::Create(EndpointType::Ssh, host, Core::Ssh::SshUrlParser::FormatHostPort(host, *port), auth);
     ClearStatus();

@@ -105,7 +105,11 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
     ASSERT_EQ(page.SelectedAuthMethod(), AuthMethod::Identity);
     WaitFor(page.TestIdentitySshAsync()); // same peer, same key: no prompt
     EXPECT_FALSE(bed.Dialogs.IsOpen());
-    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
+              App::Localization::Text(
+                  "failure.sentence",
+                  {Str("editor.test.sshAction"), App::Localization::Text("failure.loginRefused.host", {"127.0.0.1"})}));
+    EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
     EXPECT_TRUE(page.SshProbeFailed());
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.lastTestFailed"));
@@ -113,8 +117,9 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
 }
 
 // The server changes its host key after the user confirmed the old one and
-// before the credential probe: the password never reaches it, and the test
-// fails as untrusted.
+// before the credential probe: the password never reaches it, and the change
+// is asked about (the confirmed key first). Declined, the test fails as
+// declined and nothing is confirmed.
 TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterTheConfirmation)
 {
     const Core::Credentials::IdentityCredential identity{QUuid::createUuid(), QStringLiteral("ops"), User,
@@ -134,12 +139,14 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     sshd->RestartWithNewHostKey();
     const qsizetype logBefore = sshd->Log().size();
     bed.Dialogs.answer(true);
+    const QString change = bed.Answer(false);
     WaitFor(std::move(test));
 
-    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
-              App::Localization::Text("failure.sentence", {Str("editor.test.sshAction"),
-                                                           App::Localization::Text("failure.identityChanged.host",
-                                                                                   {QStringLiteral("127.0.0.1")})}));
+    const QString replaced = sshd->HostKeyFingerprint();
+    ASSERT_NE(replaced, confirmed);
+    EXPECT_GE(change.indexOf(confirmed), 0) << change.toStdString();
+    EXPECT_GT(change.indexOf(replaced), change.indexOf(confirmed)) << change.toStdString();
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh), Str("failure.declined"));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
     EXPECT_FALSE(page.TrustedFingerprint());
     QElapsedTimer waited;
@@ -196,19 +203,24 @@ TEST(EndpointEditorPeerTest, ApiCheckNeverSendsTheCredentialToAnotherCertificate
         if (replaced) {
             server.ReplaceIdentity(otherIdentity);
         }
-        const auto requestsBefore = server.Requests().size();
         bed.Dialogs.answer(true);
-        WaitFor(std::move(test));
         if (!replaced) {
             // The same server as confirmed: the check logs in and passes.
+            WaitFor(std::move(test));
             EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success) << page.TestStatus(Probe::Cert).toStdString();
             continue;
         }
 
-        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning) << page.TestStatus(Probe::Cert).toStdString();
-        EXPECT_TRUE(page.TestStatus(Probe::Cert).contains(QStringLiteral("The identity of 127.0.0.1 differs")))
-            << page.TestStatus(Probe::Cert).toStdString();
-        EXPECT_EQ(server.Requests().size(), requestsBefore) << "not a single request reached the other server";
+        // The check met another certificate: it is probed again, with no
+        // credential, and asked about (the confirmed one first); declined.
+        const QString change = bed.Answer(false);
+        WaitFor(std::move(test));
+        const QString other = Core::Tls::CertificateFingerprint::Compute(otherIdentity.Certificate);
+        EXPECT_GT(change.indexOf(other),
+                  change.indexOf(Core::Tls::CertificateFingerprint::Compute(confirmedIdentity.Certificate)))
+            << change.toStdString();
+        EXPECT_EQ(page.TestStatus(Probe::Cert), Str("failure.declined"));
+        EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning);
         for (const auto& request : server.Requests()) {
             EXPECT_FALSE(request.Header("authorization").contains("9f2c-secret"));
             EXPECT_FALSE(request.Body.contains("s3cret"));

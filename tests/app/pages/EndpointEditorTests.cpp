@@ -281,7 +281,8 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
             EXPECT_EQ(page.StatusText(), Str(expected[i])) << i;
             EXPECT_EQ(page.StatusTone(), Tone::Danger);
         }
-        EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
+        // A refused login is the mapper's failure, in its tone.
+        EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
         // A later authenticated test clears the failure and the save goes through.
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
         WaitFor(page.TestSshKeyAsync());
@@ -406,9 +407,11 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     EXPECT_EQ(bed.Open(kept).SelectedIdentityId(), second.Id);
 }
 
-// First use: the prompt shows the fingerprint, the credential probe is held
-// to it, and a credential probe that met another key fails as untrusted and
-// clears the field. Declining keeps the field empty.
+// First use: the prompt shows the fingerprint and the credential probe is
+// held to it. A credential probe that met another key asks about the change
+// (the confirmed key first): declined, the field is cleared and the save
+// waits; accepted, the login runs again held to the new key. Declining the
+// first use keeps the field empty.
 TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
 {
     EditorBed bed;
@@ -433,18 +436,34 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
     EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
 
-    bed.HostKeyProbe.CredentialResult.FingerprintSha256 = QStringLiteral("KEY-B");
+    bed.HostKeyProbe.CredentialResult = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed,
+                                         QStringLiteral("another key"), Core::FailureKind::IdentityChanged};
     auto swapped = page.TestSshKeyAsync();
     bed.Answer(true);
+    const QString change = bed.Answer(false);
     WaitFor(std::move(swapped));
+    EXPECT_LT(change.indexOf("KEY-A"), change.indexOf("KEY-B")) << change.toStdString();
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 3);
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Kind, "key");
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Expected, QStringLiteral("KEY-A"));
     EXPECT_FALSE(page.TrustedFingerprint());
     EXPECT_TRUE(page.SshProbeFailed());
+    EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("failure.declined"));
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
+
+    // The change accepted: the login is held to the new key and passes.
+    bed.HostKeyProbe.CredentialResult = {QStringLiteral("KEY-B"), SshAuthProbeStatus::Authenticated, std::nullopt};
+    auto accepted = page.TestSshKeyAsync();
+    bed.Answer(true);
+    bed.Answer(true);
+    WaitFor(std::move(accepted));
+    EXPECT_EQ(bed.HostKeyProbe.Calls.last().Expected, QStringLiteral("KEY-B"));
+    ASSERT_TRUE(page.TrustedFingerprint());
+    EXPECT_EQ(page.TrustedFingerprint()->Fingerprint, QStringLiteral("KEY-B"));
+    EXPECT_FALSE(page.SshProbeFailed());
+    EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success);
 
     // Unreachable on the credential probe: failure, the field cleared.
     bed.HostKeyProbe.CredentialResult = {std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("gone")};

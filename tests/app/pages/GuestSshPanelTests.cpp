@@ -653,8 +653,8 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
          true,
          {},
          {"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"},
-         Str("guestSsh.loginRefused", {"KEY-A"}),
-         Tone::Warning},
+         Str("failure.sentence", {Str("guestSsh.connectAction"), Str("failure.loginRefused.host", {"10.0.0.5"})}),
+         Tone::Danger},
         {"no key seen",
          1,
          std::nullopt,
@@ -711,13 +711,17 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_EQ(HostKeys.Pins.value(Store.Records[0].Id), "KEY-A");
 
-    // A server that shows yet another key by the login is left before it.
+    // A server that shows yet another key by the login is left before the
+    // credential goes, and the change is asked about; declined, nothing more.
     panel.editSettings();
     Probe.Calls.clear();
     Probe.Login = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed, std::nullopt};
-    Core::Async::WaitFor(panel.TestAsync());
-    EXPECT_EQ(panel.TestStatusText(), Str("failure.sentence", {Str("guestSsh.connectAction"),
-                                                               Str("failure.identityChanged.host", {"10.0.0.5"})}));
+    auto changed = panel.TestAsync();
+    const QString change = AnswerDialog(false);
+    Core::Async::WaitFor(std::move(changed));
+    EXPECT_LT(change.indexOf("KEY-A"), change.indexOf("KEY-B")) << change.toStdString();
+    EXPECT_EQ(Probe.Calls, (QStringList{"none 10.0.0.5:22 admin", "key 10.0.0.5:22 admin ci KEY-A"}));
+    EXPECT_EQ(panel.TestStatusText(), Str("failure.declined"));
 }
 
 TEST_F(GuestSshPanelTest, SavePinsTheTestedKeyBeforeTheConnection)
