@@ -45,4 +45,19 @@ QtObject {
             follower.reveal(follower.scrollView.Window.activeFocusItem)
         }
     }
+
+    // While the user moves by keyboard, a change of the content's height
+    // (a section shown, a line that wrapped) that moved the focused control
+    // out of sight brings it back once the layout has settled.
+    readonly property Connections layoutMoves: Connections {
+        target: follower.scrollView.contentItem
+        function onContentHeightChanged() {
+            if (Theme.keyboardFocus)
+                settle.restart()
+        }
+    }
+    readonly property Timer settle: Timer {
+        interval: 0
+        onTriggered: follower.reveal(follower.scrollView.Window.activeFocusItem)
+    }
 }

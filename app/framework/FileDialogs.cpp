@@ -1,5 +1,8 @@
 #include "app/framework/FileDialogs.h"
 
+#include "app/theme/ThemeController.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -83,8 +86,48 @@ bool FileDialogs::open(QObject* dialog)
         return false;
     }
     FollowHighlightedRow(dialog);
+    TakeKeys(dialog);
     SaveOnReturn(dialog);
     return true;
+}
+
+void FileDialogs::TakeKeys(QObject* dialog)
+{
+    m_dialogItem = nullptr;
+    auto* window = WindowOf(dialog);
+    QObject* impl = window ? DialogImpl(window) : nullptr;
+    auto* item = impl ? impl->property("contentItem").value<QQuickItem*>() : nullptr;
+    while (item && !item->inherits("QQuickPopupItem")) {
+        item = item->parentItem();
+    }
+    if (!item) {
+        return; // the desktop's own
+    }
+    m_dialogItem = item;
+    // Key events reach the window before the item that has the focus.
+    window->installEventFilter(this);
+    PaintFolderBar(window);
+}
+
+void FileDialogs::PaintFolderBar(QQuickWindow* window)
+{
+    const auto* theme = Theme::ThemeController::Current();
+    if (!theme) {
+        return;
+    }
+    // The dialog's items are the window's visual children, not its QObject
+    // children.
+    QList<QQuickItem*> items{window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto* item = items.at(i);
+        items.append(item->childItems());
+        if (!item->inherits("QQuickFolderBreadcrumbBar")) {
+            continue;
+        }
+        if (auto* background = item->property("background").value<QQuickItem*>()) {
+            background->setProperty("color", theme->cardBackground());
+        }
+    }
 }
 
 void FileDialogs::StartFolder(QObject* dialog)
@@ -118,8 +161,6 @@ void FileDialogs::SaveOnReturn(QObject* dialog)
     }
     m_saveList = list;
     m_saveImpl = impl;
-    // Key events reach the window before the row that has the focus.
-    window->installEventFilter(this);
     // Qt empties the name field on each change of folder: the name stays.
     m_saveName = field->property("text").toString();
     ConnectTo(field, "text", "RememberName()", Qt::DirectConnection);
@@ -137,7 +178,8 @@ void FileDialogs::ConnectTo(QObject* sender, const char* property, const char* s
 QObject* FileDialogs::DialogImpl(QQuickWindow* window)
 {
     for (auto* child : window->findChildren<QObject*>()) {
-        if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool()) {
+        if ((child->inherits("QQuickFileDialogImpl") || child->inherits("QQuickFolderDialogImpl")) &&
+            child->property("visible").toBool()) {
             return child;
         }
     }
@@ -168,12 +210,37 @@ bool FileDialogs::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !m_saveList || !m_saveList->isVisible()) {
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
         return false;
     }
     auto* window = qobject_cast<QQuickWindow*>(watched);
     auto* focus = window ? window->activeFocusItem() : nullptr;
-    if (!focus || (focus != m_saveList && !m_saveList->isAncestorOf(focus))) {
+    if (!focus || !m_dialogItem || !m_dialogItem->isVisible() || !m_dialogItem->isAncestorOf(focus)) {
+        return false;
+    }
+    const bool press = event->type() == QEvent::KeyPress;
+    // A button of the dialog (Open, Save, Cancel, a folder of the path):
+    // pressed as Space presses it. The rows are Qt's own.
+    if (focus->inherits("QQuickAbstractButton") && !focus->inherits("QQuickItemDelegate")) {
+        if (!key->isAutoRepeat()) {
+            QKeyEvent space(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier,
+                            QStringLiteral(" "));
+            QCoreApplication::sendEvent(focus, &space);
+        }
+        return true;
+    }
+    if (!m_saveList || !m_saveList->isVisible()) {
+        return false;
+    }
+    // The save dialog's name field saves under the name it holds.
+    if (focus->objectName() == QLatin1String("fileNameTextField") ||
+        (focus->parentItem() && focus->parentItem()->objectName() == QLatin1String("fileNameTextField"))) {
+        if (press && !key->isAutoRepeat()) {
+            SaveUnderTypedName();
+        }
+        return true;
+    }
+    if (focus != m_saveList && !m_saveList->isAncestorOf(focus)) {
         return false;
     }
     // A highlighted row is the user's choice: Qt enters a folder or takes
@@ -182,7 +249,7 @@ bool FileDialogs::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     // The row clicks on release: both halves of the key are taken here.
-    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+    if (press && !key->isAutoRepeat()) {
         SaveUnderTypedName();
     }
     return true;

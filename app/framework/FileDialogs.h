@@ -22,7 +22,11 @@ namespace Tollgard::App::Framework {
 // folder: it starts in the user's home folder instead. In Qt Quick's save
 // dialog, Return in the list (which has the focus) saves under the name in
 // the name field unless a row is highlighted: Qt would take the row that has
-// the focus without showing it as chosen, or do nothing in an empty folder.
+// the focus without showing it as chosen, or do nothing in an empty folder;
+// Return in the name field saves too. Return and Enter press the focused
+// button of every Qt Quick dialog (its buttons are Basic's, which take only
+// Space). The folder bar's strip, which Qt leaves white, takes the theme's
+// surface.
 class FileDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +54,8 @@ private:
     static void StartFolder(QObject* dialog);
     void FollowHighlightedRow(QObject* dialog);
     void SaveOnReturn(QObject* dialog);
+    void TakeKeys(QObject* dialog);
+    static void PaintFolderBar(QQuickWindow* window);
     void SaveUnderTypedName();
     void ConnectTo(QObject* sender, const char* property, const char* slot, Qt::ConnectionType type);
     static QObject* DialogImpl(QQuickWindow* window);
@@ -62,6 +68,8 @@ private:
     QPointer<QObject> m_saveImpl;
     // The name last in its name field.
     QString m_saveName;
+    // The popup of the Qt Quick dialog that is open, if any.
+    QPointer<QQuickItem> m_dialogItem;
 };
 
 } // namespace Tollgard::App::Framework

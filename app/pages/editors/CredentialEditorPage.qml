@@ -81,6 +81,7 @@ Page {
             }
             TextArea {
                 objectName: "publicKeyEditor"
+                Accessible.name: Strings.text("credentials.publicKey")
                 visible: page.isSshKey
                 Layout.fillWidth: true
                 readOnly: true

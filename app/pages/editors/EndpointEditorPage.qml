@@ -157,6 +157,7 @@ Page {
                 Hint { text: Strings.text("editor.endpoint.publicKey") }
                 TextArea {
                     objectName: "publicKeyEditor"
+                    Accessible.name: Strings.text("credentials.publicKey")
                     Layout.fillWidth: true
                     readOnly: true
                     wrapMode: TextEdit.WrapAnywhere

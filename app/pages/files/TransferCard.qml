@@ -40,6 +40,8 @@ FormCard {
         TextField {
             objectName: "remotePathEntry"
             Layout.fillWidth: true
+            // Its hint is an example path, no name.
+            Accessible.name: Strings.text("files.remotePath")
             placeholderText: Strings.text("files.remotePathPlaceholder")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             text: card.viewModel.remotePath

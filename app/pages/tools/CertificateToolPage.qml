@@ -62,6 +62,7 @@ Page {
                 onClicked: page.viewModel.inspect()
             }
             StatusLine {
+                bringsIntoSight: true
                 objectName: "statusLabel"
                 text: page.viewModel.statusText
                 tone: page.viewModel.statusTone

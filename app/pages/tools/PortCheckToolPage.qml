@@ -57,6 +57,7 @@ Page {
                 spacing: Theme.spacingSmall
 
                 StatusLine {
+                    bringsIntoSight: true
                     objectName: "statusLabel"
                     text: page.viewModel.statusText
                     tone: page.viewModel.statusTone

@@ -75,6 +75,7 @@ Page {
         }
 
         StatusLine {
+            bringsIntoSight: true
             objectName: "statusLabel"
             Layout.leftMargin: Theme.spacingXSmall
             Layout.rightMargin: Theme.spacingXSmall

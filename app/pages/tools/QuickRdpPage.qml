@@ -68,6 +68,7 @@ Page {
                 onClicked: page.viewModel.connectDesktop()
             }
             StatusLine {
+                bringsIntoSight: true
                 objectName: "statusLabel"
                 Layout.fillWidth: true
                 text: page.viewModel.statusText

@@ -130,6 +130,7 @@ Page {
                 onClicked: page.viewModel.connectTerminal()
             }
             StatusLine {
+                bringsIntoSight: true
                 objectName: "statusLabel"
                 Layout.fillWidth: true
                 text: page.viewModel.statusText

@@ -72,6 +72,7 @@ Page {
                 onClicked: page.viewModel.wake()
             }
             StatusLine {
+                bringsIntoSight: true
                 objectName: "statusLabel"
                 text: page.viewModel.statusText
                 tone: page.viewModel.statusTone

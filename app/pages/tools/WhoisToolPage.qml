@@ -48,6 +48,7 @@ Page {
         }
 
         StatusLine {
+            bringsIntoSight: true
             objectName: "statusLabel"
             Layout.maximumWidth: Theme.formMaxWidth
             Layout.alignment: Qt.AlignHCenter

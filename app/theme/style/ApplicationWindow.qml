@@ -31,7 +31,10 @@ T.ApplicationWindow {
     palette.buttonText: Theme.text
     palette.brightText: Theme.isDark ? ThemePalette.black : ThemePalette.white
     palette.highlight: Theme.accent
-    palette.highlightedText: ThemePalette.white
+    // Basic's rows (the Qt Quick file dialogs' list) draw a highlighted row
+    // on a light tint of the accent, not on the accent itself: its text is
+    // the page's text colour, readable there in both appearances.
+    palette.highlightedText: Theme.text
     palette.light: Theme.cardStroke
     palette.midlight: Theme.cardStroke
     palette.mid: Theme.textSecondary

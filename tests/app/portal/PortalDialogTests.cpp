@@ -99,7 +99,7 @@ void StartSession(Session& s)
 
 // The portal's dialog window, once shown: the GTK dialog of
 // xdg-desktop-portal-gtk.
-QString PortalWindow()
+QString PortalWindow(int milliseconds = 30000)
 {
     QString window;
     Tests::PumpUntil(
@@ -114,7 +114,7 @@ QString PortalWindow()
             window = found.isEmpty() ? QString() : found.last().trimmed();
             return !window.isEmpty();
         },
-        30000);
+        milliseconds);
     return window;
 }
 
@@ -165,9 +165,21 @@ TEST(PortalDialogTest, CertificateSaveThroughThePortal)
     // No Qt Quick dialog inside the window meanwhile.
     EXPECT_EQ(app.Item("fileDialogListView"), nullptr);
     const QString target = QDir(session->home.path()).filePath(QStringLiteral("chosen.cer"));
-    ASSERT_TRUE(TypePath(window, target));
-    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusText().startsWith(QStringLiteral("Saved to")); }, 30000))
-        << page->StatusText().toStdString();
+    // Nothing tells from outside when GTK's location field has taken the
+    // focus that Ctrl+L gives it: on a loaded machine the path can go to the
+    // file list instead. The dialog still up and nothing saved after a while
+    // means the keys missed; the path is typed again (Ctrl+A replaces it).
+    const auto done = [&] { return page->StatusText().startsWith(QStringLiteral("Saved to")); };
+    for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+        const QString shown = attempt == 0 ? window : PortalWindow(2000);
+        if (shown.isEmpty()) {
+            break;
+        }
+        ASSERT_TRUE(TypePath(shown, target));
+        Tests::PumpUntil(done, 20000);
+    }
+    ASSERT_TRUE(Tests::PumpUntil(done, 30000))
+        << "waited for the page to say it saved the file; it says " << page->StatusText().toStdString();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("DER bytes"));

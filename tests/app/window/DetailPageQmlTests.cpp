@@ -7,6 +7,7 @@
 #include "app/pages/detail/EndpointDetailViewModel.h"
 #include "app/pages/detail/HostSectionsViewModel.h"
 
+#include <QFont>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,36 @@ TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
         EXPECT_TRUE(
             Tests::WaitUntil([&] { return !app.Item("killProcessOverlay"); }, "Escape to close the kill panel"));
         EXPECT_TRUE(Tests::WaitForFocus(app, row, "the process row"));
+    }
+}
+
+// Return, Enter or Space on a process column's header sorts by it and keeps
+// the focus on that header (the headers are made again with the new mark).
+TEST(DetailPageQmlTest, SortingByAHeaderKeepsTheFocusOnIt)
+{
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    ASSERT_NE(OpenDemoDetail(app, EndpointType::Ssh), nullptr);
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        for (const char* header : {"processNameHeaderLabel", "processCpuHeaderLabel"}) {
+            SCOPED_TRACE(header);
+            QQuickItem* item = nullptr;
+            for (int i = 0; i < 80 && !item; ++i) {
+                QTest::keyClick(app.window, Qt::Key_Tab);
+                Tests::Settle();
+                auto* focused = app.window->activeFocusItem();
+                item = focused && focused->objectName() == QLatin1String(header) ? focused : nullptr;
+            }
+            ASSERT_NE(item, nullptr) << "Tab reaches the header";
+            const bool bold = item->property("font").value<QFont>().bold();
+            ASSERT_TRUE(Tests::KeyTo(app, item, key));
+            Tests::Settle();
+            ASSERT_TRUE(Tests::WaitForFocus(app, header)) << "the focus stays on the header";
+            auto* now = app.window->activeFocusItem();
+            EXPECT_TRUE(bold || now->property("font").value<QFont>().bold()) << "sorted by it";
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/pages/settings/SettingsViewModel.h"
 #include "app/shell/AppShell.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "app/theme/ThemeController.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QtPrinters.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace Tollgard;
@@ -165,8 +167,9 @@ void PickByPath(Tests::WindowHarness& app, const QString& path)
 }
 
 // The button of that text on the dialog shown on top (a file dialog or the
-// window's question), taken by the keyboard: focus, then Space.
-void PressDialogButton(Tests::WindowHarness& app, const QString& text)
+// window's question), taken by the keyboard: focus, then Space (or the key
+// given).
+void PressDialogButton(Tests::WindowHarness& app, const QString& text, Qt::Key key = Qt::Key_Space)
 {
     QQuickItem* button = nullptr;
     ASSERT_TRUE(Tests::WaitUntil(
@@ -186,7 +189,7 @@ void PressDialogButton(Tests::WindowHarness& app, const QString& text)
             return button != nullptr;
         },
         "a dialog's button " + text.toStdString() + " to be visible and enabled"));
-    ASSERT_TRUE(Tests::PressWhenReady(app, button));
+    ASSERT_TRUE(Tests::PressWhenReady(app, button, key));
 }
 
 // A button taken by the keyboard: focus, then Space.
@@ -568,4 +571,114 @@ TEST(FileDialogWindowTest, DialogsThatCannotLoad)
     EXPECT_EQ(settings->StatusText(), QStringLiteral("The file dialog could not be opened."));
     EXPECT_EQ(settings->StatusTone(), App::Theme::Tone::Danger);
     EXPECT_TRUE(settings->CloudFolder().isEmpty());
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours.
+double Contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return a > b ? a / b : b / a;
+}
+
+} // namespace
+
+// Enter presses the dialogs' buttons as Space does (Open here), and the
+// dialog reads in both appearances: the highlighted row's text at 4.5:1 or
+// more on its tint, the folder bar's strip in the theme's surface colour.
+TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
+{
+    QtDialogLeaksIgnored leaks;
+    for (const auto theme : {Core::Settings::AppColorTheme::Light, Core::Settings::AppColorTheme::Dark}) {
+        SCOPED_TRACE(theme == Core::Settings::AppColorTheme::Dark ? "dark" : "light");
+        FreshHome home;
+        const QString only = home.Write("one/only.txt", "abc");
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open(theme));
+        app.shell->Routes().OpenTool(ToolPage::Sftp);
+        ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
+        Press(app, "pickFileButton");
+        ASSERT_TRUE(DialogShown(app));
+        PickByPath(app, QFileInfo(only).absolutePath());
+        ASSERT_TRUE(Tests::WaitUntil(
+            [&] {
+                auto* list = app.Item("fileDialogListView");
+                return list && list->property("count").toInt() == 1 && list->property("currentIndex").toInt() == 0;
+            },
+            "the one row highlighted"));
+
+        auto* row = app.Item("fileDialogDelegate0");
+        ASSERT_NE(row, nullptr);
+        auto* tint = row->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(tint && tint->isVisible());
+        const QColor text = QQmlProperty::read(row, QStringLiteral("icon.color")).value<QColor>();
+        EXPECT_GE(Contrast(tint->property("color").value<QColor>(), text), 4.5)
+            << tint->property("color").value<QColor>().name().toStdString() << " / " << text.name().toStdString();
+        QQuickItem* bar = nullptr;
+        for (auto* item : app.Items()) {
+            bar = Tests::InheritsClass(item, "QQuickFolderBreadcrumbBar") && item->isVisible() ? item : bar;
+        }
+        ASSERT_NE(bar, nullptr);
+        auto* strip = bar->property("background").value<QQuickItem*>();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->property("color").value<QColor>(), App::Theme::ThemeController::Current()->cardBackground());
+
+        PressDialogButton(app, QStringLiteral("Open"), Qt::Key_Return);
+        ASSERT_TRUE(DialogGone(app));
+        EXPECT_TRUE(Tests::WaitUntil(
+            [&] { return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)"); },
+            "the file taken"));
+    }
+}
+
+// Enter saves from the save dialog's name field and on its accept button.
+TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
+{
+    QtDialogLeaksIgnored leaks;
+    for (const bool onButton : {false, true}) {
+        SCOPED_TRACE(onButton ? "accept button" : "name field");
+        FreshHome home;
+        ASSERT_TRUE(QDir().mkpath(home.Path("Downloads")));
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open());
+        const auto card = CertificateCard();
+        auto* page = CertificatePageWith(app, card);
+        ASSERT_NE(page, nullptr);
+        Press(app, "downloadButton");
+        ASSERT_TRUE(DialogShown(app));
+        ASSERT_TRUE(DialogTakesKeys(app));
+        if (onButton) {
+            // Qt 6.4's save dialog names its accept button Open.
+            PressDialogButton(app, QStringLiteral("Open"), Qt::Key_Return);
+        } else {
+            QQuickItem* field = nullptr;
+            for (int i = 0; i < 30 && !field; ++i) {
+                auto* before = app.window->activeFocusItem();
+                QTest::keyClick(app.window, Qt::Key_Tab);
+                Tests::WaitUntil([&] { return app.window->activeFocusItem() != before; }, "Tab to move the focus",
+                                 std::chrono::seconds(5));
+                auto* focused = app.window->activeFocusItem();
+                if (focused && focused->objectName() == QLatin1String("fileNameTextField")) {
+                    field = focused;
+                }
+            }
+            ASSERT_NE(field, nullptr) << "Tab reaches the name field";
+            ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
+        }
+        const QString saved = home.Path("Downloads/example.org.cer");
+        EXPECT_TRUE(Tests::WaitUntil([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); },
+                                     "the certificate saved"))
+            << page->StatusText().toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), card.RawData);
+    }
 }

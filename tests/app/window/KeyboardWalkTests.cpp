@@ -458,6 +458,59 @@ TEST_P(KeyboardWalk, ToolsSettingsAndSearch)
     Back(1);
 }
 
+// The editors by keyboard alone: Add on the dashboard opens the endpoint
+// editor, where Down on the kind picker goes through every kind and Tab
+// reaches each kind's controls; Escape asks before it drops the changes,
+// and Tab and Enter drop them. Each add button of the credential manager
+// opens its editor, where Tab reaches every control.
+TEST_P(KeyboardWalk, EditorsOfEveryKind)
+{
+    ASSERT_TRUE(TabToName("addEndpoint"));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(0) == 2; })) << "Enter on Add opens the editor";
+    Tests::Settle();
+    ExpectStartsInItsField();
+    auto* kinds = app.Item("typePicker");
+    ASSERT_NE(kinds, nullptr);
+    const int count = kinds->property("count").toInt();
+    EXPECT_GE(count, 6);
+    for (int kind = 0; kind < count; ++kind) {
+        SCOPED_TRACE(kind);
+        TabRoundAndCheckReach();
+        if (kind + 1 < count) {
+            ASSERT_TRUE(TabToName("typePicker"));
+            ASSERT_TRUE(Tests::KeyTo(app, "typePicker", Qt::Key_Down));
+            ASSERT_TRUE(Tests::WaitUntil([&] { return kinds->property("currentIndex").toInt() == kind + 1; },
+                                         "Down to choose the next kind"));
+            Tests::Settle();
+        }
+    }
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app)) << "a changed editor asks before it goes";
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(0) == 1; }));
+
+    ASSERT_TRUE(TabToName("settingsSegment"));
+    Key(Qt::Key_Space);
+    ASSERT_EQ(Nav().CurrentTab(), 2);
+    ASSERT_TRUE(TabToName("credentialsRow", 80));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(2) == 2; }));
+    Tests::Settle();
+    for (const char* add : {"addIdentityButton", "addSshKeyButton", "addApiKeyButton"}) {
+        SCOPED_TRACE(add);
+        ASSERT_TRUE(TabToName(add, 60));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(2) == 3; })) << "Enter opens the editor";
+        Tests::Settle();
+        ExpectStartsInItsField();
+        TabRoundAndCheckReach();
+        Back(2);
+    }
+    Back(1);
+}
+
 // Each file browser against its real server, by keyboard alone. Enter in
 // the host field lists the folder of the typed path (a trust question is
 // answered with Enter); Tab reaches the rows; Left goes up, and the focus

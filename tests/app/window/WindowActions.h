@@ -27,7 +27,7 @@ namespace Tollgard::Tests {
 inline constexpr std::chrono::milliseconds WaitLimit{60'000};
 
 // Runs the event loop until the condition holds. The failure says what was
-// waited for, for how long, and what held the focus then.
+// waited for and for how long.
 inline ::testing::AssertionResult WaitUntil(const std::function<bool()>& condition, const std::string& what,
                                             std::chrono::milliseconds limit = WaitLimit)
 {
@@ -36,7 +36,8 @@ inline ::testing::AssertionResult WaitUntil(const std::function<bool()>& conditi
     while (!condition()) {
         if (timer.elapsed() > limit.count()) {
             return ::testing::AssertionFailure()
-                   << "waited " << timer.elapsed() / 1000.0 << " s for " << what << " (still not so)";
+                   << "waited " << QString::number(timer.elapsed() / 1000.0, 'f', 1).toStdString() << " s for " << what
+                   << " (still not so)";
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
