@@ -80,7 +80,8 @@ namespace ChartDrawing {
 QPainterPath BuildSmoothedPath(const QList<QPointF>& points)
 {
     if (points.isEmpty()) {
-        throw Core::ArgumentOutOfRangeError(QStringLiteral("A smoothed path needs at least one point"));
+        throw Core::ArgumentOutOfRangeError(Core::FailureKind::Failed,
+                                            QStringLiteral("A smoothed path needs at least one point"));
     }
     const auto n = points.size();
     const auto at = [&](qsizetype i) {

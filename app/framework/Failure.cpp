@@ -39,6 +39,14 @@ ReasonKeys ReasonKeysOf(Outcome kind)
         return {"failure.unreachable", "failure.unreachable.host"};
     case Outcome::Declined:
         return {"failure.declined", "failure.declined.host"};
+    case Outcome::ConnectionLost:
+        return {"failure.connectionLost", "failure.connectionLost.host"};
+    case Outcome::DiskFull:
+        return {"failure.diskFull", "failure.diskFull.host"};
+    case Outcome::AccessDenied:
+        return {"failure.accessDenied", "failure.accessDenied.host"};
+    case Outcome::NotFound:
+        return {"failure.notFound", "failure.notFound.host"};
     case Outcome::None:
     case Outcome::Cancelled:
     case Outcome::InvalidInput:
@@ -53,7 +61,8 @@ ReasonKeys ReasonKeysOf(Outcome kind)
 bool SaysItAll(Outcome kind)
 {
     return kind == Outcome::Refused || kind == Outcome::HostNotFound || kind == Outcome::TimedOut ||
-           kind == Outcome::LoginRefused;
+           kind == Outcome::LoginRefused || kind == Outcome::ConnectionLost || kind == Outcome::DiskFull ||
+           kind == Outcome::AccessDenied || kind == Outcome::NotFound;
 }
 
 } // namespace

@@ -9,12 +9,12 @@ namespace Tollgard::App::Framework {
 Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObject* parent) : QObject(parent)
 {
     if (tabRoots.empty()) {
-        throw Core::ArgumentError(QStringLiteral("A navigator needs at least one tab"));
+        throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("A navigator needs at least one tab"));
     }
     m_tabs.resize(tabRoots.size());
     for (size_t i = 0; i < tabRoots.size(); ++i) {
         if (!tabRoots[i]) {
-            throw Core::ArgumentError(QStringLiteral("A tab needs a root page"));
+            throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("A tab needs a root page"));
         }
         tabRoots[i]->setParent(this);
         tabRoots[i]->m_navigator = this;
@@ -170,7 +170,7 @@ const Navigator::Stack* Navigator::StackAtOrNull(int stack) const
 PageViewModel* Navigator::Adopt(std::unique_ptr<PageViewModel> page, int stack)
 {
     if (!page) {
-        throw Core::ArgumentError(QStringLiteral("No page to push"));
+        throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("No page to push"));
     }
     auto* adopted = page.release();
     adopted->setParent(this);

@@ -5,13 +5,17 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -151,14 +155,49 @@ QString Render(const QVariant& value, const QLocale& locale)
 const QStringList AppStrings::Languages{QStringLiteral("en"), QStringLiteral("de")};
 const QString AppStrings::DefaultLanguage = QStringLiteral("en");
 
+namespace {
+
+// Qt's own texts (the file dialogs' "File name", "Cancel", the controls'
+// menus) in the same language, from Debian's qt6-translations-l10n: qt_<lang>
+// loads the catalogues of every Qt module. English needs none; a language Qt
+// has no catalogue for keeps Qt's English.
+void ApplyQtTranslations(const QLocale& locale)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    static QTranslator* installed = nullptr;
+    if (installed != nullptr) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        installed = translator.release();
+    }
+}
+
+} // namespace
+
 void AppStrings::Apply(const QString& culture)
 {
     // An unknown name gives the C locale in Qt; formats then stay plain, and
     // the tables still fall back to the neutral one.
-    QLocale::setDefault(QLocale(culture));
-    auto& state = State();
-    QMutexLocker lock(&state.Mutex);
-    state.Chain = ChainFor(culture);
+    const QLocale locale(culture);
+    QLocale::setDefault(locale);
+    {
+        auto& state = State();
+        QMutexLocker lock(&state.Mutex);
+        state.Chain = ChainFor(culture);
+    }
+    ApplyQtTranslations(locale);
 }
 
 QString AppStrings::Get(const QString& key)

@@ -86,7 +86,7 @@ void KeychainSecureStorage::Refused(const QString& reason)
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::GetAsync(QString key)
 {
     if (const auto refusal = PausedRefusal()) {
-        throw Core::SecureStorageError(*refusal);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, *refusal);
     }
     ++m_jobsStarted;
     auto job = MakeJob<QKeychain::ReadPasswordJob>(m_serviceName, key);
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::GetAsync(QString key)
     if (job->error() != QKeychain::NoError) {
         const QString reason = DescribeFailure(*job);
         Refused(reason);
-        throw Core::SecureStorageError(reason);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, reason);
     }
     m_refusal.reset();
     co_return job->textData();
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::GetAsync(QString key)
 QCoro::Task<> KeychainSecureStorage::SetAsync(QString key, QString value)
 {
     if (const auto refusal = PausedRefusal()) {
-        throw Core::SecureStorageError(*refusal);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, *refusal);
     }
     ++m_jobsStarted;
     auto job = MakeJob<QKeychain::WritePasswordJob>(m_serviceName, key);
@@ -115,7 +115,7 @@ QCoro::Task<> KeychainSecureStorage::SetAsync(QString key, QString value)
     if (job->error() != QKeychain::NoError) {
         const QString reason = DescribeFailure(*job);
         Refused(reason);
-        throw Core::SecureStorageError(reason);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, reason);
     }
     m_refusal.reset();
 }

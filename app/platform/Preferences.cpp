@@ -85,7 +85,8 @@ void Preferences::Write(const QString& key, const QVariant& value)
     m_settings->setValue(key, value);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
-        throw PreferencesError(QStringLiteral("The preferences could not be saved to %1").arg(m_settings->fileName()));
+        throw PreferencesError(Core::FailureKind::Failed,
+                               QStringLiteral("The preferences could not be saved to %1").arg(m_settings->fileName()));
     }
 }
 

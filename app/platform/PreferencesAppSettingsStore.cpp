@@ -41,6 +41,7 @@ int64_t ToUtcTicks(const QDateTime& time)
     const int64_t milliseconds = time.isValid() ? time.toMSecsSinceEpoch() : MinMilliseconds - 1;
     if (milliseconds < MinMilliseconds || milliseconds > MaxMilliseconds) {
         throw Core::ArgumentOutOfRangeError(
+            Core::FailureKind::Failed,
             QStringLiteral("The time is not a valid time between the years 1 and 9999 and cannot be stored."));
     }
     return milliseconds * TicksPerMillisecond + UnixEpochTicks;

@@ -46,7 +46,8 @@ std::optional<QByteArray> ReadFile(const QString& folder, const QString& name)
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw CloudStoreError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
     }
     return file.readAll();
 }
@@ -54,16 +55,18 @@ std::optional<QByteArray> ReadFile(const QString& folder, const QString& name)
 void WriteFile(const QString& folder, const QString& name, const QByteArray& content)
 {
     if (!QDir().mkpath(folder)) {
-        throw CloudStoreError(QStringLiteral("Could not create the folder %1").arg(folder));
+        throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("Could not create the folder %1").arg(folder));
     }
     QSaveFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::WriteOnly)) {
-        throw CloudStoreError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(content);
     if (!file.commit()) {
-        throw CloudStoreError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
@@ -71,7 +74,8 @@ void RemoveFile(const QString& folder, const QString& name)
 {
     QFile file(QDir(folder).filePath(name));
     if (file.exists() && !file.remove()) {
-        throw CloudStoreError(QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
@@ -107,7 +111,8 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
     Core::Async::CancellationTokenSource deadline(limit);
     const int code = co_await state->Latch.WaitAsync(deadline.Token());
     if (code == Core::Async::EventLatch::Canceled) {
-        throw CloudStoreError(QStringLiteral("The folder %1 did not answer within %2 seconds")
+        throw CloudStoreError(Core::FailureKind::TimedOut,
+                              QStringLiteral("The folder %1 did not answer within %2 seconds")
                                   .arg(folder)
                                   .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
     }
@@ -134,7 +139,8 @@ namespace {
 QString RequireFolder(const QString& folder)
 {
     if (folder.isEmpty()) {
-        throw CloudStoreError(QStringLiteral("No folder for cloud synchronisation has been chosen"));
+        throw CloudStoreError(Core::FailureKind::Failed,
+                              QStringLiteral("No folder for cloud synchronisation has been chosen"));
     }
     return folder;
 }

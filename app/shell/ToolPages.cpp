@@ -59,7 +59,8 @@ std::unique_ptr<Framework::PageViewModel> ToolPages::Make(Pages::ToolPage tool)
     case ToolPage::DeviceInfo:
         return std::make_unique<Pages::DeviceInfoToolViewModel>(m_services.DeviceNetwork, m_services.Geolocation);
     }
-    throw Core::ArgumentOutOfRangeError(QStringLiteral("No tools page for tool %1.").arg(static_cast<int>(tool)));
+    throw Core::ArgumentOutOfRangeError(Core::FailureKind::Failed,
+                                        QStringLiteral("No tools page for tool %1.").arg(static_cast<int>(tool)));
 }
 
 QString ToolPages::DefaultDownloadFolder()

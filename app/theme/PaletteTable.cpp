@@ -93,7 +93,7 @@ QColor PaletteColor(QStringView key)
     if (const auto* entry = Find(PaletteEntries(), key)) {
         return entry->Value;
     }
-    throw Core::ArgumentError(QStringLiteral("No palette colour is named %1").arg(key));
+    throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("No palette colour is named %1").arg(key));
 }
 
 QColor ToneTextColor(Tone tone, bool dark)

@@ -11,10 +11,9 @@ namespace Tollgard::Core {
 // Base of the errors the logic layer raises. The message is kept as a QString
 // so user-visible texts keep their exact characters; what() gives UTF-8. The
 // kind says why, for the page that turns it into a sentence; the place that
-// raises knows it best.
+// raises knows it best, so every error is made with one.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : Error(FailureKind::Failed, message) {}
     Error(FailureKind kind, const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
@@ -45,7 +44,9 @@ public:
     using ArgumentError::ArgumentError;
 };
 
-// Input that does not have the expected form (JSON, Base64, addresses, ...).
+// Input that does not have the expected form (JSON, Base64, addresses, ...):
+// a host's reply that could not be read is a ProtocolError, what the user
+// entered is InvalidInput.
 class FormatError : public Error {
 public:
     using Error::Error;

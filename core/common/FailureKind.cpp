@@ -13,6 +13,8 @@ FailureKind KindOfSocketError(QAbstractSocket::SocketError error)
         return FailureKind::HostNotFound;
     case QAbstractSocket::SocketTimeoutError:
         return FailureKind::TimedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+        return FailureKind::ConnectionLost;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInvalidUserDataError:
         return FailureKind::ProtocolError;

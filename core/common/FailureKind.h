@@ -39,6 +39,16 @@ enum class FailureKind : std::int32_t {
     // The user declined to trust the host's key or certificate: nothing was
     // sent to it and nothing is kept.
     Declined = 12,
+    // The connection went away in the middle of the work (a transfer, a
+    // command) after it had been made.
+    ConnectionLost = 13,
+    // The host has no room left for what was written.
+    DiskFull = 14,
+    // The host refused the account the right to do it (a file, a folder, an
+    // action).
+    AccessDenied = 15,
+    // The file, folder or object named does not exist on the host.
+    NotFound = 16,
 };
 
 // The kind of a Qt socket error.

@@ -11,10 +11,12 @@ Document Parse(QByteArrayView utf8)
     } catch (const Document::parse_error& error) {
         // The library's own message quotes the text around the fault, which
         // may be a secret; the position is enough to find it.
-        throw FormatError(QStringLiteral("The JSON text is malformed at byte %1.").arg(error.byte));
+        throw FormatError(FailureKind::ProtocolError,
+                          QStringLiteral("The JSON text is malformed at byte %1.").arg(error.byte));
     } catch (const Document::exception&) {
         // A number too large for any numeric type, for one.
-        throw FormatError(QStringLiteral("The JSON text holds a value that cannot be read."));
+        throw FormatError(FailureKind::ProtocolError,
+                          QStringLiteral("The JSON text holds a value that cannot be read."));
     }
 }
 
@@ -81,6 +83,7 @@ void Fail(const Path* path, std::string_view problem)
     const auto what =
         where.isEmpty() ? QStringLiteral("The JSON value") : QStringLiteral("The JSON member \"%1\"").arg(where);
     throw FormatError(
+        FailureKind::ProtocolError,
         QStringLiteral("%1 %2.").arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))));
 }
 

@@ -217,12 +217,12 @@ int OpenSocket(Request& request)
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {
         fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
         if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-            throw IcmpEchoError(NotPermittedMessage());
+            throw IcmpEchoError(FailureKind::Failed, NotPermittedMessage());
         }
         request.Raw = true;
     }
     if (fd < 0) {
-        throw IcmpEchoError(SystemMessage(errno));
+        throw IcmpEchoError(FailureKind::Failed, SystemMessage(errno));
     }
     return fd;
 }
@@ -294,16 +294,16 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
                                                      IcmpEchoOptions options, Async::CancellationToken token)
 {
     if (m_fd >= 0) {
-        throw IcmpEchoError(QStringLiteral("An echo sender serves one request."));
+        throw IcmpEchoError(FailureKind::Failed, QStringLiteral("An echo sender serves one request."));
     }
     if (timeoutMs < 0) {
-        throw IcmpEchoError(QStringLiteral("The time-out must not be negative."));
+        throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The time-out must not be negative."));
     }
     if (options.Ttl && (*options.Ttl < 1 || *options.Ttl > 255)) {
-        throw IcmpEchoError(QStringLiteral("The time-to-live must lie between 1 and 255."));
+        throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The time-to-live must lie between 1 and 255."));
     }
     if (data.size() > 65000) {
-        throw IcmpEchoError(QStringLiteral("The echo data is too long."));
+        throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The echo data is too long."));
     }
     const ResolvedHost resolved = co_await ResolveHostAsync(host, token);
     if (resolved.Addresses.isEmpty()) {
@@ -315,7 +315,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
     request.V6 = request.Target.protocol() == QAbstractSocket::IPv6Protocol;
     m_fd = OpenSocket(request);
     if (!Configure(m_fd, request, options)) {
-        throw IcmpEchoError(SystemMessage(errno));
+        throw IcmpEchoError(FailureKind::Failed, SystemMessage(errno));
     }
     request.Identifier = static_cast<std::uint16_t>(QRandomGenerator::global()->generate());
     request.Sequence = g_nextSequence.fetch_add(1);
@@ -367,7 +367,7 @@ QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs
         if (const auto status = StatusOfSendError(error)) {
             co_return IcmpEchoReply{Code(*status), {}, 0, {}};
         }
-        throw IcmpEchoError(SystemMessage(error));
+        throw IcmpEchoError(FailureKind::Unreachable, SystemMessage(error));
     }
     timer.start(timeoutMs);
 

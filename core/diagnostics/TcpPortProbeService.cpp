@@ -94,6 +94,7 @@ public:
     {
         if (m_epoll < 0) {
             throw Error(
+                FailureKind::Failed,
                 QStringLiteral("Cannot start the scan: %1").arg(QString::fromLocal8Bit(std::strerror(m_epollError))));
         }
         // Made here, on the thread that runs the scan.

@@ -42,7 +42,8 @@ QCoro::Task<QString> RunJoinedAsync(SshClient& client, QString command, Async::C
         co_return output;
     }
     const QString reason = output.trimmed().section(QLatin1Char('\n'), -1).trimmed();
-    throw Ssh::SshError(reason.isEmpty() ? SshEndpointOperations::CommandFailureMessage(result) : reason);
+    throw Ssh::SshError(FailureKind::HostError,
+                        reason.isEmpty() ? SshEndpointOperations::CommandFailureMessage(result) : reason);
 }
 
 } // namespace
@@ -147,7 +148,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     if (unusable) {
         co_return Monitoring::EndpointPollResult<QString>::Failed(
             std::move(endpoint), Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            QStringLiteral("The container id is empty or contains control characters."));
+            QStringLiteral("The container id is empty or contains control characters."), FailureKind::InvalidInput);
     }
     // After "--" an id that starts with "-" is an id, never an option.
     QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);

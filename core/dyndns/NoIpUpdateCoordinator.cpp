@@ -63,7 +63,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateCoordinator::ForceUpdateAsync(PreferredN
     auto held = co_await m_lock.LockAsync(token);
     const std::optional<NoIpCredentials> account = co_await m_credentials.GetAsync();
     if (!account) {
-        co_return NoIpUpdateResult::Fail(DynDnsTexts::NoAccount());
+        co_return NoIpUpdateResult::Fail(DynDnsTexts::NoAccount(), NoIpReply::NoAccount, FailureKind::InvalidInput);
     }
     m_lastCheck = m_clock();
     co_return co_await UpdateAndRememberAsync(*account, networkInterface, std::move(token));

@@ -28,20 +28,23 @@ struct ReplyToken {
     const char* Token;
     bool Success;
     const char* Message;
+    NoIpReply Reply;
+    FailureKind Kind;
 };
 
 // The provider's documented replies. A success carries the address after
 // the token; a refusal's own text is not shown.
 constexpr ReplyToken kReplyTokens[] = {
-    {"good", true, "Host name updated: "},
-    {"nochg", true, "Host name already up to date: "},
-    {"nohost", false, "The host name does not exist in this No-IP account."},
-    {"badauth", false, "No-IP refused the user name or password."},
-    {"badagent", false, "No-IP blocked this updater."},
-    {"!donator", false, "This update needs a paid No-IP account."},
-    {"abuse", false, "No-IP blocked the host name for abuse."},
-    {"911", false, "No-IP has a server problem; try again later."},
-    {"notfqdn", false, "The host name is not a fully qualified domain name."},
+    {"good", true, "Host name updated: ", NoIpReply::Updated, FailureKind::None},
+    {"nochg", true, "Host name already up to date: ", NoIpReply::Unchanged, FailureKind::None},
+    {"nohost", false, "The host name does not exist in this No-IP account.", NoIpReply::NoHost, FailureKind::NotFound},
+    {"badauth", false, "No-IP refused the user name or password.", NoIpReply::BadAuth, FailureKind::LoginRefused},
+    {"badagent", false, "No-IP blocked this updater.", NoIpReply::BadAgent, FailureKind::HostError},
+    {"!donator", false, "This update needs a paid No-IP account.", NoIpReply::NotDonator, FailureKind::AccessDenied},
+    {"abuse", false, "No-IP blocked the host name for abuse.", NoIpReply::Abuse, FailureKind::HostError},
+    {"911", false, "No-IP has a server problem; try again later.", NoIpReply::ServerProblem, FailureKind::HostError},
+    {"notfqdn", false, "The host name is not a fully qualified domain name.", NoIpReply::NotFqdn,
+     FailureKind::InvalidInput},
 };
 
 } // namespace
@@ -72,11 +75,12 @@ NoIpUpdateResult NoIpUpdateService::ParseResponse(const QString& reply)
             continue;
         }
         if (!known.Success) {
-            return NoIpUpdateResult::Fail(QString::fromUtf8(known.Message));
+            return NoIpUpdateResult::Fail(QString::fromUtf8(known.Message), known.Reply, known.Kind);
         }
-        return NoIpUpdateResult::Ok(QString::fromUtf8(known.Message) + rest.value_or(QString()), rest);
+        return NoIpUpdateResult::Ok(QString::fromUtf8(known.Message) + rest.value_or(QString()), rest, known.Reply);
     }
-    return NoIpUpdateResult::Fail(DynDnsTexts::UnrecognisedReply(reply));
+    return NoIpUpdateResult::Fail(DynDnsTexts::UnrecognisedReply(reply), NoIpReply::Unrecognised,
+                                  FailureKind::ProtocolError);
 }
 
 QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
@@ -86,7 +90,8 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     if (kind != PreferredNetworkInterface::Automatic) {
         localAddress = m_lookup(kind);
         if (!localAddress) {
-            co_return NoIpUpdateResult::Fail(DynDnsTexts::NoActiveInterface(KindName(kind)));
+            co_return NoIpUpdateResult::Fail(DynDnsTexts::NoActiveInterface(KindName(kind)), NoIpReply::NoInterface,
+                                             FailureKind::Unreachable);
         }
     }
 
@@ -104,12 +109,13 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        co_return NoIpUpdateResult::Fail(response.ErrorMessage);
+        co_return NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {
-        co_return NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body));
+        co_return NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body), NoIpReply::HttpFailure,
+                                         response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
     }
     co_return ParseResponse(body);
 }

@@ -16,8 +16,8 @@ QCoro::Task<> IEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefr
             co_return;
         }
     }
-    throw InvalidOperationError(QStringLiteral("Endpoint: ") + id.toString(QUuid::WithoutBraces) +
-                                QStringLiteral(" is not stored."));
+    throw InvalidOperationError(FailureKind::Failed, QStringLiteral("Endpoint: ") + id.toString(QUuid::WithoutBraces) +
+                                                         QStringLiteral(" is not stored."));
 }
 
 } // namespace Tollgard::Core::Endpoints

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,13 +26,21 @@ struct EsxiWebMksTicketResult {
     std::optional<QString> ErrorMessage;
     bool CertificateMismatch = false;
     std::optional<EsxiWebMksTicket> Ticket;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
-    static EsxiWebMksTicketResult Ok(EsxiWebMksTicket ticket) { return {true, std::nullopt, false, std::move(ticket)}; }
-    static EsxiWebMksTicketResult Failed(QString message) { return {false, std::move(message), false, std::nullopt}; }
+    static EsxiWebMksTicketResult Ok(EsxiWebMksTicket ticket)
+    {
+        return {true, std::nullopt, false, std::move(ticket), FailureKind::None};
+    }
+    static EsxiWebMksTicketResult Failed(QString message, FailureKind kind)
+    {
+        return {false, std::move(message), false, std::nullopt, kind};
+    }
     // The message names the pinned and the presented fingerprints.
     static EsxiWebMksTicketResult CertMismatch(QString message)
     {
-        return {false, std::move(message), true, std::nullopt};
+        return {false, std::move(message), true, std::nullopt, FailureKind::IdentityChanged};
     }
 
     bool operator==(const EsxiWebMksTicketResult&) const = default;
@@ -40,10 +50,18 @@ struct EsxiWebMksConnectResult {
     bool Success = false;
     std::optional<QString> ErrorMessage;
     bool CertificateMismatch = false;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
-    static EsxiWebMksConnectResult Ok() { return {true, std::nullopt, false}; }
-    static EsxiWebMksConnectResult Failed(QString message) { return {false, std::move(message), false}; }
-    static EsxiWebMksConnectResult CertMismatch(QString message) { return {false, std::move(message), true}; }
+    static EsxiWebMksConnectResult Ok() { return {true, std::nullopt, false, FailureKind::None}; }
+    static EsxiWebMksConnectResult Failed(QString message, FailureKind kind)
+    {
+        return {false, std::move(message), false, kind};
+    }
+    static EsxiWebMksConnectResult CertMismatch(QString message)
+    {
+        return {false, std::move(message), true, FailureKind::IdentityChanged};
+    }
 
     bool operator==(const EsxiWebMksConnectResult&) const = default;
 };

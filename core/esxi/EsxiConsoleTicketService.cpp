@@ -148,10 +148,10 @@ public:
             if (token.IsCancellationRequested()) {
                 throw Async::OperationCanceledError();
             }
-            throw SoapError(Http::TimedOutMessage(EsxiConsoleTicketService::SoapTimeout));
+            throw SoapError(FailureKind::TimedOut, Http::TimedOutMessage(EsxiConsoleTicketService::SoapTimeout));
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            throw SoapError(reply->errorString());
+            throw SoapError(Http::KindOfReplyError(reply->error()), reply->errorString());
         }
         const QByteArray bytes = reply->readAll();
         reply.reset();
@@ -213,7 +213,7 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
             .Finish();
     const QDomDocument login = co_await client.PostAsync(std::move(loginBody), token);
     if (const auto text = fault(login)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LoginFault(*text));
+        co_return EsxiWebMksTicketResult::Failed(Texts::LoginFault(*text), FailureKind::LoginRefused);
     }
     loggedIn = true;
 
@@ -225,11 +225,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
                               .Finish();
     const QDomDocument viewReply = co_await client.PostAsync(std::move(viewBody), token);
     if (const auto text = fault(viewReply)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text));
+        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text), FailureKind::HostError);
     }
     const QString view = Vim25Replies::FindElementText(viewReply, QStringLiteral("returnval")).value_or(QString());
     if (view.isEmpty()) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::NoView());
+        co_return EsxiWebMksTicketResult::Failed(Texts::NoView(), FailureKind::ProtocolError);
     }
 
     QByteArray propertiesBody =
@@ -263,11 +263,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     co_await client.PostBestEffortAsync(std::move(destroyBody), token);
 
     if (const auto text = fault(properties)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text));
+        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text), FailureKind::HostError);
     }
     const Vim25Replies::VmLookup lookup = Vim25Replies::FindVmMoRefByName(properties, vmName);
     if (!lookup.Reference) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::VmNotFound(vmName, vmId, lookup.Names));
+        co_return EsxiWebMksTicketResult::Failed(Texts::VmNotFound(vmName, vmId, lookup.Names), FailureKind::NotFound);
     }
 
     QByteArray ticketBody = SoapRequest(QStringLiteral("AcquireTicket"))
@@ -276,11 +276,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
                                 .Finish();
     const QDomDocument ticketReply = co_await client.PostAsync(std::move(ticketBody), token);
     if (const auto text = fault(ticketReply)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::TicketFault(*text));
+        co_return EsxiWebMksTicketResult::Failed(Texts::TicketFault(*text), FailureKind::HostError);
     }
     const QString ticket = Vim25Replies::FindElementText(ticketReply, QStringLiteral("ticket")).value_or(QString());
     if (ticket.isEmpty()) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::NoTicket());
+        co_return EsxiWebMksTicketResult::Failed(Texts::NoTicket(), FailureKind::ProtocolError);
     }
     const std::optional<std::int32_t> port = InvariantNumbers::ParseInt32(
         Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
@@ -298,7 +298,7 @@ QUrl SdkUrl(const QString& host, std::int32_t port)
     }
     url.setPath(QStringLiteral("/sdk"));
     if (!url.isValid() || url.host().isEmpty()) {
-        throw ArgumentError(QStringLiteral("The endpoint's address names no usable host."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("The endpoint's address names no usable host."));
     }
     return url;
 }
@@ -327,14 +327,15 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
 {
     const Endpoints::EndpointAuth& auth = endpoint.Auth;
     if (auth.Method != Endpoints::AuthMethod::Identity || !auth.CredentialId) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::IdentityRequired());
+        co_return EsxiWebMksTicketResult::Failed(Texts::IdentityRequired(), FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentials.GetIdentitiesAsync();
     const auto identity = std::find_if(identities.begin(), identities.end(),
                                        [&auth](const auto& c) { return c.Id == *auth.CredentialId; });
     if (identity == identities.end()) {
         co_return EsxiWebMksTicketResult::Failed(
-            Proxmox::ProxmoxTexts::ForEndpoint(endpoint.DisplayName, Proxmox::ProxmoxTexts::IdentityNotFound()));
+            Proxmox::ProxmoxTexts::ForEndpoint(endpoint.DisplayName, Proxmox::ProxmoxTexts::IdentityNotFound()),
+            FailureKind::InvalidInput);
     }
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);
@@ -343,6 +344,7 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
         << QStringLiteral("Requesting a console ticket for VM %1 from %2 port %3").arg(vmId).arg(host).arg(m_apiPort);
 
     std::optional<QString> failure;
+    FailureKind failureKind = FailureKind::Failed;
     std::optional<EsxiWebMksTicketResult> result;
     bool loggedIn = false;
     QString sessionManager;
@@ -366,10 +368,13 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
             co_await AcquireOnClientAsync(client, std::move(content), *identity, host, vmId, vmName, loggedIn, token);
     } catch (const SoapError& error) {
         failure = error.Message();
+        failureKind = error.Kind();
     } catch (const FormatError& unreadable) {
         failure = unreadable.Message();
+        failureKind = unreadable.Kind();
     } catch (const Async::OperationCanceledError& canceled) {
         failure = canceled.Message();
+        failureKind = FailureKind::Cancelled;
     }
 
     if (loggedIn) {
@@ -378,7 +383,7 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     const std::optional<QString> presented = client.Pin().ObservedMismatch();
     EsxiWebMksTicketResult outcome =
         presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented))
-        : failure ? EsxiWebMksTicketResult::Failed(*failure)
+        : failure ? EsxiWebMksTicketResult::Failed(*failure, failureKind)
                   : *result;
     if (!outcome.Success && !token.IsCancellationRequested()) {
         qCInfo(esxiLog).noquote() << QStringLiteral("No console ticket for VM %1 from %2: %3")

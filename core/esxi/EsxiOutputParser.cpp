@@ -251,7 +251,8 @@ std::optional<std::int64_t> WholeOf(const VimQuery& query)
     }
     const std::optional<std::int64_t> value = ParseInt64(*query.Found);
     if (!value) {
-        throw FormatError(QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key));
+        throw FormatError(FailureKind::ProtocolError,
+                          QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key));
     }
     return value;
 }
@@ -362,7 +363,8 @@ std::int32_t Int32Or0(const std::optional<QString>& text) { return text ? ParseI
 std::int64_t Checked(bool overflowed, std::int64_t value, const char* what)
 {
     if (overflowed) {
-        throw FormatError(QStringLiteral("The host reported a %1 too large to count.").arg(QLatin1String(what)));
+        throw FormatError(FailureKind::ProtocolError,
+                          QStringLiteral("The host reported a %1 too large to count.").arg(QLatin1String(what)));
     }
     return value;
 }
@@ -555,7 +557,7 @@ EsxiHostStats EsxiOutputParser::ParseHostStats(const QString& summary, const QSt
     if (const QRegularExpressionMatch match = UptimePattern.match(uptime); match.hasMatch()) {
         const std::optional<std::int64_t> value = ParseInt64(match.capturedView(0));
         if (!value) {
-            throw FormatError(QStringLiteral("The host's uptime is not a 64-bit integer."));
+            throw FormatError(FailureKind::ProtocolError, QStringLiteral("The host's uptime is not a 64-bit integer."));
         }
         microseconds = *value;
     }
@@ -631,7 +633,8 @@ QList<EsxiGuestSummary> EsxiOutputParser::ParseGuests(const QString& listing)
     for (qsizetype k = 0; k < markers.size(); ++k) {
         const std::optional<std::int32_t> vmId = ParseInt32(markers[k].capturedView(1));
         if (!vmId) {
-            throw FormatError(QStringLiteral("A virtual machine id in the guest listing is not a 32-bit integer."));
+            throw FormatError(FailureKind::ProtocolError,
+                              QStringLiteral("A virtual machine id in the guest listing is not a 32-bit integer."));
         }
         const qsizetype start = markers[k].capturedEnd(0);
         const qsizetype end = k + 1 < markers.size() ? markers[k + 1].capturedStart(0) : listing.size();

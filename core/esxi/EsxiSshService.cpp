@@ -103,7 +103,7 @@ QCoro::Task<QList<std::int32_t>> StillOnAsync(SshClient& client, QList<std::int3
         }
     }
     if (!ids.isEmpty() && !anyReadable) {
-        throw InvalidOperationError(EsxiSshService::UnreadableStatesMessage());
+        throw InvalidOperationError(FailureKind::ProtocolError, EsxiSshService::UnreadableStatesMessage());
     }
     co_return on;
 }
@@ -137,6 +137,7 @@ QString GuestVerb(EsxiGuestAction action)
         return QStringLiteral("power.reboot");
     }
     throw ArgumentOutOfRangeError(
+        FailureKind::InvalidInput,
         QStringLiteral("action: %1 is not a virtual machine action.").arg(static_cast<std::int32_t>(action)));
 }
 

@@ -30,7 +30,8 @@ QUrl EsxiWebMksSession::ConsoleAddress(const EsxiWebMksTicket& ticket)
                        QUrl::StrictMode);
     if (ticket.Host.isEmpty() || ticket.Ticket.isEmpty() || !address.isValid() || address.host().isEmpty() ||
         ticket.Port < 1 || ticket.Port > 65535) {
-        throw ArgumentError(QStringLiteral("The console ticket does not form a console address."));
+        throw ArgumentError(FailureKind::ProtocolError,
+                            QStringLiteral("The console ticket does not form a console address."));
     }
     return address;
 }
@@ -55,7 +56,7 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     const QString message =
         ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
     qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
-    co_return EsxiWebMksConnectResult::Failed(message);
+    co_return EsxiWebMksConnectResult::Failed(message, failure->ConsoleGone ? FailureKind::Cancelled : failure->Kind);
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
@@ -65,8 +66,9 @@ QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::Cancellation
         co_return;
     }
     if (Socket()->sendBinaryMessage(bytes) != bytes.size()) {
-        throw InvalidOperationError(QStringLiteral("The console connection did not take the message: ") +
-                                    Socket()->errorString());
+        throw InvalidOperationError(FailureKind::Failed,
+                                    QStringLiteral("The console connection did not take the message: ") +
+                                        Socket()->errorString());
     }
 }
 

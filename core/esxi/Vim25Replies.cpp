@@ -85,6 +85,7 @@ QDomDocument Parse(const QByteArray& reply)
     int column = 0;
     if (!document.setContent(reply, true, &error, &line, &column)) {
         throw FormatError(
+            FailureKind::ProtocolError,
             QStringLiteral("The host's reply is not XML: %1 (line %2, column %3)").arg(error).arg(line).arg(column));
     }
     return document;

@@ -28,7 +28,8 @@ const unsigned char* Bytes(QByteArrayView view) { return reinterpret_cast<const 
 
 [[noreturn]] void ThrowLibraryFailure()
 {
-    throw CryptographicError(QStringLiteral("The cryptography library failed to process the backup."));
+    throw CryptographicError(FailureKind::Failed,
+                             QStringLiteral("The cryptography library failed to process the backup."));
 }
 
 void Check(int result)
@@ -72,7 +73,7 @@ Crypto::SecretBytes DeriveBackupKey(const QString& password, QByteArrayView salt
     QByteArray utf8 = password.toUtf8();
     const Crypto::SecretBytes passwordBytes(std::move(utf8));
     if (passwordBytes.size() > INT_MAX || salt.size() > INT_MAX)
-        throw ArgumentError(QStringLiteral("The password or the salt is too long."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("The password or the salt is too long."));
     Crypto::SecretBytes key = Crypto::SecretBytes::Zeroed(BackupEncryption::KeyLength);
     // An empty QByteArray's data pointer may be null; the library wants a valid one.
     static const char empty = 0;
@@ -106,7 +107,7 @@ QByteArray EncryptBackup(QByteArrayView plaintext, const QString& password, int 
 QByteArray DecryptBackup(QByteArrayView data, const QString& password, int iterations)
 {
     if (data.size() < BackupEncryption::HeaderLength)
-        throw CryptographicError(ExportTexts::TooShort());
+        throw CryptographicError(FailureKind::InvalidInput, ExportTexts::TooShort());
     const QByteArrayView salt = data.first(BackupEncryption::SaltLength);
     const QByteArrayView nonce = data.sliced(BackupEncryption::SaltLength, BackupEncryption::NonceLength);
     QByteArray tag =
@@ -126,6 +127,7 @@ QByteArray DecryptBackup(QByteArrayView data, const QString& password, int itera
     int written = 0;
     if (EVP_DecryptFinal_ex(context.get(), tail, &written) != 1)
         throw CryptographicError(
+            FailureKind::InvalidInput,
             QStringLiteral("The data does not authenticate: the password is wrong or the data was changed."));
     wipeUnlessAuthentic.dismiss();
     return plaintext;

@@ -75,7 +75,8 @@ void RequireDistinctIds(const QList<Record>& records, const char* member, QSet<Q
     QSet<QUuid>& ids = seen ? *seen : own;
     for (const auto& record : records) {
         if (ids.contains(record.Id)) {
-            throw FormatError(QStringLiteral("%1 holds an id that is already taken").arg(QLatin1String(member)));
+            throw FormatError(FailureKind::InvalidInput,
+                              QStringLiteral("%1 holds an id that is already taken").arg(QLatin1String(member)));
         }
         ids.insert(record.Id);
     }
@@ -87,7 +88,7 @@ BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
 {
     const auto document = Json::Parse(plaintext);
     if (!document.is_object()) {
-        throw FormatError(QStringLiteral("The backup content is not one JSON object"));
+        throw FormatError(FailureKind::InvalidInput, QStringLiteral("The backup content is not one JSON object"));
     }
     BackupPayload payload = Json::FromJson<BackupPayload>(document);
     // GUIDs read in either case, so two records may name one id in different
@@ -139,7 +140,8 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed()), std::nullopt};
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
+                               std::nullopt};
     }
     // The whole backup is read and checked before any store is touched.
     std::optional<BackupPayload> payload;
@@ -147,7 +149,8 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         payload = ReadPayload(plaintext);
     } catch (...) {
         Wipe(plaintext);
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable()), std::nullopt};
+        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
+                               std::nullopt};
     }
     Wipe(plaintext);
     co_return OpenedBackup{BackupImportResult::Ok(), std::move(payload)};

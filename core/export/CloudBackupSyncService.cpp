@@ -100,7 +100,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::PullLockedAsync(QString pas
     // A refused copy (another passphrase, damaged) is no error: nothing was changed.
     const OpenedBackup opened = co_await m_backup->OpenAsync(*blob, passphrase);
     if (!opened.Payload) {
-        if (opened.Result.ErrorMessage == ExportTexts::DecryptFailed()) {
+        if (opened.Result.Refusal == BackupRefusal::NotDecrypted) {
             co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
         }
         co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};

@@ -342,7 +342,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
             if (!plan.InPlace) {
                 report.Refusal = UploadRefusal::TemporaryRefused;
             }
-            throw FtpProtocolException(accepted.Line);
+            throw FtpProtocolException(KindOfFtpReply(accepted.Code), accepted.Line);
         }
         stored = true;
         co_await data->SendAsync(source, total, reporting, t);
@@ -371,7 +371,8 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
             if (removed.Code == 250) {
                 stored = false;
             }
-            throw FtpProtocolException(from.Code != 350 ? from.Line : to.Line);
+            throw FtpProtocolException(KindOfFtpReply(from.Code != 350 ? from.Code : to.Code),
+                                       from.Code != 350 ? from.Line : to.Line);
         }
     };
     const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, shield.Token());
@@ -398,7 +399,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         } else if (!(co_await session.TryGetSizeAsync(written, t)).has_value()) {
             absent = true;
         } else {
-            throw FtpProtocolException(deleted.Line);
+            throw FtpProtocolException(KindOfFtpReply(deleted.Code), deleted.Line);
         }
     };
     const std::optional<ExpectedFailure> cleanup = co_await RunOnSessionAsync(login, remove, limit.Token());

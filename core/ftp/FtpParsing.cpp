@@ -6,6 +6,26 @@
 
 namespace Tollgard::Core::Ftp {
 
+FailureKind KindOfFtpReply(int code)
+{
+    switch (code) {
+    case 421:
+    case 425:
+    case 426:
+        return FailureKind::ConnectionLost;
+    case 452:
+    case 552:
+        return FailureKind::DiskFull;
+    case 530:
+    case 532:
+        return FailureKind::LoginRefused;
+    case 553:
+        return FailureKind::AccessDenied;
+    default:
+        return FailureKind::HostError;
+    }
+}
+
 namespace {
 
 bool IsDotName(const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); }

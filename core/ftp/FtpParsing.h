@@ -15,6 +15,12 @@ namespace Tollgard::Core::Ftp {
 // reply and PASV readers raise FtpProtocolException for malformed input, the
 // listing readers skip lines they cannot use.
 
+// The kind of a refusal by its reply code (RFC 959, RFC 3659): the server
+// closing the session or the data connection is a lost connection, 452 and
+// 552 a full disk, 530 and 532 a refused login, 553 a name the account may
+// not write; any other is the server's own error, its line the detail.
+FailureKind KindOfFtpReply(int code);
+
 // Collects the lines of one reply (RFC 959 single- and multi-line forms).
 // A line shorter than four characters neither starts nor ends a reply; the
 // first longer line sets the code; the reply ends at the first line that

@@ -148,7 +148,7 @@ void FtpControlChannel::SendCommand(const QString& command)
                                    QStringLiteral("A command may not contain a line break or a NUL character."));
     }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        throw FtpConnectionError(QStringLiteral("The FTP control connection is closed."));
+        throw FtpConnectionError(FailureKind::ConnectionLost, QStringLiteral("The FTP control connection is closed."));
     }
     const QByteArray line = command.toUtf8() + "\r\n";
     if (m_socket->write(line) != line.size()) {
@@ -178,7 +178,7 @@ QCoro::Task<QString> FtpControlChannel::ReadLineAsync(Async::CancellationToken t
             continue;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            throw FtpProtocolException(FailureKind::ProtocolError,
+            throw FtpProtocolException(FailureKind::ConnectionLost,
                                        QStringLiteral("The server closed the connection before its reply was "
                                                       "complete (last line received: \"") +
                                            lastLine + QStringLiteral("\")."));
@@ -341,7 +341,8 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         while (pending() > limit) {
             if (PeerFinished(*m_socket)) {
                 ThrowIfBroken(*m_socket);
-                throw FtpConnectionError(QStringLiteral("The server closed the data connection during the upload."));
+                throw FtpConnectionError(FailureKind::ConnectionLost,
+                                         QStringLiteral("The server closed the data connection during the upload."));
             }
             co_await WaitAsync(t);
         }
@@ -363,7 +364,8 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         if (m_socket->state() != QAbstractSocket::ConnectedState ||
             m_socket->write(block.constData(), count) != count) {
             ThrowIfBroken(*m_socket);
-            throw FtpConnectionError(QStringLiteral("The server closed the data connection during the upload."));
+            throw FtpConnectionError(FailureKind::ConnectionLost,
+                                     QStringLiteral("The server closed the data connection during the upload."));
         }
         sent += count;
         if (reports) {
@@ -465,7 +467,7 @@ QCoro::Task<FtpReply> FtpSession::SendCommandExpectAsync(QString command, Async:
 {
     FtpReply reply = co_await SendCommandAndReadResponseAsync(std::move(command), token);
     if (!expectedCodes.contains(reply.Code)) {
-        throw FtpProtocolException(reply.Line);
+        throw FtpProtocolException(KindOfFtpReply(reply.Code), reply.Line);
     }
     co_return reply;
 }
@@ -518,7 +520,7 @@ QCoro::Task<> FtpSession::StartTransferExpectAsync(FtpDataConnection& data, QStr
 {
     const FtpReply reply = co_await StartTransferAsync(data, std::move(command), token);
     if (reply.Code != 125 && reply.Code != 150) {
-        throw FtpProtocolException(reply.Line);
+        throw FtpProtocolException(KindOfFtpReply(reply.Code), reply.Line);
     }
 }
 
@@ -526,7 +528,7 @@ QCoro::Task<> FtpSession::ReadFinalTransferResponseAsync(Async::CancellationToke
 {
     const FtpReply reply = co_await m_control->ReadReplyAsync(token);
     if (reply.Code != 226) {
-        throw FtpProtocolException(reply.Line);
+        throw FtpProtocolException(KindOfFtpReply(reply.Code), reply.Line);
     }
 }
 

@@ -41,6 +41,33 @@ public:
     using SftpStepError::SftpStepError;
 };
 
+// SFTP status codes past version 3's (draft-ietf-secsh-filexfer-13); libssh
+// names only those up to 13.
+constexpr int SftpNoSpaceOnFilesystem = 14;
+constexpr int SftpQuotaExceeded = 15;
+
+// The kind of a status: OpenSSH's server answers a full disk with a bare
+// failure, later versions of the protocol say it.
+FailureKind KindOfStatus(int code)
+{
+    switch (code) {
+    case SSH_FX_NO_SUCH_FILE:
+    case SSH_FX_NO_SUCH_PATH:
+        return FailureKind::NotFound;
+    case SSH_FX_PERMISSION_DENIED:
+    case SSH_FX_WRITE_PROTECT:
+        return FailureKind::AccessDenied;
+    case SSH_FX_NO_CONNECTION:
+    case SSH_FX_CONNECTION_LOST:
+        return FailureKind::ConnectionLost;
+    case SftpNoSpaceOnFilesystem:
+    case SftpQuotaExceeded:
+        return FailureKind::DiskFull;
+    default:
+        return FailureKind::HostError;
+    }
+}
+
 QString StatusText(int code)
 {
     switch (code) {
@@ -60,6 +87,9 @@ QString StatusText(int code)
     case SSH_FX_NO_CONNECTION:
     case SSH_FX_CONNECTION_LOST:
         return QStringLiteral("The connection was lost");
+    case SftpNoSpaceOnFilesystem:
+    case SftpQuotaExceeded:
+        return QStringLiteral("The server's disk is full");
     default:
         return QStringLiteral("The server reported a failure");
     }
@@ -111,8 +141,9 @@ public:
                 message += QStringLiteral(" (") + detail + QLatin1Char(')');
             }
         }
-        const bool lost = code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION;
-        throw SftpStepError(lost ? FailureKind::Unreachable : FailureKind::HostError, message + QLatin1Char('.'));
+        // A session that went away reports a bare failure too.
+        const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
+        throw SftpStepError(lost ? FailureKind::ConnectionLost : KindOfStatus(code), message + QLatin1Char('.'));
     }
 
     // The login's home folder as an absolute path.
@@ -256,7 +287,8 @@ public:
                 token.ThrowIfCancellationRequested();
                 const qint64 count = content.read(block.data(), block.size());
                 if (count < 0) {
-                    throw SftpStepError(QStringLiteral("The data to upload cannot be read: ") + content.errorString());
+                    throw SftpStepError(FailureKind::Failed,
+                                        QStringLiteral("The data to upload cannot be read: ") + content.errorString());
                 }
                 if (count == 0) {
                     end = true;
@@ -343,6 +375,7 @@ public:
             }
             if (reply.Word() != SSH_FX_OK) {
                 throw SftpRefusedError(
+                    KindOfStatus(static_cast<int>(reply.Word())),
                     QStringLiteral("Cannot rename to \"%1\": %2.").arg(to, StatusText(static_cast<int>(reply.Word()))));
             }
             return;
@@ -396,7 +429,8 @@ public:
         auto deliver = [&](qsizetype count) {
             Touch();
             if (sink.write(block.constData(), count) != count) {
-                throw SftpStepError(QStringLiteral("The downloaded data cannot be written: ") + sink.errorString());
+                throw SftpStepError(FailureKind::Failed,
+                                    QStringLiteral("The downloaded data cannot be written: ") + sink.errorString());
             }
             received += count;
             if (progress && size > 0) {
@@ -476,8 +510,8 @@ private:
         if (ssh_is_connected(m_client->NativeSession()) != 0 && code != SSH_FX_CONNECTION_LOST &&
             code != SSH_FX_NO_CONNECTION && code != SSH_FX_OK && code != SSH_FX_NO_SUCH_FILE &&
             code != SSH_FX_NO_SUCH_PATH) {
-            throw SftpRefusedError(what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code) +
-                                   QLatin1Char('.'));
+            throw SftpRefusedError(KindOfStatus(code), what + QStringLiteral(" \"") + path + QStringLiteral("\": ") +
+                                                           StatusText(code) + QLatin1Char('.'));
         }
         Fail(what, path);
     }
@@ -489,7 +523,9 @@ private:
         if (!detail.isEmpty() && !ssh_is_connected(m_client->NativeSession())) {
             message += QStringLiteral(" (") + detail + QLatin1Char(')');
         }
-        throw SftpStepError(message + QLatin1Char('.'));
+        const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
+        throw SftpStepError(lost ? FailureKind::ConnectionLost : FailureKind::ProtocolError,
+                            message + QLatin1Char('.'));
     }
 
     void WriteAll(const char* data, qsizetype length, const QString& path)
@@ -700,10 +736,12 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     Ssh::SshLogin login = co_await Ssh::SshConnector::BuildAuthMethodsAsync(
         target.Auth, target.CredentialId, target.Username, credentials, SftpService::EndpointLabel());
     if (target.Host.trimmed().isEmpty() || login.Username.trimmed().isEmpty()) {
-        throw ArgumentError(QStringLiteral("An SFTP connection needs a host name and a user name."));
+        throw ArgumentError(FailureKind::InvalidInput,
+                            QStringLiteral("An SFTP connection needs a host name and a user name."));
     }
     if (target.Port < 1 || target.Port > 65535) {
-        throw ArgumentOutOfRangeError(QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
+        throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
+                                      QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
     }
     auto client = std::make_shared<SshClient>(Ssh::SshConnectionSettings{
         target.Host, target.Port, login.Username, std::move(login.AuthMethods), SftpService::ConnectTimeout});

@@ -27,9 +27,10 @@ QCoro::Task<QString> RunPowerCommandAsync(Ssh::SshClient& client, QString comman
         co_return QString::fromUtf8(result->StandardOutput);
     }
     if (privilegeStatus && *result->ExitStatus == PowerNeedsPrivilegeStatus) {
-        throw Ssh::SshError(HostTexts::PowerNeedsPrivilege(action, Ssh::PowerShell::ErrorText(result->StandardError)));
+        throw Ssh::SshError(FailureKind::HostError,
+                            HostTexts::PowerNeedsPrivilege(action, Ssh::PowerShell::ErrorText(result->StandardError)));
     }
-    throw Ssh::SshError(SshEndpointOperations::CommandFailureMessage(*result));
+    throw Ssh::SshError(FailureKind::HostError, SshEndpointOperations::CommandFailureMessage(*result));
 }
 
 Ssh::SshEndpointOperations::Work<QString> PowerWork(QString command, HostPowerAction action, bool privilegeStatus)

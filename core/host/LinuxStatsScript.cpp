@@ -67,7 +67,7 @@ HostSystemStats Read(QStringView output)
 
     const QList<QStringView> s = output.split(QString(SectionMarker));
     if (s.size() != SectionCount) {
-        throw InvalidOperationError(HostTexts::WrongSectionCount(s.size()));
+        throw InvalidOperationError(FailureKind::ProtocolError, HostTexts::WrongSectionCount(s.size()));
     }
     const MemoryInfo memory = ParseMemory(s[2]);
     const auto [diskTotal, diskUsed] = ParseDiskUsage(s[3]);

@@ -25,7 +25,8 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
         return std::nullopt;
     }
     return EndpointPollResult<QString>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
-                                               QDateTime::currentDateTimeUtc(), HostTexts::NotAProcessId(pid));
+                                               QDateTime::currentDateTimeUtc(), HostTexts::NotAProcessId(pid),
+                                               FailureKind::InvalidInput);
 }
 
 // The list's output when the command exited with 0. Otherwise neither ps
@@ -42,7 +43,7 @@ QCoro::Task<QString> RunLinuxListAsync(SshClient& client, QString command, Async
     if (reason.isEmpty()) {
         reason = SshEndpointOperations::CommandFailureMessage(result);
     }
-    throw Ssh::SshError(HostTexts::ProcessListFailed(reason));
+    throw Ssh::SshError(FailureKind::HostError, HostTexts::ProcessListFailed(reason));
 }
 
 } // namespace

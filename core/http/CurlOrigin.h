@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QByteArray>
 #include <unordered_map>
@@ -20,6 +21,10 @@
 class QSocketNotifier;
 
 namespace Tollgard::Core::Http {
+
+// The kind of a libcurl result code (a CURLcode): the name that did not
+// resolve, the time-out, the broken connection, the handshake that failed.
+FailureKind KindOfCurlCode(int code);
 
 // The HTTPS requests of one origin under one certificate pin, carried by
 // libcurl's multi interface on the thread that made it: its sockets are
@@ -46,6 +51,8 @@ public:
         int Status = 0;
         QByteArray Body;
         QString Error;
+        // Why no reply arrived; None when one did.
+        FailureKind Kind = FailureKind::None;
     };
 
     // Keeps up to `connections` connections alive, and as many idle transfer

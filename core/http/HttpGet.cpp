@@ -4,6 +4,7 @@
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
 #include "core/http/CurlLibrary.h"
+#include "core/http/CurlOrigin.h"
 #include "core/http/ReplyAwait.h"
 
 #include <QNetworkAccessManager>
@@ -12,6 +13,7 @@
 #include <QSslConfiguration>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace Tollgard::Core::Http {
@@ -24,6 +26,7 @@ HttpGetResponse Interrupted(bool callerCanceled, std::chrono::milliseconds timeo
     HttpGetResponse response;
     response.Result = callerCanceled ? Outcome::Canceled : Outcome::TimedOut;
     response.ErrorMessage = callerCanceled ? Async::OperationCanceledError().Message() : TimedOutMessage(timeout);
+    response.Kind = callerCanceled ? FailureKind::Cancelled : FailureKind::TimedOut;
     return response;
 }
 
@@ -66,6 +69,7 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
     } else {
         response.Result = Outcome::Failed;
         response.ErrorMessage = reply->errorString();
+        response.Kind = KindOfReplyError(reply->error());
     }
     co_return response;
 }
@@ -109,12 +113,14 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
         Curl();
     } catch (const Error& error) {
         response.ErrorMessage = error.Message();
+        response.Kind = error.Kind();
         return response;
     }
     std::unique_ptr<CURL, CurlEasyFree> easy(Curl().EasyInit());
     std::unique_ptr<CURLM, CurlMultiFree> multi(Curl().MultiInit());
     if (!easy || !multi) {
         response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
+        response.Kind = FailureKind::Failed;
         return response;
     }
 
@@ -183,6 +189,14 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     if (code != CURLE_OK) {
         response.Result = Outcome::Failed;
         response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code));
+        response.Kind = KindOfCurlCode(code);
+        // libcurl has one code for every failed connect; the system's error
+        // tells a refusal from the rest.
+        long systemError = 0;
+        if (code == CURLE_COULDNT_CONNECT && Curl().EasyGetinfo(e, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
+            systemError == ECONNREFUSED) {
+            response.Kind = FailureKind::Refused;
+        }
         response.Body.clear();
         return response;
     }
@@ -208,6 +222,8 @@ FailureKind KindOfReplyError(QNetworkReply::NetworkError error)
         return FailureKind::TimedOut;
     case QNetworkReply::OperationCanceledError:
         return FailureKind::Cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+        return FailureKind::ConnectionLost;
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:

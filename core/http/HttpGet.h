@@ -45,6 +45,8 @@ struct HttpGetResponse {
     // Why there is no reply: the network layer's message, or a fixed text
     // for a time-out or cancellation.
     QString ErrorMessage;
+    // Why there is no reply; None when one arrived.
+    FailureKind Kind = FailureKind::None;
 
     bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
 };

@@ -44,6 +44,7 @@ QString Body(HyperVVmAction action)
                QString::fromLatin1(ResetMarker) + QStringLiteral("'}");
     }
     throw ArgumentOutOfRangeError(
+        FailureKind::InvalidInput,
         QStringLiteral("action: %1 is not a virtual machine action.").arg(static_cast<std::int32_t>(action)));
 }
 

@@ -36,7 +36,8 @@ QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
             continue;
         }
         if (poolStates.contains(*pool->Name)) {
-            throw FormatError(QStringLiteral("The application pool \"%1\" is listed twice.").arg(*pool->Name));
+            throw FormatError(FailureKind::ProtocolError,
+                              QStringLiteral("The application pool \"%1\" is listed twice.").arg(*pool->Name));
         }
         poolStates.insert(*pool->Name, pool->State.value_or(unknownState));
     }

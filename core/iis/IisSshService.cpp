@@ -139,7 +139,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
         if (result.ExitStatus == 0) {
             co_return QString::fromUtf8(result.StandardOutput);
         }
-        throw Ssh::SshError(ActionFailureMessage(result));
+        throw Ssh::SshError(FailureKind::HostError, ActionFailureMessage(result));
     };
     // A restart is a stop and a start in one script: left halfway, the site
     // would stay stopped, so the script runs to its end once sent.

@@ -124,7 +124,7 @@ void ContractReader::Run(QByteArrayView body)
     const char* begin = body.data();
     const char* end = begin + body.size();
     if (!nlohmann::json::sax_parse(begin, end, this)) {
-        throw FormatError(m_error);
+        throw FormatError(FailureKind::ProtocolError, m_error);
     }
 }
 

@@ -108,7 +108,7 @@ void AppendPlainString(std::string& out, const std::string& utf8)
 
 [[noreturn]] void ThrowUndefined()
 {
-    throw InvalidOperationError(QStringLiteral("An undefined JSON value cannot be written."));
+    throw InvalidOperationError(FailureKind::Failed, QStringLiteral("An undefined JSON value cannot be written."));
 }
 
 void AppendCompact(std::string& out, const ParsedJsonValue& value)

@@ -47,16 +47,8 @@ struct EndpointPollResult {
     }
 
     // The state is stored as given; callers pass Unreachable or TrustMismatch.
-    // The kind is the state's general one (Unreachable, IdentityChanged).
-    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
-                                     QString message)
-    {
-        const FailureKind kind =
-            state == ConnectivityState::TrustMismatch ? FailureKind::IdentityChanged : FailureKind::Unreachable;
-        return Failed(std::move(endpoint), state, std::move(polledAt), std::move(message), kind);
-    }
-
-    // A failure whose reason the caller knows.
+    // The kind says why: the host may well have answered (a refusal, a reply
+    // that could not be read), so no state stands in for it.
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      QString message, FailureKind kind)
     {

@@ -30,13 +30,15 @@ QByteArray WakeOnLanService::ParseMacAddress(const QString& text)
     const QString opening = QStringLiteral("The MAC address \"%1\" is not valid: ").arg(text);
     if (!strangers.isEmpty()) {
         throw FormatError(
+            FailureKind::InvalidInput,
             opening +
-            (strangers.size() == 1
-                 ? QStringLiteral("%1 is not a hexadecimal digit.").arg(strangers.first())
-                 : QStringLiteral("%1 are not hexadecimal digits.").arg(strangers.join(QStringLiteral(", ")))));
+                (strangers.size() == 1
+                     ? QStringLiteral("%1 is not a hexadecimal digit.").arg(strangers.first())
+                     : QStringLiteral("%1 are not hexadecimal digits.").arg(strangers.join(QStringLiteral(", ")))));
     }
     if (digits.size() != 12) {
-        throw FormatError(opening + QStringLiteral("it has %1 hexadecimal digits and needs 12.").arg(digits.size()));
+        throw FormatError(FailureKind::InvalidInput,
+                          opening + QStringLiteral("it has %1 hexadecimal digits and needs 12.").arg(digits.size()));
     }
     return QByteArray::fromHex(digits.toLatin1());
 }

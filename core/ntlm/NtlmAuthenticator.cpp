@@ -95,10 +95,12 @@ QByteArray BuildNegotiateMessage(std::uint32_t flags)
 ChallengeMessage ParseChallengeMessage(const QByteArray& message)
 {
     if (message.size() < 32 || !message.startsWith(NtlmSignature()))
-        throw NtlmError(QStringLiteral("The server's NTLM challenge is not an NTLM message."));
+        throw NtlmError(FailureKind::ProtocolError,
+                        QStringLiteral("The server's NTLM challenge is not an NTLM message."));
     const quint32 type = ReadU32(message, 8);
     if (type != 2) {
-        throw NtlmError(QStringLiteral("Expected NTLM challenge, got type %1 instead.").arg(type));
+        throw NtlmError(FailureKind::ProtocolError,
+                        QStringLiteral("Expected NTLM challenge, got type %1 instead.").arg(type));
     }
     ChallengeMessage challenge;
     challenge.NegotiateFlags = ReadU32(message, 20);

@@ -97,7 +97,8 @@ QByteArray NtlmMessageProtection::Seal(QByteArrayView message)
 QByteArray NtlmMessageProtection::Unseal(QByteArrayView token)
 {
     if (token.size() < 16)
-        throw NtlmError(QStringLiteral("The sealed message is shorter than its signature."));
+        throw NtlmError(FailureKind::ProtocolError,
+                        QStringLiteral("The sealed message is shorter than its signature."));
     QByteArray plain(token.data() + 16, token.size() - 16);
     m_rc4.ProcessInPlace(plain.data(), plain.size());
     const QByteArray expected = Checksum(plain);
@@ -105,7 +106,7 @@ QByteArray NtlmMessageProtection::Unseal(QByteArrayView token)
     // The receiver's own counter goes into the MAC, so a replayed or reordered
     // token fails here too.
     if (CRYPTO_memcmp(expected.constData(), token.data() + 4, 8) != 0)
-        throw NtlmError(QStringLiteral("The sealed message failed its integrity check."));
+        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The sealed message failed its integrity check."));
     return plain;
 }
 
@@ -125,7 +126,7 @@ void NtlmMessageProtection::Verify(QByteArrayView message, QByteArrayView signat
     const QByteArray expected = Checksum(message);
     ++m_sequence;
     if (signature.size() != 16 || CRYPTO_memcmp(expected.constData(), signature.data() + 4, 8) != 0)
-        throw NtlmError(QStringLiteral("The message signature does not match."));
+        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The message signature does not match."));
 }
 
 } // namespace Tollgard::Core::Ntlm

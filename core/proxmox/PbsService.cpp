@@ -66,7 +66,7 @@ PollTask<QList<ProxmoxStorageSummary>> PbsService::GetDatastoresAsync(EndpointCo
     // could be read at all the usage is unknown, not empty.
     if (firstFailure && failures == list.Data.size()) {
         co_return Result::Failed(endpoint, firstFailure->State, list.PolledAt,
-                                 firstFailure->ErrorMessage.value_or(QString()));
+                                 firstFailure->ErrorMessage.value_or(QString()), firstFailure->Kind);
     }
     co_return Result::Success(endpoint, std::move(summaries), list.PolledAt, list.Latency);
 }

@@ -185,22 +185,21 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
                                                        polledAt, std::nullopt);
     } catch (const FormatError& error) {
         co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
-                                                      error.Message());
+                                                      error.Message(), error.Kind());
     }
 }
 
-QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> ProxmoxApiClientBase::GetPveAuthCookieAsync(
+QCoro::Task<ProxmoxApiClientBase::PveAuthCookie> ProxmoxApiClientBase::GetPveAuthCookieAsync(
     EndpointConfig endpoint, Async::CancellationToken token)
 {
-    using Pair = std::pair<std::optional<QString>, std::optional<QString>>;
     if (endpoint.Auth.Method != AuthMethod::Identity) {
-        co_return Pair{std::nullopt, ProxmoxTexts::ConsoleNeedsIdentity()};
+        co_return PveAuthCookie{std::nullopt, ProxmoxTexts::ConsoleNeedsIdentity(), FailureKind::InvalidInput};
     }
     const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
     if (!ticket.Success) {
-        co_return Pair{std::nullopt, ticket.ErrorMessage};
+        co_return PveAuthCookie{std::nullopt, ticket.ErrorMessage.value_or(ProxmoxTexts::NoLoginTicket()), ticket.Kind};
     }
-    co_return Pair{ticket.Ticket, std::nullopt};
+    co_return PveAuthCookie{ticket.Ticket, std::nullopt, FailureKind::None};
 }
 
 QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> ProxmoxApiClientBase::NodeStepAsync(
@@ -212,7 +211,7 @@ QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> Prox
     }
     if (node.Data.isEmpty()) {
         auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
-                                                          ProxmoxTexts::NoNodeName());
+                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError);
         co_return std::pair{std::optional<QString>(), std::move(failed)};
     }
     std::optional<QString> name = node.Data;
@@ -237,7 +236,7 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
     // passed to a coroutine bitwise, which breaks captured Qt values.
     const auto requireData = [](const ProxmoxStatusResponse& status) {
         if (!status.Data) {
-            throw MissingDataError(ProxmoxTexts::NoNodeStatus());
+            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoNodeStatus());
         }
         return status;
     };
@@ -296,7 +295,8 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     // Limit 0 asks both servers for the whole log.
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));
     if (!path) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NotAUpid());
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NotAUpid(),
+                                 FailureKind::InvalidInput);
     }
     co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(*path), &JoinTaskLog, token);
 }

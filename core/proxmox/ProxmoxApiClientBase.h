@@ -68,10 +68,15 @@ public:
     PollTask<ProxmoxDiskSmartInfo> GetDiskSmartAsync(Endpoints::EndpointConfig endpoint, QString devicePath,
                                                      Async::CancellationToken token) override;
 
-    // The bare login ticket for a console (first) or why there is none
-    // (second); exactly one is present.
-    QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> GetPveAuthCookieAsync(
-        Endpoints::EndpointConfig endpoint, Async::CancellationToken token);
+    // The bare login ticket for a console, or why there is none; exactly one
+    // of Cookie and Error is present.
+    struct PveAuthCookie {
+        std::optional<QString> Cookie;
+        std::optional<QString> Error;
+        FailureKind Kind = FailureKind::None;
+    };
+    QCoro::Task<PveAuthCookie> GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint,
+                                                     Async::CancellationToken token);
 
     // The node-scoped path prefix with the node name escaped.
     static QString NodePath(const QString& node);
@@ -118,14 +123,6 @@ protected:
     template<class TResponse, class Map>
     auto PostForJsonAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token,
                           FormFields form = {}) -> PollTask<std::invoke_result_t<Map&, const TResponse&>>;
-
-    template<class T>
-    static Monitoring::EndpointPollResult<T> TransportFailure(const Endpoints::EndpointConfig& endpoint,
-                                                              const QDateTime& polledAt, const QString& message)
-    {
-        return Monitoring::EndpointPollResult<T>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                                         message);
-    }
 
     // The node step: the node name, or the failure to pass on. A success
     // without a name is a failure here.
@@ -184,14 +181,15 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
         const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
         if (!reply) {
             return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                  ProxmoxTexts::EmptyReply());
+                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError);
         }
         return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
     } catch (const Async::OperationCanceledError&) {
         throw;
     } catch (const Error& error) {
         // An unreadable reply, or a map that found nothing to map.
-        return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message());
+        return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
+                              error.Kind());
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -45,12 +47,17 @@ struct VncConnectResult {
     // With a mismatch, the presented certificate's fingerprint (empty when
     // the node presented none).
     std::optional<QString> ObservedCertFingerprint;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
-    static VncConnectResult Ok() { return {true, std::nullopt, false, std::nullopt}; }
-    static VncConnectResult Failed(QString message) { return {false, std::move(message), false, std::nullopt}; }
+    static VncConnectResult Ok() { return {true, std::nullopt, false, std::nullopt, FailureKind::None}; }
+    static VncConnectResult Failed(QString message, FailureKind kind)
+    {
+        return {false, std::move(message), false, std::nullopt, kind};
+    }
     static VncConnectResult CertMismatch(QString message, QString presentedFingerprint)
     {
-        return {false, std::move(message), true, std::move(presentedFingerprint)};
+        return {false, std::move(message), true, std::move(presentedFingerprint), FailureKind::IdentityChanged};
     }
 
     bool operator==(const VncConnectResult&) const = default;

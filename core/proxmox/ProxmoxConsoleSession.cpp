@@ -58,14 +58,14 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
         co_return std::nullopt;
     }
     if (failure->ConsoleGone) {
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
     }
     if (failure->PresentedFingerprint) {
         const QString& observed = *failure->PresentedFingerprint;
         const QString presented = observed == Tls::TlsTexts::Placeholder() ? QString() : observed;
         co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, observed), presented);
     }
-    co_return VncConnectResult::Failed(failure->Message);
+    co_return VncConnectResult::Failed(failure->Message, failure->Kind);
 }
 
 void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)
@@ -130,7 +130,7 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
                                                                         Async::CancellationToken token)
 {
     if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
-        throw ArgumentError(QStringLiteral("The terminal ticket names no node or ticket."));
+        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The terminal ticket names no node or ticket."));
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("lxc"), ticket.VmId, ticket.Port, ticket.Ticket);
@@ -145,18 +145,19 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     try {
         answered = co_await WaitForFirstFrameAsync(token);
     } catch (const Async::OperationCanceledError& error) {
-        canceled = VncConnectResult::Failed(error.Message());
+        canceled = VncConnectResult::Failed(error.Message(), FailureKind::Cancelled);
     }
     if (canceled) {
         Fail();
         co_return *canceled;
     }
     if (!alive) {
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone());
+        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {
-        VncConnectResult refused = VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply));
+        VncConnectResult refused =
+            VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply), FailureKind::LoginRefused);
         Fail();
         co_return refused;
     }
@@ -187,7 +188,7 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
                                                                   Async::CancellationToken token)
 {
     if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
-        throw ArgumentError(QStringLiteral("The VNC ticket names no node or ticket."));
+        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The VNC ticket names no node or ticket."));
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("qemu"), ticket.VmId, ticket.Port, ticket.Ticket);

@@ -1,6 +1,7 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 
 #include "core/http/CurlOrigin.h"
+#include "core/http/HttpGet.h"
 #include "core/proxmox/ProxmoxLog.h"
 
 #include <QElapsedTimer>
@@ -56,7 +57,8 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
 {
     const QUrl url = m_baseAddress.resolved(QUrl(relativePath, QUrl::StrictMode));
     if (!url.isValid()) {
-        throw ArgumentError(QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath));
+        throw ArgumentError(FailureKind::InvalidInput,
+                            QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath));
     }
     QByteArray body;
     if (!form.isEmpty()) {
@@ -93,7 +95,8 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         }
         if (answer.Status == 0) {
             qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << answer.Error;
-            throw HttpTransportError(answer.Error);
+            throw HttpTransportError(answer.Kind == FailureKind::None ? FailureKind::Unreachable : answer.Kind,
+                                     answer.Error);
         }
         qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << answer.Status;
         co_return HttpResponse{answer.Status, std::move(answer.Body), std::chrono::milliseconds(elapsed.elapsed())};
@@ -139,7 +142,7 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
         qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
-        throw HttpTransportError(reply->errorString());
+        throw HttpTransportError(Http::KindOfReplyError(reply->error()), reply->errorString());
     }
     qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();
     co_return HttpResponse{status.toInt(), reply->readAll(), std::chrono::milliseconds(elapsed.elapsed())};
@@ -169,7 +172,8 @@ QUrl ParseBaseAddress(const QString& url)
     // in the clear; the Proxmox APIs only listen on HTTPS anyway.
     if (!base.isValid() || base.isRelative() || base.host().isEmpty() ||
         base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        throw ArgumentError(QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
+        throw ArgumentError(FailureKind::InvalidInput,
+                            QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
                                 .arg(base.toDisplayString(QUrl::RemoveUserInfo)));
     }
     if (accepted.size() >= MaximumKeptAddresses) {

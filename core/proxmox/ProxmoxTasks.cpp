@@ -124,7 +124,8 @@ BackupTaskSummary MapTask(const ProxmoxTaskRaw& task)
 QDateTime UnixSecondsToUtc(int64_t seconds)
 {
     if (!IsRepresentableUnixSeconds(seconds)) {
-        throw FormatError(QStringLiteral("The task time %1 lies outside the years 1 to 9999.").arg(seconds));
+        throw FormatError(FailureKind::ProtocolError,
+                          QStringLiteral("The task time %1 lies outside the years 1 to 9999.").arg(seconds));
     }
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }

@@ -41,7 +41,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
     }
     if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
         co_return ProxmoxTicketResult::Failed(
-            ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NotIdentityEndpoint()));
+            ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NotIdentityEndpoint()),
+            FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
@@ -50,7 +51,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
         }
     }
     co_return ProxmoxTicketResult::Failed(
-        ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::IdentityNotFound()));
+        ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::IdentityNotFound()), FailureKind::InvalidInput);
 }
 
 QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints::EndpointConfig endpoint,
@@ -79,12 +80,12 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         if (token.IsCancellationRequested()) {
             throw;
         }
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(m_loginTimeout));
+        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(m_loginTimeout), FailureKind::TimedOut);
     } catch (const HttpTransportError& error) {
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
         }
-        co_return ProxmoxTicketResult::Failed(error.Message());
+        co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
     }
 
     if (response.Status < 200 || response.Status > 299) {
@@ -93,18 +94,19 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                                             .arg(response.Status);
         // The whole body: a login failure is rare and its reason matters.
         co_return ProxmoxTicketResult::Failed(
-            ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)));
+            ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)),
+            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
     }
     std::optional<ProxmoxTicketResponse> reply;
     try {
         reply = ProxmoxJsonContext::Read<ProxmoxTicketResponse>(response.Body);
     } catch (const FormatError& error) {
-        co_return ProxmoxTicketResult::Failed(error.Message());
+        co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
     }
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
     if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
         data->CsrfPreventionToken->isEmpty()) {
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket());
+        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
     }
     {
         std::lock_guard guard(m_cacheMutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/AsyncLock.h"
+#include "core/common/FailureKind.h"
 #include "core/async/CancellationToken.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
@@ -28,19 +29,21 @@ struct ProxmoxTicketResult {
     std::optional<QString> CsrfToken;
     std::optional<QString> ErrorMessage;
     bool CertificateMismatch = false;
+    // Why it failed; None on success.
+    FailureKind Kind = FailureKind::None;
 
     static ProxmoxTicketResult Ok(QString ticket, QString csrfToken)
     {
-        return {true, std::move(ticket), std::move(csrfToken), std::nullopt, false};
+        return {true, std::move(ticket), std::move(csrfToken), std::nullopt, false, FailureKind::None};
     }
-    static ProxmoxTicketResult Failed(QString message)
+    static ProxmoxTicketResult Failed(QString message, FailureKind kind)
     {
-        return {false, std::nullopt, std::nullopt, std::move(message), false};
+        return {false, std::nullopt, std::nullopt, std::move(message), false, kind};
     }
     // Takes the complete mismatch message.
     static ProxmoxTicketResult CertMismatch(QString message)
     {
-        return {false, std::nullopt, std::nullopt, std::move(message), true};
+        return {false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged};
     }
 
     bool operator==(const ProxmoxTicketResult&) const = default;

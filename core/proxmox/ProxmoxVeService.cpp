@@ -44,6 +44,7 @@ QString ActionWord(ProxmoxGuestAction action)
         return QStringLiteral("reboot");
     }
     throw ArgumentOutOfRangeError(
+        FailureKind::InvalidInput,
         QStringLiteral("action: %1 is not a guest action.").arg(static_cast<int32_t>(action)));
 }
 
@@ -173,7 +174,8 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
     }
     const std::optional<QString> preferred = PreferredListedNode(nodes.Data);
     if (!preferred) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt, ProxmoxTexts::NoNode());
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt, ProxmoxTexts::NoNode(),
+                                 FailureKind::ProtocolError);
     }
     co_return Result::Success(endpoint, *preferred, nodes.PolledAt, std::nullopt);
 }
@@ -204,7 +206,7 @@ PollTask<QString> ProxmoxVeService::IdentifyOwnNodeAsync(EndpointConfig endpoint
     qCInfo(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces)
                                  << "host action refused: the node of the address is not known";
     co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt,
-                             ProxmoxTexts::NodeNotIdentified());
+                             ProxmoxTexts::NodeNotIdentified(), FailureKind::AccessDenied);
 }
 
 PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig endpoint, CancellationToken token)
@@ -265,7 +267,7 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
         endpoint, guest + QStringLiteral("/status/current"),
         [](const ProxmoxGuestStatusResponse& reply) {
             if (!reply.Data) {
-                throw MissingDataError(ProxmoxTexts::NoGuestStatus());
+                throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestStatus());
             }
             return *reply.Data;
         },
@@ -309,7 +311,7 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
     // A reply without data has nothing to show: a failure that says so.
     const auto configText = [](const ProxmoxGuestConfigResponse& reply) {
         if (reply.Data.Kind == JsonKind::Undefined || reply.Data.Kind == JsonKind::Null) {
-            throw MissingDataError(ProxmoxTexts::NoGuestConfig());
+            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestConfig());
         }
         return PrettyPrintJson(reply.Data);
     };
@@ -369,7 +371,7 @@ PollTask<ProxmoxTaskStatus> ProxmoxVeService::GetTaskStatusAsync(EndpointConfig 
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/status"));
     if (!path) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                 ProxmoxTexts::NotAUpid());
+                                 ProxmoxTexts::NotAUpid(), FailureKind::InvalidInput);
     }
     co_return co_await PollAsync<ProxmoxTaskStatusResponse>(endpoint, std::move(*path), &MapTaskStatus, token);
 }
@@ -441,7 +443,8 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
 {
     using Result = EndpointPollResult<TTicket>;
     if (endpoint.IsDemo) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NoDemoConsole());
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NoDemoConsole(),
+                                 FailureKind::InvalidInput);
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -458,17 +461,18 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
     const std::optional<TTicket> partial = proxy.Data ? build(*node, vmId, *proxy.Data) : std::nullopt;
     if (!partial) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, proxy.PolledAt,
-                                 ProxmoxTexts::NoConsoleTicket());
+                                 ProxmoxTexts::NoConsoleTicket(), FailureKind::ProtocolError);
     }
-    const auto [cookie, cookieError] = co_await GetPveAuthCookieAsync(endpoint, token);
+    const auto [cookie, cookieError, cookieKind] = co_await GetPveAuthCookieAsync(endpoint, token);
     if (!cookie) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
-                                 cookieError.value_or(ProxmoxTexts::NoLoginTicket()));
+                                 cookieError.value_or(ProxmoxTexts::NoLoginTicket()), cookieKind);
     }
     if (partial->Port < 1) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
                                  std::is_same_v<TTicket, ProxmoxVncTicket> ? ProxmoxTexts::InvalidVncPort()
-                                                                           : ProxmoxTexts::InvalidTermProxyPort());
+                                                                           : ProxmoxTexts::InvalidTermProxyPort(),
+                                 FailureKind::ProtocolError);
     }
     TTicket ticket = *partial;
     ticket.PveAuthCookie = *cookie;

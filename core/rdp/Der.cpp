@@ -8,7 +8,10 @@ namespace Tollgard::Core::Rdp {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) { throw DerContentError(RdpTexts::DerMalformed(QLatin1String(what))); }
+[[noreturn]] void Fail(const char* what)
+{
+    throw DerContentError(FailureKind::ProtocolError, RdpTexts::DerMalformed(QLatin1String(what)));
+}
 
 } // namespace
 
@@ -194,7 +197,7 @@ void DerWriter::PushSequence(quint8 tag) { m_open.append({tag, QByteArray()}); }
 void DerWriter::PopSequence()
 {
     if (m_open.size() < 2) {
-        throw InvalidOperationError(QStringLiteral("No DER element is open."));
+        throw InvalidOperationError(FailureKind::Failed, QStringLiteral("No DER element is open."));
     }
     const auto [tag, contents] = m_open.takeLast();
     m_open.last().second.append(Element(tag, contents));
@@ -254,7 +257,7 @@ void DerWriter::WriteExplicitUtf8String(int contextTag, const QString& value)
 QByteArray DerWriter::Encode() const
 {
     if (m_open.size() != 1) {
-        throw InvalidOperationError(QStringLiteral("A DER element is still open."));
+        throw InvalidOperationError(FailureKind::Failed, QStringLiteral("A DER element is still open."));
     }
     return m_open.first().second;
 }

@@ -221,7 +221,7 @@ std::pair<QString, int32_t> InteractiveRdpSession::ParseDestination(const QStrin
     bool ok = false;
     const int32_t port = colon < 0 ? 0 : destination.mid(colon + 1).toInt(&ok, 10);
     if (colon < 0 || !ok) {
-        throw FormatError(RdpTexts::InvalidDestination(destination));
+        throw FormatError(FailureKind::InvalidInput, RdpTexts::InvalidDestination(destination));
     }
     return {destination.left(colon), port};
 }

@@ -35,7 +35,7 @@ RdCleanPathRequest RdpCleanPathCodec::ParseRequest(const QByteArray& bytes)
         }
     }
     if (!destination || !x224) {
-        throw FormatError(RdpTexts::CleanPathFieldsMissing());
+        throw FormatError(FailureKind::ProtocolError, RdpTexts::CleanPathFieldsMissing());
     }
     return {*destination, *x224};
 }

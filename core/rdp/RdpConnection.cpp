@@ -89,7 +89,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
     }
     if (m_upgraded) {
-        throw InvalidOperationError(RdpTexts::AlreadyUpgraded());
+        throw InvalidOperationError(FailureKind::Failed, RdpTexts::AlreadyUpgraded());
     }
     m_upgraded = true;
     QSslSocket* socket = m_socket.get();

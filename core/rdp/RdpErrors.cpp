@@ -7,7 +7,7 @@ namespace Tollgard::Core::Rdp {
 EndOfStreamError::EndOfStreamError() : IoError(FailureKind::Unreachable, RdpTexts::EndOfStream()) {}
 
 RdpTlsCertificateRejectedException::RdpTlsCertificateRejectedException(QSslCertificate certificate)
-    : Error(RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))
+    : Error(FailureKind::ProtocolError, RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))
 {
 }
 

@@ -86,6 +86,35 @@ QString ConnectionClosedMessage() { return QStringLiteral("The SMB server closed
 
 } // namespace
 
+FailureKind KindOfNtStatus(std::uint32_t status)
+{
+    switch (status) {
+    case NtStatus::DiskFull:
+    case NtStatus::QuotaExceeded:
+        return FailureKind::DiskFull;
+    case NtStatus::AccessDenied:
+    case NtStatus::MediaWriteProtected:
+        return FailureKind::AccessDenied;
+    case NtStatus::NoSuchFile:
+    case NtStatus::ObjectNameNotFound:
+    case NtStatus::ObjectPathNotFound:
+    case NtStatus::BadNetworkName:
+        return FailureKind::NotFound;
+    case NtStatus::NetworkNameDeleted:
+    case NtStatus::UserSessionDeleted:
+    case NtStatus::ConnectionDisconnected:
+    case NtStatus::ConnectionReset:
+    case NtStatus::NetworkSessionExpired:
+        return FailureKind::ConnectionLost;
+    case NtStatus::NoSuchUser:
+    case NtStatus::WrongPassword:
+    case NtStatus::LogonFailure:
+        return FailureKind::LoginRefused;
+    default:
+        return FailureKind::HostError;
+    }
+}
+
 QString FormatStatus(std::uint32_t status)
 {
     return QStringLiteral("0x%1")
@@ -281,7 +310,7 @@ QCoro::Task<> Smb2Session::ReadExactAsync(char* dest, qsizetype count, Cancellat
             if (m_socket->state() != QAbstractSocket::ConnectedState || n < 0) {
                 if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
                     m_socket->error() == QAbstractSocket::UnknownSocketError) {
-                    throw SmbProtocolException(FailureKind::Unreachable, ConnectionClosedMessage());
+                    throw SmbProtocolException(FailureKind::ConnectionLost, ConnectionClosedMessage());
                 }
                 throw SmbIoError(KindOfSocketError(m_socket->error()), m_socket->errorString());
             }
@@ -310,7 +339,7 @@ Smb2Response Smb2Session::ParseResponse(QByteArrayView message)
 std::uint64_t Smb2Session::SendRequest(Smb2Command command, std::uint16_t creditCharge)
 {
     if (m_broken)
-        throw SmbProtocolException(FailureKind::Unreachable, ConnectionClosedMessage());
+        throw SmbProtocolException(FailureKind::ConnectionLost, ConnectionClosedMessage());
     const std::uint64_t messageId = m_messageId;
     m_messageId += std::max<std::uint16_t>(creditCharge, 1);
     const qsizetype messageSize = m_tx.size() - PrefixSize;
@@ -519,11 +548,12 @@ QCoro::Task<> Smb2Session::TreeConnectAsync(QString uncPath, CancellationToken t
     if (status != NtStatus::Success)
         qCInfo(smbLog).noquote() << QStringLiteral("Share %1 refused: %2").arg(uncPath, FormatStatus(status));
     if (status == NtStatus::AccessDenied)
-        throw SmbProtocolException(QStringLiteral("Access to the share was denied."));
+        throw SmbProtocolException(FailureKind::AccessDenied, QStringLiteral("Access to the share was denied."));
     if (status == NtStatus::BadNetworkName)
-        throw SmbProtocolException(QStringLiteral("The share was not found on the server."));
+        throw SmbProtocolException(FailureKind::NotFound, QStringLiteral("The share was not found on the server."));
     if (status != NtStatus::Success)
-        throw SmbProtocolException(QStringLiteral("The share connection failed with: ") + FormatStatus(status));
+        throw SmbProtocolException(KindOfNtStatus(status),
+                                   QStringLiteral("The share connection failed with: ") + FormatStatus(status));
     m_treeId = response.Header.TreeId;
 }
 
@@ -664,7 +694,8 @@ QCoro::Task<SmbOpenFile> Smb2Session::CreateAsync(QString path, bool directory, 
     const QByteArray body = BuildCreateBody(path, directory, write);
     const auto response = co_await SendAndReceiveAsync(Smb2Command::Create, body, token);
     if (response.Header.Status != NtStatus::Success)
-        throw SmbProtocolException(CreateFailureText(path, response.Header.Status));
+        throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
+                                   CreateFailureText(path, response.Header.Status));
     co_return ParseCreateReply(response.Body);
 }
 
@@ -758,8 +789,9 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
         if (response.Header.Status == NtStatus::NoMoreFiles)
             break;
         if (response.Header.Status != NtStatus::Success)
-            throw SmbProtocolException(QStringLiteral("Listing of the directory failed: ") +
-                                       FormatStatus(response.Header.Status));
+            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
+                                       QStringLiteral("Listing of the directory failed: ") +
+                                           FormatStatus(response.Header.Status));
         // A successful page with nothing on it: some servers end that way
         // rather than with STATUS_NO_MORE_FILES, and asking again would not
         // end. (A page of only "." and ".." is not empty.)
@@ -839,7 +871,8 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             if (response.Header.Status == NtStatus::EndOfFile)
                 break;
             if (response.Header.Status != NtStatus::Success)
-                throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+                throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
+                                           QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
             const QByteArrayView data = ParseReadReply(response.Body);
             if (data.isEmpty())
                 break;
@@ -886,7 +919,8 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             // Replies still on their way would answer later requests; this
             // connection has nothing more to say.
             m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
+                                       QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
         }
         const QByteArrayView data = ParseReadReply(response.Body);
         if (data.isEmpty()) {
@@ -965,7 +999,8 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
                 const qsizetype got = source.Read(b + 48 + filled, qsizetype(n) - filled);
                 if (got <= 0) {
                     m_broken = m_broken || !inFlight.empty();
-                    throw SmbIoError(QStringLiteral("The data to upload ended after %1 of %2 bytes.")
+                    throw SmbIoError(FailureKind::Failed,
+                                     QStringLiteral("The data to upload ended after %1 of %2 bytes.")
                                          .arg(sent + filled)
                                          .arg(source.Size));
                 }
@@ -980,7 +1015,8 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
         const InFlight request = TakeAnswered(inFlight, response.Header.MessageId);
         if (response.Header.Status != NtStatus::Success) {
             m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(QStringLiteral("Writing failed: ") + FormatStatus(response.Header.Status));
+            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
+                                       QStringLiteral("Writing failed: ") + FormatStatus(response.Header.Status));
         }
         if (response.Body.size() < 8)
             Malformed("WRITE");

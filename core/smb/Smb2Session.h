@@ -72,7 +72,21 @@ inline constexpr std::uint32_t NoSuchUser = 0xC0000064;
 inline constexpr std::uint32_t WrongPassword = 0xC000006A;
 inline constexpr std::uint32_t LogonFailure = 0xC000006D;
 inline constexpr std::uint32_t BadNetworkName = 0xC00000CC;
+inline constexpr std::uint32_t NoSuchFile = 0xC000000F;
+inline constexpr std::uint32_t QuotaExceeded = 0xC0000044;
+inline constexpr std::uint32_t DiskFull = 0xC000007F;
+inline constexpr std::uint32_t MediaWriteProtected = 0xC00000A2;
+inline constexpr std::uint32_t NetworkNameDeleted = 0xC00000C9;
+inline constexpr std::uint32_t UserSessionDeleted = 0xC0000203;
+inline constexpr std::uint32_t ConnectionDisconnected = 0xC000020C;
+inline constexpr std::uint32_t ConnectionReset = 0xC000020D;
+inline constexpr std::uint32_t NetworkSessionExpired = 0xC000035C;
 } // namespace NtStatus
+
+// The kind of an NT status a server answered with: a full disk or quota, a
+// missing right, a missing file, folder or share, a session the server
+// dropped, a refused login; any other is the server's own error.
+FailureKind KindOfNtStatus(std::uint32_t status);
 
 // The status as it appears in every SMB2 error message: 0x and eight upper-case hex digits.
 QString FormatStatus(std::uint32_t status);

@@ -252,7 +252,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                 co_await session->TryCreateAsync(temporary, SmbOpenKind::NewRenamable, token);
             if (created.Status == NtStatus::ObjectPathNotFound || created.Status == NtStatus::ObjectNameNotFound) {
                 // No folder to write into: no other way would work either.
-                throw SmbProtocolException(Smb2Session::CreateFailureText(target, created.Status));
+                throw SmbProtocolException(KindOfNtStatus(created.Status),
+                                           Smb2Session::CreateFailureText(target, created.Status));
             } else if (created.Status != NtStatus::Success) {
                 result.Upload.Refusal = UploadRefusal::TemporaryRefused;
                 result.ErrorMessage = Smb2Session::CreateFailureText(temporary, created.Status);
@@ -328,7 +329,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnecti
     }
     SmbSink sink = [&file](QByteArrayView piece) {
         if (file.write(piece.data(), piece.size()) != piece.size())
-            throw SmbIoError(file.errorString());
+            throw SmbIoError(FailureKind::Failed, file.errorString());
     };
     SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
     if (!result.Success) {
@@ -357,7 +358,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection c
     SmbSource source{file.size(), [&file](char* dest, qsizetype max) -> qsizetype {
                          const qint64 n = file.read(dest, max);
                          if (n < 0)
-                             throw SmbIoError(file.errorString());
+                             throw SmbIoError(FailureKind::Failed, file.errorString());
                          return static_cast<qsizetype>(n);
                      }};
     SmbTransferResult result =

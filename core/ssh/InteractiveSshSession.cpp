@@ -133,7 +133,7 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
                                                                   int rows, Async::CancellationToken token)
 {
     if (CurrentState() != State::Idle || *m_disposed) {
-        throw InvalidOperationError(SshTexts::TerminalConnectsOnce());
+        throw InvalidOperationError(FailureKind::Failed, SshTexts::TerminalConnectsOnce());
     }
     SetState(State::Connecting);
     // The owner may dispose and delete the session while the connect runs:
@@ -209,7 +209,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
                  ssh_channel_request_shell(channel) == SSH_OK;
     }
     if (!opened) {
-        io->OpenError = std::make_exception_ptr(SshError(LibraryError(session)));
+        io->OpenError = std::make_exception_ptr(SshError(FailureKind::HostError, LibraryError(session)));
         if (channel != nullptr) {
             ssh_channel_free(channel);
         }

@@ -37,9 +37,9 @@ Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPai
 {
     if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength ||
         pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)
-        throw ArgumentError(SshTexts::KeyPairSizes());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairSizes());
     if (SshKeyGenerator::DerivePublicKey(pair.PrivateKeySeed) != pair.PublicKeyBytes)
-        throw ArgumentError(SshTexts::KeyPairDamaged());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairDamaged());
 
     const QByteArray publicBlob = SshKeyGenerator::EncodeOpenSshEd25519Blob(pair.PublicKeyBytes);
     const QByteArrayView keyType(SshKeyGenerator::KeyType.data(), SshKeyGenerator::KeyType.size());

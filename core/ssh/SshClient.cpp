@@ -44,7 +44,7 @@ QString LibraryError(ssh_session session)
 void SetOption(ssh_session session, ssh_options_e option, const void* value)
 {
     if (ssh_options_set(session, option, value) != SSH_OK) {
-        throw SshError(LibraryError(session));
+        throw SshError(FailureKind::HostError, LibraryError(session));
     }
 }
 
@@ -97,7 +97,7 @@ std::shared_ptr<const SshPrivateKey> SshPrivateKey::FromOpenSshText(QByteArrayVi
     int rc = ssh_pki_import_privkey_base64(terminated.constData(), nullptr, nullptr, nullptr, &key);
     terminated.fill('\0');
     if (rc != SSH_OK || key == nullptr) {
-        throw FormatError(SshTexts::UnreadablePrivateKey());
+        throw FormatError(FailureKind::InvalidInput, SshTexts::UnreadablePrivateKey());
     }
     return std::shared_ptr<const SshPrivateKey>(new SshPrivateKey(key));
 }
@@ -132,7 +132,7 @@ void SshClient::CloseLocked()
 void SshClient::FailAndClose(const QString& message)
 {
     CloseLocked();
-    throw SshError(message);
+    throw SshError(FailureKind::Failed, message);
 }
 
 FailureKind SshClient::ConnectFailureKind(const QString& libraryText)
@@ -163,11 +163,11 @@ void SshClient::Connect()
     // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
     // reach port 22.
     if (m_settings.Port < 1 || m_settings.Port > 65535) {
-        throw SshError(SshTexts::PortOutOfRange(m_settings.Port));
+        throw SshError(FailureKind::InvalidInput, SshTexts::PortOutOfRange(m_settings.Port));
     }
     m_session = ssh_new();
     if (m_session == nullptr) {
-        throw SshError(SshTexts::NoSession());
+        throw SshError(FailureKind::Failed, SshTexts::NoSession());
     }
     try {
         int off = 0;
@@ -350,7 +350,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
 {
     std::lock_guard lock(m_mutex);
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
-        throw SshError(SshTexts::NotConnected());
+        throw SshError(FailureKind::Failed, SshTexts::NotConnected());
     }
     // Callbacks take every byte as it arrives on either stream, so a chatty
     // standard error can never fill the window while we wait for output.
@@ -367,7 +367,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
 
     ChannelHandle channel(ssh_channel_new(m_session));
     if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
-        throw SshError(LibraryError(m_session));
+        throw SshError(FailureKind::HostError, LibraryError(m_session));
     }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
@@ -379,7 +379,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             ? PosixShell::Bounded(command, token.CanBeCanceled() ? m_settings.ReadBound : m_settings.ActionBound)
             : command;
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
-        throw SshError(LibraryError(m_session));
+        throw SshError(FailureKind::HostError, LibraryError(m_session));
     }
     ssh_channel_send_eof(channel.get());
 
@@ -388,7 +388,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     // longer as if it had finished.
     std::unique_ptr<ssh_event_struct, EventDeleter> event(ssh_event_new(), EventDeleter{m_session});
     if (!event || ssh_event_add_session(event.get(), m_session) != SSH_OK) {
-        throw SshError(SshTexts::CannotWait());
+        throw SshError(FailureKind::Failed, SshTexts::CannotWait());
     }
     using Clock = std::chrono::steady_clock;
     const auto idleLimit = m_settings.IdleTimeout;
@@ -409,7 +409,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
             QString message = LibraryError(m_session);
             event.reset();
-            throw SshConnectionLostError(SshTexts::LostDuringCommand(message));
+            throw SshConnectionLostError(FailureKind::ConnectionLost, SshTexts::LostDuringCommand(message));
         }
         const Clock::time_point now = Clock::now();
         if (rc != SSH_AGAIN) {
@@ -421,8 +421,9 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             // it so that closing the channel does not wait for it either.
             Abort();
             event.reset();
-            throw SshConnectionLostError(SshTexts::LostDuringCommand(
-                SshTexts::NoAnswer(std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count())));
+            throw SshConnectionLostError(FailureKind::ConnectionLost,
+                                         SshTexts::LostDuringCommand(SshTexts::NoAnswer(
+                                             std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count())));
         }
         if (now - lastHeard >= keepaliveAfter && now - lastKeepalive >= keepaliveAfter) {
             lastKeepalive = now;

@@ -21,7 +21,7 @@ namespace {
 
 InvalidOperationError CredentialError(const QString& endpointName, const QString& reason)
 {
-    return InvalidOperationError(SshTexts::CannotSignIn(endpointName, reason));
+    return InvalidOperationError(FailureKind::InvalidInput, SshTexts::CannotSignIn(endpointName, reason));
 }
 
 // What the host-key check saw; written on the connecting thread, read after

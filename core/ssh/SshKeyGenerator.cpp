@@ -36,18 +36,18 @@ Credentials::StoredSshKeyPair SshKeyGenerator::Generate()
 QByteArray SshKeyGenerator::DerivePublicKey(QByteArrayView seed)
 {
     if (seed.size() != SeedLength)
-        throw ArgumentError(SshTexts::SeedSize());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::SeedSize());
     // OpenSSL keeps the seed in its own secure-cleared storage and wipes it on free.
     const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()),
                                      static_cast<size_t>(seed.size())));
     if (!key)
-        throw Crypto::CryptographicError(SshTexts::KeyNotCreated());
+        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::KeyNotCreated());
     QByteArray publicKey(PublicKeyLength, '\0');
     size_t length = static_cast<size_t>(publicKey.size());
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1 ||
         length != static_cast<size_t>(PublicKeyLength))
-        throw Crypto::CryptographicError(SshTexts::PublicKeyNotDerived());
+        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::PublicKeyNotDerived());
     return publicKey;
 }
 
@@ -72,7 +72,7 @@ QByteArray SshKeyGenerator::EncodeOpenSshEd25519Blob(QByteArrayView publicKey)
 void SshKeyGenerator::WriteSshString(QByteArray& stream, QByteArrayView bytes)
 {
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
-        throw ArgumentError(SshTexts::SshStringTooLong());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::SshStringTooLong());
     const quint32 length = qToBigEndian(static_cast<quint32>(bytes.size()));
     stream.append(reinterpret_cast<const char*>(&length), 4);
     stream.append(bytes);

@@ -31,7 +31,7 @@ QCoro::Task<> SecureStorageCredentialStore::UpdateAsync(QList<C> Payload::*list,
         auto& items = payload.*list;
         const auto index = FindFirst(items, [&](const C& c) { return c.Id == credential.Id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(StorageTexts::NotStored(kind, credential.Id));
+            throw Core::InvalidOperationError(FailureKind::Failed, StorageTexts::NotStored(kind, credential.Id));
         }
         items[index] = credential;
     });

@@ -24,7 +24,8 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
     return m_value.MutateAsync([endpoint = std::move(endpoint)](QList<EndpointConfig>& list) {
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == endpoint.Id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(StorageTexts::NotStored(StorageTexts::Endpoint(), endpoint.Id));
+            throw Core::InvalidOperationError(FailureKind::Failed,
+                                              StorageTexts::NotStored(StorageTexts::Endpoint(), endpoint.Id));
         }
         list[index] = endpoint;
     });
@@ -36,7 +37,8 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateRefreshSettingsAsync(QUuid id, b
     return m_value.MutateAsync([id, autoRefreshEnabled, intervalSeconds](QList<EndpointConfig>& list) {
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(StorageTexts::NotStored(StorageTexts::Endpoint(), id));
+            throw Core::InvalidOperationError(FailureKind::Failed,
+                                              StorageTexts::NotStored(StorageTexts::Endpoint(), id));
         }
         list[index].AutoRefreshEnabled = autoRefreshEnabled;
         list[index].RefreshIntervalSeconds = intervalSeconds;

@@ -9,14 +9,14 @@ namespace Tollgard::Core::Tls {
 QString CertificateFingerprint::Compute(const QSslCertificate& certificate)
 {
     if (certificate.isNull())
-        throw ArgumentError(QStringLiteral("A certificate fingerprint needs a certificate."));
+        throw ArgumentError(FailureKind::Failed, QStringLiteral("A certificate fingerprint needs a certificate."));
     return FromDer(certificate.toDer());
 }
 
 QString CertificateFingerprint::FromDer(const QByteArray& der)
 {
     if (der.isEmpty())
-        throw ArgumentError(QStringLiteral("A certificate fingerprint needs a certificate."));
+        throw ArgumentError(FailureKind::Failed, QStringLiteral("A certificate fingerprint needs a certificate."));
     const QByteArray digest = QCryptographicHash::hash(der, QCryptographicHash::Sha256);
     return Prefix + QString::fromLatin1(digest.toBase64());
 }

@@ -74,10 +74,11 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
                                                                                     Async::CancellationToken token)
 {
     if (host.trimmed().isEmpty()) {
-        throw ArgumentError(QStringLiteral("A host name or address is required."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("A host name or address is required."));
     }
     if (port < 0 || port > 65535) {
-        throw ArgumentOutOfRangeError(QStringLiteral("The port must be between 0 and 65535."));
+        throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
+                                      QStringLiteral("The port must be between 0 and 65535."));
     }
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});

@@ -21,7 +21,8 @@ QUrl ResourceUrl(const QString& baseUrl, const QString& resourcePath)
     if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
         (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         // Not quoted: the text may carry a password.
-        throw ArgumentError(QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
+        throw ArgumentError(FailureKind::InvalidInput,
+                            QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
     }
     // The probe accepts any certificate, so whoever answers must not be
     // handed a user name and password (Qt would answer a 401 with those of

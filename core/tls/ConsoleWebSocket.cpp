@@ -45,7 +45,7 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
     Async::CancellationToken token)
 {
     if (m_socket || CurrentState() != State::Idle) {
-        throw InvalidOperationError(QStringLiteral("A console session connects once."));
+        throw InvalidOperationError(FailureKind::Failed, QStringLiteral("A console session connects once."));
     }
     SetState(State::Connecting);
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
     m_socket->open(request, options);
     const int code = co_await opened.WaitAsync(token);
     if (!alive) {
-        co_return OpenFailure{QString(), std::nullopt, false, true};
+        co_return OpenFailure{QString(), std::nullopt, false, true, FailureKind::Cancelled};
     }
     if (code == Opened && !m_peerGone) {
         if (m_highWatermark > 0) {
@@ -94,10 +94,12 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
         co_return std::nullopt;
     }
 
-    OpenFailure failure{m_socket->errorString(), m_pinCheck->ObservedMismatch(), false, false};
+    OpenFailure failure{m_socket->errorString(), m_pinCheck->ObservedMismatch(), false, false,
+                        KindOfSocketError(m_socket->error())};
     if (code == Async::EventLatch::Canceled) {
         failure.Message = Async::OperationCanceledError().Message();
         failure.Canceled = true;
+        failure.Kind = FailureKind::Cancelled;
     }
     Fail();
     co_return failure;

@@ -66,6 +66,8 @@ protected:
         bool Canceled = false;
         // The owner destroyed the console while it waited: touch nothing.
         bool ConsoleGone = false;
+        // Why the socket did not open.
+        FailureKind Kind = FailureKind::Unreachable;
     };
 
     // Opens the socket (once per console); none when it is open. With a pin,

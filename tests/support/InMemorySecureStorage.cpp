@@ -25,7 +25,7 @@ QCoro::Task<std::optional<QString>> InMemorySecureStorage::GetAsync(QString key)
     }
     co_await MaybeYield();
     if (auto message = Failure(Operation::Get, key)) {
-        throw Core::SecureStorageError(*message);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, *message);
     }
     co_return Peek(key);
 }
@@ -34,7 +34,7 @@ QCoro::Task<> InMemorySecureStorage::SetAsync(QString key, QString value)
 {
     co_await MaybeYield();
     if (auto message = Failure(Operation::Set, key)) {
-        throw Core::SecureStorageError(*message);
+        throw Core::SecureStorageError(Core::FailureKind::Failed, *message);
     }
     std::lock_guard guard(m_mutex);
     m_values.insert(key, value);

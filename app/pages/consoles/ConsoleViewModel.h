@@ -19,8 +19,8 @@ struct ConsoleConnectOutcome {
     bool Success = false;
     std::optional<QString> Message;
     bool Mismatch = false;
-    // Why it failed, where the session knows it; Failed where it does not.
-    Core::FailureKind Kind = Core::FailureKind::Failed;
+    // Why it failed; None on success.
+    Core::FailureKind Kind = Core::FailureKind::None;
 };
 
 // What every console page shares: the status line, the web client's asset,
@@ -75,11 +75,11 @@ public:
     using PageViewModel::ShowStatus;
     void ShowConnecting();
     void ShowClosed();
-    // The failure's own message, or the default text, as a failure or, for a
+    // The failure of its kind with its message as the detail or, for a
     // changed certificate or host key, as a mismatch.
-    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch)
+    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch, Core::FailureKind kind)
     {
-        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch});
+        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch, kind});
     }
     void ShowConnectFailure(const ConsoleConnectOutcome& outcome);
 

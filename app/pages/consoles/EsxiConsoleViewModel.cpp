@@ -29,13 +29,14 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         }
     } catch (const std::exception& error) {
         // A failing store or service: the failure state, never "connecting" left standing.
-        ticket = Core::Esxi::EsxiWebMksTicketResult::Failed(QString::fromUtf8(error.what()));
+        ticket = Core::Esxi::EsxiWebMksTicketResult::Failed(QString::fromUtf8(error.what()),
+                                                            Core::KindOf(std::current_exception()));
     }
     if (!guard) {
         co_return;
     }
     if (!ticket.Success || !ticket.Ticket) {
-        ShowConnectFailure(ticket.ErrorMessage, ticket.CertificateMismatch);
+        ShowConnectFailure(ticket.ErrorMessage, ticket.CertificateMismatch, ticket.Kind);
         co_return;
     }
 
@@ -47,7 +48,7 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         const std::optional<QString> pinned = pin;
         const Core::Esxi::EsxiWebMksConnectResult result =
             co_await console.ConnectAsync(target, pinned, std::move(token));
-        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
+        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind};
     };
     if (co_await ConnectSessionAsync(guard, std::move(session), connect)) {
         StartWhenReady(ticket.Ticket->Ticket);

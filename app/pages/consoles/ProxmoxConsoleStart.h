@@ -43,14 +43,15 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     } catch (const std::exception& error) {
         start.TicketResult.State = Core::Monitoring::ConnectivityState::Unreachable;
         start.TicketResult.ErrorMessage = QString::fromUtf8(error.what());
+        start.TicketResult.Kind = Core::KindOf(std::current_exception());
     }
     if (!guard) {
         co_return std::nullopt;
     }
     const auto& ticket = start.TicketResult;
     if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-        page.ShowConnectFailure(ticket.ErrorMessage,
-                                ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch);
+        page.ShowConnectFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch,
+                                ticket.Kind);
         co_return std::nullopt;
     }
     co_return start;
@@ -68,7 +69,7 @@ auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString
         std::optional<QString> pinned = pin;
         const Core::Proxmox::VncConnectResult result =
             co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned), std::move(token));
-        co_return ConsoleConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch};
+        co_return ConsoleConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind};
     };
 }
 

@@ -78,7 +78,8 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            ShowConnectFailure(message->Message, false);
+            // The web client's own words: nothing more is known of why.
+            ShowConnectFailure(message->Message, false, Core::FailureKind::Failed);
         } else if (message->Word == Bridge::StatusWord::Closed) {
             ShowClosed();
         }

@@ -174,7 +174,8 @@ QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointC
         if (!containers) {
             containers = DashboardCards::ContainersResult::Failed(
                 endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}));
+                AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}),
+                Core::FailureKind::Failed);
         }
         co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, *containers), {}};
     }

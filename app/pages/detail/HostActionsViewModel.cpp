@@ -130,9 +130,9 @@ Core::Monitoring::PollTask<QString> HostActionsViewModel::CallPowerServiceAsync(
         break;
     }
     auto failed = [](Core::Endpoints::EndpointConfig target) -> Core::Monitoring::PollTask<QString> {
-        co_return EndpointPollResult<QString>::Failed(std::move(target), ConnectivityState::Unreachable,
-                                                      QDateTime::currentDateTimeUtc(),
-                                                      QStringLiteral("No power action for this endpoint kind."));
+        co_return EndpointPollResult<QString>::Failed(
+            std::move(target), ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+            Text("detail.actions.noPowerActions"), Core::FailureKind::InvalidInput);
     };
     return failed(endpoint);
 }

@@ -118,7 +118,8 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     request.Run = [this, action](Core::Async::CancellationToken token) {
         if (m_vmId.isNull()) {
             return ObjectActionGroup::Ready(ObjectActionGroup::Result::Failed(
-                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.noVmId")));
+                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.noVmId"),
+                Core::FailureKind::InvalidInput));
         }
         return m_hyperV.PerformVmActionAsync(m_host, m_vmId, action, token);
     };

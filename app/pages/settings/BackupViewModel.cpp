@@ -188,8 +188,13 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         co_return;
     }
     if (!result.Success) {
-        // The service's own fixed text: nothing was changed.
-        ShowFailure(Framework::Failures::Stated(result.ErrorMessage.value_or(Text("backup.importRejected"))));
+        // Nothing was changed; the refusal has a sentence of its own.
+        Framework::Failure refused = Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
+        refused.Statement =
+            Text(result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
+                 : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
+                                                                             : "backup.importRejected");
+        ShowFailure(refused);
         co_return;
     }
     // The data are replaced from here on: the file must not be offered again

@@ -83,6 +83,8 @@ protected:
     void OnAppearing() override;
 
 private:
+    // The update's outcome on the status line, worded from its reply and kind.
+    void ShowUpdateResult(const Core::DynDns::NoIpUpdateResult& result);
     // Stores the form's account; false (with the reason shown) when it is
     // not one or the store refused it.
     QCoro::Task<bool> StoreAsync(Framework::Guard guard);

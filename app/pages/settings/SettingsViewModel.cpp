@@ -367,11 +367,25 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::NoPassphrase:
     case CloudSyncOutcome::WrongPassphrase:
     case CloudSyncOutcome::Unreadable:
-    case CloudSyncOutcome::Failed:
-    case CloudSyncOutcome::NoFolder:
-        return Framework::Failures::Describe(
-            Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}) + QLatin1Char(' ') +
-                                        report.Message.value_or(Text("settings.cloudSyncPushFailed"))));
+    case CloudSyncOutcome::NoFolder: {
+        // Each reason has a sentence of its own, in the user's language.
+        const char* reason = report.Outcome == CloudSyncOutcome::NoPassphrase      ? "settings.cloudSyncNoPassphrase"
+                             : report.Outcome == CloudSyncOutcome::WrongPassphrase ? "settings.cloudSyncWrongPassphrase"
+                             : report.Outcome == CloudSyncOutcome::Unreadable      ? "settings.cloudSyncUnreadable"
+                                                                                   : "settings.cloudSyncNoFolder";
+        Framework::Failure failure = Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}));
+        failure.Statement += QLatin1Char(' ') + Text(reason);
+        return Framework::Failures::Describe(failure);
+    }
+    case CloudSyncOutcome::Failed: {
+        // A store or the export failed: its words only behind the sentence.
+        Framework::Failure failure = Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}));
+        failure.Statement +=
+            QLatin1Char(' ') + (report.Message ? Framework::Failures::Sentence(Framework::Failures::FromKind(
+                                                     Framework::Outcome::Failed, report.Message))
+                                               : Text("settings.cloudSyncPushFailed"));
+        return Framework::Failures::Describe(failure);
+    }
     case CloudSyncOutcome::None:
     case CloudSyncOutcome::NothingToDo:
         break;

@@ -105,8 +105,9 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         const char* text;
     };
     const Case cases[] = {
-        {"ticket refused", EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine")), false, Tone::Danger,
-         "The console connection failed. Something went wrong. Details: No such machine"},
+        {"ticket refused",
+         EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine"), Core::FailureKind::HostError), false,
+         Tone::Danger, "The console connection failed. The host reported an error. Details: No such machine"},
         {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
          Tone::Warning,
          "The console connection failed. The host's identity differs from the one you confirmed. Details: Certificate "

@@ -1,5 +1,6 @@
 #include "app/localization/AppStrings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,4 +133,18 @@ TEST_F(AppStringsTest, PluralFormsFollowTheLanguageAndTheCount)
     for (qint64 count : {0, 1, 2, 11, 21, 101}) {
         EXPECT_EQ(AppStrings::PluralCategory(QStringLiteral("de"), count), count == 1 ? "one" : "other") << count;
     }
+}
+
+// Qt's own texts (the file dialogs, the standard buttons) speak the applied
+// language too, and English again after it.
+TEST_F(AppStringsTest, QtsOwnTextsFollowTheLanguage)
+{
+    const auto qt = [](const char* context, const char* text) { return QCoreApplication::translate(context, text); };
+    AppStrings::Apply(QStringLiteral("de"));
+    EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("Alle Dateien (*)"));
+    EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    AppStrings::Apply(QStringLiteral("de-AT"));
+    EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    AppStrings::Apply(AppStrings::DefaultLanguage);
+    EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("All Files (*)"));
 }

@@ -1,5 +1,6 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/settings/BackupViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
@@ -285,6 +286,30 @@ TEST(BackupPageTest, ImportRefusals)
             EXPECT_FALSE(page->Importing());
         }
     }
+}
+
+// A wrong password reads in the user's language, as a refusal of what was
+// given, never as the service's English.
+TEST(BackupPageTest, WrongPasswordInGerman)
+{
+    const QString password = QStringLiteral("12345678");
+    const QByteArray good = ReadAll(ExportedFile({QStringLiteral("from-file")}, password));
+    struct German {
+        ~German()
+        {
+            Tollgard::App::Localization::AppStrings::Apply(Tollgard::App::Localization::AppStrings::DefaultLanguage);
+        }
+    } german;
+    Tollgard::App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    Fixture f;
+    f.confirm = true;
+    auto* page = f.Open(good);
+    page->SetPassword(QStringLiteral("other password"));
+    WaitFor(page->ImportAsync());
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("Die Sicherung ließ sich nicht entschlüsseln. Prüfen Sie das Passwort; "
+                             "die Datei kann auch beschädigt oder unvollständig sein."));
+    EXPECT_EQ(page->StatusTone(), Theme::Danger);
 }
 
 // A file past the cap is refused before it is read or anything is asked; a

@@ -40,7 +40,9 @@ EndpointPollResult<T> Ok(T data, std::optional<std::chrono::milliseconds> latenc
 template<typename T>
 EndpointPollResult<T> Fail(ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return EndpointPollResult<T>::Failed(Endpoint(), state, QDateTime::currentDateTimeUtc(), QStringLiteral("boom"));
+    return EndpointPollResult<T>::Failed(Endpoint(), state, QDateTime::currentDateTimeUtc(), QStringLiteral("boom"),
+                                         (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                                    : Core::FailureKind::Unreachable));
 }
 
 } // namespace

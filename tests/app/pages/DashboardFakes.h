@@ -58,7 +58,7 @@ public:
                                                                Core::Async::CancellationToken) override
     {
         co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                                      QStringLiteral("no"));
+                                                      QStringLiteral("no"), Core::FailureKind::Unreachable);
     }
 };
 
@@ -78,7 +78,7 @@ public:
         const auto answer = AnswerFor ? AnswerFor(endpoint) : Answer;
         if (!answer) {
             co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                         QStringLiteral("docker: not found"));
+                                         QStringLiteral("docker: not found"), Core::FailureKind::Unreachable);
         }
         co_return Containers::Success(endpoint, *answer, QDateTime::currentDateTimeUtc());
     }
@@ -111,7 +111,8 @@ public:
 private:
     static EndpointPollResult<QString> No(const EndpointConfig& e)
     {
-        return EndpointPollResult<QString>::Failed(e, ConnectivityState::Unreachable, {}, QStringLiteral("no"));
+        return EndpointPollResult<QString>::Failed(e, ConnectivityState::Unreachable, {}, QStringLiteral("no"),
+                                                   Core::FailureKind::Unreachable);
     }
 };
 

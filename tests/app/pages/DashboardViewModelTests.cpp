@@ -299,9 +299,9 @@ TEST(DashboardTest, FiguresOlderThanTheRhythmAreOverdueWithoutAPoll)
     // One host answers, the other fails: fresh figures, and the failure at once.
     bed.linux.Answer = [previous = bed.linux.Answer, db = db->Endpoint().Id](const EndpointConfig& endpoint) {
         if (endpoint.Id == db) {
-            return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::Unreachable,
-                                                         QDateTime::currentDateTimeUtc(),
-                                                         QStringLiteral("Connection refused"));
+            return Tests::FakeLinuxStats::Result::Failed(
+                endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+                QStringLiteral("Connection refused"), Core::FailureKind::Unreachable);
         }
         return previous(endpoint);
     };
@@ -320,7 +320,8 @@ TEST(DashboardTest, FailuresShowOnTheCard)
     bed.store.Endpoints = {Host("web")};
     bed.linux.Answer = [](const EndpointConfig& endpoint) {
         return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::TrustMismatch, {},
-                                                     QStringLiteral("host key differs"));
+                                                     QStringLiteral("host key differs"),
+                                                     Core::FailureKind::IdentityChanged);
     };
     bed.Show();
     ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 1; }));
@@ -356,7 +357,8 @@ TEST(DashboardTest, TilesFollowEachRow)
     bed.linux.Answer = [script](const EndpointConfig& endpoint) {
         if (endpoint.DisplayName == QStringLiteral("down")) {
             return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                                         QStringLiteral("connection refused"));
+                                                         QStringLiteral("connection refused"),
+                                                         Core::FailureKind::Unreachable);
         }
         return script(endpoint);
     };

@@ -247,7 +247,10 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
                           {"key changed", ConnectivityState::TrustMismatch, Tone::Warning, "failure.identityChanged"}};
     for (const auto& c : cases) {
         app.stats.Answer = [&](const EndpointConfig& endpoint) {
-            return Tests::FakeHostStats::Result::Failed(endpoint, c.state, {}, QString::fromLatin1(c.name));
+            return Tests::FakeHostStats::Result::Failed(endpoint, c.state, {}, QString::fromLatin1(c.name),
+                                                        (c.state == ConnectivityState::TrustMismatch
+                                                             ? Core::FailureKind::IdentityChanged
+                                                             : Core::FailureKind::Unreachable));
         };
         WaitFor(page->PollAsync());
         EXPECT_FALSE(host->Stats()->Visible()) << c.name;
@@ -465,8 +468,8 @@ TEST(EndpointDetailTest, KillFlow)
     EXPECT_EQ(app.processes.Kills, QList<int32_t>{4321});
     ASSERT_TRUE(Eventually([&] { return app.stats.Calls == polls + 1; }));
 
-    app.processes.KillAnswer =
-        EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, {}, QStringLiteral("No such process"));
+    app.processes.KillAnswer = EndpointPollResult<QString>::Failed(
+        {}, ConnectivityState::Unreachable, {}, QStringLiteral("No such process"), Core::FailureKind::Unreachable);
     host->ProcessList()->openKill(0);
     host->ProcessList()->setKillPid(QStringLiteral("99"));
     host->ProcessList()->confirmKill();
@@ -600,8 +603,9 @@ TEST(EndpointDetailTest, HostPowerActions)
     EXPECT_TRUE(actions->PowerEnabled());
 
     app.stats.PowerThrows = false;
-    app.stats.PowerAnswer = EndpointPollResult<QString>::Failed({}, ConnectivityState::TrustMismatch, {},
-                                                                QStringLiteral("host key changed"));
+    app.stats.PowerAnswer =
+        EndpointPollResult<QString>::Failed({}, ConnectivityState::TrustMismatch, {},
+                                            QStringLiteral("host key changed"), Core::FailureKind::IdentityChanged);
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));

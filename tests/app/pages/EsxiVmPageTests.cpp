@@ -52,7 +52,9 @@ EndpointPollResult<T> Ok(T data)
 template<typename T>
 EndpointPollResult<T> Refused(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return EndpointPollResult<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
+    return EndpointPollResult<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
+                                         (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                                    : Core::FailureKind::Unreachable));
 }
 
 EsxiGuestSummary Vm(QString state = On, QString name = QStringLiteral("web01"))
@@ -146,7 +148,7 @@ public:
     QCoro::Task<Core::Esxi::EsxiWebMksTicketResult> AcquireWebMksTicketAsync(EndpointConfig, std::int32_t, QString,
                                                                              Core::Async::CancellationToken) override
     {
-        co_return Core::Esxi::EsxiWebMksTicketResult::Failed(QStringLiteral("not asked"));
+        co_return Core::Esxi::EsxiWebMksTicketResult::Failed(QStringLiteral("not asked"), Core::FailureKind::HostError);
     }
 };
 

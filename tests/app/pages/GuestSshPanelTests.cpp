@@ -87,7 +87,7 @@ public:
     {
         co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         if (FailWrites) {
-            throw Core::InvalidOperationError(QStringLiteral("the store refused"));
+            throw Core::InvalidOperationError(Core::FailureKind::Failed, QStringLiteral("the store refused"));
         }
         if (Journal) {
             Journal->append(QStringLiteral("config"));
@@ -163,7 +163,7 @@ public:
         co_await Writes.PassAsync(Core::Async::CancellationToken::None());
         ++WriteCount;
         if (FailWrites) {
-            throw Core::InvalidOperationError(QStringLiteral("the keychain is locked"));
+            throw Core::InvalidOperationError(Core::FailureKind::Failed, QStringLiteral("the keychain is locked"));
         }
         if (Journal) {
             Journal->append(QStringLiteral("pin ") + fingerprint);
@@ -306,7 +306,7 @@ private:
     static EndpointPollResult<QString> Unused()
     {
         return EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                                   QStringLiteral("unused"));
+                                                   QStringLiteral("unused"), Core::FailureKind::Unreachable);
     }
 };
 
@@ -520,11 +520,13 @@ TEST_F(GuestSshPanelTest, ContainerListFailuresEmptyTheListAndSayWhy)
     const auto now = QDateTime::currentDateTimeUtc();
     const Case cases[] = {
         {Listing::Success({}, {}, now), Str("guestSsh.noContainers"), Tone::Neutral},
-        {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs")),
+        {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs"),
+                         Core::FailureKind::IdentityChanged),
          Str("failure.sentence", {Str("guestSsh.containersAction"),
                                   Str("failure.withDetail", {Str("failure.identityChanged"), "host key differs"})}),
          Tone::Warning},
-        {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route")),
+        {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route"),
+                         Core::FailureKind::Unreachable),
          Str("failure.sentence",
              {Str("guestSsh.containersAction"), Str("failure.withDetail", {Str("failure.unreachable"), "no route"})}),
          Tone::Danger},
@@ -1161,7 +1163,7 @@ public:
     }
     QCoro::Task<> SaveFingerprintAsync(QUuid, QString) override
     {
-        throw Core::InvalidOperationError(QStringLiteral("the keychain is locked"));
+        throw Core::InvalidOperationError(Core::FailureKind::Failed, QStringLiteral("the keychain is locked"));
         co_return;
     }
 

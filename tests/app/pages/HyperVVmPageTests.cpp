@@ -38,7 +38,9 @@ constexpr std::chrono::milliseconds Settle{40};
 template<typename Result>
 Result Failed(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return Result::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
+    return Result::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
+                          (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                     : Core::FailureKind::Unreachable));
 }
 
 template<typename Result, typename Data>

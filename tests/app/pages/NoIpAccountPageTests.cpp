@@ -1,4 +1,5 @@
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/settings/NoIpAccountViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/dyndns/NoIpUpdateCoordinator.h"
@@ -267,10 +268,42 @@ TEST(NoIpAccountPageTest, UpdateNow)
     EXPECT_EQ(page->StatusText(), QStringLiteral("Host name updated: 203.0.113.7"));
     EXPECT_EQ(page->StatusTone(), Tone::Success);
 
-    f.coordinator.Result = NoIpUpdateResult::Fail(QStringLiteral("No-IP refused the user name or password."));
+    // The provider's "badauth" is a refused login like any other; its own
+    // refusals and a failed request are worded in the user's language.
+    f.coordinator.Result = NoIpUpdateResult::Fail(QStringLiteral("No-IP refused the user name or password."),
+                                                  Core::DynDns::NoIpReply::BadAuth, Core::FailureKind::LoginRefused);
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(page->StatusText(), QStringLiteral("No-IP refused the user name or password."));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The update failed. No-IP refused the user name, password or key."));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
+    {
+        struct German {
+            ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+        } german;
+        App::Localization::AppStrings::Apply(QStringLiteral("de"));
+        const struct {
+            NoIpUpdateResult result;
+            const char* text;
+        } cases[] = {
+            {f.coordinator.Result,
+             "Die Aktualisierung ist fehlgeschlagen. No-IP hat Benutzername, Passwort oder Schlüssel abgelehnt."},
+            {NoIpUpdateResult::Fail(QStringLiteral("The host name does not exist in this No-IP account."),
+                                    Core::DynDns::NoIpReply::NoHost, Core::FailureKind::NotFound),
+             "Den Hostnamen gibt es in diesem No-IP-Konto nicht."},
+            {NoIpUpdateResult::Fail(QStringLiteral("Host dynupdate.no-ip.com not found"),
+                                    Core::DynDns::NoIpReply::NoReply, Core::FailureKind::HostNotFound),
+             "Die Aktualisierung ist fehlgeschlagen. Der Name ließ sich nicht auflösen. Prüfen Sie den Namen und die "
+             "Namensauflösung (DNS) dieses Geräts."},
+        };
+        for (const auto& c : cases) {
+            f.coordinator.Result = c.result;
+            WaitFor(page->UpdateNowAsync());
+            EXPECT_EQ(page->StatusText(), QString::fromUtf8(c.text));
+            EXPECT_EQ(page->StatusTone(), Tone::Danger);
+        }
+        f.coordinator.Result = NoIpUpdateResult::Ok(QStringLiteral("Host name updated: 203.0.113.7"), "203.0.113.7");
+        WaitFor(page->UpdateNowAsync());
+        EXPECT_EQ(page->StatusText(), QStringLiteral("Hostname aktualisiert: 203.0.113.7"));
+    }
 
     f.coordinator.Throws = true;
     WaitFor(page->UpdateNowAsync());
@@ -290,10 +323,9 @@ TEST(NoIpAccountPageTest, UpdateNow)
     Tests::Settle();
     EXPECT_TRUE(page->InterfaceChoiceShown());
     WaitFor(page->UpdateNowAsync());
-    EXPECT_EQ(f.coordinator.Forced, (QList<PreferredNetworkInterface>{
-                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                        PreferredNetworkInterface::Automatic, PreferredNetworkInterface::Automatic,
-                                        PreferredNetworkInterface::Cellular}));
+    QList<PreferredNetworkInterface> forced(8, PreferredNetworkInterface::Automatic);
+    forced.append(PreferredNetworkInterface::Cellular);
+    EXPECT_EQ(f.coordinator.Forced, forced);
 }
 
 // Closing the page during its load or its update ends the work without

@@ -100,7 +100,7 @@ private:
     static EndpointPollResult<T> Unused()
     {
         return EndpointPollResult<T>::Failed({}, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                             QStringLiteral("unused"));
+                                             QStringLiteral("unused"), Core::FailureKind::Unreachable);
     }
 };
 
@@ -260,10 +260,12 @@ TEST_F(ProxmoxDiskPageTest, MissingDiskAndFailedPollsHideTheSections)
     const auto now = QDateTime::currentDateTimeUtc();
     const Case cases[] = {
         {Disks::Success({}, {Disk(QStringLiteral("/dev/sdb"))}, now), Str("proxmoxDisk.notFound"), Tone::Warning},
-        {Disks::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed")),
+        {Disks::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"),
+                       Core::FailureKind::IdentityChanged),
          QStringLiteral("The host's identity differs from the one you confirmed. Details: certificate changed"),
          Tone::Warning},
-        {Disks::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("refused")),
+        {Disks::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("refused"),
+                       Core::FailureKind::Unreachable),
          QStringLiteral("The host could not be reached. Details: refused"), Tone::Danger},
     };
     for (const auto& c : cases) {
@@ -322,7 +324,8 @@ TEST_F(ProxmoxDiskPageTest, SmartReadShowsRowsRawTextOrNoData)
     EXPECT_EQ(page.SmartStatusText(), Str("proxmoxDisk.noSmartData"));
     EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Neutral));
 
-    Pve.SmartAnswer = Smart::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"));
+    Pve.SmartAnswer = Smart::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"),
+                                    Core::FailureKind::IdentityChanged);
     Core::Async::WaitFor(page.ReadSmartAsync());
     EXPECT_EQ(
         page.SmartStatusText(),

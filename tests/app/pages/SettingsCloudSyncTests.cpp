@@ -1,5 +1,6 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/settings/SettingsViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
@@ -105,6 +106,29 @@ TEST(SettingsCloudSyncTest, LoadsSwitchAndLastPush)
 
 // On stores the flag, pushes and records the outcome; a failed push says
 // why on the page and stays on; off removes the cloud copy and hides the line.
+// A wrong passphrase is told by the sync's outcome and worded in the user's
+// language, never with the service's English.
+TEST(SettingsCloudSyncTest, WrongPassphraseInGerman)
+{
+    struct German {
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    Fixture f;
+    auto* page = f.Open();
+    f.cloud.PushSucceeds = false;
+    f.cloud.Report = {Core::Export::CloudSyncOutcome::WrongPassphrase,
+                      QStringLiteral("The cloud backup cannot be opened with this device's passphrase.")};
+    WaitFor(page->SetCloudSyncAsync(true));
+    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_TRUE(page->CloudSyncStatusText().endsWith(
+        QStringLiteral("Die Cloud-Sicherung lässt sich mit der Synchronisierungs-Passphrase dieses Geräts nicht "
+                       "öffnen. Geben Sie die Passphrase Ihrer anderen Geräte ein; die Cloud-Sicherung blieb, wie "
+                       "sie war.")))
+        << page->CloudSyncStatusText().toStdString();
+    EXPECT_FALSE(page->CloudSyncStatusText().contains(QStringLiteral("cloud backup")));
+}
+
 TEST(SettingsCloudSyncTest, OnAndOff)
 {
     Fixture f;
@@ -128,7 +152,7 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
     EXPECT_EQ(page->CloudSyncStatusText(),
               QStringLiteral("The last synchronisation, %1, failed. Cloud synchronisation needs the synchronisation "
-                             "passphrase.")
+                             "passphrase. Enter it on this device.")
                   .arg(LocalText(*f.settings.Status->Time)));
 
     WaitFor(page->SetCloudSyncAsync(false));

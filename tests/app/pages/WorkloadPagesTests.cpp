@@ -38,7 +38,9 @@ TextResult Done(QString output = QStringLiteral("ok"))
 
 TextResult Refused(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return TextResult::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
+    return TextResult::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
+                              (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                         : Core::FailureKind::Unreachable));
 }
 
 // A Docker host that answers what the test sets, holds callers at gates and
@@ -165,14 +167,16 @@ TEST(DockerContainerPageTest, APollShowsTheContainerOrWhyNot)
          Tone::Warning},
         {"unreachable",
          EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::Unreachable, {},
-                                                                   QStringLiteral("connection refused")),
+                                                                   QStringLiteral("connection refused"),
+                                                                   Core::FailureKind::Unreachable),
          false,
          0,
          {},
          Tone::Danger},
         {"host key changed",
          EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::TrustMismatch, {},
-                                                                   QStringLiteral("host key changed")),
+                                                                   QStringLiteral("host key changed"),
+                                                                   Core::FailureKind::IdentityChanged),
          false,
          0,
          {},

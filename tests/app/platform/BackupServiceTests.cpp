@@ -175,30 +175,33 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
         QByteArray data;
         QString password;
         QString message;
+        BackupRefusal refusal;
     } cases[] = {
-        {"wrong password", sealed, QStringLiteral("correct horse battery "), DecryptFailed},
-        {"tampered header", tamperedHeader, Password, DecryptFailed},
-        {"tampered ciphertext", tamperedBody, Password, DecryptFailed},
-        {"truncated by one byte", sealed.left(sealed.size() - 1), Password, DecryptFailed},
-        {"shorter than a header", sealed.left(43), Password, DecryptFailed},
-        {"empty file", QByteArray(), Password, DecryptFailed},
-        {"JSON null", Seal("null"), Password, Unreadable},
-        {"not JSON", Seal("{\"Version\":3,"), Password, Unreadable},
-        {"an array", Seal("[]"), Password, Unreadable},
-        {"no endpoints", Seal(R"({"Version":3,"HostKeyFingerprints":{}})"), Password, Unreadable},
-        {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, Unreadable},
+        {"wrong password", sealed, QStringLiteral("correct horse battery "), DecryptFailed,
+         BackupRefusal::NotDecrypted},
+        {"tampered header", tamperedHeader, Password, DecryptFailed, BackupRefusal::NotDecrypted},
+        {"tampered ciphertext", tamperedBody, Password, DecryptFailed, BackupRefusal::NotDecrypted},
+        {"truncated by one byte", sealed.left(sealed.size() - 1), Password, DecryptFailed, BackupRefusal::NotDecrypted},
+        {"shorter than a header", sealed.left(43), Password, DecryptFailed, BackupRefusal::NotDecrypted},
+        {"empty file", QByteArray(), Password, DecryptFailed, BackupRefusal::NotDecrypted},
+        {"JSON null", Seal("null"), Password, Unreadable, BackupRefusal::Unreadable},
+        {"not JSON", Seal("{\"Version\":3,"), Password, Unreadable, BackupRefusal::Unreadable},
+        {"an array", Seal("[]"), Password, Unreadable, BackupRefusal::Unreadable},
+        {"no endpoints", Seal(R"({"Version":3,"HostKeyFingerprints":{}})"), Password, Unreadable,
+         BackupRefusal::Unreadable},
+        {"no pins", Seal(R"({"Version":3,"Endpoints":[]})"), Password, Unreadable, BackupRefusal::Unreadable},
         {"pin key not a GUID", Seal(R"({"Version":3,"Endpoints":[],"HostKeyFingerprints":{"x":"y"}})"), Password,
-         Unreadable},
+         Unreadable, BackupRefusal::Unreadable},
         // One id twice, spelled in two cases: stored, one id would name two records.
-        {"one endpoint id twice", Seal(twiceEndpoint), Password, Unreadable},
-        {"one credential id in two kinds", Seal(twiceCredential), Password, Unreadable},
-        {"one pin key twice", Seal(twicePin), Password, Unreadable},
+        {"one endpoint id twice", Seal(twiceEndpoint), Password, Unreadable, BackupRefusal::Unreadable},
+        {"one credential id in two kinds", Seal(twiceCredential), Password, Unreadable, BackupRefusal::Unreadable},
+        {"one pin key twice", Seal(twicePin), Password, Unreadable, BackupRefusal::Unreadable},
         // Damage late in the payload, after endpoints that would have applied.
         {"bad credential after good endpoints",
          Seal(R"({"Version":3,"Endpoints":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"n",)"
               R"("Url":"h","Auth":{"Method":0}}],"SshKeys":[{"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Name":"k",)"
               R"("PrivateKeySeed":"not base64!","PublicKeyBytes":""}],"HostKeyFingerprints":{}})"),
-         Password, Unreadable},
+         Password, Unreadable, BackupRefusal::Unreadable},
     };
 
     Device target;
@@ -207,7 +210,7 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
         EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password, Async::CancellationToken::None())),
-                  BackupImportResult::Fail(c.message))
+                  BackupImportResult::Fail(c.message, c.refusal))
             << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);

@@ -39,7 +39,10 @@ public:
     static Result<T> Failure(
         QString message, Core::Monitoring::ConnectivityState state = Core::Monitoring::ConnectivityState::Unreachable)
     {
-        return Result<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message));
+        return Result<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
+                                 (state == Core::Monitoring::ConnectivityState::TrustMismatch
+                                      ? Core::FailureKind::IdentityChanged
+                                      : Core::FailureKind::Unreachable));
     }
 
     QCoro::Task<Result<Core::Proxmox::ProxmoxGuestStatus>> GetGuestStatusAsync(EndpointConfig, int32_t, GuestType,
@@ -215,7 +218,7 @@ private:
     static TextResult Refused()
     {
         return TextResult::Failed({}, Core::Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                  QStringLiteral("not answered by this fake"));
+                                  QStringLiteral("not answered by this fake"), Core::FailureKind::Unreachable);
     }
 };
 

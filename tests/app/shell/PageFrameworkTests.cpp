@@ -370,8 +370,8 @@ TEST(PageLifetimeTest, RunShowsWhatATaskThrows)
     Shell shell;
     auto& nav = *shell.navigator;
     auto* page = static_cast<JournalPage*>(nav.Push(shell.Page("form")));
-    page->Run(
-        page->FailAsync(std::make_exception_ptr(Core::FormatError(QStringLiteral("Port 70000 is out of range.")))));
+    page->Run(page->FailAsync(std::make_exception_ptr(
+        Core::FormatError(Core::FailureKind::Failed, QStringLiteral("Port 70000 is out of range.")))));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), "Something went wrong. Details: Port 70000 is out of range.");
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
@@ -492,6 +492,39 @@ TEST(FailureMapperTest, EachKindWithAndWithoutADetailInEnglishAndGerman)
              "Something went wrong. Details: Disk full",
              "Etwas ist schiefgegangen. Einzelheiten: Disk full",
              Tone::Danger},
+            {{Outcome::ConnectionLost, {}, {}, {}},
+             "The connection was lost before the work was done.",
+             "Die Verbindung ist abgebrochen, bevor die Arbeit fertig war.",
+             Tone::Danger},
+            {{Outcome::ConnectionLost, "Connection reset by peer", whois, host},
+             "The whois lookup failed. The connection to whois.example was lost before the work was done.",
+             "Die Whois-Abfrage ist fehlgeschlagen. Die Verbindung zu whois.example ist abgebrochen, bevor die Arbeit "
+             "fertig war.",
+             Tone::Danger},
+            {{Outcome::DiskFull, {}, {}, {}},
+             "The server's disk is full.",
+             "Der Datenträger des Servers ist voll.",
+             Tone::Danger},
+            {{Outcome::DiskFull, "Writing failed: 0xC000007F", {}, host},
+             "The disk of whois.example is full.",
+             "Der Datenträger von whois.example ist voll.",
+             Tone::Danger},
+            {{Outcome::AccessDenied, {}, {}, {}},
+             "The account has no right to do this.",
+             "Das Konto hat nicht das Recht dazu.",
+             Tone::Danger},
+            {{Outcome::AccessDenied, "Permission denied", {}, host},
+             "The account has no right to do this on whois.example.",
+             "Das Konto hat auf whois.example nicht das Recht dazu.",
+             Tone::Danger},
+            {{Outcome::NotFound, {}, {}, {}},
+             "The file or folder does not exist.",
+             "Die Datei oder der Ordner existiert nicht.",
+             Tone::Danger},
+            {{Outcome::NotFound, "No such file or directory", {}, host},
+             "The file or folder does not exist on whois.example.",
+             "Die Datei oder der Ordner existiert auf whois.example nicht.",
+             Tone::Danger},
             {{Outcome::Declined, {}, {}, {}},
              "Not trusted: nothing was sent and nothing is kept.",
              "Nicht vertraut: Es wurde nichts gesendet und nichts gespeichert.",
@@ -520,8 +553,8 @@ TEST(FailureMapperTest, KindsFromResultsAndExceptions)
                                                          QStringLiteral("Connection refused"), Outcome::Refused);
     EXPECT_EQ(App::Framework::Failures::FromPoll(refused, QStringLiteral("Polling"), QStringLiteral("h")),
               (Failure{Outcome::Refused, "Connection refused", "Polling", "h"}));
-    const auto mismatch =
-        EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"));
+    const auto mismatch = EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"),
+                                                          Core::FailureKind::IdentityChanged);
     EXPECT_EQ(App::Framework::Failures::FromPoll(mismatch).Kind, Outcome::IdentityChanged);
     EXPECT_EQ(App::Framework::Failures::FromPoll(EndpointPollResult<int>::Success({}, 1, {})).Kind, Outcome::None);
     EXPECT_EQ(App::Framework::Failures::FromException(

@@ -322,7 +322,7 @@ public:
     QCoro::Task<> AddAsync(Core::Endpoints::EndpointConfig endpoint) override
     {
         if (AddFails) {
-            throw Core::SecureStorageError(QStringLiteral("keyring creation dismissed"));
+            throw Core::SecureStorageError(Core::FailureKind::Failed, QStringLiteral("keyring creation dismissed"));
         }
         Endpoints.append(endpoint);
         co_return;

@@ -53,7 +53,8 @@ struct Held {
         // Once sent, an action is the host's: the page's token does not reach it.
         co_await Gate.PassAsync(CancellationToken::None());
         co_return TextResult::Failed(endpoint, Core::Monitoring::ConnectivityState::Unreachable,
-                                     QDateTime::currentDateTimeUtc(), QStringLiteral("refused by the host"));
+                                     QDateTime::currentDateTimeUtc(), QStringLiteral("refused by the host"),
+                                     Core::FailureKind::Unreachable);
     }
 };
 

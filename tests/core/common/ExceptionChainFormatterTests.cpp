@@ -13,7 +13,7 @@ using namespace Tollgard::Core;
 TEST(ExceptionChain, OneEntryPerNestedErrorOutermostFirst)
 {
     EXPECT_EQ(ExceptionChainFormatter::Describe(std::exception_ptr()), QString());
-    EXPECT_EQ(ExceptionChainFormatter::Describe(FormatError(QStringLiteral("bad"))),
+    EXPECT_EQ(ExceptionChainFormatter::Describe(FormatError(FailureKind::ProtocolError, QStringLiteral("bad"))),
               QStringLiteral("FormatError: bad"));
     try {
         try {
@@ -23,7 +23,7 @@ TEST(ExceptionChain, OneEntryPerNestedErrorOutermostFirst)
                 std::throw_with_nested(Async::OperationCanceledError());
             }
         } catch (...) {
-            std::throw_with_nested(InvalidOperationError(QStringLiteral("request failed")));
+            std::throw_with_nested(InvalidOperationError(FailureKind::Failed, QStringLiteral("request failed")));
         }
     } catch (...) {
         EXPECT_EQ(ExceptionChainFormatter::Describe(std::current_exception()),

@@ -50,7 +50,8 @@ public:
     QCoro::Task<> SaveLastKnownIpAsync(QString address) override
     {
         if (FailSaves) {
-            throw InvalidOperationError(QStringLiteral("The preferences cannot be written."));
+            throw InvalidOperationError(Tollgard::Core::FailureKind::Failed,
+                                        QStringLiteral("The preferences cannot be written."));
         }
         LastKnownIp = std::move(address);
         co_return;
@@ -182,8 +183,12 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
         return m_state.LastKnownIp.value_or(QString());
     };
     // Made as an aggregate: g++ 12 warns on moving the empty optional through Ok.
-    EXPECT_EQ(checkWith(NoIpUpdateResult{true, QStringLiteral("done"), std::nullopt}), QStringLiteral("192.0.2.1"));
-    EXPECT_EQ(checkWith(NoIpUpdateResult::Fail(QStringLiteral("refused"))), QStringLiteral("192.0.2.1"));
+    EXPECT_EQ(
+        checkWith(NoIpUpdateResult{true, QStringLiteral("done"), std::nullopt, NoIpReply::Updated, FailureKind::None}),
+        QStringLiteral("192.0.2.1"));
+    EXPECT_EQ(
+        checkWith(NoIpUpdateResult::Fail(QStringLiteral("refused"), NoIpReply::BadAuth, FailureKind::LoginRefused)),
+        QStringLiteral("192.0.2.1"));
     EXPECT_EQ(checkWith(NoIpUpdateResult::Ok(QStringLiteral("done"), QStringLiteral("203.0.113.9"))),
               QStringLiteral("203.0.113.9"));
     // The probe still says 203.0.113.7 while the provider confirmed .9: the
@@ -193,11 +198,12 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
 
 TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClosesIt)
 {
-    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(QStringLiteral("No dynamic-DNS account is configured.")));
+    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(QStringLiteral("No dynamic-DNS account is configured."),
+                                              NoIpReply::NoAccount, FailureKind::InvalidInput));
     EXPECT_TRUE(m_updater.Sent.isEmpty());
 
     m_account.Set(kAccount, false);
-    m_updater.Result = NoIpUpdateResult::Fail(QStringLiteral("badauth"));
+    m_updater.Result = NoIpUpdateResult::Fail(QStringLiteral("badauth"), NoIpReply::BadAuth, FailureKind::LoginRefused);
     EXPECT_EQ(Force(PreferredNetworkInterface::Cellular), m_updater.Result);
     ASSERT_EQ(m_updater.Sent.size(), 1);
     EXPECT_EQ(m_updater.Sent[0].second, PreferredNetworkInterface::Cellular);

@@ -80,21 +80,38 @@ TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
     };
     const Case cases[] = {
         {{200, "good 203.0.113.7\n"}, NoIpUpdateResult::Ok("Host name updated: 203.0.113.7", "203.0.113.7")},
-        {{200, "nochg 203.0.113.7"}, NoIpUpdateResult::Ok("Host name already up to date: 203.0.113.7", "203.0.113.7")},
+        {{200, "nochg 203.0.113.7"},
+         NoIpUpdateResult::Ok("Host name already up to date: 203.0.113.7", "203.0.113.7", NoIpReply::Unchanged)},
         {{200, "good"}, NoIpUpdateResult::Ok("Host name updated: ", std::nullopt)},
         // Only the first space splits: the second one belongs to the address.
         {{200, "good  203.0.113.7"}, NoIpUpdateResult::Ok("Host name updated:  203.0.113.7", " 203.0.113.7")},
-        {{200, "nohost"}, NoIpUpdateResult::Fail("The host name does not exist in this No-IP account.")},
-        {{200, "badauth"}, NoIpUpdateResult::Fail("No-IP refused the user name or password.")},
-        {{200, "badagent"}, NoIpUpdateResult::Fail("No-IP blocked this updater.")},
-        {{200, "!donator"}, NoIpUpdateResult::Fail("This update needs a paid No-IP account.")},
-        {{200, "abuse 203.0.113.7"}, NoIpUpdateResult::Fail("No-IP blocked the host name for abuse.")},
-        {{200, "911"}, NoIpUpdateResult::Fail("No-IP has a server problem; try again later.")},
-        {{200, "notfqdn"}, NoIpUpdateResult::Fail("The host name is not a fully qualified domain name.")},
-        {{200, "GOOD 203.0.113.7"}, NoIpUpdateResult::Fail("Unexpected reply from No-IP: GOOD 203.0.113.7")},
-        {{200, "  "}, NoIpUpdateResult::Fail("Unexpected reply from No-IP: ")},
-        {{401, " badauth \n"}, NoIpUpdateResult::Fail("HTTP 401: badauth")},
-        {{503, ""}, NoIpUpdateResult::Fail("HTTP 503: ")},
+        {{200, "nohost"},
+         NoIpUpdateResult::Fail("The host name does not exist in this No-IP account.", NoIpReply::NoHost,
+                                FailureKind::NotFound)},
+        {{200, "badauth"},
+         NoIpUpdateResult::Fail("No-IP refused the user name or password.", NoIpReply::BadAuth,
+                                FailureKind::LoginRefused)},
+        {{200, "badagent"},
+         NoIpUpdateResult::Fail("No-IP blocked this updater.", NoIpReply::BadAgent, FailureKind::HostError)},
+        {{200, "!donator"},
+         NoIpUpdateResult::Fail("This update needs a paid No-IP account.", NoIpReply::NotDonator,
+                                FailureKind::AccessDenied)},
+        {{200, "abuse 203.0.113.7"},
+         NoIpUpdateResult::Fail("No-IP blocked the host name for abuse.", NoIpReply::Abuse, FailureKind::HostError)},
+        {{200, "911"},
+         NoIpUpdateResult::Fail("No-IP has a server problem; try again later.", NoIpReply::ServerProblem,
+                                FailureKind::HostError)},
+        {{200, "notfqdn"},
+         NoIpUpdateResult::Fail("The host name is not a fully qualified domain name.", NoIpReply::NotFqdn,
+                                FailureKind::InvalidInput)},
+        {{200, "GOOD 203.0.113.7"},
+         NoIpUpdateResult::Fail("Unexpected reply from No-IP: GOOD 203.0.113.7", NoIpReply::Unrecognised,
+                                FailureKind::ProtocolError)},
+        {{200, "  "},
+         NoIpUpdateResult::Fail("Unexpected reply from No-IP: ", NoIpReply::Unrecognised, FailureKind::ProtocolError)},
+        {{401, " badauth \n"},
+         NoIpUpdateResult::Fail("HTTP 401: badauth", NoIpReply::HttpFailure, FailureKind::LoginRefused)},
+        {{503, ""}, NoIpUpdateResult::Fail("HTTP 503: ", NoIpReply::HttpFailure, FailureKind::HostError)},
     };
     NoIpUpdateService service = provider.Service();
     for (const Case& c : cases) {
@@ -138,8 +155,10 @@ TEST(NoIpUpdateServiceTest, MissingInterfaceFailsWithoutTraffic)
     const NoIpUpdateResult cellular = Async::WaitFor(
         service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
-    EXPECT_EQ(wifi, NoIpUpdateResult::Fail("There is no active WiFi interface with an IPv4 address."));
-    EXPECT_EQ(cellular, NoIpUpdateResult::Fail("There is no active Cellular interface with an IPv4 address."));
+    EXPECT_EQ(wifi, NoIpUpdateResult::Fail("There is no active WiFi interface with an IPv4 address.",
+                                           NoIpReply::NoInterface, FailureKind::Unreachable));
+    EXPECT_EQ(cellular, NoIpUpdateResult::Fail("There is no active Cellular interface with an IPv4 address.",
+                                               NoIpReply::NoInterface, FailureKind::Unreachable));
     EXPECT_EQ(wifi.Message.size() - QStringLiteral("WiFi").size(), 51);
     EXPECT_TRUE(provider.Requests().isEmpty());
 }
@@ -162,7 +181,8 @@ TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
         Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400))
                            .UpdateAsync(kAccount, GetParam(), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds."));
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds.", NoIpReply::NoReply,
+                                             FailureKind::TimedOut));
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
@@ -179,7 +199,8 @@ TEST(NoIpUpdateServiceTest, TheRequestHasTenSeconds)
     timer.start();
     const NoIpUpdateResult result = Async::WaitFor(provider.Service().UpdateAsync(
         kAccount, PreferredNetworkInterface::Automatic, Async::CancellationToken::None()));
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds."));
+    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds.", NoIpReply::NoReply,
+                                             FailureKind::TimedOut));
     EXPECT_GE(timer.elapsed(), 9'500);
     EXPECT_LT(timer.elapsed(), 40'000);
 }
@@ -198,6 +219,7 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
             NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
         EXPECT_FALSE(refused.Success);
         EXPECT_FALSE(refused.Message.isEmpty());
+        EXPECT_EQ(refused.Kind, FailureKind::Refused) << refused.Message.toStdString();
 
         // The caller's cancel while the provider takes its time.
         provider.Queue({200, "good 203.0.113.7", 60s});
@@ -207,7 +229,8 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         timer.start();
         const NoIpUpdateResult canceled =
             Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, kind, cancel.Token()));
-        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(QStringLiteral("The operation was canceled.")));
+        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(QStringLiteral("The operation was canceled."), NoIpReply::NoReply,
+                                                   FailureKind::Cancelled));
         EXPECT_LT(timer.elapsed(), 30'000);
     }
 }

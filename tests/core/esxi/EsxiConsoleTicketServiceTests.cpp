@@ -118,16 +118,19 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         const char* method;
         QStringList calls;
         const char* messageStart;
+        FailureKind kind;
     };
     const Case cases[] = {
-        {"Login", {"RetrieveServiceContent", "Login"}, "The host refused the login: "},
+        {"Login", {"RetrieveServiceContent", "Login"}, "The host refused the login: ", FailureKind::LoginRefused},
         {"CreateContainerView",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "Logout"},
-         "The host could not list its virtual machines: "},
+         "The host could not list its virtual machines: ",
+         FailureKind::HostError},
         {"RetrieveProperties",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "RetrieveProperties", "DestroyView", "Logout"},
-         "The host could not list its virtual machines: "},
-        {"AcquireTicket", FullCall, "The host refused a console ticket: "},
+         "The host could not list its virtual machines: ",
+         FailureKind::HostError},
+        {"AcquireTicket", FullCall, "The host refused a console ticket: ", FailureKind::HostError},
     };
     for (const Case& c : cases) {
         FakeVim25Server host(identity);
@@ -137,8 +140,9 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
         const auto result = Async::WaitFor(
             other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
-        EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart) +
-                                                         QStringLiteral("A <specific> fault & text")))
+        EXPECT_EQ(result,
+                  EsxiWebMksTicketResult::Failed(
+                      QString::fromLatin1(c.messageStart) + QStringLiteral("A <specific> fault & text"), c.kind))
             << c.method;
         EXPECT_EQ(host.Methods(), c.calls) << c.method;
         EXPECT_EQ(host.OpenSessions(), 0) << c.method;
@@ -207,7 +211,8 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
 {
     server.SetTicket(QString(), QStringLiteral("443"));
     EXPECT_EQ(Acquire(QStringLiteral("web01")),
-              EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket.")));
+              EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket."),
+                                             FailureKind::ProtocolError));
     EXPECT_EQ(server.OpenSessions(), 0);
 
     FakeVim25Server html(identity);
@@ -264,7 +269,8 @@ TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
         endpoint.Auth.Method = method;
         EXPECT_EQ(Acquire(QStringLiteral("web01")),
                   EsxiWebMksTicketResult::Failed(
-                      QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password.")));
+                      QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password."),
+                      FailureKind::InvalidInput));
     }
     endpoint.Auth = {.Method = Endpoints::AuthMethod::Identity};
     EXPECT_FALSE(Acquire(QStringLiteral("web01")).Success);
@@ -281,7 +287,8 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
     source.Cancel();
     const auto canceled =
         Async::WaitFor(service.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), source.Token()));
-    EXPECT_EQ(canceled, EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message()));
+    EXPECT_EQ(canceled,
+              EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message(), FailureKind::Cancelled));
 
     const quint16 closed = Tests::FreeLoopbackPort();
     EsxiConsoleTicketService nowhere(stores.Credentials, stores.Trust, closed);

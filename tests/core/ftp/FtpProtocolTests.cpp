@@ -152,6 +152,63 @@ TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
     }
 }
 
+// A refused or broken transfer keeps the kind of the server's answer: a full
+// disk, a name the account may not write, a session the server ends, a
+// control connection that closes before the transfer's last reply.
+TEST(FtpProtocolTests, TransferFailuresKeepTheirKind)
+{
+    struct Case {
+        const char* name;
+        bool upload;
+        Answer answer;
+        FailureKind kind;
+    };
+    const QList<Case> cases{
+        {"disk full after the data",
+         true,
+         {{"150 Go"}, std::nullopt, true, {"552 Storage exceeded"}},
+         FailureKind::DiskFull},
+        {"no room to start", true, {{"452 Insufficient storage"}}, FailureKind::DiskFull},
+        {"name not allowed", true, {{"553 Could not create file"}}, FailureKind::AccessDenied},
+        {"service closing", false, {{"421 Timeout"}, std::nullopt, false, {}, true}, FailureKind::ConnectionLost},
+        {"transfer aborted",
+         false,
+         {{"150 Sending"}, QByteArray("x"), false, {"426 Aborted"}},
+         FailureKind::ConnectionLost},
+        {"session dropped mid-transfer",
+         false,
+         {{"150 Sending"}, QByteArray(100'000, 'x'), false, {}, true},
+         FailureKind::ConnectionLost},
+        {"other refusal", false, {{"550 Failed to open file"}}, FailureKind::HostError},
+    };
+    for (const Case& c : cases) {
+        ScriptedFtpServer* self = nullptr;
+        ScriptedFtpServer server({"220 Ready"}, LoginThen([&](const QByteArray& command) -> Answer {
+                                     if (command == "PASV") {
+                                         return {{self->PassiveReply()}};
+                                     }
+                                     if (command.startsWith("STOR") || command.startsWith("RETR")) {
+                                         return c.answer;
+                                     }
+                                     if (command.startsWith("DELE")) {
+                                         return {{"250 Gone"}};
+                                     }
+                                     return {{"550 No"}};
+                                 }));
+        self = &server;
+        FtpClientService service;
+        const FtpTransferResult result =
+            c.upload ? Async::WaitFor(service.UploadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                          QStringLiteral("u"), QStringLiteral("p"),
+                                                          QStringLiteral("/f"), QByteArray(1000, 'u'), {}, {}))
+                     : Async::WaitFor(service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                            QStringLiteral("u"), QStringLiteral("p"),
+                                                            QStringLiteral("/f"), {}, {}));
+        EXPECT_FALSE(result.Success) << c.name;
+        EXPECT_EQ(result.Kind, c.kind) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
+    }
+}
+
 TEST(FtpProtocolTests, DownloadProgressFollowsTheAnnouncedSize)
 {
     struct Case {

@@ -35,14 +35,16 @@ TEST(EndpointPollResult, SuccessCarriesDataAndLatency)
 TEST(EndpointPollResult, FailedHoldsTheEmptyValueOfTheDataType)
 {
     const auto trust = EndpointPollResult<std::int32_t>::Failed(Endpoint(), ConnectivityState::TrustMismatch, kAt,
-                                                                QStringLiteral("pin"));
+                                                                QStringLiteral("pin"), FailureKind::IdentityChanged);
+    EXPECT_EQ(trust.Kind, FailureKind::IdentityChanged);
     EXPECT_EQ(trust.State, ConnectivityState::TrustMismatch);
     EXPECT_EQ(trust.ErrorMessage, QStringLiteral("pin"));
     EXPECT_EQ(trust.Data, 0);
     EXPECT_FALSE(trust.Latency.has_value());
 
     // The state is stored as given, also Reachable.
-    const auto odd = EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, {});
+    const auto odd =
+        EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, {}, FailureKind::Failed);
     EXPECT_EQ(odd.State, ConnectivityState::Reachable);
     EXPECT_TRUE(odd.Data.isEmpty());
 }

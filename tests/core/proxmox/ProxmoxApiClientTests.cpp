@@ -241,9 +241,9 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey, Async::CancellationToken::None()));
-    EXPECT_FALSE(cookie.first);
-    EXPECT_EQ(cookie.second,
-              QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
+    EXPECT_FALSE(cookie.Cookie);
+    EXPECT_EQ(cookie.Kind, Tollgard::Core::FailureKind::InvalidInput);
+    EXPECT_EQ(cookie.Error, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
 }
 
 // The pin is checked when the handshake completes: no request byte, no cookie,

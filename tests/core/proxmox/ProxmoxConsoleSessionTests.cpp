@@ -44,7 +44,7 @@ protected:
     {
         Start(Kind::Pve);
         Node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
-        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node, Async::CancellationToken::None())).first;
+        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node, Async::CancellationToken::None())).Cookie;
         Server->AllowConsoleTicket(QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"));
     }
     QString Pin() { return *WaitFor(Trust.GetFingerprintAsync(Node.Id)); }
@@ -275,7 +275,7 @@ TEST_F(ProxmoxConsoleSessionTest, APinnedConsoleRefusesEvenACertificateTheSystem
     // Without a pin the same server is good enough: the pin alone refused it.
     const EndpointConfig trustedNode = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity, trustedLeaf);
     ProxmoxVncTicket ticket = VncTicket();
-    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode, Async::CancellationToken::None())).first;
+    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode, Async::CancellationToken::None())).Cookie;
     InteractiveVncSession unpinned;
     const auto accepted =
         WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt, Async::CancellationToken::None()));

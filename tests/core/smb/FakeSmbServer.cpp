@@ -83,6 +83,10 @@ void FakeSmbServer::OnData()
         r.SessionId = Get<quint64>(r.Message, 40);
         r.Body = r.Message.mid(64);
         m_requests.append(r);
+        if (m_options.DropAtCommand == r.Command) {
+            m_socket->abort();
+            return;
+        }
         if (m_options.RawAnswer && m_options.RawAnswer->first == m_requests.size() - 1) {
             m_socket->write(m_options.RawAnswer->second);
             m_socket->flush();
@@ -240,6 +244,10 @@ QList<QByteArray> FakeSmbServer::Answer(const SmbRequest& r)
         const quint32 length = Get<quint32>(r.Body, 4);
         const quint64 offset = Get<quint64>(r.Body, 8);
         Writes << std::pair{offset, length};
+        if (m_options.WriteStatus != 0) {
+            out << Reply(r, m_options.WriteStatus, QByteArray(9, '\0'));
+            break;
+        }
         const QByteArray data = r.Message.mid(Get<quint16>(r.Body, 2), length);
         if (Written.size() < qsizetype(offset) + data.size())
             Written.resize(static_cast<qsizetype>(offset) + data.size());

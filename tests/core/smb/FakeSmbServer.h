@@ -52,6 +52,11 @@ public:
         std::uint32_t ReadAtMost = 0xFFFFFFFF;
         // The WRITE reply confirms this many bytes fewer than were sent.
         std::uint32_t WriteShortBy = 0;
+        // Every WRITE is answered with this status when it is not 0 (a full disk).
+        std::uint32_t WriteStatus = 0;
+        // The connection ends, unanswered, at the first request of this
+        // command (the server went away in the middle of the work).
+        std::optional<std::uint16_t> DropAtCommand;
         // Directory pages, each a list of names (directories end in '/').
         QList<QStringList> DirectoryPages;
         // Replaces the normal answer to the n-th request (0-based) with these raw bytes, then closes.

@@ -238,6 +238,33 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
     EXPECT_EQ(failed.Upload, UploadReport{});
 }
 
+// What the server answers becomes the kind the page words: a full disk, a
+// missing right, a session that ends in the middle of a transfer.
+TEST(Smb2Session, RefusedWritesAndDroppedSessionsKeepTheirKind)
+{
+    struct Case {
+        const char* name;
+        FakeSmbServer::Options options;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+        {"disk full", {.WriteStatus = 0xC000007F}, FailureKind::DiskFull},
+        {"quota", {.WriteStatus = 0xC0000044}, FailureKind::DiskFull},
+        {"access denied", {.WriteStatus = 0xC0000022}, FailureKind::AccessDenied},
+        {"other status", {.WriteStatus = 0xC0000001}, FailureKind::HostError},
+        {"dropped at the write", {.DropAtCommand = 9}, FailureKind::ConnectionLost},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.options);
+        const SmbTransferResult result = f.Upload(QByteArray(1000, 'd'));
+        EXPECT_FALSE(result.Success) << c.name;
+        EXPECT_EQ(result.Kind, c.kind) << c.name << ": " << Message(result.ErrorMessage).toStdString();
+    }
+    Fixture dropped({.DropAtCommand = 8});
+    const SmbTransferResult download = dropped.Download();
+    EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << Message(download.ErrorMessage).toStdString();
+}
+
 // Large transfers are charged one credit per 64 KiB and the message id moves by
 // the charge; a single credit for a 1 MiB READ is refused by real servers.
 TEST(Smb2Session, LargeTransfersChargeOneCreditPer64KiB)

@@ -174,16 +174,17 @@ TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
 
     const SmbListResult noShare = List(QString(), Password, QStringLiteral("nosuchshare"));
     EXPECT_EQ(noShare.ErrorMessage, QStringLiteral("The share was not found on the server."));
-    EXPECT_EQ(noShare.Kind, FailureKind::HostError);
+    EXPECT_EQ(noShare.Kind, FailureKind::NotFound);
 
     const SmbTransferResult missingFile = Download(QStringLiteral("/nowhere.txt"));
     EXPECT_FALSE(missingFile.Success);
     EXPECT_EQ(missingFile.ErrorMessage, QStringLiteral("The path 'nowhere.txt' was not found."));
-    EXPECT_EQ(missingFile.Kind, FailureKind::HostError);
+    EXPECT_EQ(missingFile.Kind, FailureKind::NotFound);
     EXPECT_FALSE(missingFile.Data.has_value());
 
     const SmbTransferResult missingFolder = Upload(QStringLiteral("/no/such/folder/x.txt/"), "x");
     EXPECT_EQ(missingFolder.ErrorMessage, QStringLiteral("The path 'no/such/folder/x.txt' was not found."));
+    EXPECT_EQ(missingFolder.Kind, FailureKind::NotFound);
 
     Async::CancellationTokenSource canceled;
     canceled.Cancel();

@@ -387,7 +387,7 @@ TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
     EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
     bed.Stores.FailHostKeyReads(false);
 
-    bed.BeforeConnect.OnCheck = [] { throw Error(QStringLiteral("dynamic DNS broke")); };
+    bed.BeforeConnect.OnCheck = [] { throw Error(FailureKind::Failed, QStringLiteral("dynamic DNS broke")); };
     EXPECT_THROW(Run<QString>(endpoint, Command(QStringLiteral("true"))), Error);
 
     // A cancelled caller: the check raises the cancellation.
