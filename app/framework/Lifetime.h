@@ -192,4 +192,36 @@ private:
     std::unique_ptr<Core::Async::CancellationTokenSource> m_current;
 };
 
+// Counts the coroutine that holds it as running, in a counter of its page
+// (none starts while one still runs): one up when made, one down when the
+// coroutine ends however it ends, unless the page was closed meanwhile.
+// `changed`, if given, runs after each change of the count.
+class RunningCount {
+public:
+    RunningCount(Guard page, int& running, std::function<void()> changed = {})
+        : m_page(std::move(page)), m_running(running), m_changed(std::move(changed))
+    {
+        ++m_running;
+        if (m_changed) {
+            m_changed();
+        }
+    }
+    ~RunningCount()
+    {
+        if (m_page) {
+            --m_running;
+            if (m_changed) {
+                m_changed();
+            }
+        }
+    }
+    RunningCount(const RunningCount&) = delete;
+    RunningCount& operator=(const RunningCount&) = delete;
+
+private:
+    Guard m_page;
+    int& m_running;
+    std::function<void()> m_changed;
+};
+
 } // namespace Tollgard::App::Framework

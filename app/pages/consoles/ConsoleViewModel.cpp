@@ -37,9 +37,41 @@ ConsoleViewModel::ConsoleViewModel(QUrl assetUrl, QObject* parent)
     });
 }
 
-ConsoleViewModel::~ConsoleViewModel() { DisposeSession(); }
+ConsoleViewModel::~ConsoleViewModel()
+{
+    // Nothing is announced from here: whoever bound to the page is gone.
+    m_live = false;
+    DisposeSession();
+}
 
 void ConsoleViewModel::OnAppearing() { Run(ConnectAsync()); }
+
+void ConsoleViewModel::retry()
+{
+    if (RetryOffered() && IsShown()) {
+        // As if the page had been covered and shown again: the ended session
+        // goes, the client drops its run, and a new attempt starts.
+        OnDisappearing();
+        OnAppearing();
+    }
+}
+
+void ConsoleViewModel::SetLive(bool live, bool finished)
+{
+    if (live != m_live || finished != m_finished) {
+        m_live = live;
+        m_finished = finished;
+        Q_EMIT liveChanged();
+    }
+}
+
+void ConsoleViewModel::ShowEnded(const Framework::Failure& failure)
+{
+    // Try again is offered before the line changes: the page moves the
+    // keyboard to it when the line says the console ended.
+    SetLive(false, true);
+    ShowFailure(failure);
+}
 
 void ConsoleViewModel::OnDisappearing()
 {
@@ -65,6 +97,7 @@ void ConsoleViewModel::RestartClient()
 
 Framework::Guard ConsoleViewModel::BeginAttempt()
 {
+    SetLive(false, false);
     ShowConnecting();
     return m_connects.Next();
 }
@@ -81,6 +114,7 @@ quint64 ConsoleViewModel::Watch(ConsoleSession& session)
     });
     connect(&session, &ConsoleSession::stateChanged, this, [this, serial](ConsoleSession::State state) {
         if (state == ConsoleSession::State::Closed && serial == m_currentSerial) {
+            SetLive(false, true);
             OnSessionClosed();
         }
     });
@@ -102,6 +136,7 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
     m_session = std::move(session);
     m_currentSerial = serial;
     ClearStatus();
+    SetLive(true, false);
     OnSessionStarted();
     return true;
 }
@@ -109,6 +144,9 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
 void ConsoleViewModel::DisposeSession()
 {
     m_currentSerial = 0;
+    if (m_live) {
+        SetLive(false, true);
+    }
     if (auto session = std::move(m_session)) {
         session->Dispose();
     }
@@ -126,14 +164,14 @@ void ConsoleViewModel::ShowConnecting()
 
 void ConsoleViewModel::ShowClosed()
 {
+    SetLive(false, true);
     ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    ShowFailure(
-        Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
+    ShowEnded(Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
 }
 
 } // namespace Tollgard::App::Pages

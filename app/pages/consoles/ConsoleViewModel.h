@@ -28,12 +28,16 @@ struct ConsoleConnectOutcome {
 // runs in its web view, and the one session the page owns. Each appearing
 // starts a connect attempt; each disappearing disposes the session, and an
 // attempt still running then disposes the session it made instead of keeping it.
+// The commands that act on the remote side work only while a session is live;
+// once an attempt failed or the session ended, the page offers to try again.
 class ConsoleViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A console page's base")
     Q_PROPERTY(QUrl assetUrl READ AssetUrl CONSTANT)
     Q_PROPERTY(QQmlWebChannel* webChannel READ WebChannel CONSTANT)
+    Q_PROPERTY(bool live READ IsLive NOTIFY liveChanged)
+    Q_PROPERTY(bool retryOffered READ RetryOffered NOTIFY liveChanged)
     // The status line says why there is no session (it ended, was refused
     // or failed), rather than that one is on its way: the page gives the
     // keyboard back to its own controls.
@@ -49,6 +53,12 @@ public:
 
     // One connect attempt; started by each appearing.
     virtual QCoro::Task<> ConnectAsync() = 0;
+    // A session is connected and has not ended: the remote side can be acted on.
+    bool IsLive() const { return m_live; }
+    // The last attempt failed or its session ended; a new attempt withdraws it.
+    bool RetryOffered() const { return m_finished; }
+    // A new attempt after a failure or an end.
+    Q_INVOKABLE void retry();
     bool HasSession() const { return m_session != nullptr; }
     // The web client has said something, so it listens on the channel.
     bool IsClientAttached() const { return m_clientAttached; }
@@ -74,6 +84,7 @@ public:
     void ShowConnectFailure(const ConsoleConnectOutcome& outcome);
 
 Q_SIGNALS:
+    void liveChanged();
     // The view evaluates the script in its web view; the result is not read.
     void scriptRequested(const QString& script);
     void endedChanged();
@@ -135,10 +146,22 @@ protected:
     quint64 CurrentSessionSerial() const { return m_currentSerial; }
     void DisposeSession();
 
+    // The connection failed or ended after a connect seemed to succeed (a
+    // refused handshake, a client that reported an error): the commands stop
+    // and Try again is offered.
+    void ShowEnded(const Framework::Failure& failure);
+    // The same without a failure: the session ended as the peer meant it.
+    void EndLive() { SetLive(false, true); }
+
     virtual void OnSessionOutput(const QByteArray& data);
     virtual void OnSessionClosed() { ShowClosed(); }
 
 private:
+    void SetLive(bool live, bool finished);
+
+    bool m_live = false;
+    // The last attempt failed or its session ended.
+    bool m_finished = false;
     QUrl m_assetUrl;
     ConsoleBridgeObject m_bridge;
     QQmlWebChannel m_channel;

@@ -6,7 +6,7 @@ import Tollgard
 import Tollgard.Theme
 
 // The RDP console: the status line and five commands above the remote
-// desktop. Full screen hides the commands, fills the screen with the window
+// desktop (only while its session is live; Try again once it failed or ended). Full screen hides the commands, fills the screen with the window
 // and shows one round button to come back.
 Page {
     id: page
@@ -63,9 +63,18 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered && !page.viewModel.fullScreen
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 id: firstCommand
                 objectName: "resetZoom"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("rdp.zoom")
                 onClicked: page.viewModel.resetZoom()
@@ -73,6 +82,7 @@ Page {
             Button {
                 objectName: "paste"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.paste")
                 onClicked: page.viewModel.pasteClipboard()
@@ -80,6 +90,7 @@ Page {
             Button {
                 objectName: "rightClick"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.rightClick")
                 onClicked: page.viewModel.rightClick()
@@ -87,6 +98,7 @@ Page {
             Button {
                 objectName: "moreCommands"
                 visible: !page.viewModel.fullScreen
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
                 Accessible.name: Strings.text("console.moreCommands")
@@ -129,7 +141,8 @@ Page {
             ConsoleWebView {
                 anchors.fill: parent
                 consoleViewModel: page.viewModel
-                commands: page.viewModel.fullScreen ? exitFullScreen : firstCommand
+                commands: page.viewModel.fullScreen ? exitFullScreen
+                          : retryButton.visible ? retryButton : firstCommand
             }
 
             // Drawn over the desktop, only in full screen.

@@ -72,7 +72,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectAsync()
     } catch (const std::exception&) {
         // A store that cannot be read or written, or a probe fault.
         if (guard) {
-            ShowFailure(Failures::FromException(std::current_exception()));
+            ShowEnded(Failures::FromException(std::current_exception()));
         }
     }
 }
@@ -81,7 +81,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 {
     const auto& auth = m_endpoint.Auth;
     if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
-        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
     const QUuid credentialId = *auth.CredentialId;
@@ -95,7 +95,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     // A stored identity without a user name or password cannot log on; the
     // client would otherwise wait for a start that never comes.
     if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
-        ShowFailure(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
         co_return;
     }
 
@@ -116,7 +116,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
         co_return;
     }
     if (outcome.Problem) {
-        ShowFailure(*outcome.Problem);
+        ShowEnded(*outcome.Problem);
         co_return;
     }
     m_acceptedFingerprint = outcome.Fingerprint;
@@ -252,8 +252,9 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            ShowFailure(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
+            ShowEnded(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
         } else if (message->Word == Bridge::StatusWord::Closed) {
+            EndLive();
             ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
         }
         break;
@@ -340,7 +341,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         auto failure = Failures::FromException(thrown);
         failure.Action = Text("rdp.action");
         failure.Host = host;
-        ShowFailure(failure);
+        ShowEnded(failure);
         co_return;
     }
     if (!result.Success || !result.CleanPathResponse) {
@@ -348,7 +349,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         if (result.CertificateMismatch) {
             kind = Framework::Outcome::IdentityChanged;
         }
-        ShowFailure(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
+        ShowEnded(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
         co_return;
     }
     m_cleanPathDone = true;

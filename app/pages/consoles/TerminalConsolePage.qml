@@ -41,6 +41,14 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 id: firstCommand
                 objectName: "zoomIn"
                 Layout.minimumWidth: implicitWidth
@@ -72,7 +80,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             consoleViewModel: page.viewModel
-            commands: firstCommand
+            commands: retryButton.visible ? retryButton : firstCommand
         }
     }
 }

@@ -5,7 +5,8 @@ import Tollgard
 import Tollgard.Theme
 
 // The Proxmox VM console (and the ESXi console, which shares the client):
-// the status line, four commands for the VNC client, the client itself.
+// the status line, four commands for the VNC client (only while its session
+// is live; Try again once it failed or ended), the client itself.
 Page {
     id: page
 
@@ -43,20 +44,31 @@ Page {
                 visible: !(page.viewModel.statusText.length > 0)
             }
             Button {
+                id: retryButton
+                objectName: "consoleRetry"
+                visible: page.viewModel.retryOffered
+                Layout.minimumWidth: implicitWidth
+                text: Strings.text("console.retry")
+                onClicked: page.viewModel.retry()
+            }
+            Button {
                 id: firstCommand
                 objectName: "ctrlAltDel"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.ctrlAltDel")
                 onClicked: page.viewModel.sendCtrlAltDel()
             }
             Button {
                 objectName: "toggleZoom"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: Strings.text("console.toggleZoom")
                 onClicked: page.viewModel.toggleZoom()
             }
             Button {
                 objectName: "moreCommands"
+                enabled: page.viewModel.live
                 Layout.minimumWidth: implicitWidth
                 text: "\u22ef"
                 Accessible.name: Strings.text("console.moreCommands")
@@ -95,7 +107,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             consoleViewModel: page.viewModel
-            commands: firstCommand
+            commands: retryButton.visible ? retryButton : firstCommand
         }
     }
 }

@@ -55,15 +55,16 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if (stats.State != ConnectivityState::Reachable) {
-        // No figures of a host that did not answer, neither zeros nor the
-        // last ones as if current: the card hides, as every kind's does.
+    if (error || stats.State != ConnectivityState::Reachable) {
+        // No figures of a host that did not answer or could not be signed
+        // in to, neither zeros nor the last ones as if current: the card
+        // hides, as every kind's does.
         if (m_overviewVisible) {
             m_overviewVisible = false;
             Q_EMIT hostChanged();
+        }
+        if (error) {
+            std::rethrow_exception(error);
         }
         co_return DetailStatus{Framework::Failures::FromPoll(stats), {}, {}};
     }

@@ -61,7 +61,8 @@ Q_SIGNALS:
 
 private:
     Core::Esxi::IEsxiSshService& m_host;
-    bool m_overviewVisible = true;
+    // Shown once figures came.
+    bool m_overviewVisible = false;
     QString m_cpuModelText;
     double m_cpuPercent = 0;
     double m_memoryPercent = 0;

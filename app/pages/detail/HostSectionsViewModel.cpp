@@ -48,6 +48,10 @@ HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServic
       m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
       m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
 {
+    // A demonstration host is never contacted: its processes end nowhere.
+    if (page.CurrentEndpoint().IsDemo) {
+        m_processList.Disable(Text("detail.actions.demoHint"));
+    }
 }
 
 QCoro::Task<DetailStatus> HostSectionsViewModel::PollAsync(EndpointConfig endpoint, Framework::Guard guard)
@@ -95,16 +99,16 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if (!Usable(stats)) {
+    if (error || !Usable(stats)) {
         // The host could not be read: nothing of this poll is shown.
         m_stats.Hide();
         m_processList.Hide();
         m_containersVisible = false;
         HideWorkloads();
         Q_EMIT sectionsChanged();
+        if (error) {
+            std::rethrow_exception(error);
+        }
         co_return DetailStatus{Framework::Failures::FromPoll(stats), {}, {}};
     }
     m_stats.Apply(stats.Data, endpoint.IsDemo);

@@ -53,22 +53,27 @@ Card {
             columns: 2
             rowSpacing: 10
             columnSpacing: Theme.spacingSmall
+            // By count, not by the list: a new list of figures (every poll
+            // makes one) updates the tiles in place. Tiles made anew while
+            // the grid lays them out crashed Qt's layout engine.
             Repeater {
-                model: card.figures
+                model: card.figures.length
                 delegate: ColumnLayout {
-                    required property var modelData
+                    id: tile
+                    required property int index
+                    readonly property var figure: card.figures[index] || ["", "", ""]
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: Theme.spacingXXSmall
                     Label {
-                        text: modelData[0]
+                        text: tile.figure[0]
                         font.pixelSize: Theme.fontSizeTiny
                         color: Theme.textSecondary
                     }
                     Label {
-                        objectName: modelData[2]
+                        objectName: tile.figure[2]
                         Layout.fillWidth: true
-                        text: modelData[1]
+                        text: tile.figure[1]
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: Theme.fontSizeBody

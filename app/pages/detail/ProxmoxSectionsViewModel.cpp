@@ -169,16 +169,16 @@ QCoro::Task<DetailStatus> ProxmoxVeSectionsViewModel::PollAsync(EndpointConfig e
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if (!Usable(status)) {
+    if (error || !Usable(status)) {
         // The lists keep what they showed; the card, the storages and the
         // containers go until the node answers again.
         HideOverview();
         m_storageVisible = false;
         m_containersVisible = false;
         Q_EMIT listsChanged();
+        if (error) {
+            std::rethrow_exception(error);
+        }
         co_return DetailStatus{Framework::Failures::FromPoll(status), {}, {}};
     }
     ApplyNodeStatus(status.Data);
@@ -279,12 +279,12 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if (!Usable(status)) {
+    if (error || !Usable(status)) {
         // The datastores under the card stay as they are, as do the lists.
         HideOverview();
+        if (error) {
+            std::rethrow_exception(error);
+        }
         co_return DetailStatus{Framework::Failures::FromPoll(status), {}, {}};
     }
     const auto& node = status.Data;

@@ -81,7 +81,8 @@ protected:
 
 private:
     Core::Proxmox::IProxmoxNodeReads& m_node;
-    bool m_overviewVisible = true;
+    // Shown once the node's status came.
+    bool m_overviewVisible = false;
     QString m_uptimeText;
     QString m_versionText;
     QString m_loadText;

@@ -368,7 +368,7 @@ Page {
                             objectName: "vncButton"
                             text: Strings.text("hyperv.openConsole")
                             tone: Tone.Accent
-                            enabled: !page.vm.consoleBusy
+                            enabled: page.vm.consoleEnabled && !page.vm.consoleBusy
                             onClicked: page.vm.openConsole()
                         }
                     }

@@ -49,6 +49,7 @@ class EsxiVmViewModel : public ObjectPageViewModel {
     Q_PROPERTY(Tollgard::App::Pages::RowListModel* cdromDrives READ CdromDrives CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::ObjectActionGroup* actions READ Actions CONSTANT)
     Q_PROPERTY(bool consoleBusy READ ConsoleBusy NOTIFY consoleBusyChanged)
+    Q_PROPERTY(bool consoleEnabled READ ConsoleEnabled CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::GuestSshPanelViewModel* guestSsh READ GuestSsh CONSTANT)
 
 public:
@@ -105,6 +106,8 @@ public:
 
     ObjectActionGroup* Actions() { return &m_actions; }
     bool ConsoleBusy() const { return m_consoleBusy; }
+    // A demonstration host has no console (the actions' line says why).
+    bool ConsoleEnabled() const { return !m_host.IsDemo; }
     GuestSshPanelViewModel* GuestSsh() const { return m_guestSsh; }
 
     Q_INVOKABLE void start() { Run(ActAsync(Core::Esxi::EsxiGuestAction::Start)); }

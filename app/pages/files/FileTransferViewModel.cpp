@@ -118,6 +118,7 @@ void FileTransferViewModel::setOperation(int operation)
     if (operation != m_operation) {
         m_operation = operation;
         Q_EMIT operationChanged();
+        OfferUploadPath();
         // What the line said belongs to the other operation.
         if (!m_transferring) {
             ClearStatus();
@@ -131,6 +132,21 @@ void FileTransferViewModel::setRemotePath(const QString& path)
         m_remotePath = path;
         Q_EMIT remotePathChanged();
     }
+}
+
+void FileTransferViewModel::OfferUploadPath()
+{
+    // Only over an empty field or the page's own earlier offer: a path the
+    // user typed or chose in the browser stays.
+    if (!IsUpload() || m_pickedName.isEmpty() || !m_listedTarget || m_browsing) {
+        return;
+    }
+    const QString typed = m_remotePath.trimmed();
+    if (!typed.isEmpty() && typed != m_offeredPath) {
+        return;
+    }
+    m_offeredPath = RemotePaths::Child(m_browsedPath, m_pickedName);
+    setRemotePath(m_offeredPath);
 }
 
 void FileTransferViewModel::pickFile(const QUrl& file)
@@ -150,6 +166,7 @@ void FileTransferViewModel::pickFile(const QUrl& file)
         m_selectedFileText = Text("files.pickedFile", {m_pickedName, QVariant::fromValue(info.size())});
     }
     Q_EMIT pickedFileChanged();
+    OfferUploadPath();
     // A line about the file that was (or was not) picked before is past.
     if (!m_transferring) {
         ClearStatus();
@@ -294,6 +311,7 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
             m_upEnabled = !RemotePaths::IsRoot(listing.Path);
         }
     });
+    OfferUploadPath();
 }
 
 QCoro::Task<> FileTransferViewModel::PreviewEntryAsync(int index)
@@ -503,6 +521,10 @@ QCoro::Task<bool> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarge
         // A complete upload is a success, however late a cancel came.
         if (result.Success) {
             ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+            // The browser shows the folder as it is now, the new file in it.
+            if (m_browserVisible && m_listedTarget) {
+                Run(ListAsync(m_browsedPath));
+            }
             co_return false;
         }
         const Core::UploadRefusal refusal = result.Upload.Refusal;

@@ -270,6 +270,9 @@ protected:
 
 private:
     QCoro::Task<> ListAsync(QString path);
+    // Uploading with a file picked and a folder listed: the remote path
+    // becomes that folder and the file's name.
+    void OfferUploadPath();
     // An operation held to the confirmed key met another one: that key is
     // now the one the server showed before, so the next settling asks about
     // the change. False when nothing was confirmed for the server.
@@ -305,6 +308,8 @@ private:
     QString m_remotePath;
     QString m_pickedPath;
     QString m_pickedName;
+    // The remote path the page last offered itself.
+    QString m_offeredPath;
     QString m_selectedFileText;
     QString m_downloadFolder;
     bool m_transferring = false;

@@ -145,7 +145,7 @@ Page {
                         ActionButton {
                             objectName: "shutdownButton"
                             text: Strings.text("hyperv.shutdown")
-                            tone: Tone.Danger
+                            tone: Tone.Accent
                             enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
                             onClicked: page.vm.shutdown()
                         }
@@ -153,7 +153,7 @@ Page {
                         ActionButton {
                             objectName: "stopButton"
                             text: Strings.text("object.stop")
-                            tone: Tone.Danger
+                            tone: Tone.Warning
                             enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
                             onClicked: page.vm.stop()
                         }
@@ -161,7 +161,7 @@ Page {
                         ActionButton {
                             objectName: "rebootButton"
                             text: Strings.text("hyperv.reboot")
-                            tone: Tone.Danger
+                            tone: Tone.Warning
                             enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
                             onClicked: page.vm.reboot()
                         }

@@ -4,7 +4,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/HostRows.h"
 #include "app/pages/parts/ObjectFigures.h"
-#include "core/async/WhenAll.h"
+#include "core/async/CancellationToken.h"
 
 namespace Tollgard::App::Pages {
 
@@ -51,6 +51,7 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid
     connect(m_guestSsh, &GuestSshPanelViewModel::connectionChanged, this, &HyperVVmViewModel::OnGuestConnectionChanged);
     if (m_host.IsDemo) {
         m_actions.Disable(Text("detail.actions.demoHint"));
+        m_guestProcesses.Disable(Text("detail.actions.demoHint"));
     }
 }
 
@@ -78,8 +79,10 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
     for (const auto& vm : result.Data) {
         if (QUuid(vm.Id.value_or(QString())) == m_vmId) {
             ShowVm(vm);
-            // Whatever its state: a guest that is down says so itself.
-            co_await PollGuestAsync();
+            // Whatever its state: a guest that is down says so itself. Its
+            // reads run beside this poll, so a slow guest never holds the
+            // machine's own state and buttons.
+            StartGuestPoll();
             co_return;
         }
     }
@@ -167,6 +170,32 @@ void HyperVVmViewModel::OnGuestConnectionChanged()
     }
 }
 
+namespace {
+
+// One guest read within its own bound: its answer, or nothing when it was
+// cancelled (its bound ran out, or the poll's own guard was cancelled, which
+// the caller tells apart).
+template<typename Result>
+QCoro::Task<std::optional<Result>> WithinBound(QCoro::Task<Result> read)
+{
+    try {
+        auto result = co_await std::move(read);
+        co_return result;
+    } catch (const Core::Async::OperationCanceledError&) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+void HyperVVmViewModel::StartGuestPoll()
+{
+    if (m_guestPollsRunning > 0 || !GuestEndpoint()) {
+        return;
+    }
+    Run(PollGuestAsync());
+}
+
 QCoro::Task<> HyperVVmViewModel::PollGuestAsync()
 {
     auto guard = m_guestPolls.Next();
@@ -174,14 +203,47 @@ QCoro::Task<> HyperVVmViewModel::PollGuestAsync()
     if (!endpoint) {
         co_return;
     }
-    // Three connections to the guest at once; the poll lasts as long as the slowest.
-    auto processesTask = m_guest.Processes.GetProcessesAsync(*endpoint, guard.Token());
-    auto sitesTask = m_guest.Iis.GetSitesAsync(*endpoint, guard.Token());
-    auto databasesTask = m_guest.Mssql.GetDatabasesAsync(*endpoint, guard.Token());
-    auto all = Core::Async::WhenAll(std::move(processesTask), std::move(sitesTask), std::move(databasesTask));
-    auto [processes, sites, databases] = co_await std::move(all);
+    const Framework::RunningCount running(Alive(), m_guestPollsRunning);
+    // Three connections to the guest at once, each read within its own bound.
+    auto processesBound = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    auto sitesBound = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    auto databasesBound = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
+    processesBound.CancelAfter(m_guestReadBudget);
+    sitesBound.CancelAfter(m_guestReadBudget);
+    databasesBound.CancelAfter(m_guestReadBudget);
+    auto processesTask = WithinBound(m_guest.Processes.GetProcessesAsync(*endpoint, processesBound.Token()));
+    auto sitesTask = WithinBound(m_guest.Iis.GetSitesAsync(*endpoint, sitesBound.Token()));
+    auto databasesTask = WithinBound(m_guest.Mssql.GetDatabasesAsync(*endpoint, databasesBound.Token()));
+    auto processesAnswer = co_await std::move(processesTask);
+    auto sitesAnswer = co_await std::move(sitesTask);
+    auto databasesAnswer = co_await std::move(databasesTask);
+    // A newer guest poll or the page's end, not a bound, ends this one.
+    guard.Token().ThrowIfCancellationRequested();
     if (!guard || !IsShown()) {
         co_return;
+    }
+    // A read that ran out of time says so on its own line, whatever the others brought.
+    QStringList lateReads;
+    Theme::Tone lateTone = Theme::Tone::None;
+    const auto late = [&](const char* actionKey) {
+        const auto view = Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text(actionKey), {}});
+        lateReads.append(view.Text);
+        lateTone = view.Tone;
+    };
+    auto processes = processesAnswer.value_or(decltype(processesAnswer)::value_type{});
+    auto sites = sitesAnswer.value_or(decltype(sitesAnswer)::value_type{});
+    auto databases = databasesAnswer.value_or(decltype(databasesAnswer)::value_type{});
+    if (!processesAnswer) {
+        late("hyperv.guest.processesAction");
+        processes.State = ConnectivityState::Unreachable;
+    }
+    if (!sitesAnswer) {
+        late("hyperv.guest.sitesAction");
+        sites.State = ConnectivityState::Unreachable;
+    }
+    if (!databasesAnswer) {
+        late("hyperv.guest.databasesAction");
+        databases.State = ConnectivityState::Unreachable;
     }
     // An empty process list still shows its titles; sites and databases
     // show only when there is one.
@@ -209,7 +271,10 @@ QCoro::Task<> HyperVVmViewModel::PollGuestAsync()
     // Only the process request's failure is told (a process list, even an
     // empty one, shows whenever it came), and only when nothing else shows:
     // a guest without IIS or SQL Server is no failure.
-    if (m_guestProcesses.Visible() || m_guestSitesVisible || m_guestDatabasesVisible) {
+    if (!lateReads.isEmpty()) {
+        m_guestMessage = lateReads.join(QLatin1Char('\n'));
+        m_guestMessageTone = lateTone;
+    } else if (m_guestProcesses.Visible() || m_guestSitesVisible || m_guestDatabasesVisible) {
         m_guestMessage.clear();
         m_guestMessageTone = Theme::Tone::None;
     } else {

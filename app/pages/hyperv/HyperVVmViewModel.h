@@ -98,9 +98,15 @@ public:
 
     QCoro::Task<> ActAsync(Core::HyperV::HyperVVmAction action);
     QCoro::Task<> OpenConsoleAsync();
-    // The guest's processes, sites and databases, asked together; a newer
-    // guest poll supersedes an older one, and a hidden page applies none.
+    // The guest's processes, sites and databases, asked together, each within
+    // its own bound (a read past it is told on its own line); a newer guest
+    // poll supersedes an older one, and a hidden page applies none.
     QCoro::Task<> PollGuestAsync();
+    // How long each guest read may take (tests shorten it).
+    void SetGuestReadBudget(std::chrono::milliseconds budget) { m_guestReadBudget = budget; }
+
+    // Each of the guest's reads: a connect and a PowerShell listing.
+    static constexpr std::chrono::seconds DefaultGuestReadBudget{20};
     QCoro::Task<> ConfirmKillAsync();
 
 Q_SIGNALS:
@@ -113,6 +119,9 @@ protected:
 
 private:
     void ShowVm(const Core::HyperV::HyperVVmSummary& vm);
+    // The guest poll after a poll that found the machine, beside it: none
+    // starts while one still runs.
+    void StartGuestPoll();
     std::optional<Core::Endpoints::EndpointConfig> GuestEndpoint() const;
     // The panel loaded, saved or removed the guest's target: a target is
     // polled at once while the page is shown; without one, nothing more lands.
@@ -138,6 +147,8 @@ private:
 
     GuestSshPanelViewModel* m_guestSsh = nullptr;
     Framework::Generation m_guestPolls{PageLifetime()};
+    int m_guestPollsRunning = 0;
+    std::chrono::milliseconds m_guestReadBudget = DefaultGuestReadBudget;
     ProcessListViewModel m_guestProcesses;
     bool m_guestSitesVisible = false;
     RowListModel m_guestSites;

@@ -599,17 +599,7 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
         co_return;
     }
     auto guard = m_polls.Next();
-    ++m_containerPollsRunning;
-    struct Count {
-        Framework::Guard Page;
-        int& Running;
-        ~Count()
-        {
-            if (Page) {
-                --Running;
-            }
-        }
-    } count{m_lifetime.Token(), m_containerPollsRunning};
+    const Framework::RunningCount running(m_lifetime.Token(), m_containerPollsRunning);
     auto deadline = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
     deadline.CancelAfter(m_containerListBudget);
     std::optional<Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>> result;

@@ -5,11 +5,15 @@ import Tollgard
 import Tollgard.Theme
 import Tollgard.Controls
 
-// The kill panel of a process list: it covers the page while a process id
-// is asked for (nothing beneath takes a tap, a wheel or the keyboard); only
-// cancel and a confirm with a valid id close it. It is a focus scope: Tab
-// and Backtab go round its field and buttons, Escape anywhere in it closes
-// the panel alone, and the focus goes back to where it was before.
+// The kill panel of a process list: it covers the whole page it is on, the
+// header's host actions included, while a process id is asked for (a dimmed
+// layer beneath the panel takes every tap and wheel turn, so nothing below
+// can be pressed, sorted or scrolled); only cancel and a confirm with a
+// valid id close it. A long prompt (a process's full command line) scrolls
+// within the panel, which never grows past the page: the id field, Cancel
+// and Kill stay in sight. It is a focus scope: Tab and Backtab go round its
+// field and buttons, Escape anywhere in it closes the panel alone, and the
+// focus goes back to where it was before.
 FocusScope {
     id: overlay
 
@@ -20,8 +24,24 @@ FocusScope {
 
     objectName: "killProcessOverlay"
     visible: list.killPanelVisible
+    // Declared inside a page's sections, the panel moves up to the page
+    // itself once made, so it covers the page and not only the sections.
+    x: 0
+    y: 0
+    z: 100
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
     Accessible.role: Accessible.Dialog
     Accessible.name: Strings.text("detail.kill.title")
+
+    Component.onCompleted: {
+        for (let at = overlay.parent; at; at = at.parent) {
+            if (at instanceof Page) {
+                overlay.parent = at
+                return
+            }
+        }
+    }
 
     onVisibleChanged: {
         if (visible) {
@@ -50,29 +70,76 @@ FocusScope {
         return false
     }
 
+    Rectangle {
+        objectName: "killProcessDim"
+        anchors.fill: parent
+        color: Theme.dialogDim
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
     Card {
-        width: 280
+        id: panel
+        objectName: "killProcessPanel"
+
+        readonly property real room: overlay.height - 2 * Theme.spacingLarge
+
+        width: Math.min(360, overlay.width - 2 * Theme.spacingLarge)
+        height: Math.min(implicitHeight, room)
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 60
+        y: Math.max(Theme.spacingLarge, Math.min(60, (overlay.height - height) / 2))
         padding: 18
 
         ColumnLayout {
-            width: parent.width
+            anchors.fill: parent
             spacing: Theme.spacingMedium
             EmphasisLabel {
+                Layout.fillWidth: true
                 text: Strings.text("detail.kill.title")
                 font.pixelSize: Theme.fontSizeHeadline
                 color: Theme.textPrimary
-            }
-            Label {
-                objectName: "killProcessMessageLabel"
-                Layout.fillWidth: true
-                text: overlay.list.killPrompt
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: Theme.fontSizeFootnote
-                color: Theme.textSecondary
+            }
+            ScrollView {
+                id: promptView
+                objectName: "killProcessPromptView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredHeight: prompt.implicitHeight
+                Layout.minimumHeight: Math.min(prompt.implicitHeight, 3 * message.font.pixelSize)
+                contentWidth: availableWidth
+                clip: true
+                ScrollBar.vertical.policy: prompt.implicitHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+                ColumnLayout {
+                    id: prompt
+                    width: promptView.availableWidth
+                    spacing: Theme.spacingSmall
+                    Label {
+                        id: message
+                        objectName: "killProcessMessageLabel"
+                        Layout.fillWidth: true
+                        rightPadding: promptView.ScrollBar.vertical.visible ? promptView.ScrollBar.vertical.width : 0
+                        text: overlay.list.killPrompt
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WrapAnywhere
+                        font.pixelSize: Theme.fontSizeFootnote
+                        color: Theme.textSecondary
+                    }
+                    Label {
+                        objectName: "killProcessNoteLabel"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: overlay.list.killNote
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.fontSizeFootnote
+                        color: Theme.textPrimary
+                    }
+                }
             }
             TextField {
                 id: pidEntry

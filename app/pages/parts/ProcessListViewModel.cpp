@@ -152,6 +152,14 @@ void ProcessListViewModel::setKillPid(const QString& text)
     }
 }
 
+void ProcessListViewModel::Disable(const QString& note)
+{
+    if (note != m_killNote) {
+        m_killNote = note;
+        Q_EMIT killChanged();
+    }
+}
+
 void ProcessListViewModel::confirmKill()
 {
     if (m_confirm) {
@@ -162,6 +170,9 @@ void ProcessListViewModel::confirmKill()
 QCoro::Task<bool> ProcessListViewModel::ConfirmKillAsync(Framework::DialogService& dialogs, Framework::Guard guard,
                                                          std::function<bool()> shown, Kill kill)
 {
+    if (!m_killNote.isEmpty()) {
+        co_return false;
+    }
     const auto pid = ParsePid(m_killPid);
     if (!pid || !kill) {
         // The panel stays open with what was typed; nothing is sent.

@@ -39,6 +39,7 @@ class ProcessListViewModel : public QObject {
     Q_PROPERTY(QString killPrompt READ KillPrompt NOTIFY killChanged)
     Q_PROPERTY(QString killPid READ KillPid WRITE setKillPid NOTIFY killChanged)
     Q_PROPERTY(bool killConfirmEnabled READ KillConfirmEnabled NOTIFY killChanged)
+    Q_PROPERTY(QString killNote READ KillNote NOTIFY killChanged)
 
 public:
     using KillResult = Core::Monitoring::EndpointPollResult<QString>;
@@ -59,7 +60,14 @@ public:
     QString KillPrompt() const { return m_killPrompt; }
     QString KillPid() const { return m_killPid; }
     void setKillPid(const QString& text);
-    bool KillConfirmEnabled() const { return !m_killPid.trimmed().isEmpty(); }
+    bool KillConfirmEnabled() const { return m_killNote.isEmpty() && !m_killPid.trimmed().isEmpty(); }
+    // Why Kill stays off (a demonstration endpoint); empty while it works.
+    QString KillNote() const { return m_killNote; }
+
+    // Kill is not offered (a non-empty `note`; an empty one offers it
+    // again): the panel still names the tapped process, says why in the
+    // note and keeps Kill disabled, and nothing is sent.
+    void Disable(const QString& note);
 
     // A successful poll: its list in the current order, shown.
     void Show(QList<Core::Host::ProcessInfo> processes);
@@ -75,7 +83,7 @@ public:
     // 0, and a negative id means a process group to some kill commands.
     static std::optional<int32_t> ParsePid(const QString& text);
 
-    // The confirm of the kill panel. A typed text that is no process id, or
+    // The confirm of the kill panel. Nothing happens while disabled. A typed text that is no process id, or
     // no host to send it to (`kill` empty), is answered by an alert and the
     // panel stays open with what was typed. Otherwise the panel closes, the
     // kill runs and an alert tells its outcome while `shown` holds. True when
@@ -110,6 +118,7 @@ private:
     bool m_killPanelVisible = false;
     QString m_killPrompt;
     QString m_killPid;
+    QString m_killNote;
 };
 
 } // namespace Tollgard::App::Pages

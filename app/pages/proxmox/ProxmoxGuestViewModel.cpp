@@ -188,10 +188,19 @@ QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
     }
     const auto bound = std::chrono::ceil<std::chrono::seconds>(m_taskWait.Bound).count();
     request.RunningText = Text("proxmox.guest.taskRunning", {request.Label, QString::number(bound)});
-    request.Run = [this, action](Core::Async::CancellationToken token) { return RunTaskAsync(action, token); };
+    // Why the task of an accepted action could not be followed, once known.
+    auto unfollowed = std::make_shared<std::optional<QString>>();
+    request.Run = [this, action, unfollowed](Core::Async::CancellationToken token) {
+        return RunTaskAsync(action, unfollowed, token);
+    };
     // The task's exit status: "OK", or warnings the task ended with; none
-    // while it still ran when the wait ended.
-    request.Notice = [label = request.Label, bound](const ObjectActionGroup::Result& result) -> std::optional<QString> {
+    // while it still ran when the wait ended, or when its status could not be
+    // read: the action was accepted all the same.
+    request.Notice = [label = request.Label, bound,
+                      unfollowed](const ObjectActionGroup::Result& result) -> std::optional<QString> {
+        if (*unfollowed) {
+            return Text("proxmox.guest.taskUnfollowed", {label, **unfollowed});
+        }
         if (result.Data.isEmpty()) {
             return Text("proxmox.guest.taskStillRunning", {label, QString::number(bound)});
         }
@@ -203,8 +212,8 @@ QCoro::Task<> ProxmoxGuestViewModel::ActAsync(GuestAction action)
     co_await RunActionAsync(m_actions, std::move(request));
 }
 
-QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(GuestAction action,
-                                                                           Core::Async::CancellationToken token)
+QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(
+    GuestAction action, std::shared_ptr<std::optional<QString>> unfollowed, Core::Async::CancellationToken token)
 {
     using Result = ObjectActionGroup::Result;
     // Keeps the page allocated until the task is followed to its end, also
@@ -225,7 +234,9 @@ QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(Guest
     const auto status = co_await Core::Proxmox::WaitForTaskAsync(m_proxmox, m_node, started.Data, m_taskWait,
                                                                  Core::Async::CancellationToken::None());
     if (status.State != ConnectivityState::Reachable) {
-        co_return Result::CarryFailure(status);
+        // The node took the action; only its outcome is unknown, and why.
+        *unfollowed = Framework::Failures::Describe(Framework::Failures::FromPoll(status)).Text;
+        co_return Result::Success(m_node, QString(), status.PolledAt, std::nullopt);
     }
     if (status.Data.Running) {
         co_return Result::Success(m_node, QString(), status.PolledAt, std::nullopt);
@@ -244,6 +255,9 @@ QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(Guest
 
 void ProxmoxGuestViewModel::openConsole()
 {
+    if (m_node.IsDemo) {
+        return;
+    }
     if (IsContainer()) {
         m_routes.OpenContainerConsole(m_node, m_vmId, m_guestName);
     } else {

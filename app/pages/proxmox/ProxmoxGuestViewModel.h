@@ -15,6 +15,8 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 namespace Tollgard::App::Pages {
 
@@ -98,7 +100,8 @@ public:
     // The history as the chart draws it: each figure within 0 to 100.
     QVariantList ChartSamples() const;
     bool HistoryCollecting() const { return m_history.size() < 2; }
-    bool ConsoleEnabled() const { return m_consoleEnabled; }
+    // A demonstration guest has no console to open.
+    bool ConsoleEnabled() const { return m_consoleEnabled && !m_node.IsDemo; }
     // The guest's name as the last successful poll reported it.
     QString GuestName() const { return m_guestName; }
     ObjectActionGroup* Actions() { return &m_actions; }
@@ -129,8 +132,12 @@ private:
     void ShowGuest(const Core::Proxmox::ProxmoxGuestStatus& status);
     void AddSamples(double cpuPercent, double ramPercent);
     void SetConfig(const QString& text, bool loading);
-    // Sends the action and follows the task it started to its end.
-    QCoro::Task<ObjectActionGroup::Result> RunTaskAsync(GuestAction action, Core::Async::CancellationToken token);
+    // Sends the action and follows the task it started to its end. When the
+    // node accepted it but the task's status could not be read, `unfollowed`
+    // says why and the result is a success without an exit status.
+    QCoro::Task<ObjectActionGroup::Result> RunTaskAsync(GuestAction action,
+                                                        std::shared_ptr<std::optional<QString>> unfollowed,
+                                                        Core::Async::CancellationToken token);
 
     Core::Endpoints::EndpointConfig m_node;
     int32_t m_vmId;

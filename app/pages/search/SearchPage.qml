@@ -98,64 +98,76 @@ Page {
                 }
             }
 
-            delegate: Card {
-                id: resultCard
+            // The card is the whole delegate's height (its one content item
+            // sizes it), and the focus mark sits on its edge, inside what
+            // the list clips.
+            delegate: Item {
+                id: resultCell
                 required property string name
                 required property string typeLabel
                 required property bool disabled
                 required property int index
 
+                objectName: "searchResultCard"
                 width: ListView.view.width
-                padding: 14
+                implicitHeight: resultCard.implicitHeight
                 Accessible.role: Accessible.Button
                 Accessible.name: name
                 Accessible.description: typeLabel
                 Accessible.onPressAction: page.viewModel.openRow(index)
 
-                TapHandler {
-                    onTapped: {
-                        page.forceActiveFocus()
-                        page.viewModel.openRow(resultCard.index)
+                Card {
+                    id: resultCard
+                    anchors.fill: parent
+                    padding: 14
+
+                    TapHandler {
+                        onTapped: {
+                            page.forceActiveFocus()
+                            page.viewModel.openRow(resultCell.index)
+                        }
+                    }
+
+                    RowLayout {
+                        width: parent.width
+                        spacing: 10
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            EmphasisLabel {
+                                Layout.fillWidth: true
+                                text: resultCell.name
+                                textFormat: Text.PlainText
+                                font.pixelSize: 15
+                                color: Theme.textPrimary
+                                wrapMode: Text.Wrap
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: resultCell.typeLabel
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                color: Theme.textSecondary
+                            }
+                        }
+                        Label {
+                            objectName: "disabledBadge"
+                            visible: resultCell.disabled
+                            Layout.alignment: Qt.AlignVCenter
+                            text: Strings.text("search.disabled")
+                            font.pixelSize: 11
+                            font.bold: true
+                            color: Theme.warning
+                        }
                     }
                 }
 
                 FocusRing {
                     anchors.margins: 0
-                    shown: resultCard.ListView.isCurrentItem && results.activeFocus
+                    shown: resultCell.ListView.isCurrentItem && results.activeFocus
                     shapeRadius: Theme.radiusLarge
-                }
-
-                RowLayout {
-                    width: parent.width
-                    spacing: 10
-
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        EmphasisLabel {
-                            Layout.fillWidth: true
-                            text: name
-                            textFormat: Text.PlainText
-                            font.pixelSize: 15
-                            color: Theme.textPrimary
-                            wrapMode: Text.Wrap
-                        }
-                        Label {
-                            text: typeLabel
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            color: Theme.textSecondary
-                        }
-                    }
-                    Label {
-                        objectName: "disabledBadge"
-                        visible: disabled
-                        Layout.alignment: Qt.AlignVCenter
-                        text: Strings.text("search.disabled")
-                        font.pixelSize: 11
-                        font.bold: true
-                        color: Theme.warning
-                    }
                 }
             }
 

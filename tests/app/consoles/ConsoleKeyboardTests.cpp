@@ -1,8 +1,8 @@
 // Every console page by keyboard alone, in the real window: the key the page
 // names leaves the web view for the page's commands and goes back into it;
 // Tab goes round the commands; a session that ends (the shell exits, a login
-// is refused, the peer is not there) gives the focus to the commands, where
-// Escape leaves the page.
+// is refused, the peer is not there) gives the focus to Try again, first of
+// the commands that still work, where Escape leaves the page.
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
@@ -107,11 +107,13 @@ protected:
     }
 
     // The console opened: its hint names the key, and while the session runs
-    // the key goes between the view and the first command, and `end` ends
-    // it. Without `end` the session ends by itself (a refused or failed
-    // connect). Once it has ended the focus is on the commands; Tab goes
-    // round them and Escape leaves the page.
-    void Walk(const QList<const char*>& commands, const std::function<void()>& end = {})
+    // the key goes between the view and the first of `commands`, and `end`
+    // ends it. Without `end` the session ends by itself (a refused or failed
+    // connect). Once it has ended the focus is on Try again, the first of
+    // `endedCommands` (those that act on the remote side are off then); Tab
+    // goes round them and Escape leaves the page.
+    void Walk(const QList<const char*>& commands, const QList<const char*>& endedCommands,
+              const std::function<void()>& end = {})
     {
         const int tab = app.Navigator().CurrentTab();
         const int depth = app.Navigator().Depth(tab) - 1;
@@ -130,13 +132,13 @@ protected:
         }
         ASSERT_TRUE(Tests::PumpUntil([&] { return page->Ended(); }, 20000)) << page->StatusText().toStdString();
         ASSERT_TRUE(Tests::Eventually([&] { return !InView(); })) << "an ended session gives the focus back";
-        ExpectOn(commands.first());
-        TabRound(commands);
+        ExpectOn(endedCommands.first());
+        TabRound(endedCommands);
         // Back into the ended console and out again, then away.
         LeaveKey();
         EXPECT_TRUE(InView());
         LeaveKey();
-        ExpectOn(commands.first());
+        ExpectOn(endedCommands.first());
         ASSERT_TRUE(Tests::KeyTo(app, Focused(), Qt::Key_Escape));
         Tests::Settle();
         ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(tab) == depth; }))
@@ -175,12 +177,12 @@ TEST_P(ConsoleKeyboard, SshTerminal)
                 << page->StatusText().toStdString();
         }
         if (refused) {
-            Walk({"zoomIn", "zoomOut"});
+            Walk({"zoomIn", "zoomOut"}, {"consoleRetry", "zoomIn", "zoomOut"});
             continue;
         }
         // The shell exits as if typed (the offscreen window's keys do not
         // reach the page's own script).
-        Walk({"zoomIn", "zoomOut"}, [&] {
+        Walk({"zoomIn", "zoomOut"}, {"consoleRetry", "zoomIn", "zoomOut"}, [&] {
             ASSERT_TRUE(Tests::PumpUntil(
                 [&] {
                     QMetaObject::invokeMethod(
@@ -204,7 +206,7 @@ TEST_P(ConsoleKeyboard, VncAndRdpConsolesWithoutAPeer)
     node.DisplayName = QStringLiteral("node");
     node.Url = QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort());
     app.shell->Routes().OpenVirtualMachineConsole(node, 100, QStringLiteral("vm"));
-    Walk({"ctrlAltDel", "toggleZoom", "moreCommands"});
+    Walk({"ctrlAltDel", "toggleZoom", "moreCommands"}, {"consoleRetry"});
 
     const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("admin"),
                                                       QStringLiteral("admin"), QStringLiteral("pw")};
@@ -216,7 +218,7 @@ TEST_P(ConsoleKeyboard, VncAndRdpConsolesWithoutAPeer)
     desktop.Url = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
     desktop.Auth = {Core::Endpoints::AuthMethod::Identity, login.Id};
     app.shell->Routes().OpenRdpConsole(desktop, {});
-    Walk({"resetZoom", "paste", "rightClick", "moreCommands"});
+    Walk({"resetZoom", "paste", "rightClick", "moreCommands"}, {"consoleRetry"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConsoleKeyboard, ::testing::Values("en", "de"));

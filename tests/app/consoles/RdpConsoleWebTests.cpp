@@ -177,8 +177,9 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
     EXPECT_EQ(page->StatusTone(), Tone::Neutral);
 }
 
-// The page itself: the status line, the commands, and full screen, which
-// hides the commands and shows the way back until the page is left.
+// The page itself: the status line, the commands (off without a session),
+// Try again, and full screen, which hides the commands and shows the way
+// back until the page is left.
 TEST(RdpConsoleWebTest, PageShowsTheStatusAndTheFullScreenControls)
 {
     RdpWebBed bed(1);
@@ -191,10 +192,17 @@ TEST(RdpConsoleWebTest, PageShowsTheStatusAndTheFullScreenControls)
     const auto item = [&](const char* name) { return console.Page->findChild<QQuickItem*>(QLatin1String(name)); };
     ASSERT_TRUE(Tests::PumpUntil([&] { return item("consoleStatus")->isVisible(); }));
     EXPECT_TRUE(item("consoleStatus")->property("text").toString().startsWith(QStringLiteral("This desktop needs")));
+    // Nothing to act on: the commands are off and Try again is offered,
+    // which runs a new attempt that ends the same way.
     for (const char* name : {"resetZoom", "paste", "rightClick", "moreCommands"}) {
         EXPECT_TRUE(item(name)->isVisible()) << name;
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(item("exitFullScreen")->isVisible());
+    ASSERT_TRUE(item("consoleRetry")->isVisible());
+    QMetaObject::invokeMethod(item("consoleRetry"), "clicked");
+    ASSERT_TRUE(Tests::PumpUntil([&] { return item("consoleRetry")->isVisible(); }));
+    EXPECT_TRUE(item("consoleStatus")->property("text").toString().startsWith(QStringLiteral("This desktop needs")));
 
     page->enterFullScreen();
     EXPECT_TRUE(item("exitFullScreen")->isVisible());

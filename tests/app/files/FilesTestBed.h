@@ -184,6 +184,8 @@ inline void RoundTrip(FilesBed& bed, App::Pages::Files::FileTransferViewModel& p
         page.setOperation(operation);
         Core::Async::WaitFor(page.StartAsync());
         ASSERT_EQ(page.StatusTone(), App::Theme::Tone::Success) << page.StatusText().toStdString();
+        // After an upload the browser lists its folder again.
+        ASSERT_TRUE(Within([&] { return !page.IsBrowsing(); }));
         QCoreApplication::processEvents();
         const QString arrived = operation == 0 ? serverFile : bed.Downloads.filePath(QStringLiteral("payload.bin"));
         EXPECT_EQ(ReadAll(arrived), content) << operation;

@@ -177,6 +177,20 @@ TEST(FtpToolPeerTest, AgainstTheLoopbackVsftpd)
     EXPECT_TRUE(page.EmptyFolderVisible());
     EXPECT_EQ(asked.size(), 1);
 
+    // A file picked while a folder is listed goes into that folder under its
+    // own name, and once it is there the browser lists it. A path the user
+    // typed stays, whatever is picked after it.
+    page.pickFile(bed.LocalFile(QStringLiteral("notes.txt"), QByteArrayLiteral("notes\n")));
+    EXPECT_EQ(page.RemotePath(), QStringLiteral("/upload/notes.txt"));
+    WaitFor(page.StartAsync());
+    ASSERT_EQ(page.StatusTone(), Tone::Success) << page.StatusText().toStdString();
+    ASSERT_TRUE(Within([&] { return RowOf(*page.Entries(), QStringLiteral("notes.txt")) >= 0; }));
+    EXPECT_FALSE(page.EmptyFolderVisible());
+    EXPECT_EQ(page.CurrentPath(), QStringLiteral("/upload"));
+    page.setRemotePath(QStringLiteral("/upload/typed.txt"));
+    page.pickFile(bed.LocalFile(QStringLiteral("other.txt"), QByteArrayLiteral("x")));
+    EXPECT_EQ(page.RemotePath(), QStringLiteral("/upload/typed.txt"));
+
     RoundTrip(bed, page, QStringLiteral("/upload/payload.bin"), server->Root() + QStringLiteral("/upload/payload.bin"));
 
     WaitFor(page.GoUpAsync());

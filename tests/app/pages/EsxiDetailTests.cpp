@@ -235,6 +235,17 @@ TEST(EsxiDetailTest, HostOverSshAndItsFailures)
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_FALSE(esxi->OverviewVisible());
     EXPECT_EQ(esxi->GuestRows().size(), 2);
+
+    // A host that cannot be signed in to (no credential chosen): the reason,
+    // and no card with empty gauges.
+    auto unsigned_ = endpoint;
+    unsigned_.Id = QUuid::createUuid();
+    unsigned_.Auth.CredentialId.reset();
+    auto* signIn = app.Open(unsigned_);
+    ASSERT_TRUE(Eventually([&] { return !signIn->Loading(); }));
+    EXPECT_TRUE(signIn->StatusText().contains(QStringLiteral("no SSH credential is selected")))
+        << signIn->StatusText().toStdString();
+    EXPECT_FALSE(Esxi(signIn)->OverviewVisible());
 }
 
 TEST(EsxiDetailTest, ClosingMidwayLeavesNothingBehind)

@@ -2,6 +2,7 @@
 // actions and console, and what its Windows guest runs.
 #include "app/localization/AppStrings.h"
 #include "app/pages/hyperv/HyperVVmViewModel.h"
+#include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/pages/PageBed.h"
 #include "tests/support/ClosePageMidway.h"
@@ -96,6 +97,8 @@ public:
     Gate Kills;
     QStringList Calls;
     bool LastWasDemo = false;
+    // The listings ("processes", "sites", "databases") that never answer.
+    QStringList Hung;
 
     Core::Monitoring::PollTask<QList<ProcessInfo>> GetProcessesAsync(EndpointConfig endpoint,
                                                                      Core::Async::CancellationToken token) override
@@ -153,6 +156,9 @@ private:
     {
         Calls.append(what + QLatin1Char('@') + endpoint.Url);
         LastWasDemo = endpoint.IsDemo;
+        if (Hung.contains(what)) {
+            co_await Core::Async::Delay(std::chrono::hours(1), token);
+        }
         co_await Lists.PassAsync(token);
         co_return answer;
     }
@@ -229,6 +235,8 @@ struct HyperV {
     Tests::TestStores Stores;
     Core::Ssh::HostKeyVerificationService Probe;
     Tests::RecordingRoutes Routes;
+    // Runs on each page before it is first shown (shorter budgets).
+    std::function<void(HyperVVmViewModel&)> Prepare;
 
     HyperV() { Host.Listing = Vms({Vm(QStringLiteral("Web01"), QStringLiteral("Running"))}); }
 
@@ -246,8 +254,12 @@ struct HyperV {
             host.IsDemo = demo;
             App::Pages::HyperVGuestServices guest{Guest,           Guest, Guest, Configs, Stores.Credentials,
                                                   Stores.HostKeys, Probe, {}};
-            return std::make_unique<HyperVVmViewModel>(host, id, QStringLiteral("Web01"), Host, guest, dialogs, Routes,
-                                                       Settle);
+            auto page = std::make_unique<HyperVVmViewModel>(host, id, QStringLiteral("Web01"), Host, guest, dialogs,
+                                                            Routes, Settle);
+            if (Prepare) {
+                Prepare(*page);
+            }
+            return page;
         });
     }
 };
@@ -398,6 +410,54 @@ TEST(HyperVVmPageTest, AHardResetIsANoticeAndDemonstrationsDoNothing)
     EXPECT_FALSE(opened->Dialogs.IsOpen());
     EXPECT_EQ(demo.Actions()->StatusText(), Text("detail.actions.demoHint"));
     EXPECT_FALSE(app.Host.Calls.join(' ').contains(QLatin1Char(':'))) << app.Host.Calls.join(' ').toStdString();
+
+    // Nor a kill on its guest: the panel names the process and says why, Kill
+    // stays off whatever is typed, and a confirm sends and tells nothing.
+    auto& list = *demo.GuestProcesses();
+    ASSERT_TRUE(Eventually([&] { return list.Visible(); }));
+    list.openKill(0);
+    list.setKillPid(QStringLiteral("4"));
+    EXPECT_TRUE(list.KillPanelVisible());
+    EXPECT_FALSE(list.KillConfirmEnabled());
+    EXPECT_EQ(list.KillNote(), Text("detail.actions.demoHint"));
+    list.confirmKill();
+    ASSERT_TRUE(Eventually([&] { return demo.PendingWork() == 0; }));
+    EXPECT_FALSE(opened->Dialogs.IsOpen());
+    EXPECT_TRUE(list.KillPanelVisible());
+    EXPECT_TRUE(app.Guest.Calls.filter(QStringLiteral("kill:")).isEmpty());
+}
+
+// A guest that answers slowly never holds the machine's own poll: the
+// machine, its state and its buttons show within the host's budget, what the
+// guest answered shows, and each guest read past its own bound says so on a
+// line of its own.
+TEST(HyperVVmPageTest, ASlowGuestNeverHidesTheMachine)
+{
+    HyperV app;
+    app.Configs.Records = {GuestConfig(QStringLiteral("Web01"), QStringLiteral("192.0.2.7"))};
+    app.Prepare = [](HyperVVmViewModel& page) {
+        page.SetPollBudget(std::chrono::milliseconds(300));
+        page.SetGuestReadBudget(std::chrono::milliseconds(600));
+    };
+    app.Guest.Hung = {QStringLiteral("sites"), QStringLiteral("databases")};
+    auto bed = app.Open();
+    auto& page = bed->Page();
+    ASSERT_TRUE(Eventually([&] { return page.GuestProcesses()->Visible() && !page.GuestMessage().isEmpty(); }));
+    EXPECT_TRUE(page.ObjectShown());
+    EXPECT_EQ(page.StateText(), QStringLiteral("Running"));
+    EXPECT_TRUE(page.Actions()->StopEnabled());
+    EXPECT_TRUE(page.StatusText().isEmpty()) << page.StatusText().toStdString();
+    EXPECT_EQ(page.GuestMessage(), QStringLiteral("Listing the guest's IIS sites failed. The host did not answer in "
+                                                  "time.\nListing the guest's databases failed. The host did not "
+                                                  "answer in time."));
+    EXPECT_EQ(page.GuestMessageTone(), static_cast<int>(Tone::Danger));
+    EXPECT_FALSE(page.GuestSitesVisible());
+
+    // All answer again: the lines go.
+    app.Guest.Hung.clear();
+    Core::Async::WaitFor(page.PollGuestAsync());
+    EXPECT_TRUE(page.GuestMessage().isEmpty());
+    EXPECT_TRUE(page.GuestSitesVisible());
 }
 
 TEST(HyperVVmPageTest, ClosingMidPollTouchesNothing)

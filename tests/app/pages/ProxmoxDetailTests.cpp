@@ -254,6 +254,16 @@ TEST(ProxmoxDetailTest, FailuresStayInTheirSection)
     bed.Poll(page);
     EXPECT_TRUE(ve->OverviewVisible());
     EXPECT_EQ(page->StatusText(), QString());
+
+    // A node that has not answered shows no card: not while its first poll
+    // runs, nor once that poll failed before any request (a key no longer
+    // stored).
+    bed.endpoint.Auth.CredentialId = QUuid::createUuid();
+    auto* keyless = bed.app.Open(bed.endpoint);
+    EXPECT_FALSE(Ve(keyless)->OverviewVisible());
+    ASSERT_TRUE(Eventually([&] { return !keyless->Loading(); }));
+    EXPECT_FALSE(keyless->StatusText().isEmpty());
+    EXPECT_FALSE(Ve(keyless)->OverviewVisible());
 }
 
 // A tapped task shows the guests its log names (by the node's list), or

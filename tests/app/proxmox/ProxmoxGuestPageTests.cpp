@@ -393,7 +393,8 @@ TEST(ProxmoxGuestPageTest, LeavingMidRequestLeavesNothingLocked)
 
 // The line ends in what the node's task ended with: success for "OK", the
 // task's own message in the danger tone, warnings and a task still running
-// when the wait ends in the warning tone; an action accepted without a task
+// when the wait ends in the warning tone, as is an accepted action whose
+// task could not be followed (with why); an action accepted without a task
 // succeeds as it stands.
 TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
 {
@@ -419,10 +420,19 @@ TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
          FakeProxmoxGuests::Success(Status{true, std::nullopt}), Tone::Warning,
          QStringLiteral("Start: the node's task was still running after 1 s; the node's task list shows how it "
                         "ends.")},
-        {"its status unreadable", FakeProxmoxGuests::Success(upid),
+        {"its status unreadable: accepted, the outcome unknown and why", FakeProxmoxGuests::Success(upid),
          FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {},
-                                                   QStringLiteral("HTTP 500: no"), Core::FailureKind::HostError),
-         Tone::Danger, QStringLiteral("Start failed. The host reported an error. Details: HTTP 500: no")},
+                                                   QStringLiteral("HTTP 403: Permission check failed"),
+                                                   Core::FailureKind::HostError),
+         Tone::Warning,
+         QStringLiteral("Start: the node accepted it, but how its task ends could not be followed; the node's task "
+                        "list shows it. The host reported an error. Details: HTTP 403: Permission check failed")},
+        {"its status never answered", FakeProxmoxGuests::Success(upid),
+         FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {}, QStringLiteral("timeout"),
+                                                   Core::FailureKind::TimedOut),
+         Tone::Warning,
+         QStringLiteral("Start: the node accepted it, but how its task ends could not be followed; the node's task "
+                        "list shows it. The host did not answer in time.")},
         {"accepted without a task", FakeProxmoxGuests::Success(QString()),
          FakeProxmoxGuests::Success(Status{false, "CT is locked (backup)"}), Tone::Success,
          QStringLiteral("Start succeeded.")},

@@ -5,6 +5,7 @@
 #include "tests/support/QuickTestSupport.h"
 
 #include "app/pages/detail/EndpointDetailViewModel.h"
+#include "app/pages/detail/HostSectionsViewModel.h"
 
 #include <QFont>
 #include <QTest>
@@ -187,6 +188,11 @@ TEST(DetailPageQmlTest, KillPanelKeepsTheKeyboardAndGivesItBack)
     auto& nav = app.Navigator();
     auto* page = OpenDemoDetail(app, EndpointType::Ssh);
     ASSERT_NE(page, nullptr);
+    // A demonstration host keeps Kill off; the panel is the same for every
+    // host, so its note is lifted here for Kill to take part in the round.
+    auto* sections = qobject_cast<App::Pages::Detail::HostSectionsViewModel*>(page->Body());
+    ASSERT_NE(sections, nullptr);
+    sections->ProcessList()->Disable(QString());
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(app.window, k, modifiers);
         Tests::Settle();

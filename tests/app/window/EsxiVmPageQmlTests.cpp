@@ -11,7 +11,7 @@ using namespace Tollgard;
 
 // The ESXi machine page in the real window on demonstration data: the state,
 // hardware and device rows show once the first poll and load are in; the
-// console of a demonstration host is refused in the window's dialog, which
+// console of a demonstration host is off, and refused in the window's dialog, which
 // Escape closes without leaving the page; no QML warning on the way.
 TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
 {
@@ -34,11 +34,13 @@ TEST(EsxiVmPageQmlTest, ShowsTheMachineAndRefusesADemoConsole)
                              "rebootButton", "vncButton", "refreshButton", "dockerSection"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
-    // A demonstration machine offers no action.
+    // A demonstration machine offers no action and no console.
     EXPECT_FALSE(app.Item("startButton")->isEnabled());
     EXPECT_FALSE(app.Item("stopButton")->isEnabled());
+    EXPECT_FALSE(app.Item("vncButton")->isEnabled());
     EXPECT_NE(app.Item("vmPathRow"), nullptr);
 
+    // Asked anyway, the console is refused.
     QMetaObject::invokeMethod(app.Item("vncButton"), "clicked");
     ASSERT_TRUE(Tests::WaitForDialogKeys(app));
     QTest::keyClick(app.window, Qt::Key_Escape);

@@ -8,9 +8,13 @@
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
+#include "tests/support/FtpServers.h"
+#include "tests/support/PeerRequirement.h"
 #include "tests/support/SshdFixture.h"
 
+#include <QFile>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,4 +208,62 @@ TEST(FileToolWindowTest, SftpTrustQuestionByKeyboard)
             EXPECT_EQ(page->Entries()->rowCount(), 0) << step.What;
         }
     }
+}
+
+// An upload into a folder browsed to, in the window against the loopback
+// vsftpd: the picked file goes into that folder under its own name, and once
+// it is there the browser lists it where it said the folder was empty.
+TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
+{
+    TOLLGARD_REQUIRE_PEER(Tests::VsftpdFixture);
+    auto server = Tests::VsftpdFixture::Start();
+    ASSERT_TRUE(server);
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("uploaded from the window\n");
+    }
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
+    auto* page = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
+    page->setHost(QStringLiteral("127.0.0.1"));
+    page->setPort(QString::number(server->Port()));
+    page->setSecurity(1);
+    page->setAnonymous(true);
+    page->setRemotePath(QStringLiteral("/upload/"));
+    auto& dialogs = *app.shell->Dialogs();
+    ASSERT_TRUE(Tests::PressWhenReady(app, "browseButton"));
+    // The certificate's first use, accepted where the question starts.
+    ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen(); }));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
+    ASSERT_TRUE(Tests::PressWhenReady(app, "dialogAcceptButton", Qt::Key_Return));
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->IsBrowsing() && Visible(app, "emptyFolderLabel"); }))
+        << page->BrowseError().toStdString();
+    EXPECT_EQ(page->CurrentPath(), QStringLiteral("/upload"));
+
+    page->setRemotePath(QString());
+    page->pickFile(QUrl::fromLocalFile(file));
+    Tests::Settle();
+    EXPECT_EQ(app.Item("remotePathEntry")->property("text").toString(), QStringLiteral("/upload/notes.txt"));
+    ASSERT_TRUE(Tests::PressWhenReady(app, "startButton"));
+    const auto listed = [&] {
+        for (auto* item : app.Items()) {
+            if (item->objectName() == QLatin1String("entryRow") && item->isVisible() &&
+                item->property("name").toString() == QLatin1String("notes.txt")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(Tests::Eventually(listed)) << page->StatusText().toStdString();
+    EXPECT_FALSE(Visible(app, "emptyFolderLabel"));
+    EXPECT_EQ(page->StatusTone(), App::Theme::Tone::Success) << page->StatusText().toStdString();
+    QFile arrived(server->Root() + QStringLiteral("/upload/notes.txt"));
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), QByteArray("uploaded from the window\n"));
 }

@@ -45,8 +45,8 @@ TEST(ProxmoxGuestPageQmlTest, ShowsTheGuestAndActsThroughTheWindow)
         return config && config->property("count").toInt() > 1;
     }));
 
-    // A demonstration guest offers no action.
-    for (const char* name : {"startButton", "shutdownButton", "stopButton", "rebootButton"}) {
+    // A demonstration guest offers no action and no console (it has none).
+    for (const char* name : {"startButton", "shutdownButton", "stopButton", "rebootButton", "consoleButton"}) {
         EXPECT_FALSE(app.Item(name)->isEnabled()) << name;
     }
     EXPECT_EQ(nav.Depth(0), 2);

@@ -100,12 +100,24 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     for (const char* name : {"vmCpuLabel", "vmMemoryLabel", "vmUptimeLabel", "shutdownButton", "rebootButton"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
     }
+    // Shut down in the highlight tone; stop and reboot, which cut the guest
+    // short, in the caution tone; none in the danger tone.
+    const struct {
+        const char* Name;
+        App::Theme::Tone Tone;
+    } tones[] = {{"shutdownButton", App::Theme::Tone::Accent},
+                 {"stopButton", App::Theme::Tone::Warning},
+                 {"rebootButton", App::Theme::Tone::Warning}};
+    for (const auto& tone : tones) {
+        EXPECT_EQ(app.Item(tone.Name)->property("tone").toInt(), static_cast<int>(tone.Tone)) << tone.Name;
+    }
     // A demonstration host has no console to offer.
     EXPECT_FALSE(app.Item("consoleButton")->isEnabled());
 
     // Its demonstration guest: processes, sites and databases, and the kill
-    // panel a row opens, which takes the typed id; "-1" is refused in the
-    // window's dialog and the panel stays until it is cancelled.
+    // panel a row opens, which says why Kill stays off on a demonstration:
+    // typed and confirmed, nothing is sent and nothing is told; the panel
+    // stays until it is cancelled.
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("processesSection") != nullptr; }));
     for (const char* name : {"sitesSection", "databasesSection", "processPidHeaderLabel", "processCpuHeaderLabel"}) {
         EXPECT_NE(app.Item(name), nullptr) << name;
@@ -117,13 +129,14 @@ TEST(WorkloadPageQmlTest, ContainerAndSitePagesShowTheirObject)
     vm->GuestProcesses()->openKill(0);
     ASSERT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") != nullptr; }));
     ASSERT_TRUE(Tests::WaitForFocus(app, "killPidEntry"));
+    ASSERT_NE(app.Item("killProcessNoteLabel"), nullptr);
+    EXPECT_EQ(app.Item("killProcessNoteLabel")->property("text").toString(),
+              App::Localization::Text("detail.actions.demoHint"));
+    ASSERT_TRUE(Tests::TypeInto(app, "killPidEntry", QStringLiteral("4")));
     EXPECT_FALSE(app.Item("killProcessConfirmButton")->isEnabled());
-    ASSERT_TRUE(Tests::TypeInto(app, "killPidEntry", QStringLiteral("-1")));
-    EXPECT_TRUE(app.Item("killProcessConfirmButton")->isEnabled());
     ASSERT_TRUE(Tests::KeyTo(app, "killPidEntry", Qt::Key_Return));
-    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(Tests::Eventually([&] { return app.Item("dialogCancelButton") == nullptr; }));
+    Tests::Settle();
+    EXPECT_EQ(app.Item("dialogCancelButton"), nullptr);
     EXPECT_NE(app.Item("killProcessOverlay"), nullptr);
     QMetaObject::invokeMethod(app.Item("killProcessCancelButton"), "clicked");
     EXPECT_TRUE(Tests::Eventually([&] { return app.Item("killProcessOverlay") == nullptr; }));
