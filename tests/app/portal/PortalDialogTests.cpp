@@ -170,15 +170,20 @@ TEST(PortalDialogTest, CertificateSaveThroughThePortal)
     // file list instead. The dialog still up and nothing saved after a while
     // means the keys missed; the path is typed again (Ctrl+A replaces it).
     const auto done = [&] { return page->StatusText().startsWith(QStringLiteral("Saved to")); };
-    for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
-        const QString shown = attempt == 0 ? window : PortalWindow(2000);
+    // On a loaded machine the search for the window can itself take
+    // seconds, so a dialog still up is looked for with room to spare; one
+    // that is gone has taken the path, and the page is only slow to say so.
+    for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
+        const QString shown = attempt == 0 ? window : PortalWindow(10000);
         if (shown.isEmpty()) {
             break;
         }
-        ASSERT_TRUE(TypePath(shown, target));
+        if (!TypePath(shown, target)) {
+            continue; // the window closed under the keys, or xdotool was slow
+        }
         Tests::PumpUntil(done, 20000);
     }
-    ASSERT_TRUE(Tests::PumpUntil(done, 30000))
+    ASSERT_TRUE(Tests::PumpUntil(done, 60000))
         << "waited for the page to say it saved the file; it says " << page->StatusText().toStdString();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

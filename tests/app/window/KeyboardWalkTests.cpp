@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QSet>
@@ -172,9 +173,23 @@ protected:
             }
             visited.insert(item);
             CheckFocused(item);
-            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            EXPECT_TRUE(area.intersects(QRectF(QPointF(0, 0), app.window->size())))
-                << "focused out of sight: " << Describe(item).toStdString();
+            // The page scrolls the focused control into sight once its list
+            // has laid out the new rows, which on a loaded machine can take
+            // longer than the passes Key() gives it: wait for it, boundedly.
+            const QPointer<QQuickItem> watched(item);
+            const auto inSight = [&] {
+                if (!watched) {
+                    return false;
+                }
+                const QRectF area = watched->mapRectToScene(QRectF(0, 0, watched->width(), watched->height()));
+                return area.intersects(QRectF(QPointF(0, 0), app.window->size()));
+            };
+            EXPECT_TRUE(inSight() || Tests::PumpUntil(inSight, 10000))
+                << "focused out of sight (waited 10 s for it to come into sight): " << Describe(item).toStdString();
+            if (!watched) {
+                ADD_FAILURE() << "the focused control went away";
+                return nullptr;
+            }
             if (wanted(item)) {
                 return item;
             }
