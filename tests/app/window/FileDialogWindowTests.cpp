@@ -633,6 +633,9 @@ TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
             },
             "the one row highlighted"));
 
+        // The list counts its row before it has made the row's item.
+        ASSERT_TRUE(
+            Tests::WaitUntil([&] { return app.Item("fileDialogDelegate0") != nullptr; }, "the highlighted row's item"));
         auto* row = app.Item("fileDialogDelegate0");
         ASSERT_NE(row, nullptr);
         auto* tint = row->property("background").value<QQuickItem*>();

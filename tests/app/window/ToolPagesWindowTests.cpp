@@ -64,7 +64,9 @@ TEST(ToolPagesWindowTest, KeyboardOpensAToolAndRunsIt)
     ASSERT_TRUE(ping);
     ASSERT_TRUE(Tests::TypeInto(app, "hostEntry", QStringLiteral("<b>x</b>.invalid")));
     ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
-    EXPECT_TRUE(ping->Running());
+    // A name that does not resolve can end the run before this line looks,
+    // on a loaded machine: started is running or already told its row.
+    EXPECT_TRUE(ping->Running() || ping->Rows()->rowCount() > 0);
     ASSERT_TRUE(Tests::Eventually([&] { return ping->Rows()->rowCount() > 0; }));
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_TRUE(Tests::WaitUntil([&] { return nav.Depth(1) == 1; }, "Escape to leave the ping page"));
