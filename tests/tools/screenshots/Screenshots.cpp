@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <array>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
@@ -140,11 +141,8 @@ struct KnownProblem {
     const char* shot;
     const char* part;
 };
-const KnownProblem KnownProblems[] = {
-    // Each result card is as tall as its padding: its second line lies under
-    // the next card. Mended with the search page's own rework.
-    {"search", "QQuickListView 'searchResults' > Card and Card"},
-};
+// None is known now; a new entry goes here with the reason it is left.
+constexpr std::array<KnownProblem, 0> KnownProblems{};
 
 bool Known(const QString& shot, const QString& problem)
 {
