@@ -192,9 +192,8 @@ public:
     {
         return Later(m_real.GetVmsAsync(e, token), token);
     }
-    QCoro::Task<EndpointPollResult<QString>> PerformVmActionAsync(EndpointConfig e, QUuid vm,
-                                                                  Core::HyperV::HyperVVmAction action,
-                                                                  CancellationToken token) override
+    QCoro::Task<EndpointPollResult<Core::HyperV::HyperVActionOutcome>> PerformVmActionAsync(
+        EndpointConfig e, QUuid vm, Core::HyperV::HyperVVmAction action, CancellationToken token) override
     {
         return m_real.PerformVmActionAsync(e, vm, action, token);
     }

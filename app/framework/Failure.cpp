@@ -74,8 +74,8 @@ QString Sentence(const Failure& failure)
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
     }
-    if (!failure.Statement.isEmpty()) {
-        return failure.Statement;
+    if (failure.Statement) {
+        return Localization::AppStrings::Get(failure.Statement->Key, failure.Statement->Arguments);
     }
     const QString detail = failure.Detail.trimmed();
     if (failure.Kind == Outcome::InvalidInput) {
@@ -103,8 +103,6 @@ StatusView Describe(const Failure& failure)
 
 Failure Invalid(const QString& text) { return {Outcome::InvalidInput, text, {}, {}}; }
 
-Failure Stated(const QString& text) { return {Outcome::Failed, {}, {}, {}, text}; }
-
 Failure Declined() { return {Outcome::Declined, {}, {}, {}}; }
 
 Failure FromException(const std::exception_ptr& error)
@@ -117,7 +115,7 @@ Failure FromException(const std::exception_ptr& error)
     } catch (const Core::Async::OperationCanceledError&) {
         return {Outcome::Cancelled, {}, {}, {}};
     } catch (const Core::Error& failure) {
-        return {failure.Kind(), failure.Message(), {}, {}};
+        return {failure.Kind(), failure.Message(), {}, {}, failure.Statement()};
     } catch (const std::exception& failure) {
         return {Outcome::Failed, QString::fromUtf8(failure.what()), {}, {}};
     } catch (...) {

@@ -2,12 +2,16 @@
 
 #include "app/theme/Tone.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 #include "core/monitoring/EndpointPollResult.h"
 
 #include <QString>
+#include <QVariantList>
 
+#include <cstddef>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace Tollgard::App::Framework {
 
@@ -30,9 +34,10 @@ struct Failure {
     // The host it concerns, as the user wrote it; empty: the sentence names
     // none.
     QString Host;
-    // The page's own sentence from the string tables (Failures::Stated):
-    // shown whole, in place of the kind's.
-    QString Statement;
+    // A sentence of the string tables, by its key (the page's own, from
+    // Failures::Stated, or one a service stated): shown whole, in place of
+    // the kind's, in the user's language.
+    std::optional<Core::UserText> Statement;
 
     bool operator==(const Failure&) const = default;
 };
@@ -62,8 +67,14 @@ QString Sentence(const Failure& failure);
 Failure Invalid(const QString& text);
 
 // A failure the page states in its own words, with no service reason behind
-// it (a synchronisation that failed earlier, a rejected file).
-Failure Stated(const QString& text);
+// it (a synchronisation that failed earlier, a rejected file): a key of the
+// string tables and its arguments, never a text, so no service's words can
+// stand in for the sentence.
+template<std::size_t N>
+Failure Stated(const char (&key)[N], QVariantList arguments = {})
+{
+    return {Outcome::Failed, {}, {}, {}, Core::UserText::Of(key, std::move(arguments))};
+}
 
 // The user declined to trust a host: one outcome, one text, wherever it
 // was asked.
@@ -96,6 +107,7 @@ Failure FromPoll(const Core::Monitoring::EndpointPollResult<T>& result, const QS
     }
     Failure failure = result.Kind == Outcome::None ? FromConnectivity(result.State, result.ErrorMessage)
                                                    : FromKind(result.Kind, result.ErrorMessage);
+    failure.Statement = result.Statement;
     failure.Action = action;
     failure.Host = host;
     return failure;

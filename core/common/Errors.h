@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace Tollgard::Core {
@@ -18,12 +20,20 @@ public:
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
     }
+    // A sentence of the application's own: the page words it from the key;
+    // the message is the key and its arguments, for the logs.
+    Error(FailureKind kind, UserText statement) : Error(kind, statement.ForLog())
+    {
+        m_statement = std::move(statement);
+    }
     const QString& Message() const noexcept { return m_message; }
     FailureKind Kind() const noexcept { return m_kind; }
+    const std::optional<UserText>& Statement() const noexcept { return m_statement; }
 
 private:
     QString m_message;
     FailureKind m_kind;
+    std::optional<UserText> m_statement;
 };
 
 // A call made in a state that does not allow it (updating a record that is not stored, ...).

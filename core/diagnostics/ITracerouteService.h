@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ struct TracerouteHopResult {
     // Why nothing could be sent (HostNotFound: the name does not resolve, so
     // no later hop will answer either); None when a probe went out.
     FailureKind Kind = FailureKind::None;
+    // Why nothing could be sent, in the application's own words (no right
+    // to send ICMP), for the page to show in the user's language.
+    std::optional<UserText> Statement;
 
     bool operator==(const TracerouteHopResult&) const = default;
 };

@@ -30,11 +30,9 @@ using namespace IcmpWire;
 
 QString SystemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QString NotPermittedMessage()
-{
-    return QStringLiteral("Sending ICMP is not permitted: the process's group is outside net.ipv4.ping_group_range "
-                          "and the process lacks the CAP_NET_RAW capability.");
-}
+// The user can mend this one (the setting, the capability), so it is a
+// sentence of the tables, in the user's language.
+UserText NotPermitted() { return UserText::Of("ping.notPermitted"); }
 
 // A send that the kernel refused at once, for reasons a router would have
 // reported as an ICMP error.
@@ -217,7 +215,7 @@ int OpenSocket(Request& request)
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {
         fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
         if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-            throw IcmpEchoError(FailureKind::Failed, NotPermittedMessage());
+            throw IcmpEchoError(FailureKind::Failed, NotPermitted());
         }
         request.Raw = true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -23,6 +24,9 @@ struct PingProbeResult {
     // A probe went out; false when nothing could be sent (a name that does
     // not resolve, no right to send ICMP), which no later probe changes.
     bool Sent = true;
+    // Why nothing could be sent, in the application's own words (no right
+    // to send ICMP), for the page to show in the user's language.
+    std::optional<UserText> Statement;
 
     bool operator==(const PingProbeResult&) const = default;
 };

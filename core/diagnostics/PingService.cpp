@@ -17,7 +17,7 @@ QCoro::Task<PingProbeResult> PingService::PingOnceAsync(QString host, int timeou
         reply = co_await sender.SendAsync(host, timeoutMs, defaultData, options, ct);
     } catch (const IcmpEchoError& error) {
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Ping of %1 failed: %2").arg(host, error.Message());
-        co_return PingProbeResult{false, std::nullopt, 0, error.Message(), error.Kind(), false};
+        co_return PingProbeResult{false, std::nullopt, 0, error.Message(), error.Kind(), false, error.Statement()};
     }
     if (reply.Status != static_cast<std::int32_t>(IcmpStatus::Success)) {
         const FailureKind kind = static_cast<IcmpStatus>(reply.Status) == IcmpStatus::TimedOut

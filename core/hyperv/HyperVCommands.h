@@ -31,6 +31,14 @@ inline constexpr const char* HyperVRunningState = "Running";
 
 namespace HyperVCommands {
 
+// What an action that ended well did.
+enum class HyperVActionOutcome : std::int32_t {
+    Done = 0,
+    // A reboot the guest took no orderly restart for: the machine was reset,
+    // as by its reset button.
+    HardReset = 1,
+};
+
 // What a reboot prints when the guest took no orderly restart and the
 // machine was reset instead.
 inline constexpr const char* ResetMarker = "reset";

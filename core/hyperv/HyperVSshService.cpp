@@ -50,25 +50,25 @@ QString HyperVSshService::MissingRightMessage()
                           "of \"Hyper-V Administrators\".");
 }
 
-QString HyperVSshService::HardResetNotice()
-{
-    return QStringLiteral("The guest did not accept an orderly restart, so the virtual machine was reset, "
-                          "as by its reset button.");
-}
-
-QCoro::Task<Monitoring::EndpointPollResult<QString>> HyperVSshService::PerformVmActionAsync(
+QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> HyperVSshService::PerformVmActionAsync(
     Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action, Async::CancellationToken token)
 {
+    using Result = Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>;
     if (endpoint.IsDemo) {
-        co_return Monitoring::DemoAnswer(std::move(endpoint), QString());
+        co_return Monitoring::DemoAnswer(std::move(endpoint), HyperV::HyperVActionOutcome::Done);
     }
     QString command = HyperV::HyperVCommands::ActionCommand(vmId, action);
-    auto result = co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
-    if (action == HyperV::HyperVVmAction::Reboot && result.State == Monitoring::ConnectivityState::Reachable &&
-        result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker)) {
-        result.Data = HardResetNotice();
+    const auto result =
+        co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    if (result.State != Monitoring::ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(result);
     }
-    co_return result;
+    // The script's own marker, not a sentence: a reboot it had to turn into a reset.
+    const bool reset = action == HyperV::HyperVVmAction::Reboot &&
+                       result.Data.trimmed() == QLatin1String(HyperV::HyperVCommands::ResetMarker);
+    co_return Result::Success(result.Endpoint,
+                              reset ? HyperV::HyperVActionOutcome::HardReset : HyperV::HyperVActionOutcome::Done,
+                              result.PolledAt, result.Latency);
 }
 
 } // namespace Tollgard::Core::HyperV

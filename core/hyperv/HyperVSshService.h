@@ -19,10 +19,10 @@ public:
     // Acts on the machine with id vmId; a machine that is gone is a failure.
     // The token can stop the connect only: once sent, the action runs to its
     // end (stopping a reboot halfway would leave the machine off). A reboot
-    // that had to reset the machine answers HardResetNotice(). An action
-    // outside the enumeration raises ArgumentOutOfRangeError (demonstration
-    // endpoints answer before looking at it).
-    virtual QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(
+    // that had to reset the machine answers HardReset. An action outside the
+    // enumeration raises ArgumentOutOfRangeError (demonstration endpoints
+    // answer before looking at it).
+    virtual QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> PerformVmActionAsync(
         Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action,
         Async::CancellationToken token) = 0;
 };
@@ -33,12 +33,9 @@ public:
 
     QCoro::Task<Monitoring::EndpointPollResult<QList<HyperV::HyperVVmSummary>>> GetVmsAsync(
         Endpoints::EndpointConfig endpoint, Async::CancellationToken token) override;
-    QCoro::Task<Monitoring::EndpointPollResult<QString>> PerformVmActionAsync(Endpoints::EndpointConfig endpoint,
-                                                                              QUuid vmId, HyperV::HyperVVmAction action,
-                                                                              Async::CancellationToken token) override;
-
-    // The reboot's answer when the machine had to be reset instead.
-    static QString HardResetNotice();
+    QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> PerformVmActionAsync(
+        Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action,
+        Async::CancellationToken token) override;
     // Why an account that is neither an administrator nor a Hyper-V
     // administrator sees no machines.
     static QString MissingRightMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QDateTime>
@@ -37,13 +38,17 @@ struct EndpointPollResult {
     std::optional<std::chrono::milliseconds> Latency;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A failure the service states in the application's own words (a
+    // console a demonstration endpoint does not have): the page shows it in
+    // the user's language; ErrorMessage then holds its key, for the logs.
+    std::optional<UserText> Statement;
 
     static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
                                       std::optional<std::chrono::milliseconds> latency = std::nullopt)
     {
         return {std::move(endpoint), ConnectivityState::Reachable, std::move(data),
                 std::nullopt,        std::move(polledAt),          latency,
-                FailureKind::None};
+                FailureKind::None,   std::nullopt};
     }
 
     // The state is stored as given; callers pass Unreachable or TrustMismatch.
@@ -52,7 +57,15 @@ struct EndpointPollResult {
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      QString message, FailureKind kind)
     {
-        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt, kind};
+        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt, kind,
+                std::nullopt};
+    }
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
+                                     UserText statement, FailureKind kind)
+    {
+        EndpointPollResult result = Failed(std::move(endpoint), state, std::move(polledAt), statement.ForLog(), kind);
+        result.Statement = std::move(statement);
+        return result;
     }
 
     // The failure of a first request returned as the result of the operation
@@ -60,7 +73,8 @@ struct EndpointPollResult {
     template<typename Other>
     static EndpointPollResult CarryFailure(const EndpointPollResult<Other>& other)
     {
-        return {other.Endpoint, other.State, T{}, other.ErrorMessage, other.PolledAt, std::nullopt, other.Kind};
+        return {other.Endpoint,   other.State,  T{},       other.ErrorMessage, other.PolledAt,
+                std::nullopt,     other.Kind,   other.Statement};
     }
 
     bool operator==(const EndpointPollResult&) const = default;

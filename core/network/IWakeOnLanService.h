@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -14,6 +16,12 @@ struct WakeOnLanResult {
     // The datagram was handed to the network stack.
     bool Success = false;
     std::optional<QString> ErrorMessage;
+    // Why it failed; None on success. A cancel is Cancelled.
+    FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words (an address that is none),
+    // for the page to show in the user's language; ErrorMessage then holds
+    // its key.
+    std::optional<UserText> Statement;
 
     bool operator==(const WakeOnLanResult&) const = default;
 };

@@ -10,6 +10,15 @@
 
 namespace Tollgard::Core::Network {
 
+namespace {
+
+WakeOnLanResult Refused(UserText statement)
+{
+    return {false, statement.ForLog(), FailureKind::InvalidInput, statement};
+}
+
+} // namespace
+
 bool WakeOnLanService::IsValidMacAddress(const QString& macAddress) const
 {
     try {
@@ -28,24 +37,23 @@ QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macA
     try {
         mac = ParseMacAddress(macAddress);
     } catch (const FormatError& error) {
-        co_return WakeOnLanResult{false, error.Message()};
+        co_return WakeOnLanResult{false, error.Message(), error.Kind()};
     }
     QHostAddress destination;
     if (!destination.setAddress(broadcastAddress)) {
-        co_return WakeOnLanResult{
-            false, QStringLiteral("The broadcast address \"%1\" is not an IP address.").arg(broadcastAddress)};
+        co_return Refused(UserText::Of("wakeOnLan.broadcastNotAddress", {broadcastAddress}));
     }
     // Qt takes a 16-bit port: 65545 would silently go to port 9.
     if (port < 1 || port > 65535) {
-        co_return WakeOnLanResult{false, QStringLiteral("The port %1 is outside 1 to 65535.").arg(port)};
+        co_return Refused(UserText::Of("wakeOnLan.portOutOfRange", {QString::number(port)}));
     }
     if (cancellationToken.IsCancellationRequested()) {
-        co_return WakeOnLanResult{false, Async::OperationCanceledError().Message()};
+        co_return WakeOnLanResult{false, Async::OperationCanceledError().Message(), FailureKind::Cancelled};
     }
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         qCInfo(networkLog).noquote() << QStringLiteral("Wake-on-LAN: no UDP socket: ") + socket.errorString();
-        co_return WakeOnLanResult{false, socket.errorString()};
+        co_return WakeOnLanResult{false, socket.errorString(), FailureKind::Failed};
     }
     // Qt turns on SO_BROADCAST for every UDP socket it opens.
     const QByteArray packet = BuildMagicPacket(mac);
@@ -55,7 +63,7 @@ QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macA
                                             .arg(broadcastAddress)
                                             .arg(port)
                                             .arg(socket.errorString());
-        co_return WakeOnLanResult{false, socket.errorString()};
+        co_return WakeOnLanResult{false, socket.errorString(), KindOfSocketError(socket.error())};
     }
     co_return WakeOnLanResult{true, std::nullopt};
 }

@@ -98,7 +98,6 @@ struct ProxmoxTexts {
     static QString GuestAgentRefused() { return QStringLiteral("The guest agent answered with an error."); }
     static QString NoGuestConfig() { return QStringLiteral("The server sent no guest configuration."); }
     static QString NoConsoleTicket() { return QStringLiteral("The server sent no console ticket."); }
-    static QString NoDemoConsole() { return QStringLiteral("Consoles are not available for demonstration endpoints."); }
     static QString NoLoginTicket() { return QStringLiteral("No login ticket could be obtained for the console."); }
     static QString InvalidVncPort() { return QStringLiteral("The VNC proxy reported an invalid port."); }
     static QString InvalidTermProxyPort() { return QStringLiteral("The terminal proxy reported an invalid port."); }

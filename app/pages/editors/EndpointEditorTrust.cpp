@@ -121,7 +121,7 @@ QCoro::Task<> EndpointEditorTrust::RunSshTestAsync(Framework::Guard guard, TestS
         line.Show(Tone::Success, Text("editor.test.sshAuthenticated", {outcome.Fingerprint}));
     } else if (outcome.Login && outcome.Login->Status == SshAuthProbeStatus::CommandFailed &&
                outcome.Login->Kind == Framework::Outcome::HostError) {
-        line.ShowFailure(Framework::Failures::Stated(Text("editor.test.noPowerShell", {login.Host})));
+        line.ShowFailure(Framework::Failures::Stated("editor.test.noPowerShell", {login.Host}));
     } else {
         line.ShowFailure(*outcome.Problem);
     }

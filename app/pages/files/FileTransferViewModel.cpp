@@ -182,7 +182,7 @@ void FileTransferViewModel::chooseDownloadFolder(const QUrl& folder)
     }
 }
 
-void FileTransferViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
+void FileTransferViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated("fileDialog.failed")); }
 
 void FileTransferViewModel::SetBrowser(std::function<void()> change)
 {

@@ -32,6 +32,22 @@ QString Caption(HyperVVmAction action)
     return {};
 }
 
+// The action as the action group reads it: a reset in place of a reboot
+// carries the page's notice, picked by the outcome.
+QCoro::Task<ObjectActionGroup::Result> VmActionAsync(Core::HyperV::IHyperVSshService& hyperV, EndpointConfig host,
+                                                     QUuid vmId, HyperVVmAction action,
+                                                     Core::Async::CancellationToken token)
+{
+    using Result = ObjectActionGroup::Result;
+    const auto done = co_await hyperV.PerformVmActionAsync(std::move(host), vmId, action, std::move(token));
+    if (done.State != ConnectivityState::Reachable) {
+        co_return Result::CarryFailure(done);
+    }
+    const bool reset = done.Data == Core::HyperV::HyperVActionOutcome::HardReset;
+    co_return Result::Success(done.Endpoint, reset ? Text("hyperv.hardReset") : QString(), done.PolledAt,
+                              done.Latency);
+}
+
 } // namespace
 
 HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid vmId, QString vmName,
@@ -121,14 +137,11 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
                 m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.noVmId"),
                 Core::FailureKind::InvalidInput));
         }
-        return m_hyperV.PerformVmActionAsync(m_host, m_vmId, action, token);
+        return VmActionAsync(m_hyperV, m_host, m_vmId, action, token);
     };
     if (action == HyperVVmAction::Reboot) {
         request.Notice = [](const ObjectActionGroup::Result& result) -> std::optional<QString> {
-            if (result.Data == Core::HyperV::HyperVSshService::HardResetNotice()) {
-                return Text("hyperv.hardReset");
-            }
-            return std::nullopt;
+            return result.Data.isEmpty() ? std::nullopt : std::optional(result.Data);
         };
     }
     co_await RunActionAsync(m_actions, std::move(request));

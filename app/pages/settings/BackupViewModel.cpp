@@ -106,8 +106,8 @@ QCoro::Task<> BackupViewModel::ExportAsync()
         ShowStatus(Text("backup.exportNotSaved"), Tone::Neutral);
         break;
     case FileRequest::SaveOutcome::DialogFailed:
-        ShowFailure(Framework::Failures::Stated(
-            Text("failure.sentence", {Text("backup.exportAction"), Text("fileDialog.failed")})));
+        ShowFailure(
+            Framework::Failures::Stated("failure.sentence", {Text("backup.exportAction"), Text("fileDialog.failed")}));
         break;
     case FileRequest::SaveOutcome::WriteFailed:
         ShowFailure(
@@ -145,8 +145,8 @@ QCoro::Task<> BackupViewModel::ImportAsync()
             co_return;
         }
         if (answer.Result == Framework::FileRequest::Outcome::Failed) {
-            ShowFailure(Framework::Failures::Stated(
-                Text("failure.sentence", {Text("backup.importAction"), Text("fileDialog.failed")})));
+            ShowFailure(Framework::Failures::Stated("failure.sentence",
+                                                    {Text("backup.importAction"), Text("fileDialog.failed")}));
             co_return;
         }
         if (answer.Result != Framework::FileRequest::Outcome::Chosen) {
@@ -190,10 +190,10 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     if (!result.Success) {
         // Nothing was changed; the refusal has a sentence of its own.
         Framework::Failure refused = Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
-        refused.Statement =
-            Text(result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
-                 : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
-                                                                             : "backup.importRejected");
+        const char* reason = result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
+                             : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
+                                                                                         : "backup.importRejected";
+        refused.Statement = Core::UserText{QString::fromLatin1(reason), {}};
         ShowFailure(refused);
         co_return;
     }

@@ -225,7 +225,7 @@ void NoIpAccountViewModel::ShowUpdateResult(const Core::DynDns::NoIpUpdateResult
         failure.Host = QStringLiteral("No-IP");
     }
     if (stated != nullptr) {
-        failure.Statement = Text(stated);
+        failure.Statement = Core::UserText{QString::fromLatin1(stated), {}};
     }
     ShowFailure(failure);
 }

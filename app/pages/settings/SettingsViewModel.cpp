@@ -377,18 +377,16 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
                              : report.Outcome == CloudSyncOutcome::WrongPassphrase ? "settings.cloudSyncWrongPassphrase"
                              : report.Outcome == CloudSyncOutcome::Unreadable      ? "settings.cloudSyncUnreadable"
                                                                                    : "settings.cloudSyncNoFolder";
-        Framework::Failure failure = Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}));
-        failure.Statement += QLatin1Char(' ') + Text(reason);
-        return Framework::Failures::Describe(failure);
+        return Framework::Failures::Describe(
+            Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, AppStrings::Get(QString::fromLatin1(reason))}));
     }
     case CloudSyncOutcome::Failed: {
         // A store or the export failed: its words only behind the sentence.
-        Framework::Failure failure = Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when}));
-        failure.Statement +=
-            QLatin1Char(' ') + (report.Message ? Framework::Failures::Sentence(Framework::Failures::FromKind(
-                                                     Framework::Outcome::Failed, report.Message))
-                                               : Text("settings.cloudSyncPushFailed"));
-        return Framework::Failures::Describe(failure);
+        const QString reason = report.Message ? Framework::Failures::Sentence(Framework::Failures::FromKind(
+                                                    Framework::Outcome::Failed, report.Message))
+                                              : Text("settings.cloudSyncPushFailed");
+        return Framework::Failures::Describe(
+            Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, reason}));
     }
     case CloudSyncOutcome::None:
     case CloudSyncOutcome::NothingToDo:
@@ -396,7 +394,7 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     }
     return succeeded
                ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
-               : Framework::Failures::Describe(Framework::Failures::Stated(Text("settings.cloudSyncFailed", {when})));
+               : Framework::Failures::Describe(Framework::Failures::Stated("settings.cloudSyncFailed", {when}));
 }
 
 } // namespace
@@ -431,7 +429,7 @@ void SettingsViewModel::OnCloudReported()
     SetCloudStatus(CloudStatusOf(report, when, succeeded));
 }
 
-void SettingsViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed"))); }
+void SettingsViewModel::fileDialogFailed() { ShowFailure(Framework::Failures::Stated("fileDialog.failed")); }
 
 QCoro::Task<> SettingsViewModel::ChooseCloudFolderAsync(QUrl folder)
 {

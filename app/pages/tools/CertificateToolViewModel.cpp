@@ -251,7 +251,7 @@ QCoro::Task<> CertificateToolViewModel::DownloadAsync(int index)
         ShowStatus(Text("certificate.notSaved"), Theme::Tone::Neutral);
         break;
     case FileRequest::SaveOutcome::DialogFailed:
-        ShowFailure(Framework::Failures::Stated(Text("fileDialog.failed")));
+        ShowFailure(Framework::Failures::Stated("fileDialog.failed"));
         break;
     case FileRequest::SaveOutcome::WriteFailed:
         ShowFailure(

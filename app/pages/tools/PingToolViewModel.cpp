@@ -76,8 +76,9 @@ QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
         if (!result.Sent) {
             // Nothing went out, and no later probe would fare better: the
             // cause, once, and no probe counted as sent.
-            const auto view = Framework::Failures::Describe(
-                Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("ping.action"), host));
+            auto failure = Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("ping.action"), host);
+            failure.Statement = result.Statement;
+            const auto view = Framework::Failures::Describe(failure);
             m_rows.Prepend({view.Text, view.Tone});
             SetRunning(false);
             co_return;

@@ -70,8 +70,9 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
 ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host)
 {
     if (hop.Kind != Core::FailureKind::None) {
-        const auto view = Framework::Failures::Describe(
-            Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, Text("traceroute.action"), host));
+        auto failure = Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, Text("traceroute.action"), host);
+        failure.Statement = hop.Statement;
+        const auto view = Framework::Failures::Describe(failure);
         return {view.Text, view.Tone};
     }
     const auto number = QStringLiteral("%1").arg(hop.Ttl, 2) + ToolTexts::Separator();

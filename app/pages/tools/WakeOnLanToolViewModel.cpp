@@ -187,6 +187,10 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
         ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macRequired")));
         co_return;
     }
+    if (!m_wakeOnLan.IsValidMacAddress(mac)) {
+        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
+        co_return;
+    }
     if (!port) {
         ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
         co_return;
@@ -200,8 +204,10 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
     if (result.Success) {
         ShowStatus(Text("wakeOnLan.sent"), Theme::Tone::Success);
     } else {
-        ShowFailure(
-            Framework::Failures::FromKind(Framework::Outcome::Failed, result.ErrorMessage, Text("wakeOnLan.action")));
+        Framework::Failure failure =
+            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("wakeOnLan.action"));
+        failure.Statement = result.Statement;
+        ShowFailure(failure);
     }
 }
 

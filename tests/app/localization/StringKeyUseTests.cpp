@@ -33,27 +33,29 @@ QJsonObject Table(const QString& language)
 }
 
 // Every use of a key in app/: the lookups with a fixed key (AppStrings::Get
-// and ::Plural, the Text and PluralText shorthands, Strings.text, .format and
-// .plural in QML), and any other text literal shaped like a key of one of the
-// tables' families ("dashboard.demo.linux" in a table of the code that picks
-// it, a key in a QML model), outside comment lines. A key made at run time
-// is listed whole as such a literal next to the code that makes it. The web
-// clients use no table.
-QList<Use> UsesInSources(const QSet<QString>& families)
+// and ::Plural, the Text and PluralText shorthands, Failures::Stated,
+// Strings.text, .format and .plural in QML), and any other text literal
+// shaped like a key of one of the tables' families ("dashboard.demo.linux" in
+// a table of the code that picks it, a key in a QML model), outside comment
+// lines. A key made at run time is listed whole as such a literal next to the
+// code that makes it. The web clients use no table. In core/ only the
+// sentences it states by key (UserText::Of) count: its other literals are
+// not the tables' business.
+void AddUses(const QString& folder, const QSet<QString>* families, QList<Use>& uses)
 {
     static const QRegularExpression lookup(
-        QStringLiteral(R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|Strings\.text|Strings\.format)"
-                       R"(|Strings\.plural)\(\s*(?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
+        QStringLiteral(R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of)"
+                       R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
+                       R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
                        R"(["']([^"'\n]*)["'])"));
     static const QRegularExpression literal(QStringLiteral(R"(["']([a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+)["'])"));
-    const QString root = QStringLiteral(TOLLGARD_SOURCE_DIR "/app");
-    QList<Use> uses;
+    const QString root = QStringLiteral(TOLLGARD_SOURCE_DIR "/") + folder;
     QDirIterator files(
         root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
         QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        const QString where = path.mid(root.size() - 3);
+        const QString where = path.mid(root.size() - folder.size());
         if (where.startsWith(QStringLiteral("app/web/"))) {
             continue;
         }
@@ -66,18 +68,31 @@ QList<Use> UsesInSources(const QSet<QString>& families)
         QSet<qsizetype> looked;
         for (auto it = lookup.globalMatch(text); it.hasNext();) {
             const auto match = it.next();
+            if (families == nullptr && match.captured(1) != QStringLiteral("UserText::Of")) {
+                continue;
+            }
             const bool plural = match.captured(1).contains(QStringLiteral("lural"));
             uses.append({match.captured(2), plural ? Lookup::Plural : Lookup::Text, where});
             looked.insert(match.capturedStart(2));
         }
+        if (families == nullptr) {
+            continue;
+        }
         for (auto it = literal.globalMatch(text); it.hasNext();) {
             const auto match = it.next();
             const QString key = match.captured(1);
-            if (!looked.contains(match.capturedStart(1)) && families.contains(key.section(u'.', 0, 0))) {
+            if (!looked.contains(match.capturedStart(1)) && families->contains(key.section(u'.', 0, 0))) {
                 uses.append({key, Lookup::Listed, where});
             }
         }
     }
+}
+
+QList<Use> UsesInSources(const QSet<QString>& families)
+{
+    QList<Use> uses;
+    AddUses(QStringLiteral("app"), &families, uses);
+    AddUses(QStringLiteral("core"), nullptr, uses);
     return uses;
 }
 

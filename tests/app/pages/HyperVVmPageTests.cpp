@@ -29,6 +29,7 @@ using Tests::Gate;
 namespace {
 
 using TextResult = EndpointPollResult<QString>;
+using ActionResult = EndpointPollResult<Core::HyperV::HyperVActionOutcome>;
 using ProcessResult = EndpointPollResult<QList<ProcessInfo>>;
 using SiteResult = EndpointPollResult<QList<Core::Iis::IisSiteSummary>>;
 using DatabaseResult = EndpointPollResult<QList<Core::Mssql::MssqlDatabaseSummary>>;
@@ -52,7 +53,7 @@ Result Succeeded(Data data)
 class FakeHyperV final : public Core::HyperV::IHyperVSshService {
 public:
     EndpointPollResult<QList<HyperVVmSummary>> Listing;
-    TextResult ActionResult = Succeeded<TextResult>(QStringLiteral("ok"));
+    ActionResult Acted = Succeeded<ActionResult>(Core::HyperV::HyperVActionOutcome::Done);
     Gate Lists;
     QStringList Calls;
 
@@ -64,11 +65,11 @@ public:
         auto answer = Listing;
         co_return answer;
     }
-    QCoro::Task<TextResult> PerformVmActionAsync(EndpointConfig, QUuid id, HyperVVmAction action,
+    QCoro::Task<ActionResult> PerformVmActionAsync(EndpointConfig, QUuid id, HyperVVmAction action,
                                                  Core::Async::CancellationToken) override
     {
         Calls.append(QStringLiteral("%1:%2").arg(static_cast<int>(action)).arg(id.toString(QUuid::WithoutBraces)));
-        auto answer = ActionResult;
+        auto answer = Acted;
         co_return answer;
     }
 };
@@ -387,7 +388,7 @@ TEST(HyperVVmPageTest, ActionsReachOnlyTheMachineThePageWasOpenedFor)
 TEST(HyperVVmPageTest, AHardResetIsANoticeAndDemonstrationsDoNothing)
 {
     HyperV app;
-    app.Host.ActionResult = Succeeded<TextResult>(Core::HyperV::HyperVSshService::HardResetNotice());
+    app.Host.Acted = Succeeded<ActionResult>(Core::HyperV::HyperVActionOutcome::HardReset);
     {
         auto opened = app.Open();
         auto& page = *opened->Shown;

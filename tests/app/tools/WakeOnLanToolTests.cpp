@@ -115,9 +115,14 @@ TEST(WakeOnLanToolTest, WakesWithARealPacket)
     page.setPort(QStringLiteral("9"));
     page.setBroadcastAddress(QStringLiteral("not-an-address"));
     Core::Async::WaitFor(page.WakeAsync());
-    EXPECT_TRUE(page.StatusText().startsWith(QStringLiteral("Sending the magic packet failed. ")))
-        << page.StatusText().toStdString();
+    EXPECT_EQ(page.StatusText(), QStringLiteral("The broadcast address \"not-an-address\" is not an IP address."));
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
     EXPECT_FALSE(page.Waking());
+    // Not sent with a MAC address that is none: the page says so in its own words.
+    page.setBroadcastAddress(QStringLiteral("127.0.0.1"));
+    page.setMacAddress(QStringLiteral("zz:23:45:67:89:ab"));
+    Core::Async::WaitFor(page.WakeAsync());
+    EXPECT_EQ(page.StatusText(), QStringLiteral("That is no MAC address (12 hexadecimal digits)."));
 }
 
 // The page loads when it appears; a page closed during the load is left alone.

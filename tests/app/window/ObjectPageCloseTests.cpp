@@ -47,14 +47,15 @@ struct Held {
         endpoint.IsDemo = true;
         return endpoint;
     }
-    PollTask<QString> ActAsync(EndpointConfig endpoint)
+    template<typename T = QString>
+    PollTask<T> ActAsync(EndpointConfig endpoint)
     {
         ++Sent;
         // Once sent, an action is the host's: the page's token does not reach it.
         co_await Gate.PassAsync(CancellationToken::None());
-        co_return TextResult::Failed(endpoint, Core::Monitoring::ConnectivityState::Unreachable,
-                                     QDateTime::currentDateTimeUtc(), QStringLiteral("refused by the host"),
-                                     Core::FailureKind::Unreachable);
+        co_return Core::Monitoring::EndpointPollResult<T>::Failed(
+            endpoint, Core::Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+            QStringLiteral("refused by the host"), Core::FailureKind::Unreachable);
     }
 };
 
@@ -110,10 +111,11 @@ public:
     {
         return m_real.GetVmsAsync(Demo(e), t);
     }
-    PollTask<QString> PerformVmActionAsync(EndpointConfig e, QUuid, Core::HyperV::HyperVVmAction,
-                                           CancellationToken) override
+    PollTask<Core::HyperV::HyperVActionOutcome> PerformVmActionAsync(EndpointConfig e, QUuid,
+                                                                     Core::HyperV::HyperVVmAction,
+                                                                     CancellationToken) override
     {
-        return ActAsync(e);
+        return ActAsync<Core::HyperV::HyperVActionOutcome>(e);
     }
 
 private:

@@ -201,11 +201,15 @@ TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
     const PingProbeResult ping =
         Async::WaitFor(m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, {}));
     EXPECT_FALSE(ping.Success);
-    EXPECT_TRUE(ping.ErrorMessage.value_or(QString()).contains(QStringLiteral("net.ipv4.ping_group_range")))
-        << ping.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(ping.Sent);
+    // The sentence that names the setting is the page's, in the user's
+    // language; the result carries its key.
+    ASSERT_TRUE(ping.Statement);
+    EXPECT_EQ(ping.Statement->Key, QStringLiteral("ping.notPermitted"));
     const TracerouteHopResult hop =
         Async::WaitFor(m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, {}));
-    EXPECT_EQ(hop, (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage, ping.Kind}));
+    EXPECT_EQ(hop,
+              (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage, ping.Kind, ping.Statement}));
 }
 
 // Errors before anything is sent come back as records carrying the TTL.

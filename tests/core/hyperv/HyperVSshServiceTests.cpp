@@ -65,16 +65,19 @@ TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
                               HyperV::HyperVVmAction::Stop, HyperV::HyperVVmAction::Reboot}) {
         const auto result = Wait(HyperV.PerformVmActionAsync(Endpoint, id, action, {}));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
-        EXPECT_EQ(result.Data, "done\r\n");
+        EXPECT_EQ(result.Data, HyperV::HyperVActionOutcome::Done);
         EXPECT_EQ(LastScript(), HyperV::HyperVCommands::ActionScript(id, action));
         EXPECT_TRUE(LastScript().contains(QStringLiteral("$m=(V '7c6b5a49-3827-4160-9f8e-7d6c5b4a3928')")));
     }
 
-    // A guest that took no orderly restart was reset, and the answer says so.
-    Tool->SetDefaultAnswer({"reset"});
+    // A guest that took no orderly restart was reset, and the answer says so;
+    // the marker means that only for a reboot.
+    Tool->SetDefaultAnswer({"reset\r\n"});
     const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Reboot, {}));
     EXPECT_EQ(reset.State, ConnectivityState::Reachable);
-    EXPECT_EQ(reset.Data, HyperVSshService::HardResetNotice());
+    EXPECT_EQ(reset.Data, HyperV::HyperVActionOutcome::HardReset);
+    EXPECT_EQ(Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start, {})).Data,
+              HyperV::HyperVActionOutcome::Done);
 
     // A machine that is gone fails the action.
     Tool->SetDefaultAnswer({"", "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.\r\n", 1});
@@ -94,7 +97,7 @@ TEST_F(WindowsWorkloadTest, HyperVActionOutsideTheEnumerationIsRaisedBeforeConne
 
     const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), QUuid::createUuid(), undefined, {}));
     EXPECT_EQ(demo.State, ConnectivityState::Reachable);
-    EXPECT_EQ(demo.Data, QString());
+    EXPECT_EQ(demo.Data, HyperV::HyperVActionOutcome::Done);
 }
 
 TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)

@@ -119,24 +119,29 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
         QString Broadcast;
         int Port;
         Async::CancellationToken Token;
-        QString MessagePart;
+        FailureKind Kind;
+        // The refusal's sentence of the tables and the value it names, or
+        // (no key) a part of the message.
+        const char* Key;
+        QString Part;
     };
     const QString mac = QStringLiteral("01:23:45:67:89:ab");
+    const QString loopback = QStringLiteral("127.0.0.1");
+    const auto invalid = FailureKind::InvalidInput;
     const Case cases[] = {
-        {"bad MAC before bad address",
-         QStringLiteral("zz"),
-         QStringLiteral("nope"),
-         port,
-         {},
+        {"bad MAC before bad address", QStringLiteral("zz"), QStringLiteral("nope"), port, {}, invalid, nullptr,
          QStringLiteral("\"zz\"")},
-        {"blank address", mac, QStringLiteral("  "), port, {}, QStringLiteral("\"  \"")},
-        {"null address", mac, QString(), port, {}, QStringLiteral("\"\"")},
-        {"host name", mac, QStringLiteral("localhost"), port, {}, QStringLiteral("\"localhost\"")},
+        {"blank address", mac, QStringLiteral("  "), port, {}, invalid, "wakeOnLan.broadcastNotAddress",
+         QStringLiteral("  ")},
+        {"null address", mac, QString(), port, {}, invalid, "wakeOnLan.broadcastNotAddress", QString()},
+        {"host name", mac, QStringLiteral("localhost"), port, {}, invalid, "wakeOnLan.broadcastNotAddress",
+         QStringLiteral("localhost")},
         // 65536 + port would otherwise reach the receiver.
-        {"port past 16 bits", mac, QStringLiteral("127.0.0.1"), port + 65536, {}, QString::number(port + 65536)},
-        {"port 0", mac, QStringLiteral("127.0.0.1"), 0, {}, QStringLiteral("0")},
-        {"negative port", mac, QStringLiteral("127.0.0.1"), -9, {}, QStringLiteral("-9")},
-        {"canceled", mac, QStringLiteral("127.0.0.1"), port, canceled.Token(),
+        {"port past 16 bits", mac, loopback, port + 65536, {}, invalid, "wakeOnLan.portOutOfRange",
+         QString::number(port + 65536)},
+        {"port 0", mac, loopback, 0, {}, invalid, "wakeOnLan.portOutOfRange", QStringLiteral("0")},
+        {"negative port", mac, loopback, -9, {}, invalid, "wakeOnLan.portOutOfRange", QStringLiteral("-9")},
+        {"canceled", mac, loopback, port, canceled.Token(), FailureKind::Cancelled, nullptr,
          Async::OperationCanceledError().Message()},
     };
     WakeOnLanService service;
@@ -145,8 +150,16 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
         const WakeOnLanResult result =
             Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
         EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage.value_or(QString()).contains(c.MessagePart))
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Kind, c.Kind);
+        if (c.Key != nullptr) {
+            ASSERT_TRUE(result.Statement);
+            EXPECT_EQ(result.Statement->Key, QString::fromLatin1(c.Key));
+            EXPECT_EQ(result.Statement->Arguments, QVariantList{c.Part});
+        } else {
+            EXPECT_FALSE(result.Statement);
+            EXPECT_TRUE(result.ErrorMessage.value_or(QString()).contains(c.Part))
+                << result.ErrorMessage.value_or(QString()).toStdString();
+        }
     }
     EXPECT_FALSE(receiver.waitForReadyRead(200));
 }

@@ -649,8 +649,10 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
               QString());
     EXPECT_EQ(WaitFor(Pve().GetClusterNodeNamesAsync(demo, Async::CancellationToken::None())).Data.size(), 1);
     EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo, Async::CancellationToken::None())).Data, 100);
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(demo, 100, Async::CancellationToken::None())).ErrorMessage,
-              QStringLiteral("Consoles are not available for demonstration endpoints."));
+    // The page words it in the user's language, from the key.
+    const auto console = WaitFor(Pve().GetVncTicketAsync(demo, 100, Async::CancellationToken::None()));
+    EXPECT_EQ(console.Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(console.Statement, Core::UserText::Of("proxmox.noDemoConsole"));
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs, Async::CancellationToken::None())).Data.size(), 1);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
