@@ -12,7 +12,16 @@
 #include <map>
 #include <utility>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -89,6 +98,21 @@ QString LibraryError(ssh_session session)
     const char* text = ssh_get_error(session);
     QString message = text ? QString::fromUtf8(text) : QString();
     return message.isEmpty() ? SshTexts::ConnectFailed() : message;
+}
+
+QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a TCP connect failed, from its error number.
+FailureKind KindOfConnectError(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return FailureKind::Refused;
+    case ETIMEDOUT:
+        return FailureKind::TimedOut;
+    default:
+        return FailureKind::Unreachable;
+    }
 }
 
 void SetOption(ssh_session session, ssh_options_e option, const void* value)
@@ -185,21 +209,85 @@ void SshClient::FailAndClose(const QString& message)
     throw SshError(FailureKind::Failed, message);
 }
 
-FailureKind SshClient::ConnectFailureKind(const QString& libraryText)
+bool SshClient::Aborted()
 {
-    // libssh 0.10 reports the socket's outcome only as text (its error code
-    // is SSH_FATAL for all of them); these are the texts its connect writes.
-    if (libraryText.startsWith(QLatin1String("Failed to resolve hostname"))) {
-        return FailureKind::HostNotFound;
+    std::lock_guard abortLock(m_abortMutex);
+    return m_aborted;
+}
+
+int SshClient::ConnectSocket(const QByteArray& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const QByteArray service = QByteArray::number(m_settings.Port);
+    const int resolved = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (resolved != 0) {
+        const QString reason = resolved == EAI_SYSTEM ? SystemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
+        throw SshError(FailureKind::HostNotFound, SshTexts::NotResolved(QString::fromUtf8(host), reason));
     }
-    if (libraryText.contains(QLatin1String("Connection refused"))) {
-        return FailureKind::Refused;
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, &::freeaddrinfo);
+    // One deadline for all the addresses, as for a single one.
+    const auto deadline = std::chrono::steady_clock::now() + m_settings.ConnectTimeout;
+    int error = EHOSTUNREACH;
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        {
+            // Abort cuts this socket too, so a cancel does not wait for the
+            // connect time-out.
+            std::lock_guard abortLock(m_abortMutex);
+            m_abortSocket = fd;
+        }
+        error = ::connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (Aborted()) {
+                error = ECONNABORTED;
+            } else if (left.count() <= 0) {
+                error = ETIMEDOUT;
+            } else {
+                pollfd waiting{fd, POLLOUT, 0};
+                const int ready =
+                    ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), PollSliceMilliseconds)));
+                if (ready < 0) {
+                    error = errno;
+                } else if (ready > 0) {
+                    socklen_t length = sizeof(error);
+                    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                        error = errno;
+                    }
+                    if (error == 0 && Aborted()) {
+                        error = ECONNABORTED;
+                    }
+                }
+            }
+        }
+        if (error == 0) {
+            // libssh's own connect would set it: commands and keystrokes are
+            // small packets that Nagle must not hold.
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        {
+            std::lock_guard abortLock(m_abortMutex);
+            m_abortSocket = -1;
+        }
+        ::close(fd);
+        if (error == ETIMEDOUT || error == ECONNABORTED) {
+            break;
+        }
     }
-    if (libraryText.startsWith(QLatin1String("Timeout connecting")) ||
-        libraryText.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) {
-        return FailureKind::TimedOut;
-    }
-    return FailureKind::Unreachable;
+    throw SshError(KindOfConnectError(error),
+                   SshTexts::NoTcpConnection(QString::fromUtf8(host), m_settings.Port, SystemText(error)));
 }
 
 void SshClient::Connect()
@@ -243,10 +331,40 @@ void SshClient::Connect()
         throw;
     }
 
+    // The host libssh took from the text (after any "user@").
+    char* host = nullptr;
+    if (ssh_options_get(m_session, SSH_OPTIONS_HOST, &host) != SSH_OK || host == nullptr) {
+        CloseLocked();
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+    }
+    const QByteArray hostName(host);
+    ssh_string_free_char(host);
+    socket_t fd = -1;
+    try {
+        fd = ConnectSocket(hostName);
+    } catch (...) {
+        CloseLocked();
+        throw;
+    }
+    // The session owns the socket from here: freeing the session closes it.
+    if (ssh_options_set(m_session, SSH_OPTIONS_FD, &fd) != SSH_OK) {
+        {
+            std::lock_guard abortLock(m_abortMutex);
+            m_abortSocket = -1;
+        }
+        ::close(fd);
+        CloseLocked();
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+    }
+    const auto handshakeStarted = std::chrono::steady_clock::now();
     if (ssh_connect(m_session) != SSH_OK) {
+        // The TCP connection stood; the server said nothing in time, or
+        // the handshake failed. libssh tells the two apart only in words,
+        // so the clock does: it waited the whole time-out, or it did not.
+        const bool timedOut = std::chrono::steady_clock::now() - handshakeStarted >= m_settings.ConnectTimeout;
         const QString message = LibraryError(m_session);
         CloseLocked();
-        throw SshError(ConnectFailureKind(message), message);
+        throw SshError(timedOut ? FailureKind::TimedOut : FailureKind::Unreachable, message);
     }
     {
         std::lock_guard abortLock(m_abortMutex);

@@ -181,7 +181,12 @@ private:
     void Authenticate(const QList<SshAuthMethod>& methods);
     bool TryKeyboardInteractive(const QString& password);
     [[noreturn]] void FailAndClose(const QString& message);
-    static FailureKind ConnectFailureKind(const QString& libraryText);
+    // A TCP connection to the first of the host's addresses that takes one
+    // within the connect time-out, for libssh to run the protocol on: the
+    // system's error numbers then say why none came, where libssh's own
+    // connect gives only English text. Raises SshError with that kind.
+    int ConnectSocket(const QByteArray& host);
+    bool Aborted();
     void CloseLocked();
     void SendKeepalive();
 

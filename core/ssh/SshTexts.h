@@ -13,6 +13,14 @@ struct SshTexts {
     {
         return QStringLiteral("The port %1 is not between 1 and 65535.").arg(port);
     }
+    static QString NotResolved(const QString& host, const QString& reason)
+    {
+        return QStringLiteral("The name %1 could not be resolved: %2").arg(host, reason);
+    }
+    static QString NoTcpConnection(const QString& host, int port, const QString& reason)
+    {
+        return QStringLiteral("No TCP connection to %1 port %2: %3").arg(host).arg(port).arg(reason);
+    }
     static QString NoSession() { return QStringLiteral("The SSH library could not make a session."); }
     static QString HostKeyRefused() { return QStringLiteral("The server's host key was refused."); }
     // The methods tried are named by kind (password, public key, ...).
