@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
 
 #include <QString>
 
@@ -23,6 +24,19 @@ struct IpGeolocationInfo {
     bool operator==(const IpGeolocationInfo&) const = default;
 };
 
+// What a lookup found: the location, or why there is none.
+struct IpGeolocationLookup {
+    std::optional<IpGeolocationInfo> Location;
+    // Why there is none, as the last provider asked failed (or the address
+    // itself: HostNotFound for a name that does not resolve, InvalidInput for
+    // one that is not public); None with a location.
+    FailureKind Kind = FailureKind::None;
+    // That failure in the provider's or the network's own words.
+    std::optional<QString> ErrorMessage;
+
+    bool operator==(const IpGeolocationLookup&) const = default;
+};
+
 class IIpGeolocationService {
 public:
     virtual ~IIpGeolocationService() = default;
@@ -31,9 +45,9 @@ public:
     // otherwise ip is an address or a host name, and only a public address
     // (a name's, once resolved) is sent to a provider: a private, local or
     // unresolvable host gives none without any request.
-    // Gives none when neither provider answers; never raises, not even for
-    // the caller's cancellation.
-    virtual QCoro::Task<std::optional<IpGeolocationInfo>> GetLocationAsync(
+    // Gives no location, with the reason, when neither provider answers;
+    // never raises, not even for the caller's cancellation (Cancelled).
+    virtual QCoro::Task<IpGeolocationLookup> GetLocationAsync(
         QString ip, Async::CancellationToken cancellationToken) = 0;
 };
 

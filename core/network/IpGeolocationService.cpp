@@ -75,37 +75,50 @@ std::optional<Reply> ReadReply(const QByteArray& body)
     return Json::Wire::Read<Reply>(QByteArrayView(body));
 }
 
+// One provider's reply, or why there is none.
+template<typename Reply>
+struct Fetched {
+    std::optional<Reply> Answer;
+    IpGeolocationLookup Failure;
+};
+
+IpGeolocationLookup NoLocation(FailureKind kind, QString reason) { return {std::nullopt, kind, std::move(reason)}; }
+
 // One provider's reply: none, after telling the log why, for a failed
 // request, a status outside 2xx, an unreadable body or the JSON literal null.
 template<typename Reply>
-QCoro::Task<std::optional<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
-                                                  Async::CancellationToken token)
+QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
+                                            Async::CancellationToken token)
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result == Http::HttpGetResponse::Outcome::Canceled) {
         // The caller gave up (a page that went, a newer read): not the provider's fault.
-        co_return std::nullopt;
+        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::Cancelled, response.ErrorMessage)};
     }
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         log(provider + response.ErrorMessage);
-        co_return std::nullopt;
+        const FailureKind kind = response.Kind == FailureKind::None ? FailureKind::Unreachable : response.Kind;
+        co_return Fetched<Reply>{std::nullopt, NoLocation(kind, response.ErrorMessage)};
     }
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
-        co_return std::nullopt;
+        co_return Fetched<Reply>{std::nullopt,
+                                 NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status))};
     }
     std::optional<Reply> reply;
     try {
         reply = ReadReply<Reply>(response.Body);
     } catch (const std::exception& error) {
         log(provider + ExceptionChainFormatter::Describe(error));
-        co_return std::nullopt;
+        co_return Fetched<Reply>{std::nullopt,
+                                 NoLocation(FailureKind::ProtocolError, ExceptionChainFormatter::Describe(error))};
     }
     if (!reply) {
         log(provider + DefaultReason);
+        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::ProtocolError, DefaultReason)};
     }
-    co_return reply;
+    co_return Fetched<Reply>{std::move(reply), {}};
 }
 
 } // namespace
@@ -138,50 +151,52 @@ std::optional<FallbackGeolocationReply> IpGeolocationService::ReadFallbackReply(
     return ReadReply<FallbackGeolocationReply>(body);
 }
 
-QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryPrimaryProviderAsync(
-    QString ip, Async::CancellationToken token) const
+QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryPrimaryProviderAsync(QString ip,
+                                                                                Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("primary geolocation provider: ");
     const QUrl url = PrimaryUrl(ip);
-    const std::optional<PrimaryGeolocationReply> reply =
-        co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
+    const auto fetched = co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
+    const std::optional<PrimaryGeolocationReply>& reply = fetched.Answer;
     if (!reply) {
-        co_return std::nullopt;
+        co_return fetched.Failure;
     }
     // A missing flag counts as success.
     if (reply->Success == false) {
         Log(provider + reply->Message.value_or(DefaultReason));
-        co_return std::nullopt;
+        co_return NoLocation(FailureKind::HostError, reply->Message.value_or(DefaultReason));
     }
     QString organization = OrEmpty(std::nullopt);
     if (reply->Connection) {
         organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
     }
-    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City), OrEmpty(reply->Region),
-                                OrEmpty(reply->Country),  reply->CountryCode,   organization};
+    co_return IpGeolocationLookup{IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City),
+                                                    OrEmpty(reply->Region), OrEmpty(reply->Country),
+                                                    reply->CountryCode, organization}};
 }
 
-QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::TryFallbackProviderAsync(
-    QString ip, Async::CancellationToken token) const
+QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryFallbackProviderAsync(QString ip,
+                                                                                 Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("fallback geolocation provider: ");
     const QUrl url = FallbackUrl(ip);
-    const std::optional<FallbackGeolocationReply> reply =
-        co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
+    const auto fetched = co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
+    const std::optional<FallbackGeolocationReply>& reply = fetched.Answer;
     if (!reply) {
-        co_return std::nullopt;
+        co_return fetched.Failure;
     }
     // A missing flag counts as no error.
     if (reply->Error == true) {
         Log(provider + reply->Reason.value_or(DefaultReason));
-        co_return std::nullopt;
+        co_return NoLocation(FailureKind::HostError, reply->Reason.value_or(DefaultReason));
     }
-    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),    OrEmpty(reply->City), OrEmpty(reply->Region),
-                                OrEmpty(reply->CountryName), reply->CountryCode,   OrEmpty(reply->Org)};
+    co_return IpGeolocationLookup{IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City),
+                                                    OrEmpty(reply->Region), OrEmpty(reply->CountryName),
+                                                    reply->CountryCode, OrEmpty(reply->Org)}};
 }
 
-QCoro::Task<std::optional<QString>> IpGeolocationService::PublicAddressOfAsync(QString host,
-                                                                               Async::CancellationToken token)
+QCoro::Task<IpGeolocationService::PublicAddress> IpGeolocationService::PublicAddressOfAsync(
+    QString host, Async::CancellationToken token)
 {
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(RequestTimeout);
@@ -189,40 +204,45 @@ QCoro::Task<std::optional<QString>> IpGeolocationService::PublicAddressOfAsync(Q
     try {
         resolved = co_await Diagnostics::ResolveHostAsync(host, deadline.Token());
     } catch (const Async::OperationCanceledError&) {
-        co_return std::nullopt;
+        co_return PublicAddress{std::nullopt,
+                                token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut,
+                                {}};
     }
     if (resolved.Addresses.isEmpty()) {
         Log(QStringLiteral("geolocation: %1 not looked up: %2").arg(host, resolved.ErrorMessage));
-        co_return std::nullopt;
+        co_return PublicAddress{std::nullopt, FailureKind::HostNotFound, resolved.ErrorMessage};
     }
     // A name that also leads inside a network is an internal one.
     for (const QHostAddress& address : resolved.Addresses) {
         if (!IsPublicAddress(address)) {
             Log(QStringLiteral("geolocation: %1 not looked up: not a public address").arg(host));
-            co_return std::nullopt;
+            co_return PublicAddress{std::nullopt, FailureKind::InvalidInput, {}};
         }
     }
     // An IPv4 address in IPv6 form goes out as the IPv4 address it is.
     const QHostAddress first = resolved.Addresses.first();
     bool mapped = false;
     const quint32 v4 = first.toIPv4Address(&mapped);
-    co_return mapped ? QHostAddress(v4).toString() : first.toString();
+    co_return PublicAddress{mapped ? QHostAddress(v4).toString() : first.toString(), FailureKind::None, {}};
 }
 
-QCoro::Task<std::optional<IpGeolocationInfo>> IpGeolocationService::GetLocationAsync(
-    QString ip, Async::CancellationToken cancellationToken)
+QCoro::Task<IpGeolocationLookup> IpGeolocationService::GetLocationAsync(QString ip,
+                                                                         Async::CancellationToken cancellationToken)
 {
     // Only a public address leaves the device: never a name (it is resolved
     // here) and never an address of a private or local network.
     if (!IsBlank(ip)) {
-        const std::optional<QString> address = co_await PublicAddressOfAsync(ip.trimmed(), cancellationToken);
-        if (!address) {
-            co_return std::nullopt;
+        const PublicAddress address = co_await PublicAddressOfAsync(ip.trimmed(), cancellationToken);
+        if (!address.Address) {
+            co_return NoLocation(address.Kind, address.Reason);
         }
-        ip = *address;
+        ip = *address.Address;
     }
-    const std::optional<IpGeolocationInfo> primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
-    if (primary || cancellationToken.IsCancellationRequested()) {
+    IpGeolocationLookup primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
+    if (primary.Location || cancellationToken.IsCancellationRequested()) {
+        if (!primary.Location) {
+            primary.Kind = FailureKind::Cancelled;
+        }
         co_return primary;
     }
     co_return co_await TryFallbackProviderAsync(ip, cancellationToken);

@@ -61,8 +61,7 @@ public:
     IpGeolocationService() = default;
     explicit IpGeolocationService(Settings settings) : m_settings(std::move(settings)) {}
 
-    QCoro::Task<std::optional<IpGeolocationInfo>> GetLocationAsync(QString ip,
-                                                                   Async::CancellationToken cancellationToken) override;
+    QCoro::Task<IpGeolocationLookup> GetLocationAsync(QString ip, Async::CancellationToken cancellationToken) override;
 
     // The request addresses for an ip (null, empty or blank: the caller's own).
     QUrl PrimaryUrl(const QString& ip) const;
@@ -74,14 +73,17 @@ public:
     static std::optional<FallbackGeolocationReply> ReadFallbackReply(const QByteArray& body);
 
 private:
-    QCoro::Task<std::optional<IpGeolocationInfo>> TryPrimaryProviderAsync(QString ip,
-                                                                          Async::CancellationToken token) const;
-    QCoro::Task<std::optional<IpGeolocationInfo>> TryFallbackProviderAsync(QString ip,
-                                                                           Async::CancellationToken token) const;
+    QCoro::Task<IpGeolocationLookup> TryPrimaryProviderAsync(QString ip, Async::CancellationToken token) const;
+    QCoro::Task<IpGeolocationLookup> TryFallbackProviderAsync(QString ip, Async::CancellationToken token) const;
     // The address to send for a host: its own when it is a public address,
     // the first of a name's addresses when all of them are public, and none
-    // otherwise (also when the name does not resolve in time).
-    static QCoro::Task<std::optional<QString>> PublicAddressOfAsync(QString host, Async::CancellationToken token);
+    // otherwise (also when the name does not resolve in time), with why.
+    struct PublicAddress {
+        std::optional<QString> Address;
+        FailureKind Kind = FailureKind::None;
+        QString Reason;
+    };
+    static QCoro::Task<PublicAddress> PublicAddressOfAsync(QString host, Async::CancellationToken token);
     // Why a provider gave no answer, to the network log category.
     static void Log(const QString& line);
 

@@ -265,8 +265,10 @@ QCoro::Task<> EndpointDetailViewModel::LookUpLocationAsync()
     if (host.isEmpty()) {
         co_return;
     }
-    auto location = co_await m_services.Geolocation.GetLocationAsync(host, guard.Token());
-    // Shown only on the visit that asked; it is not asked again.
+    const auto found = co_await m_services.Geolocation.GetLocationAsync(host, guard.Token());
+    // Shown only on the visit that asked; it is not asked again. No place is
+    // no line: the page is about the endpoint, not its location.
+    const auto& location = found.Location;
     if (!guard || !IsShown() || leaves != m_leaves || !location) {
         co_return;
     }

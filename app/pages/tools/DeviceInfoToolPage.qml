@@ -143,7 +143,8 @@ Page {
                     objectName: "publicIpUnavailableLabel"
                     Layout.fillWidth: true
                     visible: page.viewModel.publicAddressUnavailable
-                    text: Strings.text("deviceInfo.unavailable")
+                    text: page.viewModel.unavailableText
+                    textFormat: Text.PlainText
                     font.pixelSize: Theme.fontSizeFootnote
                     color: Theme.toneColor(Tone.Danger, Theme.isDark)
                     wrapMode: Text.Wrap

@@ -1,5 +1,6 @@
 #include "app/pages/tools/DeviceInfoToolViewModel.h"
 
+#include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
 
@@ -60,18 +61,24 @@ QCoro::Task<> DeviceInfoToolViewModel::LookUpPublicAddressAsync()
     auto guard = m_lookups.Next();
     SetLookup(Lookup::Running);
     // No address: the providers report the address the request came from.
-    const auto location = co_await m_geolocation.GetLocationAsync(QString(), guard.Token());
+    const auto found = co_await m_geolocation.GetLocationAsync(QString(), guard.Token());
     if (!guard) {
         co_return;
     }
+    const auto& location = found.Location;
     if (!location || location->IpAddress.isEmpty()) {
-        SetLookup(Lookup::Unavailable);
+        // An answer that names no address is one that could not be used.
+        const Core::FailureKind kind = location ? Core::FailureKind::ProtocolError : found.Kind;
+        const auto why = Framework::Failures::FromKind(kind, location ? std::nullopt : found.ErrorMessage,
+                                                       Text("deviceInfo.lookupAction"));
+        SetLookup(Lookup::Unavailable, {}, {}, Framework::Failures::Sentence(why));
         co_return;
     }
     SetLookup(Lookup::Found, location->IpAddress, LocationLine(*location));
 }
 
-void DeviceInfoToolViewModel::SetLookup(Lookup state, const QString& address, const QString& location)
+void DeviceInfoToolViewModel::SetLookup(Lookup state, const QString& address, const QString& location,
+                                        const QString& why)
 {
     const auto set = [this](auto& member, auto value, void (DeviceInfoToolViewModel::*changed)()) {
         if (member != value) {
@@ -81,6 +88,10 @@ void DeviceInfoToolViewModel::SetLookup(Lookup state, const QString& address, co
     };
     set(m_lookingUp, state == Lookup::Running, &DeviceInfoToolViewModel::lookingUpChanged);
     set(m_found, state == Lookup::Found, &DeviceInfoToolViewModel::publicAddressFoundChanged);
+    if (why != m_unavailableText) {
+        m_unavailableText = why;
+        Q_EMIT publicAddressUnavailableChanged();
+    }
     set(m_unavailable, state == Lookup::Unavailable, &DeviceInfoToolViewModel::publicAddressUnavailableChanged);
     set(m_publicAddress, address, &DeviceInfoToolViewModel::publicAddressChanged);
     set(m_location, location, &DeviceInfoToolViewModel::locationChanged);

@@ -24,6 +24,7 @@ class DeviceInfoToolViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString publicAddress READ PublicAddress NOTIFY publicAddressChanged)
     Q_PROPERTY(QString location READ Location NOTIFY locationChanged)
     Q_PROPERTY(bool publicAddressUnavailable READ PublicAddressUnavailable NOTIFY publicAddressUnavailableChanged)
+    Q_PROPERTY(QString unavailableText READ UnavailableText NOTIFY publicAddressUnavailableChanged)
 
 public:
     DeviceInfoToolViewModel(const Core::Diagnostics::IDeviceNetworkInfoService& interfaces,
@@ -41,6 +42,8 @@ public:
     QString PublicAddress() const { return m_publicAddress; }
     QString Location() const { return m_location; }
     bool PublicAddressUnavailable() const { return m_unavailable; }
+    // Why no address was found, as the mapper words the lookup's failure.
+    QString UnavailableText() const { return m_unavailableText; }
 
     Q_INVOKABLE void refresh();
     QCoro::Task<> LoadInterfacesAsync();
@@ -65,7 +68,8 @@ protected:
 
 private:
     enum class Lookup { NotAsked, Running, Found, Unavailable };
-    void SetLookup(Lookup state, const QString& address = {}, const QString& location = {});
+    void SetLookup(Lookup state, const QString& address = {}, const QString& location = {},
+                   const QString& why = {});
 
     const Core::Diagnostics::IDeviceNetworkInfoService& m_interfaceService;
     Core::Network::IIpGeolocationService& m_geolocation;
@@ -76,6 +80,7 @@ private:
     bool m_unavailable = false;
     QString m_publicAddress;
     QString m_location;
+    QString m_unavailableText;
     Framework::Generation m_interfaceReads{PageLifetime()};
     Framework::Generation m_lookups{PageLifetime()};
 };

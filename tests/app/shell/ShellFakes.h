@@ -297,11 +297,17 @@ public:
     // A reply already on its way: the caller's cancel does not stop it.
     bool IgnoresCancel = false;
 
-    QCoro::Task<std::optional<Core::Network::IpGeolocationInfo>> GetLocationAsync(
-        QString ip, Core::Async::CancellationToken token) override
+    // Why there is no answer, when there is none.
+    Core::FailureKind Failure = Core::FailureKind::TimedOut;
+
+    QCoro::Task<Core::Network::IpGeolocationLookup> GetLocationAsync(QString ip,
+                                                                     Core::Async::CancellationToken token) override
     {
         Asked.append(ip);
-        auto answer = Answer;
+        Core::Network::IpGeolocationLookup answer{Answer};
+        if (!Answer) {
+            answer.Kind = Failure;
+        }
         const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : token;
         co_await Held.PassAsync(gateToken);
         co_return answer;

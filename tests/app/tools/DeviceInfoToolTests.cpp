@@ -39,7 +39,7 @@ QString PublicSection(const DeviceInfoToolViewModel& page)
         shown << page.PublicAddress() << page.Location();
     }
     if (page.PublicAddressUnavailable()) {
-        shown << QStringLiteral("unavailable");
+        shown << QStringLiteral("unavailable") << page.UnavailableText();
     }
     return shown.join(QLatin1Char('|'));
 }
@@ -147,8 +147,10 @@ TEST(DeviceInfoToolTest, PublicAddressOutcomes)
         {"no city or region", Place("198.51.100.7", "", "", "France", "Example Telecom"),
          QStringLiteral("198.51.100.7|, , France\nExample Telecom")},
         {"every part empty", Place("2001:db8::7", "", "", "", ""), QStringLiteral("2001:db8::7|, , \n")},
-        {"no answer", std::nullopt, QStringLiteral("unavailable")},
-        {"an answer without an address", Place(""), QStringLiteral("unavailable")},
+        {"no answer", std::nullopt,
+         QStringLiteral("unavailable|The public address lookup failed. The host did not answer in time.")},
+        {"an answer without an address", Place(""),
+         QStringLiteral("unavailable|The public address lookup failed. The answer could not be understood.")},
     };
     Tests::FakeDeviceNetwork network;
     Tests::FakeGeolocation geolocation;

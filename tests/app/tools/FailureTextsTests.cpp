@@ -5,16 +5,23 @@
 #include "app/framework/DialogService.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/CertificateToolViewModel.h"
+#include "app/pages/tools/DeviceInfoToolViewModel.h"
+#include "app/pages/tools/PingToolViewModel.h"
 #include "app/pages/tools/PortCheckToolViewModel.h"
 #include "app/pages/tools/PortScannerToolViewModel.h"
 #include "app/pages/tools/TracerouteToolViewModel.h"
+#include "app/pages/tools/WakeOnLanToolViewModel.h"
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/TcpPortProbeService.h"
 #include "core/diagnostics/TracerouteService.h"
 #include "core/diagnostics/WhoisService.h"
+#include "core/network/IpGeolocationService.h"
+#include "core/network/WakeOnLanService.h"
+#include "core/storage/SecureStorageListStores.h"
 #include "core/tls/CertificateInspectionService.h"
 #include "tests/app/tools/ToolFakes.h"
+#include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 
@@ -162,6 +169,65 @@ TEST_P(FailureTextsTest, CertificateInspectionTimeOut)
               Expect("Reading the certificate failed. 127.0.0.1 did not answer in time.",
                      "Das Lesen des Zertifikats ist fehlgeschlagen. 127.0.0.1 hat nicht rechtzeitig geantwortet."));
     ExpectNoLibraryText(page.StatusText());
+}
+
+// Neither provider of the public address answers: Device information says
+// why, through the mapper, where it said only that none was found.
+TEST_P(FailureTextsTest, DeviceInformationSaysWhyThereIsNoPublicAddress)
+{
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(Tests::ClosedLoopbackPort());
+    Core::Network::IpGeolocationService providers({closed, closed, closed, QStringLiteral("/json")});
+    Tests::FakeDeviceNetwork network;
+    App::Pages::DeviceInfoToolViewModel page(network, providers);
+    Core::Async::WaitFor(page.LookUpPublicAddressAsync());
+    EXPECT_TRUE(page.PublicAddressUnavailable());
+    EXPECT_EQ(page.UnavailableText(),
+              Expect("The public address lookup failed. The connection was refused: nothing accepts connections on "
+                     "that port, or a firewall blocks it.",
+                     "Die Suche nach der öffentlichen Adresse ist fehlgeschlagen. Die Verbindung wurde abgelehnt: Auf "
+                     "diesem Port nimmt nichts Verbindungen an, oder eine Firewall sperrt ihn."));
+    ExpectNoLibraryText(page.UnavailableText());
+}
+
+// Sentences the services state themselves reach the page in the user's
+// language: a broadcast address that is none (the real Wake-on-LAN service),
+// no right to send ICMP, a console asked of a demonstration endpoint.
+TEST_P(FailureTextsTest, SentencesCoreStatesAreInTheUsersLanguage)
+{
+    auto storage = std::make_shared<Tests::InMemorySecureStorage>();
+    Core::Storage::SecureStorageWakeOnLanTargetStore targets{storage};
+    Core::Network::WakeOnLanService wakeOnLan;
+    App::Platform::StoreChanges changes;
+    App::Pages::WakeOnLanToolViewModel wake(wakeOnLan, targets, changes);
+    wake.setMacAddress(QStringLiteral("01:23:45:67:89:ab"));
+    wake.setBroadcastAddress(QStringLiteral("nas.lan"));
+    Core::Async::WaitFor(wake.WakeAsync());
+    EXPECT_EQ(wake.StatusText(), Expect("The broadcast address \"nas.lan\" is not an IP address.",
+                                        "Die Broadcast-Adresse \"nas.lan\" ist keine IP-Adresse."));
+    EXPECT_EQ(wake.StatusTone(), Tone::Danger);
+
+    Tests::FakePing ping;
+    Core::Diagnostics::PingProbeResult refused{false, std::nullopt, 0, QStringLiteral("ping.notPermitted"),
+                                               Core::FailureKind::Failed, false};
+    refused.Statement = Core::UserText::Of("ping.notPermitted");
+    ping.Script = {refused};
+    App::Pages::PingToolViewModel pinger(ping);
+    pinger.setHost(QStringLiteral("192.0.2.1"));
+    pinger.startStop();
+    ASSERT_TRUE(Tests::Eventually([&] { return !pinger.Running(); }));
+    ASSERT_EQ(pinger.Rows()->rowCount(), 1);
+    EXPECT_EQ(pinger.Rows()->Rows().first().Text,
+              Expect("Sending ICMP is not permitted: the process's group is outside net.ipv4.ping_group_range and "
+                     "the process lacks the CAP_NET_RAW capability.",
+                     "ICMP darf nicht gesendet werden: Die Gruppe des Prozesses liegt außerhalb von "
+                     "net.ipv4.ping_group_range, und dem Prozess fehlt die Fähigkeit CAP_NET_RAW."));
+
+    using Ticket = Core::Monitoring::EndpointPollResult<int>;
+    const auto console = Ticket::Failed({}, Core::Monitoring::ConnectivityState::Unreachable, {},
+                                        Core::UserText::Of("proxmox.noDemoConsole"), Core::FailureKind::InvalidInput);
+    EXPECT_EQ(App::Framework::Failures::Describe(App::Framework::Failures::FromPoll(console)).Text,
+              Expect("Consoles are not available for demonstration endpoints.",
+                     "Für Demonstrations-Endpunkte gibt es keine Konsolen."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FailureTextsTest, ::testing::Values("en", "de"));

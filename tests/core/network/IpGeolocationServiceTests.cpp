@@ -31,7 +31,7 @@ protected:
         m_server.SetHandler([primary, fallback](const ReceivedRequest& request) {
             return request.Target.startsWith("/p/") ? primary : fallback;
         });
-        return Async::WaitFor(Service().GetLocationAsync(ip, token));
+        return Async::WaitFor(Service().GetLocationAsync(ip, token)).Location;
     }
 
     IpGeolocationService Service() const
