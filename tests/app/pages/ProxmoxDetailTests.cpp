@@ -266,6 +266,47 @@ TEST(ProxmoxDetailTest, FailuresStayInTheirSection)
     EXPECT_FALSE(Ve(keyless)->OverviewVisible());
 }
 
+// In German, a node that answered and refused (a restart that cannot tell
+// which member of the cluster to restart, the token lacking the right to
+// read the cluster status) and a node status that cannot be read: each in
+// its kind's sentence of the tables, never "could not be reached", no
+// English sentence and no status code.
+TEST(ProxmoxDetailTest, ARefusalAndAnUnreadableReplyInGerman)
+{
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    ProxmoxBed bed(FakeProxmoxServer::Kind::Pve);
+    ServeNode(bed.server);
+    bed.server.SetRoute("GET", "/api2/json/cluster/status", Reply{403, R"({"data":null})"});
+    bed.server.SetRoute("GET", "/api2/json/nodes",
+                        Reply::Data(R"([{"node":"pve1","status":"online"},{"node":"pve2","status":"online"}])"));
+    auto* page = bed.Open();
+    auto* actions = page->Actions();
+    ASSERT_TRUE(actions->PowerEnabled());
+    actions->restartHost();
+    ASSERT_TRUE(bed.app.Answer(true));
+    ASSERT_TRUE(Eventually([&] { return actions->ActionStatusTone() == Tone::Danger; }));
+    EXPECT_EQ(actions->ActionStatusText(), QStringLiteral("Neu starten ist fehlgeschlagen. Das Konto hat nicht das "
+                                                          "Recht dazu."));
+    for (const auto& request : bed.server.Requests()) {
+        EXPECT_FALSE(request.Method == "POST" && request.Path().endsWith("/status")) << request.Target.toStdString();
+    }
+
+    bed.server.SetRoute("GET", NodePath("status"), Reply{200, "<html>proxy error</html>"});
+    bed.Poll(page);
+    const QString unreadable = page->StatusText();
+    EXPECT_TRUE(unreadable.startsWith(
+        QStringLiteral("Das Lesen von lab ist fehlgeschlagen. Die Antwort ließ sich nicht verstehen.")))
+        << unreadable.toStdString();
+    // The parser's words may follow as the detail; no status code does.
+    for (const char* code : {"HTTP", "200"}) {
+        EXPECT_FALSE(unreadable.contains(QString::fromLatin1(code))) << unreadable.toStdString();
+    }
+    EXPECT_EQ(page->StatusTone(), Tone::Danger);
+}
+
 // A tapped task shows the guests its log names (by the node's list), or
 // the service's failure, under the task's type; a page left before the log
 // arrives shows nothing and is deleted.

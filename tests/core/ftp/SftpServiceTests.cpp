@@ -22,6 +22,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
+
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ftp;
 using namespace Tollgard::Tests;
@@ -353,6 +355,44 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     // Within moments, plus the cleanup's own connection on a loaded machine.
     EXPECT_LT(sinceCancel.elapsed(), 25'000) << "the cancelled upload took that long to end";
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("big.bin")}));
+    EXPECT_EQ(OpenConnections(), 0);
+}
+
+// The server's session ends in the middle of a transfer (its processes
+// killed, as a host that reboots or drops the connection): the transfer says
+// the connection was lost, not that the host reported an error.
+TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
+{
+    const QString remote = m_folder + QStringLiteral("/big.bin");
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RandomBytes(64 * 1024 * 1024));
+    }
+    bool dropped = false;
+    // Runs on the transfer's thread at its first progress.
+    auto drop = [&](double) {
+        if (!std::exchange(dropped, true)) {
+            for (qint64 pid : m_sshd->SessionProcesses()) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
+    };
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    const SftpDownloadResult download = Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, drop, {}));
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(download.Success);
+    EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << download.ErrorMessage.value_or(QString()).toStdString();
+
+    dropped = false;
+    QFile source(remote);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const SftpUploadResult upload =
+        Async::WaitFor(m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, {}));
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(upload.Success);
+    EXPECT_EQ(upload.Kind, FailureKind::ConnectionLost) << upload.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(OpenConnections(), 0);
 }
 
