@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -61,5 +62,21 @@ class FormatError : public Error {
 public:
     using Error::Error;
 };
+
+// The sentence what was raised states by key, when it is an Error that
+// states one.
+inline std::optional<UserText> StatementOf(const std::exception_ptr& failure)
+{
+    if (!failure) {
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        return error.Statement();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 } // namespace Tollgard::Core

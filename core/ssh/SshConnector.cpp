@@ -20,10 +20,9 @@ using Monitoring::ConnectivityState;
 
 namespace {
 
-InvalidOperationError CredentialError(const QString& endpointName, const QString& reason)
-{
-    return InvalidOperationError(FailureKind::InvalidInput, SshTexts::CannotSignIn(endpointName, reason));
-}
+// Why an endpoint's stored credential cannot be used: a sentence the user
+// acts on (choose another credential), so the page words it.
+InvalidOperationError CredentialError(UserText reason) { return {FailureKind::InvalidInput, std::move(reason)}; }
 
 // What the host-key check saw; written on the connecting thread, read after
 // the connect has been awaited.
@@ -75,14 +74,13 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
                                                           QString username, ICredentialStore& credentials,
                                                           QString endpointName)
 {
-    const QString noCredential = SshTexts::NoCredentialSelected();
     if (!credentialId) {
-        throw CredentialError(endpointName, noCredential);
+        throw CredentialError(UserText::Of("ssh.signIn.noCredential", {endpointName}));
     }
     switch (method) {
     case AuthMethod::SshKey: {
         if (username.trimmed().isEmpty()) {
-            throw CredentialError(endpointName, SshTexts::KeyLoginNeedsUser());
+            throw CredentialError(UserText::Of("ssh.signIn.keyNeedsUser", {endpointName}));
         }
         const QList<Credentials::SshKeyCredential> keys = co_await credentials.GetSshKeysAsync();
         for (const auto& key : keys) {
@@ -90,7 +88,7 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
                 co_return SshLogin{username, {Ed25519AuthMethod(key.PrivateKeySeed)}};
             }
         }
-        throw CredentialError(endpointName, SshTexts::KeyNoLongerStored());
+        throw CredentialError(UserText::Of("ssh.signIn.keyGone", {endpointName}));
     }
     case AuthMethod::Identity: {
         const QList<Credentials::IdentityCredential> identities = co_await credentials.GetIdentitiesAsync();
@@ -104,10 +102,10 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
                 co_return SshLogin{identity.Username, BasicAuthMethods(identity.Password)};
             }
         }
-        throw CredentialError(endpointName, SshTexts::IdentityNoLongerStored());
+        throw CredentialError(UserText::Of("ssh.signIn.identityGone", {endpointName}));
     }
     default:
-        throw CredentialError(endpointName, noCredential);
+        throw CredentialError(UserText::Of("ssh.signIn.noCredential", {endpointName}));
     }
 }
 

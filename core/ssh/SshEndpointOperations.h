@@ -108,6 +108,7 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
             }
             result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
                                     MessageOf(std::current_exception()), kind);
+            result->Statement = StatementOf(std::current_exception());
         }
     }
     co_await DisposeClientAsync(std::move(client));

@@ -56,17 +56,6 @@ struct SshTexts {
     }
     static QString UnreadablePrivateKey() { return QStringLiteral("The SSH private key cannot be read."); }
 
-    // Why an endpoint's stored credential cannot be used: the opening, the
-    // endpoint's name and the reason.
-    static QString CannotSignIn(const QString& endpointName, const QString& reason)
-    {
-        return QStringLiteral("Cannot sign in to \"") + endpointName + QStringLiteral("\": ") + reason;
-    }
-    static QString NoCredentialSelected() { return QStringLiteral("no SSH credential is selected for it."); }
-    static QString KeyLoginNeedsUser() { return QStringLiteral("an SSH key login needs a user name."); }
-    static QString KeyNoLongerStored() { return QStringLiteral("its SSH key is no longer stored."); }
-    static QString IdentityNoLongerStored() { return QStringLiteral("its identity is no longer stored."); }
-
     static QString ShellNotOpened() { return QStringLiteral("The shell could not be opened."); }
     static QString TerminalConnectsOnce()
     {

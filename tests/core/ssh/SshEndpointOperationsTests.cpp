@@ -335,19 +335,18 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
         Endpoints::AuthMethod Method;
         std::optional<QUuid> CredentialId;
         std::optional<QString> Username;
-        QString Closing;
+        // The sentence of the tables the page shows, about the endpoint.
+        const char* Key;
     };
-    const QString noCredential = QStringLiteral("\": no SSH credential is selected for it.");
+    const char* noCredential = "ssh.signIn.noCredential";
     const std::vector<Case> cases{
         {"no credential id", Endpoints::AuthMethod::Identity, std::nullopt, std::nullopt, noCredential},
         {"method none", Endpoints::AuthMethod::None, identity.Id, std::nullopt, noCredential},
         {"API key", Endpoints::AuthMethod::ApiKey, identity.Id, std::nullopt, noCredential},
-        {"unknown identity", Endpoints::AuthMethod::Identity, key.Id, std::nullopt,
-         QStringLiteral("\": its identity is no longer stored.")},
-        {"unknown key", Endpoints::AuthMethod::SshKey, identity.Id, QStringLiteral("u"),
-         QStringLiteral("\": its SSH key is no longer stored.")},
+        {"unknown identity", Endpoints::AuthMethod::Identity, key.Id, std::nullopt, "ssh.signIn.identityGone"},
+        {"unknown key", Endpoints::AuthMethod::SshKey, identity.Id, QStringLiteral("u"), "ssh.signIn.keyGone"},
         {"blank user for a key", Endpoints::AuthMethod::SshKey, key.Id, QStringLiteral("  "),
-         QStringLiteral("\": an SSH key login needs a user name.")},
+         "ssh.signIn.keyNeedsUser"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -369,7 +368,8 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
             });
             ADD_FAILURE() << "no error";
         } catch (const InvalidOperationError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Cannot sign in to \"web-01") + c.Closing);
+            EXPECT_EQ(e.Kind(), FailureKind::InvalidInput);
+            EXPECT_EQ(e.Statement(), (UserText{QString::fromLatin1(c.Key), {QStringLiteral("web-01")}})) << e.Message().toStdString();
         }
         EXPECT_FALSE(workRan);
         EXPECT_LT(timer.elapsed(), 2000);
