@@ -199,7 +199,8 @@ QCoro::Task<ProxmoxApiClientBase::PveAuthCookie> ProxmoxApiClientBase::GetPveAut
     EndpointConfig endpoint, Async::CancellationToken token)
 {
     if (endpoint.Auth.Method != AuthMethod::Identity) {
-        co_return PveAuthCookie{std::nullopt, ProxmoxTexts::ConsoleNeedsIdentity(), FailureKind::InvalidInput};
+        const UserText needsIdentity = UserText::Of("proxmox.consoleNeedsIdentity");
+        co_return PveAuthCookie{std::nullopt, needsIdentity.ForLog(), FailureKind::InvalidInput, needsIdentity};
     }
     const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
     if (!ticket.Success) {

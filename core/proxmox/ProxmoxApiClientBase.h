@@ -74,6 +74,9 @@ public:
         std::optional<QString> Cookie;
         std::optional<QString> Error;
         FailureKind Kind = FailureKind::None;
+        // A refusal in the application's own words (an endpoint that signs
+        // in with a token), for the page to word.
+        std::optional<UserText> Statement;
     };
     QCoro::Task<PveAuthCookie> GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint,
                                                      Async::CancellationToken token);

@@ -77,10 +77,6 @@ struct ProxmoxTexts {
         return QStringLiteral("HTTP %1: %2").arg(status).arg(body);
     }
     static QString TruncationMarker() { return QStringLiteral("…"); }
-    static QString ConsoleNeedsIdentity()
-    {
-        return QStringLiteral("A console needs an endpoint that signs in with a user name and password.");
-    }
     static QString NoNode() { return QStringLiteral("The server reported no node."); }
     // A host action needs the node it acts on known for certain; a guess
     // could restart another member of the cluster.

@@ -463,10 +463,12 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, proxy.PolledAt,
                                  ProxmoxTexts::NoConsoleTicket(), FailureKind::ProtocolError);
     }
-    const auto [cookie, cookieError, cookieKind] = co_await GetPveAuthCookieAsync(endpoint, token);
-    if (!cookie) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
-                                 cookieError.value_or(ProxmoxTexts::NoLoginTicket()), cookieKind);
+    const auto login = co_await GetPveAuthCookieAsync(endpoint, token);
+    if (!login.Cookie) {
+        Result refused = Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
+                                        login.Error.value_or(ProxmoxTexts::NoLoginTicket()), login.Kind);
+        refused.Statement = login.Statement;
+        co_return refused;
     }
     if (partial->Port < 1) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
@@ -475,7 +477,7 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
                                  FailureKind::ProtocolError);
     }
     TTicket ticket = *partial;
-    ticket.PveAuthCookie = *cookie;
+    ticket.PveAuthCookie = *login.Cookie;
     co_return Result::Success(endpoint, std::move(ticket), Now(), std::nullopt);
 }
 

@@ -243,7 +243,7 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey, Async::CancellationToken::None()));
     EXPECT_FALSE(cookie.Cookie);
     EXPECT_EQ(cookie.Kind, Tollgard::Core::FailureKind::InvalidInput);
-    EXPECT_EQ(cookie.Error, QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
+    EXPECT_EQ(cookie.Statement, Tollgard::Core::UserText::Of("proxmox.consoleNeedsIdentity"));
 }
 
 // A stored token with a line break (from before such values were refused

@@ -272,8 +272,9 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetVncTicketAsync(token, 100, Async::CancellationToken::None())).ErrorMessage,
-              QStringLiteral("A console needs an endpoint that signs in with a user name and password."));
+    const auto refused = WaitFor(Pve().GetVncTicketAsync(token, 100, Async::CancellationToken::None()));
+    EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(refused.Statement, Core::UserText::Of("proxmox.consoleNeedsIdentity"));
     EXPECT_EQ(Targets().size(), before + 2);
 }
 
