@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -244,6 +245,9 @@ int SshClient::ConnectSocket(const QByteArray& host)
             // connect time-out.
             std::lock_guard abortLock(m_abortMutex);
             m_abortSocket = fd;
+            if (m_aborted) {
+                ::shutdown(fd, SHUT_RDWR);
+            }
         }
         error = ::connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
         while (error == EINPROGRESS || error == EINTR) {
@@ -259,7 +263,7 @@ int SshClient::ConnectSocket(const QByteArray& host)
                 if (ready < 0) {
                     error = errno;
                 } else if (ready > 0) {
-                    socklen_t length = sizeof(error);
+                    auto length = static_cast<socklen_t>(sizeof(error));
                     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
                         error = errno;
                     }
