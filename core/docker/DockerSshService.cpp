@@ -148,7 +148,7 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
     if (unusable) {
         co_return Monitoring::EndpointPollResult<QString>::Failed(
             std::move(endpoint), Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            QStringLiteral("The container id is empty or contains control characters."), FailureKind::InvalidInput);
+            UserText::Of("docker.containerIdUnusable"), FailureKind::InvalidInput);
     }
     // After "--" an id that starts with "-" is an id, never an option.
     QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);

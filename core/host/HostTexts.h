@@ -14,10 +14,6 @@ struct HostTexts {
     {
         return QStringLiteral("The statistics output had %1 sections instead of the 12 expected.").arg(found);
     }
-    static QString NotAProcessId(int pid)
-    {
-        return QStringLiteral("%1 is not a process id; nothing was sent to the host.").arg(pid);
-    }
     static QString NoStatistics() { return QStringLiteral("The host printed no statistics."); }
 
     // A power command whose connection closed before its exit status came.

@@ -25,7 +25,8 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
         return std::nullopt;
     }
     return EndpointPollResult<QString>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
-                                               QDateTime::currentDateTimeUtc(), HostTexts::NotAProcessId(pid),
+                                               QDateTime::currentDateTimeUtc(),
+                                               UserText::Of("host.notAProcessId", {QString::number(pid)}),
                                                FailureKind::InvalidInput);
 }
 

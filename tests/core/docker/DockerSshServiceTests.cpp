@@ -162,7 +162,8 @@ TEST_F(DockerSshServiceTest, EmptyIdsAndIdsWithControlCharactersAreRefusedBefore
                               QStringLiteral("nul") + QChar(0), QStringLiteral("esc\x1b[2J")}) {
         const auto result = Wait(Service.StopContainerAsync(Endpoint, id, {}));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The container id is empty or contains control characters."));
+        EXPECT_EQ(result.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(result.Statement, UserText::Of("docker.containerIdUnusable"));
     }
     EXPECT_EQ(Tool->Calls().size(), before);
 }

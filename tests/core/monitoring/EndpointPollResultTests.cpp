@@ -44,7 +44,7 @@ TEST(EndpointPollResult, FailedHoldsTheEmptyValueOfTheDataType)
 
     // The state is stored as given, also Reachable.
     const auto odd =
-        EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, {}, FailureKind::Failed);
+        EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, QString(), FailureKind::Failed);
     EXPECT_EQ(odd.State, ConnectivityState::Reachable);
     EXPECT_TRUE(odd.Data.isEmpty());
 }
