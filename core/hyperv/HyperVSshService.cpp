@@ -32,7 +32,7 @@ QString HyperVSshService::ListCommand()
             "if(!$v){$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent();"
             "if(!$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator) -and "
             "!$p.IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')){throw ") +
-        Ssh::PowerShell::QuoteLiteral(MissingRightMessage()) +
+        Ssh::PowerShell::QuoteLiteral(QString::fromLatin1(MissingRightMarker)) +
         QStringLiteral("}};W (ConvertTo-Json -InputObject $v -Compress)"));
     return command;
 }
@@ -40,14 +40,17 @@ QString HyperVSshService::ListCommand()
 QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(Endpoints::EndpointConfig endpoint,
                                                                                Async::CancellationToken token)
 {
-    return WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(), HyperVDemoData::Vms,
-                                                           std::move(token));
-}
-
-QString HyperVSshService::MissingRightMessage()
-{
-    return QStringLiteral("This account may not manage Hyper-V: it must be an administrator of the host or a member "
-                          "of \"Hyper-V Administrators\".");
+    auto result = co_await WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
+                                                                            HyperVDemoData::Vms, std::move(token));
+    // The script's own marker, not the host's words: what the account lacks
+    // is a sentence of the application's, in the user's language.
+    if (result.Kind == FailureKind::HostError &&
+        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(MissingRightMarker)) {
+        result = Monitoring::EndpointPollResult<Vms>::Failed(result.Endpoint, result.State, result.PolledAt,
+                                                             UserText::Of("hyperv.missingRight"),
+                                                             FailureKind::AccessDenied);
+    }
+    co_return result;
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> HyperVSshService::PerformVmActionAsync(

@@ -36,9 +36,10 @@ public:
     QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> PerformVmActionAsync(
         Endpoints::EndpointConfig endpoint, QUuid vmId, HyperV::HyperVVmAction action,
         Async::CancellationToken token) override;
-    // Why an account that is neither an administrator nor a Hyper-V
-    // administrator sees no machines.
-    static QString MissingRightMessage();
+    // What the listing script raises for an account that is neither an
+    // administrator nor a Hyper-V administrator, which sees no machines; the
+    // listing then fails as AccessDenied with the sentence that says so.
+    static constexpr const char* MissingRightMarker = "tollgard:no-hyperv-right";
 
     // The command line of the listing script.
     static QString ListCommand();

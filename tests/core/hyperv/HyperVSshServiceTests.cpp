@@ -26,10 +26,9 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
         {"state written as a number", {ScriptedTool::Fixture("hyperv/state-as-number.txt")}, {}, "The JSON"},
         // An account without the right sees no machine; the script says so.
         {"no right to manage Hyper-V",
-         {"", HyperVSshService::MissingRightMessage().toUtf8() + "\n", 1},
+         {"", QByteArray(HyperVSshService::MissingRightMarker) + "\r\n", 1},
          {},
-         "This account may not manage Hyper-V: it must be an administrator of the host or a member of "
-         "\"Hyper-V Administrators\"."},
+         "hyperv.missingRight"},
         // A German host's error, written as UTF-8 by the script.
         {"German error text",
          {"", "Der Begriff \"Get-VM\" wurde nicht erkannt: B\xC3\xBCro\n", 1},
@@ -46,7 +45,11 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
     // administrators or Hyper-V Administrators (S-1-5-32-578).
     EXPECT_TRUE(script.contains("if(!$v){$p=[Security.Principal.WindowsPrincipal]"));
     EXPECT_TRUE(script.contains("IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')"));
-    EXPECT_TRUE(script.contains("throw " + PowerShell::QuoteLiteral(HyperVSshService::MissingRightMessage())));
+    EXPECT_TRUE(script.contains("throw " + PowerShell::QuoteLiteral(QString::fromLatin1(HyperVSshService::MissingRightMarker))));
+    Tool->SetDefaultAnswer({"", QByteArray(HyperVSshService::MissingRightMarker) + "\r\n", 1});
+    const auto refused = Wait(HyperV.GetVmsAsync(Endpoint, {}));
+    EXPECT_EQ(refused.Kind, FailureKind::AccessDenied);
+    EXPECT_EQ(refused.Statement, UserText::Of("hyperv.missingRight"));
     EXPECT_TRUE(script.endsWith("}catch{E $_.Exception.Message;exit 1}"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("hyperv/array-with-warnings.txt")});
