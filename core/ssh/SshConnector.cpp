@@ -139,14 +139,16 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
 {
     // An address that cannot be connected to (a stored SSH target without a
     // port reads as port 0) is this endpoint's failure, not the caller's.
-    std::optional<QString> unusableAddress;
+    std::optional<SshConnectResult> unusableAddress;
     try {
         SshUrlParser::ParseHostPort(endpoint.Url, 22);
     } catch (const FormatError& error) {
-        unusableAddress = error.Message();
+        unusableAddress = SshConnectResult::Failed(ConnectivityState::Unreachable, error.Message(),
+                                                   FailureKind::InvalidInput);
+        unusableAddress->Statement = error.Statement();
     }
     if (unusableAddress) {
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, *unusableAddress, FailureKind::InvalidInput);
+        co_return *unusableAddress;
     }
     // A value stored before such values were refused where they come in.
     if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {

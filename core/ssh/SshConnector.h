@@ -26,14 +26,18 @@ struct SshConnectResult {
     std::optional<QString> ErrorMessage;
     std::optional<std::chrono::milliseconds> Latency;
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words (an address that cannot be
+    // used), for the page to word; ErrorMessage then holds its key.
+    std::optional<UserText> Statement;
 
     static SshConnectResult Success(std::shared_ptr<SshClient> client, std::chrono::milliseconds latency)
     {
-        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency, FailureKind::None};
+        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency, FailureKind::None,
+                std::nullopt};
     }
     static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message, FailureKind kind)
     {
-        return {nullptr, state, std::move(message), std::nullopt, kind};
+        return {nullptr, state, std::move(message), std::nullopt, kind, std::nullopt};
     }
 
     bool operator==(const SshConnectResult&) const = default;

@@ -86,8 +86,10 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
 
     SshConnectResult connected = co_await connector.ConnectAsync(endpoint, token);
     if (!connected.Client) {
-        co_return Result::Failed(endpoint, connected.State, polledAt,
-                                 connected.ErrorMessage.value_or(ConnectFailedMessage()), connected.Kind);
+        Result failed = Result::Failed(endpoint, connected.State, polledAt,
+                                       connected.ErrorMessage.value_or(ConnectFailedMessage()), connected.Kind);
+        failed.Statement = connected.Statement;
+        co_return failed;
     }
 
     std::shared_ptr<SshClient> client = std::move(connected.Client);

@@ -62,19 +62,6 @@ struct SshTexts {
         return QStringLiteral("The terminal session is already connected or closed.");
     }
 
-    static QString PortOutOfRangeIn(const QString& address)
-    {
-        return QStringLiteral("The port in \"%1\" is not between 1 and 65535.").arg(address);
-    }
-    static QString NoClosingBracket(const QString& address)
-    {
-        return QStringLiteral("The address \"%1\" has no closing bracket.").arg(address);
-    }
-    static QString NoPortAfterBracket(const QString& address)
-    {
-        return QStringLiteral("The address \"%1\" has no valid port after its closing bracket.").arg(address);
-    }
-
     static QString KeyPairSizes()
     {
         return QStringLiteral("An Ed25519 key pair has a 32-byte seed and a 32-byte public key.");

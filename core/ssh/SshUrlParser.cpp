@@ -31,7 +31,7 @@ std::optional<std::int32_t> ParsePort(QStringView text, const QString& input)
     }
     const int value = digits.size() <= 5 ? digits.toInt() : 0;
     if (negative || value < 1 || value > 65535) {
-        throw FormatError(FailureKind::InvalidInput, SshTexts::PortOutOfRangeIn(input));
+        throw FormatError(FailureKind::InvalidInput, UserText::Of("address.portOutOfRange", {input}));
     }
     return value;
 }
@@ -40,7 +40,7 @@ HostPort ParseBracketed(QStringView rest, std::int32_t defaultPort, const QStrin
 {
     const auto close = rest.indexOf(u']');
     if (close < 0) {
-        throw FormatError(FailureKind::InvalidInput, SshTexts::NoClosingBracket(input));
+        throw FormatError(FailureKind::InvalidInput, UserText::Of("address.noClosingBracket", {input}));
     }
     const auto host = rest.mid(1, close - 1).toString();
     const auto after = rest.mid(close + 1);
@@ -52,7 +52,7 @@ HostPort ParseBracketed(QStringView rest, std::int32_t defaultPort, const QStrin
             return {host, *port};
         }
     }
-    throw FormatError(FailureKind::InvalidInput, SshTexts::NoPortAfterBracket(input));
+    throw FormatError(FailureKind::InvalidInput, UserText::Of("address.noPortAfterBracket", {input}));
 }
 
 } // namespace

@@ -175,8 +175,8 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
     Core::Ssh::HostPort target;
     try {
         target = Core::Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultRdpPort);
-    } catch (const Core::FormatError& error) {
-        co_return DetailStatus{Framework::Failure{Framework::Outcome::Failed, error.Message()}, {}, {}};
+    } catch (const Core::FormatError&) {
+        co_return DetailStatus{Framework::Failures::FromException(std::current_exception()), {}, {}};
     }
     QElapsedTimer stopwatch;
     stopwatch.start();

@@ -327,8 +327,9 @@ bool GuestSshPanelViewModel::CheckAddress()
     // of the page overwrites it.
     try {
         SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
-    } catch (const Core::FormatError& error) {
-        SetTestFailure(Framework::Failures::Invalid(error.Message()));
+    } catch (const Core::FormatError&) {
+        // The parser's refusal, stated by key: in the user's language.
+        SetTestFailure(Framework::Failures::FromException(std::current_exception()));
         return false;
     }
     return true;
