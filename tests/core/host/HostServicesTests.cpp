@@ -472,8 +472,9 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
         broken.Port = port;
         const auto refused = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, broken, HostPowerAction::Shutdown, {}));
         EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(refused.ErrorMessage,
-                  QStringLiteral("The port in \"127.0.0.1:%1\" is not between 1 and 65535.").arg(port));
+        EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(refused.Statement,
+                  UserText::Of("address.portOutOfRange", {QStringLiteral("127.0.0.1:%1").arg(port)}));
     }
     EXPECT_EQ(host->Commands().size(), 4);
 }
