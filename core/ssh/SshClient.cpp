@@ -364,8 +364,10 @@ void SshClient::Connect()
     if (ssh_connect(m_session) != SSH_OK) {
         // The TCP connection stood; the server said nothing in time, or
         // the handshake failed. libssh tells the two apart only in words,
-        // so the clock does: it waited the whole time-out, or it did not.
-        const bool timedOut = std::chrono::steady_clock::now() - handshakeStarted >= m_settings.ConnectTimeout;
+        // so the clock does: it waited the whole time-out (give or take the
+        // library's rounding of its own clock), or it did not.
+        const auto waited = std::chrono::steady_clock::now() - handshakeStarted;
+        const bool timedOut = waited + m_settings.ConnectTimeout / 10 >= m_settings.ConnectTimeout;
         const QString message = LibraryError(m_session);
         CloseLocked();
         throw SshError(timedOut ? FailureKind::TimedOut : FailureKind::Unreachable, message);
