@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <utility>
 
 using namespace Tollgard;
 using App::Pages::Files::RemoteEntryListModel;
@@ -681,4 +684,58 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     RunAnswering(bed, next.BrowseAsync(), true, &asked);
     EXPECT_EQ(asked.size(), 1);
     CloseDuringDownload(bed, next, folder + QStringLiteral("/big.bin"));
+}
+
+// The server's session ends in the middle of a download (its processes
+// killed): in German, the page says the connection was lost during the work,
+// with neither the library's English words nor a status code.
+TEST(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    const QString folder = sshd->Directory() + QStringLiteral("/files");
+    QDir().mkpath(folder);
+    const struct passwd* account = ::getpwnam(SshdFixture::User);
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid), 0);
+    WriteSparse(folder + QStringLiteral("/big.bin"), qint64(1) << 30);
+
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    FilesBed bed;
+    bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
+                    QString::fromLatin1(SshdFixture::Password));
+    Core::Ftp::SftpService sftp(*bed.Phone.Credentials);
+    Core::Ssh::HostKeyVerificationService hostKeys;
+    auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(sshd->Port()));
+    page.setAuthMethod(1);
+    page.setIdentityIndex(0);
+    page.setRemotePath(folder);
+    RunAnswering(bed, page.BrowseAsync(), true);
+    ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
+
+    bool dropped = false;
+    auto drop = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged, [&] {
+        if (page.Progress() > 0 && !std::exchange(dropped, true)) {
+            for (qint64 pid : sshd->SessionProcesses()) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
+    });
+    page.setOperation(1);
+    page.setRemotePath(folder + QStringLiteral("/big.bin"));
+    WaitFor(page.StartAsync());
+    QObject::disconnect(drop);
+    ASSERT_TRUE(dropped);
+    const QString said = page.StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("abgebrochen, bevor die Arbeit fertig war"))) << said.toStdString();
+    for (const char* foreign : {"connection", "Connection", "SSH_FX", "lost", "Socket"}) {
+        EXPECT_FALSE(said.contains(QString::fromLatin1(foreign))) << said.toStdString();
+    }
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
