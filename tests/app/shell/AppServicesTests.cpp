@@ -146,7 +146,8 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
     ComposedApp app(std::move(composition));
     auto& services = app.services;
 
-    const auto location = Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"), {}));
+    const auto location =
+        Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"), {})).Location;
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(location->City, QStringLiteral("Lyon"));
     ASSERT_EQ(geolocation.Requests().size(), 1);
