@@ -24,14 +24,20 @@ const QByteArray FallbackFull = R"({"ip":"198.51.100.8","city":"Graz","region":"
 // Both providers on one local server: /p/ is the first, /f/ the second.
 class IpGeolocationTest : public ::testing::Test {
 protected:
-    std::optional<IpGeolocationInfo> Locate(const ServerReply& primary, const ServerReply& fallback,
-                                            const QString& ip = QStringLiteral("198.51.100.1"),
-                                            Async::CancellationToken token = Async::CancellationToken::None())
+    IpGeolocationLookup Lookup(const ServerReply& primary, const ServerReply& fallback,
+                               const QString& ip = QStringLiteral("198.51.100.1"),
+                               Async::CancellationToken token = Async::CancellationToken::None())
     {
         m_server.SetHandler([primary, fallback](const ReceivedRequest& request) {
             return request.Target.startsWith("/p/") ? primary : fallback;
         });
-        return Async::WaitFor(Service().GetLocationAsync(ip, token)).Location;
+        return Async::WaitFor(Service().GetLocationAsync(ip, token));
+    }
+    std::optional<IpGeolocationInfo> Locate(const ServerReply& primary, const ServerReply& fallback,
+                                            const QString& ip = QStringLiteral("198.51.100.1"),
+                                            Async::CancellationToken token = Async::CancellationToken::None())
+    {
+        return Lookup(primary, fallback, ip, std::move(token)).Location;
     }
 
     IpGeolocationService Service() const
@@ -106,20 +112,24 @@ TEST_F(IpGeolocationTest, SecondProviderAnswersOrNobodyDoes)
         const char* Name;
         ServerReply Fallback;
         std::optional<IpGeolocationInfo> Expected;
+        // Why there is none: what the second provider's answer was.
+        FailureKind Kind = FailureKind::None;
     };
     const Case cases[] = {
         {"empty object", {200, "{}"}, IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, ""}},
-        {"error true", {200, R"({"error":true,"reason":"RateLimited"})"}, std::nullopt},
+        {"error true", {200, R"({"error":true,"reason":"RateLimited"})"}, std::nullopt, FailureKind::HostError},
         {"error false counts",
          {200, R"({"error":false,"org":"O"})"},
          IpGeolocationInfo{QStringLiteral("198.51.100.1"), "", "", "", std::nullopt, QStringLiteral("O")}},
-        {"null", {200, "null"}, std::nullopt},
-        {"429", {429, FallbackFull}, std::nullopt},
-        {"not JSON", {200, "nope"}, std::nullopt},
+        {"null", {200, "null"}, std::nullopt, FailureKind::ProtocolError},
+        {"429", {429, FallbackFull}, std::nullopt, FailureKind::HostError},
+        {"not JSON", {200, "nope"}, std::nullopt, FailureKind::ProtocolError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(Locate(down, c.Fallback), c.Expected);
+        const IpGeolocationLookup found = Lookup(down, c.Fallback);
+        EXPECT_EQ(found.Location, c.Expected);
+        EXPECT_EQ(found.Kind, c.Kind);
     }
 }
 
@@ -155,6 +165,9 @@ TEST_F(IpGeolocationTest, PrivateLocalAndInternalHostsAreNeverSent)
         EXPECT_EQ(Locate({200, PrimaryFull}, {200, FallbackFull}, QString::fromLatin1(host)), std::nullopt) << host;
     }
     EXPECT_TRUE(Targets().isEmpty());
+    // Each with why: not a public address, or a name that does not resolve.
+    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("10.1.2.3")).Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("pve.invalid")).Kind, FailureKind::HostNotFound);
 
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral(" 8.8.8.8 ")), FromPrimary);
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral("::ffff:8.8.4.4")), FromPrimary);
