@@ -22,7 +22,7 @@ QCoro::Task<TracerouteHopResult> TracerouteService::ProbeHopAsync(QString host, 
     } catch (const IcmpEchoError& error) {
         qCInfo(diagnosticsLog).noquote()
             << QStringLiteral("Route probe to %1 (hop %2) failed: %3").arg(host).arg(ttl).arg(error.Message());
-        co_return TracerouteHopResult{ttl,          std::nullopt, 0, false, true, error.Message(),
+        co_return TracerouteHopResult{ttl,          std::nullopt,     0, false, true, error.Message(),
                                       error.Kind(), error.Statement()};
     }
     std::optional<QString> address;

@@ -24,10 +24,9 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
     if (pid > 0) {
         return std::nullopt;
     }
-    return EndpointPollResult<QString>::Failed(endpoint, Monitoring::ConnectivityState::Unreachable,
-                                               QDateTime::currentDateTimeUtc(),
-                                               UserText::Of("host.notAProcessId", {QString::number(pid)}),
-                                               FailureKind::InvalidInput);
+    return EndpointPollResult<QString>::Failed(
+        endpoint, Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
+        UserText::Of("host.notAProcessId", {QString::number(pid)}), FailureKind::InvalidInput);
 }
 
 // The list's output when the command exited with 0. Otherwise neither ps

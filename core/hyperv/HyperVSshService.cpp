@@ -41,14 +41,14 @@ QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(E
                                                                                Async::CancellationToken token)
 {
     auto result = co_await WindowsListingAsync<HyperV::HyperVOutputParser>(std::move(endpoint), ListCommand(),
-                                                                            HyperVDemoData::Vms, std::move(token));
+                                                                           HyperVDemoData::Vms, std::move(token));
     // The script's own marker, not the host's words: what the account lacks
     // is a sentence of the application's, in the user's language.
     if (result.Kind == FailureKind::HostError &&
         result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(MissingRightMarker)) {
-        result = Monitoring::EndpointPollResult<Vms>::Failed(result.Endpoint, result.State, result.PolledAt,
-                                                             UserText::Of("hyperv.missingRight"),
-                                                             FailureKind::AccessDenied);
+        result =
+            Monitoring::EndpointPollResult<Vms>::Failed(result.Endpoint, result.State, result.PolledAt,
+                                                        UserText::Of("hyperv.missingRight"), FailureKind::AccessDenied);
     }
     co_return result;
 }

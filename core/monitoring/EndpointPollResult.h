@@ -46,8 +46,9 @@ struct EndpointPollResult {
     static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
                                       std::optional<std::chrono::milliseconds> latency = std::nullopt)
     {
-        return {std::move(endpoint), ConnectivityState::Reachable, std::move(data),
-                std::nullopt,        std::move(polledAt),          latency,
+        return {std::move(endpoint), ConnectivityState::Reachable,
+                std::move(data),     std::nullopt,
+                std::move(polledAt), latency,
                 FailureKind::None,   std::nullopt};
     }
 
@@ -57,8 +58,8 @@ struct EndpointPollResult {
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      QString message, FailureKind kind)
     {
-        return {std::move(endpoint), state, T{}, std::move(message), std::move(polledAt), std::nullopt, kind,
-                std::nullopt};
+        return {std::move(endpoint), state,        T{},  std::move(message),
+                std::move(polledAt), std::nullopt, kind, std::nullopt};
     }
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      UserText statement, FailureKind kind)
@@ -73,8 +74,8 @@ struct EndpointPollResult {
     template<typename Other>
     static EndpointPollResult CarryFailure(const EndpointPollResult<Other>& other)
     {
-        return {other.Endpoint,   other.State,  T{},       other.ErrorMessage, other.PolledAt,
-                std::nullopt,     other.Kind,   other.Statement};
+        return {other.Endpoint, other.State,  T{},        other.ErrorMessage,
+                other.PolledAt, std::nullopt, other.Kind, other.Statement};
     }
 
     bool operator==(const EndpointPollResult&) const = default;

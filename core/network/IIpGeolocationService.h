@@ -47,8 +47,8 @@ public:
     // unresolvable host gives none without any request.
     // Gives no location, with the reason, when neither provider answers;
     // never raises, not even for the caller's cancellation (Cancelled).
-    virtual QCoro::Task<IpGeolocationLookup> GetLocationAsync(
-        QString ip, Async::CancellationToken cancellationToken) = 0;
+    virtual QCoro::Task<IpGeolocationLookup> GetLocationAsync(QString ip,
+                                                              Async::CancellationToken cancellationToken) = 0;
 };
 
 } // namespace Tollgard::Core::Network

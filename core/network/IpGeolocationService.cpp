@@ -152,7 +152,7 @@ std::optional<FallbackGeolocationReply> IpGeolocationService::ReadFallbackReply(
 }
 
 QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryPrimaryProviderAsync(QString ip,
-                                                                                Async::CancellationToken token) const
+                                                                               Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("primary geolocation provider: ");
     const QUrl url = PrimaryUrl(ip);
@@ -171,12 +171,12 @@ QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryPrimaryProviderAsync(Q
         organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
     }
     co_return IpGeolocationLookup{IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City),
-                                                    OrEmpty(reply->Region), OrEmpty(reply->Country),
-                                                    reply->CountryCode, organization}};
+                                                    OrEmpty(reply->Region), OrEmpty(reply->Country), reply->CountryCode,
+                                                    organization}};
 }
 
 QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryFallbackProviderAsync(QString ip,
-                                                                                 Async::CancellationToken token) const
+                                                                                Async::CancellationToken token) const
 {
     const QString provider = QStringLiteral("fallback geolocation provider: ");
     const QUrl url = FallbackUrl(ip);
@@ -204,9 +204,8 @@ QCoro::Task<IpGeolocationService::PublicAddress> IpGeolocationService::PublicAdd
     try {
         resolved = co_await Diagnostics::ResolveHostAsync(host, deadline.Token());
     } catch (const Async::OperationCanceledError&) {
-        co_return PublicAddress{std::nullopt,
-                                token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut,
-                                {}};
+        co_return PublicAddress{
+            std::nullopt, token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut, {}};
     }
     if (resolved.Addresses.isEmpty()) {
         Log(QStringLiteral("geolocation: %1 not looked up: %2").arg(host, resolved.ErrorMessage));
@@ -227,7 +226,7 @@ QCoro::Task<IpGeolocationService::PublicAddress> IpGeolocationService::PublicAdd
 }
 
 QCoro::Task<IpGeolocationLookup> IpGeolocationService::GetLocationAsync(QString ip,
-                                                                         Async::CancellationToken cancellationToken)
+                                                                        Async::CancellationToken cancellationToken)
 {
     // Only a public address leaves the device: never a name (it is resolved
     // here) and never an address of a private or local network.

@@ -443,8 +443,8 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
 {
     using Result = EndpointPollResult<TTicket>;
     if (endpoint.IsDemo) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
-                                 UserText::Of("proxmox.noDemoConsole"), FailureKind::InvalidInput);
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), UserText::Of("proxmox.noDemoConsole"),
+                                 FailureKind::InvalidInput);
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {

@@ -226,7 +226,8 @@ int SshClient::ConnectSocket(const QByteArray& host)
     const QByteArray service = QByteArray::number(m_settings.Port);
     const int resolved = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
     if (resolved != 0) {
-        const QString reason = resolved == EAI_SYSTEM ? SystemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
+        const QString reason =
+            resolved == EAI_SYSTEM ? SystemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
         throw SshError(FailureKind::HostNotFound, SshTexts::NotResolved(QString::fromUtf8(host), reason));
     }
     const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, &::freeaddrinfo);

@@ -143,8 +143,8 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     try {
         SshUrlParser::ParseHostPort(endpoint.Url, 22);
     } catch (const FormatError& error) {
-        unusableAddress = SshConnectResult::Failed(ConnectivityState::Unreachable, error.Message(),
-                                                   FailureKind::InvalidInput);
+        unusableAddress =
+            SshConnectResult::Failed(ConnectivityState::Unreachable, error.Message(), FailureKind::InvalidInput);
         unusableAddress->Statement = error.Statement();
     }
     if (unusableAddress) {

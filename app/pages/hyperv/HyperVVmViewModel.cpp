@@ -44,8 +44,7 @@ QCoro::Task<ObjectActionGroup::Result> VmActionAsync(Core::HyperV::IHyperVSshSer
         co_return Result::CarryFailure(done);
     }
     const bool reset = done.Data == Core::HyperV::HyperVActionOutcome::HardReset;
-    co_return Result::Success(done.Endpoint, reset ? Text("hyperv.hardReset") : QString(), done.PolledAt,
-                              done.Latency);
+    co_return Result::Success(done.Endpoint, reset ? Text("hyperv.hardReset") : QString(), done.PolledAt, done.Latency);
 }
 
 } // namespace

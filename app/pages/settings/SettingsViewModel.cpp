@@ -377,8 +377,8 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
                              : report.Outcome == CloudSyncOutcome::WrongPassphrase ? "settings.cloudSyncWrongPassphrase"
                              : report.Outcome == CloudSyncOutcome::Unreadable      ? "settings.cloudSyncUnreadable"
                                                                                    : "settings.cloudSyncNoFolder";
-        return Framework::Failures::Describe(
-            Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, AppStrings::Get(QString::fromLatin1(reason))}));
+        return Framework::Failures::Describe(Framework::Failures::Stated(
+            "settings.cloudSyncFailedBecause", {when, AppStrings::Get(QString::fromLatin1(reason))}));
     }
     case CloudSyncOutcome::Failed: {
         // A store or the export failed: its words only behind the sentence.
@@ -392,9 +392,8 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::NothingToDo:
         break;
     }
-    return succeeded
-               ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
-               : Framework::Failures::Describe(Framework::Failures::Stated("settings.cloudSyncFailed", {when}));
+    return succeeded ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
+                     : Framework::Failures::Describe(Framework::Failures::Stated("settings.cloudSyncFailed", {when}));
 }
 
 } // namespace

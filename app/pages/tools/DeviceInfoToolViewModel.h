@@ -68,8 +68,7 @@ protected:
 
 private:
     enum class Lookup { NotAsked, Running, Found, Unavailable };
-    void SetLookup(Lookup state, const QString& address = {}, const QString& location = {},
-                   const QString& why = {});
+    void SetLookup(Lookup state, const QString& address = {}, const QString& location = {}, const QString& why = {});
 
     const Core::Diagnostics::IDeviceNetworkInfoService& m_interfaceService;
     Core::Network::IIpGeolocationService& m_geolocation;

@@ -66,7 +66,7 @@ public:
         co_return answer;
     }
     QCoro::Task<ActionResult> PerformVmActionAsync(EndpointConfig, QUuid id, HyperVVmAction action,
-                                                 Core::Async::CancellationToken) override
+                                                   Core::Async::CancellationToken) override
     {
         Calls.append(QStringLiteral("%1:%2").arg(static_cast<int>(action)).arg(id.toString(QUuid::WithoutBraces)));
         auto answer = Acted;

@@ -207,8 +207,8 @@ TEST_P(FailureTextsTest, SentencesCoreStatesAreInTheUsersLanguage)
     EXPECT_EQ(wake.StatusTone(), Tone::Danger);
 
     Tests::FakePing ping;
-    Core::Diagnostics::PingProbeResult refused{false, std::nullopt, 0, QStringLiteral("ping.notPermitted"),
-                                               Core::FailureKind::Failed, false};
+    Core::Diagnostics::PingProbeResult refused{
+        false, std::nullopt, 0, QStringLiteral("ping.notPermitted"), Core::FailureKind::Failed, false};
     refused.Statement = Core::UserText::Of("ping.notPermitted");
     ping.Script = {refused};
     App::Pages::PingToolViewModel pinger(ping);

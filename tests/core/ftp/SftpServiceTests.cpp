@@ -388,8 +388,8 @@ TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
     dropped = false;
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const SftpUploadResult upload =
-        Async::WaitFor(m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, {}));
+    const SftpUploadResult upload = Async::WaitFor(
+        m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, {}));
     EXPECT_TRUE(dropped);
     EXPECT_FALSE(upload.Success);
     EXPECT_EQ(upload.Kind, FailureKind::ConnectionLost) << upload.ErrorMessage.value_or(QString()).toStdString();

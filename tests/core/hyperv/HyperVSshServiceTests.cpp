@@ -45,7 +45,8 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
     // administrators or Hyper-V Administrators (S-1-5-32-578).
     EXPECT_TRUE(script.contains("if(!$v){$p=[Security.Principal.WindowsPrincipal]"));
     EXPECT_TRUE(script.contains("IsInRole([Security.Principal.SecurityIdentifier]'S-1-5-32-578')"));
-    EXPECT_TRUE(script.contains("throw " + PowerShell::QuoteLiteral(QString::fromLatin1(HyperVSshService::MissingRightMarker))));
+    EXPECT_TRUE(script.contains("throw " +
+                                PowerShell::QuoteLiteral(QString::fromLatin1(HyperVSshService::MissingRightMarker))));
     Tool->SetDefaultAnswer({"", QByteArray(HyperVSshService::MissingRightMarker) + "\r\n", 1});
     const auto refused = Wait(HyperV.GetVmsAsync(Endpoint, {}));
     EXPECT_EQ(refused.Kind, FailureKind::AccessDenied);

@@ -43,8 +43,8 @@ TEST(EndpointPollResult, FailedHoldsTheEmptyValueOfTheDataType)
     EXPECT_FALSE(trust.Latency.has_value());
 
     // The state is stored as given, also Reachable.
-    const auto odd =
-        EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, QString(), FailureKind::Failed);
+    const auto odd = EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, QString(),
+                                                            FailureKind::Failed);
     EXPECT_EQ(odd.State, ConnectivityState::Reachable);
     EXPECT_TRUE(odd.Data.isEmpty());
 }

@@ -369,7 +369,8 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
             ADD_FAILURE() << "no error";
         } catch (const InvalidOperationError& e) {
             EXPECT_EQ(e.Kind(), FailureKind::InvalidInput);
-            EXPECT_EQ(e.Statement(), (UserText{QString::fromLatin1(c.Key), {QStringLiteral("web-01")}})) << e.Message().toStdString();
+            EXPECT_EQ(e.Statement(), (UserText{QString::fromLatin1(c.Key), {QStringLiteral("web-01")}}))
+                << e.Message().toStdString();
         }
         EXPECT_FALSE(workRan);
         EXPECT_LT(timer.elapsed(), 2000);
