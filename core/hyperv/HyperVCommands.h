@@ -25,12 +25,6 @@ enum class HyperVVmAction : std::int32_t {
     Reboot = 3,
 };
 
-// The state word that Hyper-V gives a running VM, exactly as the state
-// command prints it.
-inline constexpr const char* HyperVRunningState = "Running";
-
-namespace HyperVCommands {
-
 // What an action that ended well did.
 enum class HyperVActionOutcome : std::int32_t {
     Done = 0,
@@ -38,6 +32,12 @@ enum class HyperVActionOutcome : std::int32_t {
     // as by its reset button.
     HardReset = 1,
 };
+
+// The state word that Hyper-V gives a running VM, exactly as the state
+// command prints it.
+inline constexpr const char* HyperVRunningState = "Running";
+
+namespace HyperVCommands {
 
 // What a reboot prints when the guest took no orderly restart and the
 // machine was reset instead.

@@ -117,7 +117,7 @@ TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)
     EXPECT_EQ(vms.Data.size(), 3);
     EXPECT_EQ(databases.Data.size(), 3);
     EXPECT_EQ(sites.Data.size(), 2);
-    EXPECT_EQ(action.Data, QString());
+    EXPECT_EQ(action.Data, HyperV::HyperVActionOutcome::Done);
     EXPECT_FALSE(vms.Latency || databases.Latency || sites.Latency || action.Latency);
     EXPECT_EQ(vms.State, ConnectivityState::Reachable);
     EXPECT_EQ(databases.State, ConnectivityState::Reachable);
