@@ -202,6 +202,11 @@ void SshClient::CloseLocked()
     ssh_disconnect(m_session);
     ssh_free(m_session);
     m_session = nullptr;
+    // libssh leaves a socket it was handed open: it is ours to close.
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
 }
 
 void SshClient::FailAndClose(const QString& message)
@@ -351,13 +356,9 @@ void SshClient::Connect()
         CloseLocked();
         throw;
     }
-    // The session owns the socket from here: freeing the session closes it.
+    // The session runs on it; closing the session closes it.
+    m_socket = fd;
     if (ssh_options_set(m_session, SSH_OPTIONS_FD, &fd) != SSH_OK) {
-        {
-            std::lock_guard abortLock(m_abortMutex);
-            m_abortSocket = -1;
-        }
-        ::close(fd);
         CloseLocked();
         throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
     }

@@ -200,6 +200,8 @@ private:
     std::mutex m_abortMutex;
     int m_abortSocket = -1;
     bool m_aborted = false;
+    // The connected socket the session runs on, which libssh does not close.
+    int m_socket = -1;
 };
 
 } // namespace Tollgard::Core::Ssh
