@@ -252,6 +252,7 @@ Page {
                 }
                 TextArea {
                     objectName: "smartRawTextEditor"
+                    Accessible.name: Strings.text("proxmoxDisk.smartReport")
                     Layout.fillWidth: true
                     visible: page.vm.smartRawText.length > 0
                     readOnly: true

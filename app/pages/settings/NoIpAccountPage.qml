@@ -50,7 +50,6 @@ Page {
                 objectName: "usernameEntry"
                 Layout.fillWidth: true
                 focus: true
-                placeholderText: Strings.text("noIp.username")
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: page.viewModel.username
                 onTextEdited: page.viewModel.username = text
@@ -62,7 +61,6 @@ Page {
                 objectName: "passwordEntry"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
-                placeholderText: Strings.text("backup.passwordPlaceholder")
                 text: page.viewModel.password
                 onTextEdited: page.viewModel.password = text
                 onAccepted: page.viewModel.save()

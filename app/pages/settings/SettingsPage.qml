@@ -218,7 +218,7 @@ Page {
                         echoMode: TextInput.Password
                         enabled: !page.viewModel.appLockBusy
                         placeholderText: Strings.text("lock.password")
-                        Accessible.name: Strings.text("lock.password")
+                        Accessible.name: Strings.text("lock.passwordName")
                         onAccepted: page.viewModel.confirmAppLock(text)
                     }
                     Hint {

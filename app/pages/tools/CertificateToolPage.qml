@@ -49,6 +49,7 @@ Page {
                 Layout.fillWidth: true
                 focus: true
                 placeholderText: Strings.text("certificate.hostPlaceholder")
+                Accessible.name: Strings.text("files.host")
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 text: page.viewModel.host
                 onTextEdited: page.viewModel.host = text

@@ -22,6 +22,7 @@ Page {
 
             ComboBox {
                 objectName: "savedTargetsPicker"
+                Accessible.name: Strings.text("wakeOnLan.savedTargets")
                 Layout.fillWidth: true
                 model: page.viewModel.targetNames
                 currentIndex: page.viewModel.selectedIndex
