@@ -24,7 +24,8 @@ FormCard {
             id: upButton
             objectName: "upButton"
             text: Strings.text("files.up")
-            enabled: card.viewModel.upEnabled && !card.viewModel.browsing
+            enabled: card.viewModel.upEnabled
+            busy: card.viewModel.browsing
             onClicked: card.viewModel.goUp()
         }
         Label {

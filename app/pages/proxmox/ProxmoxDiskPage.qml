@@ -207,7 +207,7 @@ Page {
                     Button {
                         objectName: "smartRefreshButton"
                         text: Strings.text("proxmoxDisk.smartRefresh")
-                        enabled: !page.vm.smartBusy
+                        busy: page.vm.smartBusy
                         font.pixelSize: Theme.fontSizeCaption
                         onClicked: page.vm.refreshSmart()
                     }

@@ -100,7 +100,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: Strings.text("noIp.save")
-                    enabled: !page.viewModel.saving
+                    busy: page.viewModel.saving
                     onClicked: page.viewModel.save()
                 }
                 Button {
@@ -108,7 +108,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: Strings.text("noIp.updateNow")
-                    enabled: !page.viewModel.updating
+                    busy: page.viewModel.updating
                     onClicked: page.viewModel.updateNow()
                 }
             }

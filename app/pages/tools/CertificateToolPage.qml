@@ -59,7 +59,7 @@ Page {
                 objectName: "inspectButton"
                 Layout.fillWidth: true
                 text: Strings.text("certificate.inspect")
-                enabled: !page.viewModel.inspecting
+                busy: page.viewModel.inspecting
                 onClicked: page.viewModel.inspect()
             }
             StatusLine {

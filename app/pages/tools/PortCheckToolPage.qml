@@ -44,7 +44,7 @@ Page {
                 objectName: "checkButton"
                 Layout.fillWidth: true
                 text: Strings.text("portCheck.check")
-                enabled: !page.viewModel.checking
+                busy: page.viewModel.checking
                 onClicked: page.viewModel.check()
             }
         }

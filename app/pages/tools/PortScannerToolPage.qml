@@ -65,7 +65,7 @@ Page {
                 objectName: "scanButton"
                 Layout.fillWidth: true
                 text: Strings.text("portScanner.scan")
-                enabled: !page.viewModel.scanning
+                busy: page.viewModel.scanning
                 onClicked: page.viewModel.scan()
             }
             ProgressBar {

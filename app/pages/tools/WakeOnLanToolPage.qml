@@ -69,7 +69,7 @@ Page {
                 objectName: "wakeButton"
                 Layout.fillWidth: true
                 text: Strings.text("wakeOnLan.wake")
-                enabled: !page.viewModel.waking
+                busy: page.viewModel.waking
                 onClicked: page.viewModel.wake()
             }
             StatusLine {

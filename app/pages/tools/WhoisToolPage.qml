@@ -44,7 +44,7 @@ Page {
                     objectName: "lookupButton"
                     Layout.fillWidth: true
                     text: Strings.text("whois.lookup")
-                    enabled: !page.viewModel.lookingUp
+                    busy: page.viewModel.lookingUp
                     onClicked: page.viewModel.lookup()
                 }
             }

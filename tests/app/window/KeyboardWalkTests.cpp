@@ -649,11 +649,12 @@ TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
 }
 
 // The pages that reach a server, by keyboard alone, against a port that
-// refuses and one that takes the connection and never answers. Enter in the
-// host field starts the work. While it hangs the focus stays in the field
-// and shows, Tab goes round the page, and Escape leaves it. Once the refusal
-// is reported the focus is still in the field, and the failure line lies
-// whole in the window, above the tab bar.
+// refuses and one that takes the connection and never answers. Against the
+// refusing one Enter in the host field starts the work; once the refusal is
+// reported the focus is still in the field and the failure line lies whole
+// in the window, above the tab bar. Against the silent one the page's button
+// starts it and keeps the focus, marked, while it hangs; Tab goes round the
+// page, and Escape leaves it.
 TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
 {
     using App::Pages::ToolPage;
@@ -662,15 +663,18 @@ TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
     struct Tool {
         ToolPage Page;
         const char* Name;
+        const char* Button;
         bool PortInHost;
     };
-    const Tool tools[] = {{ToolPage::PortCheck, "port check", false},
-                          {ToolPage::Certificate, "certificate", true},
-                          {ToolPage::QuickSsh, "quick SSH", false},
-                          {ToolPage::QuickRdp, "quick RDP", true},
-                          {ToolPage::Sftp, "SFTP", false},
-                          {ToolPage::Ftp, "FTP", false},
-                          {ToolPage::Smb, "SMB", false}};
+    const Tool tools[] = {
+        {ToolPage::PortCheck, "port check", "checkButton", false},
+        {ToolPage::Certificate, "certificate", "inspectButton", true},
+        {ToolPage::QuickSsh, "quick SSH", "connectButton", false},
+        {ToolPage::QuickRdp, "quick RDP", "connectButton", true},
+        {ToolPage::Sftp, "SFTP", "browseButton", false},
+        {ToolPage::Ftp, "FTP", "browseButton", false},
+        {ToolPage::Smb, "SMB", "browseButton", false},
+    };
     // The outcome the page reports: its status line once it is no longer
     // busy, or the file browser's failure line.
     const auto outcome = [&]() -> QQuickItem* {
@@ -703,14 +707,17 @@ TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
             page->setProperty("password", QStringLiteral("secret"));
             page->setProperty("share", QStringLiteral("files"));
             Tests::Settle();
-            ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
             if (hangs) {
+                auto* button = TabToName(tool.Button, 40);
+                ASSERT_NE(button, nullptr);
+                Key(Qt::Key_Return);
                 Tests::Pump(500);
-                ASSERT_TRUE(Named(Focused(), "hostEntry"))
-                    << "the focus left the field: " << Describe(Focused()).toStdString();
+                EXPECT_EQ(Focused(), button)
+                    << "the focus left the working button for " << Describe(Focused()).toStdString();
                 CheckFocused(Focused());
                 TabRoundAndCheckReach();
             } else {
+                ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
                 QQuickItem* line = nullptr;
                 ASSERT_TRUE(Tests::WaitUntil([&] { return (line = outcome()) != nullptr; }, "the refusal reported"));
                 Tests::Settle();
