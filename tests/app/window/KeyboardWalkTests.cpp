@@ -5,6 +5,7 @@
 #include "app/pages/files/SftpToolViewModel.h"
 #include "app/pages/files/SmbToolViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/endpoints/EndpointConfig.h"
 #include "tests/app/window/WalkSettings.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
@@ -735,6 +736,36 @@ TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
                     << "the failure line at " << area.y() << "-" << area.bottom()
                     << " is out of sight: " << line->property("text").toString().toStdString();
             }
+            Back(depth);
+        }
+    }
+
+    // An endpoint's page while its server refuses, and while it never
+    // answers: Tab goes round what the page shows, and Escape leaves it.
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("lab"),
+                                                      QStringLiteral("root"), QStringLiteral("secret")};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    for (const auto type : {Core::Endpoints::EndpointType::ProxmoxVe, Core::Endpoints::EndpointType::Ssh}) {
+        for (const bool hangs : {false, true}) {
+            SCOPED_TRACE(std::string(type == Core::Endpoints::EndpointType::Ssh ? "SSH host" : "Proxmox node") +
+                         (hangs ? ", hung peer" : ", refused"));
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(hangs ? silent.Port() : closed);
+            const auto endpoint = Core::Endpoints::EndpointConfig::Create(
+                type, QStringLiteral("lab"),
+                type == Core::Endpoints::EndpointType::Ssh ? address : QStringLiteral("https://") + address,
+                {Core::Endpoints::AuthMethod::Identity, login.Id});
+            const int tab = Nav().CurrentTab();
+            const int depth = Nav().Depth(tab);
+            app.shell->Routes().OpenEndpointDetail(endpoint);
+            ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(tab) == depth + 1; }));
+            auto* page = Nav().ShownPage();
+            if (hangs) {
+                Tests::Pump(500);
+            } else {
+                ASSERT_TRUE(Tests::WaitUntil([&] { return !page->property("loading").toBool(); }, "the refusal"));
+            }
+            Tests::Settle();
+            TabRoundAndCheckReach();
             Back(depth);
         }
     }
