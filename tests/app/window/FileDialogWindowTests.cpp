@@ -663,7 +663,8 @@ TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
 }
 
 // Enter saves from the save dialog's name field and on its accept button,
-// which says Save in the user's language (Qt's own would say Open).
+// which says Save in the user's language (Qt's own would say Open); the focus
+// goes back to the button that opened the dialog.
 TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
 {
     QtDialogLeaksIgnored leaks;
@@ -717,6 +718,9 @@ TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
             [&] { return page->StatusText() == App::Localization::Text("certificate.saved", {saved}); },
             "the certificate saved"))
             << page->StatusText().toStdString();
+        EXPECT_TRUE(Tests::WaitUntil([&] { return Tests::HoldsFocus(app.window, app.Item("downloadButton")); },
+                                     "the focus back on the button that opened the dialog", std::chrono::seconds(10)))
+            << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
         QFile file(saved);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), card.RawData);
