@@ -1,7 +1,7 @@
 #include "app/pages/detail/HostSectionsViewModel.h"
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 #include "core/common/Errors.h"
 #include "core/diagnostics/DiagnosticsDemoData.h"
 #include "core/ssh/SshUrlParser.h"

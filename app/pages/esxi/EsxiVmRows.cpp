@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/esxi/EsxiDemoData.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "app/framework/IdentityFlows.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/common/RemoteUpload.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/pages/files/FileTransferViewModel.h"
-#include "core/ftp/ISftpService.h"
+#include "core/sftp/ISftpService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 
 namespace Tollgard::App::Pages::Files {
@@ -21,7 +21,7 @@ class SftpToolViewModel : public FileTransferViewModel {
 public:
     static constexpr int DefaultPort = 22;
 
-    SftpToolViewModel(FileTransferServices services, Core::Ftp::ISftpService& sftp,
+    SftpToolViewModel(FileTransferServices services, Core::Sftp::ISftpService& sftp,
                       Core::Ssh::IHostKeyVerificationService& hostKeys);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/files/SftpToolPage.qml")); }
@@ -44,7 +44,7 @@ protected:
     void OnCredentialsLoaded() override;
 
 private:
-    Core::Ftp::ISftpService& m_sftp;
+    Core::Sftp::ISftpService& m_sftp;
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;
     int m_authMethod = 0;
     CredentialChoice m_sshKeyChoice{{}};

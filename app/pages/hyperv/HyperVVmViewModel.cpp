@@ -2,8 +2,8 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/async/CancellationToken.h"
 
 namespace Tollgard::App::Pages {

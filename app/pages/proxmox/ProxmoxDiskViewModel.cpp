@@ -3,8 +3,8 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ProxmoxRows.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
 #include "app/pages/proxmox/ProxmoxDiskRows.h"
 
 namespace Tollgard::App::Pages {

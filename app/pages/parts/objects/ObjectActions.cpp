@@ -1,4 +1,4 @@
-#include "app/pages/parts/ObjectActions.h"
+#include "app/pages/parts/objects/ObjectActions.h"
 
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"

@@ -1,10 +1,10 @@
-#include "core/ftp/SftpService.h"
+#include "core/sftp/SftpService.h"
 
 #include "core/async/BlockingPool.h"
 #include "core/async/UploadCancelShield.h"
 #include "core/common/Errors.h"
 #include "core/common/PinMismatchMessage.h"
-#include "core/ftp/FtpLog.h"
+#include "core/sftp/SftpLog.h"
 #include "core/ssh/SshClient.h"
 #include "core/ssh/SshConnector.h"
 #include "core/ssh/SshWatchdog.h"
@@ -21,7 +21,7 @@
 #include <deque>
 #include <memory>
 
-namespace Tollgard::Core::Ftp {
+namespace Tollgard::Core::Sftp {
 
 namespace {
 
@@ -782,7 +782,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (observation->Mismatch) {
-        qCWarning(ftpLog).noquote() << QStringLiteral(
+        qCWarning(sftpLog).noquote() << QStringLiteral(
                                            "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                            .arg(observation->Presented.value_or(QString()), target.Host, expected);
         co_return Connected{
@@ -790,7 +790,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
                                     FailureKind::IdentityChanged}};
     }
     const QString message = StepFailureMessage(failure);
-    qCInfo(ftpLog).noquote()
+    qCInfo(sftpLog).noquote()
         << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
     co_return Connected{nullptr, ConnectFailure{false, message, Core::KindOf(failure)}};
 }
@@ -817,7 +817,7 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
         co_return std::nullopt;
     }
     const QString message = StepFailureMessage(failure);
-    qCInfo(ftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
+    qCInfo(sftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
     co_return ConnectFailure{false, message, Core::KindOf(failure)};
 }
 
@@ -911,7 +911,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     } catch (const Error& e) {
         message = e.Message();
     }
-    qCInfo(ftpLog).noquote()
+    qCInfo(sftpLog).noquote()
         << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, message);
     result.ErrorMessage = message;
     result.Kind = Core::KindOf(ran.Failure);
@@ -981,4 +981,4 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QS
     co_return result;
 }
 
-} // namespace Tollgard::Core::Ftp
+} // namespace Tollgard::Core::Sftp

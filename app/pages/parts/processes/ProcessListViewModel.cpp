@@ -1,9 +1,9 @@
-#include "app/pages/parts/ProcessListViewModel.h"
+#include "app/pages/parts/processes/ProcessListViewModel.h"
 
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/pages/parts/TestStatusLine.h"
+#include "app/pages/parts/credentials/TestStatusLine.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "app/pages/parts/ObjectPageViewModel.h"
+#include "app/pages/parts/objects/ObjectPageViewModel.h"
 
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"

@@ -1,4 +1,4 @@
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 
 #include "app/localization/AppStrings.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/framework/DialogService.h"
 #include "app/framework/Lifetime.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/async/CancellationToken.h"
 #include "core/host/ProcessInfo.h"
 #include "core/monitoring/EndpointPollResult.h"

@@ -1,4 +1,4 @@
-#include "app/pages/parts/GuestSshTargets.h"
+#include "app/pages/parts/guestssh/GuestSshTargets.h"
 
 #include "core/endpoints/SshTargetEndpoint.h"
 

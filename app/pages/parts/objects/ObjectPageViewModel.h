@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
-#include "app/pages/parts/ObjectActions.h"
+#include "app/pages/parts/objects/ObjectActions.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"

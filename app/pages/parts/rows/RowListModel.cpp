@@ -1,4 +1,4 @@
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 
 namespace Tollgard::App::Pages {
 

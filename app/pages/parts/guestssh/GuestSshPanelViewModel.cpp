@@ -1,12 +1,12 @@
-#include "app/pages/parts/GuestSshPanelViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
 
 #include "app/framework/AppLog.h"
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
 #include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/CredentialLookup.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/credentials/CredentialLookup.h"
+#include "app/pages/parts/rows/HostRows.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-namespace Tollgard::Core::Ftp {
+namespace Tollgard::Core::Sftp {
 
 struct SftpDirectoryEntry {
     QString Name;
@@ -113,4 +113,4 @@ public:
                                                             SftpProgress progress, Async::CancellationToken token) = 0;
 };
 
-} // namespace Tollgard::Core::Ftp
+} // namespace Tollgard::Core::Sftp

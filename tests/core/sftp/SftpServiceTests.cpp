@@ -1,7 +1,7 @@
 // The SFTP service against the loopback sshd (internal-sftp).
 #include "core/async/WaitFor.h"
 #include "core/common/PinMismatchMessage.h"
-#include "core/ftp/SftpService.h"
+#include "core/sftp/SftpService.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Core::Sftp;
 using namespace Tollgard::Tests;
 
 namespace {

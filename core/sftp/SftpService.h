@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/credentials/ICredentialStore.h"
-#include "core/ftp/ISftpService.h"
+#include "core/sftp/ISftpService.h"
 
 #include <chrono>
 
-namespace Tollgard::Core::Ftp {
+namespace Tollgard::Core::Sftp {
 
 class SftpService final : public ISftpService {
 public:
@@ -46,4 +46,4 @@ private:
     std::chrono::milliseconds m_stallTimeout;
 };
 
-} // namespace Tollgard::Core::Ftp
+} // namespace Tollgard::Core::Sftp

@@ -1,8 +1,8 @@
-#include "app/pages/parts/ProxmoxRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 #include "core/esxi/EsxiDemoData.h"
 
 #include <QHash>
