@@ -32,7 +32,7 @@ QCoro::Task<QString> TrueAndAlgorithms(Ssh::SshClient& client, Async::Cancellati
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, Endpoints::EndpointConfig endpoint)
 {
-    const Async::CancellationToken none;
+    const auto none = Async::CancellationToken::None();
     co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint),
                                                                      TrueAndAlgorithms, none);
 }

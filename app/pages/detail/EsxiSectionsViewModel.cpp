@@ -44,17 +44,16 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
     const auto token = guard.Token();
     std::exception_ptr error;
     // Each request is its own SSH connection; all four run at once.
-    auto statsTask = Collect(m_host.GetHostStatsAsync(endpoint, token), error);
-    auto datastoresTask = Collect(m_host.GetDatastoresAsync(endpoint, token), error);
-    auto guestsTask = Collect(m_host.GetGuestsAsync(endpoint, token), error);
-    auto networkingTask = Collect(m_host.GetNetworkingAsync(endpoint, token), error);
-    const auto stats = co_await std::move(statsTask);
-    const auto datastores = co_await std::move(datastoresTask);
-    const auto guests = co_await std::move(guestsTask);
-    const auto networking = co_await std::move(networkingTask);
+    auto requests = CatchInto(Core::Async::WhenAll(m_host.GetHostStatsAsync(endpoint, token),
+                                                   m_host.GetDatastoresAsync(endpoint, token),
+                                                   m_host.GetGuestsAsync(endpoint, token),
+                                                   m_host.GetNetworkingAsync(endpoint, token)),
+                              error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [stats, datastores, guests, networking] = answers;
     if (error || stats.State != ConnectivityState::Reachable) {
         // No figures of a host that did not answer or could not be signed
         // in to, neither zeros nor the last ones as if current: the card

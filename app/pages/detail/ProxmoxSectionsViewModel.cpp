@@ -154,21 +154,18 @@ QCoro::Task<DetailStatus> ProxmoxVeSectionsViewModel::PollAsync(EndpointConfig e
     auto& node = m_services.Node;
     std::exception_ptr error;
     // All six start now; the poll takes as long as the slowest.
-    auto statusTask = Collect(node.GetNodeStatusAsync(endpoint, token), error);
-    auto guestsTask = Collect(node.GetGuestsAsync(endpoint, token), error);
-    auto storageTask = Collect(node.GetStorageAsync(endpoint, token), error);
-    auto disksTask = Collect(node.GetDisksAsync(endpoint, token), error);
-    auto tasksTask = Collect(node.GetRecentTasksAsync(endpoint, TaskLimit, token), error);
-    auto backupsTask = Collect(node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token), error);
-    const auto status = co_await std::move(statusTask);
-    const auto guests = co_await std::move(guestsTask);
-    const auto storage = co_await std::move(storageTask);
-    const auto disks = co_await std::move(disksTask);
-    const auto tasks = co_await std::move(tasksTask);
-    const auto backups = co_await std::move(backupsTask);
+    auto requests = CatchInto(Core::Async::WhenAll(node.GetNodeStatusAsync(endpoint, token),
+                                                   node.GetGuestsAsync(endpoint, token),
+                                                   node.GetStorageAsync(endpoint, token),
+                                                   node.GetDisksAsync(endpoint, token),
+                                                   node.GetRecentTasksAsync(endpoint, TaskLimit, token),
+                                                   node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token)),
+                              error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [status, guests, storage, disks, tasks, backups] = answers;
     if (error || !Usable(status)) {
         // The lists keep what they showed; the card, the storages and the
         // containers go until the node answers again.
@@ -266,19 +263,17 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
 {
     const auto token = guard.Token();
     std::exception_ptr error;
-    auto statusTask = Collect(m_server.GetNodeStatusAsync(endpoint, token), error);
-    auto versionTask = Collect(m_server.GetVersionAsync(endpoint, token), error);
-    auto datastoresTask = Collect(m_server.GetDatastoresAsync(endpoint, token), error);
-    auto disksTask = Collect(m_server.GetDisksAsync(endpoint, token), error);
-    auto tasksTask = Collect(m_server.GetRecentTasksAsync(endpoint, TaskLimit, token), error);
-    const auto status = co_await std::move(statusTask);
-    const auto version = co_await std::move(versionTask);
-    const auto datastores = co_await std::move(datastoresTask);
-    const auto disks = co_await std::move(disksTask);
-    const auto tasks = co_await std::move(tasksTask);
+    auto requests = CatchInto(Core::Async::WhenAll(m_server.GetNodeStatusAsync(endpoint, token),
+                                                   m_server.GetVersionAsync(endpoint, token),
+                                                   m_server.GetDatastoresAsync(endpoint, token),
+                                                   m_server.GetDisksAsync(endpoint, token),
+                                                   m_server.GetRecentTasksAsync(endpoint, TaskLimit, token)),
+                              error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [status, version, datastores, disks, tasks] = answers;
     if (error || !Usable(status)) {
         // The datastores under the card stay as they are, as do the lists.
         HideOverview();

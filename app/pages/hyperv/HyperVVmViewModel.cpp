@@ -72,8 +72,7 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(result);
         co_return;
     }
     for (const auto& vm : result.Data) {

@@ -44,20 +44,6 @@ constexpr std::int32_t DefaultSshPort = 22;
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
-// Clears a running flag when its action ends by any way, unless the page
-// was hidden meanwhile (hiding cleared it already, and a newer action of a
-// page shown again may hold it by now).
-struct ClearOnExit {
-    Framework::Guard Guard;
-    std::function<void()> Clear;
-    ~ClearOnExit()
-    {
-        if (Guard) {
-            Clear();
-        }
-    }
-};
-
 } // namespace
 
 GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, const Framework::Lifetime& lifetime,
@@ -386,7 +372,7 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     auto guard = m_actions.Current();
     SetTesting(true);
     SetTestStatus(Text("editor.test.inProgress"), Tone::Neutral);
-    ClearOnExit clear{guard, [this] { SetTesting(false); }};
+    Framework::ResetOnExit clear{guard, [this] { SetTesting(false); }};
     co_await RunTestAsync(guard, *target, key, identity);
 }
 
@@ -476,7 +462,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
 
     auto guard = m_actions.Current();
     SetSaving(true);
-    ClearOnExit clear{guard, [this] { SetSaving(false); }};
+    Framework::ResetOnExit clear{guard, [this] { SetSaving(false); }};
     // The pin first: a connection is never stored without the key it must
     // present, so a failed pin write leaves no connection that takes any key.
     std::exception_ptr failure;
@@ -540,7 +526,7 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     }
     auto guard = m_actions.Current();
     SetRemoving(true);
-    ClearOnExit clear{guard, [this] { SetRemoving(false); }};
+    Framework::ResetOnExit clear{guard, [this] { SetRemoving(false); }};
     const bool accepted = co_await m_services.Dialogs.ConfirmAsync(
         Text("guestSsh.removeTitle"), Text("guestSsh.removeMessage"), Text("guestSsh.removeAccept"),
         Text("common.cancel"), true, guard.Token());

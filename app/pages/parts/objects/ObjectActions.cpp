@@ -43,16 +43,7 @@ QCoro::Task<> ObjectActionGroup::RunAsync(Framework::Guard guard, Request reques
     }
     // Whatever happens from here (the page hidden or closed, a throw), the
     // buttons are not left locked by a flag nobody clears.
-    struct ClearRunning {
-        ObjectActionGroup* Group;
-        Framework::Guard Page;
-        ~ClearRunning()
-        {
-            if (Page) {
-                Group->SetRunning(false);
-            }
-        }
-    } clear{this, guard};
+    Framework::ResetOnExit clear{guard, [this] { SetRunning(false); }};
 
     SetRunning(true);
     SetButtons(false, false);

@@ -40,17 +40,11 @@ QCoro::Task<> ObjectPageViewModel::PollAsync()
     const quint64 serial = ++m_pollSerial;
     m_runningPoll = serial;
     QTimer::singleShot(m_pollBudget, this, [this, serial] { OnPollOverdue(serial); });
-    struct Ended {
-        Framework::Guard Page;
-        quint64& Running;
-        quint64 Serial;
-        ~Ended()
-        {
-            if (Page && Running == Serial) {
-                Running = 0;
-            }
-        }
-    } ended{Alive(), m_runningPoll, serial};
+    Framework::ResetOnExit ended{Alive(), [this, serial] {
+                                     if (m_runningPoll == serial) {
+                                         m_runningPoll = 0;
+                                     }
+                                 }};
     co_await PollObjectAsync(guard);
 }
 

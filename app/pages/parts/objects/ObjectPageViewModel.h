@@ -54,6 +54,14 @@ protected:
     // The object's sections (clearing the message), or a message in their place.
     void ShowObject();
     void ShowMessage(const QString& text, Theme::Tone tone);
+    // A poll that did not reach the object: its failure, in the one wording
+    // and tone, in the sections' place.
+    template<typename T>
+    void ShowPollFailure(const Core::Monitoring::EndpointPollResult<T>& result)
+    {
+        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
+        ShowMessage(view.Text, view.Tone);
+    }
 
     // Runs one action of a group; the poll after it is this page's.
     QCoro::Task<> RunActionAsync(ObjectActionGroup& group, ObjectActionGroup::Request request);
