@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
 #include "app/framework/IdentityFlows.h"
+#include "app/pages/files/FileTransfer.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
 #include "app/pages/parts/credentials/CredentialChoice.h"
@@ -21,49 +22,6 @@
 #include <optional>
 
 namespace Tollgard::App::Pages::Files {
-
-// Reports the fraction of a transfer done, from any thread.
-using TransferProgressSink = std::function<void(double)>;
-
-struct RemoteListing {
-    bool Success = false;
-    Framework::Failure Failure;
-    QList<RemoteEntry> Entries;
-    // The folder listed, where the server named it (an SFTP login's home
-    // folder); empty: the path asked for.
-    QString Path;
-};
-
-struct RemoteTransfer {
-    bool Success = false;
-    Framework::Failure Failure;
-    // For an upload: why it did not start or finish, what it left.
-    Core::UploadReport Upload;
-};
-
-// One operation's server: the connection form as it stood when the operation
-// started, so that later edits reach only later operations. Listing rows keep
-// the target of their listing, so a preview reaches the server they came from.
-class RemoteTarget {
-public:
-    virtual ~RemoteTarget() = default;
-
-    // The text a trust question names the server by, and the key under which
-    // the page keeps the fingerprint the user confirmed.
-    virtual QString ServerKey() const = 0;
-
-    virtual QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) = 0;
-    // Writes the file into the sink, in order; a sink that refuses a write
-    // ends the download (a failed result).
-    virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
-                                                        TransferProgressSink progress,
-                                                        Core::Async::CancellationToken token) = 0;
-    // Sends the local file (open, at its start) to the remote path as the
-    // plan says. A cancel comes back as a failed result that says what is left.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                        TransferProgressSink progress,
-                                                        Core::Async::CancellationToken token) = 0;
-};
 
 // What every file transfer page is given.
 struct FileTransferServices {
@@ -281,15 +239,6 @@ private:
     void SetTransferring(bool transferring);
     void SetProgress(double progress);
     TransferProgressSink ProgressSink();
-    // With askOnChange, both transfers answer true, and show nothing, when
-    // the server showed another key than the one confirmed (nothing was sent
-    // then): the caller asks about the change and tries again.
-    QCoro::Task<bool> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                  std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
-    // What an upload that did not complete left on the server, as a sentence.
-    static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
-    QCoro::Task<bool> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                    std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
 
     Core::Credentials::ICredentialStore& m_credentials;
     Framework::DialogService& m_dialogs;
@@ -312,6 +261,7 @@ private:
     QString m_offeredPath;
     QString m_selectedFileText;
     QString m_downloadFolder;
+    FileTransfer m_transfer;
     bool m_transferring = false;
     double m_progress = 0;
     // Progress reports of earlier transfers that arrive late are dropped.
