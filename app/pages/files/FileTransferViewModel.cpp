@@ -77,12 +77,13 @@ FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
     });
 }
 
-void FileTransferViewModel::SetField(QString& field, const QString& value)
+bool FileTransferViewModel::SetField(QString& field, const QString& value)
 {
-    if (field != value) {
-        field = value;
-        Q_EMIT formChanged();
+    if (field == value) {
+        return false;
     }
+    field = value;
+    return true;
 }
 
 FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPort, const QString& hostMissing) const

@@ -50,9 +50,9 @@ class FileTransferViewModel : public Framework::PageViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("A base of the transfer pages")
     // The server and the user name every page asks for.
-    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
-    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
+    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY usernameChanged)
     // Stored identities for the identity picker.
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(bool noIdentitiesVisible READ NoIdentitiesVisible NOTIFY credentialsLoaded)
@@ -94,11 +94,26 @@ public:
     }
 
     QString Host() const { return m_host; }
-    void setHost(const QString& host) { SetField(m_host, host); }
+    void setHost(const QString& host)
+    {
+        if (SetField(m_host, host)) {
+            Q_EMIT hostChanged();
+        }
+    }
     QString Port() const { return m_port; }
-    void setPort(const QString& port) { SetField(m_port, port); }
+    void setPort(const QString& port)
+    {
+        if (SetField(m_port, port)) {
+            Q_EMIT portChanged();
+        }
+    }
     QString Username() const { return m_username; }
-    void setUsername(const QString& username) { SetField(m_username, username); }
+    void setUsername(const QString& username)
+    {
+        if (SetField(m_username, username)) {
+            Q_EMIT usernameChanged();
+        }
+    }
 
     QStringList IdentityNames() const;
     CredentialChoice* IdentityChoice() { return &m_identityChoice; }
@@ -155,7 +170,9 @@ public:
     QCoro::Task<> StartAsync();
 
 Q_SIGNALS:
-    void formChanged();
+    void hostChanged();
+    void portChanged();
+    void usernameChanged();
     void credentialsLoaded();
     void operationChanged();
     void remotePathChanged();
@@ -166,8 +183,9 @@ Q_SIGNALS:
     void browserChanged();
 
 protected:
-    // Changes a text of the connection form.
-    void SetField(QString& field, const QString& value);
+    // Changes a text of the connection form; true when it changed (the
+    // caller then emits that field's own signal).
+    static bool SetField(QString& field, const QString& value);
 
     // The server of the form: the trimmed host and the port (empty: the
     // default), or the text that says what is wrong.

@@ -80,7 +80,7 @@ void SftpToolViewModel::setAuthMethod(int method)
         // Another way to log in is another decision to send a credential:
         // the next operation asks about the host key again.
         ForgetConfirmedKeys();
-        Q_EMIT formChanged();
+        Q_EMIT authMethodChanged();
     }
 }
 

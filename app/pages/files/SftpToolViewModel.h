@@ -14,7 +14,7 @@ class SftpToolViewModel : public FileTransferViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools")
     // 0 a stored SSH key, 1 a stored identity.
-    Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY formChanged)
+    Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY authMethodChanged)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsLoaded)
 
@@ -34,6 +34,9 @@ public:
     int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
     void setSshKeyIndex(int index) { m_sshKeyChoice.pick(index); }
     bool NoCredentialsVisible() const;
+
+Q_SIGNALS:
+    void authMethodChanged();
 
 protected:
     TargetOrProblem MakeTarget() override;

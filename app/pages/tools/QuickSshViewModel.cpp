@@ -32,11 +32,11 @@ QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hos
     connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
 }
 
-void QuickSshViewModel::SetField(QString& field, const QString& value)
+void QuickSshViewModel::SetField(QString& field, const QString& value, void (QuickSshViewModel::*changed)())
 {
     if (field != value) {
         field = value;
-        Q_EMIT formChanged();
+        Q_EMIT(this->*changed)();
     }
 }
 

@@ -93,7 +93,7 @@ void GuestSshPanelViewModel::SetHost(const QString& host)
 {
     if (host != m_host) {
         m_host = host;
-        Q_EMIT formChanged();
+        Q_EMIT hostChanged();
     }
 }
 
@@ -101,7 +101,7 @@ void GuestSshPanelViewModel::SetUsername(const QString& username)
 {
     if (username != m_username) {
         m_username = username;
-        Q_EMIT formChanged();
+        Q_EMIT usernameChanged();
     }
 }
 
@@ -110,7 +110,7 @@ void GuestSshPanelViewModel::SetMethodIndex(int index)
     const int clamped = index == 1 ? 1 : 0;
     if (clamped != m_methodIndex) {
         m_methodIndex = clamped;
-        Q_EMIT formChanged();
+        Q_EMIT methodIndexChanged();
     }
 }
 
@@ -284,7 +284,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     m_sshKeyChoice.Replace(m_sshKeys, sshKey ? std::optional(connection->CredentialId) : std::nullopt);
     m_identityChoice.Replace(m_identities, identity ? std::optional(connection->CredentialId) : std::nullopt);
     if (!connection) {
-        Q_EMIT formChanged();
+        FormReplaced();
         ShowSetup(true);
         co_return;
     }
@@ -297,7 +297,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
     m_tested = {pin, false,
                 TestedTarget{hostPort.Host, hostPort.Port, connection->Method, connection->CredentialId,
                              sshKey ? std::optional(m_username.trimmed()) : std::nullopt}};
-    Q_EMIT formChanged();
+    FormReplaced();
     ShowSetup(false);
     Q_EMIT connectionChanged();
     co_await PollContainersAsync();
@@ -564,6 +564,13 @@ void GuestSshPanelViewModel::SetTestFailure(const Framework::Failure& failure)
     SetTestStatus(view.Text, view.Tone);
 }
 
+void GuestSshPanelViewModel::FormReplaced()
+{
+    Q_EMIT hostChanged();
+    Q_EMIT usernameChanged();
+    Q_EMIT methodIndexChanged();
+}
+
 void GuestSshPanelViewModel::ResetForm()
 {
     m_host.clear();
@@ -572,7 +579,7 @@ void GuestSshPanelViewModel::ResetForm()
     SetTestStatus({}, Tone::None);
     m_sshKeyChoice.Replace(m_sshKeys, std::nullopt);
     m_identityChoice.Replace(m_identities, std::nullopt);
-    Q_EMIT formChanged();
+    FormReplaced();
 }
 
 QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()

@@ -72,10 +72,10 @@ class GuestSshPanelViewModel : public QObject {
     QML_UNCREATABLE("Owned by its page")
     Q_PROPERTY(bool listsContainers READ ListsContainers CONSTANT)
     Q_PROPERTY(bool setupShown READ SetupShown NOTIFY sectionChanged)
-    Q_PROPERTY(QString host READ Host WRITE SetHost NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY formChanged)
+    Q_PROPERTY(QString host READ Host WRITE SetHost NOTIFY hostChanged)
+    Q_PROPERTY(QString username READ Username WRITE SetUsername NOTIFY usernameChanged)
     Q_PROPERTY(QStringList methodLabels READ MethodLabels CONSTANT)
-    Q_PROPERTY(int methodIndex READ MethodIndex WRITE SetMethodIndex NOTIFY formChanged)
+    Q_PROPERTY(int methodIndex READ MethodIndex WRITE SetMethodIndex NOTIFY methodIndexChanged)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(QString publicKey READ PublicKey NOTIFY credentialsChanged)
@@ -167,7 +167,9 @@ public:
 
 Q_SIGNALS:
     void sectionChanged();
-    void formChanged();
+    void hostChanged();
+    void usernameChanged();
+    void methodIndexChanged();
     void credentialsChanged();
     void testStatusChanged();
     void busyChanged();
@@ -209,6 +211,8 @@ private:
     void SetSaving(bool saving);
     void SetRemoving(bool removing);
     void ResetForm();
+    // The whole form was filled or emptied at once.
+    void FormReplaced();
     QCoro::Task<> RunTestAsync(Framework::Guard guard, TestedTarget target,
                                std::optional<Core::Credentials::SshKeyCredential> key,
                                std::optional<Core::Credentials::IdentityCredential> identity);

@@ -134,6 +134,7 @@ void ProcessListViewModel::openKill(int row)
     m_killPrompt = Text("detail.kill.prompt", {m_sorted.at(row).Name});
     m_killPid.clear();
     m_killPanelVisible = true;
+    Q_EMIT killPidChanged();
     Q_EMIT killChanged();
 }
 
@@ -141,6 +142,7 @@ void ProcessListViewModel::cancelKill()
 {
     m_killPanelVisible = false;
     m_killPid.clear();
+    Q_EMIT killPidChanged();
     Q_EMIT killChanged();
 }
 
@@ -148,6 +150,7 @@ void ProcessListViewModel::setKillPid(const QString& text)
 {
     if (text != m_killPid) {
         m_killPid = text;
+        Q_EMIT killPidChanged();
         Q_EMIT killChanged();
     }
 }
@@ -182,6 +185,7 @@ QCoro::Task<bool> ProcessListViewModel::ConfirmKillAsync(Framework::DialogServic
     }
     m_killPanelVisible = false;
     m_killPid.clear();
+    Q_EMIT killPidChanged();
     Q_EMIT killChanged();
     const QString action = Text("detail.kill.action", {HostRows::ProcessId(*pid)});
     auto killing = kill(*pid, guard.Token());

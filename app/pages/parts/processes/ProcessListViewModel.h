@@ -37,7 +37,7 @@ class ProcessListViewModel : public QObject {
     Q_PROPERTY(int sortColumn READ SortColumnValue NOTIFY sortChanged)
     Q_PROPERTY(bool killPanelVisible READ KillPanelVisible NOTIFY killChanged)
     Q_PROPERTY(QString killPrompt READ KillPrompt NOTIFY killChanged)
-    Q_PROPERTY(QString killPid READ KillPid WRITE setKillPid NOTIFY killChanged)
+    Q_PROPERTY(QString killPid READ KillPid WRITE setKillPid NOTIFY killPidChanged)
     Q_PROPERTY(bool killConfirmEnabled READ KillConfirmEnabled NOTIFY killChanged)
     Q_PROPERTY(QString killNote READ KillNote NOTIFY killChanged)
 
@@ -102,7 +102,10 @@ public:
 Q_SIGNALS:
     void visibleChanged();
     void sortChanged();
+    // The kill panel's state: what it shows, and what derives from the id
+    // typed (killConfirmEnabled).
     void killChanged();
+    void killPidChanged();
 
 private:
     void ApplySort();
