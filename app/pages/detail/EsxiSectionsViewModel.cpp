@@ -33,9 +33,9 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 EsxiSectionsViewModel::EsxiSectionsViewModel(DetailPage& page, Core::Esxi::IEsxiSshService& host)
-    : DetailBody(page), m_host(host), m_datastoreModel(StorageRowViewModel::Roles()),
-      m_vSwitchModel(EsxiVSwitchRowViewModel::Roles()), m_nicModel(EsxiNicRowViewModel::Roles()),
-      m_vmkernelModel(EsxiVmkernelAdapterRowViewModel::Roles()), m_guestModel(EsxiGuestRowViewModel::Roles())
+    : DetailBody(page), m_host(host), m_datastoreModel(RowRoles<StorageRowViewModel>()),
+      m_vSwitchModel(RowRoles<EsxiVSwitchRowViewModel>()), m_nicModel(RowRoles<EsxiNicRowViewModel>()),
+      m_vmkernelModel(RowRoles<EsxiVmkernelAdapterRowViewModel>()), m_guestModel(RowRoles<EsxiGuestRowViewModel>())
 {
 }
 

@@ -52,8 +52,8 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 
 HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServices services)
     : DetailBody(page), m_services(services), m_processList([this] { Page().RunOnPage(ConfirmKillAsync()); }),
-      m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
-      m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
+      m_containerRows(RowRoles<ContainerCardViewModel>()), m_iisRows(RowRoles<IisSiteCardViewModel>()),
+      m_databaseRows(RowRoles<MssqlDatabaseRowViewModel>()), m_hyperVRows(RowRoles<HyperVVmRowViewModel>())
 {
     // A demonstration host is never contacted: its processes end nowhere.
     if (page.CurrentEndpoint().IsDemo) {

@@ -29,7 +29,7 @@ QString RateFigure(double bytesPerSecond)
 
 } // namespace
 
-HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(CoreUsageRowViewModel::Roles()) {}
+HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(RowRoles<CoreUsageRowViewModel>()) {}
 
 QVariantList HostStatsViewModel::LoadSamplesForChart() const
 {

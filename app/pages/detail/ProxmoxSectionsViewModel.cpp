@@ -49,7 +49,7 @@ void Show(RowListModel& model, const QList<Row>& rows)
 // ---- what both kinds share ----
 
 ProxmoxNodeSections::ProxmoxNodeSections(DetailPage& page, Core::Proxmox::IProxmoxNodeReads& node)
-    : DetailBody(page), m_node(node), m_diskModel(DiskRowViewModel::Roles()), m_taskModel(TaskRowViewModel::Roles())
+    : DetailBody(page), m_node(node), m_diskModel(RowRoles<DiskRowViewModel>()), m_taskModel(RowRoles<TaskRowViewModel>())
 {
 }
 
@@ -142,9 +142,9 @@ QCoro::Task<> ProxmoxNodeSections::OpenTaskLogAsync(TaskRowViewModel row)
 // ---- Proxmox VE ----
 
 ProxmoxVeSectionsViewModel::ProxmoxVeSectionsViewModel(DetailPage& page, ProxmoxVeSectionServices services)
-    : ProxmoxNodeSections(page, services.Node), m_services(services), m_storageModel(StorageRowViewModel::Roles()),
-      m_guestModel(GuestRowViewModel::Roles()), m_backupModel(TaskRowViewModel::Roles()),
-      m_containerModel(HostRows::ContainerCardViewModel::Roles())
+    : ProxmoxNodeSections(page, services.Node), m_services(services), m_storageModel(RowRoles<StorageRowViewModel>()),
+      m_guestModel(RowRoles<GuestRowViewModel>()), m_backupModel(RowRoles<TaskRowViewModel>()),
+      m_containerModel(RowRoles<HostRows::ContainerCardViewModel>())
 {
 }
 
@@ -255,7 +255,7 @@ void ProxmoxVeSectionsViewModel::openContainer(int row)
 // ---- Backup Server ----
 
 PbsSectionsViewModel::PbsSectionsViewModel(DetailPage& page, Core::Proxmox::IPbsService& server)
-    : ProxmoxNodeSections(page, server), m_server(server), m_datastoreModel(StorageRowViewModel::Roles())
+    : ProxmoxNodeSections(page, server), m_server(server), m_datastoreModel(RowRoles<StorageRowViewModel>())
 {
 }
 

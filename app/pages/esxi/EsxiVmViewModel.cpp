@@ -58,9 +58,9 @@ QString Caption(EsxiGuestAction action)
 EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName, Services services,
                                  std::chrono::milliseconds settleDelay)
     : m_host(std::move(host)), m_vmId(vmId), m_vmName(std::move(vmName)), m_services(services),
-      m_actions(services.Dialogs, this, settleDelay), m_disks(EsxiVmRows::DiskRowViewModel::Roles()),
-      m_networkAdapters(EsxiVmRows::NetworkAdapterRowViewModel::Roles()),
-      m_cdromDrives(EsxiVmRows::CdromRowViewModel::Roles())
+      m_actions(services.Dialogs, this, settleDelay), m_disks(RowRoles<EsxiVmRows::DiskRowViewModel>()),
+      m_networkAdapters(RowRoles<EsxiVmRows::NetworkAdapterRowViewModel>()),
+      m_cdromDrives(RowRoles<EsxiVmRows::CdromRowViewModel>())
 {
     SetTitle(TitleOf(m_vmId, m_vmName));
     m_guestSsh =

@@ -40,8 +40,8 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid
                                      std::chrono::milliseconds settleDelay)
     : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_guest(guest), m_dialogs(dialogs),
       m_routes(routes), m_actions(dialogs, this, settleDelay), m_vmId(vmId),
-      m_guestProcesses([this] { Run(ConfirmKillAsync()); }), m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
-      m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
+      m_guestProcesses([this] { Run(ConfirmKillAsync()); }), m_guestSites(RowRoles<HostRows::IisSiteCardViewModel>()),
+      m_guestDatabases(RowRoles<HostRows::MssqlDatabaseRowViewModel>())
 {
     SetTitle(m_vmName);
     GuestSshPanelServices panel{guest.Credentials, guest.HostKeys,  guest.HostKeyProbe, dialogs, routes,

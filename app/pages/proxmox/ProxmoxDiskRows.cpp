@@ -21,8 +21,6 @@ PartitionRowViewModel PartitionRowViewModel::From(const Core::Proxmox::ProxmoxDi
             use + HostRows::ListSeparator + mount};
 }
 
-QList<QByteArray> PartitionRowViewModel::Roles() { return {"name", "sizeText", "detailText"}; }
-
 QVariantMap PartitionRowViewModel::ToMap() const
 {
     return {{QStringLiteral("name"), Name},
@@ -39,8 +37,6 @@ SmartAttributeRowViewModel SmartAttributeRowViewModel::From(const Core::Proxmox:
                                              : HostRows::MissingValueText;
     return {name, value, attribute.Failed};
 }
-
-QList<QByteArray> SmartAttributeRowViewModel::Roles() { return {"name", "valueText", "failed"}; }
 
 QVariantMap SmartAttributeRowViewModel::ToMap() const
 {

@@ -51,7 +51,7 @@ GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, c
                                                QObject* parent)
     : QObject(parent), m_page(page), m_services(std::move(services)), m_target(std::move(target)), m_lifetime(lifetime),
       m_loads(lifetime), m_actions(lifetime), m_polls(lifetime),
-      m_containers(new RowListModel(HostRows::ContainerCardViewModel::Roles(), this))
+      m_containers(new RowListModel(RowRoles<HostRows::ContainerCardViewModel>(), this))
 {
     connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
     Wire(m_sshKeyChoice, GuestCredentialKind::SshKey);

@@ -24,7 +24,7 @@ const char* const HeaderKeys[] = {"detail.processes.pid", "detail.processes.name
 } // namespace
 
 ProcessListViewModel::ProcessListViewModel(std::function<void()> confirm, QObject* parent)
-    : QObject(parent), m_confirm(std::move(confirm)), m_rows(HostRows::ProcessRowViewModel::Roles())
+    : QObject(parent), m_confirm(std::move(confirm)), m_rows(RowRoles<HostRows::ProcessRowViewModel>())
 {
 }
 

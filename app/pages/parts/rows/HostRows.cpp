@@ -56,15 +56,6 @@ QString GuestTag(Core::Proxmox::ProxmoxGuestType type, int32_t vmId)
     return word + QLatin1Char(' ') + QString::number(vmId);
 }
 
-QList<QByteArray> RoleNames(std::initializer_list<const char*> names)
-{
-    QList<QByteArray> keys;
-    for (const auto* name : names) {
-        keys.append(QByteArray(name));
-    }
-    return keys;
-}
-
 QString Percent(double value) { return Fixed(value, 0); }
 
 QString ProcessId(int32_t pid)
@@ -98,8 +89,6 @@ CoreUsageRowViewModel CoreUsageRowViewModel::From(double percent, int position)
     return {Text("detail.stats.core", {position}), fraction, Percent(percent) + QLatin1Char('%')};
 }
 
-QList<QByteArray> CoreUsageRowViewModel::Roles() { return RoleNames({"label", "fraction", "percentText"}); }
-
 QVariantMap CoreUsageRowViewModel::ToMap() const
 {
     return {{QStringLiteral("label"), Label},
@@ -112,8 +101,6 @@ ProcessRowViewModel ProcessRowViewModel::From(const Core::Host::ProcessInfo& pro
     return {ProcessId(process.Pid), process.Name, process.User, Latency(process.CpuPercent),
             BytesAdaptive(process.MemoryBytes)};
 }
-
-QList<QByteArray> ProcessRowViewModel::Roles() { return RoleNames({"pid", "name", "user", "cpuText", "memText"}); }
 
 QVariantMap ProcessRowViewModel::ToMap() const
 {
@@ -153,12 +140,6 @@ ContainerCardViewModel ContainerCardViewModel::From(const Core::Docker::DockerCo
     return card;
 }
 
-QList<QByteArray> ContainerCardViewModel::Roles()
-{
-    return RoleNames({"containerId", "name", "statusText", "statusTone", "cpuPercent", "ramPercent", "ramText",
-                      "networkText", "blockIoText", "guestLabel", "hasGuestLabel"});
-}
-
 QVariantMap ContainerCardViewModel::ToMap() const
 {
     return {{QStringLiteral("containerId"), Id},
@@ -181,11 +162,6 @@ IisSiteCardViewModel IisSiteCardViewModel::From(const Core::Iis::IisSiteSummary&
             AppPoolPrefix + site.AppPoolName + AppPoolSeparator + site.AppPoolState + AppPoolSuffix};
 }
 
-QList<QByteArray> IisSiteCardViewModel::Roles()
-{
-    return RoleNames({"name", "stateText", "stateTone", "bindingsText", "appPoolText"});
-}
-
 QVariantMap IisSiteCardViewModel::ToMap() const
 {
     return {{QStringLiteral("name"), Name},
@@ -201,11 +177,6 @@ MssqlDatabaseRowViewModel MssqlDatabaseRowViewModel::From(const Core::Mssql::Mss
     return {database.Name, database.StateDescription,
             database.StateDescription == MssqlOnline ? Tone::Success : Tone::Neutral,
             BytesAdaptive(ToInt64(database.SizeMegabytes * 1024 * 1024))};
-}
-
-QList<QByteArray> MssqlDatabaseRowViewModel::Roles()
-{
-    return RoleNames({"name", "stateText", "stateTone", "sizeText"});
 }
 
 QVariantMap MssqlDatabaseRowViewModel::ToMap() const
@@ -230,11 +201,6 @@ HyperVVmRowViewModel HyperVVmRowViewModel::From(const Core::HyperV::HyperVVmSumm
                                                 vm.UptimeSeconds, std::numeric_limits<int64_t>::max() / 1000)))
                                           : MissingValueText;
     return row;
-}
-
-QList<QByteArray> HyperVVmRowViewModel::Roles()
-{
-    return RoleNames({"name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
 }
 
 QVariantMap HyperVVmRowViewModel::ToMap() const

@@ -21,7 +21,8 @@
 // Hyper-V machines, processor cores), built once from one record each and
 // replaced whole by the next poll. The detail page shows them, and so do the
 // pages of a Hyper-V machine's guest and of a Proxmox guest. ToMap gives the
-// row to a RowListModel under camelCase role names (Roles()).
+// row to a RowListModel under camelCase role names, the one place a row
+// names them (RowRoles).
 namespace Tollgard::App::Pages::HostRows {
 
 // The placeholder of a figure a host did not give.
@@ -39,8 +40,6 @@ QString Percent(double value);
 QString Load(double value);
 QString Latency(double value);
 
-// Role names, in role order, for a row's Roles().
-QList<QByteArray> RoleNames(std::initializer_list<const char*> names);
 // A process id as lists and messages show it: digits of the applied
 // language without group separators, as the user types it into the kill
 // panel ("2244", never "2,244").
@@ -56,7 +55,6 @@ struct CoreUsageRowViewModel {
     QString PercentText;
 
     static CoreUsageRowViewModel From(double percent, int position);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -68,7 +66,6 @@ struct ProcessRowViewModel {
     QString MemText;
 
     static ProcessRowViewModel From(const Core::Host::ProcessInfo& process);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -91,7 +88,6 @@ struct ContainerCardViewModel {
     static ContainerCardViewModel From(const Core::Docker::DockerContainerSummary& summary,
                                        std::optional<Core::Endpoints::EndpointConfig> source = std::nullopt,
                                        const QString& guestLabel = {});
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -103,7 +99,6 @@ struct IisSiteCardViewModel {
     QString AppPoolText;
 
     static IisSiteCardViewModel From(const Core::Iis::IisSiteSummary& site);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -114,7 +109,6 @@ struct MssqlDatabaseRowViewModel {
     QString SizeText;
 
     static MssqlDatabaseRowViewModel From(const Core::Mssql::MssqlDatabaseSummary& database);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -129,7 +123,6 @@ struct HyperVVmRowViewModel {
     QString UptimeText;
 
     static HyperVVmRowViewModel From(const Core::HyperV::HyperVVmSummary& vm);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 

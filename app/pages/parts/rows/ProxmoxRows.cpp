@@ -163,8 +163,6 @@ StorageRowViewModel StorageRowViewModel::From(const Core::Esxi::EsxiDatastoreSum
     return From(datastore.Name, datastore.UsedBytes, datastore.TotalBytes);
 }
 
-QList<QByteArray> StorageRowViewModel::Roles() { return HostRows::RoleNames({"name", "fraction", "usageText"}); }
-
 QVariantMap StorageRowViewModel::ToMap() const
 {
     return {{QStringLiteral("name"), Name},
@@ -185,11 +183,6 @@ GuestRowViewModel GuestRowViewModel::From(const Core::Proxmox::ProxmoxGuestDetai
     row.StatusText = Text(guest.IsRunning ? "detail.guest.running" : "detail.guest.stopped");
     row.StatusTone = guest.IsRunning ? Tone::Success : Tone::Neutral;
     return row;
-}
-
-QList<QByteArray> GuestRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"vmId", "glyph", "name", "idText", "statusText", "statusTone"});
 }
 
 QVariantMap GuestRowViewModel::ToMap() const
@@ -233,11 +226,6 @@ DiskRowViewModel DiskRowViewModel::From(const Core::Proxmox::ProxmoxDiskSummary&
         row.HealthTone = health.Tone;
     }
     return row;
-}
-
-QList<QByteArray> DiskRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"devicePath", "modelText", "sizeText", "healthText", "healthTone"});
 }
 
 QVariantMap DiskRowViewModel::ToMap() const
@@ -331,11 +319,6 @@ TaskRowViewModel TaskRowViewModel::From(const Core::Proxmox::BackupTaskSummary& 
     return row;
 }
 
-QList<QByteArray> TaskRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"upid", "typeText", "statusText", "statusTone", "metaText"});
-}
-
 QVariantMap TaskRowViewModel::ToMap() const
 {
     return {{QStringLiteral("upid"), Upid},
@@ -408,11 +391,6 @@ EsxiGuestRowViewModel EsxiGuestRowViewModel::From(const Core::Esxi::EsxiGuestSum
     return row;
 }
 
-QList<QByteArray> EsxiGuestRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"vmId", "name", "stateText", "stateTone", "cpuText", "memoryText", "uptimeText"});
-}
-
 QVariantMap EsxiGuestRowViewModel::ToMap() const
 {
     return {{QStringLiteral("vmId"), VmId},
@@ -429,11 +407,6 @@ EsxiVSwitchRowViewModel EsxiVSwitchRowViewModel::From(const Core::Esxi::EsxiVSwi
     return {vSwitch.Name,
             Text("detail.esxi.vswitchDetail", {QString::number(vSwitch.Mtu), NamesOrPlaceholder(vSwitch.Uplinks)}),
             Text("detail.esxi.portGroups", {NamesOrPlaceholder(vSwitch.PortGroups)})};
-}
-
-QList<QByteArray> EsxiVSwitchRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"name", "detailText", "portGroupsText"});
 }
 
 QVariantMap EsxiVSwitchRowViewModel::ToMap() const
@@ -463,11 +436,6 @@ EsxiNicRowViewModel EsxiNicRowViewModel::From(const Core::Esxi::EsxiNicSummary& 
     return row;
 }
 
-QList<QByteArray> EsxiNicRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"name", "stateText", "stateTone", "detailText", "macAddress"});
-}
-
 QVariantMap EsxiNicRowViewModel::ToMap() const
 {
     return {{QStringLiteral("name"), Name},
@@ -483,11 +451,6 @@ EsxiVmkernelAdapterRowViewModel EsxiVmkernelAdapterRowViewModel::From(
     return {adapter.Name, adapter.IpAddress.value_or(MissingValueText),
             Text("detail.esxi.vmkernelDetail",
                  {adapter.VSwitchName.value_or(MissingValueText), adapter.PortGroupName.value_or(MissingValueText)})};
-}
-
-QList<QByteArray> EsxiVmkernelAdapterRowViewModel::Roles()
-{
-    return HostRows::RoleNames({"name", "ipText", "detailText"});
 }
 
 QVariantMap EsxiVmkernelAdapterRowViewModel::ToMap() const

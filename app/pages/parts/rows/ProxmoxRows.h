@@ -22,7 +22,7 @@
 // text, fallback and tone decided here, and replaced whole by the next poll.
 // The detail page shows them, and so do the pages that list the same things
 // (a guest's tasks, a disk's page). ToMap gives a row to a RowListModel
-// under the camelCase names of Roles().
+// under camelCase role names, the one place a row names them (RowRoles).
 namespace Tollgard::App::Pages::ProxmoxRows {
 
 // Between a used and a total figure, and between the three load averages.
@@ -46,7 +46,6 @@ struct StorageRowViewModel {
     static StorageRowViewModel From(const QString& name, int64_t usedBytes, int64_t totalBytes);
     static StorageRowViewModel From(const Core::Proxmox::ProxmoxStorageSummary& storage);
     static StorageRowViewModel From(const Core::Esxi::EsxiDatastoreSummary& datastore);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -61,7 +60,6 @@ struct GuestRowViewModel {
     Theme::Tone StatusTone = Theme::Tone::Neutral;
 
     static GuestRowViewModel From(const Core::Proxmox::ProxmoxGuestDetail& guest);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -83,7 +81,6 @@ struct DiskRowViewModel {
     Theme::Tone HealthTone = Theme::Tone::Neutral;
 
     static DiskRowViewModel From(const Core::Proxmox::ProxmoxDiskSummary& disk);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -97,7 +94,6 @@ struct TaskRowViewModel {
     // The target names a guest of `guests` (when there are any) by the
     // guest's label; otherwise it shows as the server sent it.
     static TaskRowViewModel From(const Core::Proxmox::BackupTaskSummary& task, const std::optional<GuestsById>& guests);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -127,7 +123,6 @@ struct EsxiGuestRowViewModel {
     QString UptimeText;
 
     static EsxiGuestRowViewModel From(const Core::Esxi::EsxiGuestSummary& guest);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -137,7 +132,6 @@ struct EsxiVSwitchRowViewModel {
     QString PortGroupsText;
 
     static EsxiVSwitchRowViewModel From(const Core::Esxi::EsxiVSwitchSummary& vSwitch);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -149,7 +143,6 @@ struct EsxiNicRowViewModel {
     QString MacAddress;
 
     static EsxiNicRowViewModel From(const Core::Esxi::EsxiNicSummary& nic);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -159,7 +152,6 @@ struct EsxiVmkernelAdapterRowViewModel {
     QString DetailText;
 
     static EsxiVmkernelAdapterRowViewModel From(const Core::Esxi::EsxiVmkernelAdapterSummary& adapter);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 

@@ -19,7 +19,8 @@ class RowListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ Count NOTIFY countChanged)
 
 public:
-    // The role names every row carries, in role order.
+    // The role names every row carries, in role order (a row type's:
+    // RowRoles<Row>()).
     explicit RowListModel(QList<QByteArray> roles, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -37,5 +38,21 @@ private:
     QList<QByteArray> m_roles;
     QList<QVariantMap> m_rows;
 };
+
+// The roles of a row type, for its model. A row names its roles once, in its
+// `QVariantMap ToMap() const` (camelCase role name to value); the model takes
+// them from a row made with its defaults, so a role cannot be listed without
+// a value or the other way round.
+template<typename Row>
+QList<QByteArray> RowRoles()
+{
+    const QVariantMap values = Row{}.ToMap();
+    QList<QByteArray> roles;
+    roles.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        roles.append(it.key().toLatin1());
+    }
+    return roles;
+}
 
 } // namespace Tollgard::App::Pages
