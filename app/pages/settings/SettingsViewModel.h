@@ -63,7 +63,7 @@ class SettingsViewModel : public Framework::PageViewModel {
     Q_PROPERTY(bool appLockRefused READ AppLockRefused NOTIFY appLockRefusedChanged)
     Q_PROPERTY(QString versionText READ VersionText CONSTANT)
     // The cloud synchronisation section.
-    Q_PROPERTY(CloudSyncViewModel* cloudSync READ CloudSync CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::CloudSyncViewModel* cloudSync READ CloudSync CONSTANT)
 
 public:
     // The refresh interval the page offers, in seconds.
