@@ -25,17 +25,27 @@ void TestStatusLine::ShowFailure(const Framework::Failure& failure)
 
 std::shared_ptr<void> TestStatusLine::Begin(const QString& runningText)
 {
+    const quint64 run = ++m_run;
     m_testing = true;
     Show(Theme::Tone::Neutral, runningText);
     Q_EMIT changed();
     // The line may go with its page before the test's coroutine ends.
     QPointer<TestStatusLine> self(this);
-    return std::shared_ptr<void>(nullptr, [self](void*) {
-        if (self && self->m_testing) {
+    return std::shared_ptr<void>(nullptr, [self, run](void*) {
+        if (self && self->m_testing && self->m_run == run) {
             self->m_testing = false;
             Q_EMIT self->changed();
         }
     });
+}
+
+void TestStatusLine::Stop()
+{
+    ++m_run;
+    if (m_testing) {
+        m_testing = false;
+        Q_EMIT changed();
+    }
 }
 
 } // namespace Tollgard::App::Pages

@@ -38,6 +38,10 @@ public:
     // Marks the test as running and shows `runningText` until the returned
     // handle goes, however the test's coroutine ends.
     [[nodiscard]] std::shared_ptr<void> Begin(const QString& runningText);
+    // Ends the running test at once, for a page that dropped it (hidden
+    // midway): the button works again, and the dropped test's handle, when it
+    // goes, changes nothing, also for a test begun since.
+    void Stop();
 
 Q_SIGNALS:
     void changed();
@@ -48,6 +52,8 @@ private:
     QString m_text;
     Theme::Tone m_tone = Theme::Tone::None;
     bool m_testing = false;
+    // The newest test begun; a handle ends only its own.
+    quint64 m_run = 0;
 };
 
 } // namespace Tollgard::App::Pages

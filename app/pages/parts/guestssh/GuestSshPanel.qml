@@ -118,16 +118,16 @@ ColumnLayout {
             }
             StatusLine {
                 objectName: root.namePrefix + "TestStatusLabel"
-                text: root.panel.testStatusText
-                tone: root.panel.testStatusTone
-                busy: root.panel.testing
+                text: root.panel.testLine.text
+                tone: root.panel.testLine.tone
+                busy: root.panel.testLine.testing
             }
             Flow {
                 Layout.fillWidth: true
                 spacing: Theme.spacingSmall
                 TestButton {
                     objectName: root.namePrefix + "TestButton"
-                    busy: root.panel.testing
+                    busy: root.panel.testLine.testing
                     onClicked: root.panel.test()
                 }
                 Button {

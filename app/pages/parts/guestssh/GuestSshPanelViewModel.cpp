@@ -6,7 +6,6 @@
 #include "app/framework/IdentityFlows.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/credentials/CredentialLookup.h"
-#include "app/pages/parts/rows/HostRows.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
 
@@ -51,7 +50,7 @@ GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, c
                                                QObject* parent)
     : QObject(parent), m_page(page), m_services(std::move(services)), m_target(std::move(target)), m_lifetime(lifetime),
       m_loads(lifetime), m_actions(lifetime), m_polls(lifetime),
-      m_containers(new RowListModel(RowRoles<HostRows::ContainerCardViewModel>(), this))
+      m_containerList(this)
 {
     connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
     Wire(m_sshKeyChoice, GuestCredentialKind::SshKey);
@@ -76,10 +75,10 @@ void GuestSshPanelViewModel::OnShownChanged()
     m_loads.Invalidate();
     m_actions.Invalidate();
     m_polls.Invalidate();
-    if (m_testing) {
-        SetTestStatus({}, Tone::None);
+    if (m_testLine.IsTesting()) {
+        m_testLine.Show(Tone::None, {});
     }
-    SetTesting(false);
+    m_testLine.Stop();
     SetSaving(false);
     SetRemoving(false);
 }
@@ -202,28 +201,6 @@ void GuestSshPanelViewModel::ShowSetup(bool setup)
 
 void GuestSshPanelViewModel::editSettings() { ShowSetup(true); }
 
-void GuestSshPanelViewModel::SetTestStatus(const QString& text, Tone tone)
-{
-    m_testStatusText = text;
-    m_testStatusTone = text.isEmpty() ? Tone::None : tone;
-    Q_EMIT testStatusChanged();
-}
-
-void GuestSshPanelViewModel::SetContainersStatus(const QString& text, Tone tone)
-{
-    m_containersStatusText = text;
-    m_containersStatusTone = text.isEmpty() ? Tone::None : tone;
-    Q_EMIT containersChanged();
-}
-
-void GuestSshPanelViewModel::SetTesting(bool testing)
-{
-    if (testing != m_testing) {
-        m_testing = testing;
-        Q_EMIT busyChanged();
-    }
-}
-
 void GuestSshPanelViewModel::SetSaving(bool saving)
 {
     if (saving != m_saving) {
@@ -306,7 +283,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
 bool GuestSshPanelViewModel::CheckAddress()
 {
     if (IsBlank(m_host)) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
         return false;
     }
     // A mistyped port belongs beside the field that holds it, where no poll
@@ -314,7 +291,7 @@ bool GuestSshPanelViewModel::CheckAddress()
     try {
         SshUrlParser::ParseHostPort(m_host.trimmed(), DefaultSshPort);
     } catch (const Core::FormatError& error) {
-        SetTestFailure(Framework::Failures::Invalid(error.Message()));
+        m_testLine.ShowFailure(Framework::Failures::Invalid(error.Message()));
         return false;
     }
     return true;
@@ -340,7 +317,7 @@ void GuestSshPanelViewModel::test() { m_page.Run(TestAsync()); }
 
 QCoro::Task<> GuestSshPanelViewModel::TestAsync()
 {
-    if (m_testing) {
+    if (m_testLine.IsTesting()) {
         co_return;
     }
     if (!CheckAddress()) {
@@ -350,18 +327,18 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     std::optional<IdentityCredential> identity;
     if (SelectedMethod() == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         key = FindById(m_sshKeys, m_sshKeyChoice.ChosenId());
         if (!key) {
-            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
             co_return;
         }
     } else {
         identity = FindById(m_identities, m_identityChoice.ChosenId());
         if (!identity) {
-            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
             co_return;
         }
     }
@@ -370,9 +347,7 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
         co_return;
     }
     auto guard = m_actions.Current();
-    SetTesting(true);
-    SetTestStatus(Text("editor.test.inProgress"), Tone::Neutral);
-    Framework::ResetOnExit clear{guard, [this] { SetTesting(false); }};
+    const auto testing = m_testLine.Begin(Text("editor.test.inProgress"));
     co_await RunTestAsync(guard, *target, key, identity);
 }
 
@@ -414,9 +389,9 @@ QCoro::Task<> GuestSshPanelViewModel::RunTestAsync(Framework::Guard guard, Teste
     }
     m_tested = {tested, failed, target};
     if (failed) {
-        SetTestFailure(*outcome.Problem);
+        m_testLine.ShowFailure(*outcome.Problem);
     } else {
-        SetTestStatus(Text("guestSsh.loggedIn", {outcome.Fingerprint}), Tone::Success);
+        m_testLine.Show(Tone::Success, Text("guestSsh.loggedIn", {outcome.Fingerprint}));
     }
 }
 
@@ -433,26 +408,26 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     const AuthMethod method = SelectedMethod();
     if (method == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
             co_return;
         }
         if (!m_sshKeyChoice.ChosenId()) {
-            SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
             co_return;
         }
     } else if (!m_identityChoice.ChosenId()) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
         co_return;
     }
     // The fingerprint pinned is only ever the one seen at the target that
     // was tested: a form changed since needs a new test.
     const auto target = FormTarget();
     if (!m_tested.Fingerprint || !target || m_tested.Target != *target) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.notTested")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.notTested")));
         co_return;
     }
     if (m_tested.Failed) {
-        SetTestFailure(Framework::Failures::Invalid(Text("guestSsh.testFailed")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.testFailed")));
         co_return;
     }
     GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
@@ -485,7 +460,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     if (failure) {
         auto shown = Framework::Failures::FromException(failure);
         shown.Action = Text("guestSsh.saveAction");
-        SetTestFailure(shown);
+        m_testLine.ShowFailure(shown);
         co_return;
     }
     try {
@@ -501,7 +476,7 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
         if (!m_page.IsClosed()) {
             auto shown = Framework::Failures::FromException(failure);
             shown.Action = Text("guestSsh.saveAction");
-            SetTestFailure(shown);
+            m_testLine.ShowFailure(shown);
         }
         co_return;
     }
@@ -545,7 +520,7 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     if (failure) {
         auto shown = Framework::Failures::FromException(failure);
         shown.Action = Text("guestSsh.removeAction");
-        SetTestFailure(shown);
+        m_testLine.ShowFailure(shown);
         co_return;
     }
     // The pin of the removed connection stays: the store keeps pins, and a
@@ -556,12 +531,6 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     ResetForm();
     ShowSetup(true);
     Q_EMIT connectionChanged();
-}
-
-void GuestSshPanelViewModel::SetTestFailure(const Framework::Failure& failure)
-{
-    const auto view = Framework::Failures::Describe(failure);
-    SetTestStatus(view.Text, view.Tone);
 }
 
 void GuestSshPanelViewModel::FormReplaced()
@@ -576,7 +545,7 @@ void GuestSshPanelViewModel::ResetForm()
     m_host.clear();
     m_username.clear();
     m_methodIndex = 0;
-    SetTestStatus({}, Tone::None);
+    m_testLine.Show(Tone::None, {});
     m_sshKeyChoice.Replace(m_sshKeys, std::nullopt);
     m_identityChoice.Replace(m_identities, std::nullopt);
     FormReplaced();
@@ -595,7 +564,7 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     const Framework::RunningCount running(m_lifetime.Token(), m_containerPollsRunning);
     auto deadline = Core::Async::CancellationTokenSource::CreateLinked({guard.Token()});
     deadline.CancelAfter(m_containerListBudget);
-    std::optional<Core::Monitoring::EndpointPollResult<QList<Core::Docker::DockerContainerSummary>>> result;
+    std::optional<GuestContainerList::Listing> result;
     try {
         result = co_await m_services.Docker->GetContainersAsync(*endpoint, deadline.Token());
     } catch (const Core::Async::OperationCanceledError&) {
@@ -606,40 +575,8 @@ QCoro::Task<> GuestSshPanelViewModel::PollContainersAsync()
     if (!guard || !m_page.IsShown()) {
         co_return;
     }
-    if (!result) {
-        // The budget ran out, not the page's patience: the list goes, as
-        // after any other failure.
-        m_containerIds.clear();
-        m_containerNames.clear();
-        m_containers->Replace({});
-        const auto view =
-            Framework::Failures::Describe({Framework::Outcome::TimedOut, {}, Text("guestSsh.containersAction"), {}});
-        SetContainersStatus(view.Text, view.Tone);
-        co_return;
-    }
-    QList<HostRows::ContainerCardViewModel> cards;
-    const bool listed = result->State == Core::Monitoring::ConnectivityState::Reachable;
-    if (listed) {
-        for (const auto& summary : result->Data) {
-            cards.append(HostRows::ContainerCardViewModel::From(summary));
-        }
-    }
-    m_containerIds.clear();
-    m_containerNames.clear();
-    for (const auto& card : cards) {
-        m_containerIds.append(card.Id);
-        m_containerNames.append(card.Name);
-    }
-    m_containers->Replace(HostRows::ToMaps(cards));
-    if (!listed) {
-        const auto view =
-            Framework::Failures::Describe(Framework::Failures::FromPoll(*result, Text("guestSsh.containersAction")));
-        SetContainersStatus(view.Text, view.Tone);
-    } else if (cards.isEmpty()) {
-        SetContainersStatus(Text("guestSsh.noContainers"), Tone::Neutral);
-    } else {
-        SetContainersStatus({}, Tone::None);
-    }
+    m_containerList.Show(result);
+    Q_EMIT containersChanged();
 }
 
 void GuestSshPanelViewModel::StartContainerPoll()
@@ -653,10 +590,11 @@ void GuestSshPanelViewModel::StartContainerPoll()
 void GuestSshPanelViewModel::openContainer(int index)
 {
     const auto endpoint = ConnectionEndpoint();
-    if (!endpoint || index < 0 || index >= m_containerIds.size()) {
+    const auto container = m_containerList.At(index);
+    if (!endpoint || !container) {
         return;
     }
-    m_services.Routes.OpenDockerContainer(*endpoint, m_containerIds.at(index), m_containerNames.at(index));
+    m_services.Routes.OpenDockerContainer(*endpoint, container->first, container->second);
 }
 
 } // namespace Tollgard::App::Pages

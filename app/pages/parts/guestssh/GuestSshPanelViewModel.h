@@ -4,6 +4,8 @@
 #include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/parts/credentials/CredentialChoice.h"
+#include "app/pages/parts/credentials/TestStatusLine.h"
+#include "app/pages/parts/guestssh/GuestContainerList.h"
 #include "app/pages/parts/guestssh/GuestSshTargets.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/parts/rows/RowListModel.h"
@@ -79,9 +81,8 @@ class GuestSshPanelViewModel : public QObject {
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(QString publicKey READ PublicKey NOTIFY credentialsChanged)
-    Q_PROPERTY(QString testStatusText READ TestStatusText NOTIFY testStatusChanged)
-    Q_PROPERTY(int testStatusTone READ TestStatusToneValue NOTIFY testStatusChanged)
-    Q_PROPERTY(bool testing READ Testing NOTIFY busyChanged)
+    // The Test button's line: what the last test found, and whether one runs.
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* testLine READ TestLine CONSTANT)
     Q_PROPERTY(bool busy READ Busy NOTIFY busyChanged)
     Q_PROPERTY(bool removeVisible READ RemoveVisible NOTIFY sectionChanged)
     Q_PROPERTY(Tollgard::App::Pages::RowListModel* containers READ Containers CONSTANT)
@@ -114,17 +115,17 @@ public:
     QStringList IdentityItems() const { return m_identityChoice.Items(); }
     int IdentityIndex() const { return m_identityChoice.Index(); }
     QString PublicKey() const { return m_publicKey; }
-    QString TestStatusText() const { return m_testStatusText; }
-    Theme::Tone TestStatusTone() const { return m_testStatusTone; }
-    int TestStatusToneValue() const { return static_cast<int>(m_testStatusTone); }
-    bool Testing() const { return m_testing; }
+    TestStatusLine* TestLine() { return &m_testLine; }
+    QString TestStatusText() const { return m_testLine.Text(); }
+    Theme::Tone TestStatusTone() const { return m_testLine.StatusTone(); }
+    bool Testing() const { return m_testLine.IsTesting(); }
     // Save or Remove runs: both are disabled until it ends.
     bool Busy() const { return m_saving || m_removing; }
     bool RemoveVisible() const { return m_connection.has_value(); }
-    RowListModel* Containers() const { return m_containers; }
-    QString ContainersStatusText() const { return m_containersStatusText; }
-    Theme::Tone ContainersStatusTone() const { return m_containersStatusTone; }
-    int ContainersStatusToneValue() const { return static_cast<int>(m_containersStatusTone); }
+    RowListModel* Containers() const { return m_containerList.Rows(); }
+    QString ContainersStatusText() const { return m_containerList.StatusText(); }
+    Theme::Tone ContainersStatusTone() const { return m_containerList.StatusTone(); }
+    int ContainersStatusToneValue() const { return static_cast<int>(m_containerList.StatusTone()); }
 
     // The guest's SSH endpoint: the demonstration guest, or the stored
     // connection (under its own id, so its pin holds); none before a
@@ -171,7 +172,6 @@ Q_SIGNALS:
     void usernameChanged();
     void methodIndexChanged();
     void credentialsChanged();
-    void testStatusChanged();
     void busyChanged();
     void containersChanged();
     void connectionChanged();
@@ -204,10 +204,6 @@ private:
     void ApplySshKeySelection();
     void OnCredentialSaved(const GuestCredential& credential);
     void ShowSetup(bool setup);
-    void SetTestStatus(const QString& text, Theme::Tone tone);
-    void SetTestFailure(const Framework::Failure& failure);
-    void SetContainersStatus(const QString& text, Theme::Tone tone);
-    void SetTesting(bool testing);
     void SetSaving(bool saving);
     void SetRemoving(bool removing);
     void ResetForm();
@@ -244,16 +240,10 @@ private:
     // The pin stored for the loaded connection's id.
     std::optional<QString> m_storedPin;
     Tested m_tested;
-    QString m_testStatusText;
-    Theme::Tone m_testStatusTone = Theme::Tone::None;
-    bool m_testing = false;
+    TestStatusLine m_testLine;
     bool m_saving = false;
     bool m_removing = false;
-    RowListModel* m_containers;
-    QList<QString> m_containerIds;
-    QList<QString> m_containerNames;
-    QString m_containersStatusText;
-    Theme::Tone m_containersStatusTone = Theme::Tone::None;
+    GuestContainerList m_containerList;
 };
 
 } // namespace Tollgard::App::Pages
