@@ -44,10 +44,12 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
     const auto token = guard.Token();
     std::exception_ptr error;
     // Each request is its own SSH connection; all four run at once.
-    auto requests = CatchInto(Core::Async::WhenAll(m_host.GetHostStatsAsync(endpoint, token),
-                                                   m_host.GetDatastoresAsync(endpoint, token),
-                                                   m_host.GetGuestsAsync(endpoint, token),
-                                                   m_host.GetNetworkingAsync(endpoint, token)),
+    auto statsTask = m_host.GetHostStatsAsync(endpoint, token);
+    auto datastoresTask = m_host.GetDatastoresAsync(endpoint, token);
+    auto guestsTask = m_host.GetGuestsAsync(endpoint, token);
+    auto networkingTask = m_host.GetNetworkingAsync(endpoint, token);
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(datastoresTask),
+                                                   std::move(guestsTask), std::move(networkingTask)),
                               error);
     const auto answers = co_await std::move(requests);
     if (!guard) {

@@ -80,6 +80,7 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     // Windows host is asked for its sites, databases and machines.
     auto statsTask = windows ? m_services.WindowsStats.GetStatsAsync(endpoint, token)
                              : m_services.LinuxStats.GetStatsAsync(endpoint, token);
+    auto containersTask = m_services.Docker.GetContainersAsync(endpoint, token);
     auto processesTask = windows ? m_services.WindowsProcesses.GetProcessesAsync(endpoint, token)
                                  : m_services.LinuxProcesses.GetProcessesAsync(endpoint, token);
     auto sitesTask = windows ? m_services.Iis.GetSitesAsync(endpoint, token)
@@ -88,8 +89,7 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
                                  : NotAsked<QList<Core::Mssql::MssqlDatabaseSummary>>();
     auto vmsTask = windows ? m_services.HyperV.GetVmsAsync(endpoint, token)
                            : NotAsked<QList<Core::HyperV::HyperVVmSummary>>();
-    auto requests = CatchInto(Core::Async::WhenAll(std::move(statsTask),
-                                                   m_services.Docker.GetContainersAsync(endpoint, token),
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(containersTask),
                                                    std::move(processesTask), std::move(sitesTask),
                                                    std::move(databasesTask), std::move(vmsTask)),
                               error);

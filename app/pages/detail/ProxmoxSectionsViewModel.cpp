@@ -153,13 +153,15 @@ QCoro::Task<DetailStatus> ProxmoxVeSectionsViewModel::PollAsync(EndpointConfig e
     const auto token = guard.Token();
     auto& node = m_services.Node;
     std::exception_ptr error;
-    // All six start now; the poll takes as long as the slowest.
-    auto requests = CatchInto(Core::Async::WhenAll(node.GetNodeStatusAsync(endpoint, token),
-                                                   node.GetGuestsAsync(endpoint, token),
-                                                   node.GetStorageAsync(endpoint, token),
-                                                   node.GetDisksAsync(endpoint, token),
-                                                   node.GetRecentTasksAsync(endpoint, TaskLimit, token),
-                                                   node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token)),
+    // All six start now, in this order; the poll takes as long as the slowest.
+    auto statusTask = node.GetNodeStatusAsync(endpoint, token);
+    auto guestsTask = node.GetGuestsAsync(endpoint, token);
+    auto storageTask = node.GetStorageAsync(endpoint, token);
+    auto disksTask = node.GetDisksAsync(endpoint, token);
+    auto tasksTask = node.GetRecentTasksAsync(endpoint, TaskLimit, token);
+    auto backupsTask = node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token);
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(guestsTask), std::move(storageTask),
+                                                   std::move(disksTask), std::move(tasksTask), std::move(backupsTask)),
                               error);
     const auto answers = co_await std::move(requests);
     if (!guard) {
@@ -263,11 +265,14 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
 {
     const auto token = guard.Token();
     std::exception_ptr error;
-    auto requests = CatchInto(Core::Async::WhenAll(m_server.GetNodeStatusAsync(endpoint, token),
-                                                   m_server.GetVersionAsync(endpoint, token),
-                                                   m_server.GetDatastoresAsync(endpoint, token),
-                                                   m_server.GetDisksAsync(endpoint, token),
-                                                   m_server.GetRecentTasksAsync(endpoint, TaskLimit, token)),
+    auto statusTask = m_server.GetNodeStatusAsync(endpoint, token);
+    auto versionTask = m_server.GetVersionAsync(endpoint, token);
+    auto datastoresTask = m_server.GetDatastoresAsync(endpoint, token);
+    auto disksTask = m_server.GetDisksAsync(endpoint, token);
+    auto tasksTask = m_server.GetRecentTasksAsync(endpoint, TaskLimit, token);
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(versionTask),
+                                                   std::move(datastoresTask), std::move(disksTask),
+                                                   std::move(tasksTask)),
                               error);
     const auto answers = co_await std::move(requests);
     if (!guard) {
