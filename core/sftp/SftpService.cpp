@@ -783,8 +783,8 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (observation->Mismatch) {
         qCWarning(sftpLog).noquote() << QStringLiteral(
-                                           "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
-                                           .arg(observation->Presented.value_or(QString()), target.Host, expected);
+                                            "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
+                                            .arg(observation->Presented.value_or(QString()), target.Host, expected);
         co_return Connected{
             nullptr, ConnectFailure{true, PinMismatchMessage(expected, observation->Presented.value_or(QString())),
                                     FailureKind::IdentityChanged}};

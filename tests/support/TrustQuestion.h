@@ -11,8 +11,7 @@ namespace Tollgard::Tests {
 // The open trust question names these keys in this order (one: a first use;
 // two: a change, the old key before the new), and asks destructively exactly
 // when it names a change.
-inline void ExpectTrustQuestion(const App::Framework::DialogService& dialogs, const QStringList& keys,
-                                const char* what)
+inline void ExpectTrustQuestion(const App::Framework::DialogService& dialogs, const QStringList& keys, const char* what)
 {
     int at = -1;
     for (const auto& key : keys) {

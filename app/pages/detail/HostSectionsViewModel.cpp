@@ -83,16 +83,16 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     auto containersTask = m_services.Docker.GetContainersAsync(endpoint, token);
     auto processesTask = windows ? m_services.WindowsProcesses.GetProcessesAsync(endpoint, token)
                                  : m_services.LinuxProcesses.GetProcessesAsync(endpoint, token);
-    auto sitesTask = windows ? m_services.Iis.GetSitesAsync(endpoint, token)
-                             : NotAsked<QList<Core::Iis::IisSiteSummary>>();
+    auto sitesTask =
+        windows ? m_services.Iis.GetSitesAsync(endpoint, token) : NotAsked<QList<Core::Iis::IisSiteSummary>>();
     auto databasesTask = windows ? m_services.Mssql.GetDatabasesAsync(endpoint, token)
                                  : NotAsked<QList<Core::Mssql::MssqlDatabaseSummary>>();
-    auto vmsTask = windows ? m_services.HyperV.GetVmsAsync(endpoint, token)
-                           : NotAsked<QList<Core::HyperV::HyperVVmSummary>>();
-    auto requests = CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(containersTask),
-                                                   std::move(processesTask), std::move(sitesTask),
-                                                   std::move(databasesTask), std::move(vmsTask)),
-                              error);
+    auto vmsTask =
+        windows ? m_services.HyperV.GetVmsAsync(endpoint, token) : NotAsked<QList<Core::HyperV::HyperVVmSummary>>();
+    auto requests =
+        CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(containersTask), std::move(processesTask),
+                                       std::move(sitesTask), std::move(databasesTask), std::move(vmsTask)),
+                  error);
     const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};

@@ -49,7 +49,8 @@ void Show(RowListModel& model, const QList<Row>& rows)
 // ---- what both kinds share ----
 
 ProxmoxNodeSections::ProxmoxNodeSections(DetailPage& page, Core::Proxmox::IProxmoxNodeReads& node)
-    : DetailBody(page), m_node(node), m_diskModel(RowRoles<DiskRowViewModel>()), m_taskModel(RowRoles<TaskRowViewModel>())
+    : DetailBody(page), m_node(node), m_diskModel(RowRoles<DiskRowViewModel>()),
+      m_taskModel(RowRoles<TaskRowViewModel>())
 {
 }
 
@@ -270,10 +271,10 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
     auto datastoresTask = m_server.GetDatastoresAsync(endpoint, token);
     auto disksTask = m_server.GetDisksAsync(endpoint, token);
     auto tasksTask = m_server.GetRecentTasksAsync(endpoint, TaskLimit, token);
-    auto requests = CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(versionTask),
-                                                   std::move(datastoresTask), std::move(disksTask),
-                                                   std::move(tasksTask)),
-                              error);
+    auto requests =
+        CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(versionTask), std::move(datastoresTask),
+                                       std::move(disksTask), std::move(tasksTask)),
+                  error);
     const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};

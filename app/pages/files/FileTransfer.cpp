@@ -38,7 +38,8 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
     const QString name = picked.Name;
     QFile source(picked.Path);
     if (!source.open(QIODevice::ReadOnly)) {
-        m_page.ShowFailure(Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
+        m_page.ShowFailure(
+            Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
         co_return false;
     }
     Core::UploadPlan plan;
@@ -46,7 +47,8 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
         m_page.ShowStatus(Text("files.uploading"), Tone::Neutral);
         m_page.SetProgress(0);
         source.seek(0);
-        auto result = co_await target->UploadFromAsync(source, remotePath, plan, m_page.ProgressSink(), cancel->Token());
+        auto result =
+            co_await target->UploadFromAsync(source, remotePath, plan, m_page.ProgressSink(), cancel->Token());
         if (!guard) {
             co_return false;
         }
@@ -63,17 +65,17 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
         }
         bool again = false;
         if (refusal == Core::UploadRefusal::Exists) {
-            again = co_await m_page.Dialogs.ConfirmAsync(Text("files.replaceTitle"),
-                                                    Text("files.replaceQuestion", {remotePath, name}),
-                                                    Text("files.replace"), Text("common.cancel"), true, guard.Token());
+            again = co_await m_page.Dialogs.ConfirmAsync(
+                Text("files.replaceTitle"), Text("files.replaceQuestion", {remotePath, name}), Text("files.replace"),
+                Text("common.cancel"), true, guard.Token());
             plan.ReplaceExisting = true;
         } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
             const QString why = Describe(result.Failure).Text;
             const char* question =
                 refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
-            again =
-                co_await m_page.Dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
-                                                Text("files.writeInPlace"), Text("common.cancel"), true, guard.Token());
+            again = co_await m_page.Dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
+                                                         Text("files.writeInPlace"), Text("common.cancel"), true,
+                                                         guard.Token());
             // A file that is there is still asked about before it is written into.
             plan.InPlace = true;
         } else {
@@ -101,7 +103,8 @@ QCoro::Task<bool> FileTransfer::DownloadAsync(std::shared_ptr<RemoteTarget> targ
                                               bool askOnChange)
 {
     if (!QDir().mkpath(folder)) {
-        m_page.ShowFailure(Framework::Failures::FromKind(Outcome::Failed, std::nullopt, Text("files.saveAction", {folder})));
+        m_page.ShowFailure(
+            Framework::Failures::FromKind(Outcome::Failed, std::nullopt, Text("files.saveAction", {folder})));
         co_return false;
     }
     // Written beside its final name and renamed only once complete, so a

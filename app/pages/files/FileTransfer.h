@@ -53,8 +53,8 @@ public:
     // showed another key than the one confirmed (nothing was sent then): the
     // caller asks about the change and tries again.
     QCoro::Task<bool> UploadAsync(std::shared_ptr<RemoteTarget> target, Source source, QString remotePath,
-                                  Framework::Guard guard,
-                                  std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
+                                  Framework::Guard guard, std::shared_ptr<Core::Async::CancellationTokenSource> cancel,
+                                  bool askOnChange);
     QCoro::Task<bool> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString folder, QString remotePath,
                                     Framework::Guard guard,
                                     std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);

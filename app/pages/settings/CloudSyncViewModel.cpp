@@ -131,7 +131,6 @@ void CloudSyncViewModel::OnCloudReported()
     SetCloudStatus(CloudStatusOf(report, when, succeeded));
 }
 
-
 QCoro::Task<> CloudSyncViewModel::ChooseCloudFolderAsync(QUrl folder)
 {
     auto alive = Alive();

@@ -2,7 +2,6 @@
 
 #include "app/localization/AppStrings.h"
 
-
 #include <algorithm>
 
 namespace Tollgard::App::Pages {

@@ -51,10 +51,9 @@ SettingsViewModel::SettingsViewModel(SettingsServices services, PageRoutes& rout
     : m_services(std::move(services)), m_routes(routes)
 {
     SetTitle(AppStrings::Get(QStringLiteral("tab.settings")));
-    m_cloudSync = new CloudSyncViewModel(
-        {*this, PageLifetime(), [this] { return m_loaded; },
-         [this](const QString& text, Theme::Tone tone) { ShowStatus(text, tone); }},
-        m_services.Settings, m_services.CloudSync, this);
+    m_cloudSync = new CloudSyncViewModel({*this, PageLifetime(), [this] { return m_loaded; },
+                                          [this](const QString& text, Theme::Tone tone) { ShowStatus(text, tone); }},
+                                         m_services.Settings, m_services.CloudSync, this);
     Run(LoadAsync());
 }
 

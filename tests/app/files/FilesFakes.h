@@ -72,7 +72,7 @@ public:
     }
 
     QCoro::Task<Core::Sftp::SftpListResult> ListDirectoryAsync(Core::Sftp::SftpTarget target, QString path,
-                                                              Core::Async::CancellationToken token) override
+                                                               Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         if (OtherKey(target)) {
@@ -90,9 +90,9 @@ public:
     }
 
     QCoro::Task<Core::Sftp::SftpUploadResult> UploadAsync(Core::Sftp::SftpTarget target, QIODevice& content,
-                                                         QString remotePath, Core::UploadPlan plan,
-                                                         Core::Sftp::SftpProgress progress,
-                                                         Core::Async::CancellationToken token) override
+                                                          QString remotePath, Core::UploadPlan plan,
+                                                          Core::Sftp::SftpProgress progress,
+                                                          Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         Plans.append(plan);
@@ -119,14 +119,14 @@ public:
     }
 
     QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadAsync(Core::Sftp::SftpTarget, QString, Core::Sftp::SftpProgress,
-                                                             Core::Async::CancellationToken) override
+                                                              Core::Async::CancellationToken) override
     {
         co_return Core::Sftp::SftpDownloadResult{};
     }
 
     QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadToAsync(Core::Sftp::SftpTarget target, QString remotePath,
-                                                               QIODevice& sink, Core::Sftp::SftpProgress progress,
-                                                               Core::Async::CancellationToken token) override
+                                                                QIODevice& sink, Core::Sftp::SftpProgress progress,
+                                                                Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         BytesSent = 0;
@@ -143,7 +143,7 @@ public:
             BytesSent += piece.size();
             if (sink.write(piece) != piece.size()) {
                 co_return Core::Sftp::SftpDownloadResult{false, false, QStringLiteral("cannot be written"),
-                                                        std::nullopt};
+                                                         std::nullopt};
             }
             if (progress) {
                 progress(static_cast<double>(at + piece.size()) / static_cast<double>(data.size()));

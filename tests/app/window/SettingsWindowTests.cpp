@@ -168,8 +168,8 @@ TEST(SettingsWindowTest, CloudSyncSection)
     Core::Async::WaitFor(settings->CloudSync()->ChooseCloudFolderAsync(QUrl::fromLocalFile(shared.path())));
     ASSERT_TRUE(Tests::Eventually([&] { return QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool(); }));
     ASSERT_TRUE(Tests::PressWhenReady(app, cloudSwitch));
-    ASSERT_TRUE(
-        Tests::Eventually([&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSync()->CloudSyncBusy(); }));
+    ASSERT_TRUE(Tests::Eventually(
+        [&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSync()->CloudSyncBusy(); }));
     EXPECT_TRUE(QQmlProperty::read(cloudSwitch, QStringLiteral("checked")).toBool());
     EXPECT_EQ(settings->CloudSync()->CloudSyncStatusTone(), static_cast<int>(App::Theme::Tone::Danger));
     EXPECT_TRUE(settings->CloudSync()->CloudSyncStatusText().endsWith(QStringLiteral(
@@ -240,10 +240,12 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         auto* settings = OpenSettings(app);
         ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
         ASSERT_TRUE(Tests::PressWhenReady(app, "cloudSyncSwitch"));
-        ASSERT_TRUE(Tests::Eventually([&] { return settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
+        ASSERT_TRUE(Tests::Eventually(
+            [&] { return settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
         EXPECT_FALSE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
         ASSERT_TRUE(Tests::PressWhenReady(app, row.button));
-        ASSERT_TRUE(Tests::Eventually([&] { return !settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
+        ASSERT_TRUE(Tests::Eventually(
+            [&] { return !settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
         EXPECT_TRUE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
         EXPECT_EQ(names(*stores.Endpoints), row.here);
         EXPECT_TRUE(settings->CloudSync()->CloudSyncStatusText().startsWith(row.status))

@@ -156,8 +156,8 @@ bool Known(const QString& shot, const QString& problem)
 }
 
 // Both appearances, with the name each shot's file takes.
-const std::pair<Core::Settings::AppColorTheme, const char*> Themes[] = {
-    {Core::Settings::AppColorTheme::Light, "light"}, {Core::Settings::AppColorTheme::Dark, "dark"}};
+const std::pair<Core::Settings::AppColorTheme, const char*> Themes[] = {{Core::Settings::AppColorTheme::Light, "light"},
+                                                                        {Core::Settings::AppColorTheme::Dark, "dark"}};
 
 // Opens the window for one shot in a theme, with the demonstration endpoints
 // unless the shot shows a first start, and arranges it; false when the

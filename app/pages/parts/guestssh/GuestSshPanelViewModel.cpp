@@ -49,8 +49,7 @@ GuestSshPanelViewModel::GuestSshPanelViewModel(Framework::PageViewModel& page, c
                                                GuestSshPanelServices services, std::unique_ptr<GuestSshTarget> target,
                                                QObject* parent)
     : QObject(parent), m_page(page), m_services(std::move(services)), m_target(std::move(target)), m_lifetime(lifetime),
-      m_loads(lifetime), m_actions(lifetime), m_polls(lifetime),
-      m_containerList(this)
+      m_loads(lifetime), m_actions(lifetime), m_polls(lifetime), m_containerList(this)
 {
     connect(&m_page, &Framework::PageViewModel::ShownChanged, this, &GuestSshPanelViewModel::OnShownChanged);
     Wire(m_sshKeyChoice, GuestCredentialKind::SshKey);
