@@ -308,7 +308,7 @@ public:
         if (!Answer) {
             answer.Kind = Failure;
         }
-        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : token;
+        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : token;
         co_await Held.PassAsync(gateToken);
         co_return answer;
     }
