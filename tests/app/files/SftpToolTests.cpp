@@ -708,7 +708,7 @@ TEST(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     FilesBed bed;
     bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
                     QString::fromLatin1(SshdFixture::Password));
-    Core::Ftp::SftpService sftp(*bed.Phone.Credentials);
+    Core::Sftp::SftpService sftp(*bed.Phone.Credentials);
     Core::Ssh::HostKeyVerificationService hostKeys;
     auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
     page.setHost(QStringLiteral("127.0.0.1"));
