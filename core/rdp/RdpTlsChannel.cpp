@@ -100,11 +100,13 @@ QSslCertificate ToQt(X509* certificate)
 
 enum WaitCode { Ready = 1, Gone = 2, Progressed = 3 };
 
-// Wakes when the channel's socket is ready in that direction, or the channel
-// closes or goes away.
-QCoro::Task<int> WaitForChannelAsync(QPointer<RdpTlsChannel> channel, RdpTlsChannel::Direction direction,
+// Wakes when the channel's socket is ready for what the step wants (WantRead
+// or WantWrite), or the channel closes or goes away.
+QCoro::Task<int> WaitForChannelAsync(QPointer<RdpTlsChannel> channel, RdpTlsChannel::Step wants,
                                      Async::CancellationToken token)
 {
+    const auto direction =
+        wants == RdpTlsChannel::Step::WantRead ? RdpTlsChannel::Direction::Read : RdpTlsChannel::Direction::Write;
     if (!channel || !channel->IsOpen()) {
         co_return Gone;
     }
@@ -134,11 +136,14 @@ RdpTlsChannel::RdpTlsChannel(int descriptor, QObject* parent) : QObject(parent),
     m_writeNotifier->setEnabled(false);
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, [this] {
         m_readNotifier->setEnabled(false);
+        if (m_flushWaits) {
+            Flush();
+        }
         emit readable();
     });
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
         m_writeNotifier->setEnabled(false);
-        if (m_flushWaitsForWrite) {
+        if (m_flushWaits) {
             Flush();
         }
         emit writable();
@@ -260,8 +265,8 @@ void RdpTlsChannel::Queue(const QByteArray& data)
 
 void RdpTlsChannel::ScheduleFlush()
 {
-    // While the socket is full, its becoming writable flushes.
-    if (m_flushScheduled || m_flushWaitsForWrite) {
+    // While the socket is full, its becoming ready flushes.
+    if (m_flushScheduled || m_flushWaits) {
         return;
     }
     m_flushScheduled = true;
@@ -276,7 +281,7 @@ void RdpTlsChannel::ScheduleFlush()
 
 void RdpTlsChannel::Flush()
 {
-    m_flushWaitsForWrite = false;
+    m_flushWaits = false;
     bool changed = false;
     while (m_ssl && m_outgoingOffset < m_outgoing.size()) {
         size_t written = 0;
@@ -293,10 +298,10 @@ void RdpTlsChannel::Flush()
         }
         const Step step = Classify(result, false);
         if (step == Step::WantWrite || step == Step::WantRead) {
-            // Renegotiation is off, so a write that wants to read waits for
-            // the socket as well; by then the reader has taken what came.
-            m_flushWaitsForWrite = true;
-            Watch(Direction::Write);
+            // The socket's becoming ready flushes on (a write wants to read
+            // only in the middle of a handshake message from the server).
+            m_flushWaits = true;
+            Watch(step == Step::WantRead ? Direction::Read : Direction::Write);
         } else if (step == Step::Ended) {
             Fail(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
         }
@@ -383,9 +388,7 @@ QCoro::Task<RdpTlsChannel::Step> HandshakeTlsAsync(QPointer<RdpTlsChannel> chann
         if (step != RdpTlsChannel::Step::WantRead && step != RdpTlsChannel::Step::WantWrite) {
             co_return step;
         }
-        const auto direction =
-            step == RdpTlsChannel::Step::WantRead ? RdpTlsChannel::Direction::Read : RdpTlsChannel::Direction::Write;
-        if (co_await WaitForChannelAsync(channel, direction, token) == Async::EventLatch::Canceled) {
+        if (co_await WaitForChannelAsync(channel, step, token) == Async::EventLatch::Canceled) {
             throw Async::OperationCanceledError();
         }
     }
@@ -411,9 +414,7 @@ QCoro::Task<QByteArray> ReadTlsAsync(QPointer<RdpTlsChannel> channel, qsizetype 
         case RdpTlsChannel::Step::WantWrite:
             break;
         }
-        const auto direction =
-            step == RdpTlsChannel::Step::WantRead ? RdpTlsChannel::Direction::Read : RdpTlsChannel::Direction::Write;
-        if (co_await WaitForChannelAsync(channel, direction, token) == Async::EventLatch::Canceled) {
+        if (co_await WaitForChannelAsync(channel, step, token) == Async::EventLatch::Canceled) {
             throw Async::OperationCanceledError();
         }
     }

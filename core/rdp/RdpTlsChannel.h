@@ -101,7 +101,7 @@ private:
     qint64 m_queuedTotal = 0;
     qint64 m_sentTotal = 0;
     bool m_flushScheduled = false;
-    bool m_flushWaitsForWrite = false;
+    bool m_flushWaits = false;
     bool m_failed = false;
     FailureKind m_errorKind = FailureKind::None;
     QString m_errorText;
