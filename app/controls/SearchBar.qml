@@ -46,6 +46,7 @@ FocusScope {
         TextField {
             id: field
             objectName: "searchBarField"
+            Accessible.name: Strings.text("search.title")
             Layout.fillWidth: true
             focus: true
             color: control.textColor

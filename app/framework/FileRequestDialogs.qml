@@ -52,6 +52,8 @@ Item {
         id: saveDialog
         title: root.saveTitle
         fileMode: FileDialog.SaveFile
+        // Qt Quick's own save dialog would label its accept button "Open".
+        acceptLabel: Strings.text("fileDialog.save")
         // The page asks before it replaces a file, whichever dialog is shown.
         options: FileDialog.DontConfirmOverwrite
         onAccepted: root.request.chosen(selectedFile)

@@ -39,6 +39,7 @@ Page {
         TextField {
             id: password
             objectName: "lockPassword"
+            Accessible.name: Strings.text("lock.passwordName")
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 260
             echoMode: TextInput.Password

@@ -3,8 +3,9 @@
 // The name a screen reader gives a field, picker or switch the page has not
 // named itself: the caption shown right above it (or beside it, in a row),
 // that is its nearest shown sibling before it when that is a caption (an
-// item that says `isCaption`), else the fallback (a field's hint). Never the
-// field's value: "22" or "AA:BB:CC:DD:EE:FF" say nothing of what it is for.
+// item that says `isCaption`), else the fallback. Never the field's value or
+// its hint: "22", "AA:BB:CC:DD:EE:FF" or "Host name or IP address" say
+// nothing of what it is for.
 function fieldName(control, fallback) {
     const parent = control ? control.parent : null
     if (!parent)

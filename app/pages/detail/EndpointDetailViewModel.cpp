@@ -113,6 +113,9 @@ void EndpointDetailViewModel::StartPoll()
 QCoro::Task<> EndpointDetailViewModel::PollAsync()
 {
     auto guard = m_polls.Next();
+    // Whether the page is still open, asked without touching it: a page torn
+    // down with its shell while the poll hangs is gone when the poll ends.
+    const auto open = Alive();
     const uint64_t sequence = ++m_pollSequence;
     m_pollRunning = true;
     DetailStatus status;
@@ -128,7 +131,7 @@ QCoro::Task<> EndpointDetailViewModel::PollAsync()
         error = std::current_exception();
     }
     // The page closed meanwhile: nothing of it may be touched.
-    if (!PageLifetime().IsAlive()) {
+    if (!open) {
         co_return;
     }
     if (sequence == m_pollSequence) {

@@ -58,8 +58,10 @@ Page {
                     objectName: page.isApiKey ? "tokenEntry" : "passwordEntry"
                     echoMode: page.vm.secretShown ? TextInput.Normal : TextInput.Password
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-                    placeholderText: page.isApiKey ? Strings.text("credentials.tokenPlaceholder")
+                    // The caption is above the row, not beside the field.
+                    Accessible.name: page.isApiKey ? Strings.text("credentials.token")
                                                    : Strings.text("credentials.password")
+                    placeholderText: page.isApiKey ? Strings.text("credentials.tokenPlaceholder") : ""
                     text: page.vm.secret
                     onTextEdited: page.vm.secret = text
                 }

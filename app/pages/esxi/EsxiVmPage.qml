@@ -336,7 +336,8 @@ Page {
                             objectName: "startButton"
                             text: Strings.text("object.start")
                             tone: Tone.Success
-                            enabled: page.vm.actions.startEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.startEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.start()
                         }
                         Separator {}
@@ -344,7 +345,8 @@ Page {
                             objectName: "shutdownButton"
                             text: Strings.text("hyperv.shutdown")
                             tone: Tone.Accent
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.shutdown()
                         }
                         Separator {}
@@ -352,7 +354,8 @@ Page {
                             objectName: "stopButton"
                             text: Strings.text("object.stop")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.stop()
                         }
                         Separator {}
@@ -360,7 +363,8 @@ Page {
                             objectName: "rebootButton"
                             text: Strings.text("hyperv.reboot")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.reboot()
                         }
                         Separator {}
@@ -368,7 +372,8 @@ Page {
                             objectName: "vncButton"
                             text: Strings.text("hyperv.openConsole")
                             tone: Tone.Accent
-                            enabled: page.vm.consoleEnabled && !page.vm.consoleBusy
+                            enabled: page.vm.consoleEnabled
+                            busy: page.vm.consoleBusy
                             onClicked: page.vm.openConsole()
                         }
                     }

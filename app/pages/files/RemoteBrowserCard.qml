@@ -24,7 +24,8 @@ FormCard {
             id: upButton
             objectName: "upButton"
             text: Strings.text("files.up")
-            enabled: card.viewModel.upEnabled && !card.viewModel.browsing
+            enabled: card.viewModel.upEnabled
+            busy: card.viewModel.browsing
             onClicked: card.viewModel.goUp()
         }
         Label {
@@ -49,6 +50,7 @@ FormCard {
     }
 
     Label {
+        id: errorLine
         objectName: "browseErrorLabel"
         Layout.fillWidth: true
         visible: text.length > 0
@@ -152,9 +154,9 @@ FormCard {
     }
 
     // A listing that arrived below the fold (or above it) comes into sight
-    // from its top: the folder's path, Up and the first rows; unless the
-    // focus has moved on meanwhile (the user tabbed on), which keeps its own
-    // place in sight.
+    // from its top: the folder's path, Up, the failure line under them and
+    // the first rows; unless the focus has moved on meanwhile (the user
+    // tabbed on), which keeps its own place in sight.
     property Item focusAtListing: null
     function revealListing() {
         card.focusAtListing = card.Window.activeFocusItem
@@ -168,6 +170,10 @@ FormCard {
                 return
             for (let at = card.parent; at; at = at.parent) {
                 if (at.focusReveal) {
+                    // The line first, then the path above it (which a long
+                    // failure would otherwise push out at the top).
+                    if (errorLine.visible)
+                        at.focusReveal.reveal(errorLine)
                     at.focusReveal.reveal(pathRow)
                     return
                 }

@@ -34,6 +34,7 @@ Page {
 
             TextArea {
                 objectName: "previewContent"
+                Accessible.name: Strings.text("files.preview")
                 focus: true
                 readOnly: true
                 selectByMouse: true

@@ -138,7 +138,8 @@ Page {
                             objectName: "startButton"
                             text: Strings.text("object.start")
                             tone: Tone.Success
-                            enabled: page.vm.actions.startEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.startEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.start()
                         }
                         Separator {}
@@ -146,7 +147,8 @@ Page {
                             objectName: "shutdownButton"
                             text: Strings.text("hyperv.shutdown")
                             tone: Tone.Accent
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.shutdown()
                         }
                         Separator {}
@@ -154,7 +156,8 @@ Page {
                             objectName: "stopButton"
                             text: Strings.text("object.stop")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.stop()
                         }
                         Separator {}
@@ -162,7 +165,8 @@ Page {
                             objectName: "rebootButton"
                             text: Strings.text("hyperv.reboot")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.reboot()
                         }
                         Separator {}

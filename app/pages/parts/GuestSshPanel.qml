@@ -88,6 +88,7 @@ ColumnLayout {
                     spacing: Theme.spacingSmall
                     TextArea {
                         objectName: root.namePrefix + "PublicKeyEditor"
+                        Accessible.name: Strings.text("credentials.publicKey")
                         Layout.fillWidth: true
                         readOnly: true
                         wrapMode: TextEdit.WrapAnywhere

@@ -11,7 +11,8 @@ Button {
     property int tone: Tone.Neutral
 
     Layout.fillWidth: true
-    textColor: enabled ? Theme.toneColor(tone, Theme.isDark) : Theme.disabled
+    // A busy action (one running) looks disabled, yet keeps the focus.
+    textColor: available ? Theme.toneColor(tone, Theme.isDark) : Theme.disabled
     contentItem: Text {
         text: button.text
         font: button.font

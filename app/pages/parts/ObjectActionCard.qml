@@ -45,7 +45,8 @@ Column {
                 objectName: section.startName
                 text: Strings.text("object.start")
                 tone: Tone.Success
-                enabled: section.group.startEnabled && !section.group.running
+                enabled: section.group.startEnabled
+                busy: section.group.running
                 onClicked: section.startRequested()
             }
             Separator {}
@@ -53,7 +54,8 @@ Column {
                 objectName: section.stopName
                 text: Strings.text("object.stop")
                 tone: Tone.Danger
-                enabled: section.group.stopEnabled && !section.group.running
+                enabled: section.group.stopEnabled
+                busy: section.group.running
                 onClicked: section.stopRequested()
             }
             Separator {}
@@ -61,7 +63,8 @@ Column {
                 objectName: section.restartName
                 text: Strings.text("object.restart")
                 tone: Tone.Danger
-                enabled: section.group.stopEnabled && !section.group.running
+                enabled: section.group.stopEnabled
+                busy: section.group.running
                 onClicked: section.restartRequested()
             }
         }

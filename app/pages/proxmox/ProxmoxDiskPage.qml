@@ -207,7 +207,7 @@ Page {
                     Button {
                         objectName: "smartRefreshButton"
                         text: Strings.text("proxmoxDisk.smartRefresh")
-                        enabled: !page.vm.smartBusy
+                        busy: page.vm.smartBusy
                         font.pixelSize: Theme.fontSizeCaption
                         onClicked: page.vm.refreshSmart()
                     }
@@ -252,6 +252,7 @@ Page {
                 }
                 TextArea {
                     objectName: "smartRawTextEditor"
+                    Accessible.name: Strings.text("proxmoxDisk.smartReport")
                     Layout.fillWidth: true
                     visible: page.vm.smartRawText.length > 0
                     readOnly: true

@@ -240,7 +240,8 @@ Page {
                             objectName: "startButton"
                             text: Strings.text("object.start")
                             tone: Tone.Success
-                            enabled: page.vm.actions.startEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.startEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.start()
                         }
                         Separator {}
@@ -248,7 +249,8 @@ Page {
                             objectName: "shutdownButton"
                             text: Strings.text("proxmox.guest.shutdown")
                             tone: Tone.Accent
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.shutdown()
                         }
                         Separator {}
@@ -256,7 +258,8 @@ Page {
                             objectName: "stopButton"
                             text: Strings.text("object.stop")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.stop()
                         }
                         Separator {}
@@ -264,7 +267,8 @@ Page {
                             objectName: "rebootButton"
                             text: Strings.text("proxmox.guest.reboot")
                             tone: Tone.Warning
-                            enabled: page.vm.actions.stopEnabled && !page.vm.actions.running
+                            enabled: page.vm.actions.stopEnabled
+                            busy: page.vm.actions.running
                             onClicked: page.vm.reboot()
                         }
                         Separator { objectName: "consoleSeparator" }

@@ -47,7 +47,7 @@ Page {
                     color: Theme.textPrimary
                     background: null
                     text: page.viewModel.query
-                    Accessible.name: Strings.text("search.hint")
+                    Accessible.name: Strings.text("search.title")
                     onTextChanged: page.viewModel.query = text
                     // Enter opens the first result; Down moves into the list.
                     onAccepted: {

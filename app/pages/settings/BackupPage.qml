@@ -49,7 +49,7 @@ Page {
                 objectName: "exportButton"
                 Layout.fillWidth: true
                 text: Strings.text("backup.export")
-                enabled: !page.viewModel.exporting
+                busy: page.viewModel.exporting
                 onClicked: page.viewModel.exportBackup()
             }
         }
@@ -64,7 +64,7 @@ Page {
                 objectName: "importButton"
                 Layout.fillWidth: true
                 text: Strings.text("backup.import")
-                enabled: !page.viewModel.importing
+                busy: page.viewModel.importing
                 onClicked: page.viewModel.importBackup()
             }
             StatusLine {

@@ -50,7 +50,6 @@ Page {
                 objectName: "usernameEntry"
                 Layout.fillWidth: true
                 focus: true
-                placeholderText: Strings.text("noIp.username")
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: page.viewModel.username
                 onTextEdited: page.viewModel.username = text
@@ -62,7 +61,6 @@ Page {
                 objectName: "passwordEntry"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
-                placeholderText: Strings.text("backup.passwordPlaceholder")
                 text: page.viewModel.password
                 onTextEdited: page.viewModel.password = text
                 onAccepted: page.viewModel.save()
@@ -102,7 +100,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: Strings.text("noIp.save")
-                    enabled: !page.viewModel.saving
+                    busy: page.viewModel.saving
                     onClicked: page.viewModel.save()
                 }
                 Button {
@@ -110,7 +108,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: Strings.text("noIp.updateNow")
-                    enabled: !page.viewModel.updating
+                    busy: page.viewModel.updating
                     onClicked: page.viewModel.updateNow()
                 }
             }

@@ -216,10 +216,12 @@ Page {
                         objectName: "appLockPasswordEntry"
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
-                        enabled: !page.viewModel.appLockBusy
+                        // Read-only rather than disabled while the lock is
+                        // tried, so the focus stays in the field.
+                        readOnly: page.viewModel.appLockBusy
                         placeholderText: Strings.text("lock.password")
-                        Accessible.name: Strings.text("lock.password")
-                        onAccepted: page.viewModel.confirmAppLock(text)
+                        Accessible.name: Strings.text("lock.passwordName")
+                        onAccepted: if (!page.viewModel.appLockBusy) page.viewModel.confirmAppLock(text)
                     }
                     Hint {
                         objectName: "appLockRefusedLabel"
@@ -232,13 +234,13 @@ Page {
                         spacing: Theme.spacingSmall
                         Button {
                             objectName: "appLockTurnOnButton"
-                            enabled: !page.viewModel.appLockBusy
+                            busy: page.viewModel.appLockBusy
                             text: Strings.text("settings.appLockTurnOn")
                             onClicked: page.viewModel.confirmAppLock(lockPassword.text)
                         }
                         Button {
                             objectName: "appLockCancelButton"
-                            enabled: !page.viewModel.appLockBusy
+                            busy: page.viewModel.appLockBusy
                             text: Strings.text("common.cancel")
                             onClicked: page.viewModel.cancelAppLock()
                         }

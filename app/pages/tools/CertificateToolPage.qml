@@ -49,6 +49,7 @@ Page {
                 Layout.fillWidth: true
                 focus: true
                 placeholderText: Strings.text("certificate.hostPlaceholder")
+                Accessible.name: Strings.text("files.host")
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 text: page.viewModel.host
                 onTextEdited: page.viewModel.host = text
@@ -58,7 +59,7 @@ Page {
                 objectName: "inspectButton"
                 Layout.fillWidth: true
                 text: Strings.text("certificate.inspect")
-                enabled: !page.viewModel.inspecting
+                busy: page.viewModel.inspecting
                 onClicked: page.viewModel.inspect()
             }
             StatusLine {

@@ -34,6 +34,7 @@ Page {
                     focus: true
                     readOnly: page.viewModel.running
                     placeholderText: Strings.text("tools.hostPlaceholder")
+                    Accessible.name: Strings.text("files.host")
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     text: page.viewModel.host
                     onTextEdited: page.viewModel.host = text

@@ -19,6 +19,8 @@ Page {
         FormCard {
             focus: true
 
+            // Two fields: each says above it what it is.
+            Caption { text: Strings.text("files.host") }
             TextField {
                 objectName: "hostEntry"
                 Layout.fillWidth: true
@@ -29,10 +31,10 @@ Page {
                 onTextEdited: page.viewModel.host = text
                 onAccepted: page.viewModel.check()
             }
+            Caption { text: Strings.text("files.port") }
             TextField {
                 objectName: "portEntry"
                 Layout.fillWidth: true
-                placeholderText: Strings.text("tools.portPlaceholder")
                 inputMethodHints: Qt.ImhDigitsOnly
                 text: page.viewModel.port
                 onTextEdited: page.viewModel.port = text
@@ -42,7 +44,7 @@ Page {
                 objectName: "checkButton"
                 Layout.fillWidth: true
                 text: Strings.text("portCheck.check")
-                enabled: !page.viewModel.checking
+                busy: page.viewModel.checking
                 onClicked: page.viewModel.check()
             }
         }

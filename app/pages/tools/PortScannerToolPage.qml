@@ -24,6 +24,7 @@ Page {
                 Layout.fillWidth: true
                 focus: true
                 placeholderText: Strings.text("tools.hostPlaceholder")
+                Accessible.name: Strings.text("files.host")
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 text: page.viewModel.host
                 onTextEdited: page.viewModel.host = text
@@ -49,6 +50,7 @@ Page {
                 Layout.fillWidth: true
                 visible: page.viewModel.rangeMode
                 placeholderText: Strings.text("portScanner.rangePlaceholder")
+                Accessible.name: Strings.text("portScanner.range")
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: page.viewModel.range
                 onTextEdited: page.viewModel.range = text
@@ -63,7 +65,7 @@ Page {
                 objectName: "scanButton"
                 Layout.fillWidth: true
                 text: Strings.text("portScanner.scan")
-                enabled: !page.viewModel.scanning
+                busy: page.viewModel.scanning
                 onClicked: page.viewModel.scan()
             }
             ProgressBar {

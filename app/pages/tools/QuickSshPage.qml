@@ -126,7 +126,7 @@ Page {
                 objectName: "connectButton"
                 Layout.fillWidth: true
                 text: Strings.text("quick.connect")
-                enabled: !page.viewModel.connecting
+                busy: page.viewModel.connecting
                 onClicked: page.viewModel.connectTerminal()
             }
             StatusLine {

@@ -22,6 +22,7 @@ Page {
 
             ComboBox {
                 objectName: "savedTargetsPicker"
+                Accessible.name: Strings.text("wakeOnLan.savedTargets")
                 Layout.fillWidth: true
                 model: page.viewModel.targetNames
                 currentIndex: page.viewModel.selectedIndex
@@ -68,7 +69,7 @@ Page {
                 objectName: "wakeButton"
                 Layout.fillWidth: true
                 text: Strings.text("wakeOnLan.wake")
-                enabled: !page.viewModel.waking
+                busy: page.viewModel.waking
                 onClicked: page.viewModel.wake()
             }
             StatusLine {

@@ -34,6 +34,7 @@ Page {
                     Layout.fillWidth: true
                     focus: true
                     placeholderText: Strings.text("whois.placeholder")
+                    Accessible.name: Strings.text("whois.query")
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     text: page.viewModel.query
                     onTextEdited: page.viewModel.query = text
@@ -43,7 +44,7 @@ Page {
                     objectName: "lookupButton"
                     Layout.fillWidth: true
                     text: Strings.text("whois.lookup")
-                    enabled: !page.viewModel.lookingUp
+                    busy: page.viewModel.lookingUp
                     onClicked: page.viewModel.lookup()
                 }
             }
@@ -69,6 +70,7 @@ Page {
 
             TextArea {
                 objectName: "resultEditor"
+                Accessible.name: Strings.text("whois.answer")
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText

@@ -20,8 +20,9 @@ T.TextArea {
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
-    // A screen reader names a field by its hint unless the page names it.
-    Accessible.name: AccessibleNames.fieldName(control, placeholderText)
+    // A screen reader names a field by the caption above it unless the page
+    // names it; never by its hint.
+    Accessible.name: AccessibleNames.fieldName(control, "")
     selectedTextColor: ThemePalette.white
     textFormat: TextEdit.PlainText
 

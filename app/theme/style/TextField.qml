@@ -24,9 +24,10 @@ T.TextField {
     color: enabled ? Theme.text : Theme.disabled
     placeholderTextColor: Theme.placeholder
     selectionColor: Theme.accent
-    // A screen reader names a field by the caption above it, else by its
-    // hint, unless the page names it.
-    Accessible.name: AccessibleNames.fieldName(control, placeholderText)
+    // A screen reader names a field by the caption above it unless the page
+    // names it. Never by its hint: "Host name or IP address" or "e.g. 8000-8100"
+    // says what to type, not what the field is.
+    Accessible.name: AccessibleNames.fieldName(control, "")
     selectedTextColor: ThemePalette.white
     verticalAlignment: TextInput.AlignVCenter
 

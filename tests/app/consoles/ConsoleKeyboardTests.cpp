@@ -1,12 +1,15 @@
-// Every console page by keyboard alone, in the real window: the key the page
-// names leaves the web view for the page's commands and goes back into it;
-// Tab goes round the commands; a session that ends (the shell exits, a login
-// is refused, the peer is not there) gives the focus to Try again, first of
-// the commands that still work, where Escape leaves the page.
+// Every console page by keyboard alone, in the real window, in each of the
+// keyboard walk's sizes, languages and appearances: the key the page names
+// leaves the web view for the page's commands and goes back into it; Tab
+// goes round the commands, each shown, in the window, marked and named; a
+// session that ends (the shell exits, a login is refused, the peer is not
+// there) gives the focus to Try again, first of the commands that still
+// work, where Escape leaves the page.
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/WalkSettings.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
@@ -31,13 +34,13 @@ int ClosedPort()
     return server.serverPort();
 }
 
-class ConsoleKeyboard : public ::testing::TestWithParam<const char*> {
+class ConsoleKeyboard : public ::testing::TestWithParam<Tests::WalkSetting> {
 protected:
     void SetUp() override
     {
-        App::Localization::AppStrings::Apply(QString::fromLatin1(GetParam()));
-        ASSERT_TRUE(app.Open());
-        app.window->resize(640, 480);
+        App::Localization::AppStrings::Apply(QString::fromLatin1(GetParam().Language));
+        ASSERT_TRUE(app.Open(GetParam().Theme));
+        app.window->resize(GetParam().Size);
         Tests::Settle();
     }
 
@@ -75,13 +78,18 @@ protected:
 
     bool InView() const { return View() && View()->hasActiveFocus(); }
 
-    // The focus is on the named command, which shows it and has a name.
+    // The focus is on the named command, which is shown whole in the window,
+    // marks the focus and has a name.
     void ExpectOn(const char* command)
     {
         ASSERT_FALSE(InView()) << "the focus is still in the console, not on " << command;
         auto* item = Focused();
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->objectName(), QLatin1String(command));
+        EXPECT_TRUE(item->isVisible()) << command << " is hidden";
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), app.window->size()).adjusted(-1, -1, 1, 1).contains(area))
+            << command << " lies outside the window";
         bool ring = false;
         QList<QQuickItem*> inside{item};
         for (qsizetype i = 0; i < inside.size(); ++i) {
@@ -89,20 +97,20 @@ protected:
             inside.append(inside.at(i)->childItems());
         }
         EXPECT_TRUE(ring) << "focus mark on " << command;
+        auto* node = QAccessible::queryAccessibleInterface(item);
+        QString name = node ? node->text(QAccessible::Name) : QString();
+        if (name.isEmpty()) {
+            name = item->property("text").toString();
+        }
+        EXPECT_FALSE(name.isEmpty() || name == QStringLiteral("\u22ef")) << command << " has no name";
     }
 
-    // Tab from the first command reaches each of the others, then the view.
+    // Tab from the first command reaches each of the others.
     void TabRound(const QList<const char*>& commands)
     {
         for (const char* command : commands.mid(1)) {
             Key(Qt::Key_Tab);
             ExpectOn(command);
-            auto* node = QAccessible::queryAccessibleInterface(Focused());
-            QString name = node ? node->text(QAccessible::Name) : QString();
-            if (name.isEmpty()) {
-                name = Focused()->property("text").toString();
-            }
-            EXPECT_FALSE(name.isEmpty() || name == QStringLiteral("\u22ef")) << command << " has no name";
         }
     }
 
@@ -221,4 +229,4 @@ TEST_P(ConsoleKeyboard, VncAndRdpConsolesWithoutAPeer)
     Walk({"resetZoom", "paste", "rightClick", "moreCommands"}, {"consoleRetry"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ConsoleKeyboard, ::testing::Values("en", "de"));
+INSTANTIATE_TEST_SUITE_P(Settings, ConsoleKeyboard, Tests::WalkSettings(), Tests::WalkSettingName);

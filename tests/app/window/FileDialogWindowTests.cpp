@@ -3,6 +3,7 @@
 // alone, and the page receives it. The window's platform offers no dialogs of
 // its own, so these are Qt Quick's (the desktop portal's are tested by
 // test_app_portal).
+#include "app/localization/AppStrings.h"
 #include "app/pages/files/FileTransferViewModel.h"
 #include "app/pages/settings/BackupViewModel.h"
 #include "app/pages/settings/SettingsViewModel.h"
@@ -20,6 +21,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -660,12 +662,23 @@ TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
     }
 }
 
-// Enter saves from the save dialog's name field and on its accept button.
+// Enter saves from the save dialog's name field and on its accept button,
+// which says Save in the user's language (Qt's own would say Open); the focus
+// goes back to the button that opened the dialog.
 TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
 {
     QtDialogLeaksIgnored leaks;
-    for (const bool onButton : {false, true}) {
-        SCOPED_TRACE(onButton ? "accept button" : "name field");
+    struct Row {
+        bool onButton;
+        const char* language;
+        const char* save;
+    };
+    for (const auto& [onButton, language, save] :
+         {Row{false, "en", "Save"}, Row{true, "en", "Save"}, Row{true, "de", "Speichern"}}) {
+        SCOPED_TRACE(std::string(onButton ? "accept button, " : "name field, ") + language);
+        App::Localization::AppStrings::Apply(QString::fromLatin1(language));
+        const auto english =
+            qScopeGuard([] { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); });
         FreshHome home;
         ASSERT_TRUE(QDir().mkpath(home.Path("Downloads")));
         Tests::WindowHarness app;
@@ -676,9 +689,15 @@ TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
         Press(app, "downloadButton");
         ASSERT_TRUE(DialogShown(app));
         ASSERT_TRUE(DialogTakesKeys(app));
+        for (auto* item : app.Items()) {
+            const QString text = item->property("text").toString();
+            EXPECT_FALSE(
+                Tests::InheritsClass(item, "QQuickAbstractButton") && item->isVisible() &&
+                (text == QStringLiteral("Open") || text == QCoreApplication::translate("QPlatformTheme", "Open")))
+                << "a button of the save dialog says " << text.toStdString();
+        }
         if (onButton) {
-            // Qt 6.4's save dialog names its accept button Open.
-            PressDialogButton(app, QStringLiteral("Open"), Qt::Key_Return);
+            PressDialogButton(app, QString::fromUtf8(save), Qt::Key_Return);
         } else {
             QQuickItem* field = nullptr;
             for (int i = 0; i < 30 && !field; ++i) {
@@ -695,9 +714,13 @@ TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
             ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
         }
         const QString saved = home.Path("Downloads/example.org.cer");
-        EXPECT_TRUE(Tests::WaitUntil([&] { return page->StatusText() == QStringLiteral("Saved to %1.").arg(saved); },
-                                     "the certificate saved"))
+        EXPECT_TRUE(Tests::WaitUntil(
+            [&] { return page->StatusText() == App::Localization::Text("certificate.saved", {saved}); },
+            "the certificate saved"))
             << page->StatusText().toStdString();
+        EXPECT_TRUE(Tests::WaitUntil([&] { return Tests::HoldsFocus(app.window, app.Item("downloadButton")); },
+                                     "the focus back on the button that opened the dialog", std::chrono::seconds(10)))
+            << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
         QFile file(saved);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), card.RawData);

@@ -5,9 +5,12 @@
 #include "app/pages/files/SftpToolViewModel.h"
 #include "app/pages/files/SmbToolViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/endpoints/EndpointConfig.h"
+#include "tests/app/window/WalkSettings.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/FtpServers.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SambaFixture.h"
 #include "tests/support/SshdFixture.h"
@@ -31,7 +34,7 @@
 // tool and every settings page, each file browser against its real server,
 // and back each time. A control that Tab never reaches, a focus that lands
 // on a hidden control or does not show, a control without a name (or named
-// by its value) and a route that does not open fail the walk.
+// by its value or its hint) and a route that does not open fail the walk.
 
 using namespace Tollgard;
 
@@ -103,27 +106,20 @@ QString AccessibleName(QQuickItem* item)
 }
 
 // A field or picker named by what it holds ("22", a MAC address, the chosen
-// item) says nothing of what it is for.
-bool NamedByItsValue(QQuickItem* item, const QString& name)
+// item) or by its hint ("Host name or IP address") says nothing of what it
+// is for.
+bool NamedByWhatItHolds(QQuickItem* item, const QString& name)
 {
-    QString value;
+    QStringList held;
     if (Inherits(item, "QQuickTextInput") || Inherits(item, "QQuickTextEdit")) {
-        value = item->property("text").toString();
+        held = {item->property("text").toString(), item->property("placeholderText").toString()};
     } else if (Inherits(item, "QQuickComboBox")) {
-        value = item->property("displayText").toString();
-    } else {
-        return false;
+        held = {item->property("displayText").toString()};
     }
-    return !value.isEmpty() && name == value;
+    return std::any_of(held.begin(), held.end(), [&](const QString& one) { return !one.isEmpty() && name == one; });
 }
 
-struct WalkSetting {
-    QSize Size;
-    const char* Language;
-    Core::Settings::AppColorTheme Theme;
-};
-
-class KeyboardWalk : public ::testing::TestWithParam<WalkSetting> {
+class KeyboardWalk : public ::testing::TestWithParam<Tests::WalkSetting> {
 protected:
     void SetUp() override
     {
@@ -205,8 +201,8 @@ protected:
         EXPECT_TRUE(ShowsFocus(item)) << "focus not visible on " << Describe(item).toStdString();
         const QString name = AccessibleName(item);
         EXPECT_FALSE(name.isEmpty()) << "no accessible name: " << Describe(item).toStdString();
-        EXPECT_FALSE(NamedByItsValue(item, name))
-            << "named by its value: " << Describe(item).toStdString() << " '" << name.toStdString() << "'";
+        EXPECT_FALSE(NamedByWhatItHolds(item, name))
+            << "named by its value or hint: " << Describe(item).toStdString() << " '" << name.toStdString() << "'";
     }
 
     // The focus is on the named item, or inside it (a list's current row).
@@ -653,21 +649,128 @@ TEST_P(KeyboardWalk, FileBrowsersOpenFoldersAndPickFilesByKeyboard)
     }
 }
 
-// Each size once, each language and each appearance at least once; the
-// smallest window, where most goes wrong, in both.
-INSTANTIATE_TEST_SUITE_P(Settings, KeyboardWalk,
-                         ::testing::Values(WalkSetting{{640, 480}, "en", Core::Settings::AppColorTheme::Light},
-                                           WalkSetting{{640, 480}, "de", Core::Settings::AppColorTheme::Dark},
-                                           WalkSetting{{1280, 800}, "en", Core::Settings::AppColorTheme::Dark},
-                                           WalkSetting{{2560, 1100}, "de", Core::Settings::AppColorTheme::Light}),
-                         [](const auto& info) {
-                             return QStringLiteral("%1x%2_%3_%4")
-                                 .arg(info.param.Size.width())
-                                 .arg(info.param.Size.height())
-                                 .arg(QString::fromLatin1(info.param.Language),
-                                      info.param.Theme == Core::Settings::AppColorTheme::Dark ? QStringLiteral("dark")
-                                                                                              : QStringLiteral("light"))
-                                 .toStdString();
-                         });
+// The pages that reach a server, by keyboard alone, against a port that
+// refuses and one that takes the connection and never answers. Against the
+// refusing one Enter in the host field starts the work; once the refusal is
+// reported the focus is still in the field and the failure line lies whole
+// in the window, above the tab bar. Against the silent one the page's button
+// starts it and keeps the focus, marked, while it hangs; Tab goes round the
+// page, and Escape leaves it.
+TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
+{
+    using App::Pages::ToolPage;
+    const Tests::SilentListener silent;
+    const int closed = Tests::ClosedLoopbackPort();
+    struct Tool {
+        ToolPage Page;
+        const char* Name;
+        const char* Button;
+        bool PortInHost;
+    };
+    const Tool tools[] = {
+        {ToolPage::PortCheck, "port check", "checkButton", false},
+        {ToolPage::Certificate, "certificate", "inspectButton", true},
+        {ToolPage::QuickSsh, "quick SSH", "connectButton", false},
+        {ToolPage::QuickRdp, "quick RDP", "connectButton", true},
+        {ToolPage::Sftp, "SFTP", "browseButton", false},
+        {ToolPage::Ftp, "FTP", "browseButton", false},
+        {ToolPage::Smb, "SMB", "browseButton", false},
+    };
+    // The outcome the page reports: its status line once it is no longer
+    // busy, or the file browser's failure line.
+    const auto outcome = [&]() -> QQuickItem* {
+        for (const char* name : {"statusLabel", "browseErrorLabel"}) {
+            auto* line = app.Item(name);
+            if (line && line->isVisible() && !line->property("text").toString().isEmpty() &&
+                !line->property("busy").toBool()) {
+                return line;
+            }
+        }
+        return nullptr;
+    };
+    for (const auto& tool : tools) {
+        for (const bool hangs : {false, true}) {
+            SCOPED_TRACE(std::string(tool.Name) + (hangs ? ", hung peer" : ", refused"));
+            const int tab = Nav().CurrentTab();
+            const int depth = Nav().Depth(tab);
+            app.shell->Routes().OpenTool(tool.Page);
+            ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(tab) == depth + 1; }));
+            Tests::Settle();
+            auto* page = Nav().ShownPage();
+            const QString port = QString::number(hangs ? silent.Port() : closed);
+            page->setProperty("host",
+                              tool.PortInHost ? QStringLiteral("127.0.0.1:") + port : QStringLiteral("127.0.0.1"));
+            if (!tool.PortInHost) {
+                page->setProperty("port", port);
+            }
+            // What the forms ask for besides the server.
+            page->setProperty("username", QStringLiteral("someone"));
+            page->setProperty("password", QStringLiteral("secret"));
+            page->setProperty("share", QStringLiteral("files"));
+            Tests::Settle();
+            if (hangs) {
+                auto* button = TabToName(tool.Button, 40);
+                ASSERT_NE(button, nullptr);
+                Key(Qt::Key_Return);
+                Tests::Pump(500);
+                EXPECT_EQ(Focused(), button)
+                    << "the focus left the working button for " << Describe(Focused()).toStdString();
+                CheckFocused(Focused());
+                TabRoundAndCheckReach();
+            } else {
+                ASSERT_TRUE(Tests::KeyTo(app, "hostEntry", Qt::Key_Return));
+                QQuickItem* line = nullptr;
+                ASSERT_TRUE(Tests::WaitUntil([&] { return (line = outcome()) != nullptr; }, "the refusal reported"));
+                Tests::Settle();
+                EXPECT_TRUE(Named(Focused(), "hostEntry"))
+                    << "the focus left the field: " << Describe(Focused()).toStdString();
+                CheckFocused(Focused());
+                const QRectF area = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+                const auto inSight = [&] {
+                    const QRectF now = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+                    auto* bar = app.Item("dashboardSegment");
+                    const qreal bottom = bar ? bar->mapToScene(QPointF(0, 0)).y() : app.window->height();
+                    return now.top() >= -1 && now.bottom() <= bottom + 1;
+                };
+                EXPECT_TRUE(inSight() || Tests::PumpUntil(inSight, 5000))
+                    << "the failure line at " << area.y() << "-" << area.bottom()
+                    << " is out of sight: " << line->property("text").toString().toStdString();
+            }
+            Back(depth);
+        }
+    }
+
+    // An endpoint's page while its server refuses, and while it never
+    // answers: Tab goes round what the page shows, and Escape leaves it.
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("lab"),
+                                                      QStringLiteral("root"), QStringLiteral("secret")};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    for (const auto type : {Core::Endpoints::EndpointType::ProxmoxVe, Core::Endpoints::EndpointType::Ssh}) {
+        for (const bool hangs : {false, true}) {
+            SCOPED_TRACE(std::string(type == Core::Endpoints::EndpointType::Ssh ? "SSH host" : "Proxmox node") +
+                         (hangs ? ", hung peer" : ", refused"));
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(hangs ? silent.Port() : closed);
+            const auto endpoint = Core::Endpoints::EndpointConfig::Create(
+                type, QStringLiteral("lab"),
+                type == Core::Endpoints::EndpointType::Ssh ? address : QStringLiteral("https://") + address,
+                {Core::Endpoints::AuthMethod::Identity, login.Id});
+            const int tab = Nav().CurrentTab();
+            const int depth = Nav().Depth(tab);
+            app.shell->Routes().OpenEndpointDetail(endpoint);
+            ASSERT_TRUE(Tests::Eventually([&] { return Nav().Depth(tab) == depth + 1; }));
+            auto* page = Nav().ShownPage();
+            if (hangs) {
+                Tests::Pump(500);
+            } else {
+                ASSERT_TRUE(Tests::WaitUntil([&] { return !page->property("loading").toBool(); }, "the refusal"));
+            }
+            Tests::Settle();
+            TabRoundAndCheckReach();
+            Back(depth);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, KeyboardWalk, Tests::WalkSettings(), Tests::WalkSettingName);
 
 } // namespace

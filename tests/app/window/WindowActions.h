@@ -88,10 +88,12 @@ inline bool HoldsFocus(QQuickWindow* window, const QQuickItem* item)
     return item && focused && (focused == item || item->isAncestorOf(focused));
 }
 
-// An item that can take a press: visible, enabled, and with a size.
+// An item that can take a press: visible, enabled, not busy with what it
+// started, and with a size.
 inline bool Ready(const QQuickItem* item)
 {
-    return item && item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0;
+    return item && item->isVisible() && item->isEnabled() && !item->property("busy").toBool() && item->width() > 0 &&
+           item->height() > 0;
 }
 
 // Waits until the named item is shown, enabled and has a size; `found` gets it.
