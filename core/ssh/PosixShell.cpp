@@ -13,29 +13,37 @@ namespace {
 constexpr int LockSlackSeconds = 5;
 
 // The lock of a read: a folder in the host's temporary folder, named by the
-// account and the read, holding the process id of the copy that runs and the
-// time by which it is surely gone. A live copy's lock keeps a read run again
-// ($a set) from starting; any other read runs beside it without a lock. A
-// folder another account owns is not trusted: the read runs without a lock.
-// The copy clears its lock when it ends, also by a signal it can catch; a
-// lock whose copy has gone otherwise (a KILL, a host that restarted; a
-// zombie nobody has reaped yet counts as gone) is taken over.
+// account and the read, holding the process id of the copy that runs, the
+// time by which it is surely gone and the boot it runs in. A live copy's
+// lock keeps a read run again ($a set) from starting; any other read runs
+// beside it without a lock. A folder another account owns is not trusted:
+// the read runs without a lock. The copy clears its lock when it ends, also
+// by a signal it can catch; a lock whose copy has gone otherwise (a KILL, a
+// host that restarted; a zombie nobody has reaped yet counts as gone) is
+// taken over.
+// Every read runs these lines, so they start no process but the mkdir: the
+// account is the login name the server sets (its number only where that is
+// missing or odd), and the clock is the kernel's uptime, read by the shell
+// itself, with the boot it counts from (date where there is no /proc).
 QString LockLines(const QString& key, bool again)
 {
     return QStringLiteral(R"SH(a=@AGAIN@
-u=$(id -u 2>/dev/null)
-case $u in ''|*[!0-9]*) ;; *) l=${TMPDIR:-/tmp}/.tollgard-$u-@KEY@ ;; esac
-n=$(date +%s 2>/dev/null)
+u=${LOGNAME-}
+case $u in ''|*[![:alnum:]._-]*) u=$(id -u 2>/dev/null) ;; esac
+case $u in ''|*[![:alnum:]._-]*) ;; *) l=${TMPDIR:-/tmp}/.tollgard-$u-@KEY@ ;; esac
+if read n b 2>/dev/null </proc/uptime && read b 2>/dev/null </proc/sys/kernel/random/boot_id; then n=${n%%.*}
+else n=$(date +%s 2>/dev/null); b=-
+fi
 case $n in ''|*[!0-9]*) n=0 ;; esac
 if [ -n "$l" ] && ! mkdir "$l" 2>/dev/null; then
-if [ -O "$l" ] && read p e <"$l/o" 2>/dev/null && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ] &&
-case $(cat "/proc/$p/stat" 2>/dev/null) in *") Z "*) false ;; *) true ;; esac; then
+if [ -O "$l" ] && read p e c 2>/dev/null <"$l/o" && [ "$c" = "$b" ] && kill -0 "$p" 2>/dev/null && [ "$n" -lt "$e" ] &&
+{ s=; read -r s 2>/dev/null <"/proc/$p/stat"; case $s in *") Z "*) false ;; *) true ;; esac; }; then
 [ -z "$a" ] || { echo "@MARK@" >&2; exit @STATUS@; }
 l=
 elif [ ! -O "$l" ] || ! { rm -rf "$l" && mkdir "$l"; } 2>/dev/null; then l=
 fi
 fi
-[ -z "$l" ] || echo "$$ $((n+w+@SLACK@))" >"$l/o"
+[ -z "$l" ] || echo "$$ $((n+w+@SLACK@)) $b" >"$l/o"
 trap '[ -z "$l" ] || rm -rf "$l"; exit 143' TERM
 trap '[ -z "$l" ] || rm -rf "$l"; exit 129' HUP
 trap '[ -z "$l" ] || rm -rf "$l"; exit 130' INT
@@ -83,7 +91,7 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
         R"SH((i=0; while [ $i -lt $w ]; do sleep 1 || exit 0; kill -0 $$ 2>/dev/null || exit 0; i=$((i+1)); done
 trap "" TERM; [ -z "$l" ] || rm -rf "$l"; kill -TERM 0; sleep 2; kill -KILL 0) </dev/null >/dev/null 2>&1 &
 g=$!
-(unset a e g l n p u w
+(unset a b c e g l n p s u w
 )SH");
     // Nothing is replaced in the body: it is the command as given.
     script += body;

@@ -63,6 +63,9 @@ public:
     SshdFixture& operator=(const SshdFixture&) = delete;
 
     int Port() const { return m_port; }
+    // The listening server process: the CPU time of every session it served
+    // adds up in its children's times.
+    qint64 Pid() const { return m_pid; }
     // The account that logs in: User, or the login shell's own account.
     QString UserName() const { return m_user; }
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }

@@ -5,6 +5,7 @@
 #include "core/ssh/PosixShell.h"
 #include "tests/support/SpinUntil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace Tollgard::Core::Ssh;
 using namespace Tollgard::Tests;
@@ -33,11 +36,17 @@ class PosixShellTest : public ::testing::TestWithParam<Shell> {
 protected:
     // The script started as sshd starts a session's command: a new session,
     // the script on standard input, which then closes.
-    std::unique_ptr<QProcess> Start(const QByteArray& script)
+    // The login name is the one the server sets, or none.
+    std::unique_ptr<QProcess> Start(const QByteArray& script,
+                                    const std::optional<QString>& loginName = QStringLiteral("tguser"))
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        environment.remove(QStringLiteral("LOGNAME"));
+        if (loginName) {
+            environment.insert(QStringLiteral("LOGNAME"), *loginName);
+        }
         process->setProcessEnvironment(environment);
         QStringList arguments{QStringLiteral("-w")};
         arguments << GetParam().Command << QStringLiteral("-s");
@@ -53,9 +62,9 @@ protected:
         QByteArray Err;
         int Status = -1;
     };
-    Ended Run(const QByteArray& script)
+    Ended Run(const QByteArray& script, const std::optional<QString>& loginName = QStringLiteral("tguser"))
     {
-        auto process = Start(script);
+        auto process = Start(script, loginName);
         EXPECT_TRUE(process->waitForFinished(30'000));
         return {process->readAllStandardOutput(), process->readAllStandardError(), process->exitCode()};
     }
@@ -111,7 +120,7 @@ TEST_P(PosixShellTest, TheScriptRunsTheBodyAsShWould)
         {QStringLiteral("cat; echo after"), "after\n", 0},
         {QStringLiteral("f() { echo in; return 4; }\nf\necho \"$?\"\nexit 0"), "in\n4\n", 0},
         {QStringLiteral("echo one; exit 7; echo never"), "one\n", 7},
-        {QStringLiteral("printf '%s' '@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@' \"[$a$e$g$l$n$p$u$w]\""),
+        {QStringLiteral("printf '%s' '@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@' \"[$a$b$c$e$g$l$n$p$s$u$w]\""),
          "@MARK@ @STATUS@ @KEY@ @AGAIN@ @SLACK@[]", 0},
     };
     for (const auto kind : {PosixShell::RunKind::Read, PosixShell::RunKind::Action}) {
@@ -200,6 +209,105 @@ TEST_P(PosixShellTest, AReadEndedByTermClearsItsLock)
     ::kill(-static_cast<pid_t>(run->processId()), SIGTERM);
     ASSERT_TRUE(SpinUntil([&] { return run->state() == QProcess::NotRunning; }, 10'000));
     EXPECT_EQ(entries(), QStringList());
+}
+
+namespace {
+
+// The name of a read's lock in the temporary folder, for an account.
+QString LockName(const QString& account, const QString& body)
+{
+    return QStringLiteral(".tollgard-%1-%2")
+        .arg(account,
+             QString::fromLatin1(QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)));
+}
+
+QByteArray FirstLine(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+}
+
+} // namespace
+
+// The lock is named by the login name the server sets; where that is
+// missing, or holds what a path must not, by the account's number, and
+// never outside the temporary folder.
+TEST_P(PosixShellTest, TheLockIsNamedByTheLoginNameOrElseTheAccountsNumber)
+{
+    const QString uid = QString::number(::getuid());
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {QStringLiteral("tg.user-1"), QStringLiteral("tg.user-1")},
+        {std::nullopt, uid},
+        {QStringLiteral("../../x"), uid},
+        {QStringLiteral("a b"), uid},
+        {QString(), uid},
+    };
+    const QString started = Path(QStringLiteral("started"));
+    const QString body = QStringLiteral("echo > %1; sleep 30").arg(started);
+    const QDir folder(m_dir.path());
+    for (const auto& [loginName, account] : cases) {
+        auto run = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read), loginName);
+        ASSERT_TRUE(SpinUntil([&] { return QFile::exists(started); }, 10'000));
+        QFile::remove(started);
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{LockName(account, body)})
+            << loginName.value_or(QStringLiteral("(none)")).toStdString();
+        const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain), loginName);
+        EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus);
+        ::kill(-static_cast<pid_t>(run->processId()), SIGTERM);
+        ASSERT_TRUE(run->waitForFinished(10'000));
+    }
+}
+
+// A lock found on the host holds a read run again back only while the copy
+// it names can still be running: its process alive, its expiry not passed,
+// and in the boot that is running now (a pid from before a restart may be
+// another process's). Any other lock is taken over, and cleared at the end.
+TEST_P(PosixShellTest, ALockHoldsBackOnlyWhileItsCopyCanStillRun)
+{
+    QProcess alive;
+    alive.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(alive.waitForStarted(10'000));
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    ASSERT_TRUE(ended.waitForFinished(10'000));
+    const QByteArray boot = FirstLine(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const qint64 now = FirstLine(QStringLiteral("/proc/uptime")).split('.').first().toLongLong();
+    ASSERT_FALSE(boot.isEmpty());
+    const QByteArray live = QByteArray::number(alive.processId());
+    const QByteArray gone = ended.readAllStandardOutput().trimmed();
+    const QByteArray later = QByteArray::number(now + 100);
+    const QByteArray earlier = QByteArray::number(now - 1);
+    const QString body = QStringLiteral("echo ran");
+    const QString lock = Path(LockName(QStringLiteral("tguser"), body));
+    const std::pair<QByteArray, bool> cases[] = {
+        {live + ' ' + later + ' ' + boot, true},
+        {live + ' ' + later + " 5bd1e5e1-0000-4000-8000-000000000000", false},
+        {live + ' ' + earlier + ' ' + boot, false},
+        {gone + ' ' + later + ' ' + boot, false},
+        {live + ' ' + later, false},
+        {"", false},
+    };
+    for (const auto& [owner, holdsBack] : cases) {
+        ASSERT_TRUE(QDir().mkpath(lock));
+        QFile file(lock + QStringLiteral("/o"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(owner + '\n');
+        file.close();
+        const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+        if (holdsBack) {
+            EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus) << owner.toStdString();
+            EXPECT_EQ(again.Out, QByteArray()) << owner.toStdString();
+            EXPECT_TRUE(QFile::exists(lock + QStringLiteral("/o"))) << owner.toStdString();
+        } else {
+            EXPECT_EQ(again.Out, "ran\n") << owner.toStdString();
+            EXPECT_EQ(again.Err, QByteArray()) << owner.toStdString();
+            EXPECT_FALSE(QFile::exists(lock)) << owner.toStdString();
+        }
+        QDir(lock).removeRecursively();
+    }
+    alive.kill();
+    alive.waitForFinished(10'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
