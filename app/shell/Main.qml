@@ -87,6 +87,10 @@ ApplicationWindow {
                         Accessible.name: Strings.text("common.back")
                         focusPolicy: Qt.TabFocus
                         onClicked: window.shell.navigator.goBack()
+                        // Escape on Back goes back also where the page keeps
+                        // the keys (a console, whose commands may all be off
+                        // while it connects).
+                        Keys.onEscapePressed: window.shell.navigator.goBack()
                     }
                     Label {
                         Layout.fillWidth: true

@@ -12,6 +12,7 @@
 #include "tests/app/window/WalkSettings.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SshdFixture.h"
 
@@ -78,6 +79,19 @@ protected:
 
     bool InView() const { return View() && View()->hasActiveFocus(); }
 
+    // A focus mark shows inside the item.
+    static bool MarksFocus(QQuickItem* item)
+    {
+        QList<QQuickItem*> inside{item};
+        for (qsizetype i = 0; i < inside.size(); ++i) {
+            if (inside.at(i)->objectName() == QLatin1String("focusRing") && inside.at(i)->isVisible()) {
+                return true;
+            }
+            inside.append(inside.at(i)->childItems());
+        }
+        return false;
+    }
+
     // The focus is on the named command, which is shown whole in the window,
     // marks the focus and has a name.
     void ExpectOn(const char* command)
@@ -90,13 +104,7 @@ protected:
         const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         EXPECT_TRUE(QRectF(QPointF(0, 0), app.window->size()).adjusted(-1, -1, 1, 1).contains(area))
             << command << " lies outside the window";
-        bool ring = false;
-        QList<QQuickItem*> inside{item};
-        for (qsizetype i = 0; i < inside.size(); ++i) {
-            ring = ring || (inside.at(i)->objectName() == QLatin1String("focusRing") && inside.at(i)->isVisible());
-            inside.append(inside.at(i)->childItems());
-        }
-        EXPECT_TRUE(ring) << "focus mark on " << command;
+        EXPECT_TRUE(MarksFocus(item)) << "focus mark on " << command;
         auto* node = QAccessible::queryAccessibleInterface(item);
         QString name = node ? node->text(QAccessible::Name) : QString();
         if (name.isEmpty()) {
@@ -227,6 +235,81 @@ TEST_P(ConsoleKeyboard, VncAndRdpConsolesWithoutAPeer)
     desktop.Auth = {Core::Endpoints::AuthMethod::Identity, login.Id};
     app.shell->Routes().OpenRdpConsole(desktop, {});
     Walk({"resetZoom", "paste", "rightClick", "moreCommands"}, {"consoleRetry"});
+}
+
+// Each console while its peer takes the connection and never answers: the
+// page is never stuck. While it connects the focus is in the view or on a
+// marked control of the page, from which Tab goes into the view; the key
+// leaves the view for the commands that work before a session (the remote
+// desktops' act on the session, so there it is Back), each marked and named,
+// and Escape there leaves the page with the connection still hanging.
+TEST_P(ConsoleKeyboard, ConsolesWhosePeerNeverAnswers)
+{
+    const Tests::SilentListener silent;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.Port());
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("lab"),
+                                                      QStringLiteral("root"), QStringLiteral("secret")};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    const auto endpoint = [&](Core::Endpoints::EndpointType type, const QString& url) {
+        return Core::Endpoints::EndpointConfig::Create(type, QStringLiteral("lab"), url,
+                                                       {Core::Endpoints::AuthMethod::Identity, login.Id});
+    };
+    struct Console {
+        const char* Name;
+        std::function<void()> Open;
+        QList<const char*> Commands;
+    };
+    const Console consoles[] = {
+        {"SSH",
+         [&] { app.shell->Routes().OpenOneOffSshConsole(endpoint(Core::Endpoints::EndpointType::Ssh, address), {}); },
+         {"zoomIn", "zoomOut"}},
+        {"VNC",
+         [&] {
+             app.shell->Routes().OpenVirtualMachineConsole(
+                 endpoint(Core::Endpoints::EndpointType::ProxmoxVe, QStringLiteral("https://") + address), 100,
+                 QStringLiteral("vm"));
+         },
+         {"backButton"}},
+        {"RDP",
+         [&] { app.shell->Routes().OpenRdpConsole(endpoint(Core::Endpoints::EndpointType::WindowsRdp, address), {}); },
+         {"backButton"}},
+    };
+    for (const auto& console : consoles) {
+        SCOPED_TRACE(console.Name);
+        const int tab = app.Navigator().CurrentTab();
+        const int depth = app.Navigator().Depth(tab);
+        console.Open();
+        ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(tab) == depth + 1; }));
+        auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
+        ASSERT_NE(page, nullptr);
+        Tests::Pump(500);
+        ASSERT_FALSE(page->Ended()) << "the silent peer ended the session: " << page->StatusText().toStdString();
+        if (!Tests::PumpUntil([&] { return InView(); }, 2000)) {
+            // The view takes the keys once it has something to show; until
+            // then the focus is on a control of the page, marked, and Tab
+            // goes on into the view.
+            auto* item = Focused();
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->isVisible() && MarksFocus(item))
+                << "the focus is unseen on " << Tests::DescribeItem(item);
+            for (int i = 0; i < 10 && !InView(); ++i) {
+                Key(Qt::Key_Tab);
+            }
+            ASSERT_TRUE(InView()) << "Tab never reaches the console";
+        }
+        LeaveKey();
+        ExpectOn(console.Commands.first());
+        TabRound(console.Commands);
+        // Back to the first command, then away.
+        for (int i = 1; i < console.Commands.size(); ++i) {
+            Key(Qt::Key_Backtab);
+        }
+        ExpectOn(console.Commands.first());
+        ASSERT_TRUE(Tests::KeyTo(app, Focused(), Qt::Key_Escape));
+        ASSERT_TRUE(Tests::Eventually([&] { return app.Navigator().Depth(tab) == depth; }))
+            << "Escape on the commands leaves the page";
+        Tests::Settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ConsoleKeyboard, Tests::WalkSettings(), Tests::WalkSettingName);
