@@ -11,7 +11,7 @@
 #include "bench/Paired.h"
 #include "bench/TransferBench.h"
 #include "core/async/WaitFor.h"
-#include "core/ftp/SftpService.h"
+#include "core/sftp/SftpService.h"
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshEndpointOperations.h"
@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Ftp;
+using namespace Tollgard::Core::Sftp;
 using namespace Tollgard::Tests;
 using namespace TransferBench;
 

@@ -87,6 +87,7 @@ void DialogService::SetHeld(bool held)
         return;
     }
     m_held = held;
+    Q_EMIT heldChanged();
     Q_EMIT changed();
 }
 

@@ -29,7 +29,7 @@ class DialogService : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the dialog service")
     Q_PROPERTY(bool open READ IsOpen NOTIFY changed)
-    Q_PROPERTY(bool held READ IsHeld WRITE SetHeld NOTIFY changed)
+    Q_PROPERTY(bool held READ IsHeld WRITE SetHeld NOTIFY heldChanged)
     Q_PROPERTY(bool isQuestion READ IsQuestion NOTIFY changed)
     Q_PROPERTY(bool destructive READ IsDestructive NOTIFY changed)
     Q_PROPERTY(QString title READ Title NOTIFY changed)
@@ -79,7 +79,9 @@ public:
     Q_INVOKABLE void answer(bool accepted);
 
 Q_SIGNALS:
+    // What is shown changed (a request came, went, or was held or released).
     void changed();
+    void heldChanged();
 
 private:
     struct Request;

@@ -108,7 +108,7 @@ private:
     std::shared_ptr<detail::Hold> m_hold;
     std::shared_ptr<const uint64_t> m_counter;
     uint64_t m_generation = 0;
-    Core::Async::CancellationToken m_token;
+    Core::Async::CancellationToken m_token = Core::Async::CancellationToken::None();
 };
 
 // The life of one page: open from construction until End or destruction.
@@ -222,6 +222,28 @@ private:
     Guard m_page;
     int& m_running;
     std::function<void()> m_changed;
+};
+
+// Undoes what a coroutine set for its run (a busy flag, the mark of a running
+// poll) when it ends however it ends: a return, a throw, the page closed or
+// hidden midway. Only while its guard holds: a closed page needs nothing
+// undone, and one hidden meanwhile has cleared the flag already, which a newer
+// run may hold by now. This is the one way a page resets such a flag.
+class ResetOnExit {
+public:
+    ResetOnExit(Guard guard, std::function<void()> reset) : m_guard(std::move(guard)), m_reset(std::move(reset)) {}
+    ~ResetOnExit()
+    {
+        if (m_guard) {
+            m_reset();
+        }
+    }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    Guard m_guard;
+    std::function<void()> m_reset;
 };
 
 } // namespace Tollgard::App::Framework

@@ -6,7 +6,7 @@
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
 #include "core/ftp/FtpClientService.h"
-#include "core/ftp/SftpService.h"
+#include "core/sftp/SftpService.h"
 #include "core/diagnostics/DeviceNetworkInfoService.h"
 #include "core/diagnostics/PingService.h"
 #include "core/diagnostics/TcpPortProbeService.h"
@@ -117,7 +117,7 @@ public:
     // File transfer tools: FTP/FTPS, SFTP with stored credentials (the SCP
     // upload tool's service too), and SMB2.
     Core::Ftp::FtpClientService Ftp;
-    Core::Ftp::SftpService Sftp;
+    Core::Sftp::SftpService Sftp;
     Core::Smb::SmbClientService Smb;
 
     // Network tools, which need no stored endpoint; the Wake-on-LAN targets

@@ -20,8 +20,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     for (const auto* key : TabKeys) {
         m_tabTitles.append(Localization::AppStrings::Get(QString::fromLatin1(key)));
     }
-    // The tab pages, in tab order. Each real page replaces its placeholder
-    // here and takes its services from m_services.
+    // The tab pages, in tab order, each taking its services from m_services.
     auto& stores = m_services.Stores;
     m_settings = std::make_unique<SettingsPages>(m_services, *m_dialogs, m_routes);
     auto* notices = new Framework::Notices(this);

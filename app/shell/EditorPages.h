@@ -3,7 +3,7 @@
 #include "app/pages/editors/CredentialEditorViewModel.h"
 #include "app/pages/editors/CredentialManagerViewModel.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
 
 #include <memory>
 

@@ -1,7 +1,6 @@
 #include "app/shell/ShellRoutes.h"
 
 #include "app/framework/Navigator.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
 #include "app/shell/AppShell.h"
 
 #include <QPointer>
@@ -102,12 +101,6 @@ void ShellRoutes::OpenProxmoxGuest(const EndpointConfig& node, int32_t vmId, Cor
 void ShellRoutes::OpenProxmoxDisk(const EndpointConfig& node, const QString& devicePath, const QString&)
 {
     m_shell.GetNavigator()->Push(m_shell.Proxmox().Disk(node, devicePath));
-}
-
-void ShellRoutes::PushPending()
-{
-    m_shell.GetNavigator()->Push(std::make_unique<Pages::PlaceholderViewModel>(
-        AppShell::DashboardTab, QStringLiteral("placeholder.pageTitle"), QStringLiteral("placeholder.page"), *this));
 }
 
 void ShellRoutes::OpenTool(Pages::ToolPage tool) { m_shell.GetNavigator()->Push(m_shell.Tools().Make(tool)); }

@@ -46,9 +46,6 @@ public:
     void OpenLicences() override;
 
 private:
-    // A page whose own page is not there yet says so.
-    void PushPending();
-
     AppShell& m_shell;
 };
 

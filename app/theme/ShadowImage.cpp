@@ -113,7 +113,7 @@ bool Assign(T& member, const T& value)
 void ShadowImage::setShadowColor(const QColor& colour)
 {
     if (Assign(m_shadowColor, colour)) {
-        emit lookChanged();
+        emit shadowColorChanged();
         update();
     }
 }
@@ -121,7 +121,7 @@ void ShadowImage::setShadowColor(const QColor& colour)
 void ShadowImage::setShadowOpacity(double opacity)
 {
     if (Assign(m_shadowOpacity, opacity)) {
-        emit lookChanged();
+        emit shadowOpacityChanged();
         update();
     }
 }
@@ -129,7 +129,7 @@ void ShadowImage::setShadowOpacity(double opacity)
 void ShadowImage::setOffset(QPointF offset)
 {
     if (Assign(m_offset, offset)) {
-        emit lookChanged();
+        emit offsetChanged();
         update();
     }
 }
@@ -137,7 +137,7 @@ void ShadowImage::setOffset(QPointF offset)
 void ShadowImage::setSurfaceColor(const QColor& colour)
 {
     if (Assign(m_surfaceColor, colour)) {
-        emit lookChanged();
+        emit surfaceColorChanged();
         update();
     }
 }
@@ -145,7 +145,7 @@ void ShadowImage::setSurfaceColor(const QColor& colour)
 void ShadowImage::setStrokeColor(const QColor& colour)
 {
     if (Assign(m_strokeColor, colour)) {
-        emit lookChanged();
+        emit strokeColorChanged();
         update();
     }
 }
@@ -153,7 +153,7 @@ void ShadowImage::setStrokeColor(const QColor& colour)
 void ShadowImage::setStrokeWidth(double width)
 {
     if (Assign(m_strokeWidth, width)) {
-        emit lookChanged();
+        emit strokeWidthChanged();
         update();
     }
 }

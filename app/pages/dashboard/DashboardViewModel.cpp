@@ -2,10 +2,8 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/dashboard/DashboardCards.h"
-#include "core/diagnostics/DiagnosticsDemoData.h"
-#include "core/ssh/SshUrlParser.h"
+#include "app/pages/dashboard/DashboardPollers.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QHash>
 
@@ -89,160 +87,6 @@ int EndpointRowListModel::RemoveIf(const std::function<bool(const EndpointRowVie
     }
     return removed;
 }
-
-// ---- polls ----
-
-namespace {
-
-struct PollOutcome {
-    std::optional<HostCardData> Card;
-    DashboardCards::Fallback Failure;
-};
-
-PollOutcome Failed(const Framework::Failure& failure) { return {std::nullopt, DashboardCards::FallbackFor(failure)}; }
-
-template<typename T>
-bool Succeeded(const Core::Monitoring::EndpointPollResult<T>& result)
-{
-    return result.State == ConnectivityState::Reachable;
-}
-
-const QString MillisecondSuffix = QStringLiteral(" ms");
-constexpr int32_t DefaultRdpPort = 3389;
-
-// The three requests of a hypervisor row, started by the caller and awaited
-// together; the first alone decides between card and failure.
-template<typename A, typename B, typename C>
-QCoro::Task<PollOutcome> ThreeRequestsAsync(QCoro::Task<Core::Monitoring::EndpointPollResult<A>> first,
-                                            QCoro::Task<Core::Monitoring::EndpointPollResult<B>> second,
-                                            QCoro::Task<Core::Monitoring::EndpointPollResult<C>> third,
-                                            HostCardData (*build)(const Core::Monitoring::EndpointPollResult<A>&,
-                                                                  const Core::Monitoring::EndpointPollResult<B>&,
-                                                                  const Core::Monitoring::EndpointPollResult<C>&),
-                                            std::shared_ptr<Core::Async::TurnPacer> pacer)
-{
-    auto primary = co_await std::move(first);
-    auto secondary = co_await std::move(second);
-    auto tertiary = co_await std::move(third);
-    co_await pacer->Next();
-    if (!Succeeded(primary)) {
-        co_return Failed(Framework::Failures::FromPoll(primary));
-    }
-    co_return PollOutcome{build(primary, secondary, tertiary), {}};
-}
-
-// Free of page state: it may run on after the page has gone, and touches
-// only the services, which live for the whole process, and the pacer, which
-// it keeps. Thousands of polls end within milliseconds of each other: once
-// its last answer is in, each takes its turn before it makes its card, and
-// its caller shows the card in that same turn, so that a turn of the event
-// loop shows only a budget of them.
-QCoro::Task<PollOutcome> PollEndpointAsync(DashboardServices services, EndpointConfig endpoint,
-                                           std::chrono::milliseconds containersGrace,
-                                           std::shared_ptr<Core::Async::TurnPacer> pacer,
-                                           Core::Async::CancellationToken token)
-{
-    switch (endpoint.Type) {
-    case EndpointType::Ssh:
-    case EndpointType::WindowsSsh: {
-        // Both requests run together; the statistics alone decide.
-        auto containersCancel = Core::Async::CancellationTokenSource::CreateLinked({token});
-        auto statsTask = endpoint.Type == EndpointType::Ssh ? services.LinuxStats.GetStatsAsync(endpoint, token)
-                                                            : services.WindowsStats.GetStatsAsync(endpoint, token);
-        auto containersTask = services.Docker.GetContainersAsync(endpoint, containersCancel.Token());
-        auto stats = co_await std::move(statsTask);
-        if (!Succeeded(stats)) {
-            containersCancel.Cancel();
-        }
-        // The container list gets the grace time to follow the statistics,
-        // and a late one reads as unavailable, so a hung `docker` costs the
-        // card its container line and not the card.
-        containersCancel.CancelAfter(containersGrace);
-        std::optional<DashboardCards::ContainersResult> containers;
-        try {
-            auto listed = co_await std::move(containersTask);
-            containers = std::move(listed);
-        } catch (const Core::Async::OperationCanceledError&) {
-            if (token.IsCancellationRequested()) {
-                throw;
-            }
-        }
-        co_await pacer->Next();
-        if (!Succeeded(stats)) {
-            co_return Failed(Framework::Failures::FromPoll(stats));
-        }
-        if (!containers) {
-            containers = DashboardCards::ContainersResult::Failed(
-                endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}),
-                Core::FailureKind::Failed);
-        }
-        co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, *containers), {}};
-    }
-    case EndpointType::ProxmoxVe: {
-        // Started in this order, one after the other.
-        auto status = services.ProxmoxVe.GetNodeStatusAsync(endpoint, token);
-        auto guests = services.ProxmoxVe.GetGuestsAsync(endpoint, token);
-        auto storage = services.ProxmoxVe.GetStorageAsync(endpoint, token);
-        auto poll = ThreeRequestsAsync(std::move(status), std::move(guests), std::move(storage),
-                                       &DashboardCards::ProxmoxCard, pacer);
-        auto outcome = co_await std::move(poll);
-        co_return outcome;
-    }
-    case EndpointType::Pbs: {
-        auto statusTask = services.Pbs.GetNodeStatusAsync(endpoint, token);
-        auto datastoresTask = services.Pbs.GetDatastoresAsync(endpoint, token);
-        auto status = co_await std::move(statusTask);
-        auto datastores = co_await std::move(datastoresTask);
-        co_await pacer->Next();
-        if (!Succeeded(status)) {
-            co_return Failed(Framework::Failures::FromPoll(status));
-        }
-        co_return PollOutcome{DashboardCards::PbsCard(status, datastores), {}};
-    }
-    case EndpointType::Esxi: {
-        auto stats = services.Esxi.GetHostStatsAsync(endpoint, token);
-        auto datastores = services.Esxi.GetDatastoresAsync(endpoint, token);
-        auto guests = services.Esxi.GetGuestsAsync(endpoint, token);
-        auto poll = ThreeRequestsAsync(std::move(stats), std::move(datastores), std::move(guests),
-                                       &DashboardCards::EsxiCard, pacer);
-        auto outcome = co_await std::move(poll);
-        co_return outcome;
-    }
-    case EndpointType::WindowsRdp: {
-        const auto target = Core::Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultRdpPort);
-        if (endpoint.IsDemo) {
-            // Never contacted: the demonstration ping stands in for the probe.
-            const auto ping = Core::Diagnostics::DiagnosticsDemoData::WindowsRdpPingResult();
-            co_await pacer->Next();
-            co_return PollOutcome{
-                DashboardCards::RdpCard(target.Port, QString::number(ping.RoundtripMs) + MillisecondSuffix), {}};
-        }
-        QElapsedTimer stopwatch;
-        stopwatch.start();
-        auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
-        const auto elapsed = stopwatch.elapsed();
-        if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-            co_await pacer->Next();
-            const Framework::Outcome kind =
-                probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-            co_return Failed(Framework::Failures::FromKind(kind, probe.ErrorMessage));
-        }
-        // A host that answers with another certificate than the one the user
-        // confirmed is not "online": it may not be the host at all.
-        const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
-        co_await pacer->Next();
-        if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
-            co_return Failed(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt));
-        }
-        co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};
-    }
-    }
-    co_await pacer->Next();
-    co_return PollOutcome{std::nullopt, DashboardCards::UnknownKind()};
-}
-
-} // namespace
 
 // ---- page ----
 
@@ -564,7 +408,7 @@ QCoro::Task<> DashboardViewModel::PollRowDataAsync(EndpointRowViewModel* target)
     // A poll that failed before its answer took its turn takes it now.
     if (failure && shown) {
         co_await pacer->Next();
-        outcome = Failed(*failure);
+        outcome = PollFailed(*failure);
     }
     // The page or the row went away, the poll timed out, or a newer poll owns
     // the row: this result is stale.

@@ -4,6 +4,7 @@
 #include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/parts/PageRoutes.h"
+#include "core/async/WhenAll.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QObject>
@@ -38,19 +39,18 @@ public:
     virtual PageRoutes& Routes() = 0;
 };
 
-// Awaits a request that a poll started together with others; what it
-// raises is kept (the first of them) so that every request is awaited
-// before the poll fails with it.
+// Awaits a poll's requests, started together and joined by Async::WhenAll
+// (which awaits every one before it raises the first failure), and hands back
+// what they raised in `failure` instead of raising it (the answers are then
+// empty), so that the poll can hide what it showed before it raises it.
 template<typename T>
-QCoro::Task<T> Collect(QCoro::Task<T> task, std::exception_ptr& first)
+QCoro::Task<T> CatchInto(QCoro::Task<T> task, std::exception_ptr& failure)
 {
     try {
         auto result = co_await std::move(task);
         co_return result;
     } catch (...) {
-        if (!first) {
-            first = std::current_exception();
-        }
+        failure = std::current_exception();
     }
     co_return T{};
 }

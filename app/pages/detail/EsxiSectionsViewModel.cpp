@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +33,9 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 } // namespace
 
 EsxiSectionsViewModel::EsxiSectionsViewModel(DetailPage& page, Core::Esxi::IEsxiSshService& host)
-    : DetailBody(page), m_host(host), m_datastoreModel(StorageRowViewModel::Roles()),
-      m_vSwitchModel(EsxiVSwitchRowViewModel::Roles()), m_nicModel(EsxiNicRowViewModel::Roles()),
-      m_vmkernelModel(EsxiVmkernelAdapterRowViewModel::Roles()), m_guestModel(EsxiGuestRowViewModel::Roles())
+    : DetailBody(page), m_host(host), m_datastoreModel(RowRoles<StorageRowViewModel>()),
+      m_vSwitchModel(RowRoles<EsxiVSwitchRowViewModel>()), m_nicModel(RowRoles<EsxiNicRowViewModel>()),
+      m_vmkernelModel(RowRoles<EsxiVmkernelAdapterRowViewModel>()), m_guestModel(RowRoles<EsxiGuestRowViewModel>())
 {
 }
 
@@ -44,17 +44,18 @@ QCoro::Task<DetailStatus> EsxiSectionsViewModel::PollAsync(EndpointConfig endpoi
     const auto token = guard.Token();
     std::exception_ptr error;
     // Each request is its own SSH connection; all four run at once.
-    auto statsTask = Collect(m_host.GetHostStatsAsync(endpoint, token), error);
-    auto datastoresTask = Collect(m_host.GetDatastoresAsync(endpoint, token), error);
-    auto guestsTask = Collect(m_host.GetGuestsAsync(endpoint, token), error);
-    auto networkingTask = Collect(m_host.GetNetworkingAsync(endpoint, token), error);
-    const auto stats = co_await std::move(statsTask);
-    const auto datastores = co_await std::move(datastoresTask);
-    const auto guests = co_await std::move(guestsTask);
-    const auto networking = co_await std::move(networkingTask);
+    auto statsTask = m_host.GetHostStatsAsync(endpoint, token);
+    auto datastoresTask = m_host.GetDatastoresAsync(endpoint, token);
+    auto guestsTask = m_host.GetGuestsAsync(endpoint, token);
+    auto networkingTask = m_host.GetNetworkingAsync(endpoint, token);
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(datastoresTask),
+                                                   std::move(guestsTask), std::move(networkingTask)),
+                              error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [stats, datastores, guests, networking] = answers;
     if (error || stats.State != ConnectivityState::Reachable) {
         // No figures of a host that did not answer or could not be signed
         // in to, neither zeros nor the last ones as if current: the card

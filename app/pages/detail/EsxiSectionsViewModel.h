@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/pages/detail/DetailBody.h"
-#include "app/pages/parts/ProxmoxRows.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/esxi/EsxiSshService.h"
 
 namespace Tollgard::App::Pages::Detail {

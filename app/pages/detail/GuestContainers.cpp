@@ -1,6 +1,6 @@
 #include "app/pages/detail/GuestContainers.h"
 
-#include "app/pages/parts/ProxmoxRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
 #include "core/async/WhenAll.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 #include "core/async/CancellationToken.h"
 #include "core/docker/DockerSshService.h"
 #include "core/docker/IGuestDockerConfigStore.h"

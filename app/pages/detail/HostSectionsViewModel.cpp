@@ -1,7 +1,7 @@
 #include "app/pages/detail/HostSectionsViewModel.h"
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 #include "core/common/Errors.h"
 #include "core/diagnostics/DiagnosticsDemoData.h"
 #include "core/ssh/SshUrlParser.h"
@@ -30,6 +30,13 @@ bool Usable(const EndpointPollResult<T>& result)
     return result.State == ConnectivityState::Reachable;
 }
 
+// The answer of a request a host of another kind is not asked: nothing.
+template<typename T>
+QCoro::Task<EndpointPollResult<T>> NotAsked()
+{
+    co_return EndpointPollResult<T>{};
+}
+
 template<typename Row, typename Record>
 QList<QVariantMap> RowsFrom(const QList<Record>& records)
 {
@@ -45,8 +52,8 @@ QList<QVariantMap> RowsFrom(const QList<Record>& records)
 
 HostSectionsViewModel::HostSectionsViewModel(DetailPage& page, HostSectionServices services)
     : DetailBody(page), m_services(services), m_processList([this] { Page().RunOnPage(ConfirmKillAsync()); }),
-      m_containerRows(ContainerCardViewModel::Roles()), m_iisRows(IisSiteCardViewModel::Roles()),
-      m_databaseRows(MssqlDatabaseRowViewModel::Roles()), m_hyperVRows(HyperVVmRowViewModel::Roles())
+      m_containerRows(RowRoles<ContainerCardViewModel>()), m_iisRows(RowRoles<IisSiteCardViewModel>()),
+      m_databaseRows(RowRoles<MssqlDatabaseRowViewModel>()), m_hyperVRows(RowRoles<HyperVVmRowViewModel>())
 {
     // A demonstration host is never contacted: its processes end nowhere.
     if (page.CurrentEndpoint().IsDemo) {
@@ -69,36 +76,28 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollHostAsync(EndpointConfig en
     const bool windows = endpoint.Type == EndpointType::WindowsSsh;
     const auto token = guard.Token();
     std::exception_ptr error;
-    // Every request starts now; the poll takes as long as the slowest.
-    auto statsTask = Collect(windows ? m_services.WindowsStats.GetStatsAsync(endpoint, token)
-                                     : m_services.LinuxStats.GetStatsAsync(endpoint, token),
-                             error);
-    auto containersTask = Collect(m_services.Docker.GetContainersAsync(endpoint, token), error);
-    auto processesTask = Collect(windows ? m_services.WindowsProcesses.GetProcessesAsync(endpoint, token)
-                                         : m_services.LinuxProcesses.GetProcessesAsync(endpoint, token),
-                                 error);
-    std::optional<QCoro::Task<EndpointPollResult<QList<Core::Iis::IisSiteSummary>>>> sitesTask;
-    std::optional<QCoro::Task<EndpointPollResult<QList<Core::Mssql::MssqlDatabaseSummary>>>> databasesTask;
-    std::optional<QCoro::Task<EndpointPollResult<QList<Core::HyperV::HyperVVmSummary>>>> vmsTask;
-    if (windows) {
-        sitesTask.emplace(Collect(m_services.Iis.GetSitesAsync(endpoint, token), error));
-        databasesTask.emplace(Collect(m_services.Mssql.GetDatabasesAsync(endpoint, token), error));
-        vmsTask.emplace(Collect(m_services.HyperV.GetVmsAsync(endpoint, token), error));
-    }
-    auto stats = co_await std::move(statsTask);
-    auto containers = co_await std::move(containersTask);
-    auto processes = co_await std::move(processesTask);
-    EndpointPollResult<QList<Core::Iis::IisSiteSummary>> sites;
-    EndpointPollResult<QList<Core::Mssql::MssqlDatabaseSummary>> databases;
-    EndpointPollResult<QList<Core::HyperV::HyperVVmSummary>> vms;
-    if (windows) {
-        sites = co_await std::move(*sitesTask);
-        databases = co_await std::move(*databasesTask);
-        vms = co_await std::move(*vmsTask);
-    }
+    // Every request starts now; the poll takes as long as the slowest. Only a
+    // Windows host is asked for its sites, databases and machines.
+    auto statsTask = windows ? m_services.WindowsStats.GetStatsAsync(endpoint, token)
+                             : m_services.LinuxStats.GetStatsAsync(endpoint, token);
+    auto containersTask = m_services.Docker.GetContainersAsync(endpoint, token);
+    auto processesTask = windows ? m_services.WindowsProcesses.GetProcessesAsync(endpoint, token)
+                                 : m_services.LinuxProcesses.GetProcessesAsync(endpoint, token);
+    auto sitesTask =
+        windows ? m_services.Iis.GetSitesAsync(endpoint, token) : NotAsked<QList<Core::Iis::IisSiteSummary>>();
+    auto databasesTask = windows ? m_services.Mssql.GetDatabasesAsync(endpoint, token)
+                                 : NotAsked<QList<Core::Mssql::MssqlDatabaseSummary>>();
+    auto vmsTask =
+        windows ? m_services.HyperV.GetVmsAsync(endpoint, token) : NotAsked<QList<Core::HyperV::HyperVVmSummary>>();
+    auto requests =
+        CatchInto(Core::Async::WhenAll(std::move(statsTask), std::move(containersTask), std::move(processesTask),
+                                       std::move(sitesTask), std::move(databasesTask), std::move(vmsTask)),
+                  error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [stats, containers, processes, sites, databases, vms] = answers;
     if (error || !Usable(stats)) {
         // The host could not be read: nothing of this poll is shown.
         m_stats.Hide();

@@ -2,9 +2,9 @@
 
 #include "app/pages/detail/DetailBody.h"
 #include "app/pages/detail/HostStatsViewModel.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ProcessListViewModel.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/processes/ProcessListViewModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/docker/DockerSshService.h"
 #include "core/host/HostStatsSshService.h"
 #include "core/host/ProcessListSshService.h"

@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ QString RateFigure(double bytesPerSecond)
 
 } // namespace
 
-HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(CoreUsageRowViewModel::Roles()) {}
+HostStatsViewModel::HostStatsViewModel(QObject* parent) : QObject(parent), m_cores(RowRoles<CoreUsageRowViewModel>()) {}
 
 QVariantList HostStatsViewModel::LoadSamplesForChart() const
 {

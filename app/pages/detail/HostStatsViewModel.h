@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controls/HistoryCharts.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/host/HostSystemStats.h"
 
 #include <QObject>

@@ -49,7 +49,8 @@ void Show(RowListModel& model, const QList<Row>& rows)
 // ---- what both kinds share ----
 
 ProxmoxNodeSections::ProxmoxNodeSections(DetailPage& page, Core::Proxmox::IProxmoxNodeReads& node)
-    : DetailBody(page), m_node(node), m_diskModel(DiskRowViewModel::Roles()), m_taskModel(TaskRowViewModel::Roles())
+    : DetailBody(page), m_node(node), m_diskModel(RowRoles<DiskRowViewModel>()),
+      m_taskModel(RowRoles<TaskRowViewModel>())
 {
 }
 
@@ -142,9 +143,9 @@ QCoro::Task<> ProxmoxNodeSections::OpenTaskLogAsync(TaskRowViewModel row)
 // ---- Proxmox VE ----
 
 ProxmoxVeSectionsViewModel::ProxmoxVeSectionsViewModel(DetailPage& page, ProxmoxVeSectionServices services)
-    : ProxmoxNodeSections(page, services.Node), m_services(services), m_storageModel(StorageRowViewModel::Roles()),
-      m_guestModel(GuestRowViewModel::Roles()), m_backupModel(TaskRowViewModel::Roles()),
-      m_containerModel(HostRows::ContainerCardViewModel::Roles())
+    : ProxmoxNodeSections(page, services.Node), m_services(services), m_storageModel(RowRoles<StorageRowViewModel>()),
+      m_guestModel(RowRoles<GuestRowViewModel>()), m_backupModel(RowRoles<TaskRowViewModel>()),
+      m_containerModel(RowRoles<HostRows::ContainerCardViewModel>())
 {
 }
 
@@ -153,22 +154,21 @@ QCoro::Task<DetailStatus> ProxmoxVeSectionsViewModel::PollAsync(EndpointConfig e
     const auto token = guard.Token();
     auto& node = m_services.Node;
     std::exception_ptr error;
-    // All six start now; the poll takes as long as the slowest.
-    auto statusTask = Collect(node.GetNodeStatusAsync(endpoint, token), error);
-    auto guestsTask = Collect(node.GetGuestsAsync(endpoint, token), error);
-    auto storageTask = Collect(node.GetStorageAsync(endpoint, token), error);
-    auto disksTask = Collect(node.GetDisksAsync(endpoint, token), error);
-    auto tasksTask = Collect(node.GetRecentTasksAsync(endpoint, TaskLimit, token), error);
-    auto backupsTask = Collect(node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token), error);
-    const auto status = co_await std::move(statusTask);
-    const auto guests = co_await std::move(guestsTask);
-    const auto storage = co_await std::move(storageTask);
-    const auto disks = co_await std::move(disksTask);
-    const auto tasks = co_await std::move(tasksTask);
-    const auto backups = co_await std::move(backupsTask);
+    // All six start now, in this order; the poll takes as long as the slowest.
+    auto statusTask = node.GetNodeStatusAsync(endpoint, token);
+    auto guestsTask = node.GetGuestsAsync(endpoint, token);
+    auto storageTask = node.GetStorageAsync(endpoint, token);
+    auto disksTask = node.GetDisksAsync(endpoint, token);
+    auto tasksTask = node.GetRecentTasksAsync(endpoint, TaskLimit, token);
+    auto backupsTask = node.GetRecentBackupTasksAsync(endpoint, TaskLimit, token);
+    auto requests = CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(guestsTask), std::move(storageTask),
+                                                   std::move(disksTask), std::move(tasksTask), std::move(backupsTask)),
+                              error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [status, guests, storage, disks, tasks, backups] = answers;
     if (error || !Usable(status)) {
         // The lists keep what they showed; the card, the storages and the
         // containers go until the node answers again.
@@ -258,7 +258,7 @@ void ProxmoxVeSectionsViewModel::openContainer(int row)
 // ---- Backup Server ----
 
 PbsSectionsViewModel::PbsSectionsViewModel(DetailPage& page, Core::Proxmox::IPbsService& server)
-    : ProxmoxNodeSections(page, server), m_server(server), m_datastoreModel(StorageRowViewModel::Roles())
+    : ProxmoxNodeSections(page, server), m_server(server), m_datastoreModel(RowRoles<StorageRowViewModel>())
 {
 }
 
@@ -266,19 +266,20 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
 {
     const auto token = guard.Token();
     std::exception_ptr error;
-    auto statusTask = Collect(m_server.GetNodeStatusAsync(endpoint, token), error);
-    auto versionTask = Collect(m_server.GetVersionAsync(endpoint, token), error);
-    auto datastoresTask = Collect(m_server.GetDatastoresAsync(endpoint, token), error);
-    auto disksTask = Collect(m_server.GetDisksAsync(endpoint, token), error);
-    auto tasksTask = Collect(m_server.GetRecentTasksAsync(endpoint, TaskLimit, token), error);
-    const auto status = co_await std::move(statusTask);
-    const auto version = co_await std::move(versionTask);
-    const auto datastores = co_await std::move(datastoresTask);
-    const auto disks = co_await std::move(disksTask);
-    const auto tasks = co_await std::move(tasksTask);
+    auto statusTask = m_server.GetNodeStatusAsync(endpoint, token);
+    auto versionTask = m_server.GetVersionAsync(endpoint, token);
+    auto datastoresTask = m_server.GetDatastoresAsync(endpoint, token);
+    auto disksTask = m_server.GetDisksAsync(endpoint, token);
+    auto tasksTask = m_server.GetRecentTasksAsync(endpoint, TaskLimit, token);
+    auto requests =
+        CatchInto(Core::Async::WhenAll(std::move(statusTask), std::move(versionTask), std::move(datastoresTask),
+                                       std::move(disksTask), std::move(tasksTask)),
+                  error);
+    const auto answers = co_await std::move(requests);
     if (!guard) {
         co_return DetailStatus{};
     }
+    const auto& [status, version, datastores, disks, tasks] = answers;
     if (error || !Usable(status)) {
         // The datastores under the card stay as they are, as do the lists.
         HideOverview();

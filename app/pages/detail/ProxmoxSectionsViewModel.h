@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/pages/detail/DetailBody.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ProxmoxRows.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/docker/DockerSshService.h"
 #include "core/docker/IGuestDockerConfigStore.h"
 #include "core/proxmox/PbsService.h"

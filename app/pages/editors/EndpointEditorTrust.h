@@ -3,7 +3,7 @@
 #include "app/framework/IdentityFlows.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/editors/EndpointEditorServices.h"
-#include "app/pages/parts/TestStatusLine.h"
+#include "app/pages/parts/credentials/TestStatusLine.h"
 #include "core/async/AsyncLock.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/CredentialLookup.h"
+#include "app/pages/parts/credentials/CredentialLookup.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
 #include "core/ssh/SshKeyGenerator.h"

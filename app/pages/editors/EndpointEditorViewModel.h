@@ -7,8 +7,8 @@
 #include "app/pages/editors/ProxmoxEditorSection.h"
 #include "app/pages/editors/RdpEditorSection.h"
 #include "app/pages/editors/SshHostEditorSection.h"
-#include "app/pages/parts/CredentialChoice.h"
-#include "app/pages/parts/TestStatusLine.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
+#include "app/pages/parts/credentials/TestStatusLine.h"
 
 #include <QStringList>
 

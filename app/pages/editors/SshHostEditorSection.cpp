@@ -2,7 +2,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
-#include "app/pages/parts/CredentialLookup.h"
+#include "app/pages/parts/credentials/CredentialLookup.h"
 #include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Editors {

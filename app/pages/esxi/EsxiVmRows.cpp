@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/esxi/EsxiDemoData.h"
 
 #include <array>
@@ -74,8 +74,6 @@ DiskRowViewModel DiskRowViewModel::From(const Core::Esxi::EsxiVmDiskSummary& dis
     return {disk.Label, BytesAdaptive(disk.CapacityBytes)};
 }
 
-QList<QByteArray> DiskRowViewModel::Roles() { return {"label", "sizeText"}; }
-
 QVariantMap DiskRowViewModel::ToMap() const
 {
     return {{QStringLiteral("label"), Label}, {QStringLiteral("sizeText"), SizeText}};
@@ -85,8 +83,6 @@ NetworkAdapterRowViewModel NetworkAdapterRowViewModel::From(const Core::Esxi::Es
 {
     return {adapter.Label, adapter.PortGroup, ConnectedText(adapter.Connected), ConnectedTone(adapter.Connected)};
 }
-
-QList<QByteArray> NetworkAdapterRowViewModel::Roles() { return {"label", "portGroup", "stateText", "stateTone"}; }
 
 QVariantMap NetworkAdapterRowViewModel::ToMap() const
 {
@@ -101,8 +97,6 @@ CdromRowViewModel CdromRowViewModel::From(const Core::Esxi::EsxiVmCdromSummary& 
     const QString media = drive.IsoPath ? Text("esxiVm.media", {*drive.IsoPath}) : Text("esxiVm.noMedia");
     return {drive.Label, media, ConnectedText(drive.Connected), ConnectedTone(drive.Connected)};
 }
-
-QList<QByteArray> CdromRowViewModel::Roles() { return {"label", "mediaText", "stateText", "stateTone"}; }
 
 QVariantMap CdromRowViewModel::ToMap() const
 {

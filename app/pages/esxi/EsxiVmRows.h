@@ -38,7 +38,6 @@ struct DiskRowViewModel {
     QString SizeText;
 
     static DiskRowViewModel From(const Core::Esxi::EsxiVmDiskSummary& disk);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -49,7 +48,6 @@ struct NetworkAdapterRowViewModel {
     Theme::Tone StateTone = Theme::Tone::Neutral;
 
     static NetworkAdapterRowViewModel From(const Core::Esxi::EsxiVmNetworkAdapterSummary& adapter);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -60,7 +58,6 @@ struct CdromRowViewModel {
     Theme::Tone StateTone = Theme::Tone::Neutral;
 
     static CdromRowViewModel From(const Core::Esxi::EsxiVmCdromSummary& drive);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 

@@ -58,9 +58,9 @@ QString Caption(EsxiGuestAction action)
 EsxiVmViewModel::EsxiVmViewModel(Core::Endpoints::EndpointConfig host, int32_t vmId, QString vmName, Services services,
                                  std::chrono::milliseconds settleDelay)
     : m_host(std::move(host)), m_vmId(vmId), m_vmName(std::move(vmName)), m_services(services),
-      m_actions(services.Dialogs, this, settleDelay), m_disks(EsxiVmRows::DiskRowViewModel::Roles()),
-      m_networkAdapters(EsxiVmRows::NetworkAdapterRowViewModel::Roles()),
-      m_cdromDrives(EsxiVmRows::CdromRowViewModel::Roles())
+      m_actions(services.Dialogs, this, settleDelay), m_disks(RowRoles<EsxiVmRows::DiskRowViewModel>()),
+      m_networkAdapters(RowRoles<EsxiVmRows::NetworkAdapterRowViewModel>()),
+      m_cdromDrives(RowRoles<EsxiVmRows::CdromRowViewModel>())
 {
     SetTitle(TitleOf(m_vmId, m_vmName));
     m_guestSsh =
@@ -109,8 +109,7 @@ QCoro::Task<> EsxiVmViewModel::PollObjectAsync(Framework::Guard guard)
     const auto& guests = std::get<0>(results);
     const auto& stats = std::get<1>(results);
     if (guests.State != ConnectivityState::Reachable) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(guests));
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(guests);
         co_return;
     }
     const auto vm = std::find_if(guests.Data.begin(), guests.Data.end(),
@@ -243,16 +242,7 @@ QCoro::Task<> EsxiVmViewModel::OpenConsoleAsync()
         co_return;
     }
     SetConsoleBusy(true);
-    struct ClearBusy {
-        EsxiVmViewModel* Page;
-        Framework::Guard Alive;
-        ~ClearBusy()
-        {
-            if (Alive) {
-                Page->SetConsoleBusy(false);
-            }
-        }
-    } clear{this, guard};
+    Framework::ResetOnExit clear{guard, [this] { SetConsoleBusy(false); }};
 
     // A demonstration host does not exist: nothing may be probed or pinned.
     if (m_host.IsDemo) {

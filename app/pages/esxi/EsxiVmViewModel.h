@@ -2,10 +2,10 @@
 
 #include "app/controls/HistoryCharts.h"
 #include "app/framework/DialogService.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
-#include "app/pages/parts/ObjectPageViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
+#include "app/pages/parts/objects/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/esxi/EsxiSshService.h"

@@ -4,11 +4,9 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/files/RemotePaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -53,7 +51,18 @@ QString LocalPathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFil
 
 FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
     : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_routes(services.Routes),
-      m_downloadFolder(services.DownloadFolder), m_currentPath(RemotePaths::Root()), m_browsedPath(RemotePaths::Root())
+      m_downloadFolder(services.DownloadFolder),
+      m_transfer({m_dialogs, [this](const QString& text, Tone tone) { ShowStatus(text, tone); },
+                  [this](const Failure& failure) { ShowFailure(failure); },
+                  [this](double fraction) { SetProgress(fraction); }, [this] { return ProgressSink(); },
+                  [this](const RemoteTarget& target, const Failure& failure) { return MetAnotherKey(target, failure); },
+                  [this] {
+                      // The browser shows the folder as it is now, the new file in it.
+                      if (m_browserVisible && m_listedTarget) {
+                          Run(ListAsync(m_browsedPath));
+                      }
+                  }}),
+      m_currentPath(RemotePaths::Root()), m_browsedPath(RemotePaths::Root())
 {
     // An identity added through the quick form (or anywhere else) shows at
     // once; the one the form added here is chosen.
@@ -68,12 +77,13 @@ FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
     });
 }
 
-void FileTransferViewModel::SetField(QString& field, const QString& value)
+bool FileTransferViewModel::SetField(QString& field, const QString& value)
 {
-    if (field != value) {
-        field = value;
-        Q_EMIT formChanged();
+    if (field == value) {
+        return false;
     }
+    field = value;
+    return true;
 }
 
 FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPort, const QString& hostMissing) const
@@ -446,9 +456,11 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
         if (trustFailure) {
             ShowFailure(*trustFailure);
         } else if (upload) {
-            again = co_await UploadAsync(made.Target, remotePath, guard, cancel, true);
+            const FileTransfer::Source picked{m_pickedPath, m_pickedName};
+            again = co_await m_transfer.UploadAsync(made.Target, picked, remotePath, guard, cancel, true);
         } else {
-            again = co_await DownloadAsync(made.Target, remotePath, guard, cancel, true);
+            const QString folder = m_downloadFolder;
+            again = co_await m_transfer.DownloadAsync(made.Target, folder, remotePath, guard, cancel, true);
         }
         if (!guard) {
             co_return;
@@ -464,9 +476,11 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
             if (trustFailure) {
                 ShowFailure(*trustFailure);
             } else if (upload) {
-                co_await UploadAsync(made.Target, remotePath, guard, cancel, false);
+                const FileTransfer::Source picked{m_pickedPath, m_pickedName};
+                co_await m_transfer.UploadAsync(made.Target, picked, remotePath, guard, cancel, false);
             } else {
-                co_await DownloadAsync(made.Target, remotePath, guard, cancel, false);
+                const QString folder = m_downloadFolder;
+                co_await m_transfer.DownloadAsync(made.Target, folder, remotePath, guard, cancel, false);
             }
         }
     } catch (...) {
@@ -483,133 +497,6 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     }
     m_transferCancel.reset();
     SetTransferring(false);
-}
-
-QString FileTransferViewModel::RemainsText(const QString& remotePath, const Core::UploadReport& report)
-{
-    switch (report.Remains) {
-    case Core::UploadRemains::TemporaryLeft:
-        return Text("files.remoteLeftover", {remotePath, report.Leftover});
-    case Core::UploadRemains::TargetIncomplete:
-        return Text("files.remoteIncomplete", {remotePath});
-    case Core::UploadRemains::Unchanged:
-        break;
-    }
-    return Text("files.remoteUnchanged", {remotePath});
-}
-
-QCoro::Task<bool> FileTransferViewModel::UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
-                                                     Guard guard, std::shared_ptr<CancellationTokenSource> cancel,
-                                                     bool askOnChange)
-{
-    // What is sent and what the outcome names are the file picked now.
-    const QString name = m_pickedName;
-    QFile source(m_pickedPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        ShowFailure(Framework::Failures::FromKind(Outcome::Failed, source.errorString(), Text("files.readAction")));
-        co_return false;
-    }
-    Core::UploadPlan plan;
-    while (true) {
-        ShowStatus(Text("files.uploading"), Tone::Neutral);
-        SetProgress(0);
-        source.seek(0);
-        auto result = co_await target->UploadFromAsync(source, remotePath, plan, ProgressSink(), cancel->Token());
-        if (!guard) {
-            co_return false;
-        }
-        // A complete upload is a success, however late a cancel came.
-        if (result.Success) {
-            ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
-            // The browser shows the folder as it is now, the new file in it.
-            if (m_browserVisible && m_listedTarget) {
-                Run(ListAsync(m_browsedPath));
-            }
-            co_return false;
-        }
-        const Core::UploadRefusal refusal = result.Upload.Refusal;
-        if (cancel->IsCancellationRequested()) {
-            ShowStatus(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
-            co_return false;
-        }
-        bool again = false;
-        if (refusal == Core::UploadRefusal::Exists) {
-            again = co_await m_dialogs.ConfirmAsync(Text("files.replaceTitle"),
-                                                    Text("files.replaceQuestion", {remotePath, name}),
-                                                    Text("files.replace"), Text("common.cancel"), true, guard.Token());
-            plan.ReplaceExisting = true;
-        } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
-            const QString why = Describe(result.Failure).Text;
-            const char* question =
-                refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
-            again =
-                co_await m_dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
-                                                Text("files.writeInPlace"), Text("common.cancel"), true, guard.Token());
-            // A file that is there is still asked about before it is written into.
-            plan.InPlace = true;
-        } else {
-            if (MetAnotherKey(*target, result.Failure) && askOnChange) {
-                co_return true;
-            }
-            auto failure = result.Failure;
-            failure.Action = Text("files.uploadAction");
-            const auto view = Describe(failure);
-            ShowStatus(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload), view.Tone);
-            co_return false;
-        }
-        if (!guard) {
-            co_return false;
-        }
-        if (!again || cancel->IsCancellationRequested()) {
-            ShowStatus(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
-            co_return false;
-        }
-    }
-}
-
-QCoro::Task<bool> FileTransferViewModel::DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath,
-                                                       Guard guard, std::shared_ptr<CancellationTokenSource> cancel,
-                                                       bool askOnChange)
-{
-    const QString folder = m_downloadFolder;
-    if (!QDir().mkpath(folder)) {
-        ShowFailure(Framework::Failures::FromKind(Outcome::Failed, std::nullopt, Text("files.saveAction", {folder})));
-        co_return false;
-    }
-    // Written beside its final name and renamed only once complete, so a
-    // failed or cancelled download leaves nothing, and never a part of a file
-    // under a name that looks whole. An existing file is never replaced.
-    const QString localPath = RemotePaths::FreeLocalPath(folder, RemotePaths::LocalFileName(remotePath));
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowFailure(
-            Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));
-        co_return false;
-    }
-    ShowStatus(Text("files.downloading"), Tone::Neutral);
-    auto result = co_await target->DownloadToAsync(remotePath, file, ProgressSink(), cancel->Token());
-    if (!guard) {
-        file.cancelWriting();
-        co_return false;
-    }
-    if (cancel->IsCancellationRequested()) {
-        file.cancelWriting();
-        ShowStatus(Text("files.cancelled"), Tone::Neutral);
-    } else if (!result.Success) {
-        file.cancelWriting();
-        if (MetAnotherKey(*target, result.Failure) && askOnChange) {
-            co_return true;
-        }
-        auto failure = result.Failure;
-        failure.Action = Text("files.downloadAction");
-        ShowFailure(failure);
-    } else if (!file.commit()) {
-        ShowFailure(
-            Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));
-    } else {
-        ShowStatus(Text("files.downloadDone", {QDir::toNativeSeparators(localPath)}), Tone::Success);
-    }
-    co_return false;
 }
 
 QCoro::Task<std::optional<Failure>> FileTransferViewModel::SettleTrustAsync(RemoteTarget&, Guard)

@@ -3,9 +3,10 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
 #include "app/framework/IdentityFlows.h"
+#include "app/pages/files/FileTransfer.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "app/pages/files/RemotePaths.h"
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/platform/StoreChanges.h"
 #include "core/common/RemoteUpload.h"
@@ -21,49 +22,6 @@
 #include <optional>
 
 namespace Tollgard::App::Pages::Files {
-
-// Reports the fraction of a transfer done, from any thread.
-using TransferProgressSink = std::function<void(double)>;
-
-struct RemoteListing {
-    bool Success = false;
-    Framework::Failure Failure;
-    QList<RemoteEntry> Entries;
-    // The folder listed, where the server named it (an SFTP login's home
-    // folder); empty: the path asked for.
-    QString Path;
-};
-
-struct RemoteTransfer {
-    bool Success = false;
-    Framework::Failure Failure;
-    // For an upload: why it did not start or finish, what it left.
-    Core::UploadReport Upload;
-};
-
-// One operation's server: the connection form as it stood when the operation
-// started, so that later edits reach only later operations. Listing rows keep
-// the target of their listing, so a preview reaches the server they came from.
-class RemoteTarget {
-public:
-    virtual ~RemoteTarget() = default;
-
-    // The text a trust question names the server by, and the key under which
-    // the page keeps the fingerprint the user confirmed.
-    virtual QString ServerKey() const = 0;
-
-    virtual QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) = 0;
-    // Writes the file into the sink, in order; a sink that refuses a write
-    // ends the download (a failed result).
-    virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
-                                                        TransferProgressSink progress,
-                                                        Core::Async::CancellationToken token) = 0;
-    // Sends the local file (open, at its start) to the remote path as the
-    // plan says. A cancel comes back as a failed result that says what is left.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                        TransferProgressSink progress,
-                                                        Core::Async::CancellationToken token) = 0;
-};
 
 // What every file transfer page is given.
 struct FileTransferServices {
@@ -92,9 +50,9 @@ class FileTransferViewModel : public Framework::PageViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("A base of the transfer pages")
     // The server and the user name every page asks for.
-    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
-    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
+    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY usernameChanged)
     // Stored identities for the identity picker.
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(bool noIdentitiesVisible READ NoIdentitiesVisible NOTIFY credentialsLoaded)
@@ -136,11 +94,26 @@ public:
     }
 
     QString Host() const { return m_host; }
-    void setHost(const QString& host) { SetField(m_host, host); }
+    void setHost(const QString& host)
+    {
+        if (SetField(m_host, host)) {
+            Q_EMIT hostChanged();
+        }
+    }
     QString Port() const { return m_port; }
-    void setPort(const QString& port) { SetField(m_port, port); }
+    void setPort(const QString& port)
+    {
+        if (SetField(m_port, port)) {
+            Q_EMIT portChanged();
+        }
+    }
     QString Username() const { return m_username; }
-    void setUsername(const QString& username) { SetField(m_username, username); }
+    void setUsername(const QString& username)
+    {
+        if (SetField(m_username, username)) {
+            Q_EMIT usernameChanged();
+        }
+    }
 
     QStringList IdentityNames() const;
     CredentialChoice* IdentityChoice() { return &m_identityChoice; }
@@ -197,7 +170,9 @@ public:
     QCoro::Task<> StartAsync();
 
 Q_SIGNALS:
-    void formChanged();
+    void hostChanged();
+    void portChanged();
+    void usernameChanged();
     void credentialsLoaded();
     void operationChanged();
     void remotePathChanged();
@@ -208,8 +183,9 @@ Q_SIGNALS:
     void browserChanged();
 
 protected:
-    // Changes a text of the connection form.
-    void SetField(QString& field, const QString& value);
+    // Changes a text of the connection form; true when it changed (the
+    // caller then emits that field's own signal).
+    static bool SetField(QString& field, const QString& value);
 
     // The server of the form: the trimmed host and the port (empty: the
     // default), or the text that says what is wrong.
@@ -281,15 +257,6 @@ private:
     void SetTransferring(bool transferring);
     void SetProgress(double progress);
     TransferProgressSink ProgressSink();
-    // With askOnChange, both transfers answer true, and show nothing, when
-    // the server showed another key than the one confirmed (nothing was sent
-    // then): the caller asks about the change and tries again.
-    QCoro::Task<bool> UploadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                  std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
-    // What an upload that did not complete left on the server, as a sentence.
-    static QString RemainsText(const QString& remotePath, const Core::UploadReport& report);
-    QCoro::Task<bool> DownloadAsync(std::shared_ptr<RemoteTarget> target, QString remotePath, Framework::Guard guard,
-                                    std::shared_ptr<Core::Async::CancellationTokenSource> cancel, bool askOnChange);
 
     Core::Credentials::ICredentialStore& m_credentials;
     Framework::DialogService& m_dialogs;
@@ -312,6 +279,7 @@ private:
     QString m_offeredPath;
     QString m_selectedFileText;
     QString m_downloadFolder;
+    FileTransfer m_transfer;
     bool m_transferring = false;
     double m_progress = 0;
     // Progress reports of earlier transfers that arrive late are dropped.

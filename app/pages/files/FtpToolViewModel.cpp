@@ -85,7 +85,7 @@ void FtpToolViewModel::setSecurity(int security)
 {
     if (security != m_security) {
         m_security = security;
-        Q_EMIT formChanged();
+        Q_EMIT securityChanged();
     }
 }
 
@@ -101,7 +101,7 @@ void FtpToolViewModel::setAnonymous(bool anonymous)
     }
     m_anonymous = anonymous;
     // The anonymous login is an ordinary one with the well-known pair.
-    Q_EMIT formChanged();
+    Q_EMIT anonymousChanged();
     if (anonymous) {
         setUsername(AnonymousUser());
         setPassword(AnonymousPassword());

@@ -13,9 +13,9 @@ class FtpToolViewModel : public FileTransferViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools")
     // 0 plain FTP, 1 explicit TLS.
-    Q_PROPERTY(int security READ Security WRITE setSecurity NOTIFY formChanged)
-    Q_PROPERTY(bool anonymous READ IsAnonymous WRITE setAnonymous NOTIFY formChanged)
-    Q_PROPERTY(QString password READ Password WRITE setPassword NOTIFY formChanged)
+    Q_PROPERTY(int security READ Security WRITE setSecurity NOTIFY securityChanged)
+    Q_PROPERTY(bool anonymous READ IsAnonymous WRITE setAnonymous NOTIFY anonymousChanged)
+    Q_PROPERTY(QString password READ Password WRITE setPassword NOTIFY passwordChanged)
 
 public:
     static constexpr int DefaultPort = 21;
@@ -32,7 +32,17 @@ public:
     bool IsAnonymous() const { return m_anonymous; }
     void setAnonymous(bool anonymous);
     QString Password() const { return m_password; }
-    void setPassword(const QString& password) { SetField(m_password, password); }
+    void setPassword(const QString& password)
+    {
+        if (SetField(m_password, password)) {
+            Q_EMIT passwordChanged();
+        }
+    }
+
+Q_SIGNALS:
+    void securityChanged();
+    void anonymousChanged();
+    void passwordChanged();
 
 protected:
     TargetOrProblem MakeTarget() override;

@@ -6,7 +6,7 @@
 namespace Tollgard::App::Pages::Files {
 
 using Core::Endpoints::AuthMethod;
-using Core::Ftp::SftpTarget;
+using Core::Sftp::SftpTarget;
 using Framework::Failure;
 using Framework::Outcome;
 using Localization::Text;
@@ -15,7 +15,7 @@ namespace {
 
 class SftpRemoteTarget final : public RemoteTarget {
 public:
-    SftpRemoteTarget(Core::Ftp::ISftpService& sftp, SftpTarget target) : m_sftp(sftp), m_target(std::move(target)) {}
+    SftpRemoteTarget(Core::Sftp::ISftpService& sftp, SftpTarget target) : m_sftp(sftp), m_target(std::move(target)) {}
 
     SftpTarget& Target() { return m_target; }
     QString ServerKey() const override { return Core::Ssh::SshUrlParser::FormatHostPort(m_target.Host, m_target.Port); }
@@ -28,7 +28,7 @@ public:
             FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
             {},
             result.Path};
-        for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::SftpDirectoryEntry>{})) {
+        for (const auto& entry : result.Entries.value_or(QList<Core::Sftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
                 continue;
@@ -59,13 +59,13 @@ public:
     }
 
 private:
-    Core::Ftp::ISftpService& m_sftp;
+    Core::Sftp::ISftpService& m_sftp;
     SftpTarget m_target;
 };
 
 } // namespace
 
-SftpToolViewModel::SftpToolViewModel(FileTransferServices services, Core::Ftp::ISftpService& sftp,
+SftpToolViewModel::SftpToolViewModel(FileTransferServices services, Core::Sftp::ISftpService& sftp,
                                      Core::Ssh::IHostKeyVerificationService& hostKeys)
     : FileTransferViewModel(std::move(services)), m_sftp(sftp), m_hostKeys(hostKeys)
 {
@@ -80,7 +80,7 @@ void SftpToolViewModel::setAuthMethod(int method)
         // Another way to log in is another decision to send a credential:
         // the next operation asks about the host key again.
         ForgetConfirmedKeys();
-        Q_EMIT formChanged();
+        Q_EMIT authMethodChanged();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/pages/files/FileTransferViewModel.h"
-#include "core/ftp/ISftpService.h"
+#include "core/sftp/ISftpService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 
 namespace Tollgard::App::Pages::Files {
@@ -14,14 +14,14 @@ class SftpToolViewModel : public FileTransferViewModel {
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools")
     // 0 a stored SSH key, 1 a stored identity.
-    Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY formChanged)
+    Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY authMethodChanged)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(bool noCredentialsVisible READ NoCredentialsVisible NOTIFY credentialsLoaded)
 
 public:
     static constexpr int DefaultPort = 22;
 
-    SftpToolViewModel(FileTransferServices services, Core::Ftp::ISftpService& sftp,
+    SftpToolViewModel(FileTransferServices services, Core::Sftp::ISftpService& sftp,
                       Core::Ssh::IHostKeyVerificationService& hostKeys);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/files/SftpToolPage.qml")); }
@@ -35,6 +35,9 @@ public:
     void setSshKeyIndex(int index) { m_sshKeyChoice.pick(index); }
     bool NoCredentialsVisible() const;
 
+Q_SIGNALS:
+    void authMethodChanged();
+
 protected:
     TargetOrProblem MakeTarget() override;
     // The login's home folder.
@@ -44,7 +47,7 @@ protected:
     void OnCredentialsLoaded() override;
 
 private:
-    Core::Ftp::ISftpService& m_sftp;
+    Core::Sftp::ISftpService& m_sftp;
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;
     int m_authMethod = 0;
     CredentialChoice m_sshKeyChoice{{}};

@@ -12,9 +12,9 @@ class SmbToolViewModel : public FileTransferViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools")
-    Q_PROPERTY(QString share READ Share WRITE setShare NOTIFY formChanged)
-    Q_PROPERTY(QString password READ Password WRITE setPassword NOTIFY formChanged)
-    Q_PROPERTY(QString domain READ Domain WRITE setDomain NOTIFY formChanged)
+    Q_PROPERTY(QString share READ Share WRITE setShare NOTIFY shareChanged)
+    Q_PROPERTY(QString password READ Password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString domain READ Domain WRITE setDomain NOTIFY domainChanged)
 
 public:
     static constexpr int DefaultPort = 445;
@@ -24,11 +24,31 @@ public:
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/files/SmbToolPage.qml")); }
 
     QString Share() const { return m_share; }
-    void setShare(const QString& share) { SetField(m_share, share); }
+    void setShare(const QString& share)
+    {
+        if (SetField(m_share, share)) {
+            Q_EMIT shareChanged();
+        }
+    }
     QString Password() const { return m_password; }
-    void setPassword(const QString& password) { SetField(m_password, password); }
+    void setPassword(const QString& password)
+    {
+        if (SetField(m_password, password)) {
+            Q_EMIT passwordChanged();
+        }
+    }
     QString Domain() const { return m_domain; }
-    void setDomain(const QString& domain) { SetField(m_domain, domain); }
+    void setDomain(const QString& domain)
+    {
+        if (SetField(m_domain, domain)) {
+            Q_EMIT domainChanged();
+        }
+    }
+
+Q_SIGNALS:
+    void shareChanged();
+    void passwordChanged();
+    void domainChanged();
 
 protected:
     TargetOrProblem MakeTarget() override;

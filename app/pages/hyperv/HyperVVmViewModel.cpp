@@ -2,8 +2,8 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/async/CancellationToken.h"
 
 namespace Tollgard::App::Pages {
@@ -40,8 +40,8 @@ HyperVVmViewModel::HyperVVmViewModel(Core::Endpoints::EndpointConfig host, QUuid
                                      std::chrono::milliseconds settleDelay)
     : m_host(std::move(host)), m_vmName(std::move(vmName)), m_hyperV(hyperV), m_guest(guest), m_dialogs(dialogs),
       m_routes(routes), m_actions(dialogs, this, settleDelay), m_vmId(vmId),
-      m_guestProcesses([this] { Run(ConfirmKillAsync()); }), m_guestSites(HostRows::IisSiteCardViewModel::Roles()),
-      m_guestDatabases(HostRows::MssqlDatabaseRowViewModel::Roles())
+      m_guestProcesses([this] { Run(ConfirmKillAsync()); }), m_guestSites(RowRoles<HostRows::IisSiteCardViewModel>()),
+      m_guestDatabases(RowRoles<HostRows::MssqlDatabaseRowViewModel>())
 {
     SetTitle(m_vmName);
     GuestSshPanelServices panel{guest.Credentials, guest.HostKeys,  guest.HostKeyProbe, dialogs, routes,
@@ -72,8 +72,7 @@ QCoro::Task<> HyperVVmViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(result);
         co_return;
     }
     for (const auto& vm : result.Data) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
-#include "app/pages/parts/ObjectPageViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
+#include "app/pages/parts/objects/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/parts/ProcessListViewModel.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/processes/ProcessListViewModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/host/ProcessListSshService.h"
 #include "core/hyperv/HyperVSshService.h"

@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
+#include "app/pages/parts/rows/HostRows.h"
 
 namespace Tollgard::App::Pages::ProxmoxDiskRows {
 
@@ -21,8 +21,6 @@ PartitionRowViewModel PartitionRowViewModel::From(const Core::Proxmox::ProxmoxDi
             use + HostRows::ListSeparator + mount};
 }
 
-QList<QByteArray> PartitionRowViewModel::Roles() { return {"name", "sizeText", "detailText"}; }
-
 QVariantMap PartitionRowViewModel::ToMap() const
 {
     return {{QStringLiteral("name"), Name},
@@ -39,8 +37,6 @@ SmartAttributeRowViewModel SmartAttributeRowViewModel::From(const Core::Proxmox:
                                              : HostRows::MissingValueText;
     return {name, value, attribute.Failed};
 }
-
-QList<QByteArray> SmartAttributeRowViewModel::Roles() { return {"name", "valueText", "failed"}; }
 
 QVariantMap SmartAttributeRowViewModel::ToMap() const
 {

@@ -19,7 +19,6 @@ struct PartitionRowViewModel {
     QString DetailText;
 
     static PartitionRowViewModel From(const Core::Proxmox::ProxmoxDiskPartition& partition);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 
@@ -32,7 +31,6 @@ struct SmartAttributeRowViewModel {
     bool IsFailed = false;
 
     static SmartAttributeRowViewModel From(const Core::Proxmox::ProxmoxSmartAttribute& attribute);
-    static QList<QByteArray> Roles();
     QVariantMap ToMap() const;
 };
 

@@ -3,8 +3,8 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ProxmoxRows.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
 #include "app/pages/proxmox/ProxmoxDiskRows.h"
 
 namespace Tollgard::App::Pages {
@@ -36,8 +36,8 @@ Tone ToneOfWearout(int32_t percent)
 ProxmoxDiskViewModel::ProxmoxDiskViewModel(Core::Endpoints::EndpointConfig endpoint, QString devicePath,
                                            Core::Proxmox::IProxmoxNodeReads& pve, Core::Proxmox::IProxmoxNodeReads& pbs)
     : m_endpoint(std::move(endpoint)), m_devicePath(std::move(devicePath)), m_pve(pve), m_pbs(pbs),
-      m_partitions(ProxmoxDiskRows::PartitionRowViewModel::Roles()),
-      m_smartAttributes(ProxmoxDiskRows::SmartAttributeRowViewModel::Roles())
+      m_partitions(RowRoles<ProxmoxDiskRows::PartitionRowViewModel>()),
+      m_smartAttributes(RowRoles<ProxmoxDiskRows::SmartAttributeRowViewModel>())
 {
     SetTitle(m_devicePath);
 }

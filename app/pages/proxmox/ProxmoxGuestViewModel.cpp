@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/proxmox/ProxmoxWords.h"
 
 #include <QRandomGenerator>
@@ -97,8 +97,7 @@ QCoro::Task<> ProxmoxGuestViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(result);
         co_return;
     }
     ShowGuest(result.Data);

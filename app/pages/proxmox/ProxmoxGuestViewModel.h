@@ -2,8 +2,8 @@
 
 #include "app/controls/HistoryCharts.h"
 #include "app/framework/DialogService.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
-#include "app/pages/parts/ObjectPageViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
+#include "app/pages/parts/objects/ObjectPageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "core/docker/IGuestDockerConfigStore.h"
 #include "core/endpoints/EndpointConfig.h"

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace Tollgard::App::Pages {
@@ -75,7 +74,7 @@ QCoro::Task<> BackupViewModel::ExportAsync()
         co_return;
     }
     SetExporting(true);
-    const auto done = qScopeGuard([this] { SetExporting(false); });
+    Framework::ResetOnExit done{alive, [this] { SetExporting(false); }};
     ShowStatus(Text("backup.exporting"), Tone::Neutral);
 
     QByteArray data;
@@ -132,7 +131,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     }
     // Nothing else may start an import until this one ends.
     SetImporting(true);
-    const auto done = qScopeGuard([this] { SetImporting(false); });
+    Framework::ResetOnExit done{alive, [this] { SetImporting(false); }};
 
     QByteArray data;
     if (m_pendingFile) {

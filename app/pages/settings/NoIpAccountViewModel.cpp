@@ -2,8 +2,6 @@
 
 #include "app/localization/AppStrings.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
 namespace Tollgard::App::Pages {
@@ -72,10 +70,10 @@ QCoro::Task<> NoIpAccountViewModel::LoadAsync()
     auto alive = Alive();
     // The form opens when the load ends, however it ends: an account that
     // cannot be read can still be entered again.
-    const auto opened = qScopeGuard([this] {
-        m_loaded = true;
-        Q_EMIT loadedChanged();
-    });
+    Framework::ResetOnExit opened{alive, [this] {
+                                      m_loaded = true;
+                                      Q_EMIT loadedChanged();
+                                  }};
     std::optional<NoIpCredentials> account;
     try {
         account = co_await m_credentials.GetAsync();
@@ -134,7 +132,7 @@ QCoro::Task<> NoIpAccountViewModel::SaveAsync()
     }
     ClearStatus();
     SetSaving(true);
-    const auto done = qScopeGuard([this] { SetSaving(false); });
+    Framework::ResetOnExit done{alive, [this] { SetSaving(false); }};
     const bool stored = co_await StoreAsync(alive);
     if (!alive || !stored) {
         co_return;
@@ -150,7 +148,7 @@ QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
     }
     ClearStatus();
     SetUpdating(true);
-    const auto done = qScopeGuard([this] { SetUpdating(false); });
+    Framework::ResetOnExit done{alive, [this] { SetUpdating(false); }};
     // The update reads the stored account: the form goes there first.
     const bool stored = co_await StoreAsync(alive);
     if (!alive || !stored) {

@@ -274,7 +274,7 @@ Page {
                 ColumnLayout {
                     objectName: "cloudSyncSection"
                     Layout.fillWidth: true
-                    visible: page.viewModel.cloudSyncAvailable
+                    visible: page.viewModel.cloudSync.cloudSyncAvailable
                     spacing: Theme.spacingSmall
                     RowLayout {
                         Layout.fillWidth: true
@@ -283,18 +283,18 @@ Page {
                             Layout.preferredWidth: Theme.iconSizeMedium
                             Layout.preferredHeight: Theme.iconSizeMedium
                             padding: 0
-                            running: page.viewModel.cloudSyncBusy
+                            running: page.viewModel.cloudSync.cloudSyncBusy
                             visible: running
                         }
                         Switch {
                             objectName: "cloudSyncSwitch"
-                            checked: page.viewModel.cloudSyncEnabled
+                            checked: page.viewModel.cloudSync.cloudSyncEnabled
                             // Nothing leaves the device until the shared folder is chosen.
-                            enabled: page.viewModel.cloudFolderChosen || checked
+                            enabled: page.viewModel.cloudSync.cloudFolderChosen || checked
                             Accessible.name: Strings.text("settings.cloudSync")
                             onToggled: {
-                                page.viewModel.setCloudSync(checked)
-                                checked = Qt.binding(() => page.viewModel.cloudSyncEnabled)
+                                page.viewModel.cloudSync.setCloudSync(checked)
+                                checked = Qt.binding(() => page.viewModel.cloudSync.cloudSyncEnabled)
                             }
                         }
                     }
@@ -306,7 +306,7 @@ Page {
                         Label {
                             objectName: "cloudFolderLabel"
                             Layout.fillWidth: true
-                            text: page.viewModel.cloudFolderChosen ? page.viewModel.cloudFolder
+                            text: page.viewModel.cloudSync.cloudFolderChosen ? page.viewModel.cloudSync.cloudFolder
                                                                    : Strings.text("settings.cloudFolderNone")
                             textFormat: Text.PlainText
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -314,7 +314,7 @@ Page {
                         Button {
                             objectName: "cloudFolderButton"
                             text: Strings.text("settings.cloudFolderChoose")
-                            enabled: !page.viewModel.cloudSyncBusy
+                            enabled: !page.viewModel.cloudSync.cloudSyncBusy
                             // A dialog that could not be shown says so on the status line.
                             onClicked: {
                                 if (!FileDialogs.open(cloudFolderDialog))
@@ -325,12 +325,12 @@ Page {
                     FolderDialog {
                         id: cloudFolderDialog
                         title: Strings.text("settings.cloudFolderChoose")
-                        onAccepted: page.viewModel.chooseCloudFolder(selectedFolder)
+                        onAccepted: page.viewModel.cloudSync.chooseCloudFolder(selectedFolder)
                     }
                     ColumnLayout {
                         objectName: "cloudJoinPanel"
                         Layout.fillWidth: true
-                        visible: page.viewModel.cloudJoinVisible
+                        visible: page.viewModel.cloudSync.cloudJoinVisible
                         spacing: Theme.spacingSmall
                         Label {
                             Layout.fillWidth: true
@@ -340,33 +340,33 @@ Page {
                         Button {
                             objectName: "cloudJoinUseCloudButton"
                             text: Strings.text("settings.cloudJoinUseCloud")
-                            onClicked: page.viewModel.joinCloud(0)
+                            onClicked: page.viewModel.cloudSync.joinCloud(0)
                         }
                         Hint { text: Strings.text("settings.cloudJoinUseCloudHint") }
                         Button {
                             objectName: "cloudJoinMergeButton"
                             text: Strings.text("settings.cloudJoinMerge")
-                            onClicked: page.viewModel.joinCloud(1)
+                            onClicked: page.viewModel.cloudSync.joinCloud(1)
                         }
                         Hint { text: Strings.text("settings.cloudJoinMergeHint") }
                         DangerButton {
                             objectName: "cloudJoinReplaceButton"
                             text: Strings.text("settings.cloudJoinReplace")
-                            onClicked: page.viewModel.joinCloud(2)
+                            onClicked: page.viewModel.cloudSync.joinCloud(2)
                         }
                         Hint { text: Strings.text("settings.cloudJoinReplaceHint") }
                         Button {
                             objectName: "cloudJoinCancelButton"
                             text: Strings.text("common.cancel")
-                            onClicked: page.viewModel.cancelCloudJoin()
+                            onClicked: page.viewModel.cloudSync.cancelCloudJoin()
                         }
                     }
                     Label {
                         objectName: "cloudSyncStatusLabel"
                         Layout.fillWidth: true
                         visible: text.length > 0
-                        text: page.viewModel.cloudSyncStatusText
-                        color: Theme.toneColor(page.viewModel.cloudSyncStatusTone, Theme.isDark)
+                        text: page.viewModel.cloudSync.cloudSyncStatusText
+                        color: Theme.toneColor(page.viewModel.cloudSync.cloudSyncStatusTone, Theme.isDark)
                         font.pixelSize: Theme.fontSizeFootnote
                         wrapMode: Text.Wrap
                     }
@@ -379,21 +379,21 @@ Page {
                             objectName: "passphraseEntry"
                             Layout.fillWidth: true
                             echoMode: TextInput.Password
-                            placeholderText: page.viewModel.hasPassphrase ? Strings.text("settings.passphraseSet")
+                            placeholderText: page.viewModel.cloudSync.hasPassphrase ? Strings.text("settings.passphraseSet")
                                                                           : Strings.text("settings.passphrasePlaceholder")
                             Accessible.name: Strings.text("settings.passphrase")
-                            onAccepted: page.viewModel.setPassphrase(text)
+                            onAccepted: page.viewModel.cloudSync.setPassphrase(text)
                         }
                         Button {
                             objectName: "passphraseSaveButton"
                             text: Strings.text("settings.passphraseSave")
                             enabled: passphraseEntry.text.length > 0
-                            onClicked: page.viewModel.setPassphrase(passphraseEntry.text)
+                            onClicked: page.viewModel.cloudSync.setPassphrase(passphraseEntry.text)
                         }
                     }
                     Hint { text: Strings.text("settings.passphraseHint") }
                     Connections {
-                        target: page.viewModel
+                        target: page.viewModel.cloudSync
                         // The passphrase is never kept in the field once stored.
                         function onPassphraseSaved() { passphraseEntry.clear() }
                     }

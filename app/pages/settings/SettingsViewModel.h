@@ -3,7 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "core/async/AsyncLock.h"
+#include "app/pages/settings/CloudSyncViewModel.h"
 #include "core/export/ICloudBackupSyncService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
@@ -34,7 +34,7 @@ struct SettingsServices {
 
 // The settings tab: colour theme (at once), language (at the next start),
 // the dashboard's refresh interval, the server-location lookup, the
-// application lock, and the rows that open the credential manager, backup,
+// application lock, the cloud synchronisation (its own view model), and the rows that open the credential manager, backup,
 // the No-IP account and the licence notices. The stored values are read once
 // when the page is made; until then the controls are disabled, so no change
 // made meanwhile is lost or overwritten. Every change is stored at once.
@@ -62,21 +62,8 @@ class SettingsViewModel : public Framework::PageViewModel {
     // user looks.
     Q_PROPERTY(bool appLockRefused READ AppLockRefused NOTIFY appLockRefusedChanged)
     Q_PROPERTY(QString versionText READ VersionText CONSTANT)
-    Q_PROPERTY(bool cloudSyncAvailable READ CloudSyncAvailable NOTIFY cloudSyncChanged)
-    Q_PROPERTY(bool cloudSyncEnabled READ CloudSyncEnabled NOTIFY cloudSyncChanged)
-    Q_PROPERTY(bool cloudSyncBusy READ CloudSyncBusy NOTIFY cloudSyncChanged)
-    Q_PROPERTY(bool hasPassphrase READ HasPassphrase NOTIFY cloudSyncChanged)
-    // The last recorded push: when, and whether it worked; empty when none
-    // is recorded or synchronisation was just turned off.
-    Q_PROPERTY(QString cloudSyncStatusText READ CloudSyncStatusText NOTIFY cloudSyncChanged)
-    // The folder the devices share (one a sync client keeps); the switch
-    // stays off until one is chosen.
-    Q_PROPERTY(QString cloudFolder READ CloudFolder NOTIFY cloudSyncChanged)
-    Q_PROPERTY(bool cloudFolderChosen READ CloudFolderChosen NOTIFY cloudSyncChanged)
-    // Turning on found another device's data in the folder: the three ways
-    // to join it are offered.
-    Q_PROPERTY(bool cloudJoinVisible READ CloudJoinVisible NOTIFY cloudSyncChanged)
-    Q_PROPERTY(int cloudSyncStatusTone READ CloudSyncStatusTone NOTIFY cloudSyncChanged)
+    // The cloud synchronisation section.
+    Q_PROPERTY(Tollgard::App::Pages::CloudSyncViewModel* cloudSync READ CloudSync CONSTANT)
 
 public:
     // The refresh interval the page offers, in seconds.
@@ -114,15 +101,7 @@ public:
     bool AppLockBusy() const { return m_appLockBusy; }
     bool AppLockRefused() const { return m_appLockRefused; }
     QString VersionText() const;
-    bool CloudSyncAvailable() const { return m_cloudSyncAvailable; }
-    bool CloudSyncEnabled() const { return m_cloudSyncEnabled; }
-    bool CloudSyncBusy() const { return m_cloudRunsPending > 0; }
-    bool HasPassphrase() const { return m_hasPassphrase; }
-    QString CloudSyncStatusText() const { return m_cloudStatus.Text; }
-    int CloudSyncStatusTone() const { return static_cast<int>(m_cloudStatus.Tone); }
-    QString CloudFolder() const { return m_cloudFolder; }
-    bool CloudFolderChosen() const { return !m_cloudFolder.isEmpty(); }
-    bool CloudJoinVisible() const { return m_cloudJoinVisible; }
+    CloudSyncViewModel* CloudSync() const { return m_cloudSync; }
 
     // Reads every stored setting into the page (started by the constructor).
     QCoro::Task<> LoadAsync();
@@ -135,18 +114,6 @@ public:
     // on only when ConfirmAppLockAsync unlocks with the account password.
     QCoro::Task<> SetAppLockAsync(bool enabled);
     QCoro::Task<> ConfirmAppLockAsync(QString password);
-    // On: when the cloud holds a copy this device has not applied, offers
-    // the three ways to join it (JoinCloudAsync); otherwise stores the
-    // setting, pushes and records the outcome. Off: stored at once (also when
-    // the page closes before its turn), then the cloud copy is removed. Runs
-    // take turns in the order the switch was flipped; a run that a later
-    // flip has overtaken does nothing.
-    QCoro::Task<> SetCloudSyncAsync(bool enabled);
-    // The user's answer to the join offer (a Core::Export::CloudJoin).
-    QCoro::Task<> JoinCloudAsync(int how);
-    // A folder (a file: URL from the folder dialog, or a path).
-    QCoro::Task<> ChooseCloudFolderAsync(QUrl folder);
-    QCoro::Task<> SetPassphraseAsync(QString passphrase);
 
     Q_INVOKABLE void chooseTheme(int index) { Run(ChooseThemeAsync(index)); }
     Q_INVOKABLE void chooseLanguage(int index) { Run(ChooseLanguageAsync(index)); }
@@ -155,12 +122,7 @@ public:
     Q_INVOKABLE void setAppLock(bool enabled) { Run(SetAppLockAsync(enabled)); }
     Q_INVOKABLE void confirmAppLock(const QString& password) { Run(ConfirmAppLockAsync(password)); }
     Q_INVOKABLE void cancelAppLock();
-    Q_INVOKABLE void setCloudSync(bool enabled) { Run(SetCloudSyncAsync(enabled)); }
-    Q_INVOKABLE void setPassphrase(const QString& passphrase) { Run(SetPassphraseAsync(passphrase)); }
-    Q_INVOKABLE void joinCloud(int how) { Run(JoinCloudAsync(how)); }
-    Q_INVOKABLE void cancelCloudJoin();
-    Q_INVOKABLE void chooseCloudFolder(const QUrl& folder) { Run(ChooseCloudFolderAsync(folder)); }
-    // The folder dialog could not be shown.
+    // The cloud folder's dialog could not be shown.
     Q_INVOKABLE void fileDialogFailed();
 
     Q_INVOKABLE void openCredentials();
@@ -182,9 +144,6 @@ Q_SIGNALS:
     void appLockPasswordShownChanged();
     void appLockBusyChanged();
     void appLockRefusedChanged();
-    void cloudSyncChanged();
-    // The passphrase was stored: the field may forget it.
-    void passphraseSaved();
 
 private:
     void SetThemeIndex(int index);
@@ -196,33 +155,6 @@ private:
     void SetPasswordShown(bool shown);
     void SetLockBusy(bool busy);
     void SetLockRefused(bool refused);
-    QCoro::Task<> LoadCloudSyncAsync(Framework::Guard guard);
-    QCoro::Task<> RefreshCloudStatusAsync(Framework::Guard guard);
-    QCoro::Task<> TurnCloudSyncOnAsync(Framework::Guard guard);
-    QCoro::Task<> TurnCloudSyncOffAsync(Framework::Guard guard);
-    // Pushes (merging first what another device pushed), records the
-    // outcome and shows it.
-    QCoro::Task<> SynchroniseAsync(Framework::Guard guard);
-    // Records the outcome of a run and shows it on the status line.
-    QCoro::Task<> RecordCloudOutcomeAsync(bool succeeded, Framework::Guard guard);
-    void SetCloudStatus(Framework::StatusView status);
-    // A push, pull, restore or join just reported, whoever started it (the
-    // application's background runs, this page's): the line tells it now.
-    void OnCloudReported();
-
-    // Marks the page busy from a cloud run's flip to its end (the run holds
-    // a guard, so the page outlives it).
-    class CloudRunMark {
-    public:
-        explicit CloudRunMark(SettingsViewModel& page);
-        ~CloudRunMark();
-        CloudRunMark(const CloudRunMark&) = delete;
-        CloudRunMark& operator=(const CloudRunMark&) = delete;
-
-    private:
-        SettingsViewModel& m_page;
-    };
-
     SettingsServices m_services;
     PageRoutes& m_routes;
     bool m_loaded = false;
@@ -236,17 +168,7 @@ private:
     bool m_appLockPasswordShown = false;
     bool m_appLockBusy = false;
     bool m_appLockRefused = false;
-    bool m_cloudSyncAvailable = false;
-    bool m_cloudSyncEnabled = false;
-    // What the settings hold, as the last run left it.
-    bool m_cloudSyncStored = false;
-    bool m_hasPassphrase = false;
-    QString m_cloudFolder;
-    bool m_cloudJoinVisible = false;
-    Framework::StatusView m_cloudStatus;
-    // Cloud-sync runs (switch flips, a new passphrase) one at a time.
-    Core::Async::AsyncLock m_cloudRuns;
-    int m_cloudRunsPending = 0;
+    CloudSyncViewModel* m_cloudSync = nullptr;
 };
 
 } // namespace Tollgard::App::Pages

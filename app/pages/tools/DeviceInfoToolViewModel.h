@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "core/diagnostics/IDeviceNetworkInfoService.h"
 #include "core/network/IIpGeolocationService.h"
 

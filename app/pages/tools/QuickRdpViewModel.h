@@ -3,7 +3,7 @@
 #include "app/framework/Lifetime.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 #include "app/platform/StoreChanges.h"
 #include "core/credentials/ICredentialStore.h"
 

@@ -32,11 +32,11 @@ QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hos
     connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
 }
 
-void QuickSshViewModel::SetField(QString& field, const QString& value)
+void QuickSshViewModel::SetField(QString& field, const QString& value, void (QuickSshViewModel::*changed)())
 {
     if (field != value) {
         field = value;
-        Q_EMIT formChanged();
+        Q_EMIT(this->*changed)();
     }
 }
 
@@ -129,16 +129,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     ShowStatus(Text("quick.connecting"), Theme::Tone::Neutral);
     // However the attempt ends (a store or dialog failure included), the
     // button works again.
-    struct Idle {
-        QuickSshViewModel* Page;
-        Framework::Guard& PageAlive;
-        ~Idle()
-        {
-            if (PageAlive) {
-                Page->SetConnecting(false);
-            }
-        }
-    } idle{this, guard};
+    Framework::ResetOnExit idle{guard, [this] { SetConnecting(false); }};
 
     // A quick connection keeps no pin: every attempt is a first use, and the
     // console is held to the key confirmed here, for its own life.

@@ -3,7 +3,7 @@
 #include "app/framework/Lifetime.h"
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 #include "app/platform/StoreChanges.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/ssh/HostKeyVerificationService.h"
@@ -22,9 +22,9 @@ class QuickSshViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened from the tools tab")
-    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY formChanged)
-    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY formChanged)
-    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY formChanged)
+    Q_PROPERTY(QString host READ Host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QString port READ Port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString username READ Username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(int authMethod READ AuthMethodIndex WRITE setAuthMethod NOTIFY authMethodChanged)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
@@ -44,11 +44,11 @@ public:
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/tools/QuickSshPage.qml")); }
 
     QString Host() const { return m_host; }
-    void setHost(const QString& host) { SetField(m_host, host); }
+    void setHost(const QString& host) { SetField(m_host, host, &QuickSshViewModel::hostChanged); }
     QString Port() const { return m_port; }
-    void setPort(const QString& port) { SetField(m_port, port); }
+    void setPort(const QString& port) { SetField(m_port, port, &QuickSshViewModel::portChanged); }
     QString Username() const { return m_username; }
-    void setUsername(const QString& username) { SetField(m_username, username); }
+    void setUsername(const QString& username) { SetField(m_username, username, &QuickSshViewModel::usernameChanged); }
     int AuthMethodIndex() const { return m_method; }
     void setAuthMethod(int method);
     CredentialChoice* IdentityChoice() { return &m_identities; }
@@ -68,7 +68,9 @@ public:
     QCoro::Task<> ConnectAsync();
 
 Q_SIGNALS:
-    void formChanged();
+    void hostChanged();
+    void portChanged();
+    void usernameChanged();
     void authMethodChanged();
     void credentialsChanged();
     void connectingChanged();
@@ -77,7 +79,8 @@ protected:
     void OnAppearing() override { Run(LoadCredentialsAsync()); }
 
 private:
-    void SetField(QString& field, const QString& value);
+    // Changes a text of the form and emits its own signal.
+    void SetField(QString& field, const QString& value, void (QuickSshViewModel::*changed)());
     void SetConnecting(bool connecting);
 
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;

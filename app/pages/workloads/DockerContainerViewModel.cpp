@@ -2,7 +2,7 @@
 
 #include "app/controls/DisplayFormat.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/ObjectFigures.h"
+#include "app/pages/parts/objects/ObjectFigures.h"
 
 namespace Tollgard::App::Pages {
 
@@ -31,9 +31,7 @@ QCoro::Task<> DockerContainerViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        const auto failure = Framework::Failures::FromPoll(result);
-        const auto view = Framework::Failures::Describe(failure);
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(result);
         co_return;
     }
     // The id as the host lists it: another letter case is another container.

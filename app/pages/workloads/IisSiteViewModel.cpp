@@ -54,8 +54,7 @@ QCoro::Task<> IisSiteViewModel::PollObjectAsync(Framework::Guard guard)
         co_return;
     }
     if (result.State != ConnectivityState::Reachable) {
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromPoll(result));
-        ShowMessage(view.Text, view.Tone);
+        ShowPollFailure(result);
         co_return;
     }
     for (const auto& site : result.Data) {

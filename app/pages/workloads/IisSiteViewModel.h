@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/DialogService.h"
-#include "app/pages/parts/ObjectPageViewModel.h"
+#include "app/pages/parts/objects/ObjectPageViewModel.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/iis/IisSshService.h"
 

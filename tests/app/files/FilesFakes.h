@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ftp/ISftpService.h"
+#include "core/sftp/ISftpService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "tests/app/shell/ShellFakes.h"
 
@@ -46,15 +46,15 @@ public:
 
 // An SFTP server in memory: folders list what Folders holds; files download
 // in 64 KiB pieces from Files; every call can be held at its gate.
-class FakeSftp final : public Core::Ftp::ISftpService {
+class FakeSftp final : public Core::Sftp::ISftpService {
 public:
-    QMap<QString, QList<Core::Ftp::SftpDirectoryEntry>> Folders;
+    QMap<QString, QList<Core::Sftp::SftpDirectoryEntry>> Folders;
     QMap<QString, QByteArray> Files;
-    QList<Core::Ftp::SftpTarget> Targets;
+    QList<Core::Sftp::SftpTarget> Targets;
     QStringList Listed;
     Gate ListHeld;
     Gate TransferHeld;
-    std::optional<Core::Ftp::SftpUploadResult> UploadAnswer;
+    std::optional<Core::Sftp::SftpUploadResult> UploadAnswer;
     // Runs when an upload has passed its gate, before it answers.
     std::function<void()> BeforeUploadAnswer;
     QList<Core::UploadPlan> Plans;
@@ -66,17 +66,17 @@ public:
     // before anything is sent. Unset: any pin passes.
     std::optional<QString> HostKey;
 
-    bool OtherKey(const Core::Ftp::SftpTarget& target) const
+    bool OtherKey(const Core::Sftp::SftpTarget& target) const
     {
         return HostKey && target.ExpectedHostKeyFingerprint != *HostKey;
     }
 
-    QCoro::Task<Core::Ftp::SftpListResult> ListDirectoryAsync(Core::Ftp::SftpTarget target, QString path,
-                                                              Core::Async::CancellationToken token) override
+    QCoro::Task<Core::Sftp::SftpListResult> ListDirectoryAsync(Core::Sftp::SftpTarget target, QString path,
+                                                               Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         if (OtherKey(target)) {
-            co_return Core::Ftp::SftpListResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+            co_return Core::Sftp::SftpListResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
         }
         if (path.isEmpty()) {
             path = Home;
@@ -84,20 +84,20 @@ public:
         Listed.append(path);
         co_await ListHeld.PassAsync(token);
         if (!Folders.contains(path)) {
-            co_return Core::Ftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
+            co_return Core::Sftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }
-        co_return Core::Ftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
+        co_return Core::Sftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
     }
 
-    QCoro::Task<Core::Ftp::SftpUploadResult> UploadAsync(Core::Ftp::SftpTarget target, QIODevice& content,
-                                                         QString remotePath, Core::UploadPlan plan,
-                                                         Core::Ftp::SftpProgress progress,
-                                                         Core::Async::CancellationToken token) override
+    QCoro::Task<Core::Sftp::SftpUploadResult> UploadAsync(Core::Sftp::SftpTarget target, QIODevice& content,
+                                                          QString remotePath, Core::UploadPlan plan,
+                                                          Core::Sftp::SftpProgress progress,
+                                                          Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         Plans.append(plan);
         if (OtherKey(target)) {
-            co_return Core::Ftp::SftpUploadResult{false, true, QStringLiteral("host key mismatch")};
+            co_return Core::Sftp::SftpUploadResult{false, true, QStringLiteral("host key mismatch")};
         }
         co_await TransferHeld.PassAsync(token);
         if (BeforeUploadAnswer) {
@@ -109,32 +109,32 @@ public:
             co_return answer;
         }
         if (!plan.ReplaceExisting && Files.contains(remotePath)) {
-            co_return Core::Ftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
+            co_return Core::Sftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
         }
         Files.insert(remotePath, content.readAll());
         if (progress) {
             progress(1.0);
         }
-        co_return Core::Ftp::SftpUploadResult{true, false, std::nullopt};
+        co_return Core::Sftp::SftpUploadResult{true, false, std::nullopt};
     }
 
-    QCoro::Task<Core::Ftp::SftpDownloadResult> DownloadAsync(Core::Ftp::SftpTarget, QString, Core::Ftp::SftpProgress,
-                                                             Core::Async::CancellationToken) override
+    QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadAsync(Core::Sftp::SftpTarget, QString, Core::Sftp::SftpProgress,
+                                                              Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::SftpDownloadResult{};
+        co_return Core::Sftp::SftpDownloadResult{};
     }
 
-    QCoro::Task<Core::Ftp::SftpDownloadResult> DownloadToAsync(Core::Ftp::SftpTarget target, QString remotePath,
-                                                               QIODevice& sink, Core::Ftp::SftpProgress progress,
-                                                               Core::Async::CancellationToken token) override
+    QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadToAsync(Core::Sftp::SftpTarget target, QString remotePath,
+                                                                QIODevice& sink, Core::Sftp::SftpProgress progress,
+                                                                Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         BytesSent = 0;
         if (OtherKey(target)) {
-            co_return Core::Ftp::SftpDownloadResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+            co_return Core::Sftp::SftpDownloadResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
         }
         if (!Files.contains(remotePath)) {
-            co_return Core::Ftp::SftpDownloadResult{false, false, QStringLiteral("No such file"), std::nullopt};
+            co_return Core::Sftp::SftpDownloadResult{false, false, QStringLiteral("No such file"), std::nullopt};
         }
         const QByteArray data = Files.value(remotePath);
         for (qsizetype at = 0; at < data.size(); at += 65536) {
@@ -142,14 +142,14 @@ public:
             const QByteArray piece = data.mid(at, 65536);
             BytesSent += piece.size();
             if (sink.write(piece) != piece.size()) {
-                co_return Core::Ftp::SftpDownloadResult{false, false, QStringLiteral("cannot be written"),
-                                                        std::nullopt};
+                co_return Core::Sftp::SftpDownloadResult{false, false, QStringLiteral("cannot be written"),
+                                                         std::nullopt};
             }
             if (progress) {
                 progress(static_cast<double>(at + piece.size()) / static_cast<double>(data.size()));
             }
         }
-        co_return Core::Ftp::SftpDownloadResult{true, false, std::nullopt, std::nullopt};
+        co_return Core::Sftp::SftpDownloadResult{true, false, std::nullopt, std::nullopt};
     }
 };
 

@@ -4,7 +4,7 @@
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/files/FileTransferViewModel.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
@@ -98,8 +98,7 @@ struct FilesBed {
     FilesBed()
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            1, QStringLiteral("tab.tools"), QStringLiteral("placeholder.tools"), Routes));
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }

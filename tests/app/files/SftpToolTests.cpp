@@ -3,7 +3,7 @@
 // and nothing lost, and a close in the middle of every await; then the same
 // page against the loopback sshd.
 #include "app/pages/files/SftpToolViewModel.h"
-#include "core/ftp/SftpService.h"
+#include "core/sftp/SftpService.h"
 #include "tests/app/files/FilesFakes.h"
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ClosePageMidway.h"
@@ -20,7 +20,7 @@ using namespace Tollgard;
 using App::Pages::Files::RemoteEntryListModel;
 using App::Pages::Files::SftpToolViewModel;
 using Core::Async::WaitFor;
-using Core::Ftp::SftpDirectoryEntry;
+using Core::Sftp::SftpDirectoryEntry;
 using App::Theme::Tone;
 using namespace Tollgard::Tests;
 
@@ -369,7 +369,7 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
               Str("files.uploadDone", {QStringLiteral("first.bin"), QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(sftp.Files.value(QStringLiteral("/up/first.bin")), QByteArray("first"));
 
-    sftp.UploadAnswer = Core::Ftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
+    sftp.UploadAnswer = Core::Sftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
     WaitFor(page.StartAsync());
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence",
@@ -425,7 +425,7 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
 
     struct Row {
         const char* name;
-        Core::Ftp::SftpUploadResult answer;
+        Core::Sftp::SftpUploadResult answer;
         bool cancel;
         QString status;
     };
@@ -475,7 +475,7 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
     sftp.Plans.clear();
     sftp.BeforeUploadAnswer = [&] {
         if (!sftp.Plans.last().InPlace) {
-            sftp.UploadAnswer = Core::Ftp::SftpUploadResult{
+            sftp.UploadAnswer = Core::Sftp::SftpUploadResult{
                 false, false, QStringLiteral("Permission denied."), {Core::UploadRefusal::TemporaryRefused}};
         } else {
             sftp.UploadAnswer.reset();
@@ -628,7 +628,7 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     FilesBed bed;
     bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
                     QString::fromLatin1(SshdFixture::Password));
-    Core::Ftp::SftpService sftp(*bed.Phone.Credentials);
+    Core::Sftp::SftpService sftp(*bed.Phone.Credentials);
     Core::Ssh::HostKeyVerificationService hostKeys;
     auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
     page.setHost(QStringLiteral("127.0.0.1"));

@@ -2,7 +2,7 @@
 // chooses, and that the choice follows the credential, never its position.
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/CredentialChoice.h"
+#include "app/pages/parts/credentials/CredentialChoice.h"
 #include "core/credentials/Credentials.h"
 #include "tests/support/QtPrinters.h"
 

@@ -3,6 +3,7 @@
 #include "app/framework/Navigator.h"
 #include "app/pages/dashboard/DashboardViewModel.h"
 #include "app/shell/AppServices.h"
+#include "tests/support/BlankPage.h"
 #include "tests/support/FakeRdpProbe.h"
 #include "tests/support/InMemorySecureStorage.h"
 #include "tests/support/RecordingRoutes.h"
@@ -128,12 +129,6 @@ public:
         Last = hosts;
         co_return;
     }
-};
-
-// A page with nothing on it, to cover another.
-class BlankPage final : public App::Framework::PageViewModel {
-public:
-    QUrl PageUrl() const override { return {}; }
 };
 
 // The dashboard as the root of a navigator, over the composed services (in-

@@ -54,7 +54,7 @@ public:
     {
         ++Calls;
         auto answer = Answer(endpoint);
-        co_await Held.PassAsync(HonoursCancel ? token : Core::Async::CancellationToken());
+        co_await Held.PassAsync(HonoursCancel ? token : Core::Async::CancellationToken::None());
         co_return answer;
     }
     Core::Monitoring::PollTask<QString> PerformHostActionAsync(EndpointConfig, Core::Host::HostPowerAction action,

@@ -7,7 +7,7 @@
 #include "app/pages/editors/CredentialEditorViewModel.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/editors/EndpointEditorViewModel.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/RecordingRoutes.h"
@@ -157,8 +157,7 @@ struct EditorBed {
     EditorBed()
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }

@@ -6,6 +6,7 @@
 #include "core/async/WaitFor.h"
 #include "core/esxi/EsxiDemoData.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/BlankPage.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
@@ -181,15 +182,10 @@ struct Bed {
     std::unique_ptr<App::Framework::Navigator> Navigator;
     EsxiVmViewModel* Page = nullptr;
 
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
-
     void Open()
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<EsxiVmViewModel*>(
             Navigator->Push(std::make_unique<EsxiVmViewModel>(Endpoint, 7, QStringLiteral("web01"),

@@ -12,6 +12,7 @@
 #include "core/storage/SecureStorageListStores.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/BlankPage.h"
 #include "tests/support/HungTool.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/PeerRequirement.h"
@@ -69,7 +70,7 @@ protected:
                           const std::function<void(EsxiVmViewModel&)>& beforeShown = {})
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         auto* page = static_cast<EsxiVmViewModel*>(
             Navigator->Push(std::make_unique<EsxiVmViewModel>(Endpoint, 7, QStringLiteral("web01"),
@@ -116,11 +117,6 @@ protected:
         const auto calls = Tool->Calls();
         return static_cast<int>(std::count(calls.begin(), calls.end(), QStringList{"vmsvc/power.on", "7"}));
     }
-
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
 
     Core::Esxi::EsxiSshService Esxi{Bed.Connector};
     Core::Storage::SecureStorageEsxiGuestDockerConfigStore GuestConfigs{Bed.Stores.Storage};

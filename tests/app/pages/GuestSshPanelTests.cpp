@@ -1,8 +1,8 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
 #include "core/docker/DockerSshService.h"
@@ -381,8 +381,7 @@ protected:
         HostKeys.Journal = &Journal;
         ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }
@@ -1096,8 +1095,7 @@ protected:
         Tool->SetAnswer("stats", {Tests::ScriptedTool::Fixture("docker/stats.jsonl")});
         Host.Id = QUuid::createUuid();
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
         ConfirmFirstUse(Dialogs, ConfirmFirstKeys);

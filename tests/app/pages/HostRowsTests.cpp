@@ -1,6 +1,6 @@
 #include "app/controls/DisplayFormat.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/RowListModel.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/rows/RowListModel.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>

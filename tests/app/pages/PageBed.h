@@ -3,6 +3,7 @@
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/BlankPage.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,10 @@ struct PageBed {
     std::unique_ptr<App::Framework::Navigator> Navigator;
     Page* Shown = nullptr;
 
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
-
     explicit PageBed(const std::function<std::unique_ptr<Page>(App::Framework::DialogService&)>& make)
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Shown = static_cast<Page*>(Navigator->Push(make(Dialogs)));
         Navigator->SetWindowShown(true);

@@ -1,7 +1,7 @@
 #include "app/controls/DisplayFormat.h"
 #include "app/framework/Navigator.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "app/pages/proxmox/ProxmoxDiskRows.h"
 #include "app/pages/proxmox/ProxmoxDiskViewModel.h"
 #include "core/async/WaitFor.h"
@@ -130,8 +130,7 @@ protected:
         Endpoint = EndpointConfig::Create(EndpointType::ProxmoxVe, QStringLiteral("pve"),
                                           QStringLiteral("https://pve.lan:8006"), {});
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-            0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), Routes));
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Navigator->SetWindowShown(true);
     }
@@ -460,10 +459,8 @@ TEST(ProxmoxDiskPagePeerTest, DiskSmartAndChangedCertificate)
     Core::Async::WaitFor(
         trust.SaveFingerprintAsync(endpoint.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate)));
 
-    Tests::RecordingRoutes routes;
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-        0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), routes));
+    roots.push_back(std::make_unique<Tests::BlankPage>());
     App::Framework::Navigator navigator(std::move(roots));
     navigator.SetWindowShown(true);
     auto* page = static_cast<ProxmoxDiskViewModel*>(

@@ -1,6 +1,6 @@
 #include "app/controls/DisplayFormat.h"
-#include "app/pages/parts/HostRows.h"
-#include "app/pages/parts/ProxmoxRows.h"
+#include "app/pages/parts/rows/HostRows.h"
+#include "app/pages/parts/rows/ProxmoxRows.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QLocale>

@@ -95,11 +95,11 @@ TEST(SettingsCloudSyncTest, LoadsSwitchAndLastPush)
         f.settings.CloudSyncEnabled = c.enabled;
         f.settings.Status = c.status;
         auto* page = f.Open();
-        EXPECT_TRUE(page->CloudSyncAvailable());
-        EXPECT_EQ(page->CloudSyncEnabled(), c.enabled);
-        EXPECT_TRUE(page->HasPassphrase());
-        EXPECT_EQ(page->CloudSyncStatusText(), c.text);
-        EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(c.tone));
+        EXPECT_TRUE(page->CloudSync()->CloudSyncAvailable());
+        EXPECT_EQ(page->CloudSync()->CloudSyncEnabled(), c.enabled);
+        EXPECT_TRUE(page->CloudSync()->HasPassphrase());
+        EXPECT_EQ(page->CloudSync()->CloudSyncStatusText(), c.text);
+        EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(c.tone));
         EXPECT_TRUE(f.journal.isEmpty());
     }
 }
@@ -119,54 +119,54 @@ TEST(SettingsCloudSyncTest, WrongPassphraseInGerman)
     f.cloud.PushSucceeds = false;
     f.cloud.Report = {Core::Export::CloudSyncOutcome::WrongPassphrase,
                       QStringLiteral("The cloud backup cannot be opened with this device's passphrase.")};
-    WaitFor(page->SetCloudSyncAsync(true));
-    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
-    EXPECT_TRUE(page->CloudSyncStatusText().endsWith(
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
+    EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().endsWith(
         QStringLiteral("Die Cloud-Sicherung lässt sich mit der Synchronisierungs-Passphrase dieses Geräts nicht "
                        "öffnen. Geben Sie die Passphrase Ihrer anderen Geräte ein; die Cloud-Sicherung blieb, wie "
                        "sie war.")))
-        << page->CloudSyncStatusText().toStdString();
-    EXPECT_FALSE(page->CloudSyncStatusText().contains(QStringLiteral("cloud backup")));
+        << page->CloudSync()->CloudSyncStatusText().toStdString();
+    EXPECT_FALSE(page->CloudSync()->CloudSyncStatusText().contains(QStringLiteral("cloud backup")));
 }
 
 TEST(SettingsCloudSyncTest, OnAndOff)
 {
     Fixture f;
     auto* page = f.Open();
-    WaitFor(page->SetCloudSyncAsync(true));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
     EXPECT_TRUE(f.settings.CloudSyncEnabled);
     ASSERT_TRUE(f.settings.Status && f.settings.Status->Time);
     EXPECT_TRUE(f.settings.Status->Succeeded);
     EXPECT_LE(f.settings.Status->Time->secsTo(QDateTime::currentDateTimeUtc()), 5);
-    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Success));
+    EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(Tone::Success));
     EXPECT_TRUE(page->StatusText().isEmpty());
 
     f.cloud.PushSucceeds = false;
     f.cloud.Report = {Core::Export::CloudSyncOutcome::NoPassphrase,
                       QStringLiteral("Cloud synchronisation needs the synchronisation passphrase.")};
-    WaitFor(page->SetCloudSyncAsync(false));
-    WaitFor(page->SetCloudSyncAsync(true));
-    EXPECT_TRUE(page->CloudSyncEnabled());
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
+    EXPECT_TRUE(page->CloudSync()->CloudSyncEnabled());
     EXPECT_TRUE(f.settings.CloudSyncEnabled);
     EXPECT_FALSE(f.settings.Status->Succeeded);
-    EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
-    EXPECT_EQ(page->CloudSyncStatusText(),
+    EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
+    EXPECT_EQ(page->CloudSync()->CloudSyncStatusText(),
               QStringLiteral("The last synchronisation, %1, failed. Cloud synchronisation needs the synchronisation "
                              "passphrase. Enter it on this device.")
                   .arg(LocalText(*f.settings.Status->Time)));
 
-    WaitFor(page->SetCloudSyncAsync(false));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
     EXPECT_FALSE(f.settings.CloudSyncEnabled);
-    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().isEmpty());
     // The record stays for the next opening.
     EXPECT_TRUE(f.settings.Status.has_value());
     EXPECT_EQ(f.journal, (QStringList{"push", "push done", "clear", "push", "push done", "clear"}));
 
     // A removal that fails is shown.
     f.cloud.ClearFails = true;
-    WaitFor(page->SetCloudSyncAsync(true));
-    page->setCloudSync(false);
-    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
+    page->CloudSync()->setCloudSync(false);
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSync()->CloudSyncBusy(); }));
     EXPECT_EQ(page->StatusText(), QStringLiteral("Something went wrong. Details: cloud folder is read-only"));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 }
@@ -182,7 +182,7 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
     Fixture f;
     f.settings.CloudSyncEnabled = true;
     auto* page = f.Open();
-    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().isEmpty());
     struct Case {
         CloudSyncReport report;
         QString text; // %1: the time
@@ -223,14 +223,14 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
         const QString before = LocalText(QDateTime::currentDateTimeUtc());
         f.cloud.Tell(c.report);
         const QString after = LocalText(QDateTime::currentDateTimeUtc());
-        const QString shown = page->CloudSyncStatusText();
+        const QString shown = page->CloudSync()->CloudSyncStatusText();
         EXPECT_TRUE(shown == c.text.arg(before) || shown == c.text.arg(after)) << shown.toStdString();
-        EXPECT_EQ(page->CloudSyncStatusTone(), static_cast<int>(c.tone));
+        EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(c.tone));
     }
     // Off, the line stays hidden whatever is reported.
-    WaitFor(page->SetCloudSyncAsync(false));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
     f.cloud.Tell({CloudSyncOutcome::Pushed, std::nullopt});
-    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().isEmpty());
 }
 
 // A cloud copy this device has not applied is never replaced unasked: the
@@ -243,31 +243,31 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
         Fixture f;
         f.cloud.UnappliedCopy = true;
         auto* page = f.Open();
-        WaitFor(page->SetCloudSyncAsync(true));
-        EXPECT_TRUE(page->CloudJoinVisible());
+        WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
+        EXPECT_TRUE(page->CloudSync()->CloudJoinVisible());
         EXPECT_FALSE(f.settings.CloudSyncEnabled);
         EXPECT_EQ(page->StatusText(),
                   QStringLiteral("The shared folder holds another device's data. Choose how to join it."));
         EXPECT_TRUE(f.journal.isEmpty());
         if (how < 0) {
-            page->cancelCloudJoin();
-            EXPECT_FALSE(page->CloudSyncEnabled());
+            page->CloudSync()->cancelCloudJoin();
+            EXPECT_FALSE(page->CloudSync()->CloudSyncEnabled());
             EXPECT_EQ(page->StatusText(),
                       QStringLiteral("Cloud synchronisation stays off; the cloud backup was not changed."));
             // Turning it off afterwards does not delete the copy it kept.
-            WaitFor(page->SetCloudSyncAsync(false));
+            WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
             EXPECT_TRUE(f.journal.isEmpty());
             continue;
         }
         // A merge that kept the other device's No-IP account as a credential says so.
         const QString copy = how == 1 ? QStringLiteral("No-IP account h (from another device)") : QString();
         f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1, copy};
-        WaitFor(page->JoinCloudAsync(how));
-        EXPECT_FALSE(page->CloudJoinVisible());
+        WaitFor(page->CloudSync()->JoinCloudAsync(how));
+        EXPECT_FALSE(page->CloudSync()->CloudJoinVisible());
         EXPECT_TRUE(f.settings.CloudSyncEnabled);
         EXPECT_EQ(f.journal, QStringList{QStringLiteral("join %1").arg(how)});
         ASSERT_TRUE(f.settings.Status && f.settings.Status->Time);
-        EXPECT_EQ(page->CloudSyncStatusText(),
+        EXPECT_EQ(page->CloudSync()->CloudSyncStatusText(),
                   QStringLiteral("Merged with the other devices' data, %1: 3 records from them, 1 changed on both "
                                  "sides and kept twice.")
                           .arg(LocalText(*f.settings.Status->Time)) +
@@ -286,20 +286,20 @@ TEST(SettingsCloudSyncTest, FolderComesFirst)
     Fixture f;
     f.cloud.FolderPath.clear();
     auto* page = f.Open();
-    EXPECT_FALSE(page->CloudFolderChosen());
-    WaitFor(page->SetCloudSyncAsync(true));
-    EXPECT_FALSE(page->CloudSyncEnabled());
+    EXPECT_FALSE(page->CloudSync()->CloudFolderChosen());
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
+    EXPECT_FALSE(page->CloudSync()->CloudSyncEnabled());
     EXPECT_FALSE(f.settings.CloudSyncEnabled);
     EXPECT_EQ(page->StatusText(), QStringLiteral("Choose the shared folder first."));
     EXPECT_TRUE(f.journal.isEmpty());
 
-    WaitFor(page->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/home/me/Sync/tollgard"))));
+    WaitFor(page->CloudSync()->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/home/me/Sync/tollgard"))));
     EXPECT_EQ(f.cloud.FolderPath, QStringLiteral("/home/me/Sync/tollgard"));
-    EXPECT_EQ(page->CloudFolder(), QStringLiteral("/home/me/Sync/tollgard"));
+    EXPECT_EQ(page->CloudSync()->CloudFolder(), QStringLiteral("/home/me/Sync/tollgard"));
     EXPECT_TRUE(f.journal.isEmpty());
-    WaitFor(page->SetCloudSyncAsync(true));
+    WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
     EXPECT_TRUE(f.settings.CloudSyncEnabled);
-    WaitFor(page->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/mnt/share"))));
+    WaitFor(page->CloudSync()->ChooseCloudFolderAsync(QUrl::fromLocalFile(QStringLiteral("/mnt/share"))));
     EXPECT_EQ(f.journal, (QStringList{"push", "push done", "push", "push done"}));
 }
 
@@ -310,10 +310,10 @@ TEST(SettingsCloudSyncTest, OffIsStoredWhenThePageClosesMidRun)
     Fixture f;
     auto* page = f.Open();
     f.cloud.PushGate.Closed = true;
-    page->setCloudSync(true);
+    page->CloudSync()->setCloudSync(true);
     ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
     EXPECT_TRUE(f.settings.CloudSyncEnabled);
-    page->setCloudSync(false);
+    page->CloudSync()->setCloudSync(false);
     EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, [&] { f.cloud.PushGate.Open(); }));
     EXPECT_FALSE(f.settings.CloudSyncEnabled);
 }
@@ -325,25 +325,25 @@ TEST(SettingsCloudSyncTest, RunsTakeTurns)
     Fixture f;
     auto* page = f.Open();
     f.cloud.PushGate.Closed = true;
-    page->setCloudSync(true);
+    page->CloudSync()->setCloudSync(true);
     ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
-    page->setCloudSync(false);
+    page->CloudSync()->setCloudSync(false);
     Tests::Settle();
     EXPECT_EQ(f.journal, QStringList{"push"});
     f.cloud.PushGate.Open();
-    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSync()->CloudSyncBusy(); }));
     EXPECT_EQ(f.journal, (QStringList{"push", "push done", "clear"}));
     EXPECT_FALSE(f.settings.CloudSyncEnabled);
-    EXPECT_TRUE(page->CloudSyncStatusText().isEmpty());
+    EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().isEmpty());
 
     f.journal.clear();
     f.cloud.PushGate.Closed = true;
-    page->setCloudSync(true);
+    page->CloudSync()->setCloudSync(true);
     ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
-    page->setCloudSync(false);
-    page->setCloudSync(true);
+    page->CloudSync()->setCloudSync(false);
+    page->CloudSync()->setCloudSync(true);
     f.cloud.PushGate.Open();
-    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSyncBusy(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return !page->CloudSync()->CloudSyncBusy(); }));
     // The off was stored at once, so the last on stores and pushes again
     // (a push with nothing new writes nothing); nothing was removed.
     EXPECT_EQ(f.journal, (QStringList{"push", "push done", "push", "push done"}));
@@ -357,15 +357,15 @@ TEST(SettingsCloudSyncTest, Passphrase)
     Fixture f;
     f.cloud.Passphrase.clear();
     auto* page = f.Open();
-    EXPECT_FALSE(page->HasPassphrase());
-    QSignalSpy saved(page, &SettingsViewModel::passphraseSaved);
-    page->setPassphrase(QStringLiteral("   "));
+    EXPECT_FALSE(page->CloudSync()->HasPassphrase());
+    QSignalSpy saved(page->CloudSync(), &App::Pages::CloudSyncViewModel::passphraseSaved);
+    page->CloudSync()->setPassphrase(QStringLiteral("   "));
     ASSERT_TRUE(Tests::Eventually([&] { return !page->StatusText().isEmpty(); }));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The synchronisation passphrase must not be blank."));
-    EXPECT_FALSE(page->HasPassphrase());
+    EXPECT_FALSE(page->CloudSync()->HasPassphrase());
     EXPECT_EQ(saved.count(), 0);
-    WaitFor(page->SetPassphraseAsync(QStringLiteral("correct horse")));
-    EXPECT_TRUE(page->HasPassphrase());
+    WaitFor(page->CloudSync()->SetPassphraseAsync(QStringLiteral("correct horse")));
+    EXPECT_TRUE(page->CloudSync()->HasPassphrase());
     EXPECT_EQ(f.cloud.Passphrase, QStringLiteral("correct horse"));
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(page->StatusText(), QStringLiteral("Synchronisation passphrase saved."));
@@ -378,7 +378,7 @@ TEST(SettingsCloudSyncTest, ClosedDuringPush)
     Fixture f;
     auto* page = f.Open();
     f.cloud.PushGate.Closed = true;
-    page->setCloudSync(true);
+    page->CloudSync()->setCloudSync(true);
     ASSERT_TRUE(Tests::Eventually([&] { return f.cloud.PushGate.Waiting() == 1; }));
     EXPECT_TRUE(Tests::ClosePageMidway(*f.navigator, page, [&] { f.cloud.PushGate.Open(); }));
     EXPECT_TRUE(f.settings.Status.has_value());

@@ -7,6 +7,7 @@
 #include "core/ssh/HostKeyVerificationService.h"
 #include "core/storage/SecureStorageListStores.h"
 #include "tests/app/proxmox/ProxmoxGuestFakes.h"
+#include "tests/support/BlankPage.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingRoutes.h"
@@ -86,11 +87,6 @@ struct GuestBed {
     // Short, so that a task still running ends the wait soon.
     Core::Proxmox::ProxmoxTaskWait TaskWait{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
 
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
-
     GuestBed(FakeProxmoxGuests& proxmox, ProxmoxGuestType type = ProxmoxGuestType::Lxc, bool demo = false,
              std::chrono::milliseconds settle = Settle, const std::function<void(GuestBed&)>& arrange = {})
     {
@@ -100,7 +96,7 @@ struct GuestBed {
             arrange(*this);
         }
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             TheNode, 200, type, QStringLiteral("dns-row"), proxmox, GuestDocker,

@@ -9,6 +9,7 @@
 #include "tests/app/proxmox/ProxmoxGuestFakes.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
+#include "tests/support/BlankPage.h"
 #include "tests/support/HungTool.h"
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/QtPrinters.h"
@@ -53,11 +54,6 @@ QByteArray TaskStatus(bool running, const QByteArray& exitStatus = "OK")
 // `Stopped` is set.
 class ProxmoxGuestPeerTest : public Core::Proxmox::Testing::ProxmoxServerTest {
 protected:
-    class Blank final : public App::Framework::PageViewModel {
-    public:
-        QUrl PageUrl() const override { return {}; }
-    };
-
     void SetUp() override
     {
         StartNode();
@@ -97,7 +93,7 @@ protected:
                   const std::function<void(ProxmoxGuestViewModel&)>& beforeShown = {})
     {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-        roots.push_back(std::make_unique<Blank>());
+        roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
         Page = static_cast<ProxmoxGuestViewModel*>(Navigator->Push(std::make_unique<ProxmoxGuestViewModel>(
             Node, 200, ProxmoxGuestType::Lxc, QStringLiteral("dns"), Pve(), GuestDocker,

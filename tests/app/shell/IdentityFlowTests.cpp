@@ -4,6 +4,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TrustQuestion.h"
 
 #include <gtest/gtest.h>
 
@@ -180,13 +181,7 @@ void Drive(const Case& c, const ScriptedHost& host, const RecordingPin& pin, Dia
     for (const auto& question : c.Questions) {
         ASSERT_TRUE(Tests::Eventually([&] { return dialogs.IsOpen() || running.isReady(); })) << c.What;
         ASSERT_TRUE(dialogs.IsOpen()) << c.What << ": no question asked";
-        int at = -1;
-        for (const auto& key : question.Keys) {
-            const int next = dialogs.Message().indexOf(key);
-            EXPECT_GT(next, at) << c.What << ": " << key.toStdString();
-            at = next;
-        }
-        EXPECT_EQ(dialogs.IsDestructive(), question.Keys.size() == 2) << c.What;
+        Tests::ExpectTrustQuestion(dialogs, question.Keys, c.What);
         if (QByteArray(question.Answer) == "close") {
             page.End();
         } else {

@@ -10,6 +10,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TrustQuestion.h"
 
 #include <QPointer>
 
@@ -656,13 +657,7 @@ TEST(HostIdentityTest, SettlesEveryCase)
         auto settling = identity.SettleAsync(c.Stored, c.Presented, page.Token());
         EXPECT_EQ(dialogs.IsOpen(), !c.AskedFor.isEmpty()) << c.What;
         if (dialogs.IsOpen()) {
-            int at = -1;
-            for (const auto& key : c.AskedFor) {
-                const int next = dialogs.Message().indexOf(key);
-                EXPECT_GT(next, at) << c.What << ": " << key.toStdString();
-                at = next;
-            }
-            EXPECT_EQ(dialogs.IsDestructive(), c.AskedFor.size() == 2) << c.What;
+            Tests::ExpectTrustQuestion(dialogs, c.AskedFor, c.What);
             if (c.Close) {
                 page.Cancel();
             } else {

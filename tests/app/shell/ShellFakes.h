@@ -302,7 +302,7 @@ public:
     {
         Asked.append(ip);
         auto answer = Answer;
-        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : token;
+        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : token;
         co_await Held.PassAsync(gateToken);
         co_return answer;
     }

@@ -1,6 +1,6 @@
 #include "app/framework/DialogService.h"
 #include "app/localization/AppStrings.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "app/pages/tools/QuickRdpViewModel.h"
 #include "app/pages/tools/QuickSshViewModel.h"
 #include "core/async/WaitFor.h"
@@ -40,8 +40,7 @@ struct QuickBed {
     App::Framework::DialogService Dialogs;
     Tests::RecordingRoutes Routes;
     Tests::FakeHostKeys HostKeys;
-    Tests::ToolNavigator Nav{std::make_unique<App::Pages::PlaceholderViewModel>(
-        1, QStringLiteral("tab.tools"), QStringLiteral("placeholder.tools"), Routes)};
+    Tests::ToolNavigator Nav{std::make_unique<Tests::BlankPage>()};
 
     // The reloads that store changes start end before the page goes.
     ~QuickBed() { Tests::Settle(); }

@@ -53,7 +53,7 @@ public:
             result = Script.front();
             Script.pop_front();
         }
-        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : ct;
+        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : ct;
         co_await Replies.PassAsync(gateToken);
         co_return result;
     }

@@ -34,7 +34,7 @@ public:
             hop = Script.at(ttl - 1);
             hop.Ttl = ttl;
         }
-        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken() : ct;
+        const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : ct;
         co_await Replies.PassAsync(gateToken);
         co_return hop;
     }

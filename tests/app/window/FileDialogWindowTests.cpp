@@ -346,8 +346,8 @@ TEST(FileDialogWindowTest, CloudSyncFolder)
     auto* settings = OpenSettings(app);
     ASSERT_NE(settings, nullptr);
     ChooseFolder(app, "cloudFolderButton", shared);
-    EXPECT_TRUE(Tests::Eventually([&] { return settings->CloudFolder() == shared; }))
-        << settings->CloudFolder().toStdString();
+    EXPECT_TRUE(Tests::Eventually([&] { return settings->CloudSync()->CloudFolder() == shared; }))
+        << settings->CloudSync()->CloudFolder().toStdString();
 }
 
 // Export, a second export that would replace the first (declined), then
@@ -590,7 +590,7 @@ TEST(FileDialogWindowTest, DialogsThatCannotLoad)
     Press(app, "cloudFolderButton");
     EXPECT_EQ(settings->StatusText(), QStringLiteral("The file dialog could not be opened."));
     EXPECT_EQ(settings->StatusTone(), App::Theme::Tone::Danger);
-    EXPECT_TRUE(settings->CloudFolder().isEmpty());
+    EXPECT_TRUE(settings->CloudSync()->CloudFolder().isEmpty());
 }
 
 namespace {

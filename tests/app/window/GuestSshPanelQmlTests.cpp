@@ -2,9 +2,9 @@
 // nothing stored, and a demonstration Docker guest's containers.
 #include "app/framework/DialogService.h"
 #include "app/framework/Navigator.h"
-#include "app/pages/placeholder/PlaceholderViewModel.h"
+#include "tests/support/BlankPage.h"
 #include "app/framework/PageViewModel.h"
-#include "app/pages/parts/GuestSshPanelViewModel.h"
+#include "app/pages/parts/guestssh/GuestSshPanelViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/docker/DockerSshService.h"
 #include "core/ssh/HostKeyVerificationService.h"
@@ -76,8 +76,7 @@ TEST(GuestSshPanelQmlTest, SetupFormAndContainerListDrawWithoutWarnings)
     Core::Async::WaitFor(windows.Panel->LoadAsync());
     // The Docker panel's page is shown, so its containers are listed.
     std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
-    roots.push_back(std::make_unique<App::Pages::PlaceholderViewModel>(
-        0, QStringLiteral("tab.dashboard"), QStringLiteral("placeholder.dashboard"), routes));
+    roots.push_back(std::make_unique<Tests::BlankPage>());
     App::Framework::Navigator navigator(std::move(roots));
     navigator.SetWindowShown(true);
     auto* containers = static_cast<HostPage*>(navigator.Push(std::make_unique<HostPage>(

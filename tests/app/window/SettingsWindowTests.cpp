@@ -165,14 +165,14 @@ TEST(SettingsWindowTest, CloudSyncSection)
     auto* cloudSwitch = app.Item("cloudSyncSwitch");
     // Nothing leaves the device before the shared folder is chosen.
     EXPECT_FALSE(QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool());
-    Core::Async::WaitFor(settings->ChooseCloudFolderAsync(QUrl::fromLocalFile(shared.path())));
+    Core::Async::WaitFor(settings->CloudSync()->ChooseCloudFolderAsync(QUrl::fromLocalFile(shared.path())));
     ASSERT_TRUE(Tests::Eventually([&] { return QQmlProperty::read(cloudSwitch, QStringLiteral("enabled")).toBool(); }));
     ASSERT_TRUE(Tests::PressWhenReady(app, cloudSwitch));
-    ASSERT_TRUE(
-        Tests::Eventually([&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSyncBusy(); }));
+    ASSERT_TRUE(Tests::Eventually(
+        [&] { return app.Item("cloudSyncStatusLabel") != nullptr && !settings->CloudSync()->CloudSyncBusy(); }));
     EXPECT_TRUE(QQmlProperty::read(cloudSwitch, QStringLiteral("checked")).toBool());
-    EXPECT_EQ(settings->CloudSyncStatusTone(), static_cast<int>(App::Theme::Tone::Danger));
-    EXPECT_TRUE(settings->CloudSyncStatusText().endsWith(QStringLiteral(
+    EXPECT_EQ(settings->CloudSync()->CloudSyncStatusTone(), static_cast<int>(App::Theme::Tone::Danger));
+    EXPECT_TRUE(settings->CloudSync()->CloudSyncStatusText().endsWith(QStringLiteral(
         "failed. Cloud synchronisation needs the synchronisation passphrase. Enter it on this device.")));
 
     QQuickItem* entry = nullptr;
@@ -180,7 +180,7 @@ TEST(SettingsWindowTest, CloudSyncSection)
     entry->forceActiveFocus();
     ASSERT_TRUE(Tests::TypeInto(app, entry, QStringLiteral("shared words")));
     ASSERT_TRUE(Tests::KeyTo(app, entry, Qt::Key_Return));
-    ASSERT_TRUE(Tests::Eventually([&] { return settings->HasPassphrase(); }));
+    ASSERT_TRUE(Tests::Eventually([&] { return settings->CloudSync()->HasPassphrase(); }));
     EXPECT_TRUE(QQmlProperty::read(entry, QStringLiteral("text")).toString().isEmpty());
 }
 
@@ -240,14 +240,16 @@ TEST(SettingsWindowTest, JoiningAnotherDevicesData)
         auto* settings = OpenSettings(app);
         ASSERT_TRUE(Tests::Eventually([&] { return settings->Loaded() && app.Item("cloudSyncSwitch") != nullptr; }));
         ASSERT_TRUE(Tests::PressWhenReady(app, "cloudSyncSwitch"));
-        ASSERT_TRUE(Tests::Eventually([&] { return settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
+        ASSERT_TRUE(Tests::Eventually(
+            [&] { return settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
         EXPECT_FALSE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
         ASSERT_TRUE(Tests::PressWhenReady(app, row.button));
-        ASSERT_TRUE(Tests::Eventually([&] { return !settings->CloudJoinVisible() && !settings->CloudSyncBusy(); }));
+        ASSERT_TRUE(Tests::Eventually(
+            [&] { return !settings->CloudSync()->CloudJoinVisible() && !settings->CloudSync()->CloudSyncBusy(); }));
         EXPECT_TRUE(Core::Async::WaitFor(stores.Settings->GetICloudSyncEnabledAsync()));
         EXPECT_EQ(names(*stores.Endpoints), row.here);
-        EXPECT_TRUE(settings->CloudSyncStatusText().startsWith(row.status))
-            << settings->CloudSyncStatusText().toStdString();
+        EXPECT_TRUE(settings->CloudSync()->CloudSyncStatusText().startsWith(row.status))
+            << settings->CloudSync()->CloudSyncStatusText().toStdString();
         // What the cloud copy holds now reaches a third device.
         Tests::Device reader;
         reader.Stores.CloudStore->SetFolder(shared.path());

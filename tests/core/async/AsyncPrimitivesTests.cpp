@@ -39,7 +39,7 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5000ms)
 
 TEST(CancellationTokenTest, DefaultTokenNeverFires)
 {
-    CancellationToken token;
+    auto token = CancellationToken::None();
     EXPECT_FALSE(token.CanBeCanceled());
     EXPECT_FALSE(token.IsCancellationRequested());
     bool ran = false;
@@ -80,7 +80,7 @@ TEST(CancellationTokenTest, LinkedSourceFollowsParentsButNotTheOtherWay)
 
     CancellationTokenSource fired;
     fired.Cancel();
-    auto linkedToFired = CancellationTokenSource::CreateLinked({CancellationToken(), fired.Token()});
+    auto linkedToFired = CancellationTokenSource::CreateLinked({CancellationToken::None(), fired.Token()});
     EXPECT_TRUE(linkedToFired.IsCancellationRequested());
 }
 
@@ -99,7 +99,7 @@ TEST(CancellationTokenTest, CancelAfterFiresOnTimeAndLaterDeadlineReplacesEarlie
 
 TEST(CancellationTokenTest, DestroyedSourceDropsItsDeadline)
 {
-    CancellationToken token;
+    auto token = CancellationToken::None();
     {
         CancellationTokenSource source(30ms);
         token = source.Token();

@@ -118,7 +118,7 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
         QString Mac;
         QString Broadcast;
         int Port;
-        Async::CancellationToken Token;
+        Async::CancellationToken Token = Async::CancellationToken::None();
         QString MessagePart;
     };
     const QString mac = QStringLiteral("01:23:45:67:89:ab");

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(TollgardPlugin)
 
@@ -154,6 +155,26 @@ bool Known(const QString& shot, const QString& problem)
     return false;
 }
 
+// Both appearances, with the name each shot's file takes.
+const std::pair<Core::Settings::AppColorTheme, const char*> Themes[] = {{Core::Settings::AppColorTheme::Light, "light"},
+                                                                        {Core::Settings::AppColorTheme::Dark, "dark"}};
+
+// Opens the window for one shot in a theme, with the demonstration endpoints
+// unless the shot shows a first start, and arranges it; false when the
+// window did not load.
+bool OpenShot(Tests::WindowHarness& app, const Tests::Screenshots::Shot& shot, Core::Settings::AppColorTheme theme)
+{
+    for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
+        Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
+    }
+    if (!app.Open(theme)) {
+        std::fprintf(stderr, "the window did not load\n");
+        return false;
+    }
+    shot.Arrange(app);
+    return true;
+}
+
 // Every shot of the scene (of every scene when none is named), in English
 // and German, light and dark, at the smallest window and a common laptop's:
 // each page's lists and forms are checked for items over one another and
@@ -172,18 +193,12 @@ int CheckLayout(const QString& folder)
         const QList<Tests::Screenshots::Shot> shots = scene->Shots();
         for (const char* language : {"en", "de"}) {
             App::Localization::AppStrings::Apply(QString::fromLatin1(language));
-            for (const auto& [theme, themeName] : {std::pair{Core::Settings::AppColorTheme::Light, "light"},
-                                                   std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
+            for (const auto& [theme, themeName] : Themes) {
                 for (const auto& shot : shots) {
                     Tests::WindowHarness app;
-                    for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
-                        Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
-                    }
-                    if (!app.Open(theme)) {
-                        std::fprintf(stderr, "the window did not load\n");
+                    if (!OpenShot(app, shot, theme)) {
                         return 1;
                     }
-                    shot.Arrange(app);
                     for (const QSize size : {QSize(640, 480), QSize(1280, 800)}) {
                         app.window->resize(size);
                         Tests::Settle();
@@ -241,18 +256,12 @@ int main(int argc, char** argv)
         const auto scene = registered.Make();
         QList<Tests::Screenshots::Shot> shots = scene->Shots();
         shots.removeIf([&only](const auto& shot) { return !shot.Name.startsWith(only); });
-        for (const auto& [theme, themeName] : {std::pair{Core::Settings::AppColorTheme::Light, "light"},
-                                               std::pair{Core::Settings::AppColorTheme::Dark, "dark"}}) {
+        for (const auto& [theme, themeName] : Themes) {
             for (const auto& shot : shots) {
                 Tests::WindowHarness app;
-                for (const auto& endpoint : shot.FirstStart ? QList<EndpointConfig>{} : DemoEndpoints()) {
-                    Core::Async::WaitFor(app.services->Stores.Endpoints->AddAsync(endpoint));
-                }
-                if (!app.Open(theme)) {
-                    std::fprintf(stderr, "the window did not load\n");
+                if (!OpenShot(app, shot, theme)) {
                     return 1;
                 }
-                shot.Arrange(app);
                 ok =
                     Save(app,
                          QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(shot.Name, QLatin1String(themeName)))) &&

@@ -56,10 +56,10 @@ public:
              [](auto& app) {
                  if (auto* page = OpenSettings(app)) {
                      Wait(200);
-                     page->chooseCloudFolder(
+                     page->CloudSync()->chooseCloudFolder(
                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tollgard-shared"))));
                      Wait(200);
-                     page->setCloudSync(true);
+                     page->CloudSync()->setCloudSync(true);
                      Wait(300);
                      // The form scrolls the focused field into sight.
                      if (auto* entry = app.Item("passphraseEntry")) {

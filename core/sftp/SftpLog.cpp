@@ -1,0 +1,3 @@
+#include "core/sftp/SftpLog.h"
+
+Q_LOGGING_CATEGORY(sftpLog, "tollgard.ftp", QtInfoMsg)

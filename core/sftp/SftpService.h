@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/credentials/ICredentialStore.h"
+#include "core/sftp/ISftpService.h"
+
+#include <chrono>
+
+namespace Tollgard::Core::Sftp {
+
+class SftpService final : public ISftpService {
+public:
+    static constexpr std::chrono::milliseconds ConnectTimeout{10'000};
+    // A transfer, listing or login step whose server answers nothing for
+    // this long is given up, as FTPS and SMB do.
+    static constexpr std::chrono::milliseconds StallTimeout{30'000};
+    // Bytes of one read request; several are kept in flight.
+    static constexpr qsizetype ReadBlock = 64 * 1024;
+    static constexpr int ReadsInFlight = 16;
+    // Bytes of one write request: what every server must accept, or up to
+    // the cap when the server states a larger limit; several in flight.
+    static constexpr qsizetype DefaultWriteBlock = 32 * 1024;
+    static constexpr qsizetype MaxWriteBlock = 255 * 1024;
+    static constexpr int WritesInFlight = 16;
+    // A listing longer than this is refused rather than held in memory.
+    static constexpr int MaxListingEntries = 200'000;
+
+    // The store must outlive the service.
+    explicit SftpService(Credentials::ICredentialStore& credentials,
+                         std::chrono::milliseconds stallTimeout = StallTimeout);
+
+    QCoro::Task<SftpListResult> ListDirectoryAsync(SftpTarget target, QString path,
+                                                   Async::CancellationToken token) override;
+    QCoro::Task<SftpUploadResult> UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
+                                              UploadPlan plan, SftpProgress progress,
+                                              Async::CancellationToken token) override;
+    QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
+                                                  Async::CancellationToken token) override;
+    QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                    SftpProgress progress, Async::CancellationToken token) override;
+
+    // The label that names this tool in credential errors.
+    static QString EndpointLabel() { return QStringLiteral("SFTP tool"); }
+
+private:
+    Credentials::ICredentialStore& m_credentials;
+    std::chrono::milliseconds m_stallTimeout;
+};
+
+} // namespace Tollgard::Core::Sftp
