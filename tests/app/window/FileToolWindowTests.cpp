@@ -5,6 +5,7 @@
 #include "app/pages/files/RemoteFilePreviewViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "app/pages/files/SmbToolViewModel.h"
+#include "tests/app/window/SftpPage.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
@@ -150,14 +151,8 @@ TEST(FileToolWindowTest, SftpTrustQuestionByKeyboard)
                                                       QString::fromLatin1(Tests::SshdFixture::Password)};
     Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
     ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenSftpTool();
-    auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(app.Navigator().ShownPage());
+    auto* page = Tests::OpenSftpForIdentity(app, *sshd);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return page->Identities().size() == 1; }));
-    page->setHost(QStringLiteral("127.0.0.1"));
-    page->setPort(QString::number(sshd->Port()));
-    page->setAuthMethod(1);
-    page->setIdentityIndex(0);
     page->setRemotePath(QStringLiteral("/"));
     auto& dialogs = *app.shell->Dialogs();
 

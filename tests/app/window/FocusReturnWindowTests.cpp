@@ -5,6 +5,7 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/SftpPage.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
@@ -166,14 +167,8 @@ TEST_F(FocusReturn, ReplaceQuestionKeepsTheFocusOnTheUploadAndThePageWhereItWas)
         file.write("new");
     }
 
-    app.shell->Routes().OpenSftpTool();
-    auto* page = qobject_cast<App::Pages::Files::SftpToolViewModel*>(app.Navigator().ShownPage());
+    auto* page = Tests::OpenSftpForIdentity(app, *sshd);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return page->Identities().size() == 1; }));
-    page->setHost(QStringLiteral("127.0.0.1"));
-    page->setPort(QString::number(sshd->Port()));
-    page->setAuthMethod(1);
-    page->setIdentityIndex(0);
     page->setOperation(0);
     page->setRemotePath(target);
     page->pickFile(QUrl::fromLocalFile(source));

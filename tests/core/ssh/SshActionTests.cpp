@@ -34,6 +34,22 @@ namespace {
 
 using Result = Monitoring::EndpointPollResult<QString>;
 
+// A forced command that runs what the client asked for, written into the
+// folder; empty when it could not be written. sshd passes no signal to a
+// forced command: a caller's cancel can only close the channel.
+QString WriteForcedCommand(const QTemporaryDir& dir)
+{
+    const QString script = dir.filePath(QStringLiteral("forced.sh"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write("#!/bin/sh\nexec /bin/sh -c \"$SSH_ORIGINAL_COMMAND\"\n");
+    file.close();
+    ::chmod(QFile::encodeName(script).constData(), 0755);
+    return script;
+}
+
 // The base's two ways of running one command, open to the test.
 class CommandService : private SshServiceBase {
 public:
@@ -54,14 +70,8 @@ protected:
     {
         TOLLGARD_REQUIRE_SSHD();
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
-        // sshd passes no signal to a forced command: a caller's cancel can
-        // only close the channel.
-        const QString script = m_dir.filePath(QStringLiteral("forced.sh"));
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nexec /bin/sh -c \"$SSH_ORIGINAL_COMMAND\"\n");
-        file.close();
-        ::chmod(QFile::encodeName(script).constData(), 0755);
+        const QString script = WriteForcedCommand(m_dir);
+        ASSERT_FALSE(script.isEmpty());
         m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script});
         ASSERT_TRUE(m_sshd);
         m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
@@ -167,12 +177,8 @@ protected:
     {
         TOLLGARD_REQUIRE_SSHD();
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
-        const QString script = m_dir.filePath(QStringLiteral("forced.sh"));
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nexec /bin/sh -c \"$SSH_ORIGINAL_COMMAND\"\n");
-        file.close();
-        ::chmod(QFile::encodeName(script).constData(), 0755);
+        const QString script = WriteForcedCommand(m_dir);
+        ASSERT_FALSE(script.isEmpty());
         const QString kind = QString::fromLatin1(GetParam());
         m_sleep = QStringLiteral("40%1").arg(qHash(kind) % 100000);
         // A compound command that hangs: a shell with a child in the
