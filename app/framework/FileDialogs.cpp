@@ -272,6 +272,7 @@ void FileDialogs::FollowHighlightedRow(QObject* dialog)
 {
     // Only a dialog that opens one file or folder: a save dialog starts at
     // its suggested name. (FileDialog.OpenFile is 0; FolderDialog has no mode.)
+    m_followedList = nullptr;
     const QVariant mode = dialog->property("fileMode");
     if (mode.isValid() && mode.toInt() != 0) {
         return;
@@ -287,23 +288,46 @@ void FileDialogs::FollowHighlightedRow(QObject* dialog)
     }
     // The folder's rows arrive after the dialog shows, and again on each
     // change of folder; the keys move the highlight.
-    const QMetaMethod follow = metaObject()->method(metaObject()->indexOfSlot("FollowHighlightedRow()"));
+    m_followedList = list;
     for (const char* name : {"currentIndex", "count"}) {
-        const QMetaProperty property = list->metaObject()->property(list->metaObject()->indexOfProperty(name));
-        connect(list, property.notifySignal(), this, follow, Qt::UniqueConnection);
+        ConnectTo(list, name, "FollowHighlightedRow()", Qt::AutoConnection);
     }
     Follow(list);
 }
 
 void FileDialogs::FollowHighlightedRow()
 {
-    if (auto* list = qobject_cast<QQuickItem*>(sender())) {
-        Follow(list);
+    if (m_followedList) {
+        Follow(m_followedList);
     }
+}
+
+QQuickItem* FileDialogs::LocationField(QQuickItem* list)
+{
+    // The list and the folder bar are in the same popup.
+    auto* popup = list;
+    while (popup && !popup->inherits("QQuickPopupItem")) {
+        popup = popup->parentItem();
+    }
+    QList<QQuickItem*> items{popup ? popup : list};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto* item = items.at(i);
+        if (item->inherits("QQuickFolderBreadcrumbBar")) {
+            return item->property("textField").value<QQuickItem*>();
+        }
+        items.append(item->childItems());
+    }
+    return nullptr;
 }
 
 void FileDialogs::Follow(QQuickItem* list)
 {
+    // The location field shows the chosen file, and takes a new one each time
+    // the choice changes: rows read while a path is being typed there (a
+    // large or slow folder) would replace what the user typed.
+    if (auto* field = LocationField(list); field && field->isVisible() && field->hasActiveFocus()) {
+        return;
+    }
     auto* row = list->property("currentItem").value<QQuickItem*>();
     auto* impl = row ? row->property("dialog").value<QObject*>() : nullptr;
     const QUrl file = row ? row->property("file").toUrl() : QUrl();

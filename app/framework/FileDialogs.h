@@ -26,7 +26,8 @@ namespace Tollgard::App::Framework {
 // Return in the name field saves too. Return and Enter press the focused
 // button of every Qt Quick dialog (its buttons are Basic's, which take only
 // Space). The folder bar's strip, which Qt leaves white, takes the theme's
-// surface.
+// surface. While the location field holds the focus, rows that arrive do
+// not replace the path typed there.
 class FileDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,6 +61,8 @@ private:
     void ConnectTo(QObject* sender, const char* property, const char* slot, Qt::ConnectionType type);
     static QObject* DialogImpl(QQuickWindow* window);
     static void Follow(QQuickItem* list);
+    // The location field of the folder bar beside the list (shown by Ctrl+L).
+    static QQuickItem* LocationField(QQuickItem* list);
 
     QQmlEngine* m_engine;
     std::optional<bool> m_quickDialogsLoad;
@@ -70,6 +73,8 @@ private:
     QString m_saveName;
     // The popup of the Qt Quick dialog that is open, if any.
     QPointer<QQuickItem> m_dialogItem;
+    // The list of the open dialog whose highlighted row is its choice.
+    QPointer<QQuickItem> m_followedList;
 };
 
 } // namespace Tollgard::App::Framework

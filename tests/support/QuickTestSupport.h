@@ -38,9 +38,11 @@ inline void Pump(int milliseconds)
     }
 }
 
-// Runs events until the condition holds or five seconds pass.
+// Runs events until the condition holds or thirty seconds pass: many times
+// what a state takes to come under the sanitizers on a loaded machine, so a
+// wait that runs out means the state never came.
 template<typename Condition>
-bool PumpUntil(Condition condition, int milliseconds = 5000)
+bool PumpUntil(Condition condition, int milliseconds = 30000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition() && !deadline.hasExpired()) {

@@ -9,8 +9,9 @@
 namespace Tollgard::Tests {
 
 // Runs this thread's event loop until the condition holds; false when it
-// still does not after the time given.
-inline bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+// still does not after the time given (by default thirty seconds, many times
+// what a state takes to come under the sanitizers on a loaded machine).
+inline bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -47,7 +47,7 @@ public:
     {
         Send(QString::fromUtf8(QJsonDocument(QJsonObject{{"t", "data"}, {"d", text}}).toJson(QJsonDocument::Compact)));
     }
-    bool WaitForOutput(const QByteArray& text, int milliseconds = 8000)
+    bool WaitForOutput(const QByteArray& text, int milliseconds = 30000)
     {
         return PumpUntil([&] { return Output.contains(text); }, milliseconds);
     }

@@ -79,7 +79,7 @@ public:
             .toBool();
     }
 
-    bool WaitForScreen(const QString& text, int milliseconds = 10000)
+    bool WaitForScreen(const QString& text, int milliseconds = 30000)
     {
         return PumpUntil([&] { return Screen().contains(text); }, milliseconds);
     }

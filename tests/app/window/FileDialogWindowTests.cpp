@@ -147,31 +147,27 @@ QQuickItem* FocusedLocationField(Tests::WindowHarness& app)
         "the dialog to list the " + std::to_string(rows) + " rows of " + folder.toStdString());
 }
 
-// Picks a file or folder by keyboard: once the dialog takes keys and has
-// read its folder, Ctrl+L opens its location field; once that holds the
-// focus, the path replaces what it holds; once it shows the path, Enter.
-// The field shows the highlighted row: a row highlighted while the path is
-// typed (the folder read late on a loaded machine) replaces the text, so it is
-// typed again.
-void PickByPath(Tests::WindowHarness& app, const QString& path)
+// Opens the dialog's location field by keyboard (Ctrl+L) once the dialog
+// takes keys and has read its folder, and types the path over what it holds,
+// each key once the field holds the focus.
+QQuickItem* TypeLocation(Tests::WindowHarness& app, const QString& path)
 {
-    ASSERT_TRUE(DialogTakesKeys(app));
-    ASSERT_TRUE(Tests::WaitUntil(
-        [&] {
-            auto* list = app.Item("fileDialogListView");
-            list = list ? list : app.Item("folderDialogListView");
-            auto* model = list ? list->property("model").value<QObject*>() : nullptr;
-            // FolderListModel.Ready
-            return model && model->property("status").toInt() == 1;
-        },
-        "the dialog to have read its folder"));
-    QTest::keyClick(app.window, Qt::Key_L, Qt::ControlModifier);
     QQuickItem* field = nullptr;
-    ASSERT_TRUE(Tests::WaitUntil([&] { return (field = FocusedLocationField(app)) != nullptr; },
-                                 "the dialog's location field to hold the focus after Ctrl+L"))
-        << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+    [&] {
+        ASSERT_TRUE(DialogTakesKeys(app));
+        ASSERT_TRUE(Tests::WaitUntil(
+            [&] {
+                auto* list = app.Item("fileDialogListView");
+                list = list ? list : app.Item("folderDialogListView");
+                auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+                // FolderListModel.Ready
+                return model && model->property("status").toInt() == 1;
+            },
+            "the dialog to have read its folder"));
+        QTest::keyClick(app.window, Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(Tests::WaitUntil([&] { return (field = FocusedLocationField(app)) != nullptr; },
+                                     "the dialog's location field to hold the focus after Ctrl+L"))
+            << "the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
         QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
         ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("selectedText") == field->property("text"); },
                                      "the location field's text to be selected"));
@@ -179,10 +175,18 @@ void PickByPath(Tests::WindowHarness& app, const QString& path)
         for (const QChar c : path) {
             QTest::keyClick(app.window, c.toLatin1());
         }
-        typed = Tests::WaitUntil([&] { return field->property("text").toString() == path; },
-                                 "the location field to hold " + path.toStdString(), std::chrono::seconds(5));
-    }
-    ASSERT_TRUE(typed) << "the location field holds " << field->property("text").toString().toStdString();
+        ASSERT_TRUE(Tests::WaitUntil([&] { return field->property("text").toString() == path; },
+                                     "the location field to hold " + path.toStdString()))
+            << "it holds " << field->property("text").toString().toStdString();
+    }();
+    return ::testing::Test::HasFatalFailure() ? nullptr : field;
+}
+
+// Picks a file or folder by keyboard: the path in the location field, then Enter.
+void PickByPath(Tests::WindowHarness& app, const QString& path)
+{
+    auto* field = TypeLocation(app, path);
+    ASSERT_NE(field, nullptr);
     ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
 }
 
@@ -331,6 +335,44 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
     EXPECT_TRUE(Tests::Eventually([&] {
         return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
     })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+}
+
+// Rows that the dialog reads while a path is typed into its location field
+// (a slow or large folder) leave the typed path alone: Enter takes it.
+TEST(FileDialogWindowTest, RowsReadWhileAPathIsTypedKeepThePath)
+{
+    QtDialogLeaksIgnored leaks;
+    FreshHome home;
+    const QString upload = home.Write("pick/upload.txt", "hello");
+    const QString late = home.Path("late");
+    ASSERT_TRUE(QDir().mkpath(late));
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.shell->Routes().OpenTool(ToolPage::Sftp);
+    ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
+    Press(app, "pickFileButton");
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, late);
+    ASSERT_TRUE(ListShows(app, late, 0));
+    // The location field leaves the focus in the folder bar; the list takes
+    // it back as Tab would give it.
+    app.Item("fileDialogListView")->forceActiveFocus(Qt::TabFocusReason);
+
+    auto* field = TypeLocation(app, upload);
+    ASSERT_NE(field, nullptr);
+    // A row comes while the path stands typed, and is highlighted.
+    home.Write("late/arrived.txt", "late");
+    ASSERT_TRUE(ListShows(app, late, 1));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return app.Item("fileDialogListView")->property("currentIndex").toInt() == 0; },
+                                 "the row that came to be highlighted"));
+    Tests::Settle();
+    EXPECT_EQ(field->property("text").toString().toStdString(), upload.toStdString()) << "the typed path stands";
+    ASSERT_TRUE(Tests::KeyTo(app, field, Qt::Key_Return));
+    ASSERT_TRUE(DialogGone(app));
+    EXPECT_TRUE(Tests::WaitUntil(
+        [&] { return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("upload.txt (5 bytes)"); },
+        "the page to take the typed file"))
+        << TextOf(app.Item("selectedFileLabel")).toStdString();
 }
 
 // The settings page's shared folder for cloud synchronisation, chosen in the
