@@ -374,7 +374,7 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
         if (token.IsCancellationRequested() || !session) {
             co_return;
         }
-        if (traceChunks) {
+        if (traceChunks && log) {
             write(QStringLiteral("RDP relay: %1 bytes from the server").arg(chunk.size()));
         }
         if (chunk.isEmpty()) {

@@ -4,21 +4,24 @@
 #include "core/async/EventLatch.h"
 #include "core/http/ReplyAwait.h"
 #include "core/rdp/RdpErrors.h"
+#include "core/rdp/RdpTlsChannel.h"
 #include "core/tls/TlsTexts.h"
 
-#include <QHostAddress>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <QPointer>
+#include <QTcpSocket>
 
 #include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 
 namespace Tollgard::Core::Rdp {
 
 namespace {
 
 enum LatchCode { Done = 1, Failed = 2 };
-
-constexpr qint64 TlsReadBufferSize = 64 * 1024;
 
 // An IPv6 literal may come in the brackets of an address text; resolvers and
 // the TLS server name want it bare.
@@ -32,7 +35,7 @@ QString WithoutBrackets(const QString& host)
 
 class DefaultRdpConnection : public IRdpConnection {
 public:
-    explicit DefaultRdpConnection(Http::LaterPtr<QSslSocket> socket)
+    explicit DefaultRdpConnection(Http::LaterPtr<QTcpSocket> socket)
         : m_socket(std::move(socket)), m_stream(m_socket.get())
     {
     }
@@ -46,40 +49,28 @@ public:
 
     QList<QSslCertificate> PeerCertificateChain() const override
     {
-        return m_socket ? m_socket->peerCertificateChain() : QList<QSslCertificate>();
+        return m_channel ? m_channel->PeerCertificateChain() : QList<QSslCertificate>();
     }
 
     void Dispose() override
     {
+        // Either may be inside one of its own signals: they go from the
+        // event loop. Aborting now makes every waiting read and write wake up.
+        if (m_channel) {
+            m_channel->Abort();
+            m_channel.reset();
+        }
         if (m_socket) {
-            // The socket may be inside one of its own signals: it goes from
-            // the event loop. Aborting now makes every waiting read and write
-            // wake up.
             m_socket->abort();
             m_socket.reset();
         }
     }
 
 private:
-    Http::LaterPtr<QSslSocket> m_socket;
+    Http::LaterPtr<QTcpSocket> m_socket;
+    Http::LaterPtr<RdpTlsChannel> m_channel;
     RdpStream m_stream;
     bool m_upgraded = false;
-};
-
-// What the handshake's callbacks found; read after the handshake is over.
-struct CheckState {
-    QSslCertificate captured;
-    RdpCertificateCheck check;
-    bool ran = false;
-    bool accepted = false;
-
-    bool Judge(const QSslCertificate& presented)
-    {
-        captured = presented;
-        ran = true;
-        accepted = check(presented);
-        return accepted;
-    }
 };
 
 QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString targetHost, RdpCertificateCheck check,
@@ -92,70 +83,72 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         throw InvalidOperationError(FailureKind::Failed, RdpTexts::AlreadyUpgraded());
     }
     m_upgraded = true;
-    QSslSocket* socket = m_socket.get();
-
-    // No authority and no stored session: every handshake reports the
-    // certificate as an error, so the caller's check sees each one, also a
-    // certificate that chains to an authority this system trusts.
-    QSslConfiguration configuration = socket->sslConfiguration();
-    configuration.setCaCertificates({});
-    configuration.setSessionTicket({});
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    socket->setSslConfiguration(configuration);
-    socket->setPeerVerifyName(WithoutBrackets(targetHost));
-
-    CheckState state;
-    state.check = std::move(check);
-    Async::EventLatch latch;
-    QObject::connect(socket, &QSslSocket::sslErrors, latch.Context(), [&state, socket](const QList<QSslError>&) {
-        if (state.Judge(socket->peerCertificate())) {
-            socket->ignoreSslErrors();
-        }
-    });
-    QObject::connect(socket, &QSslSocket::encrypted, latch.Context(), [&state, &latch, socket] {
-        // Reached without an error report (should validation ever pass on
-        // its own): the check still has the last word, before any byte.
-        if (!state.ran && !state.Judge(socket->peerCertificate())) {
-            socket->abort();
-            latch.Fire(Failed);
-            return;
-        }
-        latch.Fire(Done);
-    });
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Failed); });
-    QObject::connect(socket, &QAbstractSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Failed); });
-    QObject::connect(socket, &QObject::destroyed, latch.Context(), [&latch] { latch.Fire(Failed); });
-
-    // A bounded read buffer: unbounded, QSslSocket takes in all that the
-    // kernel holds at once and copies it through large buffers that are
-    // allocated, faulted in and handed back to the system on every read
-    // (the relay spent some 70 % more processor time so than with 64 KiB).
-    // The socket reads on as soon as the relay has taken its bytes.
-    socket->setReadBufferSize(TlsReadBufferSize);
-    socket->startClientEncryption();
-    const int code = co_await latch.WaitAsync(token);
-    if (code == Async::EventLatch::Canceled) {
-        if (m_socket) {
-            m_socket->abort();
-        }
-        throw Async::OperationCanceledError();
+    // What the plain stream still holds goes out before the ClientHello.
+    if (m_socket->bytesToWrite() > 0) {
+        co_await m_stream.WriteAsync(QByteArray(), token);
     }
-    if (code != Done || !m_socket || !m_socket->isEncrypted()) {
-        const bool handshakeRefused = m_socket && m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
-        const QString message = m_socket ? m_socket->errorString() : RdpTexts::ConnectionClosed();
-        const FailureKind kind = m_socket ? KindOfSocketError(m_socket->error()) : FailureKind::Unreachable;
-        if (m_socket) {
-            m_socket->abort();
-        }
-        if (!state.accepted && (handshakeRefused || state.ran)) {
-            throw RdpTlsCertificateRejectedException(state.captured);
-        }
-        throw SocketError(kind, message);
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
     }
-    if (state.captured.isNull()) {
+    // A TLS server speaks only after the client's hello: bytes before it
+    // cannot be the handshake (QSslSocket's handshake failed on them too).
+    const bool spokeFirst = m_socket->bytesAvailable() > 0;
+    const int descriptor = fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        m_socket->abort();
+        throw SocketError(FailureKind::Unreachable, reason);
+    }
+    // From here only the channel reads and writes the connection: the Qt
+    // socket lets go of its descriptor (the duplicate keeps the connection).
+    m_socket->abort();
+    m_socket.reset();
+    m_channel.reset(new RdpTlsChannel(descriptor));
+    m_stream.SwitchToTls(m_channel.get());
+    const QPointer<RdpTlsChannel> channel = m_channel.get();
+    if (spokeFirst) {
+        channel->Abort();
+        throw RdpTlsCertificateRejectedException(QSslCertificate());
+    }
+    channel->SetServerName(WithoutBrackets(targetHost));
+
+    RdpTlsChannel::Step step = RdpTlsChannel::Step::Ended;
+    try {
+        step = co_await HandshakeTlsAsync(channel, token);
+    } catch (const Async::OperationCanceledError&) {
+        if (channel) {
+            channel->Abort();
+        }
+        throw;
+    }
+    if (step == RdpTlsChannel::Step::Failed && channel && channel->ErrorKind() == FailureKind::ProtocolError) {
+        // The server refused the handshake before any certificate could be
+        // judged.
+        throw RdpTlsCertificateRejectedException(QSslCertificate());
+    }
+    if (step == RdpTlsChannel::Step::Failed && channel) {
+        throw SocketError(channel->ErrorKind(), channel->ErrorText());
+    }
+    if (step != RdpTlsChannel::Step::Done || !channel || !channel->IsOpen()) {
+        if (channel) {
+            channel->Abort();
+        }
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
+    }
+    // The check has the last word, before any byte after the handshake; it
+    // sees every certificate, also one that chains to an authority this
+    // system trusts.
+    const QSslCertificate certificate = channel->PeerCertificate();
+    if (!check(certificate)) {
+        if (channel) {
+            channel->Abort();
+        }
+        throw RdpTlsCertificateRejectedException(certificate);
+    }
+    if (certificate.isNull()) {
         throw IoError(FailureKind::ProtocolError, Tls::TlsTexts::NoCertificateMessage());
     }
-    co_return state.captured;
+    co_return certificate;
 }
 
 } // namespace
@@ -168,7 +161,7 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
         throw SocketError(FailureKind::InvalidInput, RdpTexts::PortOutOfRange(port));
     }
     host = WithoutBrackets(host);
-    Http::LaterPtr<QSslSocket> socket(new QSslSocket());
+    Http::LaterPtr<QTcpSocket> socket(new QTcpSocket());
     Async::EventLatch latch;
     QObject::connect(socket.get(), &QAbstractSocket::connected, latch.Context(), [&latch] { latch.Fire(Done); });
     QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Failed); });

@@ -55,7 +55,8 @@ public:
                                                                       Async::CancellationToken token) = 0;
 };
 
-// Connections over QSslSocket; holds no state, one instance serves everyone.
+// Connections over a Qt TCP socket, upgraded to TLS by OpenSSL on the same
+// connection; holds no state, one instance serves everyone.
 class DefaultRdpConnectionFactory : public IRdpConnectionFactory {
 public:
     QCoro::Task<std::shared_ptr<IRdpConnection>> ConnectAsync(QString host, int32_t port,

@@ -3,6 +3,7 @@
 #include "core/rdp/RdpTexts.h"
 #include "core/async/EventLatch.h"
 #include "core/rdp/RdpErrors.h"
+#include "core/rdp/RdpTlsChannel.h"
 
 #include <QAbstractSocket>
 #include <QSslSocket>
@@ -39,8 +40,18 @@ void FireOnEnd(Async::EventLatch& latch, QAbstractSocket* socket)
 
 RdpStream::RdpStream(QAbstractSocket* socket) : m_socket(socket) {}
 
+void RdpStream::SwitchToTls(RdpTlsChannel* channel)
+{
+    m_socket.clear();
+    m_tls = channel;
+    m_usesTls = true;
+}
+
 QCoro::Task<QByteArray> RdpStream::ReadSomeAsync(qsizetype maximum, Async::CancellationToken token)
 {
+    if (m_usesTls) {
+        co_return co_await ReadTlsAsync(m_tls, maximum, std::move(token));
+    }
     while (true) {
         token.ThrowIfCancellationRequested();
         if (!m_socket) {
@@ -88,6 +99,10 @@ QCoro::Task<QByteArray> RdpStream::ReadExactlyAsync(qsizetype count, Async::Canc
 
 QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken token)
 {
+    if (m_usesTls) {
+        co_await WriteTlsAsync(m_tls, std::move(data), std::move(token));
+        co_return;
+    }
     token.ThrowIfCancellationRequested();
     if (!IsOpen(m_socket)) {
         throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());

@@ -13,6 +13,7 @@ struct RdpTexts {
     static QString ConnectionClosed() { return QStringLiteral("The connection is closed."); }
     static QString EndOfStream() { return QStringLiteral("The connection ended before the message was complete."); }
     static QString CertificateRejected() { return QStringLiteral("The server's TLS certificate was rejected."); }
+    static QString TlsFailed(const QString& reason) { return QStringLiteral("TLS failed: %1.").arg(reason); }
     static QString AlreadyUpgraded() { return QStringLiteral("The connection is already upgraded to TLS."); }
     static QString PortOutOfRange(int32_t port)
     {

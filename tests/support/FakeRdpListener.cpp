@@ -187,7 +187,11 @@ void FakeRdpListener::incomingConnection(qintptr descriptor)
 {
     ++m_accepted;
     auto* socket = new QSslSocket(this);
-    socket->setSocketDescriptor(descriptor);
+    // Unbuffered: a read of the preconnection PDU takes only its bytes, and a
+    // ClientHello that came right behind it (as clients send it) stays for
+    // the TLS handshake instead of in the socket's read-ahead.
+    socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (m_client) {
         // One client at a time is what the tests need; a second one is only counted.
         socket->abort();

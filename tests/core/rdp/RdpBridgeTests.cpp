@@ -235,6 +235,48 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
     EXPECT_EQ(fake.Received, expected);
 }
 
+TEST(RdpBridgeSession, MegabytesBothWaysAtOnceArriveWholeInOrderAndTheEndComesAfterTheLastByte)
+{
+    FakeRdpListener fake({.HyperV = false});
+    Harness harness;
+    ASSERT_TRUE(
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
+    // Counted blocks of odd sizes, so that a byte lost, doubled or moved
+    // between reads, records or partial writes shows; both directions at once
+    // and faster than either side takes them in one go.
+    auto pattern = [](int blocks, char tag) {
+        QByteArray bytes;
+        for (int i = 0; i < blocks; ++i) {
+            bytes +=
+                tag + QByteArray::number(i).rightJustified(6, '0') + QByteArray(i * 7919 % 40000, char('a' + i % 26));
+        }
+        return bytes;
+    };
+    const QByteArray down = pattern(400, 'D');
+    const QByteArray up = pattern(300, 'U');
+    std::vector<QCoro::Task<>> sends;
+    for (qsizetype at = 0; at < up.size(); at += 100'000) {
+        sends.push_back(harness.Session->SendAsync(up.mid(at, 100'000), Async::CancellationToken::None()));
+    }
+    fake.Send(down);
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil(
+        [&] { return fake.Received.size() >= up.size() && harness.Received.size() >= down.size(); }, 30000))
+        << fake.Received.size() << " " << harness.Received.size();
+    EXPECT_TRUE(fake.Received == up);
+    EXPECT_TRUE(harness.Received == down);
+    for (auto& send : sends) {
+        EXPECT_NO_THROW(Async::WaitFor(std::move(send)));
+    }
+    // The end, after a last block: the block first, then Closed, once.
+    fake.Send("last");
+    fake.CloseClient();
+    ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
+    EXPECT_TRUE(harness.Received.endsWith("last"));
+    EXPECT_EQ(harness.Received.size(), down.size() + 4);
+    EXPECT_EQ(harness.ClosedCount, 1);
+}
+
 TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
 {
     FakeRdpListener fake({.HyperV = false});
