@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -125,10 +126,14 @@ bool Xdotool(const QStringList& arguments)
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
-// Types a whole path into the GTK dialog by keyboard: Ctrl+L opens its
-// location field (a save dialog's name field, which takes a path as it is,
-// and holds the suggested name: select all first), the path, Enter.
-bool TypePath(const QString& window, const QString& path)
+// Types a file name into the GTK dialog by keyboard: Ctrl+L puts the focus
+// in its name field (which holds the suggested name: select all first), the
+// name, Enter. A name, not a whole path: while a path is typed, GTK completes
+// each folder of it as the folder is read, and where several folders share
+// the prefix typed so far (the temporary folders of other tests) it opens a
+// list of them, which takes the keys that follow. On a loaded machine the
+// folders are read while the typing goes on.
+bool TypeName(const QString& window, const QString& name)
 {
     return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
            Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("40"),
@@ -136,14 +141,14 @@ bool TypePath(const QString& window, const QString& path)
            Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}) &&
            Xdotool({QStringLiteral("sleep"), QStringLiteral("0.5")}) &&
            Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
-           Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}) &&
+           Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name}) &&
            Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 } // namespace
 
 // The certificate page's save request shows the portal's dialog; the typed
-// path is where the certificate lands.
+// name is what the certificate is saved as, in the folder the dialog shows.
 TEST(PortalDialogTest, CertificateSaveThroughThePortal)
 {
     TOLLGARD_REQUIRE_AVAILABLE("the desktop portal", session->unavailable);
@@ -164,11 +169,12 @@ TEST(PortalDialogTest, CertificateSaveThroughThePortal)
     ASSERT_FALSE(window.isEmpty()) << "the portal showed no dialog";
     // No Qt Quick dialog inside the window meanwhile.
     EXPECT_EQ(app.Item("fileDialogListView"), nullptr);
-    const QString target = QDir(session->home.path()).filePath(QStringLiteral("chosen.cer"));
+    // The dialog starts in the downloads folder the page suggests.
+    const QString target = QDir(session->home.path()).filePath(QStringLiteral("Downloads/chosen.cer"));
     // Nothing tells from outside when GTK's location field has taken the
-    // focus that Ctrl+L gives it: on a loaded machine the path can go to the
+    // focus that Ctrl+L gives it: on a loaded machine the name can go to the
     // file list instead. The dialog still up and nothing saved after a while
-    // means the keys missed; the path is typed again (Ctrl+A replaces it).
+    // means the keys missed; the name is typed again (Ctrl+A replaces it).
     const auto done = [&] { return page->StatusText().startsWith(QStringLiteral("Saved to")); };
     // On a loaded machine the search for the window can itself take
     // seconds, so a dialog still up is looked for with room to spare; one
@@ -178,7 +184,7 @@ TEST(PortalDialogTest, CertificateSaveThroughThePortal)
         if (shown.isEmpty()) {
             break;
         }
-        if (!TypePath(shown, target)) {
+        if (!TypeName(shown, QFileInfo(target).fileName())) {
             continue; // the window closed under the keys, or xdotool was slow
         }
         Tests::PumpUntil(done, 20000);
