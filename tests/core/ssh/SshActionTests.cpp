@@ -273,8 +273,13 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     clock.start();
     // Until a second copy has run (the first ended on the host), which takes
     // one host bound and a little: the bound is counted by the host's shell,
-    // slower on a loaded machine.
-    while (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 && clock.elapsed() < 60'000) {
+    // slower on a loaded machine. And until a poll has found a copy still
+    // running: a poll lands in that time (the host's bound past the client's)
+    // only when its login is quick, which on a loaded machine may take a few
+    // copies.
+    while (
+        (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 || messages.count(SshTexts::EarlierRunStillRuns()) < 1) &&
+        clock.elapsed() < 120'000) {
         const Result polled = Read(QStringLiteral("hang"));
         EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << polled.ErrorMessage.value_or(QString()).toStdString();
         messages << polled.ErrorMessage.value_or(QString());
