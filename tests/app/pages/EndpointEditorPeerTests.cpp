@@ -298,7 +298,9 @@ TEST(EndpointEditorPeerTest, RdpTestConfirmsTheServersCertificate)
     auto test = page.TestRdpAsync();
     EXPECT_TRUE(bed.Answer(true).contains(expected));
     WaitFor(std::move(test));
-    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), Tone::Success) << page.TestStatus(Probe::Rdp).toStdString();
+    // The server's own log tells a server that hung up early from a probe gone wrong.
+    EXPECT_EQ(page.StatusToneOf(Probe::Rdp), Tone::Success)
+        << page.TestStatus(Probe::Rdp).toStdString() << "\nthe server said: " << rdp->Output().toStdString();
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), QString());
