@@ -209,7 +209,11 @@ TEST(KillPanelWindowTest, ALongCommandLineKeepsKillInSight)
     }
     auto* promptView = app.Item("killProcessPromptView");
     ASSERT_NE(promptView, nullptr);
-    EXPECT_GT(promptView->property("contentHeight").toReal(), promptView->height());
+    // The wrapped prompt's height arrives with a later layout pass.
+    EXPECT_TRUE(Tests::Eventually([&] {
+        return promptView->property("contentHeight").toReal() > promptView->height();
+    })) << "the prompt stayed "
+        << promptView->property("contentHeight").toReal() << " high in a view of " << promptView->height();
     EXPECT_TRUE(app.Item("killProcessMessageLabel")->property("text").toString().contains(command));
 }
 
