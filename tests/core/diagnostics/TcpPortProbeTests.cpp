@@ -1,3 +1,4 @@
+#include "tests/support/OpenSockets.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/TcpPortProbeService.h"
@@ -51,21 +52,7 @@ private:
     int m_accepted = 0;
 };
 
-// Sockets the process holds open right now.
-int OpenSockets()
-{
-    int count = 0;
-    DIR* dir = ::opendir("/proc/self/fd");
-    while (dirent* entry = ::readdir(dir)) {
-        char target[64] = {};
-        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-        if (::readlink(path.c_str(), target, sizeof(target) - 1) > 0 && std::string(target).rfind("socket:", 0) == 0) {
-            ++count;
-        }
-    }
-    ::closedir(dir);
-    return count;
-}
+using Tollgard::Tests::OpenSockets;
 
 // The most sockets open at once beyond those open at the start, sampled on
 // every turn of the event loop that drives the scan.

@@ -1,6 +1,7 @@
 // How a connect fails, told by the system's error numbers and the clock
 // rather than by the library's words, and what a failed or finished connect
 // leaves open: nothing.
+#include "tests/support/OpenSockets.h"
 #include "core/ssh/SshClient.h"
 
 #include "tests/support/LocalPorts.h"
@@ -23,20 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int OpenSockets()
-{
-    int count = 0;
-    DIR* dir = ::opendir("/proc/self/fd");
-    while (dirent* entry = ::readdir(dir)) {
-        char target[64] = {};
-        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-        if (::readlink(path.c_str(), target, sizeof(target) - 1) > 0 && std::string(target).rfind("socket:", 0) == 0) {
-            ++count;
-        }
-    }
-    ::closedir(dir);
-    return count;
-}
+using Tollgard::Tests::OpenSockets;
 
 // The kind the connect raised; None when it raised nothing.
 FailureKind KindOfConnect(SshClient& client)
