@@ -103,9 +103,6 @@ public:
           m_guard(std::move(context.Guard)), m_edited(std::move(context.Edited))
     {
     }
-    ~EndpointEditorSection() override = default;
-    EndpointEditorSection(const EndpointEditorSection&) = delete;
-    EndpointEditorSection& operator=(const EndpointEditorSection&) = delete;
 
     // What the kind's credential and tests still lack, in the order the user
     // meets them; checked before the form's method.
