@@ -1105,12 +1105,27 @@ TEST_F(GuestSshPanelTest, TornDownWithTheShellWhileAWriteWaits)
         bool Kept;
     };
     const Case cases[] = {
-        {"pin write", [this]() -> Gate& { return HostKeys.Writes; }, false, false, {"pin KEY-A", "pin KEY-OLD"},
-         "KEY-OLD", true},
-        {"connection write", [this]() -> Gate& { return Store.Writes; }, false, false, {"pin KEY-A", "config"},
-         "KEY-A", true},
-        {"failed connection write", [this]() -> Gate& { return Store.Writes; }, true, false,
-         {"pin KEY-A", "pin KEY-OLD"}, "KEY-OLD", true},
+        {"pin write",
+         [this]() -> Gate& { return HostKeys.Writes; },
+         false,
+         false,
+         {"pin KEY-A", "pin KEY-OLD"},
+         "KEY-OLD",
+         true},
+        {"connection write",
+         [this]() -> Gate& { return Store.Writes; },
+         false,
+         false,
+         {"pin KEY-A", "config"},
+         "KEY-A",
+         true},
+        {"failed connection write",
+         [this]() -> Gate& { return Store.Writes; },
+         true,
+         false,
+         {"pin KEY-A", "pin KEY-OLD"},
+         "KEY-OLD",
+         true},
         {"delete", [this]() -> Gate& { return Store.Deletes; }, false, true, {}, "KEY-OLD", false},
     };
     for (const auto& c : cases) {

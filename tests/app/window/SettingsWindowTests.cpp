@@ -102,7 +102,8 @@ TEST(SettingsWindowTest, LockSwitchKeepsTheFocusWhileItWorks)
     Tests::Settle();
     EXPECT_TRUE(Tests::HoldsFocus(app.window, lockSwitch)) << "while it works";
     stored.Fire(1);
-    ASSERT_TRUE(Tests::WaitUntil([&] { return !page->AppLockBusy() && !page->AppLockEnabled(); }, "the lock to go off"));
+    ASSERT_TRUE(
+        Tests::WaitUntil([&] { return !page->AppLockBusy() && !page->AppLockEnabled(); }, "the lock to go off"));
     Tests::Settle();
     EXPECT_TRUE(Tests::HoldsFocus(app.window, lockSwitch)) << "once the lock is off";
     EXPECT_FALSE(QQmlProperty::read(lockSwitch, QStringLiteral("checked")).toBool());
