@@ -36,15 +36,15 @@ int TransferOnce(const QStringList& args)
     if (args.value(0) == QStringLiteral("down")) {
         QFile sink(QStringLiteral("/dev/null"));
         sink.open(QIODevice::WriteOnly);
-        result = Async::WaitFor(service.DownloadToAsync(Host, port, FtpSecurityMode::ExplicitTls, fingerprint,
-                                                        QStringLiteral("anonymous"), QString(),
-                                                        QStringLiteral("/src.bin"), sink, {}, {}));
+        result = Async::WaitFor(
+            service.DownloadToAsync(Host, port, FtpSecurityMode::ExplicitTls, fingerprint, QStringLiteral("anonymous"),
+                                    QString(), QStringLiteral("/src.bin"), sink, {}, Async::CancellationToken::None()));
     } else {
         QFile file(args.value(3));
         file.open(QIODevice::ReadOnly);
         result = Async::WaitFor(service.UploadFromAsync(
             Host, port, FtpSecurityMode::ExplicitTls, fingerprint, QStringLiteral("anonymous"), QString(),
-            QStringLiteral("/upload/ours.bin"), UploadPlan{true, false}, file, {}, {}));
+            QStringLiteral("/upload/ours.bin"), UploadPlan{true, false}, file, {}, Async::CancellationToken::None()));
     }
     if (result.ErrorMessage) {
         std::fprintf(stderr, "%s\n", qPrintable(*result.ErrorMessage));
@@ -85,7 +85,8 @@ int main(int argc, char** argv)
     ::chmod(QFile::encodeName(server->Root() + QStringLiteral("/src.bin")).constData(), 0644);
 
     FtpClientService service;
-    const FtpTlsProbeResult probe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, server->Port(), {}));
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, server->Port(), Async::CancellationToken::None()));
     if (!probe.Success) {
         std::fprintf(stderr, "probe failed: %s\n", qPrintable(probe.ErrorMessage.value_or(QString())));
         return 1;

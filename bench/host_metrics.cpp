@@ -27,7 +27,8 @@ int PollOnce(const QStringList& args)
 {
     SshTestBed bed;
     Host::HostStatsSshService service(bed.Connector);
-    const auto result = Async::WaitFor(service.GetStatsAsync(SshBench::ChildEndpoint(bed, args), {}));
+    const auto result =
+        Async::WaitFor(service.GetStatsAsync(SshBench::ChildEndpoint(bed, args), Async::CancellationToken::None()));
     if (result.State != Monitoring::ConnectivityState::Reachable) {
         std::fprintf(stderr, "poll failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
         return 1;

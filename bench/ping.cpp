@@ -55,8 +55,9 @@ std::optional<std::vector<double>> OurRound(int count)
     std::vector<double> ours;
     for (int i = 0; i < count; ++i) {
         Diagnostics::IcmpEchoSender sender;
-        const Diagnostics::IcmpEchoReply reply = Async::WaitFor(sender.SendAsync(
-            QStringLiteral("127.0.0.1"), 3000, QByteArray(56, 'x'), Diagnostics::IcmpEchoOptions{}, {}));
+        const Diagnostics::IcmpEchoReply reply =
+            Async::WaitFor(sender.SendAsync(QStringLiteral("127.0.0.1"), 3000, QByteArray(56, 'x'),
+                                            Diagnostics::IcmpEchoOptions{}, Async::CancellationToken::None()));
         if (reply.Status != 0) {
             std::fprintf(stderr, "echo failed with status %d\n", reply.Status);
             return std::nullopt;

@@ -35,8 +35,8 @@ int ScanOnce(int concurrency)
     qint64 wakeUps = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakeUps] { ++wakeUps; });
     Diagnostics::TcpPortProbeService service;
-    const QList<int> open =
-        Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, concurrency, {}, {}));
+    const QList<int> open = Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, concurrency,
+                                                                  {}, Async::CancellationToken::None()));
     std::printf("%lld %lld\n", static_cast<long long>(open.size()), wakeUps);
     return 0;
 }

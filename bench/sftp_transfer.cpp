@@ -52,12 +52,14 @@ int RunChild(const QStringList& args)
     if (down) {
         QFile sink(args[6]);
         sink.open(QIODevice::WriteOnly);
-        error = Async::WaitFor(service.DownloadToAsync(target, args[5], sink, {}, {})).ErrorMessage;
+        error = Async::WaitFor(service.DownloadToAsync(target, args[5], sink, {}, Async::CancellationToken::None()))
+                    .ErrorMessage;
     } else {
         QFile source(args[6]);
         source.open(QIODevice::ReadOnly);
-        error =
-            Async::WaitFor(service.UploadAsync(target, source, args[5], UploadPlan{true, false}, {}, {})).ErrorMessage;
+        error = Async::WaitFor(service.UploadAsync(target, source, args[5], UploadPlan{true, false}, {},
+                                                   Async::CancellationToken::None()))
+                    .ErrorMessage;
     }
     if (error) {
         std::fprintf(stderr, "%s\n", qPrintable(*error));
@@ -76,7 +78,8 @@ struct Algorithms {
 // service's own kind.
 std::optional<Algorithms> NegotiatedAlgorithms(SshTestBed& bed, const Endpoints::EndpointConfig& endpoint)
 {
-    Ssh::SshConnectResult connected = Async::WaitFor(bed.Connector.ConnectAsync(endpoint, {}));
+    Ssh::SshConnectResult connected =
+        Async::WaitFor(bed.Connector.ConnectAsync(endpoint, Async::CancellationToken::None()));
     if (!connected.Client) {
         return std::nullopt;
     }

@@ -57,14 +57,16 @@ int TransferOnce(const QStringList& args)
         qint64 received = 0;
         SmbSink discard = [&received](QByteArrayView piece) { received += piece.size(); };
         result = Async::WaitFor(service.DownloadToAsync(SmbConnection{Host, port, share, user, password, QString()},
-                                                        QStringLiteral("big.bin"), discard, {}, {}));
+                                                        QStringLiteral("big.bin"), discard, {},
+                                                        Async::CancellationToken::None()));
         if (result.Success && received != FileSize) {
             std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(received));
             return 1;
         }
     } else {
         result = Async::WaitFor(service.UploadFileAsync(SmbConnection{Host, port, share, user, password, QString()},
-                                                        QStringLiteral("up.bin"), args.value(2), {}, {}));
+                                                        QStringLiteral("up.bin"), args.value(2), {},
+                                                        Async::CancellationToken::None()));
     }
     if (!result.Success) {
         std::fprintf(stderr, "transfer failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));

@@ -251,7 +251,8 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             }
             const QByteArray publicKey = Rdp::SubjectPublicKeyBytes(identity.Certificate);
 
-            const QByteArray first = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});
+            const QByteArray first =
+                co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, Async::CancellationToken::None(), {});
             if (!alive) {
                 co_return;
             }
@@ -263,7 +264,8 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             co_await stream.WriteAsync(TsRequest(challenge, std::nullopt, std::nullopt),
                                        Async::CancellationToken::None());
 
-            const QByteArray secondBytes = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});
+            const QByteArray secondBytes =
+                co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, Async::CancellationToken::None(), {});
             if (!alive) {
                 co_return;
             }
@@ -306,7 +308,8 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             const QByteArray answer = toClient.Seal(Sha256(magic, second.Nonce, publicKey));
             co_await stream.WriteAsync(TsRequest(std::nullopt, answer, std::nullopt), Async::CancellationToken::None());
 
-            const QByteArray thirdBytes = co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {});
+            const QByteArray thirdBytes =
+                co_await Rdp::CredSsp::CredSspClient::ReadTsRequestAsync(stream, Async::CancellationToken::None(), {});
             if (!alive) {
                 co_return;
             }
@@ -326,14 +329,14 @@ QCoro::Task<> Serve(FakeRdpListener* self, QPointer<QSslSocket> socket, FakeRdpL
             self->DelegatedUser = FromUtf16(u.ReadOctetString());
             self->DelegatedPassword = FromUtf16(p.ReadOctetString());
 
-            const QByteArray x224 = co_await Rdp::ReadTpktFrameAsync(stream, {});
+            const QByteArray x224 = co_await Rdp::ReadTpktFrameAsync(stream, Async::CancellationToken::None());
             if (!alive) {
                 co_return;
             }
             self->X224Request = x224;
             co_await stream.WriteAsync(options.Confirm, Async::CancellationToken::None());
         } else {
-            const QByteArray x224 = co_await Rdp::ReadTpktFrameAsync(stream, {});
+            const QByteArray x224 = co_await Rdp::ReadTpktFrameAsync(stream, Async::CancellationToken::None());
             if (!alive) {
                 co_return;
             }

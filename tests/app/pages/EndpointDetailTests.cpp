@@ -714,7 +714,8 @@ TEST(EndpointDetailTest, GuestContainersOfANode)
         WaitFor(store.SaveAsync(GuestDockerConfig{QUuid::createUuid(), host, vmId, QString::fromLatin1(address),
                                                   AuthMethod::Identity, QUuid::createUuid(), std::nullopt}));
     };
-    EXPECT_EQ(WaitFor(PollAsync(store, app.docker, node, std::nullopt, {})), std::nullopt);
+    EXPECT_EQ(WaitFor(PollAsync(store, app.docker, node, std::nullopt, Core::Async::CancellationToken::None())),
+              std::nullopt);
 
     save(node, 101, "10.0.0.1");
     save(node, 200, "10.0.0.2");
@@ -731,7 +732,7 @@ TEST(EndpointDetailTest, GuestContainersOfANode)
     };
     const GuestLookup guests{
         {200, ProxmoxGuestDetail{200, QStringLiteral("docker-host"), true, ProxmoxGuestType::Lxc}}};
-    const auto cards = WaitFor(PollAsync(store, app.docker, node, guests, {}));
+    const auto cards = WaitFor(PollAsync(store, app.docker, node, guests, Core::Async::CancellationToken::None()));
     ASSERT_TRUE(cards);
     EXPECT_EQ(app.docker.Asked, (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
     ASSERT_EQ(cards->size(), 2);
@@ -742,7 +743,7 @@ TEST(EndpointDetailTest, GuestContainersOfANode)
     // Every guest reachable but empty: the section shows, with no cards.
     app.docker.AnswerFor = {};
     app.docker.Answer = QList<DockerContainerSummary>{};
-    const auto none = WaitFor(PollAsync(store, app.docker, node, std::nullopt, {}));
+    const auto none = WaitFor(PollAsync(store, app.docker, node, std::nullopt, Core::Async::CancellationToken::None()));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->isEmpty());
 }

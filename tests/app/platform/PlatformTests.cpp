@@ -113,7 +113,8 @@ TEST(PlatformStubsTest, WidgetAndOrientationDoNothing)
 {
     App::Platform::HomeScreenWidgetService widget;
     EXPECT_FALSE(widget.IsSupported());
-    Core::Async::WaitFor(widget.UpdateSnapshotAsync({{QStringLiteral("lab"), true, {}}}, {}));
+    Core::Async::WaitFor(
+        widget.UpdateSnapshotAsync({{QStringLiteral("lab"), true, {}}}, Core::Async::CancellationToken::None()));
     App::Platform::OrientationLockService orientation;
     orientation.LockLandscape();
     orientation.Unlock();

@@ -73,7 +73,8 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
         Endpoints::EndpointConfig::Create(Endpoints::EndpointType::Ssh, QStringLiteral("lab"), sshd->Address(),
                                           {Endpoints::AuthMethod::Identity, login.Id});
 
-    const auto first = Async::WaitFor(services.LinuxHostStats.GetStatsAsync(endpoint, {}));
+    const auto first =
+        Async::WaitFor(services.LinuxHostStats.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(first.State, Monitoring::ConnectivityState::Reachable)
         << first.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(echo.Requests().size(), 1);
@@ -83,7 +84,8 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
     // The host key was pinned on first use in the device's own store.
     EXPECT_TRUE(Async::WaitFor(services.Stores.HostKeys->GetFingerprintAsync(endpoint.Id)).has_value());
 
-    const auto second = Async::WaitFor(services.LinuxProcesses.GetProcessesAsync(endpoint, {}));
+    const auto second =
+        Async::WaitFor(services.LinuxProcesses.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(second.State, Monitoring::ConnectivityState::Reachable)
         << second.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(echo.Requests().size(), 1);
@@ -146,27 +148,30 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
     ComposedApp app(std::move(composition));
     auto& services = app.services;
 
-    const auto location =
-        Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"), {})).Location;
+    const auto location = Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"),
+                                                                               Async::CancellationToken::None()))
+                              .Location;
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(location->City, QStringLiteral("Lyon"));
     ASSERT_EQ(geolocation.Requests().size(), 1);
     EXPECT_EQ(geolocation.Requests().front().Target, "/p/198.51.100.7");
 
-    const auto answer = Async::WaitFor(services.Whois.LookupAsync(QStringLiteral("example.test"), {}));
+    const auto answer =
+        Async::WaitFor(services.Whois.LookupAsync(QStringLiteral("example.test"), Async::CancellationToken::None()));
     EXPECT_TRUE(answer.Success) << answer.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(whois.Queries(), QList<QByteArray>{"example.test\r\n"});
 
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    const auto port =
-        Async::WaitFor(services.PortProbe.CheckPortAsync(QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, {}));
+    const auto port = Async::WaitFor(services.PortProbe.CheckPortAsync(
+        QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, Async::CancellationToken::None()));
     EXPECT_TRUE(port.Open) << port.ErrorMessage.value_or(QString()).toStdString();
 
     QUdpSocket wakeListener;
     ASSERT_TRUE(wakeListener.bind(QHostAddress::LocalHost, 0));
-    const auto wake = Async::WaitFor(services.WakeOnLan.SendMagicPacketAsync(
-        QStringLiteral("00:11:22:33:44:55"), QStringLiteral("127.0.0.1"), wakeListener.localPort(), {}));
+    const auto wake = Async::WaitFor(
+        services.WakeOnLan.SendMagicPacketAsync(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("127.0.0.1"),
+                                                wakeListener.localPort(), Async::CancellationToken::None()));
     EXPECT_TRUE(wake.Success) << wake.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(wakeListener.waitForReadyRead(5000));
 }

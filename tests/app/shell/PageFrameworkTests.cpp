@@ -55,7 +55,7 @@ public:
     }
     QCoro::Task<> FailAsync(std::exception_ptr error)
     {
-        co_await Core::Async::Delay(std::chrono::milliseconds(1), {});
+        co_await Core::Async::Delay(std::chrono::milliseconds(1), Core::Async::CancellationToken::None());
         std::rethrow_exception(error);
     }
 

@@ -30,13 +30,13 @@ protected:
     PingProbeResult Ping(const QString& from, const QString& host, int timeoutMs = 3000)
     {
         NetworkLab::Entered inside(*m_lab, from);
-        return Async::WaitFor(m_ping.PingOnceAsync(host, timeoutMs, {}));
+        return Async::WaitFor(m_ping.PingOnceAsync(host, timeoutMs, Async::CancellationToken::None()));
     }
 
     TracerouteHopResult Probe(const QString& from, const QString& host, int ttl, int timeoutMs = 3000)
     {
         NetworkLab::Entered inside(*m_lab, from);
-        return Async::WaitFor(m_trace.ProbeHopAsync(host, ttl, timeoutMs, {}));
+        return Async::WaitFor(m_trace.ProbeHopAsync(host, ttl, timeoutMs, Async::CancellationToken::None()));
     }
 
     void Exec(const QString& ns, const QString& command)
@@ -198,16 +198,16 @@ TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
     NetworkLab::Entered inside(*m_lab, m_lab->Target());
     ScopedWithoutCapability withoutRaw(CAP_NET_RAW);
     ASSERT_TRUE(withoutRaw.Dropped());
-    const PingProbeResult ping =
-        Async::WaitFor(m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, {}));
+    const PingProbeResult ping = Async::WaitFor(
+        m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, Async::CancellationToken::None()));
     EXPECT_FALSE(ping.Success);
     EXPECT_FALSE(ping.Sent);
     // The sentence that names the setting is the page's, in the user's
     // language; the result carries its key.
     ASSERT_TRUE(ping.Statement);
     EXPECT_EQ(ping.Statement->Key, QStringLiteral("ping.notPermitted"));
-    const TracerouteHopResult hop =
-        Async::WaitFor(m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, {}));
+    const TracerouteHopResult hop = Async::WaitFor(
+        m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, Async::CancellationToken::None()));
     EXPECT_EQ(hop,
               (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage, ping.Kind, ping.Statement}));
 }
@@ -217,12 +217,13 @@ TEST(PingTracerouteArguments, UnsendableRequestsAreFailedResults)
 {
     PingService ping;
     TracerouteService trace;
-    const PingProbeResult empty = Async::WaitFor(ping.PingOnceAsync(QString(), 1000, {}));
+    const PingProbeResult empty = Async::WaitFor(ping.PingOnceAsync(QString(), 1000, Async::CancellationToken::None()));
     EXPECT_FALSE(empty.Success);
     EXPECT_FALSE(empty.ErrorMessage.value_or(QString()).isEmpty());
     EXPECT_EQ(empty.IpAddress, std::nullopt);
     for (int ttl : {0, 256, -1}) {
-        const TracerouteHopResult hop = Async::WaitFor(trace.ProbeHopAsync(QStringLiteral("127.0.0.1"), ttl, 1000, {}));
+        const TracerouteHopResult hop = Async::WaitFor(
+            trace.ProbeHopAsync(QStringLiteral("127.0.0.1"), ttl, 1000, Async::CancellationToken::None()));
         EXPECT_EQ(hop.Ttl, ttl);
         EXPECT_TRUE(hop.TimedOut);
         EXPECT_FALSE(hop.ErrorMessage.value_or(QString()).isEmpty());

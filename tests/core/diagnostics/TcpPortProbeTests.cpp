@@ -99,8 +99,8 @@ TEST(TcpPortCheck, ReportsConnectTimeAndFirstPieceOfTheGreeting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         GreetingServer server(c.Greeting, c.Close);
-        const TcpPortCheckResult result =
-            Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), server.Port(), 5000, {}));
+        const TcpPortCheckResult result = Async::WaitFor(
+            service.CheckPortAsync(QStringLiteral("127.0.0.1"), server.Port(), 5000, Async::CancellationToken::None()));
         EXPECT_EQ(result, (TcpPortCheckResult{true, result.ConnectMs, c.Banner, std::nullopt}));
         ASSERT_TRUE(result.ConnectMs.has_value());
         EXPECT_GE(*result.ConnectMs, 0);
@@ -113,8 +113,8 @@ TEST(TcpPortCheck, SilentServerIsOpenWithoutBannerAndTheWaitIsNotConnectTime)
     GreetingServer silent("", false);
     QElapsedTimer clock;
     clock.start();
-    const TcpPortCheckResult result =
-        Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), silent.Port(), 5000, {}));
+    const TcpPortCheckResult result = Async::WaitFor(
+        service.CheckPortAsync(QStringLiteral("127.0.0.1"), silent.Port(), 5000, Async::CancellationToken::None()));
     EXPECT_GE(clock.elapsed(), 500);
     EXPECT_EQ(result, (TcpPortCheckResult{true, result.ConnectMs, std::nullopt, std::nullopt}));
     EXPECT_LT(result.ConnectMs.value_or(1000), 450);
@@ -131,8 +131,8 @@ TEST(TcpPortCheck, SilentServerIsOpenWithoutBannerAndTheWaitIsNotConnectTime)
 TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
 {
     TcpPortProbeService service;
-    const TcpPortCheckResult refused =
-        Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), 5000, {}));
+    const TcpPortCheckResult refused = Async::WaitFor(service.CheckPortAsync(
+        QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), 5000, Async::CancellationToken::None()));
     EXPECT_EQ(refused,
               (TcpPortCheckResult{false, std::nullopt, std::nullopt, refused.ErrorMessage, FailureKind::Refused}));
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
@@ -140,8 +140,8 @@ TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
     // 65536 + port would reach the listener if the number were cut to 16 bits.
     GreetingServer listener("hello\r\n", false);
     for (int port : {listener.Port() + 65536, 0, -1}) {
-        const TcpPortCheckResult result =
-            Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), port, 5000, {}));
+        const TcpPortCheckResult result = Async::WaitFor(
+            service.CheckPortAsync(QStringLiteral("127.0.0.1"), port, 5000, Async::CancellationToken::None()));
         EXPECT_FALSE(result.Open) << port;
         EXPECT_FALSE(result.ErrorMessage.value_or(QString()).isEmpty());
     }
@@ -160,10 +160,13 @@ TEST(TcpPortScan, ListsOpenPortsAscendingWithRepeatsAndNothingElse)
     GreetingServer listener("", true);
     const int p = listener.Port();
     const QList<int> ports{p + 65536, ClosedLoopbackPort(), p, 0, -5, p};
-    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, 0, {}, {})),
+    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, 0, {},
+                                                    Async::CancellationToken::None())),
               (QList<int>{p, p}));
     EXPECT_EQ(listener.Accepted(), 2);
-    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {}, 1500, 20, {}, {})), QList<int>{});
+    EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), {}, 1500, 20, {},
+                                                    Async::CancellationToken::None())),
+              QList<int>{});
 
     auto source = Async::CancellationTokenSource();
     source.Cancel();
@@ -195,8 +198,8 @@ TEST_F(TcpPortScanLabTest, FindsExactlyTheListenersWithinTheConnectBound)
         EXPECT_EQ(total, 4096);
         reported.append(probed);
     };
-    const QList<int> open =
-        Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(1, 4096), 1500, 20, progress, {}));
+    const QList<int> open = Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(1, 4096), 1500,
+                                                                    20, progress, Async::CancellationToken::None()));
     EXPECT_EQ(open, (QList<int>{22, 80, 4096}));
     EXPECT_EQ(ssh.Accepted() + web.Accepted() + high.Accepted(), 3);
     EXPECT_LE(sockets.Peak(), 20);
@@ -209,8 +212,9 @@ TEST_F(TcpPortScanLabTest, FindsExactlyTheListenersWithinTheConnectBound)
     QTimer turns;
     QObject::connect(&turns, &QTimer::timeout, [&] { turnsMidScan += probed > 0 && probed < 4096; });
     turns.start(0);
-    EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(10001, 14096), 1500, 20,
-                                                      [&probed](int done, int) { probed = done; }, {})),
+    EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(
+                  QStringLiteral("127.0.0.1"), Range(10001, 14096), 1500, 20,
+                  [&probed](int done, int) { probed = done; }, Async::CancellationToken::None())),
               QList<int>{});
     EXPECT_GE(turnsMidScan, 2);
 }
@@ -226,16 +230,18 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
     }
     NetworkLab::Entered inside(*m_lab, m_lab->Client());
 
-    EXPECT_EQ(Async::WaitFor(m_service.CheckPortAsync(QStringLiteral("127.0.0.1"), 5000, 300, {})),
+    EXPECT_EQ(Async::WaitFor(
+                  m_service.CheckPortAsync(QStringLiteral("127.0.0.1"), 5000, 300, Async::CancellationToken::None())),
               (TcpPortCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Request timed out."),
                                   FailureKind::TimedOut}));
 
     for (const auto& [concurrency, expectedPeak] : {std::pair{20, 20}, std::pair{0, 1}, std::pair{100000, 256}}) {
         SCOPED_TRACE(concurrency);
         SocketHighWater sockets;
-        EXPECT_EQ(Async::WaitFor(m_service.ScanPortsAsync(
-                      QStringLiteral("127.0.0.1"), Range(5000, 5000 + 2 * expectedPeak), 200, concurrency, {}, {})),
-                  QList<int>{});
+        EXPECT_EQ(
+            Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5000 + 2 * expectedPeak),
+                                                    200, concurrency, {}, Async::CancellationToken::None())),
+            QList<int>{});
         EXPECT_EQ(sockets.Peak(), expectedPeak);
     }
 

@@ -39,7 +39,7 @@ protected:
     WhoisResult Lookup(const QString& query, const QString& rootServer = QStringLiteral("127.0.0.1"))
     {
         WhoisService service({rootServer, m_root ? m_root->Port() : quint16(ClosedLoopbackPort())});
-        return Async::WaitFor(service.LookupAsync(query, {}));
+        return Async::WaitFor(service.LookupAsync(query, Async::CancellationToken::None()));
     }
 
     std::unique_ptr<FakeWhoisServer> m_root;

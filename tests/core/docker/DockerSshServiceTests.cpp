@@ -30,7 +30,7 @@ TEST_F(DockerSshServiceTest, ListsContainersInEveryStateWithTheirStatistics)
     Tool->SetAnswer("ps", {ScriptedTool::Fixture("docker/ps-all-states.jsonl")});
     Tool->SetAnswer("stats", {ScriptedTool::Fixture("docker/stats.jsonl")});
 
-    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_TRUE(result.Latency);
@@ -58,7 +58,7 @@ TEST_F(DockerSshServiceTest, EmptyStatisticsSampleLeavesEveryFigureAbsent)
     Tool->SetAnswer("ps", {ScriptedTool::Fixture("docker/ps-all-states.jsonl")});
     Tool->SetAnswer("stats", {});
 
-    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable);
     ASSERT_EQ(result.Data.size(), 7);
@@ -99,7 +99,7 @@ TEST_F(DockerSshServiceTest, FailedListingCommandsFailTheListing)
         Tool->SetAnswer("ps", c.Ps);
         Tool->SetAnswer("stats", c.Stats);
 
-        const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+        const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Name;
         EXPECT_TRUE(result.Data.isEmpty()) << c.Name;
@@ -113,7 +113,7 @@ TEST_F(DockerSshServiceTest, MissingDockerToolFailsWithTheShellsError)
 {
     QFile::remove(s_sshd->ToolsDirectory() + QStringLiteral("/docker"));
 
-    const auto result = Wait(Service.GetContainersAsync(Endpoint, {}));
+    const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(result.ErrorMessage.value_or("").contains("docker: not found"))
@@ -143,7 +143,7 @@ TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
 
     for (const Action& action : actions) {
         for (const QString& id : ids) {
-            const auto result = Wait((Service.*action.Run)(Endpoint, id, {}));
+            const auto result = Wait((Service.*action.Run)(Endpoint, id, Async::CancellationToken::None()));
 
             EXPECT_EQ(result.State, ConnectivityState::Reachable) << id.toStdString();
             EXPECT_EQ(result.Data, "  output kept as it is\n\n");
@@ -160,7 +160,7 @@ TEST_F(DockerSshServiceTest, EmptyIdsAndIdsWithControlCharactersAreRefusedBefore
     const qsizetype before = Tool->Calls().size();
     for (const QString& id : {QString(), QStringLiteral("line\nbreak"), QStringLiteral("tab\there"),
                               QStringLiteral("nul") + QChar(0), QStringLiteral("esc\x1b[2J")}) {
-        const auto result = Wait(Service.StopContainerAsync(Endpoint, id, {}));
+        const auto result = Wait(Service.StopContainerAsync(Endpoint, id, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
         EXPECT_EQ(result.Kind, FailureKind::InvalidInput);
         EXPECT_EQ(result.Statement, UserText::Of("docker.containerIdUnusable"));
@@ -172,7 +172,7 @@ TEST_F(DockerSshServiceTest, UnknownContainerFailsWithTheToolsErrorText)
 {
     Tool->SetDefaultAnswer({"", "Error response from daemon: No such container: nope\n", 1});
 
-    const auto result = Wait(Service.StopContainerAsync(Endpoint, "nope", {}));
+    const auto result = Wait(Service.StopContainerAsync(Endpoint, "nope", Async::CancellationToken::None()));
 
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, "Error response from daemon: No such container: nope");
@@ -204,7 +204,7 @@ TEST_F(DockerSshServiceTest, LogsKeepWhatTheContainerWroteToStandardError)
     };
     for (const auto& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
-        const auto result = Wait(Service.GetContainerLogsAsync(Endpoint, "web", {}));
+        const auto result = Wait(Service.GetContainerLogsAsync(Endpoint, "web", Async::CancellationToken::None()));
         EXPECT_EQ(result.State, c.State) << c.Name;
         if (c.Error) {
             EXPECT_EQ(result.ErrorMessage, c.Error) << c.Name;
@@ -220,8 +220,8 @@ TEST_F(DockerSshServiceTest, HostKeyMismatchRunsNothing)
 {
     Bed.Stores.SetHostKeyPin(Endpoint.Id, QStringLiteral("AAAAnotTheHostKeyAAAAAAAAAAAAAAAAAAAAAAAAAA"));
 
-    const auto listing = Wait(Service.GetContainersAsync(Endpoint, {}));
-    const auto start = Wait(Service.StartContainerAsync(Endpoint, "web", {}));
+    const auto listing = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
+    const auto start = Wait(Service.StartContainerAsync(Endpoint, "web", Async::CancellationToken::None()));
 
     EXPECT_EQ(listing.State, ConnectivityState::TrustMismatch);
     EXPECT_EQ(start.State, ConnectivityState::TrustMismatch);
@@ -232,18 +232,18 @@ TEST_F(DockerSshServiceTest, DemonstrationEndpointIsAnsweredWithoutConnecting)
 {
     const auto endpoint = DemoEndpoint();
 
-    const auto listing = Wait(Service.GetContainersAsync(endpoint, {}));
+    const auto listing = Wait(Service.GetContainersAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(listing.State, ConnectivityState::Reachable);
     EXPECT_EQ(listing.Endpoint, endpoint);
     EXPECT_FALSE(listing.Latency);
     ASSERT_EQ(listing.Data.size(), 3);
     EXPECT_EQ(listing.Data[2].State, DockerContainerState::Exited);
 
-    const auto start = Wait(Service.StartContainerAsync(endpoint, "x", {}));
-    const auto stop = Wait(Service.StopContainerAsync(endpoint, "x", {}));
-    const auto restart = Wait(Service.RestartContainerAsync(endpoint, "x", {}));
-    const auto logs = Wait(Service.GetContainerLogsAsync(endpoint, "x", {}));
-    const auto inspect = Wait(Service.InspectContainerAsync(endpoint, "x", {}));
+    const auto start = Wait(Service.StartContainerAsync(endpoint, "x", Async::CancellationToken::None()));
+    const auto stop = Wait(Service.StopContainerAsync(endpoint, "x", Async::CancellationToken::None()));
+    const auto restart = Wait(Service.RestartContainerAsync(endpoint, "x", Async::CancellationToken::None()));
+    const auto logs = Wait(Service.GetContainerLogsAsync(endpoint, "x", Async::CancellationToken::None()));
+    const auto inspect = Wait(Service.InspectContainerAsync(endpoint, "x", Async::CancellationToken::None()));
     for (const auto* result : {&start, &stop, &restart, &logs, &inspect}) {
         EXPECT_EQ(result->State, ConnectivityState::Reachable);
         EXPECT_FALSE(result->Latency);

@@ -94,10 +94,10 @@ const QDateTime kStart = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 class NoIpUpdateCoordinatorTest : public ::testing::Test {
 protected:
-    void Ensure() { Async::WaitFor(m_coordinator.EnsureUpdatedAsync({})); }
+    void Ensure() { Async::WaitFor(m_coordinator.EnsureUpdatedAsync(Async::CancellationToken::None())); }
     NoIpUpdateResult Force(PreferredNetworkInterface kind = PreferredNetworkInterface::Automatic)
     {
-        return Async::WaitFor(m_coordinator.ForceUpdateAsync(kind, {}));
+        return Async::WaitFor(m_coordinator.ForceUpdateAsync(kind, Async::CancellationToken::None()));
     }
 
     AccountStore m_account;
@@ -241,7 +241,7 @@ TEST_F(NoIpUpdateCoordinatorTest, CancellationWhileWaitingForTheLockIsRaised)
 {
     m_account.Set(kAccount);
     m_updater.Duration = 500ms;
-    auto first = m_coordinator.ForceUpdateAsync(PreferredNetworkInterface::Automatic, {});
+    auto first = m_coordinator.ForceUpdateAsync(PreferredNetworkInterface::Automatic, Async::CancellationToken::None());
     Async::CancellationTokenSource cancel;
     QTimer::singleShot(50, [&] { cancel.Cancel(); });
 
@@ -311,19 +311,19 @@ TEST(NoIpUpdateCoordinatorNetworkTest, TwentyConcurrentChecksProbeOnceAndUpdateO
 
     std::vector<QCoro::Task<>> checks;
     for (int i = 0; i < 20; ++i) {
-        checks.push_back(coordinator.EnsureUpdatedAsync({}));
+        checks.push_back(coordinator.EnsureUpdatedAsync(Async::CancellationToken::None()));
     }
     Async::WaitFor(Async::WhenAll(std::move(checks)));
     EXPECT_EQ(targets(), (QList<QByteArray>{"/ip", "/nic/update"}));
     EXPECT_EQ(state.LastKnownIp, QStringLiteral("203.0.113.7"));
 
     now = kStart.addSecs(4 * 60);
-    Async::WaitFor(coordinator.EnsureUpdatedAsync({}));
+    Async::WaitFor(coordinator.EnsureUpdatedAsync(Async::CancellationToken::None()));
     EXPECT_EQ(server.Requests().size(), 2);
 
     // Past the window the address is asked again, and is unchanged.
     now = kStart.addSecs(5 * 60);
-    Async::WaitFor(coordinator.EnsureUpdatedAsync({}));
+    Async::WaitFor(coordinator.EnsureUpdatedAsync(Async::CancellationToken::None()));
     EXPECT_EQ(targets(), (QList<QByteArray>{"/ip", "/nic/update", "/ip"}));
 }
 

@@ -86,19 +86,26 @@ protected:
 TEST_F(EsxiSshServiceTest, DemonstrationEndpointsAreAnsweredWithoutAConnection)
 {
     const auto demo = DemoEndpoint();
-    const auto stats = Wait(Service.GetHostStatsAsync(demo, {}));
+    const auto stats = Wait(Service.GetHostStatsAsync(demo, Async::CancellationToken::None()));
     EXPECT_EQ(stats.State, ConnectivityState::Reachable);
     EXPECT_EQ(stats.Data.CpuCoreCount, 24);
     EXPECT_FALSE(stats.Latency);
-    EXPECT_EQ(Wait(Service.GetDatastoresAsync(demo, {})).Data.size(), 2);
-    EXPECT_EQ(Wait(Service.GetGuestsAsync(demo, {})).Data.size(), 3);
-    EXPECT_EQ(Wait(Service.GetNetworkingAsync(demo, {})).Data, EsxiDemoData::Networking());
-    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, {})).Data, EsxiDemoData::VmHardware(12345));
-    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 10, {})).Data, EsxiDemoData::VmHardware(10));
-    const auto action = Wait(Service.PerformGuestActionAsync(demo, 3, static_cast<EsxiGuestAction>(9), {}));
+    EXPECT_EQ(Wait(Service.GetDatastoresAsync(demo, Async::CancellationToken::None())).Data.size(), 2);
+    EXPECT_EQ(Wait(Service.GetGuestsAsync(demo, Async::CancellationToken::None())).Data.size(), 3);
+    EXPECT_EQ(Wait(Service.GetNetworkingAsync(demo, Async::CancellationToken::None())).Data,
+              EsxiDemoData::Networking());
+    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 12345, Async::CancellationToken::None())).Data,
+              EsxiDemoData::VmHardware(12345));
+    EXPECT_EQ(Wait(Service.GetVmHardwareAsync(demo, 10, Async::CancellationToken::None())).Data,
+              EsxiDemoData::VmHardware(10));
+    const auto action = Wait(
+        Service.PerformGuestActionAsync(demo, 3, static_cast<EsxiGuestAction>(9), Async::CancellationToken::None()));
     EXPECT_EQ(action.State, ConnectivityState::Reachable);
     EXPECT_EQ(action.Data, QString());
-    EXPECT_EQ(Wait(Service.PerformHostActionAsync(demo, Host::HostPowerAction::Shutdown, {})).Data, QString());
+    EXPECT_EQ(
+        Wait(Service.PerformHostActionAsync(demo, Host::HostPowerAction::Shutdown, Async::CancellationToken::None()))
+            .Data,
+        QString());
     EXPECT_TRUE(VimCmd().Calls().isEmpty());
     EXPECT_TRUE(PowerOff->Calls().isEmpty());
 }
@@ -111,20 +118,20 @@ TEST_F(EsxiSshServiceTest, ReadsHostStatsDatastoresAndHardwareOnOneConnectionEac
                         "      numCpuCores = 8,\n   },\n   quickStats = (vim.host.Summary.QuickStats) {\n"
                         "      overallCpuUsage = 1500,\n      overallMemoryUsage = 1024,\n   },\n}\n"});
     Esxcli->SetAnswer("system", {"3600000000\n"});
-    const auto stats = Wait(Service.GetHostStatsAsync(Endpoint, {}));
+    const auto stats = Wait(Service.GetHostStatsAsync(Endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(stats.State, ConnectivityState::Reachable) << stats.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(stats.Data, (EsxiHostStats{1500, 16000, 1073741824, 68719476736, 3600, QStringLiteral("Xeon"), 8}));
     EXPECT_EQ(Esxcli->Calls(), (QList<QStringList>{{"system", "stats", "uptime", "get"}}));
 
     Esxcli->SetAnswer("--formatter=csv", {"Mount Point,Volume Name,UUID,Mounted,Type,Size,Free,\n"
                                           "/vmfs/volumes/a,datastore1,a,true,VMFS-6,1000,400,\n"});
-    const auto stores = Wait(Service.GetDatastoresAsync(Endpoint, {}));
+    const auto stores = Wait(Service.GetDatastoresAsync(Endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(stores.Data, (QList<EsxiDatastoreSummary>{{"datastore1", 600, 1000}}));
 
     VimCmd().SetAnswer("vmsvc/get.config", {"(vim.vm.ConfigInfo) {\n   numCPU = 2,\n   memoryMB = 4096,\n}\n"});
     VimCmd().SetAnswer("vmsvc/device.getdevices", {"(vim.vm.device.VirtualDevice) [\n   (vim.vm.device.VirtualDisk) {\n"
                                                    "      capacityInBytes = 1024,\n   },\n]\n"});
-    const auto hardware = Wait(Service.GetVmHardwareAsync(Endpoint, 42, {}));
+    const auto hardware = Wait(Service.GetVmHardwareAsync(Endpoint, 42, Async::CancellationToken::None()));
     ASSERT_EQ(hardware.State, ConnectivityState::Reachable);
     EXPECT_EQ(hardware.Data.NumCpu, 2);
     EXPECT_EQ(hardware.Data.Disks.value(0).CapacityBytes, 1024);
@@ -144,7 +151,7 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
                                hostile + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n";
     VimCmd().SetAnswer("vmsvc/get.summary", {summary});
 
-    const auto guests = Wait(Service.GetGuestsAsync(Endpoint, {}));
+    const auto guests = Wait(Service.GetGuestsAsync(Endpoint, Async::CancellationToken::None()));
 
     ASSERT_EQ(guests.State, ConnectivityState::Reachable) << guests.ErrorMessage.value_or("").toStdString();
     const QString name = QStringLiteral("db \"main\" $(touch %1) `touch %1` 'x'").arg(marker);
@@ -155,7 +162,7 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
     EXPECT_FALSE(QFile::exists(marker));
 
     VimCmd().SetAnswer("vmsvc/getallvms", {{}, "vim-cmd: connection refused\n", 1});
-    const auto failed = Wait(Service.GetGuestsAsync(Endpoint, {}));
+    const auto failed = Wait(Service.GetGuestsAsync(Endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
     EXPECT_EQ(failed.ErrorMessage, QStringLiteral("vim-cmd: connection refused"));
 }
@@ -163,7 +170,7 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
 TEST_F(EsxiSshServiceTest, NetworkingStopsAtTheFirstFailedCommand)
 {
     Esxcli->SetAnswer("network", {"Name    Driver\n------  ------\nvmnic0  igbn\n"});
-    auto result = Wait(Service.GetNetworkingAsync(Endpoint, {}));
+    auto result = Wait(Service.GetNetworkingAsync(Endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(result.Data.Nics.size(), 1);
     EXPECT_EQ(Esxcli->Calls(), (QList<QStringList>{{"network", "nic", "list"},
@@ -176,7 +183,7 @@ TEST_F(EsxiSshServiceTest, NetworkingStopsAtTheFirstFailedCommand)
     // Keyed by the first argument, so every network command fails; the first
     // one failing means none of the others runs.
     failing.SetAnswer("network", {{}, "Error: Unknown command or namespace\n", 1});
-    result = Wait(Service.GetNetworkingAsync(Endpoint, {}));
+    result = Wait(Service.GetNetworkingAsync(Endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("Error: Unknown command or namespace"));
     EXPECT_EQ(failing.Calls().size(), 1);
@@ -190,11 +197,13 @@ TEST_F(EsxiSshServiceTest, GuestActionsRunTheirVerb)
                                                              {EsxiGuestAction::Stop, "vmsvc/power.off"},
                                                              {EsxiGuestAction::Reboot, "vmsvc/power.reboot"}};
     for (const auto& [action, verb] : verbs) {
-        const auto result = Wait(Service.PerformGuestActionAsync(Endpoint, 7, action, {}));
+        const auto result =
+            Wait(Service.PerformGuestActionAsync(Endpoint, 7, action, Async::CancellationToken::None()));
         EXPECT_EQ(result.Data, QStringLiteral("Powering on VM:\n"));
         EXPECT_EQ(VimCmd().Calls().last(), (QStringList{QString::fromLatin1(verb), "7"}));
     }
-    EXPECT_THROW(Wait(Service.PerformGuestActionAsync(Endpoint, 7, static_cast<EsxiGuestAction>(4), {})),
+    EXPECT_THROW(Wait(Service.PerformGuestActionAsync(Endpoint, 7, static_cast<EsxiGuestAction>(4),
+                                                      Async::CancellationToken::None())),
                  ArgumentOutOfRangeError);
     EXPECT_EQ(VimCmd().Calls().size(), 4);
 }
@@ -204,7 +213,8 @@ TEST_F(EsxiSshServiceTest, HostActionWithNothingRunningGoesStraightToTheHostComm
     VimCmd().SetAnswer("vmsvc/getallvms", {GetAllVms});
     VimCmd().SetAnswer("vmsvc/power.getstate", {"Retrieved runtime info\nPowered off\n"});
 
-    const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, {}));
+    const auto result = Wait(
+        Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("rebooting\n"));
@@ -222,7 +232,8 @@ TEST_F(EsxiSshServiceTest, GuestsThatNeverStopAreGivenUpOnAfterNinetySeconds)
     VimCmd().SetAnswer("vmsvc/power.getstate", {"Retrieved runtime info\nPOWERED ON\n"});
     VimCmd().SetAnswer("vmsvc/power.shutdown", {{}, "tools not running\n", 1});
 
-    const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, {}));
+    const auto result = Wait(
+        Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, Async::CancellationToken::None()));
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(PowerOff->Calls().size(), 1);
@@ -261,7 +272,8 @@ TEST_F(EsxiSshServiceTest, TheHostStaysUpWhenItsGuestsCannotBeSeen)
         vimCmd.SetAnswer("vmsvc/getallvms", c.listing);
         vimCmd.SetAnswer("vmsvc/power.getstate", c.state);
         vimCmd.SetDefaultAnswer({});
-        const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, {}));
+        const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown,
+                                                                Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.name;
         EXPECT_EQ(result.ErrorMessage, c.message) << c.name;
         EXPECT_TRUE(PowerOff->Calls().isEmpty()) << c.name;
@@ -286,7 +298,8 @@ exit 0
 )SH")
                                                      .replace(QStringLiteral("@LOG@"), log));
 
-    auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, {}));
+    auto result = Wait(
+        Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, Async::CancellationToken::None()));
 
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     QFile file(log);
@@ -308,7 +321,8 @@ TEST_F(EsxiSshServiceTest, AHostCommandWhoseConnectionDropsReportsTheHostGoingDo
     goingDown.DropConnection = true;
     Reboot->SetDefaultAnswer(goingDown);
 
-    const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, {}));
+    const auto result = Wait(
+        Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
     EXPECT_EQ(result.Data,
               QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
@@ -316,6 +330,8 @@ TEST_F(EsxiSshServiceTest, AHostCommandWhoseConnectionDropsReportsTheHostGoingDo
 
     // A guest command whose connection drops is still a failure.
     VimCmd().SetAnswer("vmsvc/power.on", goingDown);
-    EXPECT_EQ(Wait(Service.PerformGuestActionAsync(Endpoint, 3, EsxiGuestAction::Start, {})).State,
-              ConnectivityState::Unreachable);
+    EXPECT_EQ(
+        Wait(Service.PerformGuestActionAsync(Endpoint, 3, EsxiGuestAction::Start, Async::CancellationToken::None()))
+            .State,
+        ConnectivityState::Unreachable);
 }

@@ -73,13 +73,14 @@ TEST_F(FtpClientPyFtpdTests, ListsWithMlsdOverTls13)
     m_server->WriteFile(QStringLiteral("hello.txt"), "hello\n");
     m_server->WriteFile(QStringLiteral("docs/a.txt"), "a");
 
-    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
     ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(probe.FingerprintSha256, m_server->OpenSslFingerprint());
 
     const FtpListResult listing = Async::WaitFor(
         m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
-                                     User(), Password(), QStringLiteral("/"), {}));
+                                     User(), Password(), QStringLiteral("/"), Async::CancellationToken::None()));
     ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
     QList<FtpDirectoryEntry> entries = *listing.Entries;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
@@ -106,12 +107,13 @@ TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
 {
     QByteArray content(3 * 1024 * 1024 + 1, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
-    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
     ASSERT_TRUE(probe.Success);
 
-    const FtpTransferResult uploaded = Async::WaitFor(
-        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(),
-                              Password(), QStringLiteral("/upload/big.bin"), content, {}, {}));
+    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(), Password(),
+        QStringLiteral("/upload/big.bin"), content, {}, Async::CancellationToken::None()));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -119,14 +121,14 @@ TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
 
     const FtpTransferResult downloaded = Async::WaitFor(
         m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(),
-                                Password(), QStringLiteral("/upload/big.bin"), {}, {}));
+                                Password(), QStringLiteral("/upload/big.bin"), {}, Async::CancellationToken::None()));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
 
     // A wrong password: the login text with the server's 530 line.
-    const FtpListResult refused = Async::WaitFor(
-        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
-                                     User(), QStringLiteral("wrong"), QStringLiteral("/"), {}));
+    const FtpListResult refused = Async::WaitFor(m_service.ListDirectoryAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(), QStringLiteral("wrong"),
+        QStringLiteral("/"), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("530")));
 }
@@ -179,7 +181,8 @@ TEST_F(FtpClientPyFtpdTests, LogsLoginsAndRefusalsButNoPassword)
     const QString wrong = QStringLiteral("Wrong-ftp-pw-4410");
     const auto list = [&](const QString& password) {
         return Async::WaitFor(m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
-                                                           User(), password, QStringLiteral("/"), {}));
+                                                           User(), password, QStringLiteral("/"),
+                                                           Async::CancellationToken::None()));
     };
     EXPECT_TRUE(list(Password()).Success);
     EXPECT_FALSE(list(wrong).Success);

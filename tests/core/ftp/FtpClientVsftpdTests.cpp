@@ -57,7 +57,8 @@ protected:
 
 TEST_F(FtpClientVsftpdTests, ProbeGivesTheCertificateFingerprintThatOpenSslComputes)
 {
-    const FtpTlsProbeResult probe = Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), {}));
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
     ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(probe.FingerprintSha256, Pin());
     EXPECT_EQ(probe.ErrorMessage, std::nullopt);
@@ -110,7 +111,8 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     QList<double> upProgress;
     const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
         Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-        QStringLiteral("/upload/big.bin"), UploadPlan{}, source, [&](double f) { upProgress << f; }, {}));
+        QStringLiteral("/upload/big.bin"), UploadPlan{}, source, [&](double f) { upProgress << f; },
+        Async::CancellationToken::None()));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
@@ -121,9 +123,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
 
     QList<double> downProgress;
-    const FtpTransferResult downloaded = Async::WaitFor(
-        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, {}));
+    const FtpTransferResult downloaded = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
     ASSERT_FALSE(downProgress.isEmpty());
@@ -133,9 +135,9 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     // Streamed into a file, the same bytes.
     QFile sink(local.filePath(QStringLiteral("sink.bin")));
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    const FtpTransferResult streamed =
-        Async::WaitFor(m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
-                                                 QString(), QStringLiteral("/upload/big.bin"), sink, {}, {}));
+    const FtpTransferResult streamed = Async::WaitFor(
+        m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                  QStringLiteral("/upload/big.bin"), sink, {}, Async::CancellationToken::None()));
     ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(streamed.Data, std::nullopt);
     sink.close();
@@ -158,9 +160,9 @@ TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
         const QByteArray content = RandomBytes(c.size);
         QList<double> progress;
         const QString path = QStringLiteral("/upload/edge-%1.bin").arg(c.size);
-        const FtpTransferResult result =
-            Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
-                                                 QString(), path, content, [&](double f) { progress << f; }, {}));
+        const FtpTransferResult result = Async::WaitFor(m_service.UploadAsync(
+            Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(), path, content,
+            [&](double f) { progress << f; }, Async::CancellationToken::None()));
         ASSERT_TRUE(result.Success) << c.size << ": " << result.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(progress, c.progress) << c.size;
         QFile stored(m_server->Root() + path);
@@ -169,9 +171,9 @@ TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
     }
     // An empty download succeeds with empty data and no progress.
     QList<double> progress;
-    const FtpTransferResult empty = Async::WaitFor(
-        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
-                                QStringLiteral("/upload/edge-0.bin"), [&](double f) { progress << f; }, {}));
+    const FtpTransferResult empty = Async::WaitFor(m_service.DownloadAsync(
+        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+        QStringLiteral("/upload/edge-0.bin"), [&](double f) { progress << f; }, Async::CancellationToken::None()));
     ASSERT_TRUE(empty.Success) << empty.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(empty.Data, QByteArray());
     EXPECT_TRUE(progress.isEmpty());
@@ -210,16 +212,18 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     const QString injected = QStringLiteral("/upload/x\r\nDELE /upload/keep.txt");
     const FtpListResult listing = List(injected, Pin());
     EXPECT_FALSE(listing.Success);
-    const FtpTransferResult download = Async::WaitFor(m_service.DownloadAsync(
-        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), injected, {}, {}));
+    const FtpTransferResult download =
+        Async::WaitFor(m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
+                                               QString(), injected, {}, Async::CancellationToken::None()));
     EXPECT_FALSE(download.Success);
-    const FtpTransferResult user = Async::WaitFor(m_service.UploadAsync(
-        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
-        QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(), QStringLiteral("/upload/y"), "y", {}, {}));
+    const FtpTransferResult user =
+        Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                             QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(),
+                                             QStringLiteral("/upload/y"), "y", {}, Async::CancellationToken::None()));
     EXPECT_FALSE(user.Success);
-    const FtpTransferResult password = Async::WaitFor(
-        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
-                              QString::fromLatin1("pw\0DELE", 7), QStringLiteral("/upload/y"), "y", {}, {}));
+    const FtpTransferResult password = Async::WaitFor(m_service.UploadAsync(
+        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous, QString::fromLatin1("pw\0DELE", 7),
+        QStringLiteral("/upload/y"), "y", {}, Async::CancellationToken::None()));
     EXPECT_FALSE(password.Success);
     EXPECT_EQ(m_server->Commands(), QStringList());
     EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
@@ -238,7 +242,8 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
     }
     auto download = [&](const QString& remote) {
         return Async::WaitFor(m_service.DownloadToFileAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(),
-                                                            Anonymous, QString(), remote, target, {}, {}));
+                                                            Anonymous, QString(), remote, target, {},
+                                                            Async::CancellationToken::None()));
     };
     auto content = [&] {
         QFile file(target);
@@ -263,9 +268,9 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
 TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
 {
     // A missing file: the server's reply line.
-    const FtpTransferResult missing =
-        Async::WaitFor(m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous,
-                                               QString(), QStringLiteral("/nope.bin"), {}, {}));
+    const FtpTransferResult missing = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
+                                QStringLiteral("/nope.bin"), {}, Async::CancellationToken::None()));
     EXPECT_FALSE(missing.Success);
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->startsWith(QStringLiteral("550")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
@@ -273,9 +278,9 @@ TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
     EXPECT_EQ(missing.Data, std::nullopt);
 
     // A refused login: the login text and the reply line.
-    const FtpListResult login = Async::WaitFor(
-        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
-                                     QStringLiteral("nobody"), QStringLiteral("x"), QStringLiteral("/"), {}));
+    const FtpListResult login = Async::WaitFor(m_service.ListDirectoryAsync(
+        Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("nobody"), QStringLiteral("x"),
+        QStringLiteral("/"), Async::CancellationToken::None()));
     EXPECT_FALSE(login.Success);
     EXPECT_TRUE(login.ErrorMessage && login.ErrorMessage->contains(QStringLiteral("530")))
         << login.ErrorMessage.value_or(QString()).toStdString();
@@ -307,12 +312,13 @@ TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
 
     FtpClientService service;
     const QString pin = server->OpenSslFingerprint();
-    const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
-        Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(), QStringLiteral("/"), {}));
+    const FtpListResult listing =
+        Async::WaitFor(service.ListDirectoryAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous,
+                                                  QString(), QStringLiteral("/"), Async::CancellationToken::None()));
     ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    const FtpTransferResult downloaded =
-        Async::WaitFor(service.DownloadAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous,
-                                             QString(), QStringLiteral("/file.bin"), {}, {}));
+    const FtpTransferResult downloaded = Async::WaitFor(
+        service.DownloadAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(),
+                              QStringLiteral("/file.bin"), {}, Async::CancellationToken::None()));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
 }
@@ -321,26 +327,29 @@ TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
 {
     FtpClientService service;
     const int closed = ClosedLoopbackPort();
-    const FtpTlsProbeResult probe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, {}));
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, Async::CancellationToken::None()));
     EXPECT_FALSE(probe.Success);
     EXPECT_TRUE(probe.ErrorMessage && !probe.ErrorMessage->isEmpty());
     EXPECT_EQ(probe.Kind, FailureKind::Refused);
-    const FtpListResult listing = Async::WaitFor(service.ListDirectoryAsync(
-        Host, closed, FtpSecurityMode::Plain, std::nullopt, Anonymous, QString(), QStringLiteral("/"), {}));
+    const FtpListResult listing =
+        Async::WaitFor(service.ListDirectoryAsync(Host, closed, FtpSecurityMode::Plain, std::nullopt, Anonymous,
+                                                  QString(), QStringLiteral("/"), Async::CancellationToken::None()));
     EXPECT_FALSE(listing.Success);
     EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << listing.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(listing.Kind, FailureKind::Refused);
 
     // A name that does not resolve.
-    const FtpListResult unknown =
-        Async::WaitFor(service.ListDirectoryAsync(QStringLiteral("no-such-host.invalid"), 21, FtpSecurityMode::Plain,
-                                                  std::nullopt, Anonymous, QString(), QStringLiteral("/"), {}));
+    const FtpListResult unknown = Async::WaitFor(
+        service.ListDirectoryAsync(QStringLiteral("no-such-host.invalid"), 21, FtpSecurityMode::Plain, std::nullopt,
+                                   Anonymous, QString(), QStringLiteral("/"), Async::CancellationToken::None()));
     EXPECT_EQ(unknown.Kind, FailureKind::HostNotFound) << unknown.ErrorMessage.value_or(QString()).toStdString();
 
     // A server that never greets: the probe gives up after its time budget.
     SilentListener silent;
-    const FtpTlsProbeResult silentProbe = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, silent.Port(), {}));
+    const FtpTlsProbeResult silentProbe =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, silent.Port(), Async::CancellationToken::None()));
     EXPECT_FALSE(silentProbe.Success);
     EXPECT_TRUE(silentProbe.ErrorMessage && silentProbe.ErrorMessage->contains(QStringLiteral("10 seconds")));
     EXPECT_EQ(silentProbe.Kind, FailureKind::TimedOut);

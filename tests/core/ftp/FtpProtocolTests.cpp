@@ -43,7 +43,8 @@ FtpListResult List(ScriptedFtpServer& server, const QString& user = QStringLiter
 {
     FtpClientService service;
     return Async::WaitFor(service.ListDirectoryAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, user,
-                                                     QStringLiteral("p"), QStringLiteral("/"), {}));
+                                                     QStringLiteral("p"), QStringLiteral("/"),
+                                                     Async::CancellationToken::None()));
 }
 
 TEST(FtpProtocolTests, LoginWithoutPasswordMultiLineGreetingAndMlsd125)
@@ -198,12 +199,13 @@ TEST(FtpProtocolTests, TransferFailuresKeepTheirKind)
         self = &server;
         FtpClientService service;
         const FtpTransferResult result =
-            c.upload ? Async::WaitFor(service.UploadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
-                                                          QStringLiteral("u"), QStringLiteral("p"),
-                                                          QStringLiteral("/f"), QByteArray(1000, 'u'), {}, {}))
-                     : Async::WaitFor(service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
-                                                            QStringLiteral("u"), QStringLiteral("p"),
-                                                            QStringLiteral("/f"), {}, {}));
+            c.upload
+                ? Async::WaitFor(service.UploadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                     QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/f"),
+                                                     QByteArray(1000, 'u'), {}, Async::CancellationToken::None()))
+                : Async::WaitFor(service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                       QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/f"),
+                                                       {}, Async::CancellationToken::None()));
         EXPECT_FALSE(result.Success) << c.name;
         EXPECT_EQ(result.Kind, c.kind) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
     }
@@ -241,9 +243,9 @@ TEST(FtpProtocolTests, DownloadProgressFollowsTheAnnouncedSize)
         self = &server;
         FtpClientService service;
         QList<double> progress;
-        const FtpTransferResult result = Async::WaitFor(
-            service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
-                                  QStringLiteral("p"), QStringLiteral("/f"), [&](double f) { progress << f; }, {}));
+        const FtpTransferResult result = Async::WaitFor(service.DownloadAsync(
+            Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+            QStringLiteral("/f"), [&](double f) { progress << f; }, Async::CancellationToken::None()));
         ASSERT_TRUE(result.Success) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
         EXPECT_TRUE(result.Data == content) << c.name;
         EXPECT_EQ(!progress.isEmpty(), c.expectProgress) << c.name;
@@ -258,7 +260,8 @@ TEST(FtpProtocolTests, ProbeOutcomes)
     FtpClientService service;
     // AUTH TLS refused: the fixed text and the reply line.
     ScriptedFtpServer refusing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{"502 No TLS here"}}; });
-    const FtpTlsProbeResult refused = Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, refusing.Port(), {}));
+    const FtpTlsProbeResult refused =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, refusing.Port(), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_EQ(refused.ErrorMessage, FtpClientService::TlsRefusedText() + QStringLiteral("502 No TLS here"));
     EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
@@ -268,7 +271,9 @@ TEST(FtpProtocolTests, ProbeOutcomes)
     ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer {
         return {{}, std::nullopt, false, {}, true};
     });
-    EXPECT_THROW(Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), {})), FtpProtocolException);
+    EXPECT_THROW(
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), Async::CancellationToken::None())),
+        FtpProtocolException);
 }
 
 TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)

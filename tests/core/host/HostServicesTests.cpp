@@ -180,24 +180,26 @@ TEST(HostServicesDemoTest, DemonstrationEndpointsAreAnsweredWithoutAnyConnection
     const auto lin = DemoEndpoint(Endpoints::EndpointType::Ssh);
     const auto win = DemoEndpoint(Endpoints::EndpointType::WindowsSsh);
 
-    const auto stats = WaitFor(linux.GetStatsAsync(lin, {}));
+    const auto stats = WaitFor(linux.GetStatsAsync(lin, Async::CancellationToken::None()));
     EXPECT_EQ(stats.State, ConnectivityState::Reachable);
     EXPECT_EQ(stats.Latency, 40ms);
     EXPECT_EQ(stats.Data.CpuCoreCount, 2);
-    const auto winStats = WaitFor(windows.GetStatsAsync(win, {}));
+    const auto winStats = WaitFor(windows.GetStatsAsync(win, Async::CancellationToken::None()));
     EXPECT_EQ(winStats.Latency, 55ms);
     EXPECT_EQ(winStats.Data.CpuCoreCount, 4);
 
-    const auto processes = WaitFor(linuxProcesses.GetProcessesAsync(lin, {}));
+    const auto processes = WaitFor(linuxProcesses.GetProcessesAsync(lin, Async::CancellationToken::None()));
     EXPECT_EQ(processes.Data.size(), 7);
     EXPECT_FALSE(processes.Latency);
-    EXPECT_EQ(WaitFor(windowsProcesses.GetProcessesAsync(win, {})).Data.size(), 7);
+    EXPECT_EQ(WaitFor(windowsProcesses.GetProcessesAsync(win, Async::CancellationToken::None())).Data.size(), 7);
 
-    for (const auto& result : {WaitFor(linuxProcesses.KillProcessAsync(lin, 1234, {})),
-                               WaitFor(windowsProcesses.KillProcessAsync(win, -1, {})),
-                               WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, {})),
-                               WaitFor(windows.PerformHostActionAsync(win, static_cast<HostPowerAction>(7), {})),
-                               WaitFor(pbs.PerformHostActionAsync(lin, {}, HostPowerAction::Shutdown, {}))}) {
+    for (const auto& result :
+         {WaitFor(linuxProcesses.KillProcessAsync(lin, 1234, Async::CancellationToken::None())),
+          WaitFor(windowsProcesses.KillProcessAsync(win, -1, Async::CancellationToken::None())),
+          WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, Async::CancellationToken::None())),
+          WaitFor(
+              windows.PerformHostActionAsync(win, static_cast<HostPowerAction>(7), Async::CancellationToken::None())),
+          WaitFor(pbs.PerformHostActionAsync(lin, {}, HostPowerAction::Shutdown, Async::CancellationToken::None()))}) {
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, QString());
         EXPECT_FALSE(result.Latency);
@@ -215,7 +217,7 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
     endpoint.Url = QStringLiteral("127.0.0.1:1");
     for (const int pid : {0, -1, -2147483647 - 1}) {
         for (IProcessListSshService* service : std::initializer_list<IProcessListSshService*>{&linux, &windows}) {
-            const auto result = WaitFor(service->KillProcessAsync(endpoint, pid, {}));
+            const auto result = WaitFor(service->KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
             EXPECT_EQ(result.State, ConnectivityState::Unreachable);
             ASSERT_TRUE(result.ErrorMessage);
             EXPECT_TRUE(result.ErrorMessage->contains(QString::number(pid))) << result.ErrorMessage->toStdString();
@@ -279,7 +281,7 @@ std::int64_t MemTotalKb()
 TEST_F(LinuxHostTest, StatisticsMatchThisMachine)
 {
     HostStatsSshService service(bed.Connector);
-    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     const auto& s = result.Data;
 
@@ -302,7 +304,7 @@ TEST_F(LinuxHostTest, StatisticsMatchThisMachine)
 TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
 {
     ProcessListSshService service(bed.Connector);
-    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
     // A header line would leave one process fewer than asked for.
     EXPECT_EQ(list.Data.size(), MaxProcessCount);
@@ -319,14 +321,14 @@ TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
                    QStringLiteral("300")});
     ASSERT_TRUE(sleeper.waitForStarted());
     const auto pid = static_cast<std::int32_t>(sleeper.processId());
-    const auto killed = WaitFor(service.KillProcessAsync(endpoint, pid, {}));
+    const auto killed = WaitFor(service.KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
     EXPECT_EQ(killed.State, ConnectivityState::Reachable) << killed.ErrorMessage.value_or(QString()).toStdString();
     // The event loop of the kill may already have reaped it.
     ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 
     // The sleeper's id is free now: the host's own error text comes back.
-    const auto missing = WaitFor(service.KillProcessAsync(endpoint, pid, {}));
+    const auto missing = WaitFor(service.KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
     EXPECT_EQ(missing.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(missing.ErrorMessage.value_or(QString()).contains(QStringLiteral("No such process")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
@@ -360,12 +362,12 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
 
     // A banner before the JSON fails the poll, and leaves no accumulator behind.
     host->Answer(command, "Welcome!\r\n" + Fixture(QStringLiteral("windows-stats.json")));
-    const auto banner = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto banner = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(banner.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(banner.ErrorMessage.has_value());
 
     host->Answer(command, Fixture(QStringLiteral("windows-stats.json")));
-    const auto first = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto first = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(first.Data.LoadAverage1Min, 4);
     EXPECT_EQ(first.Data.LoadAverage15Min, 4);
@@ -376,7 +378,7 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
     clock.Now = clock.Now.addSecs(60);
     host->Answer(command, Fixture(QStringLiteral("windows-stats.json"))
                               .replace("\"ProcessorQueueLength\":4", "\"ProcessorQueueLength\":0"));
-    const auto second = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto second = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_NEAR(second.Data.LoadAverage1Min, 1.4715, 1e-4);
     EXPECT_NEAR(second.Data.LoadAverage5Min, 3.2749, 1e-4);
     EXPECT_NEAR(second.Data.LoadAverage15Min, 3.7420, 1e-4);
@@ -384,10 +386,10 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
     // Another endpoint keeps averages of its own.
     auto other = endpoint;
     other.Id = QUuid::createUuid();
-    EXPECT_EQ(WaitFor(service.GetStatsAsync(other, {})).Data.LoadAverage5Min, 0);
+    EXPECT_EQ(WaitFor(service.GetStatsAsync(other, Async::CancellationToken::None())).Data.LoadAverage5Min, 0);
 
     host->Answer(command, "null");
-    const auto empty = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto empty = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
     EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The host printed no statistics."));
     for (const QString& line : host->Commands()) {
@@ -399,14 +401,14 @@ TEST_F(FakeHostTest, WindowsProcessListAndKill)
 {
     WindowsProcessListSshService service(bed.Connector);
     host->Answer(WindowsProcessListSshService::ProcessListScript(), Fixture(QStringLiteral("windows-processes.json")));
-    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(list.Data.size(), 2);
     EXPECT_EQ(list.Data[0], (Host::ProcessInfo{2244, QStringLiteral("sqlservr"), QString(), 4.5, 440401920}));
 
     host->Answer(WindowsProcessListSshService::KillCommand(3388), {}, 128,
                  "ERROR: The process \"3388\" not found.\r\n");
-    const auto kill = WaitFor(service.KillProcessAsync(endpoint, 3388, {}));
+    const auto kill = WaitFor(service.KillProcessAsync(endpoint, 3388, Async::CancellationToken::None()));
     EXPECT_EQ(kill.State, ConnectivityState::Unreachable);
     EXPECT_EQ(kill.ErrorMessage, QStringLiteral("ERROR: The process \"3388\" not found."));
 }
@@ -419,7 +421,8 @@ TEST_F(FakeHostTest, WindowsPowerActionShutsDownTheRunningGuestsAtOnceThenForces
     const QString power = WindowsHostStatsSshService::PowerCommand(HostPowerAction::Restart);
     host->Answer(power, "ok\r\n");
 
-    const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    const auto result =
+        WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("ok\r\n"));
     // One command stops every running guest at once and waits on the host
@@ -440,7 +443,8 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     // No Hyper-V on this host: the listing fails, and the power command follows at once.
     host->Answer(HyperV::HyperVCommands::RunningVmListCommand(), {}, 1, "Get-VM : not recognized\n");
     host->Answer(WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown), {}, 1, "  Access is denied.\r\n");
-    const auto denied = WaitFor(windows.PerformHostActionAsync(endpoint, static_cast<HostPowerAction>(7), {}));
+    const auto denied = WaitFor(
+        windows.PerformHostActionAsync(endpoint, static_cast<HostPowerAction>(7), Async::CancellationToken::None()));
     EXPECT_EQ(denied.State, ConnectivityState::Unreachable);
     EXPECT_EQ(denied.ErrorMessage, QStringLiteral("Access is denied."));
     EXPECT_EQ(host->Commands(), (QStringList{HyperV::HyperVCommands::RunningVmListCommand(),
@@ -450,8 +454,10 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     HostStatsSshService linux(bed.Connector);
     PbsHostControlSshService pbs(bed.Connector);
     endpoint.Type = Endpoints::EndpointType::Ssh;
-    EXPECT_EQ(WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {})).State,
-              ConnectivityState::Reachable);
+    EXPECT_EQ(
+        WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()))
+            .State,
+        ConnectivityState::Reachable);
     Endpoints::EndpointConfig pbsEndpoint;
     pbsEndpoint.Id = QUuid::createUuid();
     pbsEndpoint.Type = Endpoints::EndpointType::Pbs;
@@ -459,7 +465,8 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     pbsEndpoint.Url = QStringLiteral("https://127.0.0.1:8007");
     const HostSshConfig config{pbsEndpoint.Id, host->Sshd().Port(), Endpoints::AuthMethod::Identity,
                                *endpoint.Auth.CredentialId, std::nullopt};
-    const auto node = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, {}));
+    const auto node = WaitFor(
+        pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, Async::CancellationToken::None()));
     EXPECT_EQ(node.State, ConnectivityState::Reachable) << node.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(node.Endpoint, config.ToEndpointConfig(pbsEndpoint));
     EXPECT_EQ(host->Commands().mid(2), (QStringList{HostStatsSshService::PowerCommand(HostPowerAction::Restart),
@@ -470,7 +477,8 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     for (const int port : {0, -1, 65536}) {
         HostSshConfig broken = config;
         broken.Port = port;
-        const auto refused = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, broken, HostPowerAction::Shutdown, {}));
+        const auto refused = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, broken, HostPowerAction::Shutdown,
+                                                                Async::CancellationToken::None()));
         EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
         EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
         EXPECT_EQ(refused.Statement,
@@ -491,7 +499,8 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
 
     auto lin = endpoint;
     lin.Type = Endpoints::EndpointType::Ssh;
-    const auto restarted = WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, {}));
+    const auto restarted =
+        WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, Async::CancellationToken::None()));
     ASSERT_EQ(restarted.State, ConnectivityState::Reachable)
         << restarted.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(restarted.Data,
@@ -504,12 +513,14 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
     pbsEndpoint.Url = QStringLiteral("https://127.0.0.1:8007");
     const HostSshConfig config{pbsEndpoint.Id, host->Sshd().Port(), Endpoints::AuthMethod::Identity,
                                *endpoint.Auth.CredentialId, std::nullopt};
-    const auto stopped = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, {}));
+    const auto stopped = WaitFor(
+        pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, Async::CancellationToken::None()));
     EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << stopped.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(stopped.Data,
               QStringLiteral("The host is shutting down: the connection closed after the shutdown command was sent."));
 
-    const auto windowsRestart = WaitFor(windows.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    const auto windowsRestart =
+        WaitFor(windows.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
     EXPECT_EQ(windowsRestart.State, ConnectivityState::Reachable)
         << windowsRestart.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(windowsRestart.Data.startsWith(QStringLiteral("The host is restarting")));
@@ -517,7 +528,7 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
     // Only the power command is read this way: a statistics poll whose
     // connection drops is a failure.
     host->AnswerByGoingDown(WindowsHostStatsSshService::StatsCommand(), Ending::Drop);
-    const auto poll = WaitFor(windows.GetStatsAsync(endpoint, {}));
+    const auto poll = WaitFor(windows.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(poll.State, ConnectivityState::Unreachable);
 }
 
@@ -527,15 +538,18 @@ TEST_F(FakeHostTest, LinuxPowerActionWithoutPrivilegeSaysWhatIsNeeded)
     endpoint.Type = Endpoints::EndpointType::Ssh;
     host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Shutdown), {}, PowerNeedsPrivilegeStatus,
                  "sudo: a password is required\n");
-    const auto result = WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Shutdown, {}));
+    const auto result =
+        WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Shutdown, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_EQ(result.ErrorMessage, QStringLiteral("Shutting down the host needs root, or sudo without a password for "
                                                   "poweroff (sudo: a password is required)."));
     // Any other failure keeps the host's own words.
     host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Restart), {}, 1,
                  "Failed to talk to init daemon.\n");
-    EXPECT_EQ(WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {})).ErrorMessage,
-              QStringLiteral("Failed to talk to init daemon."));
+    EXPECT_EQ(
+        WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()))
+            .ErrorMessage,
+        QStringLiteral("Failed to talk to init daemon."));
 }
 
 TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
@@ -544,12 +558,12 @@ TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
     endpoint.Type = Endpoints::EndpointType::Ssh;
     host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1,
                  "ps: unrecognized option '--sort=-pcpu'\nBusyBox v1.35.0 multi-call binary.\n\nUsage: ps [-o COL1]\n");
-    const auto failed = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    const auto failed = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
     EXPECT_EQ(failed.ErrorMessage,
               QStringLiteral("The process list could not be read: ps: unrecognized option '--sort=-pcpu'"));
     host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1);
-    EXPECT_EQ(WaitFor(service.GetProcessesAsync(endpoint, {})).ErrorMessage,
+    EXPECT_EQ(WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("The process list could not be read: Command failed (exit 1)."));
 }
 
@@ -576,10 +590,10 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
     for (const auto& c : cases) {
         host->Answer(WindowsHostStatsSshService::StatsCommand(), {}, 1, c.StandardError);
         host->Answer(WindowsProcessListSshService::ProcessListScript(), {}, 1, c.StandardError);
-        const auto poll = WaitFor(stats.GetStatsAsync(endpoint, {}));
+        const auto poll = WaitFor(stats.GetStatsAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(poll.State, ConnectivityState::Unreachable) << c.Name;
         EXPECT_EQ(poll.ErrorMessage, c.Expected) << c.Name;
-        const auto list = WaitFor(processes.GetProcessesAsync(endpoint, {}));
+        const auto list = WaitFor(processes.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(list.ErrorMessage, c.Expected) << c.Name;
     }
 
@@ -589,7 +603,7 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
     EXPECT_TRUE(
         PowerShell::DecodeEncodedCommand(kill)->contains(QStringLiteral("try{taskkill.exe /F /PID 3388 2>&1}")));
     host->Answer(kill, {}, 128, "FEHLER: Der Prozess \"3388\" wurde nicht gefunden.\n");
-    EXPECT_EQ(WaitFor(processes.KillProcessAsync(endpoint, 3388, {})).ErrorMessage,
+    EXPECT_EQ(WaitFor(processes.KillProcessAsync(endpoint, 3388, Async::CancellationToken::None())).ErrorMessage,
               QStringLiteral("FEHLER: Der Prozess \"3388\" wurde nicht gefunden."));
 }
 
@@ -601,7 +615,7 @@ TEST_F(FakeHostTest, WindowsReadingsThatCouldNotBeTakenAreMissingNotZero)
     json += ",\"Unavailable\":[\"Win32_PerfRawData_PerfDisk_PhysicalDisk\",\"Win32_PerfRawData_PerfOS_System\"]}";
     host->Answer(WindowsHostStatsSshService::StatsCommand(), json);
 
-    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     const HostSystemStats& s = result.Data;
     EXPECT_EQ(s.UnavailableReadings,
@@ -617,7 +631,7 @@ TEST_F(FakeHostTest, WindowsReadingsThatCouldNotBeTakenAreMissingNotZero)
     // The missing queue length was not taken as 0: the next full poll starts the averages.
     host->Answer(WindowsHostStatsSshService::StatsCommand(), Fixture(QStringLiteral("windows-stats.json")));
     clock.Now = clock.Now.addSecs(60);
-    EXPECT_EQ(WaitFor(service.GetStatsAsync(endpoint, {})).Data.LoadAverage1Min, 4);
+    EXPECT_EQ(WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None())).Data.LoadAverage1Min, 4);
 }
 
 TEST_F(LinuxHostTest, PowerActionOfAnAccountWithoutRootSaysWhatItNeeds)
@@ -625,7 +639,8 @@ TEST_F(LinuxHostTest, PowerActionOfAnAccountWithoutRootSaysWhatItNeeds)
     // The test account is not root and may not use sudo (or there is none):
     // the real command stops at that and never reaches reboot.
     HostStatsSshService service(bed.Connector);
-    const auto result = WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, {}));
+    const auto result =
+        WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(result.ErrorMessage.value_or(QString()).startsWith(
         QStringLiteral("Restarting the host needs root, or sudo without a password for reboot (sudo: ")))
@@ -708,7 +723,7 @@ TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
 {
     ProcessListSshService service(bed.Connector);
     ProcessWatch watch;
-    const auto list = WaitFor(service.GetProcessesAsync(endpoint, {}));
+    const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     watch.End();
     ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
     // The busiest processes of a machine running this suite are mostly other
@@ -755,7 +770,7 @@ TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
 TEST_F(BusyboxHostTest, StatisticsReadThisMachine)
 {
     HostStatsSshService service(bed.Connector);
-    const auto result = WaitFor(service.GetStatsAsync(endpoint, {}));
+    const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     const auto nproc = RunProcess(QStringLiteral("nproc"), {});
     EXPECT_EQ(result.Data.CpuCoreCount, QString::fromUtf8(nproc.StdOut).trimmed().toInt());

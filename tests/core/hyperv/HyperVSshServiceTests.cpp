@@ -37,7 +37,7 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
-        ExpectListing(c, Wait(HyperV.GetVmsAsync(Endpoint, {})));
+        ExpectListing(c, Wait(HyperV.GetVmsAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None())));
     }
     const QString script = LastScript();
     EXPECT_TRUE(script.contains("Get-VM"));
@@ -48,13 +48,13 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
     EXPECT_TRUE(script.contains("throw " +
                                 PowerShell::QuoteLiteral(QString::fromLatin1(HyperVSshService::MissingRightMarker))));
     Tool->SetDefaultAnswer({"", QByteArray(HyperVSshService::MissingRightMarker) + "\r\n", 1});
-    const auto refused = Wait(HyperV.GetVmsAsync(Endpoint, {}));
+    const auto refused = Wait(HyperV.GetVmsAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(refused.Kind, FailureKind::AccessDenied);
     EXPECT_EQ(refused.Statement, UserText::Of("hyperv.missingRight"));
     EXPECT_TRUE(script.endsWith("}catch{E $_.Exception.Message;exit 1}"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("hyperv/array-with-warnings.txt")});
-    const auto result = Wait(HyperV.GetVmsAsync(Endpoint, {}));
+    const auto result = Wait(HyperV.GetVmsAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None()));
     ASSERT_EQ(result.Data.size(), 2);
     EXPECT_EQ(result.Data[1], (HyperV::HyperVVmSummary{QStringLiteral("7c6b5a49-3827-4160-9f8e-7d6c5b4a3928"),
                                                        QStringLiteral("Build Agent ’Nightly’"), "Saved", 0, 0, 0}));
@@ -67,7 +67,8 @@ TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
 
     for (const auto action : {HyperV::HyperVVmAction::Start, HyperV::HyperVVmAction::Shutdown,
                               HyperV::HyperVVmAction::Stop, HyperV::HyperVVmAction::Reboot}) {
-        const auto result = Wait(HyperV.PerformVmActionAsync(Endpoint, id, action, {}));
+        const auto result =
+            Wait(HyperV.PerformVmActionAsync(Endpoint, id, action, Tollgard::Core::Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, HyperV::HyperVActionOutcome::Done);
         EXPECT_EQ(LastScript(), HyperV::HyperVCommands::ActionScript(id, action));
@@ -77,15 +78,19 @@ TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
     // A guest that took no orderly restart was reset, and the answer says so;
     // the marker means that only for a reboot.
     Tool->SetDefaultAnswer({"reset\r\n"});
-    const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Reboot, {}));
+    const auto reset = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Reboot,
+                                                        Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(reset.State, ConnectivityState::Reachable);
     EXPECT_EQ(reset.Data, HyperV::HyperVActionOutcome::HardReset);
-    EXPECT_EQ(Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start, {})).Data,
+    EXPECT_EQ(Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start,
+                                               Tollgard::Core::Async::CancellationToken::None()))
+                  .Data,
               HyperV::HyperVActionOutcome::Done);
 
     // A machine that is gone fails the action.
     Tool->SetDefaultAnswer({"", "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.\r\n", 1});
-    const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start, {}));
+    const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start,
+                                                         Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
     EXPECT_EQ(failed.ErrorMessage, "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.");
 }
@@ -94,12 +99,14 @@ TEST_F(WindowsWorkloadTest, HyperVActionOutsideTheEnumerationIsRaisedBeforeConne
 {
     const auto undefined = static_cast<HyperV::HyperVVmAction>(7);
 
-    EXPECT_THROW(Wait(HyperV.PerformVmActionAsync(Endpoint, QUuid::createUuid(), undefined, {})),
+    EXPECT_THROW(Wait(HyperV.PerformVmActionAsync(Endpoint, QUuid::createUuid(), undefined,
+                                                  Tollgard::Core::Async::CancellationToken::None())),
                  ArgumentOutOfRangeError);
     EXPECT_EQ(Bed.BeforeConnect.Checks, 0);
     EXPECT_TRUE(Tool->Calls().isEmpty());
 
-    const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), QUuid::createUuid(), undefined, {}));
+    const auto demo = Wait(HyperV.PerformVmActionAsync(DemoEndpoint(), QUuid::createUuid(), undefined,
+                                                       Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(demo.State, ConnectivityState::Reachable);
     EXPECT_EQ(demo.Data, HyperV::HyperVActionOutcome::Done);
 }
@@ -108,11 +115,11 @@ TEST_F(WindowsWorkloadTest, DemonstrationEndpointsAreAnsweredWithoutConnecting)
 {
     const auto endpoint = DemoEndpoint();
 
-    const auto vms = Wait(HyperV.GetVmsAsync(endpoint, {}));
-    const auto databases = Wait(Mssql.GetDatabasesAsync(endpoint, {}));
-    const auto sites = Wait(Iis.GetSitesAsync(endpoint, {}));
-    const auto action =
-        Wait(HyperV.PerformVmActionAsync(endpoint, QUuid::createUuid(), HyperV::HyperVVmAction::Stop, {}));
+    const auto vms = Wait(HyperV.GetVmsAsync(endpoint, Tollgard::Core::Async::CancellationToken::None()));
+    const auto databases = Wait(Mssql.GetDatabasesAsync(endpoint, Tollgard::Core::Async::CancellationToken::None()));
+    const auto sites = Wait(Iis.GetSitesAsync(endpoint, Tollgard::Core::Async::CancellationToken::None()));
+    const auto action = Wait(HyperV.PerformVmActionAsync(endpoint, QUuid::createUuid(), HyperV::HyperVVmAction::Stop,
+                                                         Tollgard::Core::Async::CancellationToken::None()));
 
     EXPECT_EQ(vms.Data.size(), 3);
     EXPECT_EQ(databases.Data.size(), 3);

@@ -27,7 +27,7 @@ TEST_F(WindowsWorkloadTest, IisListingShapesAndFailures)
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
-        ExpectListing(c, Wait(Iis.GetSitesAsync(Endpoint, {})));
+        ExpectListing(c, Wait(Iis.GetSitesAsync(Endpoint, Async::CancellationToken::None())));
     }
     // The module where it is installed; appcmd's XML where it is not.
     const QString script = LastScript();
@@ -38,7 +38,7 @@ TEST_F(WindowsWorkloadTest, IisListingShapesAndFailures)
     EXPECT_TRUE(script.contains("[xml](& $a list apppool /xml|Out-String)"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("iis/sites.json")});
-    const auto result = Wait(Iis.GetSitesAsync(Endpoint, {}));
+    const auto result = Wait(Iis.GetSitesAsync(Endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(result.Data.size(), 2);
     EXPECT_EQ(result.Data[1], (Iis::IisSiteSummary{"intranet", "Stopped", "D:\\sites\\intranet",
                                                    "http *:8080:intranet.example.com", "Intranet", "Stopped"}));
@@ -66,7 +66,7 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
     Tool->SetDefaultAnswer({"SITE object \"x\" changed\r\n"});
 
     for (const auto& action : actions) {
-        const auto result = Wait((Iis.*action.Run)(Endpoint, name, {}));
+        const auto result = Wait((Iis.*action.Run)(Endpoint, name, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Reachable);
         EXPECT_EQ(result.Data, "SITE object \"x\" changed\r\n");
         // appcmd runs inside PowerShell, which passes its text on as UTF-8
@@ -74,13 +74,13 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
         // leaves the preset failure).
         EXPECT_EQ(LastScript(), PowerShell::NativeToolsScript(action.Calls));
 
-        const auto demo = Wait((Iis.*action.Run)(DemoEndpoint(), name, {}));
+        const auto demo = Wait((Iis.*action.Run)(DemoEndpoint(), name, Async::CancellationToken::None()));
         EXPECT_EQ(demo.State, ConnectivityState::Reachable);
         EXPECT_EQ(demo.Data, QString());
     }
 
     // PowerShell reads the selector back as one literal holding the whole name.
-    Wait(Iis.StopSiteAsync(Endpoint, name, {}));
+    Wait(Iis.StopSiteAsync(Endpoint, name, Async::CancellationToken::None()));
     const QString script = LastScript();
     qsizetype end = 0;
     EXPECT_EQ(ReadSingleQuotedLiteral(script, script.indexOf("'/site.name:") + 1, end), "/site.name:" + name);
@@ -91,15 +91,15 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
 
     // appcmd reports its errors on standard output: that text is the reason.
     Tool->SetDefaultAnswer({"ERROR ( message:Cannot find SITE object with identifier \"x\". )\r\n", "", 1168});
-    const auto failed = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
+    const auto failed = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
     EXPECT_EQ(failed.ErrorMessage, "ERROR ( message:Cannot find SITE object with identifier \"x\". )");
 
     // Long text is cut; without any text the status is all there is.
     Tool->SetDefaultAnswer({QByteArray(2000, 'e'), "", 5});
-    const auto longFailure = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
+    const auto longFailure = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
     EXPECT_EQ(longFailure.ErrorMessage, QString(IisSshService::MaxReasonLength, u'e') + QChar(0x2026));
     Tool->SetDefaultAnswer({" \r\n", "", 5});
-    const auto silent = Wait(Iis.StartSiteAsync(Endpoint, "x", {}));
+    const auto silent = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
     EXPECT_EQ(silent.ErrorMessage, SshEndpointOperations::CommandFailureMessage({{}, {}, 5}));
 }

@@ -34,7 +34,7 @@ TEST_F(WindowsWorkloadTest, SqlServerListingShapesAndFailures)
     };
     for (const ListingCase& c : cases) {
         Tool->SetDefaultAnswer(c.Answer);
-        ExpectListing(c, Wait(Mssql.GetDatabasesAsync(Endpoint, {})));
+        ExpectListing(c, Wait(Mssql.GetDatabasesAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None())));
     }
     const QString script = LastScript();
     EXPECT_TRUE(script.contains("sys.databases"));
@@ -46,7 +46,7 @@ TEST_F(WindowsWorkloadTest, SqlServerListingShapesAndFailures)
     EXPECT_TRUE(script.contains("throw (($f|sort N,I|%{$_.T}) -join [char]10)"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("mssql/databases.json")});
-    const auto result = Wait(Mssql.GetDatabasesAsync(Endpoint, {}));
+    const auto result = Wait(Mssql.GetDatabasesAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None()));
     ASSERT_EQ(result.Data.size(), 3);
     EXPECT_EQ(result.Data[1], (Mssql::MssqlDatabaseSummary{"Sales DB", "ONLINE", 1536.25}));
 }

@@ -100,9 +100,10 @@ TEST(WakeOnLanSend, DatagramMatchesWakeonlanByteForByte)
     ASSERT_EQ(reference.size(), 102);
 
     WakeOnLanService service;
-    EXPECT_EQ(Async::WaitFor(service.SendMagicPacketAsync(QStringLiteral("01-23-45-67-89-AB"),
-                                                          QStringLiteral("127.0.0.1"), port.toInt(), {})),
-              (WakeOnLanResult{true, std::nullopt}));
+    EXPECT_EQ(
+        Async::WaitFor(service.SendMagicPacketAsync(QStringLiteral("01-23-45-67-89-AB"), QStringLiteral("127.0.0.1"),
+                                                    port.toInt(), Async::CancellationToken::None())),
+        (WakeOnLanResult{true, std::nullopt}));
     EXPECT_EQ(receive(), reference);
 }
 
@@ -129,42 +130,21 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
     const QString loopback = QStringLiteral("127.0.0.1");
     const auto invalid = FailureKind::InvalidInput;
     const Case cases[] = {
-        {"bad MAC before bad address",
-         QStringLiteral("zz"),
-         QStringLiteral("nope"),
-         port,
-         {},
-         invalid,
-         nullptr,
-         QStringLiteral("\"zz\"")},
-        {"blank address",
-         mac,
-         QStringLiteral("  "),
-         port,
-         {},
-         invalid,
-         "wakeOnLan.broadcastNotAddress",
-         QStringLiteral("  ")},
-        {"null address", mac, QString(), port, {}, invalid, "wakeOnLan.broadcastNotAddress", QString()},
-        {"host name",
-         mac,
-         QStringLiteral("localhost"),
-         port,
-         {},
-         invalid,
-         "wakeOnLan.broadcastNotAddress",
-         QStringLiteral("localhost")},
+        {"bad MAC before bad address", QStringLiteral("zz"), QStringLiteral("nope"), port,
+         Async::CancellationToken::None(), invalid, nullptr, QStringLiteral("\"zz\"")},
+        {"blank address", mac, QStringLiteral("  "), port, Async::CancellationToken::None(), invalid,
+         "wakeOnLan.broadcastNotAddress", QStringLiteral("  ")},
+        {"null address", mac, QString(), port, Async::CancellationToken::None(), invalid,
+         "wakeOnLan.broadcastNotAddress", QString()},
+        {"host name", mac, QStringLiteral("localhost"), port, Async::CancellationToken::None(), invalid,
+         "wakeOnLan.broadcastNotAddress", QStringLiteral("localhost")},
         // 65536 + port would otherwise reach the receiver.
-        {"port past 16 bits",
-         mac,
-         loopback,
-         port + 65536,
-         {},
-         invalid,
-         "wakeOnLan.portOutOfRange",
-         QString::number(port + 65536)},
-        {"port 0", mac, loopback, 0, {}, invalid, "wakeOnLan.portOutOfRange", QStringLiteral("0")},
-        {"negative port", mac, loopback, -9, {}, invalid, "wakeOnLan.portOutOfRange", QStringLiteral("-9")},
+        {"port past 16 bits", mac, loopback, port + 65536, Async::CancellationToken::None(), invalid,
+         "wakeOnLan.portOutOfRange", QString::number(port + 65536)},
+        {"port 0", mac, loopback, 0, Async::CancellationToken::None(), invalid, "wakeOnLan.portOutOfRange",
+         QStringLiteral("0")},
+        {"negative port", mac, loopback, -9, Async::CancellationToken::None(), invalid, "wakeOnLan.portOutOfRange",
+         QStringLiteral("-9")},
         {"canceled", mac, loopback, port, canceled.Token(), FailureKind::Cancelled, nullptr,
          Async::OperationCanceledError().Message()},
     };

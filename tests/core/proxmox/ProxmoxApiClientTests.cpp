@@ -131,16 +131,16 @@ TEST_F(ProxmoxApiClientTest, ARefusedTicketIsDroppedOnlyWhileItIsTheCachedOne)
 {
     Start(Kind::Pve);
     const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
-    const auto first = WaitFor(Tickets->GetValidTicketAsync(endpoint, {}));
+    const auto first = WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()));
     Tickets->Invalidate(endpoint.Id);
-    const auto second = WaitFor(Tickets->GetValidTicketAsync(endpoint, {}));
+    const auto second = WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_NE(first.Ticket, second.Ticket);
 
     Tickets->InvalidateTicket(endpoint.Id, *first.Ticket);
-    EXPECT_EQ(WaitFor(Tickets->GetValidTicketAsync(endpoint, {})).Ticket, second.Ticket);
+    EXPECT_EQ(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None())).Ticket, second.Ticket);
     EXPECT_EQ(Server->LoginCount(), 2);
     Tickets->InvalidateTicket(endpoint.Id, *second.Ticket);
-    EXPECT_NE(WaitFor(Tickets->GetValidTicketAsync(endpoint, {})).Ticket, second.Ticket);
+    EXPECT_NE(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None())).Ticket, second.Ticket);
     EXPECT_EQ(Server->LoginCount(), 3);
 }
 

@@ -558,15 +558,15 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
                                    : R"j({"status":"stopped","exitstatus":"VM is locked (backup)","type":"qmstop"})j");
     });
     const ProxmoxTaskWait quick{std::chrono::seconds(20), std::chrono::milliseconds(20)};
-    const auto ended = WaitFor(WaitForTaskAsync(Pve(), Node, upid, quick, {}));
+    const auto ended = WaitFor(WaitForTaskAsync(Pve(), Node, upid, quick, Async::CancellationToken::None()));
     ASSERT_EQ(ended.State, ConnectivityState::Reachable) << ended.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(ended.Data, (ProxmoxTaskStatus{false, QStringLiteral("VM is locked (backup)")}));
     EXPECT_EQ(reads, 3);
 
     reads = 0;
     runningFor = 1000;
-    const auto bounded =
-        WaitFor(WaitForTaskAsync(Pve(), Node, upid, {std::chrono::milliseconds(200), quick.Interval}, {}));
+    const auto bounded = WaitFor(WaitForTaskAsync(Pve(), Node, upid, {std::chrono::milliseconds(200), quick.Interval},
+                                                  Async::CancellationToken::None()));
     EXPECT_EQ(bounded.State, ConnectivityState::Reachable);
     EXPECT_TRUE(bounded.Data.Running);
     EXPECT_GE(reads, 2);

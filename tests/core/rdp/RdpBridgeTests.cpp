@@ -439,8 +439,9 @@ TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthTokenOrUserName)
     writer.PopSequence();
     Harness harness;
     Tollgard::Tests::LogCapture category;
-    const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
-        writer.Encode(), std::nullopt, {}, [&harness](const QString& line) { harness.Log.append(line); }));
+    const RdpHandshakeResult result = Async::WaitFor(
+        harness.Session->PerformCleanPathHandshakeAsync(writer.Encode(), std::nullopt, Async::CancellationToken::None(),
+                                                        [&harness](const QString& line) { harness.Log.append(line); }));
     ASSERT_TRUE(result.Success);
     EXPECT_FALSE(harness.Log.isEmpty());
     for (const QString& log : {harness.Log.join('\n'), category.Text()}) {

@@ -66,7 +66,7 @@ QCoro::Task<Opened> OpenTls(int port)
         co_await factory.ConnectAsync(QStringLiteral("127.0.0.1"), port, Async::CancellationToken::None());
     const QByteArray request = RdpCertificateProbeService::X224ConnectionRequest();
     co_await connection->Stream().WriteAsync(request, Async::CancellationToken::None());
-    co_await ReadTpktFrameAsync(connection->Stream(), {});
+    co_await ReadTpktFrameAsync(connection->Stream(), Async::CancellationToken::None());
     const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
     const QSslCertificate certificate = co_await connection->UpgradeToTlsAsync(QStringLiteral("127.0.0.1"), acceptAll,
                                                                                Async::CancellationToken::None());
@@ -137,7 +137,7 @@ namespace {
 Tls::TlsProbeResult Probe(const QString& host, int port, std::optional<QString> blob = std::nullopt)
 {
     RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>(), [](const QString&) {});
-    return Async::WaitFor(probe.ProbeAsync(host, port, {}, blob));
+    return Async::WaitFor(probe.ProbeAsync(host, port, Async::CancellationToken::None(), blob));
 }
 
 } // namespace
@@ -210,7 +210,7 @@ std::unique_ptr<Bridged> Bridge(int port, std::optional<QString> pin, QByteArray
         request = Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(port), Msg::ClientX224Request());
     }
     raw->Result = Async::WaitFor(raw->Session->PerformCleanPathHandshakeAsync(
-        request, pin, {}, [raw](const QString& line) { raw->Log.append(line); }));
+        request, pin, Async::CancellationToken::None(), [raw](const QString& line) { raw->Log.append(line); }));
     return bridged;
 }
 

@@ -62,7 +62,8 @@ TEST(RdpStreamReads, TsRequestLengthsAreReadExactlyAndCappedBeforeAllocating)
         RdpStream stream(&pair.client);
         const QByteArray body(300, 'x');
         pair.Reply(Hex("30 82 01 2C") + body + "next");
-        const QByteArray read = Async::WaitFor(CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {}));
+        const QByteArray read =
+            Async::WaitFor(CredSsp::CredSspClient::ReadTsRequestAsync(stream, Async::CancellationToken::None(), {}));
         EXPECT_EQ(read, Hex("30 82 01 2C") + body);
         EXPECT_EQ(Async::WaitFor(stream.ReadExactlyAsync(4, Async::CancellationToken::None())), "next");
     }
@@ -71,7 +72,9 @@ TEST(RdpStreamReads, TsRequestLengthsAreReadExactlyAndCappedBeforeAllocating)
         SocketPair pair;
         RdpStream stream(&pair.client);
         pair.Reply(Hex(header));
-        EXPECT_THROW(Async::WaitFor(CredSsp::CredSspClient::ReadTsRequestAsync(stream, {}, {})), IoError);
+        EXPECT_THROW(
+            Async::WaitFor(CredSsp::CredSspClient::ReadTsRequestAsync(stream, Async::CancellationToken::None(), {})),
+            IoError);
     }
 }
 
@@ -80,15 +83,15 @@ TEST(RdpStreamReads, TpktFramesOfLengthFourAreEmptyAndBelowFourAreErrors)
     SocketPair pair;
     RdpStream stream(&pair.client);
     pair.Reply(Hex("03 00 00 04 03 00 00 03"));
-    EXPECT_EQ(Async::WaitFor(ReadTpktFrameAsync(stream, {})), Hex("03 00 00 04"));
+    EXPECT_EQ(Async::WaitFor(ReadTpktFrameAsync(stream, Async::CancellationToken::None())), Hex("03 00 00 04"));
     try {
-        Async::WaitFor(ReadTpktFrameAsync(stream, {}));
+        Async::WaitFor(ReadTpktFrameAsync(stream, Async::CancellationToken::None()));
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.Message(), QStringLiteral("The TPKT header announces 3 bytes, fewer than its own 4."));
     }
     pair.peer->disconnectFromHost();
-    EXPECT_THROW(Async::WaitFor(ReadTpktFrameAsync(stream, {})), EndOfStreamError);
+    EXPECT_THROW(Async::WaitFor(ReadTpktFrameAsync(stream, Async::CancellationToken::None())), EndOfStreamError);
 }
 
 TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
@@ -116,8 +119,8 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
             }
         });
         CredSsp::CredSspClient client;
-        const auto result = Async::WaitFor(
-            client.AuthenticateAsync(stream, "key", QString(), QStringLiteral("u"), QStringLiteral("p"), {}));
+        const auto result = Async::WaitFor(client.AuthenticateAsync(
+            stream, "key", QString(), QStringLiteral("u"), QStringLiteral("p"), Async::CancellationToken::None()));
         EXPECT_FALSE(result.Success);
         ASSERT_TRUE(result.ErrorMessage);
         EXPECT_EQ(*result.ErrorMessage, QString::fromLatin1(c.expected));
@@ -199,8 +202,8 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     // By default the probe's lines go to its log category.
     LogCapture log;
     RdpCertificateProbeService probe(std::make_shared<DefaultRdpConnectionFactory>());
-    const auto result =
-        Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(), {}, QStringLiteral("vm-1")));
+    const auto result = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), fake.Port(),
+                                                        Async::CancellationToken::None(), QStringLiteral("vm-1")));
     EXPECT_TRUE(log.Messages().contains(QStringLiteral("tollgard.rdp: RDP probe: TLS handshake complete")))
         << log.Text().toStdString();
     EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();

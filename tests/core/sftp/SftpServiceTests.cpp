@@ -101,7 +101,8 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("12345");
     }
-    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {}));
+    const SftpListResult listing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
     ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_TRUE(listing.Entries);
     QStringList names;
@@ -113,8 +114,8 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
     EXPECT_FALSE(listing.Entries->at(3).IsDirectory);
     EXPECT_EQ(listing.Entries->at(3).Size, 5);
 
-    const SftpListResult missing =
-        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder + QStringLiteral("/nope"), {}));
+    const SftpListResult missing = Async::WaitFor(
+        m_service.ListDirectoryAsync(Target(), m_folder + QStringLiteral("/nope"), Async::CancellationToken::None()));
     EXPECT_FALSE(missing.Success);
     EXPECT_FALSE(missing.HostKeyMismatch);
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("No such file")))
@@ -133,13 +134,14 @@ TEST_F(SftpServiceTests, APathWithANulIsRefused)
     const QString cut = m_folder + QChar(u'\0') + QStringLiteral("/elsewhere");
     const QString message = QStringLiteral("The path contains a NUL character, which no SFTP path can hold.");
 
-    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), cut, {}));
+    const SftpListResult listing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), cut, Async::CancellationToken::None()));
     EXPECT_FALSE(listing.Success);
     EXPECT_FALSE(listing.Entries);
     EXPECT_EQ(listing.Kind, FailureKind::InvalidInput);
     EXPECT_EQ(listing.ErrorMessage, message);
-    const SftpDownloadResult download = Async::WaitFor(
-        m_service.DownloadAsync(Target(), m_folder + QStringLiteral("/kept.txt") + QChar(u'\0'), {}, {}));
+    const SftpDownloadResult download = Async::WaitFor(m_service.DownloadAsync(
+        Target(), m_folder + QStringLiteral("/kept.txt") + QChar(u'\0'), {}, Async::CancellationToken::None()));
     EXPECT_FALSE(download.Success);
     EXPECT_EQ(download.ErrorMessage, message);
     QBuffer content;
@@ -147,7 +149,7 @@ TEST_F(SftpServiceTests, APathWithANulIsRefused)
     content.open(QIODevice::ReadOnly);
     const SftpUploadResult upload = Async::WaitFor(m_service.UploadAsync(
         Target(), content, m_folder + QStringLiteral("/kept.txt") + QChar(u'\0') + QStringLiteral(".x"), Replace, {},
-        {}));
+        Async::CancellationToken::None()));
     EXPECT_FALSE(upload.Success);
     EXPECT_EQ(ReadFile(m_folder + QStringLiteral("/kept.txt")), "kept");
     EXPECT_EQ(FolderNames(), QStringList{QStringLiteral("kept.txt")});
@@ -167,7 +169,8 @@ TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
     ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/file.txt"), m_folder + QStringLiteral("/to-file")));
     ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/nowhere"), m_folder + QStringLiteral("/dangling")));
 
-    const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {}));
+    const SftpListResult listing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
     ASSERT_TRUE(listing.Success && listing.Entries) << listing.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(listing.Path, m_folder);
     QStringList folders;
@@ -181,7 +184,8 @@ TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
     const struct passwd* account = ::getpwnam(SshdFixture::User);
     ASSERT_NE(account, nullptr);
     const QString home = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath();
-    const SftpListResult homeListing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), QString(), {}));
+    const SftpListResult homeListing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), QString(), Async::CancellationToken::None()));
     ASSERT_TRUE(homeListing.Success) << homeListing.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(homeListing.Path, home.isEmpty() ? QStringLiteral("/") : home);
 }
@@ -197,8 +201,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     const QString remote = m_folder + QStringLiteral("/big.bin");
 
     QList<double> upProgress;
-    const SftpUploadResult uploaded = Async::WaitFor(
-        m_service.UploadAsync(Target(), source, remote, Replace, [&](double f) { upProgress << f; }, {}));
+    const SftpUploadResult uploaded = Async::WaitFor(m_service.UploadAsync(
+        Target(), source, remote, Replace, [&](double f) { upProgress << f; }, Async::CancellationToken::None()));
     ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(source.isOpen());
     QFile stored(remote);
@@ -208,8 +212,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
 
     QList<double> downProgress;
-    const SftpDownloadResult downloaded =
-        Async::WaitFor(m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
+    const SftpDownloadResult downloaded = Async::WaitFor(m_service.DownloadAsync(
+        Target(), remote, [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
     ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(downloaded.Data == content);
     ASSERT_FALSE(downProgress.isEmpty());
@@ -218,7 +222,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
 
     QFile sink(local.filePath(QStringLiteral("sink.bin")));
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    const SftpDownloadResult streamed = Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, {}, {}));
+    const SftpDownloadResult streamed =
+        Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, {}, Async::CancellationToken::None()));
     ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(streamed.Data, std::nullopt);
     sink.close();
@@ -238,13 +243,13 @@ TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
         source.setData(content);
         source.open(QIODevice::ReadOnly);
         QList<double> progress;
-        const SftpUploadResult uploaded = Async::WaitFor(
-            m_service.UploadAsync(Target(), source, remote, Replace, [&](double f) { progress << f; }, {}));
+        const SftpUploadResult uploaded = Async::WaitFor(m_service.UploadAsync(
+            Target(), source, remote, Replace, [&](double f) { progress << f; }, Async::CancellationToken::None()));
         ASSERT_TRUE(uploaded.Success) << size;
         EXPECT_EQ(progress.isEmpty(), size == 0) << size;
         QList<double> downProgress;
-        const SftpDownloadResult downloaded =
-            Async::WaitFor(m_service.DownloadAsync(Target(), remote, [&](double f) { downProgress << f; }, {}));
+        const SftpDownloadResult downloaded = Async::WaitFor(m_service.DownloadAsync(
+            Target(), remote, [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
         ASSERT_TRUE(downloaded.Success) << size;
         EXPECT_TRUE(downloaded.Data == content) << size;
         EXPECT_EQ(downProgress.isEmpty(), size == 0) << size;
@@ -309,8 +314,8 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     sink.open(QIODevice::WriteOnly);
     QElapsedTimer clock;
     clock.start();
-    const SftpDownloadResult download =
-        Async::WaitFor(stalling.DownloadToAsync(Target(), remote, sink, [&](double) { stopServer(); }, {}));
+    const SftpDownloadResult download = Async::WaitFor(stalling.DownloadToAsync(
+        Target(), remote, sink, [&](double) { stopServer(); }, Async::CancellationToken::None()));
     EXPECT_FALSE(stopped.isEmpty());
     release();
     EXPECT_FALSE(download.Success);
@@ -323,7 +328,8 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const SftpUploadResult upload = Async::WaitFor(stalling.UploadAsync(
-        Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, [&](double) { stopServer(); }, {}));
+        Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, [&](double) { stopServer(); },
+        Async::CancellationToken::None()));
     release();
     EXPECT_FALSE(upload.Success);
     EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
@@ -380,7 +386,8 @@ TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
     };
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
-    const SftpDownloadResult download = Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, drop, {}));
+    const SftpDownloadResult download =
+        Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, drop, Async::CancellationToken::None()));
     EXPECT_TRUE(dropped);
     EXPECT_FALSE(download.Success);
     EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << download.ErrorMessage.value_or(QString()).toStdString();
@@ -388,8 +395,8 @@ TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
     dropped = false;
     QFile source(remote);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const SftpUploadResult upload = Async::WaitFor(
-        m_service.UploadAsync(Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, {}));
+    const SftpUploadResult upload = Async::WaitFor(m_service.UploadAsync(
+        Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, Async::CancellationToken::None()));
     EXPECT_TRUE(dropped);
     EXPECT_FALSE(upload.Success);
     EXPECT_EQ(upload.Kind, FailureKind::ConnectionLost) << upload.ErrorMessage.value_or(QString()).toStdString();
@@ -465,8 +472,8 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     QBuffer content;
     content.setData("new");
     content.open(QIODevice::ReadOnly);
-    const SftpUploadResult kept =
-        Async::WaitFor(m_service.UploadAsync(Target(), content, remote, UploadPlan{}, {}, {}));
+    const SftpUploadResult kept = Async::WaitFor(
+        m_service.UploadAsync(Target(), content, remote, UploadPlan{}, {}, Async::CancellationToken::None()));
     EXPECT_FALSE(kept.Success);
     EXPECT_EQ(kept.Upload.Refusal, UploadRefusal::Exists);
     EXPECT_EQ(ReadFile(remote), QByteArray("old"));
@@ -475,7 +482,8 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                     QFileDevice::ReadOther | QFileDevice::ExeOther));
     content.seek(0);
-    const SftpUploadResult refused = Async::WaitFor(m_service.UploadAsync(Target(), content, remote, Replace, {}, {}));
+    const SftpUploadResult refused =
+        Async::WaitFor(m_service.UploadAsync(Target(), content, remote, Replace, {}, Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::TemporaryRefused);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("Permission denied")))
@@ -483,8 +491,8 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     EXPECT_EQ(ReadFile(remote), QByteArray("old"));
 
     content.seek(0);
-    const SftpUploadResult direct =
-        Async::WaitFor(m_service.UploadAsync(Target(), content, remote, UploadPlan{true, true}, {}, {}));
+    const SftpUploadResult direct = Async::WaitFor(
+        m_service.UploadAsync(Target(), content, remote, UploadPlan{true, true}, {}, Async::CancellationToken::None()));
     EXPECT_TRUE(direct.Success) << direct.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(ReadFile(remote), QByteArray("new"));
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("kept.txt")}));
@@ -498,14 +506,15 @@ TEST_F(SftpServiceTests, PinForms)
     QBuffer content;
     content.setData("sent");
     content.open(QIODevice::ReadOnly);
-    const SftpUploadResult prefixed =
-        Async::WaitFor(m_service.UploadAsync(PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()),
-                                             content, m_folder + QStringLiteral("/x"), Replace, {}, {}));
+    const SftpUploadResult prefixed = Async::WaitFor(
+        m_service.UploadAsync(PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()), content,
+                              m_folder + QStringLiteral("/x"), Replace, {}, Async::CancellationToken::None()));
     EXPECT_TRUE(prefixed.Success) << prefixed.ErrorMessage.value_or(QString()).toStdString();
 
     content.seek(0);
-    const SftpUploadResult none = Async::WaitFor(
-        m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"), Replace, {}, {}));
+    const SftpUploadResult none =
+        Async::WaitFor(m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"),
+                                             Replace, {}, Async::CancellationToken::None()));
     EXPECT_TRUE(none.HostKeyMismatch);
     EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
                                      m_sshd->HostKeyFingerprint() +
@@ -527,8 +536,9 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
         QBuffer content;
         content.setData("never sent");
         content.open(QIODevice::ReadOnly);
-        const SftpUploadResult result = Async::WaitFor(
-            m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), Replace, {}, {}));
+        const SftpUploadResult result =
+            Async::WaitFor(m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), Replace,
+                                                 {}, Async::CancellationToken::None()));
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.HostKeyMismatch);
         EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
@@ -547,15 +557,18 @@ TEST_F(SftpServiceTests, LogsFailuresButNoPassword)
 {
     LogCapture log;
     const QString wrong = QStringLiteral("Wrong-sftp-pw-9913");
-    EXPECT_TRUE(Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, {})).Success);
+    EXPECT_TRUE(
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None())).Success);
     const Endpoints::EndpointConfig refused = m_bed.PasswordEndpoint(*m_sshd, wrong);
     EXPECT_FALSE(Async::WaitFor(m_service.ListDirectoryAsync({QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(),
                                                               Endpoints::AuthMethod::Identity,
                                                               *refused.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
-                                                             m_folder, {}))
+                                                             m_folder, Async::CancellationToken::None()))
                      .Success);
     const QString stale = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-    EXPECT_TRUE(Async::WaitFor(m_service.ListDirectoryAsync(PasswordTarget(stale), m_folder, {})).HostKeyMismatch);
+    EXPECT_TRUE(
+        Async::WaitFor(m_service.ListDirectoryAsync(PasswordTarget(stale), m_folder, Async::CancellationToken::None()))
+            .HostKeyMismatch);
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.ftp: SFTP to 127.0.0.1 port %1 failed").arg(m_sshd->Port())))
@@ -571,7 +584,8 @@ TEST_F(SftpServiceTests, LoginOutcomes)
     // The identity's own user name logs in, whatever the target names.
     SftpTarget target = Target();
     target.Username = QStringLiteral("someone-else");
-    const SftpListResult identity = Async::WaitFor(m_service.ListDirectoryAsync(target, m_folder, {}));
+    const SftpListResult identity =
+        Async::WaitFor(m_service.ListDirectoryAsync(target, m_folder, Async::CancellationToken::None()));
     EXPECT_TRUE(identity.Success) << identity.ErrorMessage.value_or(QString()).toStdString();
 
     // A key, with the user name from the target.
@@ -582,7 +596,8 @@ TEST_F(SftpServiceTests, LoginOutcomes)
                          Endpoints::AuthMethod::SshKey,
                          *keyEndpoint.Auth.CredentialId,
                          m_sshd->HostKeyFingerprint()};
-    const SftpListResult key = Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, {}));
+    const SftpListResult key =
+        Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, Async::CancellationToken::None()));
     EXPECT_TRUE(key.Success) << key.ErrorMessage.value_or(QString()).toStdString();
 
     // A rejected password is a failed result, not a mismatch.
@@ -590,7 +605,7 @@ TEST_F(SftpServiceTests, LoginOutcomes)
     const SftpListResult rejected = Async::WaitFor(m_service.ListDirectoryAsync(
         {QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(), Endpoints::AuthMethod::Identity,
          *wrong.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
-        m_folder, {}));
+        m_folder, Async::CancellationToken::None()));
     EXPECT_FALSE(rejected.Success);
     EXPECT_FALSE(rejected.HostKeyMismatch);
     EXPECT_TRUE(rejected.ErrorMessage && !rejected.ErrorMessage->isEmpty());
@@ -598,13 +613,16 @@ TEST_F(SftpServiceTests, LoginOutcomes)
 
     // Unusable credentials and targets are raised before anything is sent.
     keyTarget.Username = QStringLiteral("  ");
-    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, {})), InvalidOperationError);
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, Async::CancellationToken::None())),
+                 InvalidOperationError);
     SftpTarget unknown = Target();
     unknown.CredentialId = QUuid::createUuid();
-    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(unknown, m_folder, {})), InvalidOperationError);
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(unknown, m_folder, Async::CancellationToken::None())),
+                 InvalidOperationError);
     SftpTarget badPort = Target();
     badPort.Port = 70000;
-    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(badPort, m_folder, {})), ArgumentError);
+    EXPECT_THROW(Async::WaitFor(m_service.ListDirectoryAsync(badPort, m_folder, Async::CancellationToken::None())),
+                 ArgumentError);
 
     // The caller's cancellation is raised, and leaves no connection behind.
     Async::CancellationTokenSource cancel;

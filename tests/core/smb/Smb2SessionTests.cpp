@@ -42,19 +42,19 @@ struct Fixture {
     {
         return Async::WaitFor(Service.ListDirectoryAsync(
             SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), password, QString()},
-            QString(), {}));
+            QString(), Async::CancellationToken::None()));
     }
     SmbTransferResult Download(SmbProgress progress = {})
     {
         return Async::WaitFor(Service.DownloadAsync(
             SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
-            QStringLiteral("f"), progress, {}));
+            QStringLiteral("f"), progress, Async::CancellationToken::None()));
     }
     SmbTransferResult Upload(const QByteArray& data, SmbProgress progress = {})
     {
         return Async::WaitFor(Service.UploadAsync(
             SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
-            QStringLiteral("f"), data, progress, {}));
+            QStringLiteral("f"), data, progress, Async::CancellationToken::None()));
     }
     FakeSmbServer Server;
     SmbClientService Service{std::chrono::seconds(5)};
@@ -103,7 +103,7 @@ TEST(Smb2Session, NegotiateClampsSizesAndRefusesOtherDialects)
     } sizes[] = {{8388608, 1048576}, {1024, 4096}, {65536, 65536}};
     for (const auto& c : sizes) {
         FakeSmbServer server({.MaxReadSize = c.offered, .MaxWriteSize = c.offered});
-        auto session = Async::WaitFor(Smb2Session::ConnectAsync(Host, server.Port(), {}));
+        auto session = Async::WaitFor(Smb2Session::ConnectAsync(Host, server.Port(), Async::CancellationToken::None()));
         EXPECT_EQ(session->MaxReadSize(), c.kept);
         EXPECT_EQ(session->MaxWriteSize(), c.kept);
         Async::WaitFor(session->DisposeAsync());
@@ -209,7 +209,8 @@ TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
     Fixture f({});
     for (const int port : {0, -1, 65536, 44500 + 65536}) {
         const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
-            SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(), {}));
+            SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(),
+            Async::CancellationToken::None()));
         EXPECT_FALSE(listed.Success);
         EXPECT_EQ(listed.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }

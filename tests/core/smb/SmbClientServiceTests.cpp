@@ -54,18 +54,21 @@ protected:
 
     SmbListResult List(const QString& path, const QString& password = Password, const QString& share = Share)
     {
-        return Async::WaitFor(m_service.ListDirectoryAsync(
-            SmbConnection{Host, m_samba->Port(), share, User, password, QString()}, path, {}));
+        return Async::WaitFor(
+            m_service.ListDirectoryAsync(SmbConnection{Host, m_samba->Port(), share, User, password, QString()}, path,
+                                         Async::CancellationToken::None()));
     }
     SmbTransferResult Download(const QString& path, SmbProgress progress = {})
     {
-        return Async::WaitFor(m_service.DownloadAsync(
-            SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, progress, {}));
+        return Async::WaitFor(
+            m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path,
+                                    progress, Async::CancellationToken::None()));
     }
     SmbTransferResult Upload(const QString& path, const QByteArray& data, SmbProgress progress = {})
     {
-        return Async::WaitFor(m_service.UploadAsync(
-            SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, data, progress, {}));
+        return Async::WaitFor(
+            m_service.UploadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path, data,
+                                  progress, Async::CancellationToken::None()));
     }
 
     std::unique_ptr<SambaFixture> m_samba;
@@ -265,23 +268,23 @@ TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)
     QTemporaryDir local;
     const QByteArray content = Crypto::RandomBytes(2 * 1024 * 1024 + 17);
     WriteFile(local.filePath(QStringLiteral("source.bin")), content);
-    const SmbTransferResult up = Async::WaitFor(
-        m_service.UploadFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
-                                  QStringLiteral("copy.bin"), local.filePath(QStringLiteral("source.bin")), {}, {}));
+    const SmbTransferResult up = Async::WaitFor(m_service.UploadFileAsync(
+        SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("copy.bin"),
+        local.filePath(QStringLiteral("source.bin")), {}, Async::CancellationToken::None()));
     ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("copy.bin"))) == content);
 
     const QString target = local.filePath(QStringLiteral("back.bin"));
     const SmbTransferResult down = Async::WaitFor(
         m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
-                                      QStringLiteral("copy.bin"), target, {}, {}));
+                                      QStringLiteral("copy.bin"), target, {}, Async::CancellationToken::None()));
     ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_FALSE(down.Data.has_value());
     EXPECT_TRUE(ReadFile(target) == content);
 
     const SmbTransferResult failed = Async::WaitFor(
         m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
-                                      QStringLiteral("missing.bin"), target, {}, {}));
+                                      QStringLiteral("missing.bin"), target, {}, Async::CancellationToken::None()));
     EXPECT_FALSE(failed.Success);
     EXPECT_TRUE(ReadFile(target) == content);
 }
@@ -352,7 +355,8 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
     QElapsedTimer timer;
     timer.start();
     const SmbListResult refused = Async::WaitFor(service.ListDirectoryAsync(
-        SmbConnection{Host, Tollgard::Tests::ClosedLoopbackPort(), Share, User, Password, QString()}, QString(), {}));
+        SmbConnection{Host, Tollgard::Tests::ClosedLoopbackPort(), Share, User, Password, QString()}, QString(),
+        Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << refused.ErrorMessage.value_or(QString()).toStdString();
@@ -361,8 +365,9 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
 
     Tollgard::Tests::SilentListener silent;
     timer.restart();
-    const SmbTransferResult stalled = Async::WaitFor(service.DownloadAsync(
-        SmbConnection{Host, silent.Port(), Share, User, Password, QString()}, QStringLiteral("a"), {}, {}));
+    const SmbTransferResult stalled =
+        Async::WaitFor(service.DownloadAsync(SmbConnection{Host, silent.Port(), Share, User, Password, QString()},
+                                             QStringLiteral("a"), {}, Async::CancellationToken::None()));
     EXPECT_FALSE(stalled.Success);
     EXPECT_EQ(stalled.ErrorMessage, QStringLiteral("The SMB server did not answer within 1.5 seconds."));
     EXPECT_EQ(stalled.Kind, FailureKind::TimedOut);
@@ -391,7 +396,7 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
 
     const SmbListResult anonymous = Async::WaitFor(service.ListDirectoryAsync(
         SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share, QString(), QString(), QString()}, QString(),
-        {}));
+        Async::CancellationToken::None()));
     ASSERT_TRUE(anonymous.Success) << anonymous.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(anonymous.Entries, expected);
     EXPECT_EQ(anonymous.Notice, std::nullopt);
@@ -399,7 +404,7 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
     const SmbListResult unknown = Async::WaitFor(
         service.ListDirectoryAsync(SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share,
                                                  QStringLiteral("nosuchuser"), QStringLiteral("x"), QString()},
-                                   QString(), {}));
+                                   QString(), Async::CancellationToken::None()));
     ASSERT_TRUE(unknown.Success) << unknown.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(unknown.Entries, expected);
     EXPECT_EQ(unknown.Notice,

@@ -41,18 +41,21 @@ TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsW
     const int port = sshd->Port();
 
     // The fingerprint is what ssh-keygen -l prints for the server's key.
-    auto fingerprintOnly = WaitFor(service.ProbeFingerprintOnlyAsync(host, port, User, {}));
+    auto fingerprintOnly =
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, port, User, Async::CancellationToken::None()));
     EXPECT_EQ(fingerprintOnly,
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::FingerprintOnly, std::nullopt}));
     EXPECT_EQ(fingerprintOnly.FingerprintSha256->size(), 43);
 
-    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {}, {})),
+    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {}, Async::CancellationToken::None())),
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
-    EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {}, {})),
+    EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {}, Async::CancellationToken::None())),
               (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
 
-    for (auto rejected : {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {}, {})),
-                          WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}, {}))}) {
+    for (auto rejected :
+         {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {},
+                                                 Async::CancellationToken::None())),
+          WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}, Async::CancellationToken::None()))}) {
         EXPECT_EQ(rejected.Status, SshAuthProbeStatus::AuthenticationFailed);
         EXPECT_EQ(rejected.FingerprintSha256, sshd->HostKeyFingerprint());
         EXPECT_TRUE(rejected.ErrorMessage && rejected.ErrorMessage->startsWith(QStringLiteral("Permission denied")))
@@ -68,8 +71,8 @@ TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthe
     auto sshd = SshdFixture::Start(options);
     ASSERT_TRUE(sshd);
     HostKeyVerificationService service;
-    auto result =
-        WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {}, {}));
+    auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {},
+                                                         Async::CancellationToken::None()));
     EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated)
         << result.ErrorMessage.value_or(QString()).toStdString();
 }
@@ -79,7 +82,8 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     HostKeyVerificationService service;
     const QString host = QStringLiteral("127.0.0.1");
 
-    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {}, {}));
+    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {},
+                                                          Async::CancellationToken::None()));
     EXPECT_EQ(refused.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_FALSE(refused.FingerprintSha256);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
@@ -95,12 +99,14 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     SilentListener silent;
     QElapsedTimer timer;
     timer.start();
-    auto timedOut = WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, {}));
+    auto timedOut =
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 7000);
     EXPECT_LT(timer.elapsed(), 30'000);
     // A budget of its own is the probe's whole time.
     timer.restart();
-    auto quick = WaitFor(HostKeyVerificationService(400ms).ProbeFingerprintOnlyAsync(host, silent.Port(), User, {}));
+    auto quick = WaitFor(HostKeyVerificationService(400ms).ProbeFingerprintOnlyAsync(host, silent.Port(), User,
+                                                                                     Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(quick.Status, SshAuthProbeStatus::Unreachable);
@@ -117,7 +123,8 @@ TEST(HostKeyVerificationServiceTest, PortsOutsideTheTcpRangeReachNoHost)
     HostKeyVerificationService service;
     // The first would reach the fixture if the port were cut to 16 bits.
     for (const std::int32_t port : {sshd->Port() + 65536, 0, -1}) {
-        auto result = WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("127.0.0.1"), port, User, {}));
+        auto result = WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("127.0.0.1"), port, User,
+                                                                Async::CancellationToken::None()));
         EXPECT_EQ(result.Status, SshAuthProbeStatus::Unreachable) << port;
         EXPECT_FALSE(result.FingerprintSha256) << port;
         EXPECT_EQ(result.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
@@ -141,7 +148,9 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
     const QString confirmed = sshd->HostKeyFingerprint();
 
     // Held to the key it shows, the probe logs in as usual.
-    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed, {})).Status,
+    EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed,
+                                                     Async::CancellationToken::None()))
+                  .Status,
               SshAuthProbeStatus::Authenticated);
     // The session's own process logs its end after the probe returns; wait
     // for it, so it is not read as the restarted server's.
@@ -150,8 +159,10 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
     sshd->RestartWithNewHostKey();
     const qsizetype logBefore = sshd->Log().size();
     ASSERT_NE(sshd->HostKeyFingerprint(), confirmed);
-    for (auto refused : {WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed, {})),
-                         WaitFor(service.ProbeWithSshKeyAsync(host, sshd->Port(), User, key, confirmed, {}))}) {
+    for (auto refused : {WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed,
+                                                                Async::CancellationToken::None())),
+                         WaitFor(service.ProbeWithSshKeyAsync(host, sshd->Port(), User, key, confirmed,
+                                                              Async::CancellationToken::None()))}) {
         EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
         EXPECT_EQ(refused.FingerprintSha256, sshd->HostKeyFingerprint());
     }
@@ -176,18 +187,24 @@ TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
 {
     HostKeyVerificationService service(400ms);
     const QString host = QStringLiteral("127.0.0.1");
-    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, {})).Kind,
-              FailureKind::Refused);
-    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User, {})).Kind,
+    EXPECT_EQ(
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, Async::CancellationToken::None()))
+            .Kind,
+        FailureKind::Refused);
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User,
+                                                        Async::CancellationToken::None()))
+                  .Kind,
               FailureKind::HostNotFound);
     SilentListener silent;
-    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, {})).Kind, FailureKind::TimedOut);
+    EXPECT_EQ(
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None())).Kind,
+        FailureKind::TimedOut);
 
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
     const auto refused = WaitFor(HostKeyVerificationService().ProbeWithPasswordAsync(
-        host, sshd->Port(), User, QStringLiteral("wrong"), std::nullopt, {}));
+        host, sshd->Port(), User, QStringLiteral("wrong"), std::nullopt, Async::CancellationToken::None()));
     EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
     EXPECT_EQ(refused.Kind, FailureKind::LoginRefused);
 }
@@ -203,21 +220,24 @@ TEST(HostKeyVerificationServiceTest, CommandProbeReportsWhatTheHostSaid)
     const QString host = QStringLiteral("127.0.0.1");
     const QString fingerprint = sshd->HostKeyFingerprint();
 
-    const auto missing = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
-                                                           fingerprint, QStringLiteral("no-such-tool -x"), {}));
+    const auto missing =
+        WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password), fingerprint,
+                                          QStringLiteral("no-such-tool -x"), Async::CancellationToken::None()));
     EXPECT_EQ(missing.Status, SshAuthProbeStatus::CommandFailed);
     EXPECT_EQ(missing.Kind, FailureKind::HostError);
     EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("no-such-tool")))
         << missing.ErrorMessage.value_or(QString()).toStdString();
 
-    const auto present = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
-                                                           fingerprint, QStringLiteral("true"), {}));
+    const auto present =
+        WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password), fingerprint,
+                                          QStringLiteral("true"), Async::CancellationToken::None()));
     EXPECT_EQ(present.Status, SshAuthProbeStatus::Authenticated);
     EXPECT_EQ(present.Kind, FailureKind::None);
 
     // Held to the confirmed key: another key gets neither the login nor the command.
     const auto other = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
-                                                         QStringLiteral("SHA256:other"), QStringLiteral("true"), {}));
+                                                         QStringLiteral("SHA256:other"), QStringLiteral("true"),
+                                                         Async::CancellationToken::None()));
     EXPECT_EQ(other.Status, SshAuthProbeStatus::AuthenticationFailed);
     EXPECT_EQ(other.Kind, FailureKind::IdentityChanged);
 }

@@ -114,7 +114,7 @@ TEST_P(LoginShellTest, HostileTextsArriveAsOneExactArgumentEach)
     docker.SetDefaultAnswer({"stopped\n"});
     Docker::DockerSshService service(m_bed.Connector);
     for (const QString& id : {texts[4], texts[3], texts[0]}) {
-        const auto stopped = WaitFor(service.StopContainerAsync(m_endpoint, id, {}));
+        const auto stopped = WaitFor(service.StopContainerAsync(m_endpoint, id, Async::CancellationToken::None()));
         EXPECT_EQ(stopped.State, ConnectivityState::Reachable)
             << stopped.ErrorMessage.value_or(QString()).toStdString();
         ASSERT_FALSE(docker.Calls().isEmpty());
@@ -150,14 +150,16 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
 
     const qint64 sleeper = Read(QStringLiteral("sleep 300 >/dev/null 2>&1 & echo $!")).trimmed().toLongLong();
     ASSERT_GT(sleeper, 0);
-    const auto killed = WaitFor(processes.KillProcessAsync(m_endpoint, static_cast<std::int32_t>(sleeper), {}));
+    const auto killed = WaitFor(
+        processes.KillProcessAsync(m_endpoint, static_cast<std::int32_t>(sleeper), Async::CancellationToken::None()));
     EXPECT_EQ(killed.State, ConnectivityState::Reachable) << killed.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(SpinUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(sleeper)); }, 10'000));
 
     ScriptedTool docker(*m_sshd, QStringLiteral("docker"));
     docker.SetAnswer(QStringLiteral("ps"), {ScriptedTool::Fixture(QStringLiteral("docker/ps-all-states.jsonl"))});
     docker.SetAnswer(QStringLiteral("stats"), {ScriptedTool::Fixture(QStringLiteral("docker/stats.jsonl"))});
-    const auto containers = WaitFor(Docker::DockerSshService(m_bed.Connector).GetContainersAsync(m_endpoint, {}));
+    const auto containers = WaitFor(
+        Docker::DockerSshService(m_bed.Connector).GetContainersAsync(m_endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(containers.State, ConnectivityState::Reachable)
         << containers.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(containers.Data.size(), 7);
@@ -173,7 +175,8 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
                       "      powerState = \"poweredOn\",\n   },\n"
                       "   config = (vim.vm.Summary.ConfigSummary) {\n      name = \"" +
                       name + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n"});
-    const auto guests = WaitFor(Esxi::EsxiSshService(m_bed.Connector).GetGuestsAsync(m_endpoint, {}));
+    const auto guests =
+        WaitFor(Esxi::EsxiSshService(m_bed.Connector).GetGuestsAsync(m_endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(guests.State, ConnectivityState::Reachable) << guests.ErrorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(guests.Data.size(), 1);
     EXPECT_EQ(guests.Data[0].Name, QStringLiteral("db \"main\" $(touch %1) `x` 'y' a\\b").arg(Marker()));

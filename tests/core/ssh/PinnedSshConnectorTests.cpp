@@ -24,24 +24,24 @@ TEST(PinnedSshConnectorTest, ConnectsToTheConfirmedKeyOnlyAndStoresNothing)
 
     auto pinned = Ssh::PinnedSshConnector::Create(bed.Stores.Credentials, endpoint.Id, sshd->HostKeyFingerprint(),
                                                   &bed.BeforeConnect);
-    auto connected = WaitFor(pinned->ConnectAsync(endpoint, {}));
+    auto connected = WaitFor(pinned->ConnectAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_NE(connected.Client, nullptr) << connected.ErrorMessage.value_or(QString()).toStdString();
     WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(connected.Client));
 
     const auto wrongKey = Ssh::PinnedSshConnector::Create(
         bed.Stores.Credentials, endpoint.Id, QStringLiteral("AAAAthisIsNotTheServersKeyAAAAAAAAAAAAAAAAAA"));
-    auto refused = WaitFor(wrongKey->ConnectAsync(endpoint, {}));
+    auto refused = WaitFor(wrongKey->ConnectAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.Client, nullptr);
     EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
 
     auto other = endpoint;
     other.Id = QUuid::createUuid();
-    auto unpinned = WaitFor(pinned->ConnectAsync(other, {}));
+    auto unpinned = WaitFor(pinned->ConnectAsync(other, Async::CancellationToken::None()));
     EXPECT_EQ(unpinned.Client, nullptr);
     EXPECT_EQ(unpinned.State, ConnectivityState::TrustMismatch);
 
     // The owner lets go while a connect runs: the connect finishes on its own.
-    auto task = pinned->ConnectAsync(endpoint, {});
+    auto task = pinned->ConnectAsync(endpoint, Async::CancellationToken::None());
     pinned.reset();
     auto late = WaitFor(std::move(task));
     ASSERT_NE(late.Client, nullptr) << late.ErrorMessage.value_or(QString()).toStdString();

@@ -158,7 +158,8 @@ TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
     // An action is bounded too, by its own longer bound; it fails there.
     QElapsedTimer clock;
     clock.start();
-    const Result action = WaitFor(m_boundedService.ActAsync(m_endpoint, QStringLiteral("sleep 300"), {}));
+    const Result action =
+        WaitFor(m_boundedService.ActAsync(m_endpoint, QStringLiteral("sleep 300"), Async::CancellationToken::None()));
     EXPECT_EQ(action.State, ConnectivityState::Unreachable);
     EXPECT_LT(clock.elapsed(), 20'000);
 }

@@ -504,7 +504,7 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     // A connector given a shorter budget keeps to it.
     SshConnector quick(bed.Stores.Credentials, bed.Stores.HostKeys, &bed.BeforeConnect, 400ms);
     timer.restart();
-    const auto quickResult = WaitFor(quick.ConnectAsync(endpoint, {}));
+    const auto quickResult = WaitFor(quick.ConnectAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(quickResult.State, ConnectivityState::Unreachable);

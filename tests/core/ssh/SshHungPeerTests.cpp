@@ -86,7 +86,7 @@ TEST_F(SshHungPeerTest, AStoppedServerProcessEndsTheCommandAfterTheIdleTime)
         Command(QStringLiteral("p=$PPID; while [ \"$(cat /proc/$p/comm)\" != sshd ]; do "
                                "p=$(cut -d' ' -f4 /proc/$p/stat); done; echo $p > %1; sleep 60")
                     .arg(pids.File(QStringLiteral("session")))),
-        {});
+        Async::CancellationToken::None());
     const qint64 session = pids.WaitForPid(QStringLiteral("session"));
     ASSERT_GT(session, 0);
     ::kill(static_cast<pid_t>(session), SIGSTOP);
@@ -110,7 +110,8 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
     const Result result = WaitFor(SshEndpointOperations::RunAsync<QString>(
-        connector, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 4; echo done")), {}));
+        connector, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 4; echo done")),
+        Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
 }

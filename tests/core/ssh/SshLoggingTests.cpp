@@ -19,7 +19,8 @@ Monitoring::EndpointPollResult<QString> RunTrue(SshTestBed& bed, const Endpoints
     SshEndpointOperations::Work<QString> work = [](SshClient& client, Async::CancellationToken token) {
         return SshEndpointOperations::RunCommandRequireSuccessAsync(client, QStringLiteral("true"), token);
     };
-    return WaitFor(SshEndpointOperations::RunAsync<QString>(bed.Connector, endpoint, std::move(work), {}));
+    return WaitFor(SshEndpointOperations::RunAsync<QString>(bed.Connector, endpoint, std::move(work),
+                                                            Async::CancellationToken::None()));
 }
 
 } // namespace

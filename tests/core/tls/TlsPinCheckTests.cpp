@@ -259,7 +259,7 @@ bool PinnedGet(QNetworkAccessManager& manager, const QUrl& url, const TlsPinChec
     check.Apply(request);
     QNetworkReply* reply = manager.get(request);
     check.Watch(reply);
-    Async::WaitFor(Http::AwaitReply(reply, {}));
+    Async::WaitFor(Http::AwaitReply(reply, Async::CancellationToken::None()));
     const bool ok = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     return ok;
