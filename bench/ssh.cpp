@@ -41,7 +41,7 @@ QCoro::Task<QString> TrueAndAlgorithms(Ssh::SshClient& client, Async::Cancellati
 // with one that can, a read (bounded, and locked on the host), as a page's
 // poll is.
 QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, Endpoints::EndpointConfig endpoint,
-                                                             Async::CancellationToken token = {})
+                                                             Async::CancellationToken token)
 {
     co_return co_await Ssh::SshEndpointOperations::RunAsync<QString>(bed.Connector, std::move(endpoint),
                                                                      TrueAndAlgorithms, token);
@@ -51,7 +51,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> RunTrue(SshTestBed& bed, En
 int RunOnce(const QStringList& args)
 {
     SshTestBed bed;
-    const auto result = Async::WaitFor(RunTrue(bed, SshBench::ChildEndpoint(bed, args)));
+    const auto result =
+        Async::WaitFor(RunTrue(bed, SshBench::ChildEndpoint(bed, args), Async::CancellationToken::None()));
     if (result.State != Monitoring::ConnectivityState::Reachable) {
         std::fprintf(stderr, "RunAsync failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
         return 1;
@@ -245,7 +246,7 @@ int main(int argc, char** argv)
         SshBench::Exchange, SshBench::Cipher, Async::SshThreadPool().maxThreadCount(),
         static_cast<long long>(Ssh::SshConnectionSettings{}.ActionBound.count()),
         static_cast<long long>(Ssh::SshConnectionSettings{}.ReadBound.count()));
-    InProcessRow actions{"actions", {}};
+    InProcessRow actions{"actions", Async::CancellationToken::None()};
     InProcessRow reads{"reads", readSource.Token()};
     for (int i = 0; i <= 5; ++i) {
         for (InProcessRow* row : {&actions, &reads}) {

@@ -41,13 +41,13 @@ private:
     quint64 m_id = 0;
 };
 
-// The observing side of a cancellation. A default-made token never fires.
-// Tokens are cheap to copy and safe to use from any thread.
+// The observing side of a cancellation, handed out by a source. Tokens are
+// cheap to copy and safe to use from any thread.
 class CancellationToken {
 public:
-    CancellationToken() = default;
-    explicit CancellationToken(std::shared_ptr<detail::CancelState> state) : m_state(std::move(state)) {}
-
+    // The one way to say "no cancellation": a token that never fires. There
+    // is no default token, so a caller that forgets the one it was given
+    // (writing `{}`) does not compile.
     static CancellationToken None() { return {}; }
 
     bool CanBeCanceled() const noexcept { return m_state != nullptr; }
@@ -67,6 +67,10 @@ public:
     [[nodiscard]] CancellationRegistration Register(std::function<void()> callback) const;
 
 private:
+    friend class CancellationTokenSource;
+    CancellationToken() = default;
+    explicit CancellationToken(std::shared_ptr<detail::CancelState> state) : m_state(std::move(state)) {}
+
     std::shared_ptr<detail::CancelState> m_state;
 };
 

@@ -165,7 +165,7 @@ public:
     // the caller's interest. A read (a token that can fire) past ReadBound
     // ends the same way with SshCommandTimedOutError, and so does a read
     // the host refused to start twice.
-    SshCommandResult Execute(const QString& command, const Async::CancellationToken& token = {});
+    SshCommandResult Execute(const QString& command, const Async::CancellationToken& token);
 
     // Cuts the connection from any thread: every call blocked on it (a
     // transfer waiting for a server that stopped answering) returns with an
