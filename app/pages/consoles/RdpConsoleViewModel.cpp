@@ -319,8 +319,8 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         // The page may be gone when a late log line comes; the session
         // silences its log when disposed, which the page does first.
         InteractiveRdpSession::Log log = [this](const QString& line) { SendDebug(line); };
-        result =
-            co_await session->PerformCleanPathHandshakeAsync(request, pin, {}, std::move(log), blob, user, password);
+        result = co_await session->PerformCleanPathHandshakeAsync(request, pin, Core::Async::CancellationToken::None(),
+                                                                  std::move(log), blob, user, password);
     } catch (const std::exception& error) {
         qCInfo(rdpLog).noquote() << "RDCleanPath exchange failed:" << ExceptionChainFormatter::Describe(error);
         if (guard) {
