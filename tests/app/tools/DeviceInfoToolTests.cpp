@@ -119,17 +119,17 @@ TEST(DeviceInfoToolTest, InterfaceKindsInGerman)
     App::Localization::AppStrings::Apply(QStringLiteral("de"));
     Tests::FakeDeviceNetwork network;
     Tests::FakeGeolocation geolocation;
-    for (const auto& [name, kind] : {std::pair{"eth0", "Wired"}, std::pair{"wlan0", "Wi-Fi"},
-                                     std::pair{"wwan0", "Cellular"}, std::pair{"tun0", "Other"},
-                                     std::pair{"x0", "Loopback"}}) {
+    for (const auto& [name, kind] :
+         {std::pair{"eth0", "Wired"}, std::pair{"wlan0", "Wi-Fi"}, std::pair{"wwan0", "Cellular"},
+          std::pair{"tun0", "Other"}, std::pair{"x0", "Loopback"}}) {
         auto info = Wired(name, "10.0.0.1");
         info.Kind = QString::fromLatin1(kind);
         network.Interfaces.append(info);
     }
     DeviceInfoToolViewModel page(network, geolocation);
     Core::Async::WaitFor(page.LoadInterfacesAsync());
-    EXPECT_EQ(Headers(page), (QStringList{"Kabel · eth0", "WLAN · wlan0", "Mobilfunk · wwan0", "Sonstige · tun0",
-                                          "Loopback · x0"}));
+    EXPECT_EQ(Headers(page),
+              (QStringList{"Kabel · eth0", "WLAN · wlan0", "Mobilfunk · wwan0", "Sonstige · tun0", "Loopback · x0"}));
     App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
 }
 
