@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,13 +23,6 @@ namespace {
 
 constexpr const char* SmbdPath = "/usr/sbin/smbd";
 constexpr const char* SmbpasswdPath = "/usr/bin/smbpasswd";
-
-bool PortAccepts(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    return socket.waitForConnected(200);
-}
 
 } // namespace
 
@@ -147,12 +139,15 @@ bool SambaFixture::Launch()
     }
 
     // smbd signals its whole process group when it shuts down: it gets one
-    // of its own, away from the test process.
+    // of its own, away from the test process. It is ready once it holds the
+    // listening socket itself: when another server took the port first, smbd
+    // fails to bind and exits, and the next attempt takes another port.
     m_pid = StartPeerProcess(
         QString::fromLatin1(SmbdPath),
         {QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config, QStringLiteral("-d"),
          QStringLiteral("1")},
-        t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); }, std::chrono::seconds(15));
+        t + QStringLiteral("/smbd.out"), true, [this](qint64 pid) { return ListensOn(pid, m_port); },
+        std::chrono::seconds(15));
     return m_pid != 0;
 }
 
