@@ -41,8 +41,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
     }
     if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
         co_return ProxmoxTicketResult::Failed(
-            ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NotIdentityEndpoint()),
-            FailureKind::InvalidInput);
+            UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}), FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
@@ -50,8 +49,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
             co_return co_await LoginAsync(endpoint, identity, token);
         }
     }
-    co_return ProxmoxTicketResult::Failed(
-        ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::IdentityNotFound()), FailureKind::InvalidInput);
+    co_return ProxmoxTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
+                                          FailureKind::InvalidInput);
 }
 
 QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints::EndpointConfig endpoint,

@@ -371,7 +371,7 @@ PollTask<ProxmoxTaskStatus> ProxmoxVeService::GetTaskStatusAsync(EndpointConfig 
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/status"));
     if (!path) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                 ProxmoxTexts::NotAUpid(), FailureKind::InvalidInput);
+                                 UserText::Of("proxmox.notAUpid"), FailureKind::InvalidInput);
     }
     co_return co_await PollAsync<ProxmoxTaskStatusResponse>(endpoint, std::move(*path), &MapTaskStatus, token);
 }

@@ -1,7 +1,9 @@
 #include "tests/support/ChildProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <fcntl.h>
@@ -69,6 +71,61 @@ void StopPeerProcess(qint64 pid)
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     int status = 0;
     ::waitpid(static_cast<pid_t>(pid), &status, 0);
+}
+
+QList<qint64> ProcessesServing(qint64 serverPid, int port)
+{
+    // The sockets of established connections on the port, by inode
+    // (/proc/net/tcp: local address:port in hexadecimal, state 01).
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();
+        for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10 || fields[3] != "01")
+                continue;
+            bool ok = false;
+            const int local = fields[1].mid(fields[1].lastIndexOf(':') + 1).toInt(&ok, 16);
+            if (ok && local == port)
+                inodes.insert(fields[9]);
+        }
+    }
+    const auto parentOf = [](qint64 pid) -> qint64 {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // The command name may hold spaces; the fields after its ")" do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    };
+    QList<qint64> serving;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == serverPid)
+            continue;
+        bool descendant = false;
+        for (qint64 up = parentOf(pid); up > 1 && !descendant; up = parentOf(up))
+            descendant = up == serverPid;
+        if (!descendant)
+            continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            char link[64];
+            const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+            const QByteArray target(link, length > 0 ? static_cast<qsizetype>(length) : 0);
+            if (target.startsWith("socket:[") && inodes.contains(target.mid(8, target.size() - 9))) {
+                serving.append(pid);
+                break;
+            }
+        }
+    }
+    return serving;
 }
 
 } // namespace Tollgard::Tests

@@ -34,7 +34,7 @@ public:
                                                         m_login.User, m_login.Password, path, token);
         RemoteListing listing{
             result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
+            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage, result.Statement),
             {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
             if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
@@ -52,7 +52,7 @@ public:
             co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
                                            m_login.Password, remotePath, sink, std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
-                                                     result.Kind, result.CertificateMismatch, result.ErrorMessage)};
+                                                     result.Kind, result.CertificateMismatch, result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -64,7 +64,7 @@ public:
                                            m_login.Password, remotePath, plan, source, std::move(progress), token);
         co_return RemoteTransfer{
             result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
+            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage, result.Statement),
             result.Upload};
     }
 

@@ -25,7 +25,7 @@ public:
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
         RemoteListing listing{
             result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
+            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage, result.Statement),
             {},
             result.Path};
         for (const auto& entry : result.Entries.value_or(QList<Core::Sftp::SftpDirectoryEntry>{})) {
@@ -44,7 +44,7 @@ public:
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
         co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
-                                                     result.Kind, result.HostKeyMismatch, result.ErrorMessage)};
+                                                     result.Kind, result.HostKeyMismatch, result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -54,7 +54,7 @@ public:
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
         co_return RemoteTransfer{
             result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
+            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage, result.Statement),
             result.Upload};
     }
 
