@@ -226,7 +226,8 @@ QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> Prox
     }
     if (node.Data.isEmpty()) {
         auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
-                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError);
+                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError,
+                                                          UserText::Reason("proxmox.reply.noNodeName"));
         co_return std::pair{std::optional<QString>(), std::move(failed)};
     }
     std::optional<QString> name = node.Data;
@@ -251,7 +252,8 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
     // passed to a coroutine bitwise, which breaks captured Qt values.
     const auto requireData = [](const ProxmoxStatusResponse& status) {
         if (!status.Data) {
-            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoNodeStatus());
+            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoNodeStatus(),
+                                   UserText::Reason("proxmox.reply.noNodeStatus"));
         }
         return status;
     };

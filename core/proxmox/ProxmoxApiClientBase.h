@@ -192,7 +192,8 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
         const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
         if (!reply) {
             return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError);
+                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError,
+                                  UserText::Reason("proxmox.reply.empty"));
         }
         return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
     } catch (const Async::OperationCanceledError&) {

@@ -100,12 +100,16 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     try {
         reply = ProxmoxJsonContext::Read<ProxmoxTicketResponse>(response.Body);
     } catch (const FormatError& error) {
-        co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        ProxmoxTicketResult unreadable = ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        unreadable.Statement = error.Statement();
+        co_return unreadable;
     }
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
     if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
         data->CsrfPreventionToken->isEmpty()) {
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
+        ProxmoxTicketResult unusable = ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
+        unusable.Statement = UserText::Reason("proxmox.reply.noUsableTicket");
+        co_return unusable;
     }
     {
         std::lock_guard guard(m_cacheMutex);
