@@ -281,7 +281,7 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
     ct.ThrowIfCancellationRequested();
     if (!IsPortNumber(port)) {
         const UserText outside = UserText::Of("portCheck.portOutOfRange", {QString::number(port)});
-        co_return TcpPortCheckResult{false, std::nullopt, std::nullopt, outside.ForLog(), FailureKind::InvalidInput,
+        co_return TcpPortCheckResult{false,  std::nullopt, std::nullopt, outside.ForLog(), FailureKind::InvalidInput,
                                      outside};
     }
     QElapsedTimer stopwatch;

@@ -574,8 +574,10 @@ EsxiHostStats EsxiOutputParser::ParseHostStats(const QString& summary, const QSt
 
     EsxiHostStats stats;
     stats.CpuUsageMhz = static_cast<double>(cpuUsage);
-    stats.CpuTotalMhz = static_cast<double>(Checked(totalOverflow, totalMhz, "CPU capacity", UserText::Reason("esxi.reply.cpuTooLarge")));
-    stats.MemoryUsedBytes = Checked(usedOverflow, usedBytes, "memory usage", UserText::Reason("esxi.reply.memoryTooLarge"));
+    stats.CpuTotalMhz = static_cast<double>(
+        Checked(totalOverflow, totalMhz, "CPU capacity", UserText::Reason("esxi.reply.cpuTooLarge")));
+    stats.MemoryUsedBytes =
+        Checked(usedOverflow, usedBytes, "memory usage", UserText::Reason("esxi.reply.memoryTooLarge"));
     stats.MemoryTotalBytes = memorySize;
     stats.UptimeSeconds = microseconds / 1000000;
     stats.CpuModel = ExtractString(summary, Vim::CpuModel);

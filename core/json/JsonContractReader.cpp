@@ -251,7 +251,8 @@ bool ContractReader::End()
 bool ContractReader::Fail(const char* reason)
 {
     const QString path = Path();
-    m_error = QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(path, QString::fromUtf8(reason));
+    m_error =
+        QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(path, QString::fromUtf8(reason));
     m_reason = LayoutReason(reason, path);
     return false;
 }

@@ -104,7 +104,8 @@ QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*l
     }
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
-        IpGeolocationLookup refused = NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status));
+        IpGeolocationLookup refused =
+            NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status));
         refused.Statement = Http::StatusReason(response.Status);
         co_return Fetched<Reply>{std::nullopt, std::move(refused)};
     }

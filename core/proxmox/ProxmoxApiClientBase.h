@@ -200,8 +200,8 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
         throw;
     } catch (const Error& error) {
         // An unreadable reply, or a map that found nothing to map.
-        Result failed = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                       error.Message(), error.Kind());
+        Result failed = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
+                                       error.Kind());
         failed.Statement = error.Statement();
         return failed;
     }

@@ -40,8 +40,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
         co_return ProxmoxTicketResult::Ok(cached->Ticket, cached->CsrfToken);
     }
     if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
-        co_return ProxmoxTicketResult::Failed(
-            UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}), FailureKind::InvalidInput);
+        co_return ProxmoxTicketResult::Failed(UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}),
+                                              FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
@@ -107,7 +107,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
     if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
         data->CsrfPreventionToken->isEmpty()) {
-        ProxmoxTicketResult unusable = ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
+        ProxmoxTicketResult unusable =
+            ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
         unusable.Statement = UserText::Reason("proxmox.reply.noUsableTicket");
         co_return unusable;
     }

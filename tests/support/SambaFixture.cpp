@@ -188,7 +188,8 @@ bool SambaFixture::Launch()
     // smbd signals its whole process group when it shuts down: it gets one
     // of its own, away from the test process.
     QString program = QString::fromLatin1(SmbdPath);
-    QStringList arguments{QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config,
+    QStringList arguments{QStringLiteral("-F"), QStringLiteral("--no-process-group"),
+                          QStringLiteral("-s"), config,
                           QStringLiteral("-d"), QStringLiteral("1")};
     if (m_options.ShareBytes > 0) {
         // The same process becomes smbd (unshare and sh exec it), so its
@@ -196,8 +197,9 @@ bool SambaFixture::Launch()
         arguments = OnSizedFolder(m_options.ShareBytes, ShareDirectory()) + QStringList{program} + arguments;
         program = QString::fromLatin1(UnsharePath);
     }
-    m_pid = StartPeerProcess(program, arguments, t + QStringLiteral("/smbd.out"), true,
-                             [this] { return PortAccepts(m_port); }, std::chrono::seconds(15));
+    m_pid = StartPeerProcess(
+        program, arguments, t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); },
+        std::chrono::seconds(15));
     return m_pid != 0;
 }
 

@@ -22,7 +22,9 @@ public:
     {
         auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
         RemoteListing listing{
-            result.Success, FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement), {}};
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
+            {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
             listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
         }
@@ -39,8 +41,8 @@ public:
             }
         };
         auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage,
-                                                                                       result.Statement)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
+                                                     result.Kind, false, result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -57,9 +59,10 @@ public:
                                   }};
         auto result =
             co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
-                                 result.Upload};
+        co_return RemoteTransfer{
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
+            result.Upload};
     }
 
 private:

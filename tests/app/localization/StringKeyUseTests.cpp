@@ -43,11 +43,11 @@ QJsonObject Table(const QString& language)
 // not the tables' business.
 void AddUses(const QString& folder, const QSet<QString>* families, QList<Use>& uses)
 {
-    static const QRegularExpression lookup(
-        QStringLiteral(R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of|UserText::Reason)"
-                       R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
-                       R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
-                       R"(["']([^"'\n]*)["'])"));
+    static const QRegularExpression lookup(QStringLiteral(
+        R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of|UserText::Reason)"
+        R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
+        R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
+        R"(["']([^"'\n]*)["'])"));
     static const QRegularExpression literal(QStringLiteral(R"(["']([a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+)["'])"));
     const QString root = QStringLiteral(TOLLGARD_SOURCE_DIR "/") + folder;
     QDirIterator files(

@@ -485,7 +485,10 @@ TEST(FailureMapperTest, EachKindWithAndWithoutADetailInEnglishAndGerman)
              Tone::Danger},
             // A reason core states by key stands where the library's words
             // would, in the user's language.
-            {{Outcome::ProtocolError, "The host's uptime is not a 64-bit integer.", whois, {},
+            {{Outcome::ProtocolError,
+              "The host's uptime is not a 64-bit integer.",
+              whois,
+              {},
               Core::UserText::Reason("esxi.reply.uptimeNotInt64")},
              "The whois lookup failed. The answer could not be understood. Details: The host's uptime is not a 64-bit "
              "integer.",

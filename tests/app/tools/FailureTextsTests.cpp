@@ -289,17 +289,17 @@ TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
     const QString portOutside =
         Expect("The port 70000 is not between 1 and 65535.", "Der Port 70000 liegt nicht zwischen 1 und 65535.");
     Core::Ftp::FtpClientService ftp;
-    const auto farPort = WaitFor(ftp.ListDirectoryAsync(loopback, 70000, Core::Ftp::FtpSecurityMode::Plain, std::nullopt,
-                                                        QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/"),
-                                                        CancellationToken::None()));
+    const auto farPort = WaitFor(ftp.ListDirectoryAsync(loopback, 70000, Core::Ftp::FtpSecurityMode::Plain,
+                                                        std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+                                                        QStringLiteral("/"), CancellationToken::None()));
     EXPECT_EQ(farPort.Kind, Core::FailureKind::InvalidInput);
     EXPECT_EQ(Said(farPort), portOutside);
-    EXPECT_EQ(Said(WaitFor(ftp.ListDirectoryAsync(loopback, Tests::ClosedLoopbackPort(),
-                                                  Core::Ftp::FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
-                                                  QStringLiteral("p"), QStringLiteral("/a\r\nDELE b"),
-                                                  CancellationToken::None()))),
-              Expect("The path contains a line break or a NUL character, which FTP cannot carry.",
-                     "Der Pfad enthält einen Zeilenumbruch oder ein NUL-Zeichen, das FTP nicht übertragen kann."));
+    EXPECT_EQ(
+        Said(WaitFor(ftp.ListDirectoryAsync(loopback, Tests::ClosedLoopbackPort(), Core::Ftp::FtpSecurityMode::Plain,
+                                            std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+                                            QStringLiteral("/a\r\nDELE b"), CancellationToken::None()))),
+        Expect("The path contains a line break or a NUL character, which FTP cannot carry.",
+               "Der Pfad enthält einen Zeilenumbruch oder ein NUL-Zeichen, das FTP nicht übertragen kann."));
 
     Core::Smb::SmbClientService smb;
     Core::Smb::SmbConnection share{loopback, 70000, QStringLiteral("share"), QStringLiteral("u"), QStringLiteral("p")};
