@@ -253,7 +253,7 @@ std::optional<std::int64_t> WholeOf(const VimQuery& query)
     if (!value) {
         throw FormatError(FailureKind::ProtocolError,
                           QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key),
-                          UserText::Reason("esxi.reply.notInt64", {query.Key}));
+                          UserText::Reason("esxi.reply.notInt64", {query.Key.toString()}));
     }
     return value;
 }

@@ -331,7 +331,7 @@ TEST(NoIpAccountPageTest, UpdateNow)
     Tests::Settle();
     EXPECT_TRUE(page->InterfaceChoiceShown());
     WaitFor(page->UpdateNowAsync());
-    QList<PreferredNetworkInterface> forced(8, PreferredNetworkInterface::Automatic);
+    QList<PreferredNetworkInterface> forced(9, PreferredNetworkInterface::Automatic);
     forced.append(PreferredNetworkInterface::Cellular);
     EXPECT_EQ(f.coordinator.Forced, forced);
 }
