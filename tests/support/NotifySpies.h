@@ -13,7 +13,10 @@ namespace Tollgard::Tests {
 // its bases'), to show which ones a change emitted.
 class NotifySpies {
 public:
-    NotifySpies(QObject& object, const QMetaObject& type)
+    NotifySpies(QObject& object, const QMetaObject& type) { Watch(object, type); }
+
+    // Watches another object's too (a part of the first, say).
+    void Watch(QObject& object, const QMetaObject& type)
     {
         for (int i = type.propertyOffset(); i < type.propertyCount(); ++i) {
             const auto property = type.property(i);

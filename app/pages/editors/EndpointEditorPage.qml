@@ -83,8 +83,12 @@ Page {
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.certificate"); Layout.topMargin: Theme.spacingSmall }
                 Hint { text: Strings.text("editor.endpoint.certificateHint") }
-                TestFor { objectName: "testCertButton"; line: page.vm.certTest; onClicked: page.vm.testCertificate() }
-                TestStatus { objectName: "certStatus"; line: page.vm.certTest }
+                TestFor {
+                    objectName: "testCertButton"
+                    line: page.vm.proxmox.certTest
+                    onClicked: page.vm.testCertificate()
+                }
+                TestStatus { objectName: "certStatus"; line: page.vm.proxmox.certTest }
             }
         }
 
@@ -121,10 +125,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.sshTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityConnectionButton"
-                    line: page.vm.identitySshTest
+                    line: page.vm.ssh.identitySshTest
                     onClicked: page.vm.testIdentitySsh()
                 }
-                TestStatus { objectName: "identitySshStatus"; line: page.vm.identitySshTest }
+                TestStatus { objectName: "identitySshStatus"; line: page.vm.ssh.identitySshTest }
             }
             ColumnLayout {
                 objectName: "identityRdpTestSection"
@@ -134,10 +138,10 @@ Page {
                 Caption { text: Strings.text("editor.endpoint.rdpTest"); Layout.topMargin: Theme.spacingSmall }
                 TestFor {
                     objectName: "testIdentityRdpConnectionButton"
-                    line: page.vm.rdpTest
+                    line: page.vm.rdp.rdpTest
                     onClicked: page.vm.testRdp()
                 }
-                TestStatus { objectName: "identityRdpStatus"; line: page.vm.rdpTest }
+                TestStatus { objectName: "identityRdpStatus"; line: page.vm.rdp.rdpTest }
             }
             ColumnLayout {
                 objectName: "sshKeySection"
@@ -164,13 +168,13 @@ Page {
                     font.family: "monospace"
                     font.pixelSize: Theme.fontSizeCaption
                     textFormat: TextEdit.PlainText
-                    text: page.vm.publicKeyLine
+                    text: page.vm.ssh.publicKeyLine
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     Hint {
                         objectName: "publicKeyFingerprint"
-                        text: page.vm.publicKeyFingerprint
+                        text: page.vm.ssh.publicKeyFingerprint
                         elide: Text.ElideMiddle
                         wrapMode: Text.NoWrap
                         textFormat: Text.PlainText
@@ -178,12 +182,16 @@ Page {
                     Button {
                         objectName: "copyPublicKeyButton"
                         text: Strings.text("editor.endpoint.copy")
-                        enabled: page.vm.publicKeyLine.length > 0
-                        onClicked: page.vm.copyPublicKey()
+                        enabled: page.vm.ssh.publicKeyLine.length > 0
+                        onClicked: page.vm.ssh.copyPublicKey()
                     }
                 }
-                TestFor { objectName: "testConnectionButton"; line: page.vm.sshKeyTest; onClicked: page.vm.testSshKey() }
-                TestStatus { objectName: "sshKeyStatus"; line: page.vm.sshKeyTest }
+                TestFor {
+                    objectName: "testConnectionButton"
+                    line: page.vm.ssh.sshKeyTest
+                    onClicked: page.vm.testSshKey()
+                }
+                TestStatus { objectName: "sshKeyStatus"; line: page.vm.ssh.sshKeyTest }
             }
         }
 
@@ -197,27 +205,27 @@ Page {
                 objectName: "hostSshPortEntry"
                 inputMethodHints: Qt.ImhDigitsOnly
                 placeholderText: "22"
-                text: page.vm.hostSshPort
-                onTextEdited: page.vm.hostSshPort = text
+                text: page.vm.proxmox.hostSshPort
+                onTextEdited: page.vm.proxmox.hostSshPort = text
             }
             Caption { text: Strings.text("editor.endpoint.method") }
             Picker {
                 objectName: "hostSshAuthMethodPicker"
-                model: page.vm.hostSshMethodItems
-                currentIndex: page.vm.hostSshMethodIndex
-                onActivated: index => page.vm.selectHostSshMethod(index)
+                model: page.vm.proxmox.hostSshMethodItems
+                currentIndex: page.vm.proxmox.hostSshMethodIndex
+                onActivated: index => page.vm.proxmox.selectHostSshMethod(index)
             }
             ColumnLayout {
                 objectName: "hostSshIdentitySection"
-                visible: page.vm.hostSshIdentitySectionShown
+                visible: page.vm.proxmox.hostSshIdentitySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.identity") }
-                CredentialPicker { pickerName: "hostSshIdentityPicker"; choice: page.vm.hostSshIdentityChoice }
+                CredentialPicker { pickerName: "hostSshIdentityPicker"; choice: page.vm.proxmox.hostSshIdentityChoice }
             }
             ColumnLayout {
                 objectName: "hostSshKeySection"
-                visible: page.vm.hostSshKeySectionShown
+                visible: page.vm.proxmox.hostSshKeySectionShown
                 spacing: Theme.spacingXSmall
                 Layout.fillWidth: true
                 Caption { text: Strings.text("editor.endpoint.username") }
@@ -225,14 +233,18 @@ Page {
                     objectName: "hostSshUsernameEntry"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     placeholderText: Strings.text("editor.endpoint.usernamePlaceholder")
-                    text: page.vm.hostSshUsername
-                    onTextEdited: page.vm.hostSshUsername = text
+                    text: page.vm.proxmox.hostSshUsername
+                    onTextEdited: page.vm.proxmox.hostSshUsername = text
                 }
                 Caption { text: Strings.text("editor.endpoint.sshKey") }
-                CredentialPicker { pickerName: "hostSshKeyPicker"; choice: page.vm.hostSshKeyChoice }
+                CredentialPicker { pickerName: "hostSshKeyPicker"; choice: page.vm.proxmox.hostSshKeyChoice }
             }
-            TestFor { objectName: "testHostSshButton"; line: page.vm.hostSshTest; onClicked: page.vm.testHostSsh() }
-            TestStatus { objectName: "hostSshStatus"; line: page.vm.hostSshTest }
+            TestFor {
+                objectName: "testHostSshButton"
+                line: page.vm.proxmox.hostSshTest
+                onClicked: page.vm.testHostSsh()
+            }
+            TestStatus { objectName: "hostSshStatus"; line: page.vm.proxmox.hostSshTest }
         }
 
         StatusLine {

@@ -7,10 +7,7 @@
 #include "app/pages/parts/credentials/CredentialLookup.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "app/pages/editors/EditorTexts.h"
-#include "core/ssh/SshKeyGenerator.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
 
@@ -23,7 +20,6 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointAuth;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
-using Core::Host::HostSshConfig;
 using Localization::AppStrings;
 using Pages::EndpointTypeDisplay;
 
@@ -31,28 +27,6 @@ namespace {
 
 // Picker slots: which picker an added credential is chosen in.
 enum Slot { IdentitySlot, SshKeySlot, ApiKeySlot, HostIdentitySlot, HostKeySlot };
-
-QString UrlPlaceholderOf(EndpointType type)
-{
-    switch (type) {
-    case EndpointType::ProxmoxVe:
-        return QStringLiteral("https://192.168.1.10:8006");
-    case EndpointType::Pbs:
-        return QStringLiteral("https://192.168.1.20:8007");
-    case EndpointType::WindowsRdp:
-        return QStringLiteral("192.168.1.40:3389");
-    default:
-        return QStringLiteral("192.168.1.30:22");
-    }
-}
-
-void SetItems(Choice& choice, QStringList items)
-{
-    choice.Items = std::move(items);
-    if (choice.Index >= choice.Items.size()) {
-        choice.Index = static_cast<int>(choice.Items.size()) - 1;
-    }
-}
 
 } // namespace
 
@@ -64,27 +38,28 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
 {
     // One id for the page's life: the tests address it and the save stores it.
     m_endpointId = m_existing ? m_existing->Id : QUuid::createUuid();
+    m_ssh.setParent(this);
+    m_proxmox.setParent(this);
+    m_rdp.setParent(this);
     m_type.Items = EndpointTypeDisplay::AllLabels();
-    SetMethodItems(m_method, m_methodValues,
-                   {AuthMethod::None, AuthMethod::ApiKey, AuthMethod::Identity, AuthMethod::SshKey});
-    SetMethodItems(m_proxmox.HostSshMethod, m_proxmox.HostSshMethodValues, MethodsOffered(EndpointType::Ssh));
-    m_proxmox.HostSshMethod.Index = 0;
+    m_methodValues = {AuthMethod::None, AuthMethod::ApiKey, AuthMethod::Identity, AuthMethod::SshKey};
+    m_method.SetItems(MethodLabels(m_methodValues));
     Wire(m_identityChoice, CredentialKind::Identity, IdentitySlot, CredentialField);
     Wire(m_sshKeyChoice, CredentialKind::SshKey, SshKeySlot, CredentialField);
     Wire(m_apiKeyChoice, CredentialKind::ApiKey, ApiKeySlot, CredentialField);
-    Wire(m_hostIdentityChoice, CredentialKind::Identity, HostIdentitySlot, HostSshField);
-    Wire(m_hostKeyChoice, CredentialKind::SshKey, HostKeySlot, HostSshField);
+    Wire(*m_proxmox.HostSshIdentityChoice(), CredentialKind::Identity, HostIdentitySlot, HostSshField);
+    Wire(*m_proxmox.HostSshKeyChoice(), CredentialKind::SshKey, HostKeySlot, HostSshField);
     // The chosen key's public line shows below its picker.
-    connect(&m_sshKeyChoice, &CredentialChoice::chosenChanged, this, [this] {
-        ApplySshKeySelection();
-        Changed();
-    });
-    for (auto& line : m_lines) {
-        line.setParent(this);
-        connect(&line, &TestStatusLine::passed, this, &EndpointEditorViewModel::OnTestPassed);
+    connect(&m_sshKeyChoice, &CredentialChoice::chosenChanged, this,
+            [this] { m_ssh.ShowPublicKey(m_sshKeyChoice.ChosenIn(m_sshKeys)); });
+    for (const Test test : {Test::Cert, Test::SshKey, Test::IdentitySsh, Test::HostSsh, Test::Rdp}) {
+        connect(&Line(test), &TestStatusLine::passed, this, &EndpointEditorViewModel::OnTestPassed);
     }
     m_urlPlaceholder = UrlPlaceholderOf(EndpointType::ProxmoxVe);
     m_enabled = m_existing ? m_existing->IsEnabled : true;
+    // The parts shown before any kind is chosen; each choice of a kind or a
+    // method updates them.
+    UpdateShown();
     if (m_existing) {
         SetTitle(Text("editor.endpoint.editTitle"));
         LoadExisting(*m_existing);
@@ -95,50 +70,38 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
     }
     // What the page chose on opening is no change of the user's.
     m_edited = false;
-    m_changes.Snapshot();
     Run(LoadAllAsync());
 }
 
 EndpointEditorViewModel::~EndpointEditorViewModel() = default;
 
-QString EndpointEditorViewModel::MethodLabel(AuthMethod method)
+EditorSectionContext EndpointEditorViewModel::SectionContext()
 {
-    switch (method) {
-    case AuthMethod::None:
-        return Text("editor.method.none");
-    case AuthMethod::ApiKey:
-        return Text("editor.method.apiKey");
-    case AuthMethod::Identity:
-        return Text("editor.method.identity");
-    case AuthMethod::SshKey:
-        return Text("editor.method.sshKey");
-    }
-    return QString::number(static_cast<int>(method));
+    return {m_services, m_trust, [this] { return Draft(); }, [this] { return Alive(); },
+            [this](unsigned fields) { Edited(fields); }};
 }
 
-void EndpointEditorViewModel::SetMethodItems(Choice& picker, QList<AuthMethod>& values,
-                                             const QList<AuthMethod>& offered)
+EditorDraft EndpointEditorViewModel::Draft() const
 {
-    values = offered;
-    QStringList labels;
-    for (const auto method : offered) {
-        labels.append(MethodLabel(method));
-    }
-    SetItems(picker, labels);
+    return {m_endpointId,
+            SelectedType(),
+            m_name,
+            m_url,
+            m_sshUsername,
+            BuildAuth(),
+            IsDemoEndpoint(),
+            m_identityChoice.ChosenId(),
+            m_sshKeyChoice.ChosenId(),
+            m_identities,
+            m_sshKeys};
 }
 
-QList<AuthMethod> EndpointEditorViewModel::MethodsOffered(EndpointType type)
+TestStatusLine& EndpointEditorViewModel::Line(Test test)
 {
-    switch (type) {
-    case EndpointType::ProxmoxVe:
-        return {AuthMethod::ApiKey, AuthMethod::Identity};
-    case EndpointType::Pbs:
-        return {AuthMethod::ApiKey};
-    case EndpointType::WindowsRdp:
-        return {AuthMethod::Identity};
-    default:
-        return {AuthMethod::SshKey, AuthMethod::Identity};
-    }
+    // In the order of Test.
+    TestStatusLine* const lines[] = {m_proxmox.CertTest(), m_ssh.SshKeyTest(), m_ssh.IdentitySshTest(),
+                                     m_proxmox.HostSshTest(), m_rdp.RdpTest()};
+    return *lines[static_cast<size_t>(test)];
 }
 
 EndpointType EndpointEditorViewModel::SelectedType() const
@@ -151,8 +114,6 @@ AuthMethod EndpointEditorViewModel::SelectedAuthMethod() const
     return m_method.Index >= 0 && m_method.Index < m_methodValues.size() ? m_methodValues.at(m_method.Index)
                                                                          : AuthMethod::None;
 }
-
-AuthMethod EndpointEditorViewModel::SelectedHostSshAuthMethod() const { return m_proxmox.SelectedHostSshMethod(); }
 
 EndpointAuth EndpointEditorViewModel::BuildAuth() const
 {
@@ -192,11 +153,27 @@ void EndpointEditorViewModel::selectType(int index)
     if (index == m_type.Index) {
         return;
     }
+    const QString userPlaceholder = SshUsernamePlaceholder();
     m_type.Index = index;
-    OnTypeChanged();
+    Q_EMIT typeIndexChanged();
+    const EndpointType type = SelectedType();
+    // A demonstration endpoint is never contacted: it signs in with nothing,
+    // whatever its kind.
+    const QList<AuthMethod> offered = IsDemoEndpoint() ? QList<AuthMethod>{AuthMethod::None} : MethodsOffered(type);
+    SetMethods(offered);
+    if (!offered.contains(SelectedAuthMethod())) {
+        SetMethodIndex(0);
+    }
+    if (const QString placeholder = UrlPlaceholderOf(type); placeholder != m_urlPlaceholder) {
+        m_urlPlaceholder = placeholder;
+        Q_EMIT urlPlaceholderChanged();
+    }
+    if (SshUsernamePlaceholder() != userPlaceholder) {
+        Q_EMIT sshUsernamePlaceholderChanged();
+    }
+    UpdateShown();
     // Another kind asks for other fields and tests: no save error holds.
     Edited(~static_cast<unsigned>(NoField));
-    Changed();
 }
 
 QString EndpointEditorViewModel::SshUsernamePlaceholder() const
@@ -205,17 +182,24 @@ QString EndpointEditorViewModel::SshUsernamePlaceholder() const
                                                            : "editor.endpoint.usernamePlaceholder");
 }
 
-void EndpointEditorViewModel::OnTypeChanged()
+void EndpointEditorViewModel::SetMethods(const QList<AuthMethod>& offered)
 {
-    const EndpointType type = SelectedType();
-    // A demonstration endpoint is never contacted: it signs in with nothing,
-    // whatever its kind.
-    const QList<AuthMethod> offered = IsDemoEndpoint() ? QList<AuthMethod>{AuthMethod::None} : MethodsOffered(type);
-    SetMethodItems(m_method, m_methodValues, offered);
-    if (!offered.contains(SelectedAuthMethod())) {
-        selectAuthMethod(0);
+    const int index = m_method.Index;
+    const QStringList items = m_method.Items;
+    m_methodValues = offered;
+    m_method.SetItems(MethodLabels(offered));
+    if (m_method.Items != items) {
+        Q_EMIT authMethodItemsChanged();
     }
-    m_urlPlaceholder = UrlPlaceholderOf(type);
+    if (m_method.Index != index) {
+        Q_EMIT authMethodIndexChanged();
+    }
+}
+
+void EndpointEditorViewModel::SetMethodIndex(int index)
+{
+    m_method.Index = index;
+    Q_EMIT authMethodIndexChanged();
 }
 
 void EndpointEditorViewModel::selectAuthMethod(int index)
@@ -226,49 +210,30 @@ void EndpointEditorViewModel::selectAuthMethod(int index)
     if (index == m_method.Index) {
         return;
     }
-    m_method.Index = index;
+    SetMethodIndex(index);
+    UpdateShown();
     Edited(MethodField | CredentialField | TestField);
-    Changed();
 }
 
-void EndpointEditorViewModel::selectHostSshMethod(int index)
+void EndpointEditorViewModel::UpdateShown()
 {
-    auto& picker = m_proxmox.HostSshMethod;
-    if (index < -1 || index >= picker.Items.size()) {
-        index = -1;
-    }
-    if (index == picker.Index) {
-        return;
-    }
-    picker.Index = index;
-    Edited(HostSshField);
-    Changed();
-}
-
-bool EndpointEditorViewModel::IsShown(Section section) const
-{
+    static constexpr std::array<Signal, FormPartCount> Signals = {
+        &EndpointEditorViewModel::certSectionShownChanged,
+        &EndpointEditorViewModel::hostSshSectionShownChanged,
+        &EndpointEditorViewModel::apiKeySectionShownChanged,
+        &EndpointEditorViewModel::identitySectionShownChanged,
+        &EndpointEditorViewModel::sshKeySectionShownChanged,
+        &EndpointEditorViewModel::identitySshTestSectionShownChanged,
+        &EndpointEditorViewModel::identityRdpTestSectionShownChanged,
+    };
     const EndpointType type = SelectedType();
     const AuthMethod method = SelectedAuthMethod();
-    switch (section) {
-    case Section::Cert:
-    case Section::HostSsh:
-        return IsProxmox(type);
-    case Section::ApiKey:
-        return method == AuthMethod::ApiKey;
-    case Section::Identity:
-        return method == AuthMethod::Identity;
-    case Section::SshKey:
-        return method == AuthMethod::SshKey;
-    case Section::IdentitySshTest:
-        return IsSshKind(type) && method == AuthMethod::Identity;
-    case Section::IdentityRdpTest:
-        return type == EndpointType::WindowsRdp && method == AuthMethod::Identity;
-    case Section::HostSshIdentity:
-        return SelectedHostSshAuthMethod() == AuthMethod::Identity;
-    case Section::HostSshKey:
-        return SelectedHostSshAuthMethod() == AuthMethod::SshKey;
+    for (size_t i = 0; i < m_shown.size(); ++i) {
+        if (const bool shown = Shows(static_cast<Section>(i), type, method); shown != m_shown[i]) {
+            m_shown[i] = shown;
+            Q_EMIT(this->*Signals[i])();
+        }
     }
-    return false;
 }
 
 void EndpointEditorViewModel::OnTestPassed()
@@ -294,35 +259,46 @@ void EndpointEditorViewModel::Edited(unsigned fields)
     }
 }
 
-void EndpointEditorViewModel::Assign(QString& member, const QString& text, unsigned fields)
+void EndpointEditorViewModel::Assign(QString& member, const QString& text, unsigned fields, Signal changed)
 {
     if (text != member) {
         member = text;
         Edited(fields);
-        Changed();
+        Q_EMIT(this->*changed)();
     }
 }
 
-void EndpointEditorViewModel::SetName(const QString& text) { Assign(m_name, text, NameField); }
+void EndpointEditorViewModel::SetName(const QString& text)
+{
+    Assign(m_name, text, NameField, &EndpointEditorViewModel::nameChanged);
+}
 
-void EndpointEditorViewModel::SetUrl(const QString& text) { Assign(m_url, text, UrlField); }
+void EndpointEditorViewModel::SetUrl(const QString& text)
+{
+    Assign(m_url, text, UrlField, &EndpointEditorViewModel::urlChanged);
+}
 
 void EndpointEditorViewModel::SetEnabled(bool enabled)
 {
     if (enabled != m_enabled) {
         m_enabled = enabled;
         Edited(NoField);
-        Changed();
+        Q_EMIT endpointEnabledChanged();
     }
 }
 
-void EndpointEditorViewModel::SetSshUsername(const QString& text) { Assign(m_sshUsername, text, UsernameField); }
-
-void EndpointEditorViewModel::SetHostSshPort(const QString& text) { Assign(m_proxmox.HostSshPort, text, HostSshField); }
-
-void EndpointEditorViewModel::SetHostSshUsername(const QString& text)
+void EndpointEditorViewModel::SetSshUsername(const QString& text)
 {
-    Assign(m_proxmox.HostSshUsername, text, HostSshField);
+    Assign(m_sshUsername, text, UsernameField, &EndpointEditorViewModel::sshUsernameChanged);
+}
+
+void EndpointEditorViewModel::SetBusy(bool& flag, bool value)
+{
+    const bool busy = IsBusy();
+    flag = value;
+    if (IsBusy() != busy) {
+        Q_EMIT busyChanged();
+    }
 }
 
 bool EndpointEditorViewModel::OnBackRequested()
@@ -358,7 +334,6 @@ QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
     if (!guard || !m_existing) {
         if (guard) {
             m_loading = false;
-            Changed();
         }
         co_return;
     }
@@ -372,7 +347,6 @@ QCoro::Task<> EndpointEditorViewModel::LoadAllAsync()
         co_return;
     }
     m_loading = false;
-    Changed();
 }
 
 QCoro::Task<> EndpointEditorViewModel::LoadCredentialsAsync()
@@ -407,58 +381,17 @@ QCoro::Task<> EndpointEditorViewModel::LoadCredentialsAsync()
     m_identityChoice.Replace(m_identities, restore(AuthMethod::Identity));
     m_sshKeyChoice.Replace(m_sshKeys, restore(AuthMethod::SshKey));
     m_apiKeyChoice.Replace(m_apiKeys, restore(AuthMethod::ApiKey));
-    Changed();
     if (m_existing && IsProxmox(m_existing->Type)) {
         co_await m_proxmox.LoadHostSshAsync(guard, *m_existing);
     } else {
-        m_hostIdentityChoice.Replace(m_identities, std::nullopt);
-        m_hostKeyChoice.Replace(m_sshKeys, std::nullopt);
-        Changed();
+        m_proxmox.ApplyStoredHostSsh(std::nullopt);
     }
-}
-
-void EndpointEditorViewModel::ApplyExistingHostSsh(const std::optional<HostSshConfig>& config)
-{
-    if (!config) {
-        m_hostIdentityChoice.Replace(m_identities, std::nullopt);
-        m_hostKeyChoice.Replace(m_sshKeys, std::nullopt);
-        Changed();
-        return;
-    }
-    m_proxmox.HostSshPort = QString::number(config->Port);
-    m_proxmox.HostSshUsername = config->Username.value_or(QString());
-    // What was stored is no change of the user's.
-    const bool edited = m_edited;
-    selectHostSshMethod(static_cast<int>(m_proxmox.HostSshMethodValues.indexOf(config->Method)));
-    m_edited = edited;
-    m_hostIdentityChoice.Replace(
-        m_identities, config->Method == AuthMethod::Identity ? std::optional(config->CredentialId) : std::nullopt);
-    m_hostKeyChoice.Replace(m_sshKeys,
-                            config->Method == AuthMethod::SshKey ? std::optional(config->CredentialId) : std::nullopt);
-    Changed();
-}
-
-void EndpointEditorViewModel::ApplySshKeySelection()
-{
-    const auto key = m_sshKeyChoice.ChosenIn(m_sshKeys);
-    if (!key) {
-        m_publicKeyLine.clear();
-        m_publicKeyFingerprint.clear();
-        return;
-    }
-    const auto identity = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key->PublicKeyBytes);
-    m_publicKeyLine = identity.PublicKeyOpenSsh;
-    m_publicKeyFingerprint = identity.FingerprintSha256;
 }
 
 void EndpointEditorViewModel::Wire(CredentialChoice& choice, CredentialKind kind, int slot, unsigned fields)
 {
-    choice.setParent(this);
     connect(&choice, &CredentialChoice::addRequested, this, [this, kind, slot] { OpenEditor(kind, slot); });
-    connect(&choice, &CredentialChoice::picked, this, [this, fields] {
-        Edited(fields);
-        Changed();
-    });
+    connect(&choice, &CredentialChoice::picked, this, [this, fields] { Edited(fields); });
 }
 
 void EndpointEditorViewModel::OpenEditor(CredentialKind kind, int pickerSlot)
@@ -482,27 +415,18 @@ void EndpointEditorViewModel::OnCredentialSaved(int pickerSlot, const SavedCrede
     if (const auto* identity = std::get_if<IdentityCredential>(&credential)) {
         m_identities.append(*identity);
         const bool host = pickerSlot == HostIdentitySlot;
+        auto& hostChoice = *m_proxmox.HostSshIdentityChoice();
         m_identityChoice.Replace(m_identities, host ? m_identityChoice.ChosenId() : identity->Id);
-        m_hostIdentityChoice.Replace(m_identities, host ? identity->Id : m_hostIdentityChoice.ChosenId());
+        hostChoice.Replace(m_identities, host ? identity->Id : hostChoice.ChosenId());
     } else if (const auto* key = std::get_if<SshKeyCredential>(&credential)) {
         m_sshKeys.append(*key);
         const bool host = pickerSlot == HostKeySlot;
+        auto& hostChoice = *m_proxmox.HostSshKeyChoice();
         m_sshKeyChoice.Replace(m_sshKeys, host ? m_sshKeyChoice.ChosenId() : key->Id);
-        m_hostKeyChoice.Replace(m_sshKeys, host ? key->Id : m_hostKeyChoice.ChosenId());
+        hostChoice.Replace(m_sshKeys, host ? key->Id : hostChoice.ChosenId());
     } else if (const auto* apiKey = std::get_if<ApiKeyCredential>(&credential)) {
         m_apiKeys.append(*apiKey);
         m_apiKeyChoice.Replace(m_apiKeys, apiKey->Id);
-    }
-    Changed();
-}
-
-void EndpointEditorViewModel::copyPublicKey()
-{
-    if (m_publicKeyLine.isEmpty()) {
-        return;
-    }
-    if (auto* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(m_publicKeyLine);
     }
 }
 
@@ -585,17 +509,15 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
 
     auto guard = Alive();
     QPointer<EndpointEditorViewModel> self(this);
-    m_saving = true;
-    Changed();
+    SetBusy(m_saving, true);
     try {
         co_await SaveEndpointAsync(Stores(), std::move(plan));
     } catch (const std::exception&) {
         if (self && guard) {
-            m_saving = false;
+            SetBusy(m_saving, false);
             auto failure = Framework::Failures::FromException(std::current_exception());
             failure.Action = Text("editor.save.action");
             ShowError(failure, NoField);
-            Changed();
         }
         co_return;
     }
@@ -603,8 +525,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     if (!self || !guard) {
         co_return;
     }
-    m_saving = false;
-    Changed();
+    SetBusy(m_saving, false);
     Q_EMIT EndpointAdded();
     CloseSelf();
 }
@@ -622,8 +543,7 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
     auto guard = Alive();
     QPointer<EndpointEditorViewModel> self(this);
     const EndpointConfig existing = *m_existing;
-    m_deleting = true;
-    Changed();
+    SetBusy(m_deleting, true);
     QString title = Text("editor.delete.title");
     QString message = Text("editor.delete.message", {existing.DisplayName});
     QString accept = Text("editor.delete.accept");
@@ -634,27 +554,24 @@ QCoro::Task<> EndpointEditorViewModel::DeleteAsync()
         co_return;
     }
     if (!confirmed) {
-        m_deleting = false;
-        Changed();
+        SetBusy(m_deleting, false);
         co_return;
     }
     try {
         co_await DeleteEndpointAsync(Stores(), existing.Id);
     } catch (const std::exception&) {
         if (self && guard) {
-            m_deleting = false;
+            SetBusy(m_deleting, false);
             auto failure = Framework::Failures::FromException(std::current_exception());
             failure.Action = Text("editor.delete.action");
             ShowError(failure, NoField);
-            Changed();
         }
         co_return;
     }
     if (!self || !guard) {
         co_return;
     }
-    m_deleting = false;
-    Changed();
+    SetBusy(m_deleting, false);
     Q_EMIT EndpointAdded();
     CloseSelf();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/PageViewModel.h"
-#include "app/framework/PropertyChanges.h"
+#include "app/pages/editors/EditorKinds.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/editors/EndpointEditorTrust.h"
 #include "app/pages/editors/ProxmoxEditorSection.h"
@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <array>
-#include <memory>
 #include <optional>
 
 namespace Tollgard::App::Pages::Editors {
@@ -24,7 +23,8 @@ using Theme::Tone;
 // credential, shared by every kind; the kind's own fields, checks and
 // connection tests (through which the user confirms certificates and host
 // keys before the save pins them under the endpoint's id) live in its
-// section: Proxmox (with the node's host SSH access), SSH hosts, RDP.
+// section, an object QML reaches through the form: Proxmox (with the node's
+// host SSH access), SSH hosts, RDP.
 class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -33,28 +33,18 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY nameChanged)
     Q_PROPERTY(QString url READ Url WRITE SetUrl NOTIFY urlChanged)
     Q_PROPERTY(bool endpointEnabled READ IsEndpointEnabled WRITE SetEnabled NOTIFY endpointEnabledChanged)
-    Q_PROPERTY(QStringList typeItems READ TypeItems NOTIFY typeItemsChanged)
+    Q_PROPERTY(QStringList typeItems READ TypeItems CONSTANT)
     Q_PROPERTY(int typeIndex READ TypeIndex WRITE selectType NOTIFY typeIndexChanged)
     Q_PROPERTY(QString urlPlaceholder READ UrlPlaceholder NOTIFY urlPlaceholderChanged)
     Q_PROPERTY(QStringList authMethodItems READ AuthMethodItems NOTIFY authMethodItemsChanged)
     Q_PROPERTY(int authMethodIndex READ AuthMethodIndex WRITE selectAuthMethod NOTIFY authMethodIndexChanged)
     Q_PROPERTY(QString sshUsername READ SshUsername WRITE SetSshUsername NOTIFY sshUsernameChanged)
     Q_PROPERTY(QString sshUsernamePlaceholder READ SshUsernamePlaceholder NOTIFY sshUsernamePlaceholderChanged)
-    // The credential pickers: the login's identity, SSH key or API key, and
-    // the node's host SSH identity or key (which offer "no credential").
+    // The login's credential pickers: identity, SSH key or API key.
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* identityChoice READ IdentityChoice CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* sshKeyChoice READ SshKeyChoice CONSTANT)
     Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* apiKeyChoice READ ApiKeyChoice CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshIdentityChoice READ HostSshIdentityChoice CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::CredentialChoice* hostSshKeyChoice READ HostSshKeyChoice CONSTANT)
-    Q_PROPERTY(QString publicKeyLine READ PublicKeyLine NOTIFY publicKeyLineChanged)
-    Q_PROPERTY(QString publicKeyFingerprint READ PublicKeyFingerprint NOTIFY publicKeyFingerprintChanged)
-    Q_PROPERTY(QString hostSshPort READ HostSshPort WRITE SetHostSshPort NOTIFY hostSshPortChanged)
-    Q_PROPERTY(QString hostSshUsername READ HostSshUsername WRITE SetHostSshUsername NOTIFY hostSshUsernameChanged)
-    Q_PROPERTY(QStringList hostSshMethodItems READ HostSshMethodItems NOTIFY hostSshMethodItemsChanged)
-    Q_PROPERTY(
-        int hostSshMethodIndex READ HostSshMethodIndex WRITE selectHostSshMethod NOTIFY hostSshMethodIndexChanged)
-    // The parts of the form the chosen kind and methods show.
+    // The parts of the form the chosen kind and method show.
     Q_PROPERTY(bool certSectionShown READ CertSectionShown NOTIFY certSectionShownChanged)
     Q_PROPERTY(bool hostSshSectionShown READ HostSshSectionShown NOTIFY hostSshSectionShownChanged)
     Q_PROPERTY(bool apiKeySectionShown READ ApiKeySectionShown NOTIFY apiKeySectionShownChanged)
@@ -64,22 +54,17 @@ class EndpointEditorViewModel : public Framework::PageViewModel {
         bool identitySshTestSectionShown READ IdentitySshTestSectionShown NOTIFY identitySshTestSectionShownChanged)
     Q_PROPERTY(
         bool identityRdpTestSectionShown READ IdentityRdpTestSectionShown NOTIFY identityRdpTestSectionShownChanged)
-    Q_PROPERTY(
-        bool hostSshIdentitySectionShown READ HostSshIdentitySectionShown NOTIFY hostSshIdentitySectionShownChanged)
-    Q_PROPERTY(bool hostSshKeySectionShown READ HostSshKeySectionShown NOTIFY hostSshKeySectionShownChanged)
-    // Each test's line (its text and Theme::Tone) and whether it runs.
-    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* certTest READ CertTest CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* sshKeyTest READ SshKeyTest CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* identitySshTest READ IdentitySshTest CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* hostSshTest READ HostSshTest CONSTANT)
-    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* rdpTest READ RdpTest CONSTANT)
+    // The sections of the kinds: their own fields and test lines.
+    Q_PROPERTY(Tollgard::App::Pages::Editors::ProxmoxEditorSection* proxmox READ Proxmox CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::Editors::SshHostEditorSection* ssh READ Ssh CONSTANT)
+    Q_PROPERTY(Tollgard::App::Pages::Editors::RdpEditorSection* rdp READ Rdp CONSTANT)
     Q_PROPERTY(bool busy READ IsBusy NOTIFY busyChanged)
 
 public:
     using EndpointType = Core::Endpoints::EndpointType;
     using AuthMethod = Core::Endpoints::AuthMethod;
 
-    // The five test status lines, by the name QML reads them under.
+    // The five test status lines, each held by its section.
     enum class Test { Cert, SshKey, IdentitySsh, HostSsh, Rdp };
 
     EndpointEditorViewModel(EndpointEditorServices services,
@@ -88,21 +73,9 @@ public:
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/editors/EndpointEditorPage.qml")); }
 
-    // What the method pickers show for a method, in the applied language (the
-    // stored value stays the method itself).
-    static QString MethodLabel(AuthMethod method);
-    static QList<AuthMethod> MethodsOffered(EndpointType type);
-
-    // Checks a Proxmox address (see ProxmoxEditorSection::ValidateUrl).
-    bool ValidateProxmoxUrl(EndpointType type, std::optional<QString>& warning)
-    {
-        return m_proxmox.ValidateUrl(type, warning);
-    }
-    static bool IsProxmox(EndpointType type) { return type == EndpointType::ProxmoxVe || type == EndpointType::Pbs; }
-    static bool IsSshKind(EndpointType type)
-    {
-        return type == EndpointType::Ssh || type == EndpointType::WindowsSsh || type == EndpointType::Esxi;
-    }
+    ProxmoxEditorSection* Proxmox() { return &m_proxmox; }
+    SshHostEditorSection* Ssh() { return &m_ssh; }
+    RdpEditorSection* Rdp() { return &m_rdp; }
 
     // The id every test and the save use: the edited endpoint's, or one made
     // when the page opened.
@@ -111,7 +84,6 @@ public:
     bool IsDemoEndpoint() const { return m_existing && m_existing->IsDemo; }
     EndpointType SelectedType() const;
     AuthMethod SelectedAuthMethod() const;
-    AuthMethod SelectedHostSshAuthMethod() const;
     Core::Endpoints::EndpointAuth BuildAuth() const;
 
     // Form state for tests and QML.
@@ -125,35 +97,15 @@ public:
     CredentialChoice* IdentityChoice() { return &m_identityChoice; }
     CredentialChoice* SshKeyChoice() { return &m_sshKeyChoice; }
     CredentialChoice* ApiKeyChoice() { return &m_apiKeyChoice; }
-    CredentialChoice* HostSshIdentityChoice() { return &m_hostIdentityChoice; }
-    CredentialChoice* HostSshKeyChoice() { return &m_hostKeyChoice; }
     QStringList IdentityItems() const { return m_identityChoice.Items(); }
     int IdentityIndex() const { return m_identityChoice.Index(); }
     QStringList SshKeyItems() const { return m_sshKeyChoice.Items(); }
     int SshKeyIndex() const { return m_sshKeyChoice.Index(); }
     QStringList ApiKeyItems() const { return m_apiKeyChoice.Items(); }
     int ApiKeyIndex() const { return m_apiKeyChoice.Index(); }
-    QStringList HostSshMethodItems() const { return m_proxmox.HostSshMethod.Items; }
-    int HostSshMethodIndex() const { return m_proxmox.HostSshMethod.Index; }
-    QStringList HostSshIdentityItems() const { return m_hostIdentityChoice.Items(); }
-    int HostSshIdentityIndex() const { return m_hostIdentityChoice.Index(); }
-    QStringList HostSshKeyItems() const { return m_hostKeyChoice.Items(); }
-    int HostSshKeyIndex() const { return m_hostKeyChoice.Index(); }
-    QString PublicKeyLine() const { return m_publicKeyLine; }
-    QString PublicKeyFingerprint() const { return m_publicKeyFingerprint; }
     // The form's parts by the names above (without "Shown").
-    enum class Section {
-        Cert,
-        HostSsh,
-        ApiKey,
-        Identity,
-        SshKey,
-        IdentitySshTest,
-        IdentityRdpTest,
-        HostSshIdentity,
-        HostSshKey
-    };
-    bool IsShown(Section section) const;
+    using Section = FormPart;
+    bool IsShown(Section section) const { return m_shown[static_cast<size_t>(section)]; }
     bool CertSectionShown() const { return IsShown(Section::Cert); }
     bool HostSshSectionShown() const { return IsShown(Section::HostSsh); }
     bool ApiKeySectionShown() const { return IsShown(Section::ApiKey); }
@@ -161,20 +113,14 @@ public:
     bool SshKeySectionShown() const { return IsShown(Section::SshKey); }
     bool IdentitySshTestSectionShown() const { return IsShown(Section::IdentitySshTest); }
     bool IdentityRdpTestSectionShown() const { return IsShown(Section::IdentityRdpTest); }
-    bool HostSshIdentitySectionShown() const { return IsShown(Section::HostSshIdentity); }
-    bool HostSshKeySectionShown() const { return IsShown(Section::HostSshKey); }
-    TestStatusLine* CertTest() { return &Line(Test::Cert); }
-    TestStatusLine* SshKeyTest() { return &Line(Test::SshKey); }
-    TestStatusLine* IdentitySshTest() { return &Line(Test::IdentitySsh); }
-    TestStatusLine* HostSshTest() { return &Line(Test::HostSsh); }
-    TestStatusLine* RdpTest() { return &Line(Test::Rdp); }
     bool IsBusy() const { return m_saving || m_deleting; }
     // The user changed something since the page opened.
     bool HasChanges() const { return m_edited; }
 
-    // The line of each test, which its section writes.
-    TestStatusLine& Line(Test test) { return m_lines[static_cast<size_t>(test)]; }
-    const TestStatusLine& Line(Test test) const { return m_lines[static_cast<size_t>(test)]; }
+    // The line of each test, in the section that runs it.
+    TestStatusLine& Line(Test test);
+    const TestStatusLine& Line(Test test) const { return const_cast<EndpointEditorViewModel*>(this)->Line(test); }
+    TestStatusLine* IdentitySshTest() { return &Line(Test::IdentitySsh); }
     QString TestStatus(Test test) const { return Line(test).Text(); }
     Tone StatusToneOf(Test test) const { return Line(test).StatusTone(); }
     bool IsTesting(Test test) const { return Line(test).IsTesting(); }
@@ -182,14 +128,6 @@ public:
     std::optional<QUuid> SelectedIdentityId() const { return m_identityChoice.ChosenId(); }
     std::optional<QUuid> SelectedSshKeyId() const { return m_sshKeyChoice.ChosenId(); }
     std::optional<QUuid> SelectedApiKeyId() const { return m_apiKeyChoice.ChosenId(); }
-    std::optional<QUuid> SelectedHostSshIdentityId() const { return m_hostIdentityChoice.ChosenId(); }
-    std::optional<QUuid> SelectedHostSshKeyId() const { return m_hostKeyChoice.ChosenId(); }
-    const std::optional<ConfirmedFingerprint>& TrustedFingerprint() const { return m_ssh.Trusted(); }
-    const std::optional<ConfirmedFingerprint>& TrustedCertFingerprint() const { return m_proxmox.TrustedCertificate(); }
-    const std::optional<ConfirmedFingerprint>& TrustedHostSshFingerprint() const { return m_proxmox.TrustedHostSsh(); }
-    const std::optional<ConfirmedFingerprint>& TrustedRdpFingerprint() const { return m_rdp.Trusted(); }
-    bool SshProbeFailed() const { return m_ssh.ProbeFailed(); }
-    bool HostSshProbeFailed() const { return m_proxmox.HostSshProbeFailed(); }
     // The stored credentials the pickers offer.
     const QList<Core::Credentials::IdentityCredential>& Identities() const { return m_identities; }
     const QList<Core::Credentials::SshKeyCredential>& SshKeys() const { return m_sshKeys; }
@@ -198,16 +136,12 @@ public:
     QString Url() const { return m_url; }
     bool IsEndpointEnabled() const { return m_enabled; }
     QString SshUsername() const { return m_sshUsername; }
-    QString HostSshPort() const { return m_proxmox.HostSshPort; }
-    QString HostSshUsername() const { return m_proxmox.HostSshUsername; }
     // The fields as the user types them; a save error that names the field
     // goes when it changes.
     void SetName(const QString& text);
     void SetUrl(const QString& text);
     void SetEnabled(bool enabled);
     void SetSshUsername(const QString& text);
-    void SetHostSshPort(const QString& text);
-    void SetHostSshUsername(const QString& text);
 
     // Back with changes asks before discarding them.
     bool OnBackRequested() override;
@@ -215,12 +149,9 @@ public:
     // Actions. Each returns the task the QML click starts; tests await it.
     Q_INVOKABLE void selectType(int index);
     Q_INVOKABLE void selectAuthMethod(int index);
-    Q_INVOKABLE void selectHostSshMethod(int index);
     void pickIdentity(int index) { m_identityChoice.pick(index); }
     void pickSshKey(int index) { m_sshKeyChoice.pick(index); }
     void pickApiKey(int index) { m_apiKeyChoice.pick(index); }
-    void pickHostSshIdentity(int index) { m_hostIdentityChoice.pick(index); }
-    void pickHostSshKey(int index) { m_hostKeyChoice.pick(index); }
     Q_INVOKABLE void testCertificate() { Run(TestCertificateAsync()); }
     Q_INVOKABLE void testSshKey() { Run(TestSshKeyAsync()); }
     Q_INVOKABLE void testIdentitySsh() { Run(TestIdentitySshAsync()); }
@@ -228,7 +159,6 @@ public:
     Q_INVOKABLE void testRdp() { Run(TestRdpAsync()); }
     Q_INVOKABLE void save() { Run(SaveAsync()); }
     Q_INVOKABLE void remove() { Run(DeleteAsync()); }
-    Q_INVOKABLE void copyPublicKey();
 
     QCoro::Task<> LoadCredentialsAsync();
     QCoro::Task<> TestCertificateAsync() { return m_proxmox.TestCertificateAsync(); }
@@ -243,29 +173,17 @@ public:
     // The credentials and pins the page reads when it opens are still on their way.
     bool IsLoading() const { return m_loading; }
 
-    // For the sections: a guard of the page for their tests' awaits, and the
-    // stored host SSH access of the edited node applied to the form.
-    Framework::Guard PageGuard() const { return Alive(); }
-    void ApplyExistingHostSsh(const std::optional<Core::Host::HostSshConfig>& config);
-
 Q_SIGNALS:
     // One per property above, each emitted only when its value changed.
     void nameChanged();
     void urlChanged();
     void endpointEnabledChanged();
-    void typeItemsChanged();
     void typeIndexChanged();
     void urlPlaceholderChanged();
     void sshUsernamePlaceholderChanged();
     void authMethodItemsChanged();
     void authMethodIndexChanged();
     void sshUsernameChanged();
-    void publicKeyLineChanged();
-    void publicKeyFingerprintChanged();
-    void hostSshPortChanged();
-    void hostSshUsernameChanged();
-    void hostSshMethodItemsChanged();
-    void hostSshMethodIndexChanged();
     void certSectionShownChanged();
     void hostSshSectionShownChanged();
     void apiKeySectionShownChanged();
@@ -273,20 +191,20 @@ Q_SIGNALS:
     void sshKeySectionShownChanged();
     void identitySshTestSectionShownChanged();
     void identityRdpTestSectionShownChanged();
-    void hostSshIdentitySectionShownChanged();
-    void hostSshKeySectionShownChanged();
     void busyChanged();
     // After every save (add or update) and every confirmed delete.
     void EndpointAdded();
 
 private:
+    using Signal = void (EndpointEditorViewModel::*)();
+
     void LoadExisting(const Core::Endpoints::EndpointConfig& existing);
-    void OnTypeChanged();
+    // The values the sections read of the form, and the callbacks they call.
+    EditorDraft Draft() const;
+    EditorSectionContext SectionContext();
     // Wires a picker: a pick is the user's change of `fields`, its add entry
     // opens the add form for `slot`.
     void Wire(CredentialChoice& choice, CredentialKind kind, int slot, unsigned fields);
-    // Shows the chosen SSH key's public line and fingerprint.
-    void ApplySshKeySelection();
     void OpenEditor(CredentialKind kind, int pickerSlot);
     void OnCredentialSaved(int pickerSlot, const SavedCredential& credential);
     // A test that passed answers "test first": that save error goes.
@@ -295,24 +213,29 @@ private:
     // A user's change to the named fields (EditorField): marks the form
     // edited and clears an error about them.
     void Edited(unsigned fields);
-    void Assign(QString& member, const QString& text, unsigned fields);
-    void SetMethodItems(Choice& picker, QList<AuthMethod>& values, const QList<AuthMethod>& offered);
+    void Assign(QString& member, const QString& text, unsigned fields, Signal changed);
+    // The method list of a kind, and the position in it; each notifies when
+    // it moved.
+    void SetMethods(const QList<AuthMethod>& offered);
+    void SetMethodIndex(int index);
+    // Takes whether the kind and method show each part into its flag, and
+    // notifies those that moved.
+    void UpdateShown();
+    void SetBusy(bool& flag, bool value);
     // The section of a kind.
     EndpointEditorSection& SectionOf(EndpointType type);
     // The first reason the form cannot be saved yet, in the order the user
     // meets them; nothing when it can be saved.
     std::optional<SaveBlocker> FindSaveBlocker(EndpointType type, const Core::Endpoints::EndpointAuth& auth);
-    // After any change of state: notifies each property whose value moved.
-    void Changed() { m_changes.Notify(); }
 
     QCoro::Task<> LoadAllAsync();
     EndpointSaveStores Stores() const;
 
     EndpointEditorServices m_services;
     EndpointEditorTrust m_trust{m_services};
-    SshHostEditorSection m_ssh{*this, m_services, m_trust};
-    ProxmoxEditorSection m_proxmox{*this, m_services, m_trust};
-    RdpEditorSection m_rdp{*this, m_services, m_trust};
+    SshHostEditorSection m_ssh{SectionContext()};
+    ProxmoxEditorSection m_proxmox{SectionContext()};
+    RdpEditorSection m_rdp{SectionContext()};
     std::optional<Core::Endpoints::EndpointConfig> m_existing;
     QUuid m_endpointId;
 
@@ -324,26 +247,22 @@ private:
     Choice m_method;
     QList<AuthMethod> m_methodValues;
     QString m_sshUsername;
-    CredentialChoice m_identityChoice{{false, true, true}};
-    CredentialChoice m_sshKeyChoice{{false, true, true}};
-    CredentialChoice m_apiKeyChoice{{false, true, true}};
-    QString m_publicKeyLine;
-    QString m_publicKeyFingerprint;
-    CredentialChoice m_hostIdentityChoice{{true, false, true}};
-    CredentialChoice m_hostKeyChoice{{true, false, true}};
+    CredentialChoice m_identityChoice{{false, true, true}, this};
+    CredentialChoice m_sshKeyChoice{{false, true, true}, this};
+    CredentialChoice m_apiKeyChoice{{false, true, true}, this};
     // What the save error on the status line is about (NoField: none shown).
     unsigned m_errorFields = NoField;
     bool m_edited = false;
+    // Each part's flag, in Section order.
+    std::array<bool, FormPartCount> m_shown{};
 
     QList<Core::Credentials::IdentityCredential> m_identities;
     QList<Core::Credentials::SshKeyCredential> m_sshKeys;
     QList<Core::Credentials::ApiKeyCredential> m_apiKeys;
 
-    std::array<TestStatusLine, 5> m_lines;
     bool m_saving = false;
     bool m_deleting = false;
     bool m_loading = true;
-    Framework::PropertyChanges m_changes{*this, staticMetaObject};
 };
 
 } // namespace Tollgard::App::Pages::Editors

@@ -1,7 +1,8 @@
 #include "app/pages/editors/ProxmoxEditorSection.h"
 
 #include "app/localization/AppStrings.h"
-#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/pages/editors/EditorKinds.h"
+#include "app/pages/editors/EditorTexts.h"
 #include "app/pages/parts/credentials/CredentialLookup.h"
 #include "app/pages/parts/EndpointTypeDisplay.h"
 #include "core/proxmox/PbsService.h"
@@ -21,9 +22,7 @@ using Core::Endpoints::EndpointType;
 using Core::Host::HostSshConfig;
 using Core::Monitoring::ConnectivityState;
 using Core::Ssh::SshUrlParser;
-using Localization::Text;
 using Theme::Tone;
-using Test = EndpointEditorViewModel::Test;
 
 namespace {
 
@@ -74,14 +73,60 @@ Core::Monitoring::PollTask<Core::Proxmox::ProxmoxNodeStatus> PinnedNodeCheck::Ch
 
 // ---- Section --------------------------------------------------------------
 
+ProxmoxEditorSection::ProxmoxEditorSection(EditorSectionContext context) : EndpointEditorSection(std::move(context))
+{
+    m_hostSshMethodValues = MethodsOffered(EndpointType::Ssh);
+    m_hostSshMethod.SetItems(MethodLabels(m_hostSshMethodValues));
+    m_hostSshMethod.Index = 0;
+}
+
+void ProxmoxEditorSection::Assign(QString& member, const QString& text, void (ProxmoxEditorSection::*changed)())
+{
+    if (text != member) {
+        member = text;
+        m_edited(HostSshField);
+        Q_EMIT(this->*changed)();
+    }
+}
+
+void ProxmoxEditorSection::SetHostSshPort(const QString& text)
+{
+    Assign(m_hostSshPort, text, &ProxmoxEditorSection::hostSshPortChanged);
+}
+
+void ProxmoxEditorSection::SetHostSshUsername(const QString& text)
+{
+    Assign(m_hostSshUsername, text, &ProxmoxEditorSection::hostSshUsernameChanged);
+}
+
+bool ProxmoxEditorSection::SetMethodIndex(int index)
+{
+    if (index < -1 || index >= m_hostSshMethod.Items.size()) {
+        index = -1;
+    }
+    if (index == m_hostSshMethod.Index) {
+        return false;
+    }
+    m_hostSshMethod.Index = index;
+    Q_EMIT hostSshMethodIndexChanged();
+    return true;
+}
+
+void ProxmoxEditorSection::selectHostSshMethod(int index)
+{
+    if (SetMethodIndex(index)) {
+        m_edited(HostSshField);
+    }
+}
+
 bool ProxmoxEditorSection::ValidateUrl(EndpointType type, std::optional<QString>& warning)
 {
     warning.reset();
-    auto& line = m_form.Line(Test::Cert);
+    auto& line = m_certLine;
     const int expected = type == EndpointType::ProxmoxVe ? 8006 : 8007;
     // Ports as plain digits: a culture's group separator has no place in an address.
     const QString expectedText = QString::number(expected);
-    const QUrl url(m_form.Url().trimmed(), QUrl::StrictMode);
+    const QUrl url(Draft().Url.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme() != QStringLiteral("https") || url.host().isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.endpoint.invalidAddress", {expectedText})));
         return false;
@@ -99,15 +144,15 @@ bool ProxmoxEditorSection::ValidateUrl(EndpointType type, std::optional<QString>
 
 AuthMethod ProxmoxEditorSection::SelectedHostSshMethod() const
 {
-    return HostSshMethod.Index >= 0 && HostSshMethod.Index < HostSshMethodValues.size()
-               ? HostSshMethodValues.at(HostSshMethod.Index)
+    return m_hostSshMethod.Index >= 0 && m_hostSshMethod.Index < m_hostSshMethodValues.size()
+               ? m_hostSshMethodValues.at(m_hostSshMethod.Index)
                : AuthMethod::SshKey;
 }
 
 std::int32_t ProxmoxEditorSection::HostSshPortValue() const
 {
     bool ok = false;
-    const qlonglong value = HostSshPort.trimmed().toLongLong(&ok);
+    const qlonglong value = m_hostSshPort.trimmed().toLongLong(&ok);
     if (!ok || value < 1) {
         return 22;
     }
@@ -116,44 +161,45 @@ std::int32_t ProxmoxEditorSection::HostSshPortValue() const
 
 bool ProxmoxEditorSection::HostSshInUse() const
 {
-    return SelectedHostSshMethod() == AuthMethod::SshKey ? m_form.SelectedHostSshKeyId().has_value()
-                                                         : m_form.SelectedHostSshIdentityId().has_value();
+    return SelectedHostSshMethod() == AuthMethod::SshKey ? SelectedHostSshKeyId().has_value()
+                                                         : SelectedHostSshIdentityId().has_value();
 }
 
-bool ProxmoxEditorSection::HostSshSaved() const { return HostSshInUse() && !m_form.IsDemoEndpoint(); }
+bool ProxmoxEditorSection::HostSshSaved() const { return HostSshInUse() && !Draft().IsDemo; }
 
-ConfirmedFingerprint ProxmoxEditorSection::CertificateTarget() const
+ConfirmedFingerprint ProxmoxEditorSection::CertificateTarget(const EditorDraft& draft) const
 {
-    const QUrl url(m_form.Url().trimmed());
-    return {{}, m_form.SelectedType(), url.host(), url.port(443)};
+    const QUrl url(draft.Url.trimmed());
+    return {{}, draft.Type, url.host(), url.port(443)};
 }
 
-ConfirmedFingerprint ProxmoxEditorSection::HostSshTarget() const
+ConfirmedFingerprint ProxmoxEditorSection::HostSshTarget(const EditorDraft& draft) const
 {
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
-    return {{}, m_form.SelectedType(), hostPort.Host, HostSshPortValue()};
+    const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
+    return {{}, draft.Type, hostPort.Host, HostSshPortValue()};
 }
 
 QCoro::Task<> ProxmoxEditorSection::TestCertificateAsync()
 {
-    auto& line = m_form.Line(Test::Cert);
+    auto& line = m_certLine;
     if (line.IsTesting()) {
         co_return;
     }
-    if (m_form.Url().trimmed().isEmpty()) {
+    const EditorDraft draft = Draft();
+    if (draft.Url.trimmed().isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
-    const EndpointType type = m_form.SelectedType();
+    const EndpointType type = draft.Type;
     std::optional<QString> warning;
     if (!ValidateUrl(type, warning)) {
         co_return;
     }
     const QString portNote = warning ? PortNoteSeparator + *warning : QString();
-    auto guard = m_form.PageGuard();
+    auto guard = m_guard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
-    const QString url = m_form.Url().trimmed();
-    const EndpointAuth auth = m_form.BuildAuth();
+    const QString url = draft.Url.trimmed();
+    const EndpointAuth auth = draft.Auth;
     const bool complete = auth.IsValid() && auth.Method != AuthMethod::None;
     auto& probes = m_services.CertificateProbe;
     Framework::TlsIdentityFlow::Probe probe = [&probes, url](Core::Async::CancellationToken token) {
@@ -164,18 +210,17 @@ QCoro::Task<> ProxmoxEditorSection::TestCertificateAsync()
     Framework::TlsIdentityFlow::Connect connect;
     if (complete) {
         EndpointConfig probeEndpoint;
-        probeEndpoint.Id = m_form.EndpointId();
+        probeEndpoint.Id = draft.EndpointId;
         probeEndpoint.Type = type;
-        probeEndpoint.DisplayName =
-            m_form.Name().trimmed().isEmpty() ? QStringLiteral("Test") : m_form.Name().trimmed();
+        probeEndpoint.DisplayName = draft.Name.trimmed().isEmpty() ? QStringLiteral("Test") : draft.Name.trimmed();
         probeEndpoint.Url = url;
         probeEndpoint.Auth = auth;
         connect = [this, &line, &checked, probeEndpoint](QString pinned, Core::Async::CancellationToken token) {
             return CheckHeldAsync(&line, &checked, probeEndpoint, std::move(pinned), std::move(token));
         };
     }
-    const auto outcome = co_await m_trust.ConfirmCertificateAsync(guard, line, std::move(probe), CertificateTarget(),
-                                                                  m_certificate, std::move(connect));
+    const auto outcome = co_await m_trust.ConfirmCertificateAsync(
+        guard, line, std::move(probe), CertificateTarget(draft), m_certificate, std::move(connect));
     if (!guard || (outcome.Problem && !outcome.Connected)) {
         co_return;
     }
@@ -204,22 +249,23 @@ QCoro::Task<bool> ProxmoxEditorSection::CheckHeldAsync(TestStatusLine* line, std
 
 QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
 {
-    auto& line = m_form.Line(Test::HostSsh);
-    if (m_form.Url().trimmed().isEmpty()) {
+    auto& line = m_hostSshLine;
+    const EditorDraft draft = Draft();
+    if (draft.Url.trimmed().isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
+    const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
     SshLogin login{hostPort.Host, HostSshPortValue(), {}, std::nullopt, std::nullopt};
     if (SelectedHostSshMethod() == AuthMethod::SshKey) {
-        login.Key = FindById(m_form.SshKeys(), m_form.SelectedHostSshKeyId());
-        if (!login.Key || HostSshUsername.trimmed().isEmpty()) {
+        login.Key = FindById(draft.SshKeys, SelectedHostSshKeyId());
+        if (!login.Key || m_hostSshUsername.trimmed().isEmpty()) {
             line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
             co_return;
         }
-        login.Username = HostSshUsername.trimmed();
+        login.Username = m_hostSshUsername.trimmed();
     } else {
-        login.Identity = FindById(m_form.Identities(), m_form.SelectedHostSshIdentityId());
+        login.Identity = FindById(draft.Identities, SelectedHostSshIdentityId());
         if (!login.Identity) {
             line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityRequired")));
             co_return;
@@ -229,9 +275,9 @@ QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
     if (line.IsTesting()) {
         co_return;
     }
-    auto guard = m_form.PageGuard();
+    auto guard = m_guard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
-    co_await m_trust.RunSshTestAsync(guard, line, m_form.SelectedType(), std::move(login), false, m_hostSsh);
+    co_await m_trust.RunSshTestAsync(guard, line, draft.Type, std::move(login), false, m_hostSsh);
 }
 
 QCoro::Task<> ProxmoxEditorSection::LoadHostSshAsync(Framework::Guard guard, EndpointConfig existing)
@@ -245,14 +291,38 @@ QCoro::Task<> ProxmoxEditorSection::LoadHostSshAsync(Framework::Guard guard, End
     if (!guard) {
         co_return;
     }
-    m_form.ApplyExistingHostSsh(config);
+    ApplyStoredHostSsh(config);
     if (config) {
         // The host-SSH pin shares the endpoint's id with its own SSH target.
         const auto host = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 22);
         co_await m_trust.LoadPinAsync(guard, EndpointEditorTrust::PinStore::HostKeys, config->EndpointId,
-                                      {{}, existing.Type, host.Host, config->Port}, m_hostSsh,
-                                      m_form.Line(Test::HostSsh), "editor.test.storedHostKey");
+                                      {{}, existing.Type, host.Host, config->Port}, m_hostSsh, m_hostSshLine,
+                                      "editor.test.storedHostKey");
     }
+}
+
+void ProxmoxEditorSection::ApplyStoredHostSsh(const std::optional<HostSshConfig>& config)
+{
+    const EditorDraft draft = Draft();
+    if (!config) {
+        m_hostIdentityChoice.Replace(draft.Identities, std::nullopt);
+        m_hostKeyChoice.Replace(draft.SshKeys, std::nullopt);
+        return;
+    }
+    // What was stored is no change of the user's.
+    if (const QString port = QString::number(config->Port); port != m_hostSshPort) {
+        m_hostSshPort = port;
+        Q_EMIT hostSshPortChanged();
+    }
+    if (const QString user = config->Username.value_or(QString()); user != m_hostSshUsername) {
+        m_hostSshUsername = user;
+        Q_EMIT hostSshUsernameChanged();
+    }
+    SetMethodIndex(static_cast<int>(m_hostSshMethodValues.indexOf(config->Method)));
+    const bool identity = config->Method == AuthMethod::Identity;
+    const bool key = config->Method == AuthMethod::SshKey;
+    m_hostIdentityChoice.Replace(draft.Identities, identity ? std::optional(config->CredentialId) : std::nullopt);
+    m_hostKeyChoice.Replace(draft.SshKeys, key ? std::optional(config->CredentialId) : std::nullopt);
 }
 
 std::optional<SaveBlocker> ProxmoxEditorSection::TestBlocker() const
@@ -274,17 +344,18 @@ std::optional<SaveBlocker> ProxmoxEditorSection::AddressBlocker()
 {
     // The address rules of the certificate test hold for what is stored too:
     // the Proxmox clients refuse an address without TLS anyway.
+    const EditorDraft draft = Draft();
     std::optional<QString> warning;
-    if (!ValidateUrl(m_form.SelectedType(), warning)) {
-        return SaveBlocker{m_form.Line(Test::Cert).Text(), UrlField};
+    if (!ValidateUrl(draft.Type, warning)) {
+        return SaveBlocker{m_certLine.Text(), UrlField};
     }
     const bool hostSsh = HostSshSaved();
     if (hostSsh && HostSshPortValue() > 65535) {
         return SaveBlocker{Text("editor.save.portOutOfRange"), HostSshField};
     }
     // A confirmed fingerprint is only pinned for the peer it was taken from.
-    if (!SameTarget(*m_certificate.Confirmed, CertificateTarget()) ||
-        (hostSsh && !SameTarget(*m_hostSsh.Confirmed, HostSshTarget()))) {
+    if (!SameTarget(*m_certificate.Confirmed, CertificateTarget(draft)) ||
+        (hostSsh && !SameTarget(*m_hostSsh.Confirmed, HostSshTarget(draft)))) {
         return SaveBlocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
     return std::nullopt;
@@ -295,7 +366,7 @@ void ProxmoxEditorSection::AddToPlan(EndpointSavePlan& plan) const
     // Saved without host SSH, a node's stored access is taken off.
     plan.HostSshApplies = true;
     // A demonstration endpoint is never contacted and pins nothing.
-    if (m_form.IsDemoEndpoint()) {
+    if (Draft().IsDemo) {
         return;
     }
     plan.CertificatePin = m_certificate.Confirmed->Fingerprint;
@@ -307,12 +378,12 @@ void ProxmoxEditorSection::AddToPlan(EndpointSavePlan& plan) const
     config.Port = HostSshPortValue();
     config.Method = SelectedHostSshMethod();
     if (config.Method == AuthMethod::SshKey) {
-        config.CredentialId = *m_form.SelectedHostSshKeyId();
-        if (!HostSshUsername.isEmpty()) {
-            config.Username = HostSshUsername.trimmed();
+        config.CredentialId = *SelectedHostSshKeyId();
+        if (!m_hostSshUsername.isEmpty()) {
+            config.Username = m_hostSshUsername.trimmed();
         }
     } else {
-        config.CredentialId = *m_form.SelectedHostSshIdentityId();
+        config.CredentialId = *SelectedHostSshIdentityId();
     }
     plan.HostSsh = config;
     plan.HostSshPin = m_hostSsh.Confirmed->Fingerprint;
@@ -320,13 +391,13 @@ void ProxmoxEditorSection::AddToPlan(EndpointSavePlan& plan) const
 
 QCoro::Task<> ProxmoxEditorSection::LoadPinsAsync(Framework::Guard guard, EndpointConfig existing)
 {
-    if (!EndpointEditorViewModel::IsProxmox(existing.Type)) {
+    if (!IsProxmox(existing.Type)) {
         co_return;
     }
     const QUrl url(existing.Url.trimmed());
     co_await m_trust.LoadPinAsync(guard, EndpointEditorTrust::PinStore::Certificates, existing.Id,
-                                  {{}, existing.Type, url.host(), url.port(443)}, m_certificate,
-                                  m_form.Line(Test::Cert), "editor.test.certificateTrusted");
+                                  {{}, existing.Type, url.host(), url.port(443)}, m_certificate, m_certLine,
+                                  "editor.test.certificateTrusted");
 }
 
 } // namespace Tollgard::App::Pages::Editors

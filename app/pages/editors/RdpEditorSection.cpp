@@ -1,7 +1,6 @@
 #include "app/pages/editors/RdpEditorSection.h"
 
-#include "app/localization/AppStrings.h"
-#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/pages/editors/EditorTexts.h"
 #include "core/ssh/SshUrlParser.h"
 
 namespace Tollgard::App::Pages::Editors {
@@ -9,27 +8,25 @@ namespace Tollgard::App::Pages::Editors {
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Core::Ssh::SshUrlParser;
-using Localization::Text;
 using Theme::Tone;
-using Test = EndpointEditorViewModel::Test;
 
 ConfirmedFingerprint RdpEditorSection::Target() const
 {
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 3389);
+    const auto hostPort = SshUrlParser::ParseHostPort(Draft().Url.trimmed(), 3389);
     return {{}, EndpointType::WindowsRdp, hostPort.Host, hostPort.Port};
 }
 
 QCoro::Task<> RdpEditorSection::TestAsync()
 {
-    auto& line = m_form.Line(Test::Rdp);
+    auto& line = m_line;
     if (line.IsTesting()) {
         co_return;
     }
-    if (m_form.Url().trimmed().isEmpty()) {
+    if (Draft().Url.trimmed().isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
         co_return;
     }
-    auto guard = m_form.PageGuard();
+    auto guard = m_guard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
     const ConfirmedFingerprint target = Target();
     auto& probes = m_services.RdpProbe;
@@ -46,7 +43,7 @@ QCoro::Task<> RdpEditorSection::TestAsync()
 
 std::optional<SaveBlocker> RdpEditorSection::TestBlocker() const
 {
-    if (!m_form.SelectedIdentityId()) {
+    if (!Draft().IdentityId) {
         return SaveBlocker{Text("editor.save.identityRequired"), CredentialField};
     }
     if (!m_server.Confirmed) {
@@ -66,7 +63,7 @@ std::optional<SaveBlocker> RdpEditorSection::AddressBlocker()
 
 void RdpEditorSection::AddToPlan(EndpointSavePlan& plan) const
 {
-    if (!m_form.IsDemoEndpoint()) {
+    if (!Draft().IsDemo) {
         plan.RdpPin = m_server.Confirmed->Fingerprint;
     }
 }
@@ -78,7 +75,7 @@ QCoro::Task<> RdpEditorSection::LoadPinsAsync(Framework::Guard guard, EndpointCo
     }
     const auto rdp = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 3389);
     co_await m_trust.LoadPinAsync(guard, EndpointEditorTrust::PinStore::RdpCertificates, existing.Id,
-                                  {{}, existing.Type, rdp.Host, rdp.Port}, m_server, m_form.Line(Test::Rdp),
+                                  {{}, existing.Type, rdp.Host, rdp.Port}, m_server, m_line,
                                   "editor.test.certificateTrusted");
 }
 

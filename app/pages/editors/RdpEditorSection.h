@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/editors/EndpointEditorSection.h"
+#include "app/pages/parts/credentials/TestStatusLine.h"
 
 namespace Tollgard::App::Pages::Editors {
 
@@ -8,9 +9,15 @@ namespace Tollgard::App::Pages::Editors {
 // certificate, which the test confirms and the save pins where the RDP
 // console reads it.
 class RdpEditorSection final : public EndpointEditorSection {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the endpoint editor")
+    Q_PROPERTY(Tollgard::App::Pages::TestStatusLine* rdpTest READ RdpTest CONSTANT)
+
 public:
     using EndpointEditorSection::EndpointEditorSection;
 
+    TestStatusLine* RdpTest() { return &m_line; }
     const std::optional<ConfirmedFingerprint>& Trusted() const { return m_server.Confirmed; }
 
     QCoro::Task<> TestAsync();
@@ -23,6 +30,7 @@ public:
 private:
     ConfirmedFingerprint Target() const;
 
+    TestStatusLine m_line{this};
     TrustedPeer m_server;
 };
 

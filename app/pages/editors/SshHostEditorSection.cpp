@@ -1,9 +1,13 @@
 #include "app/pages/editors/SshHostEditorSection.h"
 
-#include "app/localization/AppStrings.h"
-#include "app/pages/editors/EndpointEditorViewModel.h"
+#include "app/pages/editors/EditorKinds.h"
+#include "app/pages/editors/EditorTexts.h"
 #include "app/pages/parts/credentials/CredentialLookup.h"
+#include "core/ssh/SshKeyGenerator.h"
 #include "core/ssh/SshUrlParser.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace Tollgard::App::Pages::Editors {
 
@@ -11,52 +15,82 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Core::Ssh::SshUrlParser;
-using Localization::Text;
-using Test = EndpointEditorViewModel::Test;
+
+void SshHostEditorSection::ShowPublicKey(const std::optional<Core::Credentials::SshKeyCredential>& key)
+{
+    QString line;
+    QString fingerprint;
+    if (key) {
+        const auto identity = Core::Ssh::SshKeyGenerator::ToPublicIdentity(key->PublicKeyBytes);
+        line = identity.PublicKeyOpenSsh;
+        fingerprint = identity.FingerprintSha256;
+    }
+    if (line != m_publicKeyLine) {
+        m_publicKeyLine = line;
+        Q_EMIT publicKeyLineChanged();
+    }
+    if (fingerprint != m_publicKeyFingerprint) {
+        m_publicKeyFingerprint = fingerprint;
+        Q_EMIT publicKeyFingerprintChanged();
+    }
+}
+
+void SshHostEditorSection::copyPublicKey()
+{
+    if (m_publicKeyLine.isEmpty()) {
+        return;
+    }
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(m_publicKeyLine);
+    }
+}
 
 bool SshHostEditorSection::PinNeeded() const
 {
-    const AuthMethod method = m_form.SelectedAuthMethod();
-    return method == AuthMethod::SshKey ||
-           (EndpointEditorViewModel::IsSshKind(m_form.SelectedType()) && method == AuthMethod::Identity);
+    const EditorDraft draft = Draft();
+    const AuthMethod method = draft.Auth.Method;
+    return method == AuthMethod::SshKey || (IsSshKind(draft.Type) && method == AuthMethod::Identity);
 }
 
 ConfirmedFingerprint SshHostEditorSection::Target() const
 {
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
-    return {{}, m_form.SelectedType(), hostPort.Host, hostPort.Port};
+    const EditorDraft draft = Draft();
+    const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
+    return {{}, draft.Type, hostPort.Host, hostPort.Port};
 }
 
 QCoro::Task<> SshHostEditorSection::TestSshKeyAsync()
 {
-    auto& line = m_form.Line(Test::SshKey);
-    const QString user = m_form.SshUsername().trimmed();
-    if (m_form.Url().trimmed().isEmpty() || user.isEmpty()) {
+    auto& line = m_keyLine;
+    const EditorDraft draft = Draft();
+    const QString user = draft.SshUsername.trimmed();
+    if (draft.Url.trimmed().isEmpty() || user.isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressAndUserRequired")));
         co_return;
     }
-    const auto key = FindById(m_form.SshKeys(), m_form.SelectedSshKeyId());
+    const auto key = FindById(draft.SshKeys, draft.SshKeyId);
     if (!key) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
         co_return;
     }
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
+    const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
     co_await RunAsync(line, {hostPort.Host, hostPort.Port, user, std::nullopt, key});
 }
 
 QCoro::Task<> SshHostEditorSection::TestIdentityAsync()
 {
-    auto& line = m_form.Line(Test::IdentitySsh);
-    if (m_form.Url().trimmed().isEmpty()) {
+    auto& line = m_identityLine;
+    const EditorDraft draft = Draft();
+    if (draft.Url.trimmed().isEmpty()) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityAddressRequired")));
         co_return;
     }
-    const auto identity = FindById(m_form.Identities(), m_form.SelectedIdentityId());
+    const auto identity = FindById(draft.Identities, draft.IdentityId);
     if (!identity) {
         line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityRequired")));
         co_return;
     }
-    const auto hostPort = SshUrlParser::ParseHostPort(m_form.Url().trimmed(), 22);
+    const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
     co_await RunAsync(line, {hostPort.Host, hostPort.Port, identity->Username, identity, std::nullopt});
 }
 
@@ -65,28 +99,28 @@ QCoro::Task<> SshHostEditorSection::RunAsync(TestStatusLine& line, SshLogin logi
     if (line.IsTesting()) {
         co_return;
     }
-    auto guard = m_form.PageGuard();
+    auto guard = m_guard();
     const auto run = line.Begin(Text("editor.test.inProgress"));
     // A Windows endpoint is read through PowerShell: a host without it (a
     // Linux host chosen as Windows) would pass the login and fail every poll.
-    const EndpointType type = m_form.SelectedType();
+    const EndpointType type = Draft().Type;
     co_await m_trust.RunSshTestAsync(guard, line, type, std::move(login), type == EndpointType::WindowsSsh, m_host);
 }
 
 std::optional<SaveBlocker> SshHostEditorSection::TestBlocker() const
 {
-    const AuthMethod method = m_form.SelectedAuthMethod();
+    const EditorDraft draft = Draft();
+    const AuthMethod method = draft.Auth.Method;
     const bool sshKey = method == AuthMethod::SshKey;
-    const bool sshIdentity =
-        EndpointEditorViewModel::IsSshKind(m_form.SelectedType()) && method == AuthMethod::Identity;
+    const bool sshIdentity = IsSshKind(draft.Type) && method == AuthMethod::Identity;
     const bool pinNeeded = PinNeeded();
-    if (sshKey && m_form.SshUsername().trimmed().isEmpty()) {
+    if (sshKey && draft.SshUsername.trimmed().isEmpty()) {
         return SaveBlocker{Text("editor.save.userRequired"), UsernameField};
     }
-    if (sshKey && !m_form.SelectedSshKeyId()) {
+    if (sshKey && !draft.SshKeyId) {
         return SaveBlocker{Text("editor.save.sshKeyRequired"), CredentialField};
     }
-    if (sshIdentity && !m_form.SelectedIdentityId()) {
+    if (sshIdentity && !draft.IdentityId) {
         return SaveBlocker{Text("editor.save.identityRequired"), CredentialField};
     }
     if (pinNeeded && !m_host.Confirmed) {
@@ -117,11 +151,11 @@ void SshHostEditorSection::AddToPlan(EndpointSavePlan& plan) const
 QCoro::Task<> SshHostEditorSection::LoadPinsAsync(Framework::Guard guard, EndpointConfig existing)
 {
     if (existing.Auth.Method != AuthMethod::SshKey &&
-        !(EndpointEditorViewModel::IsSshKind(existing.Type) && existing.Auth.Method == AuthMethod::Identity)) {
+        !(IsSshKind(existing.Type) && existing.Auth.Method == AuthMethod::Identity)) {
         co_return;
     }
     const auto ssh = SshUrlParser::ParseHostPort(existing.Url.trimmed(), 22);
-    auto& line = m_form.Line(m_form.SelectedAuthMethod() == AuthMethod::Identity ? Test::IdentitySsh : Test::SshKey);
+    auto& line = Draft().Auth.Method == AuthMethod::Identity ? m_identityLine : m_keyLine;
     co_await m_trust.LoadPinAsync(guard, EndpointEditorTrust::PinStore::HostKeys, existing.Id,
                                   {{}, existing.Type, ssh.Host, ssh.Port}, m_host, line, "editor.test.storedHostKey");
 }

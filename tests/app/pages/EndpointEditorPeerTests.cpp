@@ -99,7 +99,7 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
     EXPECT_TRUE(bed.Answer(true).contains(sshd->HostKeyFingerprint()));
     WaitFor(std::move(keyTest));
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success) << page.TestStatus(Probe::SshKey).toStdString();
-    EXPECT_FALSE(page.SshProbeFailed());
+    EXPECT_FALSE(page.Ssh()->ProbeFailed());
 
     page.selectAuthMethod(1); // Identity
     ASSERT_EQ(page.SelectedAuthMethod(), AuthMethod::Identity);
@@ -110,7 +110,7 @@ TEST_F(EndpointEditorSshdTest, SshTestsAgainstARealServer)
                   "failure.sentence",
                   {Str("editor.test.sshAction"), App::Localization::Text("failure.loginRefused.host", {"127.0.0.1"})}));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
-    EXPECT_TRUE(page.SshProbeFailed());
+    EXPECT_TRUE(page.Ssh()->ProbeFailed());
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.lastTestFailed"));
     EXPECT_TRUE(WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
@@ -148,7 +148,7 @@ TEST_F(EndpointEditorSshdTest, NoPasswordReachesAServerThatChangedItsKeyAfterThe
     EXPECT_GT(change.indexOf(replaced), change.indexOf(confirmed)) << change.toStdString();
     EXPECT_EQ(page.TestStatus(Probe::IdentitySsh), Str("failure.declined"));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Warning);
-    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_FALSE(page.Ssh()->Trusted());
     QElapsedTimer waited;
     waited.start();
     while (!sshd->Log().mid(logBefore).contains(QStringLiteral("[preauth]")) && waited.elapsed() < 5000) {

@@ -49,8 +49,7 @@ void SelectType(EndpointEditorViewModel& page, EndpointType type) { page.selectT
 
 void SelectMethod(EndpointEditorViewModel& page, AuthMethod method)
 {
-    page.selectAuthMethod(
-        static_cast<int>(page.AuthMethodItems().indexOf(EndpointEditorViewModel::MethodLabel(method))));
+    page.selectAuthMethod(static_cast<int>(page.AuthMethodItems().indexOf(App::Pages::Editors::MethodLabel(method))));
 }
 
 EndpointConfig Stored(EndpointType type, const char* url, AuthMethod method, std::optional<QUuid> credential = {})
@@ -75,11 +74,11 @@ TEST(EndpointEditorTest, KindChangesKeepTheMethodPositionAndShowTheirSections)
     auto& page = bed.Open();
     EXPECT_EQ(page.SelectedType(), EndpointType::ProxmoxVe);
     EXPECT_EQ(page.SelectedAuthMethod(), AuthMethod::ApiKey);
-    EXPECT_EQ(page.SelectedHostSshAuthMethod(), AuthMethod::SshKey);
+    EXPECT_EQ(page.Proxmox()->SelectedHostSshMethod(), AuthMethod::SshKey);
     EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::Cert));
     EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::HostSsh));
-    EXPECT_TRUE(page.IsShown(EndpointEditorViewModel::Section::HostSshKey));
-    EXPECT_FALSE(page.IsShown(EndpointEditorViewModel::Section::HostSshIdentity));
+    EXPECT_TRUE(page.Proxmox()->HostSshKeySectionShown());
+    EXPECT_FALSE(page.Proxmox()->HostSshIdentitySectionShown());
     EXPECT_FALSE(page.IsEditing());
     EXPECT_TRUE(page.StatusText().isEmpty());
     EXPECT_TRUE(page.property("endpointEnabled").toBool());
@@ -141,8 +140,8 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     EXPECT_EQ(ssh.SelectedAuthMethod(), AuthMethod::Identity);
     EXPECT_TRUE(ssh.IsEditing());
     EXPECT_EQ(ssh.Title(), Str("editor.endpoint.editTitle"));
-    ASSERT_TRUE(ssh.TrustedFingerprint());
-    EXPECT_EQ(ssh.TrustedFingerprint()->Fingerprint, "HOST-KEY");
+    ASSERT_TRUE(ssh.Ssh()->Trusted());
+    EXPECT_EQ(ssh.Ssh()->Trusted()->Fingerprint, "HOST-KEY");
     EXPECT_EQ(ssh.StatusToneOf(Probe::IdentitySsh), Tone::Neutral);
     EXPECT_EQ(ssh.SelectedIdentityId(), identity.Id);
 
@@ -150,16 +149,16 @@ TEST(EndpointEditorTest, EditingShowsTheStoredMethodAndLoadsItsPins)
     WaitFor(bed.Phone.HostKeys->SaveFingerprintAsync(pveIdentity.Id, QStringLiteral("HOST-KEY")));
     WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(pveIdentity.Id, QStringLiteral("SHA256:C")));
     auto& pve = bed.Open(pveIdentity);
-    EXPECT_FALSE(pve.TrustedFingerprint());
-    ASSERT_TRUE(pve.TrustedCertFingerprint());
-    EXPECT_EQ(pve.TrustedCertFingerprint()->Fingerprint, "SHA256:C");
+    EXPECT_FALSE(pve.Ssh()->Trusted());
+    ASSERT_TRUE(pve.Proxmox()->TrustedCertificate());
+    EXPECT_EQ(pve.Proxmox()->TrustedCertificate()->Fingerprint, "SHA256:C");
 
     auto rdp = Stored(EndpointType::WindowsRdp, "win:3390", AuthMethod::Identity, identity.Id);
     WaitFor(bed.Phone.Stores.CertificateTrust->SaveFingerprintAsync(Core::Tls::RdpTrustKey(rdp.Id),
                                                                     QStringLiteral("SHA256:R")));
     auto& rdpPage = bed.Open(rdp);
-    ASSERT_TRUE(rdpPage.TrustedRdpFingerprint());
-    EXPECT_EQ(rdpPage.TrustedRdpFingerprint()->Port, 3390);
+    ASSERT_TRUE(rdpPage.Rdp()->Trusted());
+    EXPECT_EQ(rdpPage.Rdp()->Trusted()->Port, 3390);
 
     for (auto method : {AuthMethod::None, AuthMethod::ApiKey}) {
         auto& odd = bed.Open(Stored(EndpointType::Ssh, "10.0.0.6", method));
@@ -225,7 +224,7 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
     for (const auto& c : cases) {
         page.SetUrl(QString::fromLatin1(c.url));
         std::optional<QString> warning;
-        EXPECT_EQ(page.ValidateProxmoxUrl(c.type, warning), c.ok) << c.url;
+        EXPECT_EQ(page.Proxmox()->ValidateUrl(c.type, warning), c.ok) << c.url;
         EXPECT_EQ(warning.has_value(), c.warns) << c.url;
         if (c.message) {
             EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
@@ -289,7 +288,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         // A later authenticated test clears the failure and the save goes through.
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
         WaitFor(page.TestSshKeyAsync());
-        EXPECT_FALSE(page.SshProbeFailed());
+        EXPECT_FALSE(page.Ssh()->ProbeFailed());
         const QUuid id = page.EndpointId();
         QSignalSpy added(&page, &EndpointEditorViewModel::EndpointAdded);
         WaitFor(page.SaveAsync());
@@ -342,8 +341,8 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         WaitFor(std::move(test));
         EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning) << "no API key: no API call";
         EXPECT_TRUE(bed.ApiCheck.Calls.isEmpty());
-        page.selectHostSshMethod(1);
-        page.pickHostSshIdentity(1);
+        page.Proxmox()->selectHostSshMethod(1);
+        page.Proxmox()->HostSshIdentityChoice()->pick(1);
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
         bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
@@ -382,11 +381,12 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     EXPECT_EQ(page.IdentityItems(), (QStringList{"first", "second", addNew}));
     EXPECT_EQ(page.SelectedIdentityId(), first.Id);
     EXPECT_EQ(page.SelectedSshKeyId(), key.Id);
-    EXPECT_EQ(page.PublicKeyLine(), Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh);
+    EXPECT_EQ(page.Ssh()->PublicKeyLine(),
+              Core::Ssh::SshKeyGenerator::ToPublicIdentity(key.PublicKeyBytes).PublicKeyOpenSsh);
     EXPECT_EQ(page.ApiKeyItems(), (QStringList{addNew}));
     EXPECT_FALSE(page.SelectedApiKeyId());
-    EXPECT_FALSE(page.SelectedHostSshIdentityId());
-    EXPECT_EQ(page.HostSshIdentityIndex(), 0) << "no credential";
+    EXPECT_FALSE(page.Proxmox()->SelectedHostSshIdentityId());
+    EXPECT_EQ(page.Proxmox()->HostSshIdentityChoice()->Index(), 0) << "no credential";
 
     // Add new from the API-key picker, then from the host identity picker.
     page.pickApiKey(0);
@@ -395,10 +395,10 @@ TEST(EndpointEditorTest, PickersRestoreFallBackAndGrowFromTheAddForm)
     bed.LastOnSaved(token);
     EXPECT_EQ(page.SelectedApiKeyId(), token.Id);
     EXPECT_EQ(page.ApiKeyItems(), (QStringList{"monitor", addNew}));
-    page.pickHostSshIdentity(3);
+    page.Proxmox()->HostSshIdentityChoice()->pick(3);
     const auto third = Identity("third");
     bed.LastOnSaved(third);
-    EXPECT_EQ(page.SelectedHostSshIdentityId(), third.Id);
+    EXPECT_EQ(page.Proxmox()->SelectedHostSshIdentityId(), third.Id);
     EXPECT_EQ(page.SelectedIdentityId(), first.Id) << "the main picker keeps its choice";
     EXPECT_EQ(page.IdentityItems(), (QStringList{"first", "second", "third", addNew}));
 
@@ -434,7 +434,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_TRUE(bed.Answer(false).contains("KEY-A"));
     WaitFor(std::move(declined));
     EXPECT_FALSE(page.IsTesting(Probe::SshKey));
-    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_FALSE(page.Ssh()->Trusted());
     EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("failure.declined"));
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
     EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
@@ -449,8 +449,8 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 3);
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Kind, "key");
     EXPECT_EQ(bed.HostKeyProbe.Calls[2].Expected, QStringLiteral("KEY-A"));
-    EXPECT_FALSE(page.TrustedFingerprint());
-    EXPECT_TRUE(page.SshProbeFailed());
+    EXPECT_FALSE(page.Ssh()->Trusted());
+    EXPECT_TRUE(page.Ssh()->ProbeFailed());
     EXPECT_EQ(page.TestStatus(Probe::SshKey), Str("failure.declined"));
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Warning);
     WaitFor(page.SaveAsync());
@@ -463,9 +463,9 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     bed.Answer(true);
     WaitFor(std::move(accepted));
     EXPECT_EQ(bed.HostKeyProbe.Calls.last().Expected, QStringLiteral("KEY-B"));
-    ASSERT_TRUE(page.TrustedFingerprint());
-    EXPECT_EQ(page.TrustedFingerprint()->Fingerprint, QStringLiteral("KEY-B"));
-    EXPECT_FALSE(page.SshProbeFailed());
+    ASSERT_TRUE(page.Ssh()->Trusted());
+    EXPECT_EQ(page.Ssh()->Trusted()->Fingerprint, QStringLiteral("KEY-B"));
+    EXPECT_FALSE(page.Ssh()->ProbeFailed());
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success);
 
     // Unreachable on the credential probe: failure, the field cleared.
@@ -473,7 +473,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     auto unreachable = page.TestSshKeyAsync();
     bed.Answer(true);
     WaitFor(std::move(unreachable));
-    EXPECT_FALSE(page.TrustedFingerprint());
+    EXPECT_FALSE(page.Ssh()->Trusted());
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
     EXPECT_TRUE(bed.Phone.Endpoints && WaitFor(bed.Phone.Endpoints->GetAllAsync()).isEmpty());
     EXPECT_TRUE(bed.HostKeyProbe.Commands.isEmpty()) << "a Linux endpoint runs nothing after the login";
@@ -507,13 +507,13 @@ TEST(EndpointEditorTest, WindowsTestChecksForPowerShell)
               QStringLiteral("Logged in, but linux.lab has no PowerShell, which a Windows endpoint is read through. "
                              "For a Linux host choose the kind Linux (SSH)."));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
-    EXPECT_TRUE(page.SshProbeFailed());
+    EXPECT_TRUE(page.Ssh()->ProbeFailed());
 
     bed.HostKeyProbe.CommandResult.reset();
     auto passing = page.TestIdentitySshAsync();
     WaitFor(std::move(passing));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Success);
-    EXPECT_FALSE(page.SshProbeFailed());
+    EXPECT_FALSE(page.Ssh()->ProbeFailed());
 }
 
 // The API check runs under the page's own id, held to the certificate just
@@ -542,7 +542,7 @@ TEST(EndpointEditorTest, CertificateTestAndSaveShareTheIdAndTheConfirmedCertific
     bed.ApiCheck.State = Core::Monitoring::ConnectivityState::TrustMismatch;
     WaitFor(page.TestCertificateAsync());
     EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Warning);
-    EXPECT_TRUE(page.TrustedCertFingerprint());
+    EXPECT_TRUE(page.Proxmox()->TrustedCertificate());
 
     // The address rules of the test hold at save: no address without TLS.
     page.SetUrl(QStringLiteral("http://pve.lab:8443"));
@@ -619,18 +619,18 @@ TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
     auto cert = page.TestCertificateAsync();
     bed.Answer(true);
     WaitFor(std::move(cert));
-    page.pickHostSshKey(1);
-    page.SetHostSshUsername(QStringLiteral("root"));
-    page.SetHostSshPort(QStringLiteral("2222"));
+    page.Proxmox()->HostSshKeyChoice()->pick(1);
+    page.Proxmox()->SetHostSshUsername(QStringLiteral("root"));
+    page.Proxmox()->SetHostSshPort(QStringLiteral("2222"));
     auto host = page.TestHostSshAsync();
     bed.Answer(true);
     WaitFor(std::move(host));
     EXPECT_EQ(bed.HostKeyProbe.Calls.last().Port, 2222);
 
-    page.SetHostSshPort(QStringLiteral("70000"));
+    page.Proxmox()->SetHostSshPort(QStringLiteral("70000"));
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.portOutOfRange"));
-    page.SetHostSshPort(QStringLiteral("2222"));
+    page.Proxmox()->SetHostSshPort(QStringLiteral("2222"));
 
     const QUuid id = page.EndpointId();
     auto firstSave = page.SaveAsync();
@@ -646,8 +646,8 @@ TEST(EndpointEditorTest, HostSshIsSavedWithTheEndpointAndDeletedWithIt)
     EXPECT_EQ(WaitFor(bed.Phone.HostKeys->GetFingerprintAsync(id)), QStringLiteral("KEY-A"));
 
     auto& edit = bed.Open(WaitFor(bed.Phone.Endpoints->GetAllAsync()).first());
-    EXPECT_EQ(edit.SelectedHostSshKeyId(), key.Id);
-    EXPECT_TRUE(edit.TrustedHostSshFingerprint());
+    EXPECT_EQ(edit.Proxmox()->SelectedHostSshKeyId(), key.Id);
+    EXPECT_TRUE(edit.Proxmox()->TrustedHostSsh());
     QSignalSpy added(&edit, &EndpointEditorViewModel::EndpointAdded);
     auto cancelled = edit.DeleteAsync();
     bed.Answer(false);
@@ -715,8 +715,8 @@ TEST(EndpointEditorTest, TestWaitsForTheStoredPinAndAsksAboutTheChange)
     WaitFor(std::move(test));
     EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Success);
     ASSERT_TRUE(Tests::Eventually([&] { return !page.IsLoading(); }));
-    ASSERT_TRUE(page.TrustedCertFingerprint());
-    EXPECT_EQ(page.TrustedCertFingerprint()->Fingerprint, "SHA256:NEW");
+    ASSERT_TRUE(page.Proxmox()->TrustedCertificate());
+    EXPECT_EQ(page.Proxmox()->TrustedCertificate()->Fingerprint, "SHA256:NEW");
 
     WaitFor(page.SaveAsync());
     EXPECT_TRUE(page.StatusText().isEmpty()) << page.StatusText().toStdString();
@@ -736,23 +736,24 @@ TEST(EndpointEditorTest, PickersShowTextsAndOfferNoHostCredential)
     App::Localization::AppStrings::Apply(QStringLiteral("de"));
     auto& page = bed.Open();
     EXPECT_EQ(page.AuthMethodItems(), (QStringList{"API-Schlüssel", "Identität"}));
-    EXPECT_EQ(page.HostSshMethodItems(), (QStringList{"SSH-Schlüssel", "Identität"}));
-    EXPECT_EQ(page.HostSshKeyItems(), (QStringList{"Keine Zugangsdaten", "node", Str("editor.picker.addNew")}));
+    EXPECT_EQ(page.Proxmox()->HostSshMethodItems(), (QStringList{"SSH-Schlüssel", "Identität"}));
+    EXPECT_EQ(page.Proxmox()->HostSshKeyChoice()->Items(),
+              (QStringList{"Keine Zugangsdaten", "node", Str("editor.picker.addNew")}));
     App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
-    EXPECT_EQ(page.HostSshKeyIndex(), 0);
+    EXPECT_EQ(page.Proxmox()->HostSshKeyChoice()->Index(), 0);
 
     page.SetName(QStringLiteral("pve"));
     page.SetUrl(QStringLiteral("https://pve.lab:8006"));
     auto cert = page.TestCertificateAsync();
     bed.Answer(true);
     WaitFor(std::move(cert));
-    page.pickHostSshKey(1);
-    EXPECT_EQ(page.SelectedHostSshKeyId(), key.Id);
+    page.Proxmox()->HostSshKeyChoice()->pick(1);
+    EXPECT_EQ(page.Proxmox()->SelectedHostSshKeyId(), key.Id);
     WaitFor(page.SaveAsync());
     EXPECT_EQ(page.StatusText(), Str("editor.save.notTested")) << "host SSH is on";
-    page.pickHostSshKey(0);
-    EXPECT_FALSE(page.SelectedHostSshKeyId());
-    EXPECT_EQ(page.HostSshKeyIndex(), 0);
+    page.Proxmox()->HostSshKeyChoice()->pick(0);
+    EXPECT_FALSE(page.Proxmox()->SelectedHostSshKeyId());
+    EXPECT_EQ(page.Proxmox()->HostSshKeyChoice()->Index(), 0);
     const QUuid id = page.EndpointId();
     WaitFor(page.SaveAsync());
     const auto saved = WaitFor(bed.Phone.Endpoints->GetAllAsync());
@@ -872,6 +873,8 @@ TEST(EndpointEditorTest, EachChangeNotifiesOnlyWhatChanged)
     EditorBed bed;
     auto& page = bed.Open();
     Tests::NotifySpies spies(page, EndpointEditorViewModel::staticMetaObject);
+    spies.Watch(*page.Proxmox(), App::Pages::Editors::ProxmoxEditorSection::staticMetaObject);
+    spies.Watch(*page.Ssh(), App::Pages::Editors::SshHostEditorSection::staticMetaObject);
     struct Case {
         const char* Name;
         std::function<void()> Change;
@@ -883,8 +886,10 @@ TEST(EndpointEditorTest, EachChangeNotifiesOnlyWhatChanged)
         {"address", [&] { page.SetUrl(QStringLiteral("https://pve.lab:8006")); }, {"urlChanged"}},
         {"enabled", [&] { page.SetEnabled(false); }, {"endpointEnabledChanged"}},
         {"SSH user", [&] { page.SetSshUsername(QStringLiteral("root")); }, {"sshUsernameChanged"}},
-        {"host SSH port", [&] { page.SetHostSshPort(QStringLiteral("2222")); }, {"hostSshPortChanged"}},
-        {"host SSH user", [&] { page.SetHostSshUsername(QStringLiteral("admin")); }, {"hostSshUsernameChanged"}},
+        {"host SSH port", [&] { page.Proxmox()->SetHostSshPort(QStringLiteral("2222")); }, {"hostSshPortChanged"}},
+        {"host SSH user",
+         [&] { page.Proxmox()->SetHostSshUsername(QStringLiteral("admin")); },
+         {"hostSshUsernameChanged"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -894,10 +899,16 @@ TEST(EndpointEditorTest, EachChangeNotifiesOnlyWhatChanged)
 
     const auto values = [&page] {
         QMap<QString, QVariant> read;
-        const auto& type = EndpointEditorViewModel::staticMetaObject;
-        for (int i = type.propertyOffset(); i < type.propertyCount(); ++i) {
-            if (type.property(i).hasNotifySignal()) {
-                read.insert(QString::fromLatin1(type.property(i).name()), type.property(i).read(&page));
+        const std::pair<QObject*, const QMetaObject*> objects[] = {
+            {&page, &EndpointEditorViewModel::staticMetaObject},
+            {page.Proxmox(), &App::Pages::Editors::ProxmoxEditorSection::staticMetaObject},
+            {page.Ssh(), &App::Pages::Editors::SshHostEditorSection::staticMetaObject},
+        };
+        for (const auto& [object, type] : objects) {
+            for (int i = type->propertyOffset(); i < type->propertyCount(); ++i) {
+                if (type->property(i).hasNotifySignal()) {
+                    read.insert(QString::fromLatin1(type->property(i).name()), type->property(i).read(object));
+                }
             }
         }
         return read;
