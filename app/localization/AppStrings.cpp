@@ -157,10 +157,42 @@ const QString AppStrings::DefaultLanguage = QStringLiteral("en");
 
 namespace {
 
-// Qt's own texts (the file dialogs' "File name", "Cancel", the controls'
-// menus) in the same language, from Debian's qt6-translations-l10n: qt_<lang>
-// loads the catalogues of every Qt module. English needs none; a language Qt
-// has no catalogue for keeps Qt's English.
+// Qt's own texts that its catalogues leave out: Qt 6.4 has none for the
+// labels of the Qt Quick file dialog ("File name", "Filter"), which then stay
+// English in every language. These come from our tables instead; any other
+// text falls through to Qt's catalogue.
+class QtCatalogueGaps : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        static const struct {
+            const char* Context;
+            const char* Source;
+            const char* Key;
+        } gaps[] = {
+            {"FileDialog", "File name", "qt.fileDialog.fileName"},
+            {"FileDialog", "Filter", "qt.fileDialog.filter"},
+        };
+        if (context == nullptr || sourceText == nullptr) {
+            return {};
+        }
+        for (const auto& gap : gaps) {
+            if (qstrcmp(context, gap.Context) == 0 && qstrcmp(sourceText, gap.Source) == 0) {
+                return AppStrings::Get(QString::fromLatin1(gap.Key));
+            }
+        }
+        return {};
+    }
+};
+
+// Qt's own texts (the file dialogs' "Cancel", the controls' menus) in the same
+// language, from Debian's qt6-translations-l10n: qt_<lang> loads the
+// catalogues of every Qt module, and the gaps above fill what they miss.
+// English needs none; a language Qt has no catalogue for keeps Qt's English.
 void ApplyQtTranslations(const QLocale& locale)
 {
     QCoreApplication* application = QCoreApplication::instance();
@@ -168,10 +200,13 @@ void ApplyQtTranslations(const QLocale& locale)
         return;
     }
     static QTranslator* installed = nullptr;
-    if (installed != nullptr) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-        installed = nullptr;
+    static QTranslator* gaps = nullptr;
+    for (QTranslator** translator : {&gaps, &installed}) {
+        if (*translator != nullptr) {
+            QCoreApplication::removeTranslator(*translator);
+            delete *translator;
+            *translator = nullptr;
+        }
     }
     if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
         return;
@@ -181,6 +216,11 @@ void ApplyQtTranslations(const QLocale& locale)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
         QCoreApplication::installTranslator(translator.get())) {
         installed = translator.release();
+    }
+    // Installed last, so asked first.
+    auto supplement = std::make_unique<QtCatalogueGaps>();
+    if (QCoreApplication::installTranslator(supplement.get())) {
+        gaps = supplement.release();
     }
 }
 

@@ -191,7 +191,8 @@ Page {
                     SettingTitle { text: Strings.text("settings.appLock") }
                     Switch {
                         objectName: "appLockSwitch"
-                        enabled: page.viewModel.appLockAvailable && !page.viewModel.appLockBusy
+                        enabled: page.viewModel.appLockAvailable
+                        busy: page.viewModel.appLockBusy
                         checked: page.viewModel.appLockEnabled
                         Accessible.name: Strings.text("settings.appLock")
                         onToggled: {

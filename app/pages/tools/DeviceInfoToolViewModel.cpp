@@ -3,6 +3,7 @@
 #include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
+#include "core/diagnostics/DeviceNetworkInfoService.h"
 
 namespace Tollgard::App::Pages {
 
@@ -16,6 +17,26 @@ const QString KindSeparator = QStringLiteral(" · ");
 const QString ListSeparator = QStringLiteral(", ");
 // The organisation goes on a line of its own below the place.
 const QString OrganizationSeparator = QStringLiteral("\n");
+
+// The service names an interface's kind by a fixed word; the card says it in
+// the user's language. A kind this list does not know shows as it stands.
+QString KindText(const QString& kind)
+{
+    using Service = Core::Diagnostics::DeviceNetworkInfoService;
+    if (kind == Service::WiFiKind) {
+        return Text("deviceInfo.kind.wifi");
+    }
+    if (kind == Service::CellularKind) {
+        return Text("deviceInfo.kind.cellular");
+    }
+    if (kind == Service::WiredKind) {
+        return Text("deviceInfo.kind.wired");
+    }
+    if (kind == Service::OtherKind) {
+        return Text("deviceInfo.kind.other");
+    }
+    return kind;
+}
 
 const QList<QByteArray> InterfaceRoles = {"header",  "ipv4Line",  "subnetLine", "gatewayLine",
                                           "dnsLine", "hasSubnet", "hasGateway", "hasDns"};
@@ -111,7 +132,7 @@ QVariantMap DeviceInfoToolViewModel::InterfaceRow(const Core::Diagnostics::Local
     const QString dns =
         info.DnsServers.isEmpty() ? QString() : Text("deviceInfo.dns", {info.DnsServers.join(ListSeparator)});
     return {
-        {QStringLiteral("header"), info.Kind + KindSeparator + info.Name},
+        {QStringLiteral("header"), KindText(info.Kind) + KindSeparator + info.Name},
         {QStringLiteral("ipv4Line"), info.IPv4Address},
         {QStringLiteral("subnetLine"), subnet},
         {QStringLiteral("gatewayLine"), gateway},

@@ -7,6 +7,12 @@ import Tollgard.Theme
 T.Switch {
     id: control
 
+    // Working on what it switched: the switch looks disabled and takes no
+    // toggle, yet keeps the focus (and its mark), as a busy Button does. A
+    // switch that disables itself instead drops the focus.
+    property bool busy: false
+    readonly property bool available: enabled && !busy
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -18,6 +24,18 @@ T.Switch {
     font.pixelSize: Theme.fontSizeBody
     // Named by its text, else by the caption beside it.
     Accessible.name: text.length > 0 ? text : AccessibleNames.fieldName(control, "")
+
+    Keys.onSpacePressed: event => event.accepted = control.busy
+    Keys.onReleased: event => event.accepted = control.busy && event.key === Qt.Key_Space
+
+    // While busy, presses and drags of a pointer stop here, above the switch's own.
+    MouseArea {
+        parent: control
+        anchors.fill: parent
+        z: 1
+        enabled: control.busy
+        acceptedButtons: Qt.AllButtons
+    }
 
     indicator: Rectangle {
         id: track
@@ -31,7 +49,7 @@ T.Switch {
         radius: height / 2
         // The track's own off colour is the platform's; these greys match the
         // rest of the palette.
-        color: !control.enabled ? (control.checked ? ThemePalette.grey6 : (Theme.isDark ? ThemePalette.grey7 : ThemePalette.grey1))
+        color: !control.available ? (control.checked ? ThemePalette.grey6 : (Theme.isDark ? ThemePalette.grey7 : ThemePalette.grey1))
              : control.checked ? Theme.accent
              : (Theme.isDark ? ThemePalette.grey6 : ThemePalette.grey2)
 
@@ -42,7 +60,7 @@ T.Switch {
             y: track.inset
             x: Math.max(track.inset, Math.min(track.width - width - track.inset,
                                               control.visualPosition * track.width - width / 2))
-            color: !control.enabled ? ThemePalette.grey5 : control.checked ? ThemePalette.white : ThemePalette.grey4
+            color: !control.available ? ThemePalette.grey5 : control.checked ? ThemePalette.white : ThemePalette.grey4
 
             Behavior on x {
                 enabled: !control.down
@@ -62,7 +80,7 @@ T.Switch {
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text
         font: control.font
-        color: control.enabled ? Theme.text : Theme.disabled
+        color: control.available ? Theme.text : Theme.disabled
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         textFormat: Text.PlainText

@@ -611,33 +611,54 @@ TEST_F(SftpToolTest, ClosingMidwayEveryAwait)
     }
 }
 
+namespace {
+
+// The loopback sshd with a folder its user owns, and SFTP pages over the real
+// service and host-key probe that log in to it with its password.
+class SftpToolPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        sshd = SshdFixture::Start();
+        ASSERT_TRUE(sshd);
+        folder = sshd->Directory() + QStringLiteral("/files");
+        QDir().mkpath(folder);
+        const struct passwd* account = ::getpwnam(SshdFixture::User);
+        ASSERT_NE(account, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid), 0);
+        bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
+                        QString::fromLatin1(SshdFixture::Password));
+    }
+
+    SftpToolViewModel& Open()
+    {
+        auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+        page.setHost(QStringLiteral("127.0.0.1"));
+        page.setPort(QString::number(sshd->Port()));
+        page.setAuthMethod(1);
+        page.setIdentityIndex(0);
+        return page;
+    }
+
+    std::unique_ptr<SshdFixture> sshd;
+    QString folder;
+    FilesBed bed;
+    Core::Sftp::SftpService sftp{*bed.Phone.Credentials};
+    Core::Ssh::HostKeyVerificationService hostKeys;
+};
+
+} // namespace
+
 // Against the loopback sshd: the prompt shows ssh-keygen's fingerprint and a
 // second browse asks nothing; a 5 MiB file goes up and comes back byte for
 // byte with progress that only grows and ends at 1; a changed host key is
 // asked about by the browse that meets it; a large log previews its first bytes only; a page closed during
 // a download stops it and keeps nothing.
-TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
+TEST_F(SftpToolPeerTest, AgainstTheLoopbackSshd)
 {
-    TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
-    ASSERT_TRUE(sshd);
-    const QString folder = sshd->Directory() + QStringLiteral("/files");
-    QDir().mkpath(folder);
-    const struct passwd* account = ::getpwnam(SshdFixture::User);
-    ASSERT_NE(account, nullptr);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid), 0);
     WriteAll(folder + QStringLiteral("/server.log"), QByteArray(8'000'000, 'L'));
-
-    FilesBed bed;
-    bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
-                    QString::fromLatin1(SshdFixture::Password));
-    Core::Sftp::SftpService sftp(*bed.Phone.Credentials);
-    Core::Ssh::HostKeyVerificationService hostKeys;
-    auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
-    page.setHost(QStringLiteral("127.0.0.1"));
-    page.setPort(QString::number(sshd->Port()));
-    page.setAuthMethod(1);
-    page.setIdentityIndex(0);
+    auto& page = Open();
 
     QStringList asked;
     // From the top of the tree, typed; Browse would start in the home folder.
@@ -675,11 +696,7 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
     // A new page asks about the new key; closed during a download, it stops
     // the transfer and keeps nothing.
     WriteSparse(folder + QStringLiteral("/big.bin"), qint64(1) << 30);
-    auto& next = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
-    next.setHost(QStringLiteral("127.0.0.1"));
-    next.setPort(QString::number(sshd->Port()));
-    next.setAuthMethod(1);
-    next.setIdentityIndex(0);
+    auto& next = Open();
     asked.clear();
     RunAnswering(bed, next.BrowseAsync(), true, &asked);
     EXPECT_EQ(asked.size(), 1);
@@ -689,32 +706,15 @@ TEST(SftpToolPeerTest, AgainstTheLoopbackSshd)
 // The server's session ends in the middle of a download (its processes
 // killed): in German, the page says the connection was lost during the work,
 // with neither the library's English words nor a status code.
-TEST(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
+TEST_F(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
 {
-    TOLLGARD_REQUIRE_SSHD();
-    auto sshd = SshdFixture::Start();
-    ASSERT_TRUE(sshd);
-    const QString folder = sshd->Directory() + QStringLiteral("/files");
-    QDir().mkpath(folder);
-    const struct passwd* account = ::getpwnam(SshdFixture::User);
-    ASSERT_NE(account, nullptr);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid), 0);
     WriteSparse(folder + QStringLiteral("/big.bin"), qint64(1) << 30);
 
     struct German {
         German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
         ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
     } german;
-    FilesBed bed;
-    bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
-                    QString::fromLatin1(SshdFixture::Password));
-    Core::Sftp::SftpService sftp(*bed.Phone.Credentials);
-    Core::Ssh::HostKeyVerificationService hostKeys;
-    auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
-    page.setHost(QStringLiteral("127.0.0.1"));
-    page.setPort(QString::number(sshd->Port()));
-    page.setAuthMethod(1);
-    page.setIdentityIndex(0);
+    auto& page = Open();
     page.setRemotePath(folder);
     RunAnswering(bed, page.BrowseAsync(), true);
     ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();

@@ -143,8 +143,12 @@ TEST_F(AppStringsTest, QtsOwnTextsFollowTheLanguage)
     AppStrings::Apply(QStringLiteral("de"));
     EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("Alle Dateien (*)"));
     EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    // What Qt's catalogue leaves out, the Qt Quick file dialog's labels.
+    EXPECT_EQ(qt("FileDialog", "File name"), QStringLiteral("Dateiname"));
+    EXPECT_EQ(qt("FileDialog", "Something else"), QStringLiteral("Something else"));
     AppStrings::Apply(QStringLiteral("de-AT"));
     EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     AppStrings::Apply(AppStrings::DefaultLanguage);
     EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("All Files (*)"));
+    EXPECT_EQ(qt("FileDialog", "File name"), QStringLiteral("File name"));
 }

@@ -380,6 +380,12 @@ protected:
         Store.Journal = &Journal;
         HostKeys.Journal = &Journal;
         ConfirmFirstUse(Dialogs, ConfirmFirstKeys);
+        NewNavigator();
+    }
+
+    // A shown window's navigator, in place of the one before.
+    void NewNavigator()
+    {
         std::vector<std::unique_ptr<App::Framework::PageViewModel>> roots;
         roots.push_back(std::make_unique<Tests::BlankPage>());
         Navigator = std::make_unique<App::Framework::Navigator>(std::move(roots));
@@ -1079,6 +1085,81 @@ TEST_F(GuestSshPanelTest, ClosedWhileAQuestionIsOpen)
     ASSERT_TRUE(Eventually([&] { return Dialogs.IsOpen(); }));
     EXPECT_TRUE(Tests::ClosePageMidway(*Navigator, Page, {}));
     EXPECT_FALSE(Dialogs.IsPending());
+}
+
+// The shell closing while a write waits: the navigator goes, and the page
+// with its panel at once. The write ends afterwards and touches neither (the
+// sanitizer build reports a touch); the stored connection keeps the key it
+// accepts.
+TEST_F(GuestSshPanelTest, TornDownWithTheShellWhileAWriteWaits)
+{
+    struct Case {
+        const char* Where;
+        std::function<Gate&()> Gate;
+        bool FailWrite;
+        bool Remove;
+        // The writes once the gate opened, the pin then, and whether the
+        // connection is still stored.
+        QStringList Writes;
+        const char* Pin;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"pin write",
+         [this]() -> Gate& { return HostKeys.Writes; },
+         false,
+         false,
+         {"pin KEY-A", "pin KEY-OLD"},
+         "KEY-OLD",
+         true},
+        {"connection write",
+         [this]() -> Gate& { return Store.Writes; },
+         false,
+         false,
+         {"pin KEY-A", "config"},
+         "KEY-A",
+         true},
+        {"failed connection write",
+         [this]() -> Gate& { return Store.Writes; },
+         true,
+         false,
+         {"pin KEY-A", "pin KEY-OLD"},
+         "KEY-OLD",
+         true},
+        {"delete", [this]() -> Gate& { return Store.Deletes; }, false, true, {}, "KEY-OLD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        Store.Records.clear();
+        HostKeys.Pins.clear();
+        Journal.clear();
+        Store.FailWrites = c.FailWrite;
+        NewNavigator();
+        const auto config = Stored(QStringLiteral("KEY-OLD"));
+        auto& panel = Open();
+        Gate& gate = c.Gate();
+        if (c.Remove) {
+            gate.Closed = true;
+            panel.remove();
+            AnswerDialog(true);
+        } else {
+            // A test that confirmed the guest's new key, then Save.
+            panel.editSettings();
+            auto test = panel.TestAsync();
+            AnswerDialog(true);
+            Core::Async::WaitFor(std::move(test));
+            gate.Closed = true;
+            panel.save();
+        }
+        ASSERT_TRUE(Eventually([&] { return gate.Waiting() == 1; }));
+        Navigator.reset();
+        gate.Open();
+        ASSERT_TRUE(Eventually([&] { return Journal == c.Writes && Store.Records.isEmpty() != c.Kept; }))
+            << Journal.join(QStringLiteral(", ")).toStdString();
+        Settle();
+        EXPECT_EQ(Journal, c.Writes);
+        EXPECT_EQ(HostKeys.Pins.value(config.Id), c.Pin);
+    }
 }
 
 // Against the loopback sshd with a scripted docker: the real probe, the

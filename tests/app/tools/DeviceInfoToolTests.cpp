@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/tools/DeviceInfoToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/tools/ToolFakes.h"
@@ -109,6 +110,27 @@ TEST(DeviceInfoToolTest, InterfaceCards)
         EXPECT_EQ(page.Interfaces()->Rows().at(i), cases[i].Row);
     }
     EXPECT_FALSE(page.NoInterfaces());
+}
+
+// In German the card names the interface's kind in German too; a kind the
+// page does not know shows as the service gave it.
+TEST(DeviceInfoToolTest, InterfaceKindsInGerman)
+{
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    Tests::FakeDeviceNetwork network;
+    Tests::FakeGeolocation geolocation;
+    for (const auto& [name, kind] :
+         {std::pair{"eth0", "Wired"}, std::pair{"wlan0", "Wi-Fi"}, std::pair{"wwan0", "Cellular"},
+          std::pair{"tun0", "Other"}, std::pair{"x0", "Loopback"}}) {
+        auto info = Wired(name, "10.0.0.1");
+        info.Kind = QString::fromLatin1(kind);
+        network.Interfaces.append(info);
+    }
+    DeviceInfoToolViewModel page(network, geolocation);
+    Core::Async::WaitFor(page.LoadInterfacesAsync());
+    EXPECT_EQ(Headers(page),
+              (QStringList{"Kabel · eth0", "WLAN · wlan0", "Mobilfunk · wwan0", "Sonstige · tun0", "Loopback · x0"}));
+    App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage);
 }
 
 // No interface: no cards and the note; a later read that finds one replaces

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 using namespace Tollgard;
@@ -705,8 +706,9 @@ TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
 }
 
 // Enter saves from the save dialog's name field and on its accept button,
-// which says Save in the user's language (Qt's own would say Open); the focus
-// goes back to the button that opened the dialog.
+// which says Save in the user's language (Qt's own would say Open), as does
+// the name field's label; the focus goes back to the button that opened the
+// dialog.
 TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
 {
     QtDialogLeaksIgnored leaks;
@@ -737,6 +739,9 @@ TEST(FileDialogWindowTest, EnterSavesFromTheNameFieldAndTheAcceptButton)
                 Tests::InheritsClass(item, "QQuickAbstractButton") && item->isVisible() &&
                 (text == QStringLiteral("Open") || text == QCoreApplication::translate("QPlatformTheme", "Open")))
                 << "a button of the save dialog says " << text.toStdString();
+            // Qt's own catalogue has no German for the name field's label.
+            EXPECT_FALSE(language == std::string_view("de") && item->isVisible() && text == QStringLiteral("File name"))
+                << "the save dialog's label is English";
         }
         if (onButton) {
             PressDialogButton(app, QString::fromUtf8(save), Qt::Key_Return);

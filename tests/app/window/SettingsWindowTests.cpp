@@ -4,6 +4,7 @@
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/DeviceFixture.h"
+#include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/QuickTestSupport.h"
 
@@ -67,6 +68,45 @@ TEST(SettingsWindowTest, ThemeLockAndRows)
     ASSERT_TRUE(Tests::PressWhenReady(app, "credentialsRow", Qt::Key_Return));
     EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(AppShell::SettingsTab) == 2; },
                                  "Return on the credentials row to open its page"));
+}
+
+namespace {
+
+// Turns the lock off once the test fires the latch, as a slow store would.
+QCoro::Task<bool> TurnOffWhenFired(Core::Async::EventLatch& latch)
+{
+    co_await latch.WaitAsync(Core::Async::CancellationToken::None());
+    co_return true;
+}
+
+} // namespace
+
+// The lock's switch says busy while it turns the lock off, rather than
+// disabling itself: the keyboard focus stays on it meanwhile and after.
+TEST(SettingsWindowTest, LockSwitchKeepsTheFocusWhileItWorks)
+{
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* page = OpenSettings(app);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tests::Eventually([&] { return page->Loaded() && app.Item("appLockSwitch") != nullptr; }));
+    Core::Async::WaitFor(page->SetAppLockAsync(true));
+    Core::Async::WaitFor(page->ConfirmAppLockAsync(QStringLiteral("right")));
+    ASSERT_TRUE(page->AppLockEnabled());
+
+    Core::Async::EventLatch stored;
+    app.shell->Settings().SetAppLockSwitch([&stored](bool, QString) { return TurnOffWhenFired(stored); });
+    auto* lockSwitch = app.Item("appLockSwitch");
+    ASSERT_TRUE(Tests::PressWhenReady(app, lockSwitch));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return page->AppLockBusy(); }, "the switch to start turning the lock off"));
+    Tests::Settle();
+    EXPECT_TRUE(Tests::HoldsFocus(app.window, lockSwitch)) << "while it works";
+    stored.Fire(1);
+    ASSERT_TRUE(
+        Tests::WaitUntil([&] { return !page->AppLockBusy() && !page->AppLockEnabled(); }, "the lock to go off"));
+    Tests::Settle();
+    EXPECT_TRUE(Tests::HoldsFocus(app.window, lockSwitch)) << "once the lock is off";
+    EXPECT_FALSE(QQmlProperty::read(lockSwitch, QStringLiteral("checked")).toBool());
 }
 
 namespace {

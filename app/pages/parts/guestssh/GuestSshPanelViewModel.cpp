@@ -192,9 +192,7 @@ void GuestSshPanelViewModel::copyPublicKey()
 
 void GuestSshPanelViewModel::ShowSetup(bool setup)
 {
-    if (setup != m_setupShown) {
-        m_setupShown = setup;
-    }
+    m_setupShown = setup;
     Q_EMIT sectionChanged();
 }
 
@@ -436,6 +434,9 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     const std::optional<QString> previousPin = m_connection ? m_storedPin : std::nullopt;
 
     auto guard = m_actions.Current();
+    // Open or closed, asked of the page's shared state: a shell torn down frees the page.
+    const auto open = m_lifetime.Token();
+    auto& hostKeys = m_services.HostKeys;
     SetSaving(true);
     Framework::ResetOnExit clear{guard, [this] { SetSaving(false); }};
     // The pin first: a connection is never stored without the key it must
@@ -443,17 +444,17 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     std::exception_ptr failure;
     try {
         const QUuid id = connection.Id;
-        co_await m_services.HostKeys.SaveFingerprintAsync(id, fingerprint);
+        co_await hostKeys.SaveFingerprintAsync(id, fingerprint);
     } catch (...) {
         failure = std::current_exception();
     }
     const bool pinChanged = !failure && previousPin && *previousPin != fingerprint;
-    if (!guard || m_page.IsClosed()) {
+    if (!guard) {
         // Hidden or closed before the connection was written: the stored
         // connection keeps the key it accepted, and a hidden page's form
         // keeps its tested state for a later Save.
         if (pinChanged) {
-            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
+            co_await RestorePinAsync(hostKeys, connection.Id, *previousPin);
         }
         co_return;
     }
@@ -468,19 +469,17 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        if (pinChanged) {
-            // The stored connection is unchanged: so is the key it accepts.
-            co_await RestorePinAsync(m_services.HostKeys, connection.Id, *previousPin);
-        }
-        if (!m_page.IsClosed()) {
-            auto shown = Framework::Failures::FromException(failure);
-            shown.Action = Text("guestSsh.saveAction");
-            m_testLine.ShowFailure(shown);
-        }
+    if (failure && pinChanged) {
+        // The stored connection is unchanged: so is the key it accepts.
+        co_await RestorePinAsync(hostKeys, connection.Id, *previousPin);
+    }
+    if (!open) {
         co_return;
     }
-    if (m_page.IsClosed()) {
+    if (failure) {
+        auto shown = Framework::Failures::FromException(failure);
+        shown.Action = Text("guestSsh.saveAction");
+        m_testLine.ShowFailure(shown);
         co_return;
     }
     m_connection = connection;
@@ -500,6 +499,7 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
         co_return;
     }
     auto guard = m_actions.Current();
+    const auto open = m_lifetime.Token();
     SetRemoving(true);
     Framework::ResetOnExit clear{guard, [this] { SetRemoving(false); }};
     const bool accepted = co_await m_services.Dialogs.ConfirmAsync(
@@ -514,7 +514,7 @@ QCoro::Task<> GuestSshPanelViewModel::RemoveAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_page.IsClosed()) {
+    if (!open) {
         co_return;
     }
     if (failure) {
