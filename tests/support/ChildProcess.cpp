@@ -1,11 +1,16 @@
 #include "tests/support/ChildProcess.h"
 
+<<<<<<< HEAD
 #include <QDir>
+=======
+#include <QByteArrayList>
+>>>>>>> main
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QThread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,7 +23,8 @@
 namespace Tollgard::Tests {
 
 qint64 StartPeerProcess(const QString& program, const QStringList& arguments, const QString& logPath,
-                        bool ownProcessGroup, const std::function<bool()>& ready, std::chrono::milliseconds limit)
+                        bool ownProcessGroup, const std::function<bool(qint64 pid)>& ready,
+                        std::chrono::milliseconds limit)
 {
     // Everything the child needs is made before the fork.
     const std::string path = QFile::encodeName(program).toStdString();
@@ -56,12 +62,65 @@ qint64 StartPeerProcess(const QString& program, const QStringList& arguments, co
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return 0;
-        if (ready())
+        if (ready(pid))
             return pid;
         QThread::msleep(10);
     }
     StopPeerProcess(pid);
     return 0;
+}
+
+namespace {
+
+// The inodes of the TCP sockets (IPv4 and IPv6) listening on the port.
+QSet<QByteArray> ListeningInodes(int port)
+{
+    constexpr const char* Listen = "0A";
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArrayList lines = file.readAll().split('\n');
+        // "sl local_address rem_address st ... uid timeout inode", the
+        // address as hex ADDRESS:PORT.
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArrayList fields = lines.at(i).simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != Listen)
+                continue;
+            const QByteArray& local = fields.at(1);
+            bool ok = false;
+            if (local.mid(local.lastIndexOf(':') + 1).toInt(&ok, 16) == port && ok)
+                inodes.insert(fields.at(9));
+        }
+    }
+    return inodes;
+}
+
+} // namespace
+
+bool ListensOn(qint64 pid, int port)
+{
+    const QSet<QByteArray> inodes = ListeningInodes(port);
+    if (inodes.isEmpty())
+        return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (dir == nullptr)
+        return false;
+    bool holds = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        char target[64];
+        const std::string link = fds + '/' + entry->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target));
+        const QByteArray name(target, n > 0 ? n : 0); // socket:[INODE]
+        if (name.startsWith("socket:[") && inodes.contains(name.mid(8, name.size() - 9))) {
+            holds = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return holds;
 }
 
 void StopPeerProcess(qint64 pid)

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -40,13 +39,6 @@ QStringList OnSizedFolder(qint64 bytes, const QString& folder)
             QStringLiteral("sh"),
             QString::number(bytes),
             folder};
-}
-
-bool PortAccepts(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    return socket.waitForConnected(200);
 }
 
 } // namespace
@@ -186,7 +178,9 @@ bool SambaFixture::Launch()
     }
 
     // smbd signals its whole process group when it shuts down: it gets one
-    // of its own, away from the test process.
+    // of its own, away from the test process. It is ready once it holds the
+    // listening socket itself: when another server took the port first, smbd
+    // fails to bind and exits, and the next attempt takes another port.
     QString program = QString::fromLatin1(SmbdPath);
     QStringList arguments{QStringLiteral("-F"), QStringLiteral("--no-process-group"),
                           QStringLiteral("-s"), config,
@@ -198,8 +192,8 @@ bool SambaFixture::Launch()
         program = QString::fromLatin1(UnsharePath);
     }
     m_pid = StartPeerProcess(
-        program, arguments, t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); },
-        std::chrono::seconds(15));
+        program, arguments, t + QStringLiteral("/smbd.out"), true,
+        [this](qint64 pid) { return ListensOn(pid, m_port); }, std::chrono::seconds(15));
     return m_pid != 0;
 }
 

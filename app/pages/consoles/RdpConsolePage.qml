@@ -36,26 +36,26 @@ Page {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.leftMargin: Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingLarge
             // The commands keep clear of the title bar and the console
             // below; with the label's own 4 the status sits 10 in.
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            spacing: 8
+            Layout.topMargin: Theme.spacingCompact
+            Layout.bottomMargin: Theme.spacingCompact
+            spacing: Theme.spacingSmall
             Keys.onEscapePressed: page.viewModel.leave()
             visible: (page.viewModel.statusText.length > 0) || !page.viewModel.fullScreen
 
             Label {
                 objectName: "consoleStatus"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                Layout.topMargin: Theme.spacingXSmall
+                Layout.bottomMargin: Theme.spacingXSmall
                 visible: (page.viewModel.statusText.length > 0)
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
                 color: Theme.toneColor(page.viewModel.statusTone, Theme.isDark)
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontSizeBody
                 wrapMode: Text.Wrap
             }
             Item {
@@ -151,14 +151,14 @@ Page {
                 objectName: "exitFullScreen"
                 visible: page.viewModel.fullScreen
                 anchors.top: parent.top
-                anchors.topMargin: 10
+                anchors.topMargin: 10 // intrinsic: where the round button floats over the desktop
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 36
-                radius: 18
+                width: 36 // intrinsic: the round button's own size
+                height: width
+                radius: width / 2
                 padding: 0
                 text: "\u2715"
-                font.pixelSize: 16
+                font.pixelSize: Theme.iconSizeSmall
                 Accessible.name: Strings.text("rdp.exitFullScreen")
                 ToolTip.visible: hovered
                 ToolTip.text: Strings.text("rdp.exitFullScreen")
@@ -170,7 +170,7 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
-                    radius: 18
+                    radius: exitFullScreen.radius
                     color: Qt.rgba(0, 0, 0, 179 / 255)
                 }
                 onClicked: page.viewModel.exitFullScreen()

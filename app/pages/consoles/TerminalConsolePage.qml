@@ -15,25 +15,25 @@ Page {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.leftMargin: Theme.spacingLarge
+            Layout.rightMargin: Theme.spacingLarge
             // The commands keep clear of the title bar and the console
             // below; with the label's own 4 the status sits 10 in.
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            spacing: 8
+            Layout.topMargin: Theme.spacingCompact
+            Layout.bottomMargin: Theme.spacingCompact
+            spacing: Theme.spacingSmall
             Keys.onEscapePressed: page.viewModel.leave()
 
             Label {
                 objectName: "consoleStatus"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                Layout.topMargin: Theme.spacingXSmall
+                Layout.bottomMargin: Theme.spacingXSmall
                 visible: (page.viewModel.statusText.length > 0)
                 text: page.viewModel.statusText
                 textFormat: Text.PlainText
                 color: Theme.toneColor(page.viewModel.statusTone, Theme.isDark)
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontSizeBody
                 wrapMode: Text.Wrap
             }
             Item {
