@@ -1,10 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
-<<<<<<< HEAD
-#include <QDir>
-=======
 #include <QByteArrayList>
->>>>>>> main
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -72,10 +69,10 @@ qint64 StartPeerProcess(const QString& program, const QStringList& arguments, co
 
 namespace {
 
-// The inodes of the TCP sockets (IPv4 and IPv6) listening on the port.
-QSet<QByteArray> ListeningInodes(int port)
+// The inodes of the TCP sockets (IPv4 and IPv6) on the local port in the
+// state ("0A" listening, "01" established).
+QSet<QByteArray> SocketInodes(int port, const char* state)
 {
-    constexpr const char* Listen = "0A";
     QSet<QByteArray> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(table));
@@ -86,7 +83,7 @@ QSet<QByteArray> ListeningInodes(int port)
         // address as hex ADDRESS:PORT.
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArrayList fields = lines.at(i).simplified().split(' ');
-            if (fields.size() < 10 || fields.at(3) != Listen)
+            if (fields.size() < 10 || fields.at(3) != state)
                 continue;
             const QByteArray& local = fields.at(1);
             bool ok = false;
@@ -97,11 +94,9 @@ QSet<QByteArray> ListeningInodes(int port)
     return inodes;
 }
 
-} // namespace
-
-bool ListensOn(qint64 pid, int port)
+// Whether the process holds one of the sockets.
+bool HoldsSocket(qint64 pid, const QSet<QByteArray>& inodes)
 {
-    const QSet<QByteArray> inodes = ListeningInodes(port);
     if (inodes.isEmpty())
         return false;
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -123,6 +118,21 @@ bool ListensOn(qint64 pid, int port)
     return holds;
 }
 
+qint64 ParentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The command name may hold spaces; the fields after its ")" do not.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+} // namespace
+
+bool ListensOn(qint64 pid, int port) { return HoldsSocket(pid, SocketInodes(port, "0A")); }
+
 void StopPeerProcess(qint64 pid)
 {
     if (pid <= 0)
@@ -134,33 +144,7 @@ void StopPeerProcess(qint64 pid)
 
 QList<qint64> ProcessesServing(qint64 serverPid, int port)
 {
-    // The sockets of established connections on the port, by inode
-    // (/proc/net/tcp: local address:port in hexadecimal, state 01).
-    QSet<QByteArray> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine();
-        for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 10 || fields[3] != "01")
-                continue;
-            bool ok = false;
-            const int local = fields[1].mid(fields[1].lastIndexOf(':') + 1).toInt(&ok, 16);
-            if (ok && local == port)
-                inodes.insert(fields[9]);
-        }
-    }
-    const auto parentOf = [](qint64 pid) -> qint64 {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        // The command name may hold spaces; the fields after its ")" do not.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 1 ? fields[1].toLongLong() : 0;
-    };
+    const QSet<QByteArray> connections = SocketInodes(port, "01");
     QList<qint64> serving;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -169,20 +153,10 @@ QList<qint64> ProcessesServing(qint64 serverPid, int port)
         if (!isPid || pid == serverPid)
             continue;
         bool descendant = false;
-        for (qint64 up = parentOf(pid); up > 1 && !descendant; up = parentOf(up))
+        for (qint64 up = ParentOf(pid); up > 1 && !descendant; up = ParentOf(up))
             descendant = up == serverPid;
-        if (!descendant)
-            continue;
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-        for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-            char link[64];
-            const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
-            const QByteArray target(link, length > 0 ? static_cast<qsizetype>(length) : 0);
-            if (target.startsWith("socket:[") && inodes.contains(target.mid(8, target.size() - 9))) {
-                serving.append(pid);
-                break;
-            }
-        }
+        if (descendant && HoldsSocket(pid, connections))
+            serving.append(pid);
     }
     return serving;
 }
