@@ -145,7 +145,8 @@ TEST(NoIpUpdateServiceTest, ChosenInterfaceSendsFromItsAddress)
     const NoIpUpdateResult result = Async::WaitFor(
         service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"));
+    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"))
+        << result.Message.toStdString();
     EXPECT_EQ(asked, QList<PreferredNetworkInterface>{PreferredNetworkInterface::Cellular});
     ASSERT_EQ(provider.Requests().size(), 1);
     EXPECT_EQ(provider.Requests()[0].Peer, QHostAddress(QStringLiteral("127.0.0.2")));
