@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <QByteArrayList>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -68,10 +69,10 @@ qint64 StartPeerProcess(const QString& program, const QStringList& arguments, co
 
 namespace {
 
-// The inodes of the TCP sockets (IPv4 and IPv6) listening on the port.
-QSet<QByteArray> ListeningInodes(int port)
+// The inodes of the TCP sockets (IPv4 and IPv6) on the local port in the
+// state ("0A" listening, "01" established).
+QSet<QByteArray> SocketInodes(int port, const char* state)
 {
-    constexpr const char* Listen = "0A";
     QSet<QByteArray> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(table));
@@ -82,7 +83,7 @@ QSet<QByteArray> ListeningInodes(int port)
         // address as hex ADDRESS:PORT.
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArrayList fields = lines.at(i).simplified().split(' ');
-            if (fields.size() < 10 || fields.at(3) != Listen)
+            if (fields.size() < 10 || fields.at(3) != state)
                 continue;
             const QByteArray& local = fields.at(1);
             bool ok = false;
@@ -93,11 +94,9 @@ QSet<QByteArray> ListeningInodes(int port)
     return inodes;
 }
 
-} // namespace
-
-bool ListensOn(qint64 pid, int port)
+// Whether the process holds one of the sockets.
+bool HoldsSocket(qint64 pid, const QSet<QByteArray>& inodes)
 {
-    const QSet<QByteArray> inodes = ListeningInodes(port);
     if (inodes.isEmpty())
         return false;
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -119,6 +118,21 @@ bool ListensOn(qint64 pid, int port)
     return holds;
 }
 
+qint64 ParentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The command name may hold spaces; the fields after its ")" do not.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+} // namespace
+
+bool ListensOn(qint64 pid, int port) { return HoldsSocket(pid, SocketInodes(port, "0A")); }
+
 void StopPeerProcess(qint64 pid)
 {
     if (pid <= 0)
@@ -126,6 +140,25 @@ void StopPeerProcess(qint64 pid)
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     int status = 0;
     ::waitpid(static_cast<pid_t>(pid), &status, 0);
+}
+
+QList<qint64> ProcessesServing(qint64 serverPid, int port)
+{
+    const QSet<QByteArray> connections = SocketInodes(port, "01");
+    QList<qint64> serving;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == serverPid)
+            continue;
+        bool descendant = false;
+        for (qint64 up = ParentOf(pid); up > 1 && !descendant; up = ParentOf(up))
+            descendant = up == serverPid;
+        if (descendant && HoldsSocket(pid, connections))
+            serving.append(pid);
+    }
+    return serving;
 }
 
 } // namespace Tollgard::Tests

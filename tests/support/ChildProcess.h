@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,10 @@ bool ListensOn(qint64 pid, int port);
 
 // Ends a child started above by its pid (SIGTERM) and reaps it; 0 is ignored.
 void StopPeerProcess(qint64 pid);
+
+// The processes a peer server (by its pid) forked to serve its clients: its
+// descendants holding an established TCP connection on the local port, the
+// listener itself left out. Killed, they drop their client's session.
+QList<qint64> ProcessesServing(qint64 serverPid, int port);
 
 } // namespace Tollgard::Tests
