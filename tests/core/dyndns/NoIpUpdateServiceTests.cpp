@@ -2,6 +2,7 @@
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/http/HttpStatusText.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
 
@@ -221,9 +222,10 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         return std::optional<QHostAddress>(QHostAddress(QStringLiteral("127.0.0.1")));
     };
     for (const auto kind : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
-        // Refused.
+        // Refused, by a port no other test's server can take meanwhile.
+        const RefusingPort closed;
         NoIpUpdateService::Settings nowhere;
-        nowhere.UpdateEndpoint = QStringLiteral("https://127.0.0.1:%1/nic/update?hostname=").arg(FreeLoopbackPort());
+        nowhere.UpdateEndpoint = QStringLiteral("https://127.0.0.1:%1/nic/update?hostname=").arg(closed.Port());
         const NoIpUpdateResult refused = Async::WaitFor(
             NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
         EXPECT_FALSE(refused.Success);
