@@ -51,8 +51,8 @@ ColumnLayout {
     Layout.rightMargin: Theme.spacingLarge
     // The commands keep clear of the title bar and the console below; with
     // the label's own 4 the status sits 10 in.
-    Layout.topMargin: 6
-    Layout.bottomMargin: 6
+    Layout.topMargin: Theme.spacingCompact
+    Layout.bottomMargin: Theme.spacingCompact
     spacing: 0
 
     StatusLabel {

@@ -8,7 +8,7 @@ Label {
     font.family: Theme.secondaryFont
     font.pixelSize: Theme.fontSizeCaption
     font.weight: Font.DemiBold
-    font.letterSpacing: 0.5
+    font.letterSpacing: Theme.captionLetterSpacing
     color: Theme.toneColor(Tone.Neutral, Theme.isDark)
     // One line: a wrapped label's height follows its width, which Qt Quick
     // layouts do not redo once the width settles (a header stayed two lines

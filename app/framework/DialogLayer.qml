@@ -17,17 +17,17 @@ Dialog {
     required property DialogService service
 
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
-    padding: 16
+    width: Math.min(parent ? parent.width - 2 * Theme.spacingXLarge : 420, 420) // intrinsic: the dialog's own width
+    padding: Theme.spacingLarge
     modal: true
     closePolicy: Popup.NoAutoClose
 
     Overlay.modal: Rectangle { color: Theme.dialogDim }
 
     background: Rectangle {
-        radius: 12
+        radius: Theme.radiusLarge
         color: Theme.dialogBackground
-        border.width: 1
+        border.width: Theme.strokeWidth
         border.color: Theme.dialogStroke
     }
 
@@ -35,10 +35,10 @@ Dialog {
         text: dialog.service.title
         textFormat: Text.PlainText
         font.bold: true
-        font.pixelSize: 17
+        font.pixelSize: Theme.fontSizeHeadline
         color: Theme.textPrimary
         wrapMode: Text.Wrap
-        padding: 16
+        padding: Theme.spacingLarge
         bottomPadding: 0
     }
 
@@ -53,7 +53,8 @@ Dialog {
 
         readonly property real maximumHeight: Math.max(
             3 * message.font.pixelSize,
-            (dialog.parent ? dialog.parent.height : 480) - 48 - dialog.topPadding - dialog.bottomPadding
+            (dialog.parent ? dialog.parent.height : 480) // intrinsic: the smallest window's height
+                - 2 * Theme.spacingXLarge - dialog.topPadding - dialog.bottomPadding
                 - (dialog.header ? dialog.header.implicitHeight : 0)
                 - (dialog.footer ? dialog.footer.implicitHeight : 0))
         readonly property bool scrolls: message.implicitHeight > maximumHeight
@@ -92,15 +93,15 @@ Dialog {
     }
 
     footer: Item {
-        implicitHeight: buttons.implicitHeight + 32
-        implicitWidth: buttons.implicitWidth + 32 + (copyButton.visible ? copyButton.implicitWidth + 8 : 0)
+        implicitHeight: buttons.implicitHeight + 2 * Theme.spacingLarge
+        implicitWidth: buttons.implicitWidth + 2 * Theme.spacingLarge + (copyButton.visible ? copyButton.implicitWidth + Theme.spacingSmall : 0)
 
         // A message long enough to scroll (a task's log) can be copied whole.
         Button {
             id: copyButton
             objectName: "dialogCopyButton"
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
             visible: messageView.scrolls
             text: Strings.text("common.copy")
@@ -116,9 +117,9 @@ Dialog {
         RowLayout {
             id: buttons
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spacingSmall
 
             Button {
                 id: cancelButton

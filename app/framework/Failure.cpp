@@ -74,10 +74,13 @@ QString Sentence(const Failure& failure)
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
     }
-    if (failure.Statement) {
-        return Localization::AppStrings::Get(failure.Statement->Key, failure.Statement->Arguments);
+    const std::optional<Core::UserText>& stated = failure.Statement;
+    if (stated && !stated->IsReason) {
+        return Localization::AppStrings::Get(stated->Key, stated->Arguments);
     }
-    const QString detail = failure.Detail.trimmed();
+    // A reason core states by key stands where the library's words would.
+    const QString detail =
+        stated ? Localization::AppStrings::Get(stated->Key, stated->Arguments) : failure.Detail.trimmed();
     if (failure.Kind == Outcome::InvalidInput) {
         return detail.isEmpty() ? Text("failure.failed") : detail;
     }

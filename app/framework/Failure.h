@@ -36,7 +36,8 @@ struct Failure {
     QString Host;
     // A sentence of the string tables, by its key (the page's own, from
     // Failures::Stated, or one a service stated): shown whole, in place of
-    // the kind's, in the user's language.
+    // the kind's, in the user's language. A reason (UserText::Reason) is
+    // shown in place of Detail instead, behind the kind's sentence.
     std::optional<Core::UserText> Statement;
 
     bool operator==(const Failure&) const = default;

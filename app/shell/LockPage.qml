@@ -17,14 +17,14 @@ Page {
 
     ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(parent.width - 80, 360)
-        spacing: 20
+        width: Math.min(parent.width - 80, 360) // intrinsic: the lock page's own column
+        spacing: 20 // intrinsic: the lock page's own column
 
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: Icons.lock
             font.family: Theme.iconFont
-            font.pixelSize: 48
+            font.pixelSize: 48 // intrinsic: the lock glyph, the one this large
             color: Theme.textPrimary
         }
 
@@ -32,7 +32,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: page.viewModel.title
             textFormat: Text.PlainText
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontSizeLarge
             color: Theme.textPrimary
         }
 
@@ -41,7 +41,7 @@ Page {
             objectName: "lockPassword"
             Accessible.name: Strings.text("lock.passwordName")
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 260
+            Layout.preferredWidth: 260 // intrinsic: the lock page's own column
             echoMode: TextInput.Password
             placeholderText: Strings.text("lock.password")
             readOnly: page.viewModel.busy
@@ -52,7 +52,7 @@ Page {
         Button {
             objectName: "lockUnlock"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 180
+            Layout.preferredWidth: 180 // intrinsic: the lock page's own column
             text: Strings.text("lock.unlock")
             busy: page.viewModel.busy
             onClicked: page.unlock()

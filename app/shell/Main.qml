@@ -15,10 +15,10 @@ ApplicationWindow {
     required property WindowLifecycle lifecycle
     required property StartupStatus startupStatus
 
-    width: 1100
-    height: 720
-    minimumWidth: 640
-    minimumHeight: 480
+    width: 1100 // intrinsic: the window's first size
+    height: 720 // intrinsic: the window's first size
+    minimumWidth: 640 // intrinsic: the smallest window the pages are laid out for
+    minimumHeight: 480 // intrinsic: the smallest window the pages are laid out for
     visible: true
     title: shell.title
 
@@ -54,7 +54,7 @@ ApplicationWindow {
             Pane {
                 Layout.fillWidth: true
                 visible: window.startupStatus.secureStorageProblem.length > 0
-                padding: 10
+                padding: 10 // intrinsic: the storage warning's own inset
                 background: Rectangle { color: Theme.danger }
 
                 Label {
@@ -69,21 +69,21 @@ ApplicationWindow {
             // The navigation bar of pages above a tab's root: back and title.
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: 48
+                implicitHeight: 48 // intrinsic: the navigation bar's height
                 visible: window.shell.navigator.canGoBack && window.shell.navigator.modalDepth === 0
                 color: Theme.cardBackground
 
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 16
-                    spacing: 8
+                    anchors.leftMargin: Theme.spacingSmall
+                    anchors.rightMargin: Theme.spacingLarge
+                    spacing: Theme.spacingSmall
 
                     ToolButton {
                         objectName: "backButton"
                         text: Icons.back
                         font.family: Theme.iconFont
-                        font.pixelSize: 22
+                        font.pixelSize: Theme.iconSizeLarge
                         Accessible.name: Strings.text("common.back")
                         focusPolicy: Qt.TabFocus
                         onClicked: window.shell.navigator.goBack()
@@ -97,7 +97,7 @@ ApplicationWindow {
                         text: window.shell.navigator.shownPage ? window.shell.navigator.shownPage.title : ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 17
+                        font.pixelSize: Theme.fontSizeHeadline
                         font.bold: true
                         color: Theme.textPrimary
                     }
@@ -188,7 +188,7 @@ ApplicationWindow {
         Label {
             anchors.centerIn: parent
             text: window.shell.title
-            font.pixelSize: 28
+            font.pixelSize: 28 // intrinsic: the privacy cover's name, the one text this large
             color: Theme.textSecondary
         }
     }

@@ -8,5 +8,5 @@ Label {
     color: Theme.textSecondary
     font.family: Theme.secondaryFont
     font.pixelSize: Theme.fontSizeCaption
-    font.letterSpacing: 0.5
+    font.letterSpacing: Theme.captionLetterSpacing
 }

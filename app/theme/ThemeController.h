@@ -74,6 +74,17 @@ class ThemeController : public QObject {
     Q_PROPERTY(int spacingLarge READ spacingLarge CONSTANT)
     Q_PROPERTY(int spacingXLarge READ spacingXLarge CONSTANT)
     Q_PROPERTY(int spacingXXLarge READ spacingXXLarge CONSTANT)
+    // Two steps between those: compact (the lines of a small group, the
+    // parts of a compact row) and row (the lines and parts of a row card,
+    // the rows of a list or of a grid of figures).
+    Q_PROPERTY(int spacingCompact READ spacingCompact CONSTANT)
+    Q_PROPERTY(int spacingRow READ spacingRow CONSTANT)
+    // The inset of a compact card: a row of a list, a summary tile, the
+    // top and bottom of a dashboard card.
+    Q_PROPERTY(int compactPadding READ compactPadding CONSTANT)
+    // An overview card's sections, and the gauges side by side in it.
+    Q_PROPERTY(int overviewSpacing READ overviewSpacing CONSTANT)
+    Q_PROPERTY(int gaugeSpacing READ gaugeSpacing CONSTANT)
     // Corner radii: marks, controls (buttons), cards and dialogs, large cards.
     Q_PROPERTY(int radiusSmall READ radiusSmall CONSTANT)
     Q_PROPERTY(int radiusMedium READ radiusMedium CONSTANT)
@@ -90,11 +101,21 @@ class ThemeController : public QObject {
     Q_PROPERTY(int fontSizeXLarge READ fontSizeXLarge CONSTANT)
     Q_PROPERTY(int fontSizeSubtitle READ fontSizeSubtitle CONSTANT)
     Q_PROPERTY(int fontSizeTitle READ fontSizeTitle CONSTANT)
+    // The title of an empty list ("No endpoints yet").
+    Q_PROPERTY(int fontSizeEmptyTitle READ fontSizeEmptyTitle CONSTANT)
+    // The tracking of captions and section headers.
+    Q_PROPERTY(double captionLetterSpacing READ captionLetterSpacing CONSTANT)
     // Glyph sizes of the icon font.
     Q_PROPERTY(int iconSizeSmall READ iconSizeSmall CONSTANT)
     Q_PROPERTY(int iconSizeMedium READ iconSizeMedium CONSTANT)
     Q_PROPERTY(int iconSizeLarge READ iconSizeLarge CONSTANT)
     Q_PROPERTY(int iconSizeXLarge READ iconSizeXLarge CONSTANT)
+    // Gauge rings: a row's and an object page's, an overview card's, a
+    // dashboard card's, a host's statistics.
+    Q_PROPERTY(int gaugeSizeSmall READ gaugeSizeSmall CONSTANT)
+    Q_PROPERTY(int gaugeSizeMedium READ gaugeSizeMedium CONSTANT)
+    Q_PROPERTY(int gaugeSizeLarge READ gaugeSizeLarge CONSTANT)
+    Q_PROPERTY(int gaugeSizeXLarge READ gaugeSizeXLarge CONSTANT)
     // A button's padding: left and right, top and bottom.
     Q_PROPERTY(int controlPaddingHorizontal READ controlPaddingHorizontal CONSTANT)
     Q_PROPERTY(int controlPaddingVertical READ controlPaddingVertical CONSTANT)
@@ -205,6 +226,11 @@ public:
     static constexpr int spacingLarge() { return 16; }
     static constexpr int spacingXLarge() { return 24; }
     static constexpr int spacingXXLarge() { return 32; }
+    static constexpr int spacingCompact() { return 6; }
+    static constexpr int spacingRow() { return 10; }
+    static constexpr int compactPadding() { return 14; }
+    static constexpr int overviewSpacing() { return 14; }
+    static constexpr int gaugeSpacing() { return 20; }
     static constexpr int radiusSmall() { return 4; }
     static constexpr int radiusMedium() { return 8; }
     static constexpr int radiusLarge() { return 12; }
@@ -219,10 +245,16 @@ public:
     static constexpr int fontSizeXLarge() { return 22; }
     static constexpr int fontSizeSubtitle() { return 24; }
     static constexpr int fontSizeTitle() { return 32; }
+    static constexpr int fontSizeEmptyTitle() { return 18; }
+    static constexpr double captionLetterSpacing() { return 0.5; }
     static constexpr int iconSizeSmall() { return 16; }
     static constexpr int iconSizeMedium() { return 20; }
     static constexpr int iconSizeLarge() { return 22; }
     static constexpr int iconSizeXLarge() { return 30; }
+    static constexpr int gaugeSizeSmall() { return 48; }
+    static constexpr int gaugeSizeMedium() { return 60; }
+    static constexpr int gaugeSizeLarge() { return 64; }
+    static constexpr int gaugeSizeXLarge() { return 70; }
     static constexpr int controlPaddingHorizontal() { return 14; }
     static constexpr int controlPaddingVertical() { return 10; }
     static constexpr int touchSize() { return 44; }

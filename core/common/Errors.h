@@ -27,6 +27,13 @@ public:
     {
         m_statement = std::move(statement);
     }
+    // The message in the library's or the host's words, for the logs, and
+    // the same in the application's own (a reason: UserText::Reason) for the
+    // page.
+    Error(FailureKind kind, const QString& message, UserText statement) : Error(kind, message)
+    {
+        m_statement = std::move(statement);
+    }
     const QString& Message() const noexcept { return m_message; }
     FailureKind Kind() const noexcept { return m_kind; }
     const std::optional<UserText>& Statement() const noexcept { return m_statement; }

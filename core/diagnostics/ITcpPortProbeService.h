@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,9 @@ struct TcpPortCheckResult {
     std::optional<QString> ErrorMessage;
     // Why it counts as closed; None when open.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words (a port out of range), for
+    // the page; ErrorMessage then holds its key.
+    std::optional<UserText> Statement;
 
     bool operator==(const TcpPortCheckResult&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -19,6 +20,9 @@ struct WhoisResult {
     FailureKind Kind = FailureKind::None;
     // The server the failure concerns.
     QString Server;
+    // A refusal in the application's own words (a query that cannot be
+    // sent), for the page; ErrorMessage then holds its key.
+    std::optional<UserText> Statement;
 
     bool operator==(const WhoisResult&) const = default;
 };

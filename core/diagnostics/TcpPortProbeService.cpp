@@ -280,9 +280,9 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
 {
     ct.ThrowIfCancellationRequested();
     if (!IsPortNumber(port)) {
-        co_return TcpPortCheckResult{false, std::nullopt, std::nullopt,
-                                     QStringLiteral("Port %1 is outside 1 to 65535.").arg(port),
-                                     FailureKind::InvalidInput};
+        const UserText outside = UserText::Of("portCheck.portOutOfRange", {QString::number(port)});
+        co_return TcpPortCheckResult{false,  std::nullopt, std::nullopt, outside.ForLog(), FailureKind::InvalidInput,
+                                     outside};
     }
     QElapsedTimer stopwatch;
     stopwatch.start();

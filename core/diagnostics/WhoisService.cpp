@@ -103,15 +103,16 @@ QCoro::Task<QString> WhoisService::QueryServerAsync(QString server, quint16 port
 QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::CancellationToken ct)
 {
     const QString trimmed = query.trimmed();
+    const auto refuse = [](UserText why) {
+        return WhoisResult{false, std::nullopt, why.ForLog(), FailureKind::InvalidInput, {}, why};
+    };
     if (trimmed.isEmpty()) {
-        co_return WhoisResult{false, std::nullopt, QStringLiteral("Enter a domain name or an address to look up."),
-                              FailureKind::InvalidInput};
+        co_return refuse(UserText::Of("whois.queryEmpty"));
     }
     // A line break inside the query would make the server read further
     // queries from one lookup.
     if (trimmed.contains(QLatin1Char('\r')) || trimmed.contains(QLatin1Char('\n'))) {
-        co_return WhoisResult{false, std::nullopt, QStringLiteral("A whois query must be a single line."),
-                              FailureKind::InvalidInput};
+        co_return refuse(UserText::Of("whois.singleLine"));
     }
     QString server = m_settings.RootWhoisServer;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -47,6 +48,8 @@ struct NoIpUpdateResult {
     NoIpReply Reply = NoIpReply::NoReply;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // Why the provider refused, by key (its HTTP status), for the page.
+    std::optional<UserText> Statement;
 
     static NoIpUpdateResult Ok(QString message, std::optional<QString> resolvedIp, NoIpReply reply = NoIpReply::Updated)
     {

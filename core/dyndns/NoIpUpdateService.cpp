@@ -5,6 +5,7 @@
 
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
 #include "core/http/HttpGet.h"
+#include "core/http/HttpStatusText.h"
 
 #include <QUrl>
 
@@ -114,8 +115,11 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {
-        co_return NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body), NoIpReply::HttpFailure,
-                                         response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
+        NoIpUpdateResult refused =
+            NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body), NoIpReply::HttpFailure,
+                                   response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
+        refused.Statement = Http::StatusReason(response.Status);
+        co_return refused;
     }
     co_return ParseResponse(body);
 }

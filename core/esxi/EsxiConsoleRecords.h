@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -28,6 +29,9 @@ struct EsxiWebMksTicketResult {
     std::optional<EsxiWebMksTicket> Ticket;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words (an identity that is gone),
+    // for the page; ErrorMessage then holds its key.
+    std::optional<UserText> Statement;
 
     static EsxiWebMksTicketResult Ok(EsxiWebMksTicket ticket)
     {
@@ -36,6 +40,12 @@ struct EsxiWebMksTicketResult {
     static EsxiWebMksTicketResult Failed(QString message, FailureKind kind)
     {
         return {false, std::move(message), false, std::nullopt, kind};
+    }
+    static EsxiWebMksTicketResult Failed(UserText statement, FailureKind kind)
+    {
+        EsxiWebMksTicketResult result = Failed(statement.ForLog(), kind);
+        result.Statement = std::move(statement);
+        return result;
     }
     // The message names the pinned and the presented fingerprints.
     static EsxiWebMksTicketResult CertMismatch(QString message)

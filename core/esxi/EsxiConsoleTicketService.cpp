@@ -38,10 +38,6 @@ const QString RootFolderFallback = QStringLiteral("ha-folder-root");
 const QString TraversalName = QStringLiteral("traverseView");
 
 namespace Texts {
-QString IdentityRequired()
-{
-    return QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password.");
-}
 QString LoginFault(const QString& fault) { return QStringLiteral("The host refused the login: ") + fault; }
 QString LookupFault(const QString& fault)
 {
@@ -327,15 +323,14 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
 {
     const Endpoints::EndpointAuth& auth = endpoint.Auth;
     if (auth.Method != Endpoints::AuthMethod::Identity || !auth.CredentialId) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::IdentityRequired(), FailureKind::InvalidInput);
+        co_return EsxiWebMksTicketResult::Failed(UserText::Of("esxi.consoleNeedsIdentity"), FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentials.GetIdentitiesAsync();
     const auto identity = std::find_if(identities.begin(), identities.end(),
                                        [&auth](const auto& c) { return c.Id == *auth.CredentialId; });
     if (identity == identities.end()) {
-        co_return EsxiWebMksTicketResult::Failed(
-            Proxmox::ProxmoxTexts::ForEndpoint(endpoint.DisplayName, Proxmox::ProxmoxTexts::IdentityNotFound()),
-            FailureKind::InvalidInput);
+        co_return EsxiWebMksTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
+                                                 FailureKind::InvalidInput);
     }
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);

@@ -252,7 +252,8 @@ std::optional<std::int64_t> WholeOf(const VimQuery& query)
     const std::optional<std::int64_t> value = ParseInt64(*query.Found);
     if (!value) {
         throw FormatError(FailureKind::ProtocolError,
-                          QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key));
+                          QStringLiteral("The value of %1 is not a 64-bit integer.").arg(query.Key),
+                          UserText::Reason("esxi.reply.notInt64", {query.Key.toString()}));
     }
     return value;
 }
@@ -360,11 +361,12 @@ std::optional<QString> NonBlank(const std::optional<QString>& text)
 
 std::int32_t Int32Or0(const std::optional<QString>& text) { return text ? ParseInt32(*text).value_or(0) : 0; }
 
-std::int64_t Checked(bool overflowed, std::int64_t value, const char* what)
+std::int64_t Checked(bool overflowed, std::int64_t value, const char* what, UserText reason)
 {
     if (overflowed) {
         throw FormatError(FailureKind::ProtocolError,
-                          QStringLiteral("The host reported a %1 too large to count.").arg(QLatin1String(what)));
+                          QStringLiteral("The host reported a %1 too large to count.").arg(QLatin1String(what)),
+                          std::move(reason));
     }
     return value;
 }
@@ -557,7 +559,8 @@ EsxiHostStats EsxiOutputParser::ParseHostStats(const QString& summary, const QSt
     if (const QRegularExpressionMatch match = UptimePattern.match(uptime); match.hasMatch()) {
         const std::optional<std::int64_t> value = ParseInt64(match.capturedView(0));
         if (!value) {
-            throw FormatError(FailureKind::ProtocolError, QStringLiteral("The host's uptime is not a 64-bit integer."));
+            throw FormatError(FailureKind::ProtocolError, QStringLiteral("The host's uptime is not a 64-bit integer."),
+                              UserText::Reason("esxi.reply.uptimeNotInt64"));
         }
         microseconds = *value;
     }
@@ -571,8 +574,10 @@ EsxiHostStats EsxiOutputParser::ParseHostStats(const QString& summary, const QSt
 
     EsxiHostStats stats;
     stats.CpuUsageMhz = static_cast<double>(cpuUsage);
-    stats.CpuTotalMhz = static_cast<double>(Checked(totalOverflow, totalMhz, "CPU capacity"));
-    stats.MemoryUsedBytes = Checked(usedOverflow, usedBytes, "memory usage");
+    stats.CpuTotalMhz = static_cast<double>(
+        Checked(totalOverflow, totalMhz, "CPU capacity", UserText::Reason("esxi.reply.cpuTooLarge")));
+    stats.MemoryUsedBytes =
+        Checked(usedOverflow, usedBytes, "memory usage", UserText::Reason("esxi.reply.memoryTooLarge"));
     stats.MemoryTotalBytes = memorySize;
     stats.UptimeSeconds = microseconds / 1000000;
     stats.CpuModel = ExtractString(summary, Vim::CpuModel);
@@ -634,7 +639,8 @@ QList<EsxiGuestSummary> EsxiOutputParser::ParseGuests(const QString& listing)
         const std::optional<std::int32_t> vmId = ParseInt32(markers[k].capturedView(1));
         if (!vmId) {
             throw FormatError(FailureKind::ProtocolError,
-                              QStringLiteral("A virtual machine id in the guest listing is not a 32-bit integer."));
+                              QStringLiteral("A virtual machine id in the guest listing is not a 32-bit integer."),
+                              UserText::Reason("esxi.reply.vmIdNotInt32"));
         }
         const qsizetype start = markers[k].capturedEnd(0);
         const qsizetype end = k + 1 < markers.size() ? markers[k + 1].capturedStart(0) : listing.size();

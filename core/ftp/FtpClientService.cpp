@@ -30,19 +30,16 @@ using SessionWork = std::function<QCoro::Task<>(FtpSession& session, Async::Canc
 
 // What goes into a command line must stay one line: a CR, LF or NUL would
 // end it early and let the rest pass as a command of its own.
-std::optional<QString> RefuseLineBreaks(const Login& login, const QString& path)
+std::optional<UserText> RefuseLineBreaks(const Login& login, const QString& path)
 {
-    const auto refuse = [](const QString& what) {
-        return QStringLiteral("The %1 contains a line break or a NUL character, which FTP cannot carry.").arg(what);
-    };
     if (HasLineBreakOrNul(path)) {
-        return refuse(QStringLiteral("path"));
+        return UserText::Of("ftp.pathLineBreak");
     }
     if (HasLineBreakOrNul(login.User)) {
-        return refuse(QStringLiteral("user name"));
+        return UserText::Of("ftp.userLineBreak");
     }
     if (HasLineBreakOrNul(login.Password)) {
-        return refuse(QStringLiteral("password"));
+        return UserText::Of("ftp.passwordLineBreak");
     }
     return std::nullopt;
 }
@@ -52,6 +49,7 @@ struct ExpectedFailure {
     QString Message;
     bool CertificateMismatch = false;
     FailureKind Kind = FailureKind::Failed;
+    std::optional<UserText> Statement;
 };
 
 // The failure the operations report as a result; any other failure is
@@ -64,9 +62,9 @@ std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const FtpProtocolException& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind()};
+        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
     } catch (const FtpConnectionError& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind()};
+        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
     } catch (const FtpCertificateMismatchError& e) {
         return ExpectedFailure{e.Message(), true, e.Kind()};
     } catch (const FtpTlsError& e) {
@@ -124,8 +122,8 @@ QCoro::Task<> TransferAsync(FtpSession& session, QString command, DataWork move,
 QCoro::Task<std::optional<ExpectedFailure>> RunCheckedAsync(Login login, QString path, SessionWork work,
                                                             Async::CancellationToken token)
 {
-    if (std::optional<QString> refused = RefuseLineBreaks(login, path)) {
-        co_return ExpectedFailure{*refused, false, FailureKind::InvalidInput};
+    if (std::optional<UserText> refused = RefuseLineBreaks(login, path)) {
+        co_return ExpectedFailure{refused->ForLog(), false, FailureKind::InvalidInput, refused};
     }
     co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
 }
@@ -145,6 +143,7 @@ FtpTransferResult TransferOutcome(const std::optional<ExpectedFailure>& failure)
     }
     FtpTransferResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
     result.Kind = failure->Kind;
+    result.Statement = failure->Statement;
     return result;
 }
 
@@ -197,7 +196,7 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
     try {
         std::rethrow_exception(failure);
     } catch (const FtpConnectionError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
     } catch (const FtpTlsError& e) {
         co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
     } catch (const Async::OperationCanceledError& e) {
@@ -240,6 +239,7 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
     if (failure) {
         FtpListResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
         result.Kind = failure->Kind;
+        result.Statement = failure->Statement;
         co_return result;
     }
     co_return FtpListResult{true, std::nullopt, entries};

@@ -75,7 +75,7 @@ void CheckPort(int port)
 {
     if (port < 1 || port > 65535) {
         throw FtpConnectionError(FailureKind::InvalidInput,
-                                 QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+                                 UserText::Of("files.portOutOfRange", {QString::number(port)}));
     }
 }
 
@@ -144,8 +144,7 @@ QCoro::Task<> FtpControlChannel::WaitAsync(Async::CancellationToken token)
 void FtpControlChannel::SendCommand(const QString& command)
 {
     if (HasLineBreakOrNul(command)) {
-        throw FtpProtocolException(FailureKind::InvalidInput,
-                                   QStringLiteral("A command may not contain a line break or a NUL character."));
+        throw FtpProtocolException(FailureKind::InvalidInput, UserText::Of("ftp.commandLineBreak"));
     }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         throw FtpConnectionError(FailureKind::ConnectionLost, QStringLiteral("The FTP control connection is closed."));

@@ -48,6 +48,7 @@ class FtpProtocolException : public Error {
 public:
     explicit FtpProtocolException(const QString& message) : Error(FailureKind::HostError, message) {}
     FtpProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
+    FtpProtocolException(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
 };
 
 // The connection could not be made or broke (refused, reset, name not
@@ -56,6 +57,7 @@ class FtpConnectionError : public Error {
 public:
     explicit FtpConnectionError(const QString& message) : Error(FailureKind::Unreachable, message) {}
     FtpConnectionError(FailureKind kind, const QString& message) : Error(kind, message) {}
+    FtpConnectionError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
 };
 
 // The TLS handshake failed or the certificate was refused.
@@ -77,6 +79,8 @@ struct FtpTlsProbeResult {
     std::optional<QString> ErrorMessage;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const FtpTlsProbeResult&) const = default;
 };
@@ -92,6 +96,8 @@ struct FtpTransferResult {
     UploadReport Upload;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const FtpTransferResult&) const = default;
 };
@@ -104,6 +110,8 @@ struct FtpListResult {
     bool CertificateMismatch = false;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const FtpListResult&) const = default;
 };

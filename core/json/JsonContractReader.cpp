@@ -46,6 +46,34 @@ const char* ConvertInteger(const ScalarEvent& event, Int& out, const char* expec
     }
 }
 
+constexpr const char* MemberMissing = "the required member is missing";
+
+// The reader's own reasons by key; a reason a contract of its own gives
+// (an object or a list the server may send instead) is said by the place.
+UserText LayoutReason(const char* reason, const QString& path)
+{
+    const struct {
+        const char* Reason;
+        UserText Text;
+    } known[] = {
+        {NullRefused, UserText::Reason("reply.nullAt", {path})},
+        {ExpectedText, UserText::Reason("reply.notTextAt", {path})},
+        {ExpectedInt32, UserText::Reason("reply.notInt32At", {path})},
+        {ExpectedInt64, UserText::Reason("reply.notInt64At", {path})},
+        {ExpectedNumber, UserText::Reason("reply.notNumberAt", {path})},
+        {ExpectedObject, UserText::Reason("reply.notObjectAt", {path})},
+        {ExpectedList, UserText::Reason("reply.notListAt", {path})},
+        {ExpectedBoolean, UserText::Reason("reply.notBooleanAt", {path})},
+        {MemberMissing, UserText::Reason("reply.missingAt", {path})},
+    };
+    for (const auto& entry : known) {
+        if (std::string_view(entry.Reason) == reason) {
+            return entry.Text;
+        }
+    }
+    return UserText::Reason("reply.unexpectedAt", {path});
+}
+
 } // namespace
 
 const char* ConvertScalar(const ScalarEvent& event, QString& out)
@@ -124,7 +152,10 @@ void ContractReader::Run(QByteArrayView body)
     const char* begin = body.data();
     const char* end = begin + body.size();
     if (!nlohmann::json::sax_parse(begin, end, this)) {
-        throw FormatError(FailureKind::ProtocolError, m_error);
+        if (m_reason.Key.isEmpty()) {
+            throw FormatError(FailureKind::ProtocolError, m_error);
+        }
+        throw FormatError(FailureKind::ProtocolError, m_error, m_reason);
     }
 }
 
@@ -189,6 +220,7 @@ bool ContractReader::Begin(bool object)
 {
     if (++m_depth > MaxDepth) {
         m_error = QStringLiteral("The reply is nested more than %1 levels deep.").arg(MaxDepth);
+        m_reason = UserText::Reason("reply.nestedTooDeep", {QString::number(MaxDepth)});
         return false;
     }
     const Slot slot = NextSlot();
@@ -208,7 +240,7 @@ bool ContractReader::End()
         for (std::size_t i = 0; i < frame.Table->Count; ++i) {
             if (frame.Table->Members[i].Required && (frame.Seen & (uint64_t{1} << i)) == 0) {
                 frame.Member = static_cast<int32_t>(i);
-                return Fail("the required member is missing");
+                return Fail(MemberMissing);
             }
         }
     }
@@ -218,8 +250,10 @@ bool ContractReader::End()
 
 bool ContractReader::Fail(const char* reason)
 {
+    const QString path = Path();
     m_error =
-        QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(Path(), QString::fromUtf8(reason));
+        QStringLiteral("The reply does not have the expected layout at %1: %2.").arg(path, QString::fromUtf8(reason));
+    m_reason = LayoutReason(reason, path);
     return false;
 }
 
@@ -290,6 +324,7 @@ bool ContractReader::binary(nlohmann::json::binary_t&)
 {
     // JSON text has no binary values; only the binary formats produce this.
     m_error = QStringLiteral("The reply is not valid JSON.");
+    m_reason = UserText::Reason("reply.notJson");
     return false;
 }
 
@@ -320,7 +355,7 @@ bool ContractReader::start_array(std::size_t) { return Begin(false); }
 
 bool ContractReader::end_array() { return End(); }
 
-bool ContractReader::parse_error(std::size_t, const std::string&, const nlohmann::json::exception& error)
+bool ContractReader::parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& error)
 {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string_view message = error.what();
@@ -334,6 +369,8 @@ bool ContractReader::parse_error(std::size_t, const std::string&, const nlohmann
     }
     m_error = QStringLiteral("The reply is not valid JSON: %1")
                   .arg(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    // The library's words are English; the page says where it stopped.
+    m_reason = UserText::Reason("reply.notJsonAt", {QString::number(position)});
     return false;
 }
 

@@ -10,6 +10,7 @@
 // namespace, in its own .cpp file) and calls Read<T>; include this header
 // only from .cpp files.
 
+#include "core/common/UserText.h"
 #include "core/json/ParsedJsonValue.h"
 
 #include <QByteArrayView>
@@ -177,6 +178,8 @@ private:
     int m_depth = 0;
     std::vector<Frame> m_frames;
     QString m_error;
+    // The same, by key, for the page.
+    UserText m_reason;
 };
 
 // A plain slot: a required text, a number that is not optional, a list entry,

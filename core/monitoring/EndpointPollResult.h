@@ -68,6 +68,15 @@ struct EndpointPollResult {
         result.Statement = std::move(statement);
         return result;
     }
+    // The message in the host's or the library's words, for the logs, and
+    // the same by key (a reason, UserText::Reason) for the page.
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
+                                     QString message, FailureKind kind, UserText statement)
+    {
+        EndpointPollResult result = Failed(std::move(endpoint), state, std::move(polledAt), std::move(message), kind);
+        result.Statement = std::move(statement);
+        return result;
+    }
 
     // The failure of a first request returned as the result of the operation
     // that needed it; the state is copied unchanged, whatever it is.

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -33,6 +34,9 @@ struct IpGeolocationLookup {
     FailureKind Kind = FailureKind::None;
     // That failure in the provider's or the network's own words.
     std::optional<QString> ErrorMessage;
+    // The reason by key, where there is one of the application's own (the
+    // provider's HTTP status).
+    std::optional<UserText> Statement;
 
     bool operator==(const IpGeolocationLookup&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "core/network/NetworkLog.h"
 #include "core/network/PublicAddress.h"
 #include "core/http/HttpGet.h"
+#include "core/http/HttpStatusText.h"
 #include "core/json/JsonContractReader.h"
 
 // The providers' own keys.
@@ -103,8 +104,10 @@ QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*l
     }
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
-        co_return Fetched<Reply>{std::nullopt,
-                                 NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status))};
+        IpGeolocationLookup refused =
+            NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status));
+        refused.Statement = Http::StatusReason(response.Status);
+        co_return Fetched<Reply>{std::nullopt, std::move(refused)};
     }
     std::optional<Reply> reply;
     try {

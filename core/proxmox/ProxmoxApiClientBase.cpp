@@ -64,8 +64,8 @@ QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::Cre
     if (endpoint.Auth.Method == AuthMethod::Identity) {
         const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
         if (!ticket.Success) {
-            co_return AuthenticatedClient{nullptr, std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
-                                          std::nullopt};
+            co_return AuthenticatedClient{nullptr,      std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
+                                          std::nullopt, ticket.Kind,  ticket.Statement};
         }
         auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
         client->AddDefaultHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
@@ -88,13 +88,13 @@ QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::Cre
                 co_return AuthenticatedClient{std::move(client), std::nullopt, std::nullopt, false, std::nullopt};
             }
         }
+        const UserText gone = UserText::Of("proxmox.apiKeyNotFound", {endpoint.DisplayName});
         co_return AuthenticatedClient{
-            nullptr, std::nullopt, ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoApiKeyCredential()),
-            false, std::nullopt};
+            nullptr, std::nullopt, gone.ForLog(), false, std::nullopt, FailureKind::InvalidInput, gone};
     }
-    co_return AuthenticatedClient{
-        nullptr, std::nullopt, ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NoUsableAuthentication()),
-        false, std::nullopt};
+    const UserText none = UserText::Of("proxmox.noAuthentication", {endpoint.DisplayName});
+    co_return AuthenticatedClient{nullptr, std::nullopt, none.ForLog(), false, std::nullopt, FailureKind::InvalidInput,
+                                  none};
 }
 
 QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(EndpointConfig endpoint,
@@ -109,7 +109,10 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             {},
             std::nullopt,
             std::pair{auth.CertificateMismatch ? ConnectivityState::TrustMismatch : ConnectivityState::Unreachable,
-                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())}};
+                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())},
+            false,
+            auth.Kind,
+            auth.Statement};
     }
 
     HeaderList headers;
@@ -182,16 +185,20 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (exchange.Failure) {
-        co_return EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
-                                                      exchange.Failure->second, exchange.KindOrDefault());
+        auto failed = EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
+                                                          exchange.Failure->second, exchange.KindOrDefault());
+        failed.Statement = exchange.Statement;
+        co_return failed;
     }
     try {
         const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Body);
         co_return EndpointPollResult<QString>::Success(endpoint, reply ? reply->Data.value_or(QString()) : QString(),
                                                        polledAt, std::nullopt);
     } catch (const FormatError& error) {
-        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
-                                                      error.Message(), error.Kind());
+        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
+                                                          error.Message(), error.Kind());
+        failed.Statement = error.Statement();
+        co_return failed;
     }
 }
 
@@ -204,7 +211,8 @@ QCoro::Task<ProxmoxApiClientBase::PveAuthCookie> ProxmoxApiClientBase::GetPveAut
     }
     const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
     if (!ticket.Success) {
-        co_return PveAuthCookie{std::nullopt, ticket.ErrorMessage.value_or(ProxmoxTexts::NoLoginTicket()), ticket.Kind};
+        co_return PveAuthCookie{std::nullopt, ticket.ErrorMessage.value_or(ProxmoxTexts::NoLoginTicket()), ticket.Kind,
+                                ticket.Statement};
     }
     co_return PveAuthCookie{ticket.Ticket, std::nullopt, FailureKind::None};
 }
@@ -218,7 +226,8 @@ QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> Prox
     }
     if (node.Data.isEmpty()) {
         auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
-                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError);
+                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError,
+                                                          UserText::Reason("proxmox.reply.noNodeName"));
         co_return std::pair{std::optional<QString>(), std::move(failed)};
     }
     std::optional<QString> name = node.Data;
@@ -243,7 +252,8 @@ PollTask<ProxmoxNodeStatus> ProxmoxApiClientBase::GetNodeStatusAsync(EndpointCon
     // passed to a coroutine bitwise, which breaks captured Qt values.
     const auto requireData = [](const ProxmoxStatusResponse& status) {
         if (!status.Data) {
-            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoNodeStatus());
+            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoNodeStatus(),
+                                   UserText::Reason("proxmox.reply.noNodeStatus"));
         }
         return status;
     };
@@ -302,7 +312,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     // Limit 0 asks both servers for the whole log.
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));
     if (!path) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), ProxmoxTexts::NotAUpid(),
+        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), UserText::Of("proxmox.notAUpid"),
                                  FailureKind::InvalidInput);
     }
     co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(*path), &JoinTaskLog, token);

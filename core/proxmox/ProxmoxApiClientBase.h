@@ -46,6 +46,10 @@ public:
         std::optional<QString> ErrorMessage;       // exactly when there is no client
         bool CertificateMismatch = false;
         std::optional<QString> Ticket; // the login ticket the client carries
+        // Why there is no client, when the login said (a refusal, a time-out).
+        FailureKind Kind = FailureKind::None;
+        // A refusal in the application's own words, for the page.
+        std::optional<UserText> Statement;
     };
 
     ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
@@ -144,6 +148,8 @@ private:
         bool Answered = false; // an HTTP reply arrived, whatever its status
         // Why it failed, when it did; None: the state's general kind.
         FailureKind Kind = FailureKind::None;
+        // A refusal in the application's own words, for the page.
+        std::optional<UserText> Statement;
 
         FailureKind KindOrDefault() const
         {
@@ -177,22 +183,27 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
     using TDomain = std::invoke_result_t<Map&, const TResponse&>;
     using Result = Monitoring::EndpointPollResult<TDomain>;
     if (exchange.Failure) {
-        return Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
-                              exchange.KindOrDefault());
+        Result failed = Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
+                                       exchange.KindOrDefault());
+        failed.Statement = exchange.Statement;
+        return failed;
     }
     try {
         const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
         if (!reply) {
             return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError);
+                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError,
+                                  UserText::Reason("proxmox.reply.empty"));
         }
         return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
     } catch (const Async::OperationCanceledError&) {
         throw;
     } catch (const Error& error) {
         // An unreadable reply, or a map that found nothing to map.
-        return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
-                              error.Kind());
+        Result failed = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
+                                       error.Kind());
+        failed.Statement = error.Statement();
+        return failed;
     }
 }
 

@@ -40,25 +40,6 @@ inline QByteArray AuthCookieValue(QLatin1StringView cookieName, const QString& t
 
 // The system's fixed texts of the Proxmox client.
 struct ProxmoxTexts {
-    // Opens every authentication failure: an apostrophe and the endpoint's name.
-    static QString ForEndpoint(const QString& displayName, const QString& text)
-    {
-        return QStringLiteral("'%1' %2").arg(displayName, text);
-    }
-    static QString NoApiKeyCredential()
-    {
-        return QStringLiteral("uses an API key that is not in the credential store.");
-    }
-    static QString NoUsableAuthentication()
-    {
-        return QStringLiteral("has no API key or user name and password to sign in to the API with.");
-    }
-    static QString NotIdentityEndpoint() { return QStringLiteral("does not sign in with a user name and password."); }
-    // The same text as the ESXi console tickets use for a missing identity.
-    static QString IdentityNotFound()
-    {
-        return QStringLiteral("uses an identity that is not in the credential store.");
-    }
     static QString NoUsableTicket() { return QStringLiteral("The login reply held no usable ticket."); }
     static QString LoginTimedOut(std::chrono::milliseconds limit)
     {
@@ -87,7 +68,6 @@ struct ProxmoxTexts {
                               "cluster status.");
     }
     static QString NoNodeName() { return QStringLiteral("The server reported a node without a name."); }
-    static QString NotAUpid() { return QStringLiteral("The task id is not a Proxmox task id (UPID)."); }
     static QString NoVersion() { return QStringLiteral("unknown"); }
     static QString NoNodeStatus() { return QStringLiteral("The server sent no node status."); }
     static QString NoGuestStatus() { return QStringLiteral("The server sent no guest status."); }

@@ -40,9 +40,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
         co_return ProxmoxTicketResult::Ok(cached->Ticket, cached->CsrfToken);
     }
     if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
-        co_return ProxmoxTicketResult::Failed(
-            ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::NotIdentityEndpoint()),
-            FailureKind::InvalidInput);
+        co_return ProxmoxTicketResult::Failed(UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}),
+                                              FailureKind::InvalidInput);
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
@@ -50,8 +49,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
             co_return co_await LoginAsync(endpoint, identity, token);
         }
     }
-    co_return ProxmoxTicketResult::Failed(
-        ProxmoxTexts::ForEndpoint(endpoint.DisplayName, ProxmoxTexts::IdentityNotFound()), FailureKind::InvalidInput);
+    co_return ProxmoxTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
+                                          FailureKind::InvalidInput);
 }
 
 QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints::EndpointConfig endpoint,
@@ -101,12 +100,17 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     try {
         reply = ProxmoxJsonContext::Read<ProxmoxTicketResponse>(response.Body);
     } catch (const FormatError& error) {
-        co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        ProxmoxTicketResult unreadable = ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        unreadable.Statement = error.Statement();
+        co_return unreadable;
     }
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
     if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
         data->CsrfPreventionToken->isEmpty()) {
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
+        ProxmoxTicketResult unusable =
+            ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
+        unusable.Statement = UserText::Reason("proxmox.reply.noUsableTicket");
+        co_return unusable;
     }
     {
         std::lock_guard guard(m_cacheMutex);

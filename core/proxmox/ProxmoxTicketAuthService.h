@@ -2,6 +2,7 @@
 
 #include "core/async/AsyncLock.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 #include "core/async/CancellationToken.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
@@ -31,6 +32,9 @@ struct ProxmoxTicketResult {
     bool CertificateMismatch = false;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words (an identity that is gone),
+    // for the page; ErrorMessage then holds its key.
+    std::optional<UserText> Statement;
 
     static ProxmoxTicketResult Ok(QString ticket, QString csrfToken)
     {
@@ -39,6 +43,12 @@ struct ProxmoxTicketResult {
     static ProxmoxTicketResult Failed(QString message, FailureKind kind)
     {
         return {false, std::nullopt, std::nullopt, std::move(message), false, kind};
+    }
+    static ProxmoxTicketResult Failed(UserText statement, FailureKind kind)
+    {
+        ProxmoxTicketResult result = Failed(statement.ForLog(), kind);
+        result.Statement = std::move(statement);
+        return result;
     }
     // Takes the complete mismatch message.
     static ProxmoxTicketResult CertMismatch(QString message)

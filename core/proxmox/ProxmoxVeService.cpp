@@ -175,7 +175,7 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
     const std::optional<QString> preferred = PreferredListedNode(nodes.Data);
     if (!preferred) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt, ProxmoxTexts::NoNode(),
-                                 FailureKind::ProtocolError);
+                                 FailureKind::ProtocolError, UserText::Reason("proxmox.reply.noNode"));
     }
     co_return Result::Success(endpoint, *preferred, nodes.PolledAt, std::nullopt);
 }
@@ -267,7 +267,8 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
         endpoint, guest + QStringLiteral("/status/current"),
         [](const ProxmoxGuestStatusResponse& reply) {
             if (!reply.Data) {
-                throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestStatus());
+                throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestStatus(),
+                                       UserText::Reason("proxmox.reply.noGuestStatus"));
             }
             return *reply.Data;
         },
@@ -311,7 +312,8 @@ PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint,
     // A reply without data has nothing to show: a failure that says so.
     const auto configText = [](const ProxmoxGuestConfigResponse& reply) {
         if (reply.Data.Kind == JsonKind::Undefined || reply.Data.Kind == JsonKind::Null) {
-            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestConfig());
+            throw MissingDataError(FailureKind::ProtocolError, ProxmoxTexts::NoGuestConfig(),
+                                   UserText::Reason("proxmox.reply.noGuestConfig"));
         }
         return PrettyPrintJson(reply.Data);
     };
@@ -371,7 +373,7 @@ PollTask<ProxmoxTaskStatus> ProxmoxVeService::GetTaskStatusAsync(EndpointConfig 
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/status"));
     if (!path) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                 ProxmoxTexts::NotAUpid(), FailureKind::InvalidInput);
+                                 UserText::Of("proxmox.notAUpid"), FailureKind::InvalidInput);
     }
     co_return co_await PollAsync<ProxmoxTaskStatusResponse>(endpoint, std::move(*path), &MapTaskStatus, token);
 }
@@ -461,7 +463,8 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
     const std::optional<TTicket> partial = proxy.Data ? build(*node, vmId, *proxy.Data) : std::nullopt;
     if (!partial) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, proxy.PolledAt,
-                                 ProxmoxTexts::NoConsoleTicket(), FailureKind::ProtocolError);
+                                 ProxmoxTexts::NoConsoleTicket(), FailureKind::ProtocolError,
+                                 UserText::Reason("proxmox.reply.noConsoleTicket"));
     }
     const auto login = co_await GetPveAuthCookieAsync(endpoint, token);
     if (!login.Cookie) {
@@ -474,7 +477,10 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
                                  std::is_same_v<TTicket, ProxmoxVncTicket> ? ProxmoxTexts::InvalidVncPort()
                                                                            : ProxmoxTexts::InvalidTermProxyPort(),
-                                 FailureKind::ProtocolError);
+                                 FailureKind::ProtocolError,
+                                 std::is_same_v<TTicket, ProxmoxVncTicket>
+                                     ? UserText::Reason("proxmox.reply.invalidVncPort")
+                                     : UserText::Reason("proxmox.reply.invalidTermProxyPort"));
     }
     TTicket ticket = *partial;
     ticket.PveAuthCookie = *login.Cookie;

@@ -130,7 +130,8 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             certificate = co_await connection->UpgradeToTlsAsync(in.host, check, token);
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
-                co_return fail(RdpHandshakeResult::Failed(RdpTexts::CredentialsRequired(), FailureKind::InvalidInput));
+                co_return fail(
+                    RdpHandshakeResult::Failed(UserText::Of("rdp.credentialsRequired"), FailureKind::InvalidInput));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);

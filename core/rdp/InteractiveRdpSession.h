@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 #include "core/rdp/RdpConnection.h"
 
@@ -26,6 +27,9 @@ struct RdpHandshakeResult {
     bool CertificateMismatch = false;
     std::optional<QString> ObservedCertFingerprint;
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page; ErrorMessage
+    // then holds its key.
+    std::optional<UserText> Statement;
 
     static RdpHandshakeResult Ok(QByteArray response)
     {
@@ -34,6 +38,12 @@ struct RdpHandshakeResult {
     static RdpHandshakeResult Failed(QString message, FailureKind kind)
     {
         return {false, std::move(message), std::nullopt, false, {}, kind};
+    }
+    static RdpHandshakeResult Failed(UserText statement, FailureKind kind)
+    {
+        RdpHandshakeResult result = Failed(statement.ForLog(), kind);
+        result.Statement = std::move(statement);
+        return result;
     }
     static RdpHandshakeResult CertMismatch(QString message, QString fingerprint)
     {

@@ -65,10 +65,6 @@ struct RdpTexts {
     }
 
     // The bridge session.
-    static QString CredentialsRequired()
-    {
-        return QStringLiteral("A user name and password are required for this console.");
-    }
     static QString CredSspFallback() { return QStringLiteral("CredSSP authentication failed."); }
     static QString StartUpTimedOut(qint64 seconds, const QString& description)
     {

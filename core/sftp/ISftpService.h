@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/RemoteUpload.h"
+#include "core/common/UserText.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QByteArray>
@@ -35,6 +36,8 @@ struct SftpUploadResult {
     UploadReport Upload;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const SftpUploadResult&) const = default;
 };
@@ -47,6 +50,8 @@ struct SftpDownloadResult {
     std::optional<QByteArray> Data;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const SftpDownloadResult&) const = default;
 };
@@ -63,6 +68,8 @@ struct SftpListResult {
     QString Path;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const SftpListResult&) const = default;
 };

@@ -33,6 +33,7 @@ class SftpStepError : public Error {
 public:
     explicit SftpStepError(const QString& message) : Error(FailureKind::HostError, message) {}
     SftpStepError(FailureKind kind, const QString& message) : Error(kind, message) {}
+    SftpStepError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
 };
 
 // The server answered, and refused to create the file or to rename it.
@@ -46,8 +47,7 @@ public:
 QByteArray PathBytes(const QString& path)
 {
     if (path.contains(QChar(u'\0'))) {
-        throw SftpStepError(FailureKind::InvalidInput,
-                            QStringLiteral("The path contains a NUL character, which no SFTP path can hold."));
+        throw SftpStepError(FailureKind::InvalidInput, UserText::Of("sftp.pathHasNul"));
     }
     return path.toUtf8();
 }
@@ -669,6 +669,7 @@ struct ConnectFailure {
     bool HostKeyMismatch = false;
     QString Message;
     FailureKind Kind = FailureKind::Failed;
+    std::optional<UserText> Statement;
 };
 
 struct Connected {
@@ -752,7 +753,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     }
     if (target.Port < 1 || target.Port > 65535) {
         throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
-                                      QStringLiteral("The port %1 is not between 1 and 65535.").arg(target.Port));
+                                      UserText::Of("files.portOutOfRange", {QString::number(target.Port)}));
     }
     auto client = std::make_shared<SshClient>(Ssh::SshConnectionSettings{
         target.Host, target.Port, login.Username, std::move(login.AuthMethods), SftpService::ConnectTimeout});
@@ -792,7 +793,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     const QString message = StepFailureMessage(failure);
     qCInfo(sftpLog).noquote()
         << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
-    co_return Connected{nullptr, ConnectFailure{false, message, Core::KindOf(failure)}};
+    co_return Connected{nullptr, ConnectFailure{false, message, Core::KindOf(failure), StatementOf(failure)}};
 }
 
 // Runs the step on the pool over a fresh connection and always closes it.
@@ -818,7 +819,7 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     }
     const QString message = StepFailureMessage(failure);
     qCInfo(sftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
-    co_return ConnectFailure{false, message, Core::KindOf(failure)};
+    co_return ConnectFailure{false, message, Core::KindOf(failure), StatementOf(failure)};
 }
 
 } // namespace
@@ -844,6 +845,7 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
     if (failure) {
         SftpListResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
         result.Kind = failure->Kind;
+        result.Statement = failure->Statement;
         co_return result;
     }
     co_return SftpListResult{true, false, std::nullopt, entries, listed};
@@ -893,6 +895,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     if (!connected.Channel) {
         SftpUploadResult refused{false, connected.Failure->HostKeyMismatch, connected.Failure->Message, {}};
         refused.Kind = connected.Failure->Kind;
+        refused.Statement = connected.Failure->Statement;
         co_return refused;
     }
     std::shared_ptr<SftpChannel> channel = connected.Channel;
@@ -915,6 +918,7 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
         << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, message);
     result.ErrorMessage = message;
     result.Kind = Core::KindOf(ran.Failure);
+    result.Statement = StatementOf(ran.Failure);
     if (!opened) {
         co_return result;
     }
@@ -963,6 +967,7 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, 
     if (failure) {
         SftpDownloadResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
         result.Kind = failure->Kind;
+        result.Statement = failure->Statement;
         co_return result;
     }
     co_return SftpDownloadResult{true, false, std::nullopt, std::nullopt};

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/RemoteUpload.h"
+#include "core/common/UserText.h"
 #include "core/smb/Smb2Session.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@ struct SmbListResult {
     std::optional<QString> Notice;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const SmbListResult&) const = default;
 };
@@ -37,6 +40,8 @@ struct SmbTransferResult {
     UploadReport Upload;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // A refusal in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const SmbTransferResult&) const = default;
 };

@@ -200,7 +200,7 @@ QCoro::Task<std::unique_ptr<Smb2Session>> Smb2Session::ConnectAsync(QString host
     // QTcpSocket takes a 16-bit port: 110147 would quietly reach 44611.
     if (port < 1 || port > 65535)
         throw SmbProtocolException(FailureKind::InvalidInput,
-                                   QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+                                   UserText::Of("files.portOutOfRange", {QString::number(port)}));
     auto socket = std::make_unique<QTcpSocket>();
     std::unique_ptr<Smb2Session> session(new Smb2Session(std::move(socket), exchangeTimeout));
     QTcpSocket* s = session->m_socket.get();

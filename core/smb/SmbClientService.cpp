@@ -21,6 +21,7 @@ struct Outcome {
     FailureKind Kind = FailureKind::None;
     bool JobFailed = false; // the handle was open and the job itself failed
     std::optional<QString> Notice;
+    std::optional<UserText> Statement;
 };
 
 QString MappedToGuestNotice()
@@ -124,6 +125,7 @@ QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString 
         outcome.ErrorMessage = MessageOf(failure);
         // A deadline that passed is a time-out, not the caller's cancel.
         outcome.Kind = token.KindOf(failure);
+        outcome.Statement = StatementOf(failure);
     }
     co_return outcome;
 }
@@ -135,6 +137,7 @@ SmbTransferResult TransferResult(const Outcome& outcome)
     result.ErrorMessage = outcome.ErrorMessage;
     result.Kind = outcome.Kind;
     result.Notice = outcome.Notice;
+    result.Statement = outcome.Statement;
     return result;
 }
 
@@ -154,6 +157,7 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
     result.ErrorMessage = outcome.ErrorMessage;
     result.Kind = outcome.Kind;
     result.Notice = outcome.Notice;
+    result.Statement = outcome.Statement;
     if (result.Success)
         result.Entries = entries;
     co_return result;
@@ -293,6 +297,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     if (failure) {
         result.ErrorMessage = MessageOf(failure);
         result.Kind = token.KindOf(failure);
+        result.Statement = StatementOf(failure);
     }
     if (inPlace && !failure)
         co_return co_await UploadInPlaceAsync(connection, target, std::move(source), std::move(progress), token);

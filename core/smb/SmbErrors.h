@@ -11,6 +11,7 @@ class SmbProtocolException : public Error {
 public:
     explicit SmbProtocolException(const QString& message) : Error(FailureKind::HostError, message) {}
     SmbProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
+    SmbProtocolException(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
 };
 
 // The connection or a local file being streamed failed (refused, reset,
@@ -19,6 +20,7 @@ class SmbIoError : public Error {
 public:
     explicit SmbIoError(const QString& message) : Error(FailureKind::Unreachable, message) {}
     SmbIoError(FailureKind kind, const QString& message) : Error(kind, message) {}
+    SmbIoError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
 };
 
 } // namespace Tollgard::Core::Smb

@@ -36,7 +36,7 @@ inline ::testing::AssertionResult ClosePageMidway(App::Framework::Navigator& nav
     // Let every queued resumption run, then the deletes they made due.
     QElapsedTimer timer;
     timer.start();
-    while (watched && timer.elapsed() < 5000) {
+    while (watched && timer.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -36,13 +36,28 @@ bool UnixSocketInUse(const QString& path)
     return false;
 }
 
-bool Accepts(int port)
+// Whether the server at the port answers an RDP connection request with its
+// confirm: a listening socket alone is not a server that serves yet, and a
+// connection the server drops at once reads as a failed test of the client.
+bool AnswersConnectionRequest(int port)
 {
+    // TPKT, X.224 connection request, RDP_NEG_REQ asking for TLS or CredSSP.
+    static const QByteArray request("\x03\x00\x00\x13"
+                                    "\x0E\xE0\x00\x00\x00\x00\x00"
+                                    "\x01\x00\x08\x00\x03\x00\x00\x00",
+                                    19);
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    const bool connected = socket.waitForConnected(200);
+    if (!socket.waitForConnected(2000) || socket.write(request) != request.size()) {
+        return false;
+    }
+    QByteArray reply;
+    while (reply.size() < 6 && socket.waitForReadyRead(5000)) {
+        reply += socket.readAll();
+    }
     socket.abort();
-    return connected;
+    // A TPKT (version 3) carrying an X.224 connection confirm (code 0xD0).
+    return reply.size() >= 6 && reply[0] == '\x03' && (static_cast<quint8>(reply[5]) & 0xF0) == 0xD0;
 }
 
 // Whether the X server with this pid holds the display (it writes its pid
@@ -118,7 +133,8 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
                 QString::fromLatin1(XvfbPath),
                 {QStringLiteral(":%1").arg(candidate), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")},
-                dir + QStringLiteral("/xvfb.log"), false, [&socketPath] { return UnixSocketInUse(socketPath); }, 10s);
+                dir + QStringLiteral("/xvfb.log"), false, [&socketPath](qint64) { return UnixSocketInUse(socketPath); },
+                10s);
             // Another server may have taken the number between the check and the
             // start: its socket then answers while ours has given up. The lock
             // file names the server that holds the display.
@@ -136,8 +152,11 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             return nullptr;
         }
 
-        // The port may be taken between the check and the server's bind: retry.
-        // env gives the server its own home (for its certificate) and display.
+        // The port may be taken between the check and the server's bind (the
+        // server then exits, while the other listener would answer in its
+        // place): it is ready once it listens itself and answers a connection
+        // request. env gives the server its own home (for its certificate) and
+        // display, and execs it in its own place.
         for (int attempt = 0; attempt < 5 && fixture->m_server == 0; ++attempt) {
             const int port = FreeLoopbackPort();
             const QStringList arguments =
@@ -148,7 +167,10 @@ std::unique_ptr<FreeRdpShadowServer> FreeRdpShadowServer::Start(Options options)
             const QString certificate = fixture->CertificatePath();
             fixture->m_server = StartPeerProcess(
                 QStringLiteral("/usr/bin/env"), arguments, dir + QStringLiteral("/shadow.log"), false,
-                [port, certificate] { return QFile::exists(certificate) && Accepts(port); }, 15s);
+                [port, certificate](qint64 pid) {
+                    return QFile::exists(certificate) && ListensOn(pid, port) && AnswersConnectionRequest(port);
+                },
+                15s);
             if (fixture->m_server != 0) {
                 fixture->m_port = port;
             }

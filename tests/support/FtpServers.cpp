@@ -2,7 +2,6 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
-#include "tests/support/LocalPorts.h"
 #include "tests/support/TestPki.h"
 
 #include <QDir>
@@ -41,8 +40,9 @@ QString ReadText(const QString& path)
 }
 
 // Starts the server with its output into the log, ended with the test
-// process, and waits until its port accepts. Environment settings go
-// through env(1). Gives the pid, or 0.
+// process, and waits until it listens on the port itself (env(1) execs the
+// server in its own place). Environment settings go through env(1). Gives
+// the pid, or 0.
 qint64 LaunchServer(QStringList command, const QStringList& environment, const QString& logPath, int port)
 {
     if (!environment.isEmpty()) {
@@ -51,7 +51,8 @@ qint64 LaunchServer(QStringList command, const QStringList& environment, const Q
     }
     const QString program = command.takeFirst();
     return StartPeerProcess(
-        program, command, logPath, false, [port] { return LoopbackPortAccepts(port); }, std::chrono::seconds(10));
+        program, command, logPath, false, [port](qint64 pid) { return ListensOn(pid, port); },
+        std::chrono::seconds(10));
 }
 
 // A self-signed EC certificate for localhost and 127.0.0.1.

@@ -42,6 +42,7 @@ public:
     VsftpdFixture& operator=(const VsftpdFixture&) = delete;
 
     int Port() const { return m_port; }
+    qint64 Pid() const { return m_pid; }
     // The served tree; /upload inside it is writable by the server.
     QString Root() const;
     QString CertificatePath() const;

@@ -35,6 +35,10 @@ LocalHttpServer::LocalHttpServer(const Options& options, Handler handler) : m_ha
         configuration.setLocalCertificateChain(chain);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         server->setSslConfiguration(configuration);
+        // Qt drops a client whose handshake takes over 5 s, which on a loaded
+        // machine a client still starting up can: the client under test then
+        // finds a connection closed under it.
+        server->setHandshakeTimeout(60'000);
         m_server = std::move(server);
         m_tls = true;
     } else {

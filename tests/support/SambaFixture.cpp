@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,12 +23,22 @@ namespace {
 
 constexpr const char* SmbdPath = "/usr/sbin/smbd";
 constexpr const char* SmbpasswdPath = "/usr/bin/smbpasswd";
+constexpr const char* UnsharePath = "/usr/bin/unshare";
 
-bool PortAccepts(int port)
+// Runs the rest of the command line in a mount namespace of its own, with a
+// tmpfs of $1 bytes mounted on the folder $2 first: only that process and
+// its children see the mount, and it goes when the last of them ends.
+QStringList OnSizedFolder(qint64 bytes, const QString& folder)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    return socket.waitForConnected(200);
+    return {QStringLiteral("--mount"),
+            QStringLiteral("--propagation"),
+            QStringLiteral("private"),
+            QStringLiteral("/bin/sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=\"$1\",mode=0777 tmpfs \"$2\" && shift 2 && exec \"$@\""),
+            QStringLiteral("sh"),
+            QString::number(bytes),
+            folder};
 }
 
 } // namespace
@@ -43,7 +52,29 @@ std::optional<QString> SambaFixture::UnavailableReason()
     return std::nullopt;
 }
 
+std::optional<QString> SambaFixture::SizedShareUnavailableReason()
+{
+    if (auto reason = UnavailableReason())
+        return reason;
+    if (!QFile::exists(QString::fromLatin1(UnsharePath)))
+        return QStringLiteral("unshare is not installed (util-linux)");
+    QTemporaryDir folder;
+    QStringList arguments = OnSizedFolder(65536, folder.path());
+    arguments << QStringLiteral("/bin/true");
+    const auto tried = RunProcess(QString::fromLatin1(UnsharePath), arguments);
+    if (tried.ExitCode != 0)
+        return QStringLiteral("no tmpfs can be mounted in a mount namespace here: ") + QString::fromUtf8(tried.StdErr);
+    return std::nullopt;
+}
+
 SambaFixture::SambaFixture(Options options) : m_options(std::move(options)) {}
+
+QString SambaFixture::ServedShareDirectory() const
+{
+    if (m_options.ShareBytes <= 0)
+        return ShareDirectory();
+    return QStringLiteral("/proc/%1/root").arg(m_pid) + ShareDirectory();
+}
 
 SambaFixture::~SambaFixture()
 {
@@ -147,12 +178,22 @@ bool SambaFixture::Launch()
     }
 
     // smbd signals its whole process group when it shuts down: it gets one
-    // of its own, away from the test process.
+    // of its own, away from the test process. It is ready once it holds the
+    // listening socket itself: when another server took the port first, smbd
+    // fails to bind and exits, and the next attempt takes another port.
+    QString program = QString::fromLatin1(SmbdPath);
+    QStringList arguments{QStringLiteral("-F"), QStringLiteral("--no-process-group"),
+                          QStringLiteral("-s"), config,
+                          QStringLiteral("-d"), QStringLiteral("1")};
+    if (m_options.ShareBytes > 0) {
+        // The same process becomes smbd (unshare and sh exec it), so its
+        // pid is smbd's.
+        arguments = OnSizedFolder(m_options.ShareBytes, ShareDirectory()) + QStringList{program} + arguments;
+        program = QString::fromLatin1(UnsharePath);
+    }
     m_pid = StartPeerProcess(
-        QString::fromLatin1(SmbdPath),
-        {QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"), config, QStringLiteral("-d"),
-         QStringLiteral("1")},
-        t + QStringLiteral("/smbd.out"), true, [this] { return PortAccepts(m_port); }, std::chrono::seconds(15));
+        program, arguments, t + QStringLiteral("/smbd.out"), true,
+        [this](qint64 pid) { return ListensOn(pid, m_port); }, std::chrono::seconds(15));
     return m_pid != 0;
 }
 

@@ -24,6 +24,10 @@ public:
         // A read-only share PublicShare at PublicDirectory() that guests
         // may use, unknown users being made guests.
         bool GuestShare = false;
+        // The share on a file system of this many bytes of its own (a tmpfs
+        // that only smbd sees, gone with it), so that writes can fill it;
+        // 0: the share is a folder of the temporary folder's file system.
+        qint64 ShareBytes = 0;
     };
 
     static constexpr const char* User = "root";
@@ -33,6 +37,9 @@ public:
 
     // Why no smbd can run here (not root, Samba missing), or nothing.
     static std::optional<QString> UnavailableReason();
+    // Why no share of a size of its own can be made here (no mount
+    // namespace, no tmpfs), or nothing.
+    static std::optional<QString> SizedShareUnavailableReason();
 
     // Starts a server; fails the calling test (and returns null) when it cannot.
     static std::unique_ptr<SambaFixture> Start(Options options);
@@ -43,8 +50,11 @@ public:
     SambaFixture& operator=(const SambaFixture&) = delete;
 
     int Port() const { return m_port; }
-    // The folder the share serves.
+    // The folder the share serves, as smbd's configuration names it.
     QString ShareDirectory() const { return m_dir.path() + QStringLiteral("/share"); }
+    // The same folder as the test reaches what smbd serves: through smbd's
+    // own view of the file system for a share of a size of its own.
+    QString ServedShareDirectory() const;
     QString PublicDirectory() const { return m_dir.path() + QStringLiteral("/public"); }
     QString Log() const;
     // The server's smb.conf (for smbstatus -s).

@@ -2,7 +2,6 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
-#include "tests/support/LocalPorts.h"
 #include "tests/support/RunProcess.h"
 
 #include <QDir>
@@ -284,7 +283,7 @@ bool SshdFixture::Launch()
     m_pid = StartPeerProcess(
         QString::fromLatin1(SshdPath), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config},
         LogPath(), false,
-        [this] { return LoopbackPortAccepts(m_port) && Log().contains(QStringLiteral("Server listening")); },
+        [this](qint64 pid) { return ListensOn(pid, m_port) && Log().contains(QStringLiteral("Server listening")); },
         std::chrono::seconds(10));
     return m_pid != 0;
 }

@@ -64,17 +64,22 @@ std::unique_ptr<VncServerFixture> VncServerFixture::Start(const QString& passwor
     file.close();
     QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner);
 
-    server->m_display = FreeDisplay();
-    server->m_port = ClosedLoopbackPort();
-    const int port = server->m_port;
-    server->m_pid = StartPeerProcess(
-        QString::fromLatin1(ServerPath),
-        {QStringLiteral(":%1").arg(server->m_display), QStringLiteral("-rfbport"), QString::number(port),
-         QStringLiteral("-localhost"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-         QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"), QStringLiteral("-PasswordFile"), passwordFile,
-         QStringLiteral("-geometry"), QStringLiteral("640x480"), QStringLiteral("-depth"), QStringLiteral("24")},
-        server->m_dir.filePath(QStringLiteral("vnc.log")), false, [port] { return LoopbackPortAccepts(port); },
-        std::chrono::seconds(15));
+    // Another X server or listener can take the display or the port between
+    // the choice and the server's start: it then exits, and the next attempt
+    // takes another pair.
+    for (int attempt = 0; attempt < 5 && server->m_pid == 0; ++attempt) {
+        server->m_display = FreeDisplay();
+        server->m_port = ClosedLoopbackPort();
+        const int port = server->m_port;
+        server->m_pid = StartPeerProcess(
+            QString::fromLatin1(ServerPath),
+            {QStringLiteral(":%1").arg(server->m_display), QStringLiteral("-rfbport"), QString::number(port),
+             QStringLiteral("-localhost"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-SecurityTypes"), QStringLiteral("VncAuth"), QStringLiteral("-PasswordFile"), passwordFile,
+             QStringLiteral("-geometry"), QStringLiteral("640x480"), QStringLiteral("-depth"), QStringLiteral("24")},
+            server->m_dir.filePath(QStringLiteral("vnc.log")), false,
+            [port](qint64 pid) { return ListensOn(pid, port); }, std::chrono::seconds(15));
+    }
     if (server->m_pid == 0) {
         QFile log(server->m_dir.filePath(QStringLiteral("vnc.log")));
         log.open(QIODevice::ReadOnly);

@@ -171,7 +171,10 @@ void ConsoleViewModel::ShowClosed()
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    ShowEnded(Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action"))));
+    auto failure =
+        Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action")));
+    failure.Statement = outcome.Statement;
+    ShowEnded(failure);
 }
 
 } // namespace Tollgard::App::Pages

@@ -2,6 +2,7 @@
 
 #include "app/framework/PageViewModel.h"
 #include "app/pages/consoles/ConsoleBridgeObject.h"
+#include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 
 #include <QQmlWebChannel>
@@ -21,6 +22,8 @@ struct ConsoleConnectOutcome {
     bool Mismatch = false;
     // Why it failed; None on success.
     Core::FailureKind Kind = Core::FailureKind::None;
+    // A refusal the service states by key, worded for the page.
+    std::optional<Core::UserText> Statement;
 };
 
 // What every console page shares: the status line, the web client's asset,
@@ -77,9 +80,10 @@ public:
     void ShowClosed();
     // The failure of its kind with its message as the detail or, for a
     // changed certificate or host key, as a mismatch.
-    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch, Core::FailureKind kind)
+    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch, Core::FailureKind kind,
+                            const std::optional<Core::UserText>& statement)
     {
-        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch, kind});
+        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch, kind, statement});
     }
     void ShowConnectFailure(const ConsoleConnectOutcome& outcome);
 

@@ -36,7 +36,7 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         co_return;
     }
     if (!ticket.Success || !ticket.Ticket) {
-        ShowConnectFailure(ticket.ErrorMessage, ticket.CertificateMismatch, ticket.Kind);
+        ShowConnectFailure(ticket.ErrorMessage, ticket.CertificateMismatch, ticket.Kind, ticket.Statement);
         co_return;
     }
 

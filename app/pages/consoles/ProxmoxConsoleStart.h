@@ -51,7 +51,7 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     const auto& ticket = start.TicketResult;
     if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
         page.ShowConnectFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch,
-                                ticket.Kind);
+                                ticket.Kind, ticket.Statement);
         co_return std::nullopt;
     }
     co_return start;

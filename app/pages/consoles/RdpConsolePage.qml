@@ -129,14 +129,14 @@ Page {
                 objectName: "exitFullScreen"
                 visible: page.viewModel.fullScreen
                 anchors.top: parent.top
-                anchors.topMargin: 10
+                anchors.topMargin: 10 // intrinsic: where the round button floats over the desktop
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 36
-                radius: 18
+                width: 36 // intrinsic: the round button's own size
+                height: width
+                radius: width / 2
                 padding: 0
                 text: "\u2715"
-                font.pixelSize: 16
+                font.pixelSize: Theme.iconSizeSmall
                 Accessible.name: Strings.text("rdp.exitFullScreen")
                 ToolTip.visible: hovered
                 ToolTip.text: Strings.text("rdp.exitFullScreen")
@@ -148,7 +148,7 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
-                    radius: 18
+                    radius: exitFullScreen.radius
                     color: Qt.rgba(0, 0, 0, 179 / 255)
                 }
                 onClicked: page.viewModel.exitFullScreen()

@@ -349,7 +349,9 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         if (result.CertificateMismatch) {
             kind = Framework::Outcome::IdentityChanged;
         }
-        ShowEnded(Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host));
+        auto failure = Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host);
+        failure.Statement = result.Statement;
+        ShowEnded(failure);
         co_return;
     }
     m_cleanPathDone = true;

@@ -33,7 +33,8 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
         const Core::Ssh::SshConnectResult result =
             co_await shell.ConnectAsync(std::move(target), 80, 24, std::move(token));
         co_return ConnectOutcome{result.Client != nullptr, result.ErrorMessage,
-                                 result.State == Core::Monitoring::ConnectivityState::TrustMismatch, result.Kind};
+                                 result.State == Core::Monitoring::ConnectivityState::TrustMismatch, result.Kind,
+                                 result.Statement};
     };
     co_await ConnectSessionAsync(guard, std::move(session), connect);
 }

@@ -12,10 +12,10 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 12
-        spacing: 12
+        anchors.leftMargin: Theme.spacingLarge
+        anchors.rightMargin: Theme.spacingLarge
+        anchors.topMargin: Theme.spacingMedium
+        spacing: Theme.spacingMedium
 
         RowLayout {
             Layout.fillWidth: true
@@ -55,7 +55,7 @@ Page {
         // appearances.
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spacingMedium
             Repeater {
                 model: [
                     { key: "dashboard.total", dot: ThemePalette.accentLight, name: "totalCount" },
@@ -66,27 +66,27 @@ Page {
                     required property var modelData
                     required property int index
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    padding: 14
+                    Layout.preferredWidth: 1 // intrinsic: equal weights, so the three counts share the width
+                    padding: Theme.compactPadding
                     ColumnLayout {
-                        spacing: 4
+                        spacing: Theme.spacingXSmall
                         Label {
                             text: Strings.text(modelData.key)
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.fontSizeFootnote
                             color: Theme.textSecondary
                         }
                         RowLayout {
-                            spacing: 6
+                            spacing: Theme.spacingCompact
                             Rectangle {
                                 Layout.alignment: Qt.AlignVCenter
-                                width: 10
-                                height: 10
-                                radius: 5
+                                width: 10 // intrinsic: the count's dot
+                                height: width
+                                radius: width / 2
                                 color: modelData.dot
                             }
                             EmphasisLabel {
                                 objectName: modelData.name
-                                font.pixelSize: 22
+                                font.pixelSize: Theme.fontSizeXLarge
                                 color: Theme.textPrimary
                                 text: index === 0 ? page.viewModel.totalCount
                                     : index === 1 ? page.viewModel.onlineCount
@@ -160,9 +160,9 @@ Page {
                     Rectangle {
                         anchors.fill: parent
                         visible: cardLoader.status !== Loader.Ready
-                        radius: 16
+                        radius: Theme.radiusXLarge
                         color: Theme.cardBackground
-                        border.width: 1
+                        border.width: Theme.strokeWidth
                         border.color: Theme.cardStroke
                     }
                     Loader {
@@ -181,7 +181,7 @@ Page {
                     FocusRing {
                         anchors.margins: 0
                         shown: cell.GridView.isCurrentItem && list.activeFocus
-                        shapeRadius: 16
+                        shapeRadius: Theme.radiusXLarge
                     }
                 }
             }
@@ -192,11 +192,11 @@ Page {
                 objectName: "emptyState"
                 anchors.centerIn: parent
                 visible: page.viewModel.listKnown && list.count === 0
-                spacing: 8
+                spacing: Theme.spacingSmall
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: Strings.text("dashboard.emptyTitle")
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.fontSizeEmptyTitle
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
@@ -208,7 +208,7 @@ Page {
 
         BottomTabBar {
             Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 16
+            Layout.bottomMargin: Theme.spacingLarge
             activeTab: BottomTab.Dashboard
             dashboardTitle: Strings.text("tab.dashboard")
             toolsTitle: Strings.text("tab.tools")

@@ -16,12 +16,14 @@ Rectangle {
     // The card is the grid's current one while the grid holds the keyboard
     // focus: it shows the focus mark, and Enter or Space opens it.
     property bool keyboardCurrent: false
+    // The severity stripe at the card's left edge.
+    readonly property int stripeWidth: 4
     signal tapped()
 
     implicitHeight: Theme.cardHeight
-    radius: 16
+    radius: Theme.radiusXLarge
     color: Theme.cardBackground
-    border.width: 1
+    border.width: Theme.strokeWidth
     border.color: Theme.cardStroke
     Accessible.role: Accessible.Button
     Accessible.name: card.row.displayName
@@ -42,10 +44,10 @@ Rectangle {
     Rectangle {
         objectName: "severityStripe"
         x: 0
-        y: 14
-        width: 4
-        height: parent.height - 28
-        radius: 2
+        y: Theme.compactPadding
+        width: card.stripeWidth
+        height: parent.height - 2 * Theme.compactPadding
+        radius: width / 2
         color: Theme.toneMarkColor(card.row.severityTone, Theme.isDark)
         visible: card.row.showSeverityStripe
     }
@@ -53,25 +55,25 @@ Rectangle {
     Item {
         id: content
         anchors.fill: parent
-        anchors.leftMargin: 18
-        anchors.rightMargin: 16
-        anchors.topMargin: 14
-        anchors.bottomMargin: 14
+        anchors.leftMargin: card.stripeWidth + Theme.compactPadding
+        anchors.rightMargin: Theme.spacingLarge
+        anchors.topMargin: Theme.compactPadding
+        anchors.bottomMargin: Theme.compactPadding
 
         ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            spacing: 8
+            spacing: Theme.spacingSmall
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spacingSmall
 
                 Rectangle {
-                    width: 26
-                    height: 26
-                    radius: 8
+                    width: 26 // intrinsic: the badge's own size
+                    height: width
+                    radius: Theme.radiusMedium
                     gradient: Gradient {
                         orientation: Gradient.Vertical
                         GradientStop { position: 0; color: Theme.badgeStartColor(card.row.badgeKind) }
@@ -80,7 +82,7 @@ Rectangle {
                     Label {
                         anchors.centerIn: parent
                         font.family: Theme.iconFont
-                        font.pixelSize: card.row.showOsIcon ? 15 : 14
+                        font.pixelSize: card.row.showOsIcon ? 15 : 14 // intrinsic: the badge's own glyphs
                         color: "white"
                         text: card.row.showOsIcon ? card.row.osIcon : card.row.badgeGlyph
                     }
@@ -90,7 +92,7 @@ Rectangle {
                     text: card.row.displayName
                     textFormat: Text.PlainText
                     font.bold: true
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.fontSizeHeadline
                     elide: Text.ElideRight
                     color: Theme.textPrimary
                 }
@@ -98,20 +100,20 @@ Rectangle {
                     objectName: "latency"
                     text: card.row.latencyText
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.fontSizeFootnote
                     font.bold: true
                     color: Theme.toneColor(card.row.severityTone, Theme.isDark)
                     visible: card.row.isCardVisible
                 }
                 Rectangle {
-                    width: 7
-                    height: 7
-                    radius: 3.5
+                    width: 7 // intrinsic: the status dot's own size
+                    height: width
+                    radius: width / 2
                     color: Theme.toneMarkColor(card.row.dotTone, Theme.isDark)
                 }
                 Label {
                     font.family: Theme.iconFont
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.iconSizeSmall
                     opacity: 0.55
                     color: Theme.textSecondary
                     text: Icons.chevronRight
@@ -131,7 +133,7 @@ Rectangle {
                     text: card.row.fallbackText
                     textFormat: Text.PlainText
                     color: Theme.toneColor(card.row.fallbackTone, Theme.isDark)
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.fontSizeFootnote
                     // A failure reads whole where the card has room for it.
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     maximumLineCount: 3
@@ -146,7 +148,7 @@ Rectangle {
                     active: card.row.showGaugeRow
                     visible: active
                     sourceComponent: RowLayout {
-                        spacing: 22
+                        spacing: 22 // intrinsic: the card's gauges, as far apart as three fit the narrowest card
                         GaugeColumn {
                             caption: Strings.text("dashboard.cpu")
                             percentage: card.row.cpuPercent
@@ -171,11 +173,11 @@ Rectangle {
                     active: card.row.showMinimalSummary
                     visible: active
                     sourceComponent: ColumnLayout {
-                        spacing: 4
+                        spacing: Theme.spacingXSmall
                         Label {
                             Layout.alignment: Qt.AlignHCenter
                             font.family: Theme.iconFont
-                            font.pixelSize: 30
+                            font.pixelSize: Theme.iconSizeXLarge
                             color: Theme.textSecondary
                             text: Icons.computer
                         }
@@ -183,7 +185,7 @@ Rectangle {
                             Layout.alignment: Qt.AlignHCenter
                             text: card.row.minimalTitle
                             textFormat: Text.PlainText
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.fontSizeCallout
                             font.bold: true
                             color: Theme.textPrimary
                         }
@@ -193,7 +195,7 @@ Rectangle {
                             wrapMode: Text.WordWrap
                             text: card.row.minimalSubtitle
                             textFormat: Text.PlainText
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.fontSizeCaption
                             color: Theme.textSecondary
                         }
                     }
@@ -206,17 +208,17 @@ Rectangle {
                 active: card.row.hasThroughput || card.row.hasStorage
                 visible: active
                 sourceComponent: RowLayout {
-                    spacing: 14
+                    spacing: 14 // intrinsic: the card's detail pairs
                     DetailPair {
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: 1 // intrinsic: equal weights, so the two rates share the width
                         visible: card.row.hasThroughput
                         glyph: Icons.network
                         text: card.row.networkRateText
                     }
                     DetailPair {
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: 1 // intrinsic: equal weights, so the two rates share the width
                         visible: card.row.hasThroughput
                         glyph: Icons.storage
                         text: card.row.diskRateText
@@ -255,8 +257,8 @@ Rectangle {
         CircularGaugeView {
             objectName: "loadingGauge"
             anchors.centerIn: parent
-            width: 64
-            height: 64
+            width: Theme.gaugeSizeLarge
+            height: Theme.gaugeSizeLarge
             percentage: card.row.loadingPercent
             gaugeColor: ThemePalette.accentLight
             visible: card.row.isLoading
@@ -268,18 +270,18 @@ Rectangle {
         property alias percentage: gauge.percentage
         property alias gaugeColor: gauge.gaugeColor
         property alias severityRamp: gauge.useSeverityRamp
-        spacing: 3
+        spacing: 3 // intrinsic: a gauge's caption sits this close above it
         Label {
             id: captionLabel
             Layout.alignment: Qt.AlignHCenter
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSizeCaption
             color: Theme.textSecondary
         }
         CircularGaugeView {
             id: gauge
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 64
-            implicitHeight: 64
+            implicitWidth: Theme.gaugeSizeLarge
+            implicitHeight: Theme.gaugeSizeLarge
         }
     }
 
@@ -287,12 +289,12 @@ Rectangle {
         property alias glyph: glyphLabel.text
         property alias text: textLabel.text
         property bool wraps: false
-        spacing: 6
+        spacing: Theme.spacingCompact
         Label {
             id: glyphLabel
             Layout.alignment: Qt.AlignVCenter
             font.family: Theme.iconFont
-            font.pixelSize: 14
+            font.pixelSize: 14 // intrinsic: the glyph of a detail pair, as tall as its text
             color: Theme.textSecondary
         }
         Label {
@@ -300,7 +302,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.fontSizeFootnote
             font.bold: true
             color: Theme.textSecondary
             elide: parent.wraps ? Text.ElideNone : Text.ElideRight

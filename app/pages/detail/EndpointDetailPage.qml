@@ -207,8 +207,8 @@ Page {
                     CircularGaugeView {
                         objectName: "loadingGauge"
                         Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 84
-                        implicitHeight: 84
+                        implicitWidth: 84 // intrinsic: the loading ring, the one this large
+                        implicitHeight: implicitWidth
                         percentage: page.viewModel.loadingPercent
                         gaugeColor: ThemePalette.accentLight
                     }

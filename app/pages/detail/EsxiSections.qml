@@ -65,7 +65,7 @@ Item {
 
                         ColumnLayout {
                             width: parent.width
-                            spacing: 14
+                            spacing: Theme.overviewSpacing
                             SectionTitle { text: Strings.text("detail.overview.title") }
                             Label {
                                 objectName: "esxiCpuModelLabel"
@@ -78,7 +78,7 @@ Item {
                             }
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
-                                spacing: 20
+                                spacing: Theme.gaugeSpacing
                                 ColumnLayout {
                                     spacing: Theme.spacingXSmall
                                     Label {
@@ -90,8 +90,8 @@ Item {
                                     CircularGaugeView {
                                         objectName: "esxiCpuGauge"
                                         Layout.alignment: Qt.AlignHCenter
-                                        implicitWidth: 60
-                                        implicitHeight: 60
+                                        implicitWidth: Theme.gaugeSizeMedium
+                                        implicitHeight: Theme.gaugeSizeMedium
                                         percentage: root.body.cpuPercent
                                         gaugeColor: ThemePalette.accentLight
                                     }
@@ -107,8 +107,8 @@ Item {
                                     CircularGaugeView {
                                         objectName: "esxiMemoryGauge"
                                         Layout.alignment: Qt.AlignHCenter
-                                        implicitWidth: 60
-                                        implicitHeight: 60
+                                        implicitWidth: Theme.gaugeSizeMedium
+                                        implicitHeight: Theme.gaugeSizeMedium
                                         percentage: root.body.memoryPercent
                                         useSeverityRamp: true
                                     }
@@ -145,7 +145,7 @@ Item {
                             model: root.body.datastores
                             delegate: FramedStorageUsageRow {
                                 Layout.fillWidth: true
-                                Layout.bottomMargin: 2
+                                Layout.bottomMargin: Theme.spacingXXSmall
                             }
                         }
                         EmptyLabel {

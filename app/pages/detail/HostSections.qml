@@ -84,8 +84,8 @@ Item {
                             CircularGaugeView {
                                 objectName: "hostCpuGauge"
                                 Layout.alignment: Qt.AlignTop
-                                implicitWidth: 70
-                                implicitHeight: 70
+                                implicitWidth: Theme.gaugeSizeXLarge
+                                implicitHeight: Theme.gaugeSizeXLarge
                                 percentage: root.stats.cpuPercent
                                 gaugeColor: ThemePalette.accentLight
                             }
@@ -93,7 +93,7 @@ Item {
                                 objectName: "cpuCoresStack"
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
-                                spacing: 5
+                                spacing: 5 // intrinsic: the cores' bars stand as close as the gauge beside them allows
                                 Repeater {
                                     model: root.stats.cores
                                     delegate: RowLayout {
@@ -101,9 +101,9 @@ Item {
                                         required property double fraction
                                         required property string percentText
                                         Layout.fillWidth: true
-                                        spacing: 6
+                                        spacing: Theme.spacingCompact
                                         Label {
-                                            Layout.preferredWidth: 42
+                                            Layout.preferredWidth: 42 // intrinsic: the core name's column
                                             text: label
                                             font.pixelSize: Theme.fontSizeTiny
                                             color: Theme.textSecondary
@@ -113,7 +113,7 @@ Item {
                                             value: fraction
                                         }
                                         Label {
-                                            Layout.preferredWidth: 36
+                                            Layout.preferredWidth: 36 // intrinsic: the core percentage's column
                                             horizontalAlignment: Text.AlignRight
                                             text: percentText
                                             font.pixelSize: Theme.fontSizeTiny
@@ -132,7 +132,7 @@ Item {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Theme.spacingCompact
                         MetricCaption {
                             text: Strings.text("detail.stats.load")
                             color: Theme.toneColor(Tone.Warning, Theme.isDark)
@@ -174,8 +174,8 @@ Item {
                             spacing: Theme.spacingLarge
                             CircularGaugeView {
                                 objectName: "hostMemoryGauge"
-                                implicitWidth: 70
-                                implicitHeight: 70
+                                implicitWidth: Theme.gaugeSizeXLarge
+                                implicitHeight: Theme.gaugeSizeXLarge
                                 percentage: root.stats.memoryPercent
                                 useSeverityRamp: true
                             }
@@ -189,7 +189,7 @@ Item {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Theme.spacingCompact
                         MetricCaption {
                             text: Strings.text("detail.stats.network")
                             color: Theme.toneColor(Tone.Warning, Theme.isDark)
@@ -202,7 +202,7 @@ Item {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Theme.spacingCompact
                         MetricCaption {
                             text: Strings.text("detail.stats.storage")
                             color: Theme.toneColor(Tone.Success, Theme.isDark)
@@ -333,7 +333,7 @@ Item {
                             Accessible.description: stateText
                             onClicked: root.body.openHyperVVm(vmCard.index)
                             contentItem: ColumnLayout {
-                                spacing: 6
+                                spacing: Theme.spacingCompact
                                 RowLayout {
                                     Layout.fillWidth: true
                                     EmphasisLabel {

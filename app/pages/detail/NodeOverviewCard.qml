@@ -33,14 +33,14 @@ Card {
         CircularGaugeView {
             id: ring
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 60
-            implicitHeight: 60
+            implicitWidth: Theme.gaugeSizeMedium
+            implicitHeight: Theme.gaugeSizeMedium
         }
     }
 
     ColumnLayout {
         width: parent.width
-        spacing: 14
+        spacing: Theme.overviewSpacing
 
         EmphasisLabel {
             text: Strings.text("detail.overview.title")
@@ -51,7 +51,7 @@ Card {
         GridLayout {
             Layout.fillWidth: true
             columns: 2
-            rowSpacing: 10
+            rowSpacing: Theme.spacingRow
             columnSpacing: Theme.spacingSmall
             // By count, not by the list: a new list of figures (every poll
             // makes one) updates the tiles in place. Tiles made anew while
@@ -63,7 +63,7 @@ Card {
                     required property int index
                     readonly property var figure: card.figures[index] || ["", "", ""]
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: 1 // intrinsic: equal weights, so the two columns share the width
                     spacing: Theme.spacingXXSmall
                     Label {
                         text: tile.figure[0]
@@ -85,7 +85,7 @@ Card {
 
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
-            spacing: 20
+            spacing: Theme.gaugeSpacing
             GaugeTile {
                 caption: Strings.text("detail.stats.cpu")
                 gauge.objectName: "overviewCpuGauge"

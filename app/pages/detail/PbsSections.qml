@@ -75,7 +75,7 @@ Item {
                             model: root.body.datastores
                             delegate: StorageUsageRow {
                                 Layout.fillWidth: true
-                                Layout.bottomMargin: 2
+                                Layout.bottomMargin: Theme.spacingXXSmall
                             }
                         }
                     }
@@ -91,7 +91,7 @@ Item {
                 empty: root.body.datastoresEmpty
                 emptyText: Strings.text("detail.datastores.none")
                 emptyLabelName: "pbsDatastoresEmptyLabel"
-                spacing: 10
+                spacing: Theme.spacingRow
                 delegate: FramedStorageUsageRow {
                     width: ListView.view.rowWidth
                 }

@@ -80,7 +80,7 @@ Item {
                             model: root.body.storage
                             delegate: StorageUsageRow {
                                 Layout.fillWidth: true
-                                Layout.bottomMargin: 2
+                                Layout.bottomMargin: Theme.spacingXXSmall
                             }
                         }
                     }

@@ -83,14 +83,17 @@ public:
     // A service's failed result as the page shows it: the kind the service
     // met, its words only as the detail.
     static Framework::Failure ServiceFailure(Core::FailureKind kind, bool trustMismatch,
-                                             const std::optional<QString>& message)
+                                             const std::optional<QString>& message,
+                                             const std::optional<Core::UserText>& statement)
     {
         if (trustMismatch) {
             kind = Framework::Outcome::IdentityChanged;
         } else if (kind == Framework::Outcome::None) {
             kind = Framework::Outcome::Failed;
         }
-        return {kind, message.value_or(QString())};
+        Framework::Failure failure{kind, message.value_or(QString())};
+        failure.Statement = statement;
+        return failure;
     }
 
     QString Host() const { return m_host; }

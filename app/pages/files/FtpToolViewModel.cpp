@@ -32,10 +32,10 @@ public:
     {
         auto result = co_await m_ftp.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
                                                         m_login.User, m_login.Password, path, token);
-        RemoteListing listing{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
-            {}};
+        RemoteListing listing{result.Success,
+                              FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
+                                                                    result.ErrorMessage, result.Statement),
+                              {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
             if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
                 continue;
@@ -51,8 +51,9 @@ public:
         auto result =
             co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
                                            m_login.Password, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
-                                                     result.Kind, result.CertificateMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
+                                                                       result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -62,10 +63,10 @@ public:
         auto result =
             co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
                                            m_login.Password, remotePath, plan, source, std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch, result.ErrorMessage),
-            result.Upload};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
+                                                                       result.ErrorMessage, result.Statement),
+                                 result.Upload};
     }
 
 private:

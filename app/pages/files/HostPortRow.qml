@@ -22,7 +22,7 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.preferredWidth: 3
+        Layout.preferredWidth: 3 // intrinsic: weights, so the host takes three parts of the width, the port one
         // Unwrapped: a wrapping caption in a row of columns makes the row's
         // height depend on its own width.
         Caption {
@@ -43,7 +43,7 @@ RowLayout {
     }
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.preferredWidth: 1
+        Layout.preferredWidth: 1 // intrinsic: weights, so the host takes three parts of the width, the port one
         Caption {
             text: Strings.text("files.port")
             wrapMode: Text.NoWrap

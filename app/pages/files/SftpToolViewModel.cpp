@@ -23,11 +23,11 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
-            {},
-            result.Path};
+        RemoteListing listing{result.Success,
+                              FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
+                                                                    result.ErrorMessage, result.Statement),
+                              {},
+                              result.Path};
         for (const auto& entry : result.Entries.value_or(QList<Core::Sftp::SftpDirectoryEntry>{})) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
@@ -43,8 +43,9 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
-                                                     result.Kind, result.HostKeyMismatch, result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
+                                                                       result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -52,10 +53,10 @@ public:
                                                 Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch, result.ErrorMessage),
-            result.Upload};
+        co_return RemoteTransfer{result.Success,
+                                 FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
+                                                                       result.ErrorMessage, result.Statement),
+                                 result.Upload};
     }
 
 private:

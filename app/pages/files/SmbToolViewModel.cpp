@@ -22,7 +22,9 @@ public:
     {
         auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
         RemoteListing listing{
-            result.Success, FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage), {}};
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
+            {}};
         for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
             listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
         }
@@ -34,13 +36,13 @@ public:
     {
         Core::Smb::SmbSink write = [&sink](QByteArrayView piece) {
             if (sink.write(piece.data(), piece.size()) != piece.size()) {
-                throw Core::Smb::SmbIoError(QStringLiteral("The downloaded data cannot be written: ") +
-                                            sink.errorString());
+                throw Core::Smb::SmbIoError(Core::FailureKind::Failed,
+                                            Core::UserText::Of("files.smb.cannotWrite", {sink.errorString()}));
             }
         };
         auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(Core::FailureKind::Failed, false,
-                                                                                       result.ErrorMessage)};
+        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
+                                                     result.Kind, false, result.ErrorMessage, result.Statement)};
     }
 
     QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
@@ -57,9 +59,10 @@ public:
                                   }};
         auto result =
             co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage),
-                                 result.Upload};
+        co_return RemoteTransfer{
+            result.Success,
+            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
+            result.Upload};
     }
 
 private:

@@ -151,7 +151,7 @@ Page {
                         required property string sizeText
                         required property string detailText
                         Layout.fillWidth: true
-                        padding: 14
+                        padding: Theme.compactPadding
                         ColumnLayout {
                             width: parent.width
                             spacing: Theme.spacingXSmall

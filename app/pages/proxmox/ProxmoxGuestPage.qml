@@ -27,8 +27,8 @@ Page {
         spacing: Theme.spacingMedium
         CircularGaugeView {
             id: ring
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
+            Layout.preferredWidth: Theme.gaugeSizeSmall
+            Layout.preferredHeight: Theme.gaugeSizeSmall
         }
         ColumnLayout {
             spacing: Theme.spacingXXSmall

@@ -16,25 +16,25 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 12
-        spacing: 12
+        anchors.leftMargin: Theme.spacingLarge
+        anchors.rightMargin: Theme.spacingLarge
+        anchors.topMargin: Theme.spacingMedium
+        spacing: Theme.spacingMedium
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 44
-            radius: 14
+            implicitHeight: Theme.touchSize
+            radius: 14 // intrinsic: the search field's own rounding
             color: Theme.cardBackground
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 8
+                anchors.leftMargin: Theme.controlPaddingHorizontal
+                anchors.rightMargin: Theme.controlPaddingHorizontal
+                spacing: Theme.spacingSmall
                 Label {
                     font.family: Theme.iconFont
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.iconSizeSmall
                     color: Theme.textSecondary
                     text: Icons.search
                 }
@@ -72,8 +72,8 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
-            bottomMargin: 16
+            spacing: Theme.spacingSmall
+            bottomMargin: Theme.spacingLarge
             model: page.viewModel.results
             // One tab stop for the results: Up and Down move between them
             // (Up from the first goes back to the field), Enter or Space
@@ -119,7 +119,7 @@ Page {
                 Card {
                     id: resultCard
                     anchors.fill: parent
-                    padding: 14
+                    padding: Theme.compactPadding
 
                     TapHandler {
                         onTapped: {
@@ -130,16 +130,16 @@ Page {
 
                     RowLayout {
                         width: parent.width
-                        spacing: 10
+                        spacing: Theme.spacingRow
 
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 2
+                            spacing: Theme.spacingXXSmall
                             EmphasisLabel {
                                 Layout.fillWidth: true
                                 text: resultCell.name
                                 textFormat: Text.PlainText
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.fontSizeCallout
                                 color: Theme.textPrimary
                                 wrapMode: Text.Wrap
                             }
@@ -148,7 +148,7 @@ Page {
                                 text: resultCell.typeLabel
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                font.pixelSize: 12
+                                font.pixelSize: Theme.fontSizeCaption
                                 color: Theme.textSecondary
                             }
                         }
@@ -157,7 +157,7 @@ Page {
                             visible: resultCell.disabled
                             Layout.alignment: Qt.AlignVCenter
                             text: Strings.text("search.disabled")
-                            font.pixelSize: 11
+                            font.pixelSize: Theme.fontSizeTiny
                             font.bold: true
                             color: Theme.warning
                         }
@@ -174,13 +174,13 @@ Page {
             ColumnLayout {
                 objectName: "emptyState"
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 60
+                y: 60 // intrinsic: the empty list's words stand this far down
                 visible: page.viewModel.emptyStateVisible
-                spacing: 8
+                spacing: Theme.spacingSmall
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: Strings.text("search.emptyTitle")
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.fontSizeEmptyTitle
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter

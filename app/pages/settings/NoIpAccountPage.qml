@@ -98,7 +98,7 @@ Page {
                 Button {
                     objectName: "saveButton"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: 1 // intrinsic: equal weights, so the two share the width
                     text: Strings.text("noIp.save")
                     busy: page.viewModel.saving
                     onClicked: page.viewModel.save()
@@ -106,7 +106,7 @@ Page {
                 Button {
                     objectName: "updateNowButton"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: 1 // intrinsic: equal weights, so the two share the width
                     text: Strings.text("noIp.updateNow")
                     busy: page.viewModel.updating
                     onClicked: page.viewModel.updateNow()

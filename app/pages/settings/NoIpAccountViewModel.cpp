@@ -224,6 +224,8 @@ void NoIpAccountViewModel::ShowUpdateResult(const Core::DynDns::NoIpUpdateResult
     }
     if (stated != nullptr) {
         failure.Statement = Core::UserText{QString::fromLatin1(stated), {}};
+    } else {
+        failure.Statement = result.Statement;
     }
     ShowFailure(failure);
 }

@@ -90,8 +90,11 @@ QCoro::Task<> DeviceInfoToolViewModel::LookUpPublicAddressAsync()
     if (!location || location->IpAddress.isEmpty()) {
         // An answer that names no address is one that could not be used.
         const Core::FailureKind kind = location ? Core::FailureKind::ProtocolError : found.Kind;
-        const auto why = Framework::Failures::FromKind(kind, location ? std::nullopt : found.ErrorMessage,
-                                                       Text("deviceInfo.lookupAction"));
+        auto why = Framework::Failures::FromKind(kind, location ? std::nullopt : found.ErrorMessage,
+                                                 Text("deviceInfo.lookupAction"));
+        if (!location) {
+            why.Statement = found.Statement;
+        }
         SetLookup(Lookup::Unavailable, {}, {}, Framework::Failures::Sentence(why));
         co_return;
     }

@@ -75,8 +75,10 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
             SetBanner(banner);
         }
     } else {
-        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
-                                                  Text("portCheck.action", {QString::number(*port)}), host));
+        auto failure = Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
+                                                     Text("portCheck.action", {QString::number(*port)}), host);
+        failure.Statement = result.Statement;
+        ShowFailure(failure);
     }
 }
 

@@ -27,7 +27,7 @@ Page {
                 spacing: Theme.spacingMedium
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 3
+                    Layout.preferredWidth: 3 // intrinsic: weights, so the host takes three parts of the width, the port one
                     Caption {
                         text: Strings.text("files.host")
                         wrapMode: Text.NoWrap
@@ -47,7 +47,7 @@ Page {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: 1 // intrinsic: weights, so the host takes three parts of the width, the port one
                     Caption {
                         text: Strings.text("files.port")
                         wrapMode: Text.NoWrap

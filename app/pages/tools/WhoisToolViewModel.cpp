@@ -60,8 +60,10 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
         ClearStatus();
         SetResponse(result.RawResponse.value_or(QString()));
     } else {
-        ShowFailure(
-            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("whois.action"), result.Server));
+        auto failure =
+            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("whois.action"), result.Server);
+        failure.Statement = result.Statement;
+        ShowFailure(failure);
     }
 }
 

@@ -142,10 +142,10 @@ TEST(RdpConsoleWebTest, ClientConnectsThroughThePageAndDrawsTheDesktop)
                        ".getBoundingClientRect().width)");
     const int fitted = console.Run(width).toInt();
     page->resetZoom();
-    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == 800; }, 5000))
+    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == 800; }))
         << fitted << " -> " << console.Run(width).toInt();
     page->resetZoom();
-    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == fitted; }, 5000));
+    EXPECT_TRUE(Tests::PumpUntil([&] { return console.Run(width).toInt() == fitted; }));
     page->ctrlAltDel();
     page->rightClick();
     // Ctrl+V asks the page for the device clipboard first; with nothing on

@@ -4,6 +4,7 @@
 #include "app/pages/files/FtpToolViewModel.h"
 #include "core/ftp/FtpClientService.h"
 #include "tests/app/files/FilesTestBed.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+
+#include <signal.h>
 
 using namespace Tollgard;
 using App::Pages::Files::FtpToolViewModel;
@@ -275,4 +278,50 @@ TEST(FtpToolPeerTest, AgainstPyftpdlib)
     WaitFor(page.PreviewEntryAsync(row));
     ASSERT_EQ(bed.Routes.Previews.size(), 1);
     EXPECT_EQ(bed.Routes.Previews.last(), QByteArray("hello"));
+}
+
+// The server's process for the session is killed in the middle of a
+// download: in German, the page says the connection was lost during the
+// work, never that the host could not be reached.
+TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    auto server = VsftpdFixture::Start();
+    ASSERT_TRUE(server);
+    WriteSparse(server->Root() + QStringLiteral("/huge.bin"), qint64(1) << 30);
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    FilesBed bed;
+    Core::Ftp::FtpClientService ftp;
+    auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server->Port()));
+    page.setAnonymous(true);
+
+    bool dropped = false;
+    auto drop = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged, [&] {
+        if (page.Progress() > 0 && !dropped) {
+            const QList<qint64> serving = ProcessesServing(server->Pid(), server->Port());
+            for (qint64 pid : serving) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+            dropped = !serving.isEmpty();
+        }
+    });
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/huge.bin"));
+    WaitFor(page.StartAsync());
+    QObject::disconnect(drop);
+    ASSERT_TRUE(dropped);
+    const QString said = page.StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("abgebrochen, bevor die Arbeit fertig war"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("nicht erreichbar"))) << said.toStdString();
+    for (const char* foreign : {"connection", "Connection", "closed", "lost", "426", "Socket"}) {
+        EXPECT_FALSE(said.contains(QString::fromLatin1(foreign))) << said.toStdString();
+    }
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+    EXPECT_FALSE(page.IsTransferring());
+    EXPECT_TRUE(bed.DownloadedNames().isEmpty()) << bed.DownloadedNames().join(u' ').toStdString();
 }

@@ -3,10 +3,13 @@
 #include "app/pages/files/SmbToolViewModel.h"
 #include "core/smb/SmbClientService.h"
 #include "tests/app/files/FilesTestBed.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SambaFixture.h"
 
 #include <QDir>
+
+#include <signal.h>
 
 using namespace Tollgard;
 using App::Pages::Files::SmbToolViewModel;
@@ -65,4 +68,107 @@ TEST(SmbToolPeerTest, AgainstTheLoopbackSamba)
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
     EXPECT_FALSE(page.IsTransferring());
     EXPECT_FALSE(QFileInfo::exists(bed.Downloads.filePath(QStringLiteral("missing.bin"))));
+}
+
+namespace {
+
+struct German {
+    German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+    ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+};
+
+// The page, signed in to the fixture's share with its account.
+SmbToolViewModel& OpenShare(FilesBed& bed, Core::Smb::SmbClientService& smb, const SambaFixture& server)
+{
+    bed.AddIdentity(QStringLiteral("samba"), QString::fromLatin1(SambaFixture::User),
+                    QString::fromLatin1(SambaFixture::Password));
+    auto& page = bed.Show(std::make_unique<SmbToolViewModel>(bed.Services(), smb));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server.Port()));
+    page.setShare(QString::fromLatin1(SambaFixture::Share));
+    page.setIdentityIndex(0);
+    return page;
+}
+
+// Neither the server's status code nor the library's English words.
+void ExpectNoForeignWords(const QString& said)
+{
+    for (const char* foreign : {"0xC", "STATUS", "connection", "Connection", "closed", "lost", "Writing"}) {
+        EXPECT_FALSE(said.contains(QString::fromLatin1(foreign))) << said.toStdString();
+    }
+}
+
+} // namespace
+
+// The server's process for the session is killed in the middle of a
+// download: in German, the page says the connection was lost during the
+// work, never that the host could not be reached.
+TEST(SmbToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
+{
+    TOLLGARD_REQUIRE_SAMBA();
+    auto server = SambaFixture::Start();
+    ASSERT_TRUE(server);
+    WriteSparse(server->ShareDirectory() + QStringLiteral("/big.bin"), qint64(1) << 30);
+    German german;
+    FilesBed bed;
+    Core::Smb::SmbClientService smb;
+    auto& page = OpenShare(bed, smb, *server);
+
+    bool dropped = false;
+    auto drop = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged, [&] {
+        if (page.Progress() > 0 && !dropped) {
+            const QList<qint64> serving = ProcessesServing(server->Pid(), server->Port());
+            for (qint64 pid : serving) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+            dropped = !serving.isEmpty();
+        }
+    });
+    page.setOperation(1);
+    page.setRemotePath(QStringLiteral("/big.bin"));
+    WaitFor(page.StartAsync());
+    QObject::disconnect(drop);
+    ASSERT_TRUE(dropped);
+    const QString said = page.StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("abgebrochen, bevor die Arbeit fertig war"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("nicht erreichbar"))) << said.toStdString();
+    ExpectNoForeignWords(said);
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+    EXPECT_FALSE(page.IsTransferring());
+}
+
+// A share on a small file system of its own: an upload that does not fit
+// says the server's disk is full, in German, and the file it was to replace
+// is still there, whole.
+TEST(SmbToolPeerTest, AnUploadOntoAFullShareSaysSoAndKeepsTheFileItReplaces)
+{
+    TOLLGARD_REQUIRE_SAMBA();
+    if (const auto reason = SambaFixture::SizedShareUnavailableReason()) {
+        GTEST_SKIP() << reason->toStdString();
+    }
+    SambaFixture::Options options;
+    options.ShareBytes = 8 * 1024 * 1024;
+    auto server = SambaFixture::Start(options);
+    ASSERT_TRUE(server);
+    const QString served = server->ServedShareDirectory();
+    const QByteArray kept = RandomBytes(200'000, 11);
+    WriteAll(served + QStringLiteral("/report.bin"), kept);
+    WriteAll(served + QStringLiteral("/filler.bin"), QByteArray(5 * 1024 * 1024, 'f'));
+    German german;
+    FilesBed bed;
+    Core::Smb::SmbClientService smb;
+    auto& page = OpenShare(bed, smb, *server);
+
+    page.pickFile(bed.LocalFile(QStringLiteral("report.bin"), RandomBytes(4 * 1024 * 1024, 12)));
+    page.setOperation(0);
+    page.setRemotePath(QStringLiteral("/report.bin"));
+    RunAnswering(bed, page.StartAsync(), true);
+    const QString said = page.StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("ist voll"))) << said.toStdString();
+    ExpectNoForeignWords(said);
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+    EXPECT_EQ(ReadAll(served + QStringLiteral("/report.bin")), kept);
+    // Nothing of the cut upload stays beside it.
+    EXPECT_EQ(QDir(served).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler.bin"), QStringLiteral("report.bin")}));
 }

@@ -39,15 +39,15 @@ QJsonObject Table(const QString& language)
 // a table of the code that picks it, a key in a QML model), outside comment
 // lines. A key made at run time is listed whole as such a literal next to the
 // code that makes it. The web clients use no table. In core/ only the
-// sentences it states by key (UserText::Of) count: its other literals are
+// sentences and reasons it states by key (UserText::Of, ::Reason) count: its other literals are
 // not the tables' business.
 void AddUses(const QString& folder, const QSet<QString>* families, QList<Use>& uses)
 {
-    static const QRegularExpression lookup(
-        QStringLiteral(R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of)"
-                       R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
-                       R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
-                       R"(["']([^"'\n]*)["'])"));
+    static const QRegularExpression lookup(QStringLiteral(
+        R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of|UserText::Reason)"
+        R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
+        R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
+        R"(["']([^"'\n]*)["'])"));
     static const QRegularExpression literal(QStringLiteral(R"(["']([a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+)["'])"));
     const QString root = QStringLiteral(TOLLGARD_SOURCE_DIR "/") + folder;
     QDirIterator files(
@@ -68,7 +68,7 @@ void AddUses(const QString& folder, const QSet<QString>* families, QList<Use>& u
         QSet<qsizetype> looked;
         for (auto it = lookup.globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            if (families == nullptr && match.captured(1) != QStringLiteral("UserText::Of")) {
+            if (families == nullptr && !match.captured(1).startsWith(QStringLiteral("UserText::"))) {
                 continue;
             }
             const bool plural = match.captured(1).contains(QStringLiteral("lural"));

@@ -188,6 +188,9 @@ TEST(EndpointDetailTest, OnlyTheNewestPollOfAShownPageLands)
     app.stats.Held.ReleaseOne();
     Settle();
     EXPECT_EQ(DetailHarness::Host(page)->Stats()->CpuPercent(), 22);
+    // A refresh may have started meanwhile and wait at the gate, which it
+    // does not leave when cancelled: open it, and the page goes.
+    EXPECT_TRUE(Tests::ClosePageMidway(*app.navigator, page, [&] { app.stats.Held.Open(); }));
 }
 
 // Closing the page while its poll, its location lookup or its kill waits:

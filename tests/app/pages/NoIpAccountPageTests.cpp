@@ -5,6 +5,7 @@
 #include "core/dyndns/NoIpUpdateCoordinator.h"
 #include "core/dyndns/NoIpUpdateService.h"
 #include "core/dyndns/PublicIpProbe.h"
+#include "core/http/HttpStatusText.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
@@ -280,10 +281,17 @@ TEST(NoIpAccountPageTest, UpdateNow)
             ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
         } german;
         App::Localization::AppStrings::Apply(QStringLiteral("de"));
+        // The provider's HTTP status, as the service states it.
+        NoIpUpdateResult unavailable = NoIpUpdateResult::Fail(
+            QStringLiteral("HTTP 503: "), Core::DynDns::NoIpReply::HttpFailure, Core::FailureKind::HostError);
+        unavailable.Statement = Core::Http::StatusReason(503);
         const struct {
             NoIpUpdateResult result;
             const char* text;
         } cases[] = {
+            {unavailable,
+             "Die Aktualisierung ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. Einzelheiten: Der Server "
+             "antwortete mit 503 (Dienst nicht verfügbar)."},
             {f.coordinator.Result,
              "Die Aktualisierung ist fehlgeschlagen. No-IP hat Benutzername, Passwort oder Schlüssel abgelehnt."},
             {NoIpUpdateResult::Fail(QStringLiteral("The host name does not exist in this No-IP account."),
@@ -323,7 +331,7 @@ TEST(NoIpAccountPageTest, UpdateNow)
     Tests::Settle();
     EXPECT_TRUE(page->InterfaceChoiceShown());
     WaitFor(page->UpdateNowAsync());
-    QList<PreferredNetworkInterface> forced(8, PreferredNetworkInterface::Automatic);
+    QList<PreferredNetworkInterface> forced(9, PreferredNetworkInterface::Automatic);
     forced.append(PreferredNetworkInterface::Cellular);
     EXPECT_EQ(f.coordinator.Forced, forced);
 }

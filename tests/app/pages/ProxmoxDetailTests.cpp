@@ -300,8 +300,10 @@ TEST(ProxmoxDetailTest, ARefusalAndAnUnreadableReplyInGerman)
     EXPECT_TRUE(unreadable.startsWith(
         QStringLiteral("Das Lesen von lab ist fehlgeschlagen. Die Antwort ließ sich nicht verstehen.")))
         << unreadable.toStdString();
-    // The parser's words may follow as the detail; no status code does.
-    for (const char* code : {"HTTP", "200"}) {
+    // Why it could not be read follows in German too; no status code does.
+    EXPECT_TRUE(unreadable.contains(QStringLiteral("Einzelheiten: Die Antwort ist kein gültiges JSON (bei Byte ")))
+        << unreadable.toStdString();
+    for (const char* code : {"HTTP", "200", "syntax", "parse"}) {
         EXPECT_FALSE(unreadable.contains(QString::fromLatin1(code))) << unreadable.toStdString();
     }
     EXPECT_EQ(page->StatusTone(), Tone::Danger);

@@ -7,6 +7,7 @@
 #include "core/async/Delay.h"
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
+#include "core/http/HttpStatusText.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
@@ -481,6 +482,27 @@ TEST(FailureMapperTest, EachKindWithAndWithoutADetailInEnglishAndGerman)
              "integer.",
              "Die Whois-Abfrage ist fehlgeschlagen. Die Antwort ließ sich nicht verstehen. Einzelheiten: The host's "
              "uptime is not a 64-bit integer.",
+             Tone::Danger},
+            // A reason core states by key stands where the library's words
+            // would, in the user's language.
+            {{Outcome::ProtocolError,
+              "The host's uptime is not a 64-bit integer.",
+              whois,
+              {},
+              Core::UserText::Reason("esxi.reply.uptimeNotInt64")},
+             "The whois lookup failed. The answer could not be understood. Details: The host's uptime is not a 64-bit "
+             "integer.",
+             "Die Whois-Abfrage ist fehlgeschlagen. Die Antwort ließ sich nicht verstehen. Einzelheiten: Die "
+             "Betriebszeit des Hosts ist keine 64-Bit-Ganzzahl.",
+             Tone::Danger},
+            {{Outcome::HostError, "HTTP 503", {}, host, Core::Http::StatusReason(503)},
+             "whois.example reported an error. Details: The server answered 503 (Service Unavailable).",
+             "whois.example hat einen Fehler gemeldet. Einzelheiten: Der Server antwortete mit 503 (Dienst nicht "
+             "verfügbar).",
+             Tone::Danger},
+            {{Outcome::HostError, "HTTP 418", {}, {}, Core::Http::StatusReason(418)},
+             "The host reported an error. Details: The server answered 418.",
+             "Der Host hat einen Fehler gemeldet. Einzelheiten: Der Server antwortete mit 418.",
              Tone::Danger},
             {{Outcome::HostError, {}, {}, host},
              "whois.example reported an error.",

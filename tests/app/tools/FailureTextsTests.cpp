@@ -14,14 +14,17 @@
 #include "app/pages/tools/WhoisToolViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/diagnostics/TcpPortProbeService.h"
+#include "core/ftp/FtpClientService.h"
 #include "core/diagnostics/TracerouteService.h"
 #include "core/diagnostics/WhoisService.h"
 #include "core/network/IpGeolocationService.h"
 #include "core/network/WakeOnLanService.h"
+#include "core/smb/SmbClientService.h"
 #include "core/storage/SecureStorageListStores.h"
 #include "core/tls/CertificateInspectionService.h"
 #include "tests/app/tools/ToolFakes.h"
 #include "tests/support/InMemorySecureStorage.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 
@@ -228,6 +231,106 @@ TEST_P(FailureTextsTest, SentencesCoreStatesAreInTheUsersLanguage)
     EXPECT_EQ(App::Framework::Failures::Describe(App::Framework::Failures::FromPoll(console)).Text,
               Expect("Consoles are not available for demonstration endpoints.",
                      "Für Demonstrations-Endpunkte gibt es keine Konsolen."));
+}
+
+// The provider answers with an error status: its number and name, in the
+// user's language, where the bare "HTTP 503" stood.
+TEST_P(FailureTextsTest, DeviceInformationWordsTheProvidersHttpStatus)
+{
+    Tests::LocalHttpServer provider({}, [](const Tests::ReceivedRequest&) { return Tests::ServerReply{503, "busy"}; });
+    const QString url = provider.Url().toString();
+    Core::Network::IpGeolocationService providers({url, url, url, QStringLiteral("/json")});
+    Tests::FakeDeviceNetwork network;
+    App::Pages::DeviceInfoToolViewModel page(network, providers);
+    Core::Async::WaitFor(page.LookUpPublicAddressAsync());
+    EXPECT_EQ(page.UnavailableText(),
+              Expect("The public address lookup failed. The host reported an error. Details: The server answered 503 "
+                     "(Service Unavailable).",
+                     "Die Suche nach der öffentlichen Adresse ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. "
+                     "Einzelheiten: Der Server antwortete mit 503 (Dienst nicht verfügbar)."));
+    EXPECT_FALSE(page.UnavailableText().contains(QStringLiteral("busy")));
+}
+
+namespace {
+
+// A service's failed result as the pages word it.
+template<typename Result>
+QString Said(const Result& result)
+{
+    auto failure = App::Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
+    failure.Statement = result.Statement;
+    return App::Framework::Failures::Sentence(failure);
+}
+
+} // namespace
+
+// What the services refuse before sending anything, though the pages refuse
+// the same input first in their own words: a caller that skips the page
+// still reads it in the user's language, and the kind says it was the input.
+TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
+{
+    using Core::Async::CancellationToken;
+    using Core::Async::WaitFor;
+    const QString loopback = QStringLiteral("127.0.0.1");
+
+    Core::Diagnostics::WhoisService whois;
+    const auto twoLines = WaitFor(whois.LookupAsync(QStringLiteral("example.test\nsecond"), CancellationToken::None()));
+    EXPECT_EQ(twoLines.Kind, Core::FailureKind::InvalidInput);
+    EXPECT_EQ(Said(twoLines), Expect("A whois query must be a single line.",
+                                     "Eine Whois-Anfrage muss aus einer einzigen Zeile bestehen."));
+    EXPECT_EQ(Said(WaitFor(whois.LookupAsync(QStringLiteral("  "), CancellationToken::None()))),
+              Expect("Enter a domain name or an address to look up.",
+                     "Geben Sie einen Domainnamen oder eine Adresse zum Nachschlagen ein."));
+
+    Core::Diagnostics::TcpPortProbeService probe;
+    EXPECT_EQ(Said(WaitFor(probe.CheckPortAsync(loopback, 70000, 300, CancellationToken::None()))),
+              Expect("Port 70000 is outside 1 to 65535.", "Port 70000 liegt nicht zwischen 1 und 65535."));
+
+    const QString portOutside =
+        Expect("The port 70000 is not between 1 and 65535.", "Der Port 70000 liegt nicht zwischen 1 und 65535.");
+    Core::Ftp::FtpClientService ftp;
+    const auto farPort = WaitFor(ftp.ListDirectoryAsync(loopback, 70000, Core::Ftp::FtpSecurityMode::Plain,
+                                                        std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+                                                        QStringLiteral("/"), CancellationToken::None()));
+    EXPECT_EQ(farPort.Kind, Core::FailureKind::InvalidInput);
+    EXPECT_EQ(Said(farPort), portOutside);
+    EXPECT_EQ(
+        Said(WaitFor(ftp.ListDirectoryAsync(loopback, Tests::ClosedLoopbackPort(), Core::Ftp::FtpSecurityMode::Plain,
+                                            std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+                                            QStringLiteral("/a\r\nDELE b"), CancellationToken::None()))),
+        Expect("The path contains a line break or a NUL character, which FTP cannot carry.",
+               "Der Pfad enthält einen Zeilenumbruch oder ein NUL-Zeichen, das FTP nicht übertragen kann."));
+
+    Core::Smb::SmbClientService smb;
+    Core::Smb::SmbConnection share{loopback, 70000, QStringLiteral("share"), QStringLiteral("u"), QStringLiteral("p")};
+    EXPECT_EQ(Said(WaitFor(smb.ListDirectoryAsync(share, QStringLiteral("/"), CancellationToken::None()))),
+              portOutside);
+
+    // The rest need a peer or a stored endpoint to get that far; the mapper
+    // words what they state.
+    const struct {
+        Core::UserText Statement;
+        const char* English;
+        const char* German;
+    } stated[] = {
+        {Core::UserText::Of("sftp.pathHasNul"), "The path contains a NUL character, which no SFTP path can hold.",
+         "Der Pfad enthält ein NUL-Zeichen, das in keinem SFTP-Pfad stehen kann."},
+        {Core::UserText::Of("proxmox.notAUpid"), "The task id is not a Proxmox task id (UPID).",
+         "Die Aufgaben-ID ist keine Proxmox-Aufgaben-ID (UPID)."},
+        {Core::UserText::Of("endpoint.identityNotFound", {QStringLiteral("lab")}),
+         "'lab' uses an identity that is not in the credential store.",
+         "\"lab\" verwendet eine Identität, die nicht im Speicher für Zugangsdaten liegt."},
+        {Core::UserText::Of("esxi.consoleNeedsIdentity"),
+         "An ESXi console needs the endpoint to sign in with a user name and password.",
+         "Eine ESXi-Konsole braucht einen Endpunkt, der sich mit Benutzername und Passwort anmeldet."},
+        {Core::UserText::Of("rdp.credentialsRequired"), "A user name and password are required for this console.",
+         "Diese Konsole braucht einen Benutzernamen und ein Passwort."},
+    };
+    for (const auto& c : stated) {
+        App::Framework::Failure failure{Core::FailureKind::InvalidInput, c.Statement.ForLog()};
+        failure.Statement = c.Statement;
+        EXPECT_EQ(App::Framework::Failures::Sentence(failure), Expect(c.English, c.German));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FailureTextsTest, ::testing::Values("en", "de"));

@@ -125,16 +125,23 @@ TEST(WakeOnLanToolTest, WakesWithARealPacket)
     EXPECT_EQ(page.StatusText(), QStringLiteral("That is no MAC address (12 hexadecimal digits)."));
 }
 
-// The page loads when it appears; a page closed during the load is left alone.
+// The page loads when it appears; a page closed during the load is left alone,
+// and the page shown again loads the list as the closed one left it.
 TEST(WakeOnLanToolTest, LoadsOnAppearingAndClosesMidway)
 {
     Bed bed;
     Core::Async::WaitFor(bed.store.AddAsync({QUuid::createUuid(), QStringLiteral("nas"),
                                              QStringLiteral("11:22:33:44:55:66"), QStringLiteral("10.0.0.255"), 9}));
-    Tests::ToolNavigator nav(std::make_unique<WakeOnLanToolViewModel>(bed.service, bed.store, bed.changes));
+    auto first = std::make_unique<WakeOnLanToolViewModel>(bed.service, bed.store, bed.changes);
+    auto* root = first.get();
+    Tests::ToolNavigator nav(std::move(first));
     auto* page = nav.Push(std::make_unique<WakeOnLanToolViewModel>(bed.service, bed.store, bed.changes));
     ASSERT_TRUE(Tests::Eventually([&] { return page->TargetNames() == QStringList{"nas"}; }));
     page->setSelectedIndex(0);
     page->deleteSelected();
     EXPECT_TRUE(Tests::ClosePageMidway(*nav.Navigator, page, [] {}));
+    // The root page's load, queued behind the delete, may still be out: it
+    // must end before the store it reads goes with the test.
+    EXPECT_TRUE(Tests::Eventually([&] { return root->PendingWork() == 0 && root->TargetNames().isEmpty(); }))
+        << "the page shown again still loads, or lists " << root->TargetNames().join(QLatin1Char(',')).toStdString();
 }

@@ -393,15 +393,18 @@ TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
             },
             80);
         if (row) {
+            // A row that takes the focus opens what it shows: its page must
+            // come, however long a loaded machine takes to push it.
             const auto depth = Nav().Depth(0);
+            const std::string described = Describe(row).toStdString();
             Key(Qt::Key_Return);
-            if (Tests::PumpUntil([&] { return Nav().Depth(0) > depth; }, 1500)) {
-                Tests::Pump(200);
-                Tests::Settle();
-                TabRoundAndCheckReach();
-                RunOneAction();
-                Back(depth);
-            }
+            ASSERT_TRUE(Tests::PumpUntil([&] { return Nav().Depth(0) > depth; }))
+                << "Enter on " << described << " opened no page within 30 s";
+            Tests::Pump(200);
+            Tests::Settle();
+            TabRoundAndCheckReach();
+            RunOneAction();
+            Back(depth);
         }
         Back(1);
     }
@@ -732,7 +735,7 @@ TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
                     const qreal bottom = bar ? bar->mapToScene(QPointF(0, 0)).y() : app.window->height();
                     return now.top() >= -1 && now.bottom() <= bottom + 1;
                 };
-                EXPECT_TRUE(inSight() || Tests::PumpUntil(inSight, 5000))
+                EXPECT_TRUE(inSight() || Tests::PumpUntil(inSight))
                     << "the failure line at " << area.y() << "-" << area.bottom()
                     << " is out of sight: " << line->property("text").toString().toStdString();
             }

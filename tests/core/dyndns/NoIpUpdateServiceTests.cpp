@@ -1,5 +1,6 @@
 #include "core/async/WaitFor.h"
 #include "core/dyndns/NoIpUpdateService.h"
+#include "core/http/HttpStatusText.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
@@ -71,6 +72,14 @@ private:
     QStringList m_problems;
 };
 
+// A refusal by HTTP status: the status also travels as the page's reason.
+NoIpUpdateResult Refused(const char* message, FailureKind kind, int status)
+{
+    NoIpUpdateResult result = NoIpUpdateResult::Fail(QString::fromUtf8(message), NoIpReply::HttpFailure, kind);
+    result.Statement = Http::StatusReason(status);
+    return result;
+}
+
 TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
 {
     FakeProvider provider;
@@ -109,9 +118,8 @@ TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
                                 FailureKind::ProtocolError)},
         {{200, "  "},
          NoIpUpdateResult::Fail("Unexpected reply from No-IP: ", NoIpReply::Unrecognised, FailureKind::ProtocolError)},
-        {{401, " badauth \n"},
-         NoIpUpdateResult::Fail("HTTP 401: badauth", NoIpReply::HttpFailure, FailureKind::LoginRefused)},
-        {{503, ""}, NoIpUpdateResult::Fail("HTTP 503: ", NoIpReply::HttpFailure, FailureKind::HostError)},
+        {{401, " badauth \n"}, Refused("HTTP 401: badauth", FailureKind::LoginRefused, 401)},
+        {{503, ""}, Refused("HTTP 503: ", FailureKind::HostError, 503)},
     };
     NoIpUpdateService service = provider.Service();
     for (const Case& c : cases) {
@@ -137,7 +145,8 @@ TEST(NoIpUpdateServiceTest, ChosenInterfaceSendsFromItsAddress)
     const NoIpUpdateResult result = Async::WaitFor(
         service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"));
+    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"))
+        << result.Message.toStdString();
     EXPECT_EQ(asked, QList<PreferredNetworkInterface>{PreferredNetworkInterface::Cellular});
     ASSERT_EQ(provider.Requests().size(), 1);
     EXPECT_EQ(provider.Requests()[0].Peer, QHostAddress(QStringLiteral("127.0.0.2")));

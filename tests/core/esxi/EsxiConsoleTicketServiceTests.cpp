@@ -268,16 +268,14 @@ TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
          {Endpoints::AuthMethod::None, Endpoints::AuthMethod::ApiKey, Endpoints::AuthMethod::SshKey}) {
         endpoint.Auth.Method = method;
         EXPECT_EQ(Acquire(QStringLiteral("web01")),
-                  EsxiWebMksTicketResult::Failed(
-                      QStringLiteral("An ESXi console needs the endpoint to sign in with a user name and password."),
-                      FailureKind::InvalidInput));
+                  EsxiWebMksTicketResult::Failed(UserText::Of("esxi.consoleNeedsIdentity"), FailureKind::InvalidInput));
     }
     endpoint.Auth = {.Method = Endpoints::AuthMethod::Identity};
     EXPECT_FALSE(Acquire(QStringLiteral("web01")).Success);
 
     endpoint.Auth.CredentialId = QUuid::createUuid();
-    EXPECT_EQ(Acquire(QStringLiteral("web01")).ErrorMessage,
-              QStringLiteral("'esx01' uses an identity that is not in the credential store."));
+    EXPECT_EQ(Acquire(QStringLiteral("web01")).Statement,
+              UserText::Of("endpoint.identityNotFound", {QStringLiteral("esx01")}));
     EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
 

@@ -185,7 +185,8 @@ TEST_F(ProxmoxApiClientTest, TicketIsCachedFor105MinutesUnlessInvalidated)
 
     Clock = start.addSecs(105 * 60 + 1);
     const auto expired = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_TRUE(expired.ErrorMessage->contains(QStringLiteral("identity that is not in the credential store")));
+    EXPECT_EQ(expired.Statement, Tollgard::Core::UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}));
+    EXPECT_EQ(expired.Kind, Tollgard::Core::FailureKind::InvalidInput);
     EXPECT_EQ(Server->LoginCount(), 1) << "an unknown identity sends nothing";
 
     endpoint.Auth.CredentialId = Stores.Identities()[0].Id;
@@ -231,13 +232,14 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     inlineToken.Auth.Token = QStringLiteral("root@pam!legacy=secret");
     EndpointConfig sshKey = Endpoint(EndpointType::ProxmoxVe, AuthMethod::SshKey);
 
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey, Async::CancellationToken::None())).ErrorMessage,
-              QStringLiteral("'Lab node' uses an API key that is not in the credential store."));
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey, Async::CancellationToken::None())).Statement,
+              Tollgard::Core::UserText::Of("proxmox.apiKeyNotFound", {QStringLiteral("Lab node")}));
     for (const auto& endpoint : {inlineToken, sshKey}) {
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.ErrorMessage,
-                  QStringLiteral("'Lab node' has no API key or user name and password to sign in to the API with."));
+        EXPECT_EQ(result.Kind, Tollgard::Core::FailureKind::InvalidInput);
+        EXPECT_EQ(result.Statement,
+                  Tollgard::Core::UserText::Of("proxmox.noAuthentication", {QStringLiteral("Lab node")}));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey, Async::CancellationToken::None()));

@@ -290,8 +290,8 @@ TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
 
     const qsizetype before = Targets().size();
     for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
-        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text, Async::CancellationToken::None())).ErrorMessage,
-                  QStringLiteral("The task id is not a Proxmox task id (UPID)."));
+        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text, Async::CancellationToken::None())).Statement,
+                  Tollgard::Core::UserText::Of("proxmox.notAUpid"));
     }
     EXPECT_EQ(Targets().size(), before);
 
@@ -571,9 +571,9 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
     EXPECT_TRUE(bounded.Data.Running);
     EXPECT_GE(reads, 2);
 
-    EXPECT_EQ(WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None()))
-                  .ErrorMessage,
-              QStringLiteral("The task id is not a Proxmox task id (UPID)."));
+    EXPECT_EQ(
+        WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None())).Statement,
+        Tollgard::Core::UserText::Of("proxmox.notAUpid"));
 
     WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve3/tasks?limit=5&source=all");

@@ -155,7 +155,7 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, std::nullopt);
         EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.ErrorMessage, QStringLiteral("A user name and password are required for this console."));
+        EXPECT_EQ(result.Statement, UserText::Of("rdp.credentialsRequired"));
         EXPECT_FALSE(fake.PreconnectionPdu.isEmpty());
         Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
         EXPECT_EQ(fake.TsRequestsRead, 0);

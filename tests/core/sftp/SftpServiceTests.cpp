@@ -131,17 +131,17 @@ TEST_F(SftpServiceTests, APathWithANulIsRefused)
     kept.write("kept");
     kept.close();
     const QString cut = m_folder + QChar(u'\0') + QStringLiteral("/elsewhere");
-    const QString message = QStringLiteral("The path contains a NUL character, which no SFTP path can hold.");
+    const UserText refused = UserText::Of("sftp.pathHasNul");
 
     const SftpListResult listing = Async::WaitFor(m_service.ListDirectoryAsync(Target(), cut, {}));
     EXPECT_FALSE(listing.Success);
     EXPECT_FALSE(listing.Entries);
     EXPECT_EQ(listing.Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(listing.ErrorMessage, message);
+    EXPECT_EQ(listing.Statement, refused);
     const SftpDownloadResult download = Async::WaitFor(
         m_service.DownloadAsync(Target(), m_folder + QStringLiteral("/kept.txt") + QChar(u'\0'), {}, {}));
     EXPECT_FALSE(download.Success);
-    EXPECT_EQ(download.ErrorMessage, message);
+    EXPECT_EQ(download.Statement, refused);
     QBuffer content;
     content.setData("new");
     content.open(QIODevice::ReadOnly);

@@ -211,7 +211,8 @@ TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
         const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
             SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(), {}));
         EXPECT_FALSE(listed.Success);
-        EXPECT_EQ(listed.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+        EXPECT_EQ(listed.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(listed.Statement, UserText::Of("files.portOutOfRange", {QString::number(port)}));
     }
     EXPECT_TRUE(f.Server.Requests().isEmpty());
 }

@@ -109,8 +109,13 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
+    // The server has two thirds of the idle time to answer a keepalive: on a
+    // loaded machine a second or so can pass, so this idle time is longer
+    // than the others', and the command is silent for longer still.
+    constexpr auto idle = 6s;
+    SshConnector patient{bed.Stores.Credentials, bed.Stores.HostKeys, nullptr, SshConnector::ConnectTimeout, idle};
     const Result result = WaitFor(SshEndpointOperations::RunAsync<QString>(
-        connector, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 4; echo done")), {}));
+        patient, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 9; echo done")), {}));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
 }

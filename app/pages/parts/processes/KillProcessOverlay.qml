@@ -88,11 +88,11 @@ FocusScope {
 
         readonly property real room: overlay.height - 2 * Theme.spacingLarge
 
-        width: Math.min(360, overlay.width - 2 * Theme.spacingLarge)
+        width: Math.min(360, overlay.width - 2 * Theme.spacingLarge) // intrinsic: the panel's own width
         height: Math.min(implicitHeight, room)
         anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.max(Theme.spacingLarge, Math.min(60, (overlay.height - height) / 2))
-        padding: 18
+        y: Math.max(Theme.spacingLarge, Math.min(60, (overlay.height - height) / 2)) // intrinsic: the panel stands this far down at most
+        padding: 18 // intrinsic: the panel's own inset
 
         ColumnLayout {
             anchors.fill: parent

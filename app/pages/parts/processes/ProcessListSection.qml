@@ -44,7 +44,7 @@ ColumnLayout {
     RowLayout {
         objectName: "processHeader"
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.spacingCompact
         Repeater {
             id: headerCells
             model: section.list.headers
@@ -106,9 +106,9 @@ ColumnLayout {
                 id: cells
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.spacingCompact
                 Label {
-                    Layout.preferredWidth: 50
+                    Layout.preferredWidth: section.columns[0]
                     text: processRow.pid
                     elide: Text.ElideRight
                     font.pixelSize: Theme.fontSizeCaption
@@ -123,7 +123,7 @@ ColumnLayout {
                     color: Theme.textPrimary
                 }
                 Label {
-                    Layout.preferredWidth: 70
+                    Layout.preferredWidth: section.columns[2]
                     text: processRow.user
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -131,14 +131,14 @@ ColumnLayout {
                     color: Theme.textSecondary
                 }
                 Label {
-                    Layout.preferredWidth: 50
+                    Layout.preferredWidth: section.columns[3]
                     horizontalAlignment: Text.AlignRight
                     text: processRow.cpuText
                     font.pixelSize: Theme.fontSizeCaption
                     color: Theme.textSecondary
                 }
                 Label {
-                    Layout.preferredWidth: 60
+                    Layout.preferredWidth: section.columns[4]
                     horizontalAlignment: Text.AlignRight
                     text: processRow.memText
                     font.pixelSize: Theme.fontSizeCaption

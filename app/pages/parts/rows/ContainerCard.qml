@@ -27,7 +27,7 @@ RowCard {
     Accessible.description: statusText
 
     contentItem: ColumnLayout {
-        spacing: 10
+        spacing: Theme.spacingRow
         RowLayout {
             Layout.fillWidth: true
             EmphasisLabel {
@@ -54,20 +54,20 @@ RowCard {
         RowLayout {
             spacing: Theme.spacingLarge
             CircularGaugeView {
-                implicitWidth: 48
-                implicitHeight: 48
+                implicitWidth: Theme.gaugeSizeSmall
+                implicitHeight: Theme.gaugeSizeSmall
                 percentage: cpuPercent
                 gaugeColor: ThemePalette.accentLight
             }
             CircularGaugeView {
-                implicitWidth: 48
-                implicitHeight: 48
+                implicitWidth: Theme.gaugeSizeSmall
+                implicitHeight: Theme.gaugeSizeSmall
                 percentage: ramPercent
                 useSeverityRamp: true
             }
             ColumnLayout {
                 Layout.alignment: Qt.AlignVCenter
-                spacing: 2
+                spacing: Theme.spacingXXSmall
                 Repeater {
                     model: [ramText, networkText, blockIoText]
                     delegate: Label {

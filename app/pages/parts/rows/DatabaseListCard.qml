@@ -12,10 +12,10 @@ Card {
     required property var model
     property string rowsName: "databaseRowsStack"
 
-    padding: 14
+    padding: Theme.compactPadding
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: Theme.spacingRow
         Repeater {
             objectName: card.rowsName
             model: card.model

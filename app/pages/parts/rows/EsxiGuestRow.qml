@@ -19,7 +19,7 @@ RowCard {
     Accessible.name: name
 
     contentItem: ColumnLayout {
-        spacing: 6
+        spacing: Theme.spacingCompact
         RowLayout {
             Layout.fillWidth: true
             EmphasisLabel {

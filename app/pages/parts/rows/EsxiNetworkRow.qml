@@ -15,7 +15,7 @@ Card {
     property int sideTone: Tone.Neutral
     property var lines: []
 
-    padding: 14
+    padding: Theme.compactPadding
 
     ColumnLayout {
         width: parent.width

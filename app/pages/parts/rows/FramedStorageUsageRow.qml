@@ -11,11 +11,11 @@ Card {
     required property double fraction
     required property string usageText
 
-    padding: 14
+    padding: Theme.compactPadding
 
     ColumnLayout {
         width: parent.width
-        spacing: 6
+        spacing: Theme.spacingCompact
         RowLayout {
             Layout.fillWidth: true
             EmphasisLabel {

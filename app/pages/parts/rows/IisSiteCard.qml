@@ -28,7 +28,7 @@ RowCard {
     onClicked: if (card.tappable) card.tapped()
 
     contentItem: ColumnLayout {
-        spacing: 6
+        spacing: Theme.spacingCompact
         RowLayout {
             Layout.fillWidth: true
             EmphasisLabel {

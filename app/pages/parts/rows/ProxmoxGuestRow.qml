@@ -28,7 +28,7 @@ RowCard {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 10
+            Layout.leftMargin: Theme.spacingRow
             spacing: Theme.spacingXXSmall
             EmphasisLabel {
                 Layout.fillWidth: true

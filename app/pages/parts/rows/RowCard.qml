@@ -10,7 +10,7 @@ T.AbstractButton {
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    padding: 14
+    padding: Theme.compactPadding
     focusPolicy: Qt.StrongFocus
 
     Keys.onReturnPressed: card.clicked()

@@ -7,7 +7,7 @@ ProgressBar {
     id: bar
 
     contentItem: Item {
-        implicitHeight: 6
+        implicitHeight: 6 // intrinsic: the bar's own thickness
         Rectangle {
             width: bar.visualPosition * parent.width
             height: parent.height
