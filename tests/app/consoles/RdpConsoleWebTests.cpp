@@ -216,8 +216,8 @@ TEST(RdpConsoleWebTest, PageShowsTheStatusAndTheFullScreenControls)
                 return false;
             }
         }
-        return item("consoleStatus")->isVisible() && rect("consoleStatus").width() > 0
-            && rect("consoleStatus").right() <= console.Page->width();
+        return item("consoleStatus")->isVisible() && rect("consoleStatus").width() > 0 &&
+               rect("consoleStatus").right() <= console.Page->width();
     };
     const auto beside = [&] { return rect("consoleStatus").bottom() > rect("consoleRetry").top(); };
     for (const int width : {900, 520, 900}) {
