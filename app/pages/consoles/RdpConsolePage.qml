@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Tollgard
+import Tollgard.Controls
 import Tollgard.Theme
 
 // The RDP console: the status line and five commands above the remote
@@ -34,34 +35,11 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.spacingLarge
-            Layout.rightMargin: Theme.spacingLarge
-            // The commands keep clear of the title bar and the console
-            // below; with the label's own 4 the status sits 10 in.
-            Layout.topMargin: Theme.spacingCompact
-            Layout.bottomMargin: Theme.spacingCompact
-            spacing: Theme.spacingSmall
+        ConsoleCommandBar {
+            statusText: page.viewModel.statusText
+            statusTone: page.viewModel.statusTone
             Keys.onEscapePressed: page.viewModel.leave()
             visible: (page.viewModel.statusText.length > 0) || !page.viewModel.fullScreen
-
-            Label {
-                objectName: "consoleStatus"
-                Layout.fillWidth: true
-                Layout.topMargin: Theme.spacingXSmall
-                Layout.bottomMargin: Theme.spacingXSmall
-                visible: (page.viewModel.statusText.length > 0)
-                text: page.viewModel.statusText
-                textFormat: Text.PlainText
-                color: Theme.toneColor(page.viewModel.statusTone, Theme.isDark)
-                font.pixelSize: Theme.fontSizeBody
-                wrapMode: Text.Wrap
-            }
-            Item {
-                Layout.fillWidth: true
-                visible: !(page.viewModel.statusText.length > 0)
-            }
             Button {
                 id: retryButton
                 objectName: "consoleRetry"

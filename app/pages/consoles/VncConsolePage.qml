@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tollgard
+import Tollgard.Controls
 import Tollgard.Theme
 
 // The Proxmox VM console (and the ESXi console, which shares the client):
@@ -16,33 +17,10 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.spacingLarge
-            Layout.rightMargin: Theme.spacingLarge
-            // The commands keep clear of the title bar and the console
-            // below; with the label's own 4 the status sits 10 in.
-            Layout.topMargin: Theme.spacingCompact
-            Layout.bottomMargin: Theme.spacingCompact
-            spacing: Theme.spacingSmall
+        ConsoleCommandBar {
+            statusText: page.viewModel.statusText
+            statusTone: page.viewModel.statusTone
             Keys.onEscapePressed: page.viewModel.leave()
-
-            Label {
-                objectName: "consoleStatus"
-                Layout.fillWidth: true
-                Layout.topMargin: Theme.spacingXSmall
-                Layout.bottomMargin: Theme.spacingXSmall
-                visible: (page.viewModel.statusText.length > 0)
-                text: page.viewModel.statusText
-                textFormat: Text.PlainText
-                color: Theme.toneColor(page.viewModel.statusTone, Theme.isDark)
-                font.pixelSize: Theme.fontSizeBody
-                wrapMode: Text.Wrap
-            }
-            Item {
-                Layout.fillWidth: true
-                visible: !(page.viewModel.statusText.length > 0)
-            }
             Button {
                 id: retryButton
                 objectName: "consoleRetry"

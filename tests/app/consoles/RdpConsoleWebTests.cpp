@@ -204,6 +204,30 @@ TEST(RdpConsoleWebTest, PageShowsTheStatusAndTheFullScreenControls)
     ASSERT_TRUE(Tests::PumpUntil([&] { return item("consoleRetry")->isVisible(); }));
     EXPECT_TRUE(item("consoleStatus")->property("text").toString().startsWith(QStringLiteral("This desktop needs")));
 
+    // The status is never drawn under the commands: beside them while it has
+    // room there, on a line of its own above them in a narrow window.
+    const auto rect = [&](const char* name) {
+        QQuickItem* at = item(name);
+        return at->mapRectToItem(console.Page, QRectF(0, 0, at->width(), at->height()));
+    };
+    const auto clearOfTheCommands = [&] {
+        for (const char* name : {"consoleRetry", "resetZoom", "paste", "rightClick", "moreCommands"}) {
+            if (rect("consoleStatus").intersects(rect(name))) {
+                return false;
+            }
+        }
+        return item("consoleStatus")->isVisible() && rect("consoleStatus").width() > 0 &&
+               rect("consoleStatus").right() <= console.Page->width();
+    };
+    const auto beside = [&] { return rect("consoleStatus").bottom() > rect("consoleRetry").top(); };
+    for (const int width : {900, 520, 900}) {
+        console.Page->setWidth(width);
+        EXPECT_TRUE(Tests::PumpUntil([&] { return clearOfTheCommands() && beside() == (width > 520); }))
+            << width << " wide, the status at " << rect("consoleStatus").x() << "," << rect("consoleStatus").y()
+            << " width " << rect("consoleStatus").width() << ", Try again at " << rect("consoleRetry").x() << ","
+            << rect("consoleRetry").y();
+    }
+
     page->enterFullScreen();
     EXPECT_TRUE(item("exitFullScreen")->isVisible());
     EXPECT_FALSE(item("resetZoom")->isVisible());
