@@ -198,15 +198,23 @@ void SshClient::CloseLocked()
         std::lock_guard abortLock(m_abortMutex);
         m_abortSocket = -1;
     }
+    // libssh leaves a socket it was handed open, except where a failure on
+    // the connection (the peer gone, a read timed out) made it close the
+    // socket itself. Closing the number again then could close whatever
+    // another thread has opened under it since (a file being written, a web
+    // view's shared memory), so the socket is closed only while libssh
+    // still holds it (asked before the goodbye, which lets go of it), or
+    // before it was handed over.
+    const bool stillOpen = !m_socketHandedOver || ssh_get_fd(m_session) == m_socket;
     // Also after the peer went away: it only sends the goodbye when it can.
     ssh_disconnect(m_session);
     ssh_free(m_session);
     m_session = nullptr;
-    // libssh leaves a socket it was handed open: it is ours to close.
-    if (m_socket >= 0) {
+    if (m_socket >= 0 && stillOpen) {
         ::close(m_socket);
-        m_socket = -1;
     }
+    m_socket = -1;
+    m_socketHandedOver = false;
 }
 
 void SshClient::FailAndClose(const QString& message)
@@ -363,6 +371,8 @@ void SshClient::Connect()
         throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
     }
     const auto handshakeStarted = std::chrono::steady_clock::now();
+    // From here on libssh may close the socket itself.
+    m_socketHandedOver = true;
     if (ssh_connect(m_session) != SSH_OK) {
         // The TCP connection stood; the server said nothing in time, or
         // the handshake failed. libssh tells the two apart only in words,

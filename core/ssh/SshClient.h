@@ -200,8 +200,11 @@ private:
     std::mutex m_abortMutex;
     int m_abortSocket = -1;
     bool m_aborted = false;
-    // The connected socket the session runs on, which libssh does not close.
+    // The connected socket the session runs on, ours to close unless libssh
+    // closed it on a failure of the connection.
     int m_socket = -1;
+    // Whether ssh_connect has run on m_socket (and so may have closed it).
+    bool m_socketHandedOver = false;
 };
 
 } // namespace Tollgard::Core::Ssh
