@@ -5,6 +5,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/files/FileTransferViewModel.h"
 #include "tests/support/BlankPage.h"
+#include "tests/support/ChildProcess.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <memory>
@@ -208,5 +211,34 @@ inline void CloseDuringDownload(FilesBed& bed, App::Pages::Files::FileTransferVi
     EXPECT_TRUE(ClosePageMidway(*bed.Navigator, &page, {}));
     EXPECT_EQ(bed.DownloadedNames(), before);
 }
+
+// Drops the page's session in the middle of a transfer: once the page has
+// moved its first bytes, kills the server's processes serving the port.
+// Dropped() says whether there was one to kill.
+class DropOnFirstProgress {
+public:
+    DropOnFirstProgress(App::Pages::Files::FileTransferViewModel& page, qint64 serverPid, int port)
+    {
+        m_connection = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged,
+                                        [this, &page, serverPid, port] {
+                                            if (page.Progress() > 0 && !m_dropped) {
+                                                const QList<qint64> serving = ProcessesServing(serverPid, port);
+                                                for (qint64 pid : serving) {
+                                                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                                                }
+                                                m_dropped = !serving.isEmpty();
+                                            }
+                                        });
+    }
+    ~DropOnFirstProgress() { QObject::disconnect(m_connection); }
+    DropOnFirstProgress(const DropOnFirstProgress&) = delete;
+    DropOnFirstProgress& operator=(const DropOnFirstProgress&) = delete;
+
+    bool Dropped() const { return m_dropped; }
+
+private:
+    QMetaObject::Connection m_connection;
+    bool m_dropped = false;
+};
 
 } // namespace Tollgard::Tests

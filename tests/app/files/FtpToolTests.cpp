@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <signal.h>
-
 using namespace Tollgard;
 using App::Pages::Files::FtpToolViewModel;
 using App::Theme::Tone;
@@ -300,21 +298,11 @@ TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     page.setPort(QString::number(server->Port()));
     page.setAnonymous(true);
 
-    bool dropped = false;
-    auto drop = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged, [&] {
-        if (page.Progress() > 0 && !dropped) {
-            const QList<qint64> serving = ProcessesServing(server->Pid(), server->Port());
-            for (qint64 pid : serving) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            }
-            dropped = !serving.isEmpty();
-        }
-    });
+    DropOnFirstProgress drop(page, server->Pid(), server->Port());
     page.setOperation(1);
     page.setRemotePath(QStringLiteral("/huge.bin"));
     WaitFor(page.StartAsync());
-    QObject::disconnect(drop);
-    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(drop.Dropped());
     const QString said = page.StatusText();
     EXPECT_TRUE(said.contains(QStringLiteral("abgebrochen, bevor die Arbeit fertig war"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("nicht erreichbar"))) << said.toStdString();

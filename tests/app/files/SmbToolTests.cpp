@@ -9,8 +9,6 @@
 
 #include <QDir>
 
-#include <signal.h>
-
 using namespace Tollgard;
 using App::Pages::Files::SmbToolViewModel;
 using App::Theme::Tone;
@@ -114,21 +112,11 @@ TEST(SmbToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     Core::Smb::SmbClientService smb;
     auto& page = OpenShare(bed, smb, *server);
 
-    bool dropped = false;
-    auto drop = QObject::connect(&page, &App::Pages::Files::FileTransferViewModel::progressChanged, [&] {
-        if (page.Progress() > 0 && !dropped) {
-            const QList<qint64> serving = ProcessesServing(server->Pid(), server->Port());
-            for (qint64 pid : serving) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            }
-            dropped = !serving.isEmpty();
-        }
-    });
+    DropOnFirstProgress drop(page, server->Pid(), server->Port());
     page.setOperation(1);
     page.setRemotePath(QStringLiteral("/big.bin"));
     WaitFor(page.StartAsync());
-    QObject::disconnect(drop);
-    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(drop.Dropped());
     const QString said = page.StatusText();
     EXPECT_TRUE(said.contains(QStringLiteral("abgebrochen, bevor die Arbeit fertig war"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("nicht erreichbar"))) << said.toStdString();
