@@ -110,20 +110,23 @@ Page {
                         caption: Strings.text("certificate.issuer")
                         value: card.issuer
                     }
+                    // The dates share the width the card's column has, not the
+                    // row's own: that is the width the row had before the layout
+                    // placed it, and the dates wrapped into the field below.
                     RowLayout {
                         id: validity
                         Layout.fillWidth: true
                         spacing: Theme.spacingSmall + Theme.spacingXXSmall
                         Field {
                             Layout.fillWidth: false
-                            Layout.preferredWidth: (validity.width - validity.spacing) / 2
+                            Layout.preferredWidth: (validity.parent.width - validity.spacing) / 2
                             caption: Strings.text("certificate.validFrom")
                             value: card.validFrom
                         }
                         Field {
                             objectName: "validUntil"
                             Layout.fillWidth: false
-                            Layout.preferredWidth: (validity.width - validity.spacing) / 2
+                            Layout.preferredWidth: (validity.parent.width - validity.spacing) / 2
                             caption: Strings.text("certificate.validUntil")
                             value: card.validUntil
                             valueColor: Theme.toneColor(card.validUntilTone, Theme.isDark)
