@@ -195,8 +195,7 @@ TEST(Smb2Session, GuestAndNullSessionsAreNotSigned)
         Fixture f({.SessionFlags = flags, .DirectoryPages = {{QStringLiteral("a")}}});
         const SmbListResult listed = f.List();
         ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
-        EXPECT_EQ(listed.Notice, QStringLiteral("The server signed this user in as a guest; nothing on this "
-                                                "connection is signed."));
+        EXPECT_EQ(listed.Notice, UserText::Of("smb.mappedToGuest"));
         for (const SmbRequest& r : f.Server.Requests())
             EXPECT_EQ(r.Flags, 0u) << r.Command;
     }
