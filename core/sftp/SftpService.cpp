@@ -191,10 +191,11 @@ public:
         m_sftp = sftp_new(m_client->NativeSession());
         if (m_sftp == nullptr || sftp_init(m_sftp) != SSH_OK) {
             const QString detail = SessionError();
+            // libssh's words stay in the log: they say only which request
+            // of its own failed.
             throw SftpStepError(FailureKind::HostError,
                                 QStringLiteral("The server refused the SFTP subsystem: ") + detail,
-                                detail.isEmpty() ? UserText::Reason("sftp.subsystemRefused")
-                                                 : UserText::Reason("sftp.subsystemRefusedBecause", {detail}));
+                                UserText::Reason("sftp.subsystemRefused"));
         }
     }
 
