@@ -162,6 +162,22 @@ TEST(SmbToolPeerTest, AnUploadOntoAFullShareSaysSoAndKeepsTheFileItReplaces)
               (QStringList{QStringLiteral("filler.bin"), QStringLiteral("report.bin")}));
 }
 
+namespace {
+
+// The page, signed in to the fake server's share.
+SmbToolViewModel& OpenFakeShare(FilesBed& bed, Core::Smb::SmbClientService& smb, const FakeSmbServer& server)
+{
+    bed.AddIdentity(QStringLiteral("fake"), QStringLiteral("u"), QString::fromLatin1(FakeSmbServer::Password));
+    auto& page = bed.Show(std::make_unique<SmbToolViewModel>(bed.Services(), smb));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server.Port()));
+    page.setShare(QStringLiteral("s"));
+    page.setIdentityIndex(0);
+    return page;
+}
+
+} // namespace
+
 // A server that answers in a way that cannot be used: in German, the page
 // says so with the reason in German after the kind's sentence, and the
 // server's status (its own words) kept as it came.
@@ -189,13 +205,8 @@ TEST(SmbToolTest, UnusableRepliesAreExplainedInGerman)
         SCOPED_TRACE(c.name);
         FakeSmbServer server(c.options);
         FilesBed bed;
-        bed.AddIdentity(QStringLiteral("fake"), QStringLiteral("u"), QString::fromLatin1(FakeSmbServer::Password));
         Core::Smb::SmbClientService smb{std::chrono::seconds(10)};
-        auto& page = bed.Show(std::make_unique<SmbToolViewModel>(bed.Services(), smb));
-        page.setHost(QStringLiteral("127.0.0.1"));
-        page.setPort(QString::number(server.Port()));
-        page.setShare(QStringLiteral("s"));
-        page.setIdentityIndex(0);
+        auto& page = OpenFakeShare(bed, smb, server);
         WaitFor(page.BrowseAsync());
         EXPECT_EQ(page.BrowseError(),
                   Str("failure.sentence",
@@ -210,13 +221,8 @@ TEST(SmbToolTest, ARefusedTemporaryFileIsAskedAboutWithItsReason)
     German german;
     FakeSmbServer server({.NewFileStatus = 0xC000007F});
     FilesBed bed;
-    bed.AddIdentity(QStringLiteral("fake"), QStringLiteral("u"), QString::fromLatin1(FakeSmbServer::Password));
     Core::Smb::SmbClientService smb{std::chrono::seconds(10)};
-    auto& page = bed.Show(std::make_unique<SmbToolViewModel>(bed.Services(), smb));
-    page.setHost(QStringLiteral("127.0.0.1"));
-    page.setPort(QString::number(server.Port()));
-    page.setShare(QStringLiteral("s"));
-    page.setIdentityIndex(0);
+    auto& page = OpenFakeShare(bed, smb, server);
     page.pickFile(bed.LocalFile(QStringLiteral("report.bin"), RandomBytes(1000, 3)));
     page.setOperation(0);
     page.setRemotePath(QStringLiteral("/report.bin"));
