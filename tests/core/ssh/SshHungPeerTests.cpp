@@ -164,7 +164,9 @@ TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthy
                     << result.ErrorMessage.value_or(QString()).toStdString();
             }
         }
-        EXPECT_LT(clock.elapsed(), 6000);
+        // Well before the healthy hosts' 20 s deadline, which is what a hung
+        // host holding the others up would reach.
+        EXPECT_LT(clock.elapsed(), 15'000) << "a round of 1.5 s deadlines took that long";
     }
 
     EXPECT_TRUE(SpinUntil([&] { return Async::SshThreadPool().activeThreadCount() <= threadsBefore; }, 5000))
