@@ -105,12 +105,15 @@ TEST_F(IcmpLabTest, RoundTripAgreesWithPingUnderDelay)
         return values[values.size() / 2];
     };
 
+    // With a deadline ping waits for every answer, where by itself it gives
+    // up twice the slowest round trip after the last request, and a late
+    // answer from a busy responder would be lost.
     QString output;
-    ASSERT_TRUE(
-        m_lab->Exec(m_lab->Client(),
-                    {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"), QString::number(Echoes),
-                     QStringLiteral("-i"), QStringLiteral("0.2"), QString::fromLatin1(NetworkLab::TargetV4)},
-                    &output))
+    ASSERT_TRUE(m_lab->Exec(m_lab->Client(),
+                            {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"),
+                             QString::number(Echoes), QStringLiteral("-i"), QStringLiteral("0.2"), QStringLiteral("-w"),
+                             QStringLiteral("30"), QString::fromLatin1(NetworkLab::TargetV4)},
+                            &output))
         << output.toStdString();
     const std::vector<std::chrono::microseconds> pingHeld = responder.TakeHolds();
     std::vector<double> theirs;
