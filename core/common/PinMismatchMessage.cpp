@@ -16,4 +16,12 @@ QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& pres
                           "intercepting the connection.");
 }
 
+UserText PinMismatchStatement(const QString& pinnedFingerprint, const QString& presentedFingerprint)
+{
+    if (pinnedFingerprint.isEmpty()) {
+        return UserText::Of("trust.notConfirmed", {presentedFingerprint});
+    }
+    return UserText::Reason("trust.pinChanged", {pinnedFingerprint, presentedFingerprint});
+}
+
 } // namespace Tollgard::Core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/UserText.h"
+
 #include <QString>
 
 namespace Tollgard::Core {
@@ -7,6 +9,13 @@ namespace Tollgard::Core {
 // The one message of every pinned-fingerprint failure, SSH host keys and TLS
 // certificates alike: the pinned value first, the presented one second. An
 // empty pin says that no fingerprint was confirmed, not that one changed.
+// This message is English, for the logs.
 QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& presentedFingerprint);
+
+// The same for the page, by key: with a pin, the reason behind the kind's
+// sentence ("differs from the one you confirmed"); without one, the whole
+// sentence, because that kind's sentence would claim a confirmation that
+// never happened.
+UserText PinMismatchStatement(const QString& pinnedFingerprint, const QString& presentedFingerprint);
 
 } // namespace Tollgard::Core

@@ -48,9 +48,9 @@ struct EsxiWebMksTicketResult {
         return result;
     }
     // The message names the pinned and the presented fingerprints.
-    static EsxiWebMksTicketResult CertMismatch(QString message)
+    static EsxiWebMksTicketResult CertMismatch(QString message, UserText statement)
     {
-        return {false, std::move(message), true, std::nullopt, FailureKind::IdentityChanged};
+        return {false, std::move(message), true, std::nullopt, FailureKind::IdentityChanged, std::move(statement)};
     }
 
     bool operator==(const EsxiWebMksTicketResult&) const = default;
@@ -62,15 +62,17 @@ struct EsxiWebMksConnectResult {
     bool CertificateMismatch = false;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // The failure in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     static EsxiWebMksConnectResult Ok() { return {true, std::nullopt, false, FailureKind::None}; }
     static EsxiWebMksConnectResult Failed(QString message, FailureKind kind)
     {
         return {false, std::move(message), false, kind};
     }
-    static EsxiWebMksConnectResult CertMismatch(QString message)
+    static EsxiWebMksConnectResult CertMismatch(QString message, UserText statement)
     {
-        return {false, std::move(message), true, FailureKind::IdentityChanged};
+        return {false, std::move(message), true, FailureKind::IdentityChanged, std::move(statement)};
     }
 
     bool operator==(const EsxiWebMksConnectResult&) const = default;

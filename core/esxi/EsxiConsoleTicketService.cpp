@@ -377,7 +377,8 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     }
     const std::optional<QString> presented = client.Pin().ObservedMismatch();
     EsxiWebMksTicketResult outcome =
-        presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented))
+        presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented),
+                                                         PinMismatchStatement(pin.value_or(QString()), *presented))
         : failure ? EsxiWebMksTicketResult::Failed(*failure, failureKind)
                   : *result;
     if (!outcome.Success && !token.IsCancellationRequested()) {

@@ -51,7 +51,8 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
         co_return EsxiWebMksConnectResult::Ok();
     }
     if (!failure->ConsoleGone && failure->PresentedFingerprint) {
-        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint));
+        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint),
+                                                        PinMismatchStatement(pinned, *failure->PresentedFingerprint));
     }
     const QString message =
         ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);

@@ -66,7 +66,7 @@ std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
     } catch (const FtpConnectionError& e) {
         return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
     } catch (const FtpCertificateMismatchError& e) {
-        return ExpectedFailure{e.Message(), true, e.Kind()};
+        return ExpectedFailure{e.Message(), true, e.Kind(), e.Statement()};
     } catch (const FtpTlsError& e) {
         return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
     } catch (const Async::OperationCanceledError& e) {

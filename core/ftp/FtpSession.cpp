@@ -44,7 +44,9 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
     while (true) {
         // The pin's gate at `encrypted` may have ended a completed handshake.
         if (const std::optional<QString> presented = pin.ObservedMismatch()) {
-            throw FtpCertificateMismatchError(PinMismatchMessage(pin.Pin().value_or(QString()), *presented));
+            const QString pinned = pin.Pin().value_or(QString());
+            throw FtpCertificateMismatchError(PinMismatchMessage(pinned, *presented),
+                                              PinMismatchStatement(pinned, *presented));
         }
         if (watcher.SawEncrypted()) {
             co_return;

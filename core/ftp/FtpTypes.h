@@ -81,7 +81,10 @@ public:
 // The server presented another certificate than the pinned one.
 class FtpCertificateMismatchError : public FtpTlsError {
 public:
-    explicit FtpCertificateMismatchError(const QString& message) : FtpTlsError(FailureKind::IdentityChanged, message) {}
+    FtpCertificateMismatchError(const QString& message, UserText statement)
+        : FtpTlsError(FailureKind::IdentityChanged, message, std::move(statement))
+    {
+    }
 };
 
 struct FtpTlsProbeResult {

@@ -122,10 +122,13 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
     }
     const auto mismatch = [&]() -> std::optional<Exchange> {
         if (const auto observed = auth.Client->ObservedMismatch()) {
-            return Exchange{
-                {},
-                std::nullopt,
-                std::pair{ConnectivityState::TrustMismatch, PinMismatchMessage(pin.value_or(QString()), *observed)}};
+            const QString pinned = pin.value_or(QString());
+            return Exchange{{},
+                            std::nullopt,
+                            std::pair{ConnectivityState::TrustMismatch, PinMismatchMessage(pinned, *observed)},
+                            false,
+                            FailureKind::IdentityChanged,
+                            PinMismatchStatement(pinned, *observed)};
         }
         return std::nullopt;
     };

@@ -49,15 +49,18 @@ struct VncConnectResult {
     std::optional<QString> ObservedCertFingerprint;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // The failure in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     static VncConnectResult Ok() { return {true, std::nullopt, false, std::nullopt, FailureKind::None}; }
     static VncConnectResult Failed(QString message, FailureKind kind)
     {
         return {false, std::move(message), false, std::nullopt, kind};
     }
-    static VncConnectResult CertMismatch(QString message, QString presentedFingerprint)
+    static VncConnectResult CertMismatch(QString message, UserText statement, QString presentedFingerprint)
     {
-        return {false, std::move(message), true, std::move(presentedFingerprint), FailureKind::IdentityChanged};
+        return {false, std::move(message), true, std::move(presentedFingerprint), FailureKind::IdentityChanged,
+                std::move(statement)};
     }
 
     bool operator==(const VncConnectResult&) const = default;

@@ -63,7 +63,8 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
     if (failure->PresentedFingerprint) {
         const QString& observed = *failure->PresentedFingerprint;
         const QString presented = observed == Tls::TlsTexts::Placeholder() ? QString() : observed;
-        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, observed), presented);
+        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, observed),
+                                                 PinMismatchStatement(pinned, observed), presented);
     }
     co_return VncConnectResult::Failed(failure->Message, failure->Kind);
 }

@@ -74,7 +74,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                                               m_loginTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
-            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
+            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed),
+                                                        PinMismatchStatement(pin.value_or(QString()), *observed));
         }
         if (token.IsCancellationRequested()) {
             throw;
@@ -82,7 +83,8 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(m_loginTimeout), FailureKind::TimedOut);
     } catch (const HttpTransportError& error) {
         if (const auto observed = client->ObservedMismatch()) {
-            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
+            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed),
+                                                        PinMismatchStatement(pin.value_or(QString()), *observed));
         }
         co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
     }

@@ -50,10 +50,11 @@ struct ProxmoxTicketResult {
         result.Statement = std::move(statement);
         return result;
     }
-    // Takes the complete mismatch message.
-    static ProxmoxTicketResult CertMismatch(QString message)
+    // Takes the complete mismatch message, and the same for the page.
+    static ProxmoxTicketResult CertMismatch(QString message, UserText statement)
     {
-        return {false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged};
+        return {false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged,
+                std::move(statement)};
     }
 
     bool operator==(const ProxmoxTicketResult&) const = default;

@@ -173,8 +173,9 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         if (capture->mismatch) {
             log(QStringLiteral("RDP: the server's certificate does not match the pin"));
             const QString observed = capture->observed.value_or(Tls::TlsTexts::Placeholder());
-            co_return fail(RdpHandshakeResult::CertMismatch(
-                PinMismatchMessage(in.pinnedFingerprint.value_or(QString()), observed), observed));
+            const QString pinned = in.pinnedFingerprint.value_or(QString());
+            co_return fail(RdpHandshakeResult::CertMismatch(PinMismatchMessage(pinned, observed),
+                                                            PinMismatchStatement(pinned, observed), observed));
         }
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);

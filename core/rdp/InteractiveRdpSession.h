@@ -45,9 +45,11 @@ struct RdpHandshakeResult {
         result.Statement = std::move(statement);
         return result;
     }
-    static RdpHandshakeResult CertMismatch(QString message, QString fingerprint)
+    static RdpHandshakeResult CertMismatch(QString message, UserText statement, QString fingerprint)
     {
-        return {false, std::move(message), std::nullopt, true, std::move(fingerprint), FailureKind::IdentityChanged};
+        return {false,     std::move(message),           std::nullopt,
+                true,      std::move(fingerprint),       FailureKind::IdentityChanged,
+                std::move(statement)};
     }
 
     bool operator==(const RdpHandshakeResult&) const = default;

@@ -190,9 +190,11 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
                                                "Host key %1 of \"%2\" differs from its pin %3; nothing was sent")
                                                .arg(observation->Presented.value_or(QString()), endpoint.DisplayName,
                                                     *pin);
-            co_return SshConnectResult::Failed(ConnectivityState::TrustMismatch,
-                                               PinMismatchMessage(*pin, observation->Presented.value_or(QString())),
-                                               FailureKind::IdentityChanged);
+            const QString presented = observation->Presented.value_or(QString());
+            SshConnectResult changed = SshConnectResult::Failed(
+                ConnectivityState::TrustMismatch, PinMismatchMessage(*pin, presented), FailureKind::IdentityChanged);
+            changed.Statement = PinMismatchStatement(*pin, presented);
+            co_return changed;
         }
         const QString message = SshEndpointOperations::MessageOf(failure);
         qCInfo(sshLog).noquote()

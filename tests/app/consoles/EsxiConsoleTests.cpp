@@ -1,5 +1,6 @@
 #include "app/pages/consoles/EsxiConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/common/PinMismatchMessage.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
@@ -108,10 +109,13 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         {"ticket refused",
          EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine"), Core::FailureKind::HostError), false,
          Tone::Danger, "The console connection failed. The host reported an error. Details: No such machine"},
-        {"ticket mismatch", EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs")), false,
-         Tone::Warning,
-         "The console connection failed. The host's identity differs from the one you confirmed. Details: Certificate "
-         "differs"},
+        {"ticket mismatch",
+         EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs"),
+                                              Core::PinMismatchStatement(QStringLiteral("AA"), QStringLiteral("BB"))),
+         false, Tone::Warning,
+         "The console connection failed. The host's identity differs from the one you confirmed. Details: Confirmed "
+         "was AA, the server presented BB; its key has changed: it may have been reinstalled, or someone may be "
+         "intercepting the connection."},
         {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false, Tone::Danger,
          "The console connection failed. Something went wrong."},
         {"socket mismatch", Tickets.Answer, true, Tone::Warning, nullptr},

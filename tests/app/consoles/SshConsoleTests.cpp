@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
 #include "core/async/WaitFor.h"
@@ -94,6 +95,52 @@ TEST(SshConsolePageTest, PinMismatchShowsTheMismatchAndLogsNoSession)
     EXPECT_EQ(client.Frames, 0);
     EXPECT_FALSE(sshd->Log().contains(QStringLiteral("Accepted")));
     EXPECT_FALSE(sshd->Log().contains(QStringLiteral("session opened")));
+}
+
+// In German, a key that changed since it was confirmed names both keys in
+// the tables' words; a pin that was never confirmed says so instead of
+// "differs from the one you confirmed". Neither keeps an English word.
+TEST(SshConsolePageTest, ChangedOrUnconfirmedKeyInGerman)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    TerminalBed bed;
+    const QString confirmed = sshd->HostKeyFingerprint();
+    sshd->RestartWithNewHostKey();
+    const QString presented = sshd->HostKeyFingerprint();
+    ASSERT_NE(confirmed, presented);
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    struct English {
+        ~English() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } english;
+
+    const struct {
+        const char* name;
+        QString pin;
+        QString text;
+    } cases[] = {
+        {"changed", confirmed,
+         QStringLiteral("Die Konsolenverbindung ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
+                        "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich geändert: Er "
+                        "wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
+             .arg(confirmed, presented)},
+        {"never confirmed", QString(),
+         QStringLiteral("Für diesen Server wurde kein Fingerabdruck bestätigt; er zeigte %1. Bestätigen Sie ihn, bevor "
+                        "Sie sich verbinden.")
+             .arg(presented)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto endpoint = bed.Ssh.PasswordEndpoint(*sshd);
+        bed.Ssh.Stores.SetHostKeyPin(endpoint.Id, c.pin);
+        SshConsoleViewModel page(endpoint, bed.Ssh.Connector, bed.Preferences);
+        Core::Async::WaitFor(page.ConnectAsync());
+        EXPECT_FALSE(page.HasSession());
+        EXPECT_EQ(page.StatusText(), c.text);
+        EXPECT_EQ(page.StatusTone(), Tone::Warning);
+    }
+    EXPECT_FALSE(sshd->Log().contains(QStringLiteral("Accepted")));
 }
 
 // A refused login ends in the failure colour with the session's message. The

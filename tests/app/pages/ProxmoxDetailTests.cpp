@@ -309,6 +309,31 @@ TEST(ProxmoxDetailTest, ARefusalAndAnUnreadableReplyInGerman)
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
 }
 
+// In German, a node whose certificate is not the confirmed one: both
+// fingerprints in the tables' words, in the warning tone, and no request.
+TEST(ProxmoxDetailTest, AChangedCertificateInGermanNamesBothFingerprints)
+{
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    static Tests::TestPki pki;
+    static const Tests::TestIdentity before = pki.SelfSigned({QStringLiteral("pve.test")});
+    const QString confirmed = Core::Tls::CertificateFingerprint::Compute(before.Certificate);
+    const QString presented = Core::Tls::CertificateFingerprint::Compute(Identity().Certificate);
+    ProxmoxBed bed(FakeProxmoxServer::Kind::Pve);
+    ServeNode(bed.server);
+    WaitFor(bed.app.services.Stores.CertificateTrust->SaveFingerprintAsync(bed.endpoint.Id, confirmed));
+    auto* page = bed.Open();
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("Das Lesen von lab ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
+                             "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich "
+                             "geändert: Er wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
+                  .arg(confirmed, presented));
+    EXPECT_EQ(page->StatusTone(), Tone::Warning);
+    EXPECT_TRUE(bed.server.Requests().isEmpty());
+}
+
 // A tapped task shows the guests its log names (by the node's list), or
 // the service's failure, under the task's type; a page left before the log
 // arrives shows nothing and is deleted.

@@ -238,8 +238,9 @@ TEST_F(EsxiTicketTest, APinMismatchSendsNoByteOfAnyRequest)
     Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
 
     const auto result = Acquire(QStringLiteral("web01"));
-    EXPECT_EQ(result, EsxiWebMksTicketResult::CertMismatch(
-                          PinMismatchMessage(otherPin, Tls::CertificateFingerprint::Compute(identity.Certificate))));
+    const QString presented = Tls::CertificateFingerprint::Compute(identity.Certificate);
+    EXPECT_EQ(result, EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(otherPin, presented),
+                                                           PinMismatchStatement(otherPin, presented)));
     EXPECT_EQ(server.BytesReceived(), 0);
     EXPECT_TRUE(server.Calls().isEmpty());
 }

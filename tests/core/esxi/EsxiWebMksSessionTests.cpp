@@ -142,7 +142,8 @@ TEST_F(EsxiWebMksTest, APinMismatchIsRefusedBeforeTheUpgradeRequest)
 
     const auto result =
         Async::WaitFor(session.ConnectAsync(TicketFor(tls.Port()), otherPin, Async::CancellationToken::None()));
-    EXPECT_EQ(result, EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(otherPin, Pin())));
+    EXPECT_EQ(result, EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(otherPin, Pin()),
+                                                            PinMismatchStatement(otherPin, Pin())));
     EXPECT_EQ(tls.BytesReceived(), 0);
     EXPECT_TRUE(tls.Requests().isEmpty());
     Async::WaitFor(session.SendAsync("nothing", Async::CancellationToken::None()));

@@ -565,6 +565,7 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
         EXPECT_FALSE(result.Success);
         EXPECT_TRUE(result.HostKeyMismatch);
         EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
+        EXPECT_EQ(result.Statement, PinMismatchStatement(pin, real));
         EXPECT_EQ(result.Kind, FailureKind::IdentityChanged);
     }
     EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("/x")));
