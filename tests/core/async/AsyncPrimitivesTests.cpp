@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace Tollgard::Core::Async;
 using namespace std::chrono_literals;
@@ -90,22 +91,42 @@ TEST(CancellationTokenTest, CancelAfterFiresOnTimeAndLaterDeadlineReplacesEarlie
     EXPECT_FALSE(source.IsCancellationRequested());
     EXPECT_TRUE(WaitUntil([&] { return source.IsCancellationRequested(); }, 3000ms));
 
-    CancellationTokenSource replaced;
-    replaced.CancelAfter(30ms);
-    replaced.CancelAfter(10'000ms);
-    QThread::msleep(150);
-    EXPECT_FALSE(replaced.IsCancellationRequested());
+    // Only a replacement made before the first deadline came shows anything:
+    // a busy machine may hold this thread past it between the two calls, and
+    // then the sequence is tried again.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 20) << "the deadline was never replaced within its 100 ms";
+        CancellationTokenSource replaced;
+        const auto started = std::chrono::steady_clock::now();
+        replaced.CancelAfter(100ms);
+        replaced.CancelAfter(10'000ms);
+        if (std::chrono::steady_clock::now() - started >= 100ms) {
+            continue;
+        }
+        std::this_thread::sleep_until(started + 400ms);
+        EXPECT_FALSE(replaced.IsCancellationRequested());
+        break;
+    }
 }
 
 TEST(CancellationTokenTest, DestroyedSourceDropsItsDeadline)
 {
-    auto token = CancellationToken::None();
-    {
-        CancellationTokenSource source(30ms);
-        token = source.Token();
+    // As above: only a source destroyed before its deadline came shows it.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 20) << "the source was never destroyed within its 100 ms";
+        auto token = CancellationToken::None();
+        const auto started = std::chrono::steady_clock::now();
+        {
+            CancellationTokenSource source(100ms);
+            token = source.Token();
+        }
+        if (std::chrono::steady_clock::now() - started >= 100ms) {
+            continue;
+        }
+        std::this_thread::sleep_until(started + 400ms);
+        EXPECT_FALSE(token.IsCancellationRequested());
+        break;
     }
-    QThread::msleep(150);
-    EXPECT_FALSE(token.IsCancellationRequested());
 }
 
 TEST(CancellationTokenTest, DisposeWaitsForACallbackRunningOnAnotherThread)
