@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 using namespace Tollgard::Core::Async;
 using namespace std::chrono_literals;
@@ -91,42 +90,45 @@ TEST(CancellationTokenTest, CancelAfterFiresOnTimeAndLaterDeadlineReplacesEarlie
     EXPECT_FALSE(source.IsCancellationRequested());
     EXPECT_TRUE(WaitUntil([&] { return source.IsCancellationRequested(); }, 3000ms));
 
-    // Only a replacement made before the first deadline came shows anything:
-    // a busy machine may hold this thread past it between the two calls, and
-    // then the sequence is tried again.
-    for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 20) << "the deadline was never replaced within its 100 ms";
+    // A busy machine can hold this thread past a short deadline between two
+    // calls; a try where it did proves nothing about replacing, so it is
+    // made again.
+    bool tried = false;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        QElapsedTimer gap;
+        gap.start();
         CancellationTokenSource replaced;
-        const auto started = std::chrono::steady_clock::now();
-        replaced.CancelAfter(100ms);
+        replaced.CancelAfter(200ms);
         replaced.CancelAfter(10'000ms);
-        if (std::chrono::steady_clock::now() - started >= 100ms) {
+        if (gap.elapsed() >= 100) {
             continue;
         }
-        std::this_thread::sleep_until(started + 400ms);
+        QThread::msleep(400);
         EXPECT_FALSE(replaced.IsCancellationRequested());
-        break;
+        tried = true;
     }
+    EXPECT_TRUE(tried) << "the later deadline was never set within 100 ms of the earlier one";
 }
 
 TEST(CancellationTokenTest, DestroyedSourceDropsItsDeadline)
 {
-    // As above: only a source destroyed before its deadline came shows it.
-    for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 20) << "the source was never destroyed within its 100 ms";
+    bool tried = false;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        QElapsedTimer gap;
+        gap.start();
         auto token = CancellationToken::None();
-        const auto started = std::chrono::steady_clock::now();
         {
-            CancellationTokenSource source(100ms);
+            CancellationTokenSource source(200ms);
             token = source.Token();
         }
-        if (std::chrono::steady_clock::now() - started >= 100ms) {
-            continue;
+        if (gap.elapsed() >= 100) {
+            continue; // held past the deadline's reach before the source went: try again
         }
-        std::this_thread::sleep_until(started + 400ms);
+        QThread::msleep(400);
         EXPECT_FALSE(token.IsCancellationRequested());
-        break;
+        tried = true;
     }
+    EXPECT_TRUE(tried) << "the source was never destroyed within 100 ms of its deadline being set";
 }
 
 TEST(CancellationTokenTest, DisposeWaitsForACallbackRunningOnAnotherThread)
