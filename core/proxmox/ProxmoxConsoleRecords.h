@@ -59,8 +59,10 @@ struct VncConnectResult {
     }
     static VncConnectResult CertMismatch(QString message, UserText statement, QString presentedFingerprint)
     {
-        return {false, std::move(message), true, std::move(presentedFingerprint), FailureKind::IdentityChanged,
-                std::move(statement)};
+        VncConnectResult result{false, std::move(message), true, std::move(presentedFingerprint),
+                                FailureKind::IdentityChanged};
+        result.Statement = std::move(statement);
+        return result;
     }
 
     bool operator==(const VncConnectResult&) const = default;

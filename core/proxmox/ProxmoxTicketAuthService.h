@@ -53,8 +53,10 @@ struct ProxmoxTicketResult {
     // Takes the complete mismatch message, and the same for the page.
     static ProxmoxTicketResult CertMismatch(QString message, UserText statement)
     {
-        return {false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged,
-                std::move(statement)};
+        ProxmoxTicketResult result{
+            false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged};
+        result.Statement = std::move(statement);
+        return result;
     }
 
     bool operator==(const ProxmoxTicketResult&) const = default;

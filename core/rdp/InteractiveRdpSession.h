@@ -47,9 +47,10 @@ struct RdpHandshakeResult {
     }
     static RdpHandshakeResult CertMismatch(QString message, UserText statement, QString fingerprint)
     {
-        return {false,     std::move(message),           std::nullopt,
-                true,      std::move(fingerprint),       FailureKind::IdentityChanged,
-                std::move(statement)};
+        RdpHandshakeResult result{false, std::move(message),     std::nullopt,
+                                  true,  std::move(fingerprint), FailureKind::IdentityChanged};
+        result.Statement = std::move(statement);
+        return result;
     }
 
     bool operator==(const RdpHandshakeResult&) const = default;

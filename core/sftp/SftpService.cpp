@@ -882,9 +882,9 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
                                             "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                             .arg(observation->Presented.value_or(QString()), target.Host, expected);
         const QString presented = observation->Presented.value_or(QString());
-        co_return Connected{nullptr, ConnectFailure{true, PinMismatchMessage(expected, presented),
-                                                    FailureKind::IdentityChanged,
-                                                    PinMismatchStatement(expected, presented)}};
+        co_return Connected{nullptr,
+                            ConnectFailure{true, PinMismatchMessage(expected, presented), FailureKind::IdentityChanged,
+                                           PinMismatchStatement(expected, presented)}};
     }
     const QString message = StepFailureMessage(failure);
     qCInfo(sftpLog).noquote()

@@ -121,9 +121,10 @@ TEST(SshConsolePageTest, ChangedOrUnconfirmedKeyInGerman)
         QString text;
     } cases[] = {
         {"changed", confirmed,
-         QStringLiteral("Die Konsolenverbindung ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
-                        "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich geändert: Er "
-                        "wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
+         QStringLiteral(
+             "Die Konsolenverbindung ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
+             "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich geändert: Er "
+             "wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
              .arg(confirmed, presented)},
         {"never confirmed", QString(),
          QStringLiteral("Für diesen Server wurde kein Fingerabdruck bestätigt; er zeigte %1. Bestätigen Sie ihn, bevor "
