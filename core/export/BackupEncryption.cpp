@@ -29,7 +29,8 @@ const unsigned char* Bytes(QByteArrayView view) { return reinterpret_cast<const 
 [[noreturn]] void ThrowLibraryFailure()
 {
     throw CryptographicError(FailureKind::Failed,
-                             QStringLiteral("The cryptography library failed to process the backup."));
+                             QStringLiteral("The cryptography library failed to process the backup."),
+                             UserText::Reason("backup.cryptoFailed"));
 }
 
 void Check(int result)

@@ -153,7 +153,8 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         if (auto refused = mismatch()) {
             co_return *refused;
         }
-        co_return Exchange{{}, std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()}};
+        co_return Exchange{{},    std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()},
+                           false, error.Kind(), error.Statement()};
     }
     const auto latency = response.Elapsed;
 
@@ -171,7 +172,8 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
                       ProxmoxTexts::HttpFailure(response.Status, Truncate(QString::fromUtf8(response.Body)))},
             true,
             // The server answered, with an error of its own (401: it no longer takes the login).
-            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError};
+            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError,
+            ProxmoxTexts::HttpFailureReason(response.Status, Truncate(QString::fromUtf8(response.Body)))};
     }
     co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }

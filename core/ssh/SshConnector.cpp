@@ -197,7 +197,10 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
         const QString message = SshEndpointOperations::MessageOf(failure);
         qCInfo(sshLog).noquote()
             << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
+        SshConnectResult failed =
+            SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
+        failed.Statement = StatementOf(failure);
+        co_return failed;
     }
 
     if (!pin && observation->Presented) {
