@@ -78,8 +78,13 @@ QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::Cre
             if (key.Id == *endpoint.Auth.CredentialId) {
                 // A line break would end the header and start another one.
                 if (const auto field = Credentials::FieldWithControlCharacter(key)) {
-                    co_return AuthenticatedClient{
-                        nullptr, std::nullopt, Endpoints::ControlCharacterAtUse(*field, key.Name), false, std::nullopt};
+                    co_return AuthenticatedClient{nullptr,
+                                                  std::nullopt,
+                                                  Endpoints::ControlCharacterAtUse(*field, key.Name),
+                                                  false,
+                                                  std::nullopt,
+                                                  FailureKind::InvalidInput,
+                                                  Endpoints::ControlCharacterStatement(*field, key.Name)};
                 }
                 auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
                 client->AddDefaultHeader(

@@ -137,6 +137,7 @@ InteractiveSshSession::~InteractiveSshSession() { Dispose(); }
 QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::EndpointConfig endpoint, int columns,
                                                                   int rows, Async::CancellationToken token)
 {
+    // A caller's fault, never shown: a console makes a new session for each attempt.
     if (CurrentState() != State::Idle || *m_disposed) {
         throw InvalidOperationError(FailureKind::Failed, SshTexts::TerminalConnectsOnce());
     }

@@ -370,7 +370,7 @@ void SshClient::Connect()
     char* host = nullptr;
     if (ssh_options_get(m_session, SSH_OPTIONS_HOST, &host) != SSH_OK || host == nullptr) {
         CloseLocked();
-        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed(), UserText::Reason("ssh.connectFailed"));
     }
     const QByteArray hostName(host);
     ssh_string_free_char(host);
@@ -385,7 +385,7 @@ void SshClient::Connect()
     m_socket = fd;
     if (ssh_options_set(m_session, SSH_OPTIONS_FD, &fd) != SSH_OK) {
         CloseLocked();
-        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed(), UserText::Reason("ssh.connectFailed"));
     }
     const auto handshakeStarted = std::chrono::steady_clock::now();
     // From here on libssh may close the socket itself.

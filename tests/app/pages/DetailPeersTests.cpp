@@ -12,6 +12,8 @@
 #include "tests/support/SshTestBed.h"
 
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cmath>
 
@@ -194,4 +196,85 @@ TEST(DetailPeersTest, WindowsHostWithoutPerformanceClassesShowsMissingFigures)
     Core::Async::WaitFor(page->PollAsync());
     EXPECT_GE(powershell.Calls().size(), 2);
     EXPECT_TRUE(stats->LoadSamples().isEmpty());
+}
+
+namespace {
+
+// A peer that answers a connection with a line that is not SSH's and closes.
+class NotSshPeer final : public QObject {
+public:
+    NotSshPeer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* peer = m_server.nextPendingConnection()) {
+                peer->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+                peer->disconnectFromHost();
+                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// In German, through the loopback sshd: a restart the account may not do
+// and a peer that does not speak SSH read as the kind's sentence with the
+// reason in German; sudo's and libssh's own words stand as they came, and
+// no English sentence of ours appears.
+TEST(DetailPeersTest, RefusalsOfTheHostAndTheTransportInGerman)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Tests::SshTestBed bed;
+    Core::Host::HostStatsSshService linux(bed.Connector);
+    Tests::DetailHarness app;
+    app.linuxStats = &linux;
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    endpoint.AutoRefreshEnabled = false;
+    auto* page = app.Open(endpoint);
+    bool loaded = false;
+    for (int i = 0; i < 4 && !loaded; ++i) {
+        loaded = Tests::Eventually([&] { return !page->Loading(); });
+    }
+    ASSERT_TRUE(loaded);
+    auto* actions = page->Actions();
+    actions->restartHost();
+    ASSERT_TRUE(app.Answer(true));
+    bool ended = false;
+    for (int i = 0; i < 4 && !ended; ++i) {
+        ended = Tests::Eventually([&] { return actions->ActionStatusTone() == App::Theme::Tone::Danger; });
+    }
+    ASSERT_TRUE(ended) << actions->ActionStatusText().toStdString();
+    const QString refused = actions->ActionStatusText();
+    EXPECT_TRUE(refused.startsWith(
+        QStringLiteral("Neu starten ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. Einzelheiten: Den Host "
+                       "neu zu starten braucht root oder sudo ohne Passwort für reboot (sudo: ")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("needs root"))) << refused.toStdString();
+
+    NotSshPeer notSsh;
+    Core::Endpoints::EndpointConfig other = endpoint;
+    other.Id = QUuid::createUuid();
+    other.Url = QStringLiteral("127.0.0.1:%1").arg(notSsh.Port());
+    auto* unreadable = app.Open(other);
+    loaded = false;
+    for (int i = 0; i < 4 && !loaded; ++i) {
+        loaded = Tests::Eventually([&] { return !unreadable->Loading(); });
+    }
+    ASSERT_TRUE(loaded);
+    const QString text = unreadable->StatusText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Einzelheiten: Die SSH-Bibliothek meldete: "))) << text.toStdString();
+    for (const char* english : {"failed", "could not", "Details", "The SSH"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << text.toStdString();
+    }
 }
