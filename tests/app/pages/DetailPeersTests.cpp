@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ public:
 private:
     Core::Host::IProcessListSshService& m_inner;
 };
+
+// Eventually, four times over: a poll through sshd on a loaded machine may
+// take longer than one wait.
+bool LongEventually(const std::function<bool()>& condition)
+{
+    bool held = false;
+    for (int i = 0; i < 4 && !held; ++i) {
+        held = Tests::Eventually(condition);
+    }
+    return held;
+}
 
 int Nproc()
 {
@@ -76,11 +88,7 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     auto endpoint = bed.PasswordEndpoint(*sshd);
     endpoint.AutoRefreshEnabled = false;
     auto* page = app.Open(endpoint);
-    bool loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !page->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
     auto* host = Tests::DetailHarness::Host(page);
     ASSERT_TRUE(host->Stats()->Visible()) << page->StatusText().toStdString();
     EXPECT_EQ(host->Stats()->Cores()->Count(), Nproc());
@@ -117,11 +125,7 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     const auto before = host->Stats()->LoadSamples().size();
     ASSERT_TRUE(app.Answer(true));
     // A new poll follows the alert.
-    bool polled = false;
-    for (int i = 0; i < 4 && !polled; ++i) {
-        polled = Tests::Eventually([&] { return host->Stats()->LoadSamples().size() == before + 1; });
-    }
-    EXPECT_TRUE(polled);
+    EXPECT_TRUE(LongEventually([&] { return host->Stats()->LoadSamples().size() == before + 1; }));
 }
 
 // A Windows host whose performance classes cannot be read (the counters
@@ -167,11 +171,7 @@ TEST(DetailPeersTest, WindowsHostWithoutPerformanceClassesShowsMissingFigures)
     endpoint.AutoRefreshEnabled = false;
     Core::Async::WaitFor(app.services.Stores.HostKeys->SaveFingerprintAsync(endpoint.Id, sshd->HostKeyFingerprint()));
     auto* page = app.Open(endpoint);
-    bool loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !page->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
     auto* stats = Tests::DetailHarness::Host(page)->Stats();
     ASSERT_TRUE(stats->Visible()) << page->StatusText().toStdString();
     ASSERT_FALSE(powershell.Calls().isEmpty());
@@ -242,19 +242,12 @@ TEST(DetailPeersTest, RefusalsOfTheHostAndTheTransportInGerman)
     auto endpoint = bed.PasswordEndpoint(*sshd);
     endpoint.AutoRefreshEnabled = false;
     auto* page = app.Open(endpoint);
-    bool loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !page->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
     auto* actions = page->Actions();
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
-    bool ended = false;
-    for (int i = 0; i < 4 && !ended; ++i) {
-        ended = Tests::Eventually([&] { return actions->ActionStatusTone() == App::Theme::Tone::Danger; });
-    }
-    ASSERT_TRUE(ended) << actions->ActionStatusText().toStdString();
+    ASSERT_TRUE(LongEventually([&] { return actions->ActionStatusTone() == App::Theme::Tone::Danger; }))
+        << actions->ActionStatusText().toStdString();
     const QString refused = actions->ActionStatusText();
     EXPECT_TRUE(refused.startsWith(
         QStringLiteral("Neu starten ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. Einzelheiten: Den Host "
@@ -267,11 +260,7 @@ TEST(DetailPeersTest, RefusalsOfTheHostAndTheTransportInGerman)
     other.Id = QUuid::createUuid();
     other.Url = QStringLiteral("127.0.0.1:%1").arg(notSsh.Port());
     auto* unreadable = app.Open(other);
-    loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !unreadable->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !unreadable->Loading(); }));
     const QString text = unreadable->StatusText();
     EXPECT_TRUE(text.contains(QStringLiteral("Einzelheiten: Die SSH-Bibliothek meldete: "))) << text.toStdString();
     for (const char* english : {"failed", "could not", "Details", "The SSH"}) {
