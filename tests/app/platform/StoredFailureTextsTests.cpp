@@ -50,7 +50,8 @@ TEST(StoredFailureTextsTest, AStoredValueThatCannotBeReadIsSaidInGerman)
         QString text;
     };
     const Case cases[] = {
-        {"{not json", QStringLiteral("Etwas ist schiefgegangen. Einzelheiten: Der JSON-Text ist bei Byte 3 fehlerhaft.")},
+        {"{not json",
+         QStringLiteral("Etwas ist schiefgegangen. Einzelheiten: Der JSON-Text ist bei Byte 3 fehlerhaft.")},
         {"{}", QStringLiteral("Etwas ist schiefgegangen. Einzelheiten: Der JSON-Wert ist keine Liste.")},
         {R"([{"Id":"not-a-guid"}])",
          QStringLiteral("Etwas ist schiefgegangen. Einzelheiten: Das JSON-Element \"[0].Id\" ist keine GUID.")},
