@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QString>
 
@@ -25,6 +27,8 @@ struct TlsProbeResult {
     std::optional<QString> ErrorMessage;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // Why, in the application's own words (a reason), for the page.
+    std::optional<UserText> Statement;
 
     bool operator==(const TlsProbeResult&) const = default;
 };
