@@ -291,10 +291,7 @@ TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     auto server = VsftpdFixture::Start();
     ASSERT_TRUE(server);
     WriteSparse(server->Root() + QStringLiteral("/huge.bin"), qint64(1) << 30);
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     FilesBed bed;
     Core::Ftp::FtpClientService ftp;
     auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
@@ -382,10 +379,7 @@ TEST(FtpToolTest, UnusableRepliesAreExplainedInGerman)
          "ftp.loginRefused",
          QStringLiteral("421 Too many users")},
     };
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     Core::Ftp::FtpClientService ftp;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,10 +400,7 @@ TEST(FtpToolTest, UnusableRepliesAreExplainedInGerman)
 // probe's failure is said in German, with the server's line as it came.
 TEST(FtpToolTest, AServerWithoutTlsIsExplainedInGerman)
 {
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     ScriptedFtpServer server({"220 Ready"},
                              [](const QByteArray&) -> ScriptedFtpServer::Answer { return {{"502 No TLS here"}}; });
     Core::Ftp::FtpClientService ftp;
