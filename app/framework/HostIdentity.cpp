@@ -26,7 +26,9 @@ PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& pr
     if (kind == Outcome::None) {
         kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Outcome::TimedOut : Outcome::Failed;
     }
-    return {std::nullopt, Failures::FromKind(kind, probe.ErrorMessage, action, host)};
+    Failure failure = Failures::FromKind(kind, probe.ErrorMessage, action, host);
+    failure.Statement = probe.Reason;
+    return {std::nullopt, failure};
 }
 
 QCoro::Task<SettledIdentity> HostIdentity::SettleAsync(std::optional<QString> stored, PresentedIdentity presented,

@@ -4,6 +4,7 @@
 #include "core/common/Errors.h"
 #include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
+#include "core/http/TlsFailure.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 
@@ -80,6 +81,18 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     QString message = reply->errorString();
     FailureKind kind = Http::KindOfReplyError(reply->error());
+    std::optional<UserText> reason;
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(message);
+        kind = failure.Kind;
+        reason = failure.Reason;
+    } else if (reply->error() == QNetworkReply::RemoteHostClosedError && url.scheme().toLower() == u"https") {
+        // Closed before any reply: over HTTPS, before the handshake was done
+        // (after it, a certificate would have been captured).
+        const Http::TlsFailure cut = Http::TlsHandshakeCut(message);
+        kind = cut.Kind;
+        reason = cut.Reason;
+    }
     reply->abort();
 
     if (!captured.isNull()) {
@@ -87,14 +100,15 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     }
     if (answered) {
         co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage(),
-                                 FailureKind::ProtocolError};
+                                 FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")};
     }
     if (canceled) {
         message = token.IsCancellationRequested() ? Async::OperationCanceledError().Message()
                                                   : Http::TimedOutMessage(m_timeout);
         kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
+        reason.reset();
     }
-    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind};
+    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind, reason};
 }
 
 } // namespace Tollgard::Core::Tls
