@@ -76,11 +76,13 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
                                                                                     Async::CancellationToken token)
 {
     if (host.trimmed().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("A host name or address is required."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("A host name or address is required."),
+                            UserText::Of("tls.hostRequired"));
     }
     if (port < 0 || port > 65535) {
         throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
-                                      QStringLiteral("The port must be between 0 and 65535."));
+                                      QStringLiteral("The port must be between 0 and 65535."),
+                                      UserText::Of("tls.portOutOfRange"));
     }
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});

@@ -23,7 +23,8 @@ QUrl ResourceUrl(const QString& baseUrl, const QString& resourcePath)
         (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         // Not quoted: the text may carry a password.
         throw ArgumentError(FailureKind::InvalidInput,
-                            QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
+                            QStringLiteral("The address is not an absolute HTTP or HTTPS URL."),
+                            UserText::Of("tls.addressNotHttp"));
     }
     // The probe accepts any certificate, so whoever answers must not be
     // handed a user name and password (Qt would answer a 401 with those of
