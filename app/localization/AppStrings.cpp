@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Tollgard::App::Localization {
 namespace {
@@ -189,38 +190,47 @@ public:
     }
 };
 
-// Qt's own texts (the file dialogs' "Cancel", the controls' menus) in the same
-// language, from Debian's qt6-translations-l10n: qt_<lang> loads the
-// catalogues of every Qt module, and the gaps above fill what they miss.
-// English needs none; a language Qt has no catalogue for keeps Qt's English.
+// Qt's own catalogues, from Debian's qt6-translations-l10n, of every Qt
+// module whose texts reach the window: qt_<lang> points at qtbase (the file
+// dialogs' "Cancel", the standard buttons, the sockets' errors) and
+// qtmultimedia only; Qt Quick and its dialogs, the web engine (its context
+// menu and JavaScript dialogs) and the console sockets' handshake errors
+// each have a catalogue of their own. scripts/check-qml-imports reads this
+// list and fails where one is not installed.
+constexpr const char* QtCatalogues[] = {"qt", "qtdeclarative", "qtwebengine", "qtwebsockets"};
+
+// Qt's own texts in the same language: every catalogue above, and the gaps
+// above fill what they miss. English needs none; a language Qt has no
+// catalogue for keeps Qt's English.
 void ApplyQtTranslations(const QLocale& locale)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) {
         return;
     }
-    static QTranslator* installed = nullptr;
-    static QTranslator* gaps = nullptr;
-    for (QTranslator** translator : {&gaps, &installed}) {
-        if (*translator != nullptr) {
-            QCoreApplication::removeTranslator(*translator);
-            delete *translator;
-            *translator = nullptr;
-        }
+    // Kept for the process (as Qt keeps what is installed), replaced when
+    // the language changes.
+    static std::vector<QTranslator*> installed;
+    for (QTranslator* translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
     }
+    installed.clear();
     if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
         return;
     }
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(translator.get())) {
-        installed = translator.release();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : QtCatalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            installed.push_back(translator.release());
+        }
     }
     // Installed last, so asked first.
     auto supplement = std::make_unique<QtCatalogueGaps>();
     if (QCoreApplication::installTranslator(supplement.get())) {
-        gaps = supplement.release();
+        installed.push_back(supplement.release());
     }
 }
 

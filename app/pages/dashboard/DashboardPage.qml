@@ -124,14 +124,52 @@ Page {
                 cellWidth: width / columns
                 cellHeight: Theme.cardHeight + gap
                 model: page.viewModel.rows
-                // One tab stop for all cards: the arrows move between them,
-                // Enter or Space opens the current one.
+                // Tab and Backtab go from card to card, as the arrows move
+                // in the grid, and leave it after the last card and before
+                // the first: a short window shows one card, and the others
+                // must be found by Tab too. Enter or Space opens the current
+                // one.
                 activeFocusOnTab: true
                 Accessible.role: Accessible.List
                 Accessible.name: page.viewModel.title
                 Keys.onReturnPressed: list.openCurrent()
                 Keys.onEnterPressed: list.openCurrent()
                 Keys.onSpacePressed: list.openCurrent()
+                Keys.onTabPressed: event => list.step(event, (event.modifiers & Qt.ShiftModifier) ? -1 : 1)
+                Keys.onBacktabPressed: event => list.step(event, -1)
+                function step(event, by) {
+                    const to = list.currentIndex + by
+                    if (to >= 0 && to < list.count)
+                        list.currentIndex = to
+                    else
+                        event.accepted = false
+                }
+                // Entering by Tab starts on the first card, by Backtab on
+                // the last (the focus came from the stop before the grid or
+                // the one after it); the focus given back by a closed page
+                // keeps the card it opened.
+                property Item focusBefore: null
+                function holds(item) {
+                    for (let at = item; at; at = at.parent) {
+                        if (at === list)
+                            return true
+                    }
+                    return false
+                }
+                Connections {
+                    target: list.Window.window
+                    function onActiveFocusItemChanged() {
+                        const now = list.Window.activeFocusItem
+                        const before = list.focusBefore
+                        if (list.holds(now) && before && !list.holds(before) && list.count > 0) {
+                            if (before.nextItemInFocusChain(true) === list)
+                                list.currentIndex = 0
+                            else if (before.nextItemInFocusChain(false) === list)
+                                list.currentIndex = list.count - 1
+                        }
+                        list.focusBefore = now
+                    }
+                }
                 // The current card comes whole into sight (above the tab bar),
                 // however the arrows or a page made it current.
                 onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, GridView.Contain)

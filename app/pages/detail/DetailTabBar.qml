@@ -40,7 +40,7 @@ Rectangle {
             delegate: ToolButton {
                 required property string modelData
                 required property int index
-                objectName: bar.buttonNames[index]
+                objectName: bar.buttonNames[index] ?? ""
                 Layout.fillWidth: true
                 text: modelData
                 font.pixelSize: Theme.fontSizeTiny

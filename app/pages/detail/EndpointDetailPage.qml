@@ -17,6 +17,11 @@ Page {
 
     title: viewModel.title
 
+    // The kind's sections, once loaded; those in panels name them for the tab
+    // bar (Linux and Windows hosts have none).
+    readonly property var sections: bodyLoader.item
+    readonly property bool tabbed: !!sections && sections.tabCaptions !== undefined
+
     // The page's frame. In a short window, where the header would leave the
     // sections too little room, the header scrolls away with them: the
     // sections keep the frame's whole height below it, and the frame scrolls
@@ -30,7 +35,10 @@ Page {
 
         readonly property bool headerScrolls: header.implicitHeight + Theme.spacingLarge > 0.4 * height
 
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: sectionTabs.visible ? sectionTabs.top : parent.bottom
         contentWidth: width
         contentHeight: headerScrolls ? header.implicitHeight + Theme.spacingLarge + height : height
         interactive: headerScrolls
@@ -245,5 +253,27 @@ Page {
                 }
             }
         }
+    }
+
+    // The panels' tab bar sits at the window's foot, below the frame: in a
+    // short window, where the header scrolls away above the sections, it is
+    // in sight from the start. It shows with the sections, once the first
+    // poll has ended.
+    DetailTabBar {
+        id: sectionTabs
+        objectName: page.tabbed ? page.sections.tabBarName : "sectionTabBar"
+        anchors.bottom: parent.bottom
+        width: Math.min(parent.width, Theme.pageMaxWidth)
+        x: (parent.width - width) / 2
+        visible: page.tabbed && !page.viewModel.loading
+        captions: page.tabbed ? page.sections.tabCaptions : []
+        buttonNames: page.tabbed ? page.sections.tabButtonNames : []
+    }
+
+    Binding {
+        target: page.sections
+        property: "currentIndex"
+        value: sectionTabs.currentIndex
+        when: page.tabbed
     }
 }

@@ -143,6 +143,18 @@ TEST_F(AppStringsTest, QtsOwnTextsFollowTheLanguage)
     AppStrings::Apply(QStringLiteral("de"));
     EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("Alle Dateien (*)"));
     EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    // Each module's catalogue, beside qtbase's: Qt Quick's dialogs, the web
+    // engine's menus, the web sockets' errors.
+    struct Row {
+        const char* Context;
+        const char* Source;
+        const char* German;
+    };
+    for (const auto& [context, source, german] : {Row{"MessageDialog", "Show Details...", "Details einblenden..."},
+                                                  Row{"RenderViewContextMenuQt", "Paste", "Einf\u00fcgen"},
+                                                  Row{"QWebSocket", "Connection closed", "Verbindung geschlossen"}}) {
+        EXPECT_EQ(qt(context, source), QString::fromUtf8(german)) << context;
+    }
     // What Qt's catalogue leaves out, the Qt Quick file dialog's labels.
     EXPECT_EQ(qt("FileDialog", "File name"), QStringLiteral("Dateiname"));
     EXPECT_EQ(qt("FileDialog", "Something else"), QStringLiteral("Something else"));
@@ -151,4 +163,5 @@ TEST_F(AppStringsTest, QtsOwnTextsFollowTheLanguage)
     AppStrings::Apply(AppStrings::DefaultLanguage);
     EXPECT_EQ(qt("QFileDialog", "All Files (*)"), QStringLiteral("All Files (*)"));
     EXPECT_EQ(qt("FileDialog", "File name"), QStringLiteral("File name"));
+    EXPECT_EQ(qt("RenderViewContextMenuQt", "Paste"), QStringLiteral("Paste"));
 }

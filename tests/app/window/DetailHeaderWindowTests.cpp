@@ -1,8 +1,11 @@
+#include "app/localization/AppStrings.h"
 #include "core/async/WaitFor.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/QuickTestSupport.h"
 
+#include <QScopeGuard>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -64,4 +67,71 @@ TEST(DetailHeaderWindowTest, TheWheelOverTheSectionsScrollsTheHeaderAway)
     }
     EXPECT_EQ(frame->property("contentY").toReal(), 0);
     EXPECT_GE(header->mapToScene(QPointF(0, 0)).y(), frameTop) << "the header is back";
+}
+
+// In the smallest window, in German, the tab bar of a kind's panels is in
+// sight from the start, under the header, and stays so while Tab walks down
+// the sections and the header scrolls away; Tab reaches its buttons, and
+// Right there shows the next panel.
+TEST(DetailHeaderWindowTest, ThePanelsTabBarIsInSightInTheSmallestWindow)
+{
+    struct Case {
+        EndpointType kind;
+        const char* bar;
+        const char* firstTab;
+        const char* secondTab;
+        const char* secondPanel;
+    };
+    const Case cases[] = {
+        {EndpointType::ProxmoxVe, "proxmoxTabBar", "proxmoxOverviewTabButton", "proxmoxGuestsTabButton",
+         "proxmoxGuestsPanel"},
+        {EndpointType::Pbs, "pbsTabBar", "pbsOverviewTabButton", "pbsDatastoresTabButton", "pbsDatastoresPanel"},
+        {EndpointType::Esxi, "esxiTabBar", "esxiOverviewTabButton", "esxiGuestsTabButton", "esxiGuestsPanel"},
+    };
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    const auto english =
+        qScopeGuard([] { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); });
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    ASSERT_TRUE(app.Open());
+    app.window->resize(640, 480);
+    const auto focusedName = [&] {
+        auto* focused = app.window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        auto endpoint = EndpointConfig::Create(c.kind, QStringLiteral("demo"), QStringLiteral("192.0.2.1"), {});
+        endpoint.IsDemo = true;
+        app.shell->Routes().OpenEndpointDetail(endpoint);
+        QQuickItem* bar = nullptr;
+        ASSERT_TRUE(Tests::WaitUntil([&] { return (bar = app.Item(c.bar)) != nullptr; }, "the panels' tab bar"));
+        Tests::Pump(300);
+        Tests::Settle();
+        auto* frame = app.Item("detailFrame");
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->property("headerScrolls").toBool()) << "the header is tall for this window";
+        const QRectF window(0, 0, app.window->width(), app.window->height());
+        const auto barInSight = [&] {
+            return window.contains(bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())));
+        };
+        EXPECT_TRUE(barInSight()) << "before anything scrolled";
+        EXPECT_EQ(frame->property("contentY").toReal(), 0) << "the header is in sight";
+
+        int outOfSight = 0;
+        for (int i = 0; i < 80 && focusedName() != QLatin1String(c.firstTab); ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            Tests::Settle();
+            outOfSight += barInSight() ? 0 : 1;
+        }
+        ASSERT_EQ(focusedName(), QLatin1String(c.firstTab)) << "Tab reaches the tab bar";
+        EXPECT_EQ(outOfSight, 0) << "the tab bar left the window while Tab walked the page";
+        QTest::keyClick(app.window, Qt::Key_Right);
+        Tests::Settle();
+        EXPECT_EQ(focusedName(), QLatin1String(c.secondTab));
+        EXPECT_TRUE(Tests::WaitUntil([&] { return app.Item(c.secondPanel) != nullptr; }, "the second panel"));
+        EXPECT_TRUE(barInSight());
+        app.Navigator().goBack();
+        Tests::Settle();
+    }
 }

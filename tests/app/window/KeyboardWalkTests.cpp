@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -167,7 +166,9 @@ protected:
                 ADD_FAILURE() << "the focus went nowhere";
                 return nullptr;
             }
-            visited.insert(item);
+            if (!visited.contains(item)) {
+                visited.append(item);
+            }
             CheckFocused(item);
             // The page scrolls the focused control into sight once its list
             // has laid out the new rows, which on a loaded machine can take
@@ -236,8 +237,9 @@ protected:
             if (!IsInside(item, page) || !item->isVisible() || !item->isEnabled() || !item->activeFocusOnTab()) {
                 continue;
             }
-            const bool reached =
-                std::any_of(visited.begin(), visited.end(), [&](QQuickItem* one) { return IsInside(one, item); });
+            const bool reached = std::any_of(visited.begin(), visited.end(), [&](const QPointer<QQuickItem>& one) {
+                return one && IsInside(one, item);
+            });
             EXPECT_TRUE(reached) << "Tab never reaches " << Describe(item).toStdString();
         }
         // Everything a tap opens is also a tab stop (or inside one).
@@ -331,11 +333,15 @@ protected:
     }
 
     Tests::WindowHarness app;
-    QSet<QQuickItem*> visited;
+    // Guarded: a list's rows and a grid's cards that scroll out of sight are
+    // destroyed while the walk goes on.
+    QList<QPointer<QQuickItem>> visited;
 };
 
-// The dashboard: Tab goes from Add to the cards, then along the tab bar and
-// the search button; the arrows move between the cards and along the bar.
+// The dashboard: Tab goes from Add to the first card and on through every
+// card in turn (in a short window, where one card shows, the others come into
+// sight), then along the tab bar and the search button; Backtab comes back
+// in on the last card. The arrows move between the cards and along the bar.
 // Every card opens its endpoint's page with Enter; there Tab reaches every
 // control, and a row that opens something opens with Enter; Escape comes back.
 TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
@@ -349,10 +355,27 @@ TEST_P(KeyboardWalk, DashboardEveryDetailPageAndItsObjectPages)
     Tests::Settle();
     TabRoundAndCheckReach();
     ASSERT_TRUE(TabToName("endpointCards"));
-    EXPECT_TRUE(ShowsFocus(Focused()));
+    for (int card = 0; card < cards; ++card) {
+        SCOPED_TRACE(card);
+        if (card > 0) {
+            Key(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(Named(Focused(), "endpointCards"));
+        EXPECT_EQ(grid->property("currentIndex").toInt(), card) << "Tab goes through the cards in order";
+        EXPECT_TRUE(ShowsFocus(Focused()));
+        ExpectCurrentCardInSight(grid);
+    }
     for (const char* next : {"dashboardSegment", "toolsSegment", "settingsSegment", "searchButton"}) {
         Key(Qt::Key_Tab);
         EXPECT_EQ(Focused()->objectName(), QLatin1String(next)) << "in reading order";
+    }
+    for (int i = 0; i < 4; ++i) {
+        Key(Qt::Key_Backtab);
+    }
+    ASSERT_TRUE(Named(Focused(), "endpointCards"));
+    EXPECT_EQ(grid->property("currentIndex").toInt(), cards - 1) << "Backtab comes in on the last card";
+    for (int i = 0; i < 4; ++i) {
+        Key(Qt::Key_Tab);
     }
     Key(Qt::Key_Left);
     EXPECT_EQ(Focused()->objectName(), QLatin1String("settingsSegment")) << "Left along the tab bar";

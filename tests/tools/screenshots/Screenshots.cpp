@@ -251,6 +251,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A window size and a language to look at the shots in, besides the
+    // window's own size in English: TOLLGARD_SHOT_SIZE=640x480,
+    // TOLLGARD_SHOT_LANGUAGE=de.
+    const QStringList size = qEnvironmentVariable("TOLLGARD_SHOT_SIZE").split(QLatin1Char('x'));
+    const QSize shotSize = size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize();
+    if (qEnvironmentVariableIsSet("TOLLGARD_SHOT_LANGUAGE")) {
+        App::Localization::AppStrings::Apply(qEnvironmentVariable("TOLLGARD_SHOT_LANGUAGE"));
+    }
+
     bool ok = true;
     for (const auto& registered : Tests::Screenshots::RegisteredScenes()) {
         const auto scene = registered.Make();
@@ -261,6 +270,11 @@ int main(int argc, char** argv)
                 Tests::WindowHarness app;
                 if (!OpenShot(app, shot, theme)) {
                     return 1;
+                }
+                if (shotSize.isValid() && !shotSize.isEmpty()) {
+                    app.window->resize(shotSize);
+                    Tests::Settle();
+                    Tests::Screenshots::Wait(300);
                 }
                 ok =
                     Save(app,
