@@ -1,7 +1,7 @@
 #include "tests/support/SambaFixture.h"
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/LocalPorts.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/RunProcess.h"
 
 #include <QDir>
@@ -115,7 +115,7 @@ std::unique_ptr<SambaFixture> SambaFixture::Start(Options options)
     ::chmod(QFile::encodeName(fixture->ShareDirectory()).constData(), 0777);
 
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fixture->m_port = ClosedLoopbackPort();
+        fixture->m_port = static_cast<int>(FreeLoopbackPort());
         if (fixture->Launch())
             return fixture;
     }

@@ -1,7 +1,7 @@
 #include "tests/support/VncServerFixture.h"
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/LocalPorts.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ std::unique_ptr<VncServerFixture> VncServerFixture::Start(const QString& passwor
     // takes another pair.
     for (int attempt = 0; attempt < 5 && server->m_pid == 0; ++attempt) {
         server->m_display = FreeDisplay();
-        server->m_port = ClosedLoopbackPort();
+        server->m_port = static_cast<int>(FreeLoopbackPort());
         const int port = server->m_port;
         server->m_pid = StartPeerProcess(
             QString::fromLatin1(ServerPath),

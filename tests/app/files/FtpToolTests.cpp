@@ -105,8 +105,9 @@ TEST(FtpToolTest, RefusedOrUnknownHostsAreSaidInTheUsersLanguage)
 {
     App::Localization::AppStrings::Apply(QStringLiteral("de"));
     Core::Ftp::FtpClientService ftp;
+    const RefusingPort refusing;
     for (const auto& [host, port, reason] :
-         {std::tuple{QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), "Verbindung wurde abgelehnt"},
+         {std::tuple{QStringLiteral("127.0.0.1"), refusing.Port(), "Verbindung wurde abgelehnt"},
           std::tuple{QStringLiteral("no-such-host.invalid"), 21, "ließ sich nicht auflösen"}}) {
         FilesBed bed;
         auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));

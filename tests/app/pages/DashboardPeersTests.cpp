@@ -195,8 +195,9 @@ TEST(DashboardPeersTest, RdpOnlyHostAndClosedPort)
     PeerBed bed;
     const auto desk = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("desk"),
                                              QStringLiteral("127.0.0.1:%1").arg(server->Port()), {});
+    const Tests::RefusingPort refusing;
     const auto closed = EndpointConfig::Create(EndpointType::WindowsRdp, QStringLiteral("closed"),
-                                               QStringLiteral("127.0.0.1:%1").arg(Tests::ClosedLoopbackPort()), {});
+                                               QStringLiteral("127.0.0.1:%1").arg(refusing.Port()), {});
     bed.store.Endpoints = {desk, closed};
     bed.navigator->SetWindowShown(true);
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Polled(desk.Id) && bed.Polled(closed.Id); }));

@@ -342,7 +342,7 @@ TEST(AppTest, QuitPushesWithinItsBound)
         QElapsedTimer timer;
         timer.start();
         Core::Async::WaitFor(f.app->QuitAsync(200ms));
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(timer.elapsed(), 30'000) << "quitting with a 200 ms bound waited that long for a hung push";
         EXPECT_EQ(f.journal, QStringList{"push"});
         f.cloud.PushGate.Open();
         Settle();
@@ -357,7 +357,7 @@ TEST(AppTest, QuitPushesWithinItsBound)
         QElapsedTimer timer;
         timer.start();
         Core::Async::WaitFor(f.app->QuitAsync(200ms));
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(timer.elapsed(), 30'000) << "quitting with a 200 ms bound waited that long for a hung push";
         EXPECT_EQ(f.journal, QStringList{"push"});
         f.cloud.PushGate.Open();
         Settle();

@@ -76,8 +76,8 @@ TEST_P(FailureTextsTest, WhoisTimeOutRefusalAndUnresolvedServer)
                                             "geantwortet."));
     EXPECT_EQ(slowPage.StatusTone(), Tone::Danger);
 
-    Core::Diagnostics::WhoisService closed(
-        {QStringLiteral("127.0.0.1"), static_cast<quint16>(Tests::ClosedLoopbackPort())});
+    const Tests::RefusingPort refusing;
+    Core::Diagnostics::WhoisService closed({QStringLiteral("127.0.0.1"), static_cast<quint16>(refusing.Port())});
     App::Pages::WhoisToolViewModel closedPage(closed);
     closedPage.setQuery(QStringLiteral("example.test"));
     Core::Async::WaitFor(closedPage.LookupAsync());
@@ -107,7 +107,8 @@ TEST_P(FailureTextsTest, PortCheckAndScanOfARefusedPortOrAnUnresolvedName)
 {
     Core::Diagnostics::TcpPortProbeService probe;
     App::Pages::PortCheckToolViewModel check(probe);
-    const int closed = Tests::ClosedLoopbackPort();
+    const Tests::RefusingPort refusing;
+    const int closed = refusing.Port();
     check.setHost(QStringLiteral("127.0.0.1"));
     check.setPort(QString::number(closed));
     Core::Async::WaitFor(check.CheckAsync());
@@ -178,7 +179,8 @@ TEST_P(FailureTextsTest, CertificateInspectionTimeOut)
 // why, through the mapper, where it said only that none was found.
 TEST_P(FailureTextsTest, DeviceInformationSaysWhyThereIsNoPublicAddress)
 {
-    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(Tests::ClosedLoopbackPort());
+    const Tests::RefusingPort refusing;
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(refusing.Port());
     Core::Network::IpGeolocationService providers({closed, closed, closed, QStringLiteral("/json")});
     Tests::FakeDeviceNetwork network;
     App::Pages::DeviceInfoToolViewModel page(network, providers);
@@ -294,12 +296,12 @@ TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
                                                         QStringLiteral("/"), CancellationToken::None()));
     EXPECT_EQ(farPort.Kind, Core::FailureKind::InvalidInput);
     EXPECT_EQ(Said(farPort), portOutside);
-    EXPECT_EQ(
-        Said(WaitFor(ftp.ListDirectoryAsync(loopback, Tests::ClosedLoopbackPort(), Core::Ftp::FtpSecurityMode::Plain,
-                                            std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
-                                            QStringLiteral("/a\r\nDELE b"), CancellationToken::None()))),
-        Expect("The path contains a line break or a NUL character, which FTP cannot carry.",
-               "Der Pfad enthält einen Zeilenumbruch oder ein NUL-Zeichen, das FTP nicht übertragen kann."));
+    const Tests::RefusingPort refusing;
+    EXPECT_EQ(Said(WaitFor(ftp.ListDirectoryAsync(loopback, refusing.Port(), Core::Ftp::FtpSecurityMode::Plain,
+                                                  std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
+                                                  QStringLiteral("/a\r\nDELE b"), CancellationToken::None()))),
+              Expect("The path contains a line break or a NUL character, which FTP cannot carry.",
+                     "Der Pfad enthält einen Zeilenumbruch oder ein NUL-Zeichen, das FTP nicht übertragen kann."));
 
     Core::Smb::SmbClientService smb;
     Core::Smb::SmbConnection share{loopback, 70000, QStringLiteral("share"), QStringLiteral("u"), QStringLiteral("p")};

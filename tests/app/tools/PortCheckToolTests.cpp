@@ -119,7 +119,8 @@ TEST(PortCheckToolTest, ChecksRealPorts)
     EXPECT_EQ(tone, Tone::Success);
     EXPECT_EQ(page.Banner(), QString());
 
-    const int closed = Tests::ClosedLoopbackPort();
+    const Tests::RefusingPort refusing;
+    const int closed = refusing.Port();
     std::tie(text, tone) = checkOf(QStringLiteral("127.0.0.1"), QString::number(closed));
     EXPECT_EQ(tone, Tone::Danger);
     EXPECT_TRUE(text.startsWith(QStringLiteral("The check of port %1 failed. 127.0.0.1 refused").arg(closed)))

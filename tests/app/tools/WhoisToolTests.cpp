@@ -55,7 +55,8 @@ TEST(WhoisToolTest, LooksUpAndReports)
     }
     EXPECT_EQ(server.ConnectionsAccepted(), 1);
 
-    WhoisService nowhere(At(static_cast<quint16>(Tests::ClosedLoopbackPort())));
+    const Tests::RefusingPort refusing;
+    WhoisService nowhere(At(static_cast<quint16>(refusing.Port())));
     WhoisToolViewModel failing(nowhere);
     failing.setQuery(QStringLiteral("example.test"));
     Core::Async::WaitFor(failing.LookupAsync());

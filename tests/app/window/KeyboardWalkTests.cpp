@@ -686,7 +686,8 @@ TEST_P(KeyboardWalk, ServerPagesAgainstARefusingAndAHungPeer)
 {
     using App::Pages::ToolPage;
     const Tests::SilentListener silent;
-    const int closed = Tests::ClosedLoopbackPort();
+    const Tests::RefusingPort refusing;
+    const int closed = refusing.Port();
     struct Tool {
         ToolPage Page;
         const char* Name;

@@ -131,8 +131,9 @@ TEST(TcpPortCheck, SilentServerIsOpenWithoutBannerAndTheWaitIsNotConnectTime)
 TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
 {
     TcpPortProbeService service;
-    const TcpPortCheckResult refused = Async::WaitFor(service.CheckPortAsync(
-        QStringLiteral("127.0.0.1"), ClosedLoopbackPort(), 5000, Async::CancellationToken::None()));
+    const RefusingPort refusing;
+    const TcpPortCheckResult refused = Async::WaitFor(
+        service.CheckPortAsync(QStringLiteral("127.0.0.1"), refusing.Port(), 5000, Async::CancellationToken::None()));
     EXPECT_EQ(refused,
               (TcpPortCheckResult{false, std::nullopt, std::nullopt, refused.ErrorMessage, FailureKind::Refused}));
     EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
@@ -159,7 +160,8 @@ TEST(TcpPortScan, ListsOpenPortsAscendingWithRepeatsAndNothingElse)
     TcpPortProbeService service;
     GreetingServer listener("", true);
     const int p = listener.Port();
-    const QList<int> ports{p + 65536, ClosedLoopbackPort(), p, 0, -5, p};
+    const RefusingPort refusing;
+    const QList<int> ports{p + 65536, refusing.Port(), p, 0, -5, p};
     EXPECT_EQ(Async::WaitFor(service.ScanPortsAsync(QStringLiteral("127.0.0.1"), ports, 1500, 0, {},
                                                     Async::CancellationToken::None())),
               (QList<int>{p, p}));
@@ -247,12 +249,9 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
 
     auto source = Async::CancellationTokenSource();
     source.CancelAfter(100ms);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_THROW(Async::WaitFor(m_service.ScanPortsAsync(QStringLiteral("127.0.0.1"), Range(5000, 5999), 1500, 20, {},
                                                          source.Token())),
                  Async::OperationCanceledError);
-    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 } // namespace

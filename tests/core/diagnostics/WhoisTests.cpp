@@ -38,12 +38,13 @@ protected:
 
     WhoisResult Lookup(const QString& query, const QString& rootServer = QStringLiteral("127.0.0.1"))
     {
-        WhoisService service({rootServer, m_root ? m_root->Port() : quint16(ClosedLoopbackPort())});
+        WhoisService service({rootServer, m_root ? m_root->Port() : quint16(m_refusing.Port())});
         return Async::WaitFor(service.LookupAsync(query, Async::CancellationToken::None()));
     }
 
     std::unique_ptr<FakeWhoisServer> m_root;
     std::unique_ptr<FakeWhoisServer> m_referred;
+    const RefusingPort m_refusing;
 };
 
 TEST_F(WhoisTest, FollowsOneReferralInAnyLetterCase)

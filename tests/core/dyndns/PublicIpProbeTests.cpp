@@ -1,6 +1,7 @@
 #include "core/async/WaitFor.h"
 #include "core/dyndns/PublicIpProbe.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/ScopedProxyEnvironment.h"
 #include "tests/support/TestPki.h"
@@ -56,12 +57,14 @@ TEST_F(PublicIpProbeTest, SlowServiceGivesNothingAfterFiveSeconds)
     timer.restart();
     EXPECT_EQ(Probe({200, "203.0.113.7", 5s}, 400ms), std::nullopt);
     EXPECT_GE(timer.elapsed(), 390);
-    EXPECT_LT(timer.elapsed(), 4'000);
+    // The reply would come after 5 s: nothing, and sooner, is the budget.
+    EXPECT_LT(timer.elapsed(), 4'500) << "the probe given 400 ms waited that long";
 }
 
 TEST(PublicIpProbeFailureTest, UnreachableUntrustedOrCanceledGivesNothing)
 {
-    PublicIpProbe refused({QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(FreeLoopbackPort()))});
+    const RefusingPort refusing;
+    PublicIpProbe refused({QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(refusing.Port()))});
     EXPECT_EQ(Async::WaitFor(refused.GetCurrentIpAsync(Async::CancellationToken::None())), std::nullopt);
 
     // Ordinary validation: a certificate nobody vouches for is refused.

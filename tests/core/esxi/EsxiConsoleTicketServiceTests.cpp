@@ -8,6 +8,7 @@
 #include "tests/support/FakeVim25Server.h"
 #include "tests/support/TestStores.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
@@ -288,7 +289,8 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
     EXPECT_EQ(canceled,
               EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message(), FailureKind::Cancelled));
 
-    const quint16 closed = Tests::FreeLoopbackPort();
+    const Tests::RefusingPort refusing;
+    const auto closed = static_cast<quint16>(refusing.Port());
     EsxiConsoleTicketService nowhere(stores.Credentials, stores.Trust, closed);
     const auto refused = Async::WaitFor(
         nowhere.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));

@@ -6,6 +6,7 @@
 
 #include "tests/support/FakeWebMksServer.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TestPki.h"
@@ -165,7 +166,8 @@ TEST_F(EsxiWebMksTest, WithoutAPinOrdinaryValidationDecides)
 
 TEST_F(EsxiWebMksTest, ConnectFailuresNameTheAddressButNeverTheTicket)
 {
-    const quint16 closed = Tests::FreeLoopbackPort();
+    const Tests::RefusingPort refusing;
+    const auto closed = static_cast<quint16>(refusing.Port());
     const auto refused =
         Async::WaitFor(session.ConnectAsync(TicketFor(closed), Pin(), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);

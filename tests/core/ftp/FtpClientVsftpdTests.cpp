@@ -326,7 +326,8 @@ TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
 TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
 {
     FtpClientService service;
-    const int closed = ClosedLoopbackPort();
+    const RefusingPort refusing;
+    const int closed = refusing.Port();
     const FtpTlsProbeResult probe =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, Async::CancellationToken::None()));
     EXPECT_FALSE(probe.Success);

@@ -341,18 +341,20 @@ TEST(RdpBridgeSession, DisposeDuringTheStartUpEndsItAtOnceAndASecondRequestStart
     auto running = harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     // The web client's second message while the first is being answered:
     // answered at once, without a connection of its own.
-    QElapsedTimer timer;
-    timer.start();
     const RdpHandshakeResult second =
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_FALSE(second.Success);
-    EXPECT_LT(timer.elapsed(), 1000);
     Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     harness.Session->Dispose();
     const RdpHandshakeResult first = Async::WaitFor(std::move(running));
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Well inside the start-up's own time-out, which is what a dispose that
+    // did not end it would wait for.
+    EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), InteractiveRdpSession::HandshakeTimeout / 2)
+        << "the disposed start-up took that long to end";
     EXPECT_FALSE(first.Success);
+    EXPECT_LE(silent.Connections(), 1) << "the second request made a connection of its own";
     Async::WaitFor(harness.Session->SendAsync("nothing", Async::CancellationToken::None()));
     EXPECT_EQ(harness.ClosedCount, 0);
 }
@@ -371,9 +373,10 @@ TEST(RdpBridgeSession, DestroyingTheSessionDuringTheStartUpIsSafe)
 TEST(RdpBridgeSession, StartUpFailuresAreResults)
 {
     {
+        const Tollgard::Tests::RefusingPort refusing;
         Harness harness;
-        const RdpHandshakeResult result = Async::WaitFor(harness.Start(
-            Tollgard::Tests::ClosedLoopbackPort(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        const RdpHandshakeResult result =
+            Async::WaitFor(harness.Start(refusing.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         EXPECT_FALSE(result.Success);
         EXPECT_EQ(result.Kind, FailureKind::Refused) << result.ErrorMessage.value_or(QString()).toStdString();
     }

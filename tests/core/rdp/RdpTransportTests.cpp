@@ -184,6 +184,7 @@ TEST(RdpTransport, TheCheckAloneDecidesAlsoForACertificateThisSystemTrusts)
 TEST(RdpTransport, ACancelledHandshakeIsACancellationAndAClosedPortASocketError)
 {
     SilentListener silent;
+    const RefusingPort refusing;
     DefaultRdpConnectionFactory factory;
     auto connection = Async::WaitFor(
         factory.ConnectAsync(QStringLiteral("127.0.0.1"), silent.Port(), Async::CancellationToken::None()));
@@ -191,7 +192,7 @@ TEST(RdpTransport, ACancelledHandshakeIsACancellationAndAClosedPortASocketError)
     const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
     EXPECT_THROW(Async::WaitFor(connection->UpgradeToTlsAsync(QStringLiteral("x"), acceptAll, cancel.Token())),
                  Async::OperationCanceledError);
-    EXPECT_THROW(Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), ClosedLoopbackPort(),
+    EXPECT_THROW(Async::WaitFor(factory.ConnectAsync(QStringLiteral("127.0.0.1"), refusing.Port(),
                                                      Async::CancellationToken::None())),
                  SocketError);
 }
@@ -232,9 +233,8 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     // A caller's cancel during the handshake is a failed result too.
     SilentListener silent;
     Async::CancellationTokenSource cancel(300ms);
-    QElapsedTimer timer;
-    timer.start();
     const auto cancelled = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), silent.Port(), cancel.Token()));
+    // The probe's own bound would end it as timed out.
     EXPECT_EQ(cancelled.Status, Tls::TlsProbeStatus::Failed);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(cancelled.Kind, FailureKind::Cancelled);
 }

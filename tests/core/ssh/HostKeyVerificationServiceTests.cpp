@@ -81,9 +81,10 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
 {
     HostKeyVerificationService service;
     const QString host = QStringLiteral("127.0.0.1");
+    const RefusingPort refusing;
 
-    auto refused = WaitFor(service.ProbeWithPasswordAsync(host, ClosedLoopbackPort(), User, Password, {},
-                                                          Async::CancellationToken::None()));
+    auto refused = WaitFor(
+        service.ProbeWithPasswordAsync(host, refusing.Port(), User, Password, {}, Async::CancellationToken::None()));
     EXPECT_EQ(refused.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_FALSE(refused.FingerprintSha256);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
@@ -92,7 +93,7 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     // A cancelled probe never starts its connect, and the cancellation propagates.
     Async::CancellationTokenSource cancelled;
     cancelled.Cancel();
-    EXPECT_THROW(WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, cancelled.Token())),
+    EXPECT_THROW(WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, cancelled.Token())),
                  Async::OperationCanceledError);
 
     // A host that accepts TCP but never speaks: the probe's time-out ends it.
@@ -108,7 +109,8 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     auto quick = WaitFor(HostKeyVerificationService(400ms).ProbeFingerprintOnlyAsync(host, silent.Port(), User,
                                                                                      Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 390);
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Below the default's 7 s, which is what a budget not kept to would wait.
+    EXPECT_LT(timer.elapsed(), 7000) << "the probe given 400 ms waited that long";
     EXPECT_EQ(quick.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_EQ(timedOut.Status, SshAuthProbeStatus::Unreachable);
     EXPECT_FALSE(timedOut.FingerprintSha256);
@@ -187,9 +189,9 @@ TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
 {
     HostKeyVerificationService service(400ms);
     const QString host = QStringLiteral("127.0.0.1");
+    const RefusingPort refusing;
     EXPECT_EQ(
-        WaitFor(service.ProbeFingerprintOnlyAsync(host, ClosedLoopbackPort(), User, Async::CancellationToken::None()))
-            .Kind,
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, Async::CancellationToken::None())).Kind,
         FailureKind::Refused);
     EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User,
                                                         Async::CancellationToken::None()))

@@ -56,16 +56,17 @@ SshConnectionSettings To(const QString& host, int port, std::chrono::millisecond
 TEST(SshClientConnect, EachFailureHasItsKindAndLeavesNoSocket)
 {
     SilentListener silent;
+    const RefusingPort refusing;
     const int before = OpenSockets();
     const struct {
         const char* Name;
         SshConnectionSettings Settings;
         FailureKind Kind;
     } cases[] = {
-        {"refused", To(QStringLiteral("127.0.0.1"), ClosedLoopbackPort()), FailureKind::Refused},
+        {"refused", To(QStringLiteral("127.0.0.1"), refusing.Port()), FailureKind::Refused},
         {"not resolved", To(QStringLiteral("no-such-host.invalid"), 22), FailureKind::HostNotFound},
         // "user@host" as libssh reads it: the host after the "@".
-        {"refused, user in the host text", To(QStringLiteral("someone@127.0.0.1"), ClosedLoopbackPort()),
+        {"refused, user in the host text", To(QStringLiteral("someone@127.0.0.1"), refusing.Port()),
          FailureKind::Refused},
         {"silent", To(QStringLiteral("127.0.0.1"), silent.Port(), 400ms), FailureKind::TimedOut},
     };

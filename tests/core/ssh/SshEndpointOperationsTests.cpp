@@ -359,8 +359,6 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
         endpoint.Auth.Username = c.Username;
         const int checksBefore = bed.BeforeConnect.Checks;
         bool workRan = false;
-        QElapsedTimer timer;
-        timer.start();
         try {
             Run<QString>(endpoint, [&](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> {
                 workRan = true;
@@ -373,7 +371,7 @@ TEST_F(SshEndpointOperationsTest, ConfigurationFaultsAreRaisedBeforeConnecting)
                 << e.Message().toStdString();
         }
         EXPECT_FALSE(workRan);
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_EQ(nowhere.Connections(), 0) << "a connection was made before the refusal";
         // The dynamic-DNS check comes first.
         EXPECT_EQ(bed.BeforeConnect.Checks, checksBefore + 1);
     }
@@ -415,16 +413,13 @@ TEST_F(SshEndpointOperationsTest, StoredValuesWithControlCharactersAreRefusedBef
             return e.Message();
         }
     };
-    // A connect to the silent port would wait for the connect time-out.
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(run(endpoint(address + QStringLiteral("\n"), Endpoints::AuthMethod::SshKey, key.Id, "root")),
               QStringLiteral("The address of \"web-01\"") + closing);
     EXPECT_EQ(run(endpoint(address, Endpoints::AuthMethod::SshKey, key.Id, QStringLiteral("root\nid"))),
               QStringLiteral("The user name of \"web-01\"") + closing);
     EXPECT_EQ(run(endpoint(address, Endpoints::AuthMethod::Identity, identity.Id, std::nullopt)),
               QStringLiteral("The user name of \"login\"") + closing);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(nowhere.Connections(), 0) << "a connection was made before the refusal";
 }
 
 TEST_F(SshEndpointOperationsTest, FailuresOfTheCheckAndTheStoreArePropagated)
@@ -482,11 +477,9 @@ TEST_F(SshEndpointOperationsTest, TheCallersCancellationPropagates)
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
 {
-    auto endpoint = LocalEndpoint(ClosedLoopbackPort());
-    QElapsedTimer timer;
-    timer.start();
+    const RefusingPort refusing;
+    auto endpoint = LocalEndpoint(refusing.Port());
     auto refused = Run<QString>(endpoint, Command(QStringLiteral("true")));
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
     EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
         << refused.ErrorMessage.value_or(QString()).toStdString();
@@ -494,7 +487,8 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
 
     SilentListener silent;
     endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(silent.Port());
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     auto timedOut = Run<QString>(endpoint, Command(QStringLiteral("true")));
     EXPECT_GE(timer.elapsed(), 7000);
     EXPECT_LT(timer.elapsed(), 30'000);
@@ -506,7 +500,9 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     timer.restart();
     const auto quickResult = WaitFor(quick.ConnectAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_GE(timer.elapsed(), 390);
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Below the default's 7 s at the least, which is what a budget not kept
+    // to would wait.
+    EXPECT_LT(timer.elapsed(), 7000) << "the connect given 400 ms waited that long";
     EXPECT_EQ(quickResult.State, ConnectivityState::Unreachable);
     EXPECT_FALSE(quickResult.Client);
 }

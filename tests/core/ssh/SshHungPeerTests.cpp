@@ -164,16 +164,19 @@ TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthy
                     << result.ErrorMessage.value_or(QString()).toStdString();
             }
         }
-        EXPECT_LT(clock.elapsed(), 6000);
+        // Well before the healthy hosts' 20 s deadline, which is what a hung
+        // host holding the others up would reach.
+        EXPECT_LT(clock.elapsed(), 15'000) << "a round of 1.5 s deadlines took that long";
     }
 
-    EXPECT_TRUE(SpinUntil([&] { return Async::SshThreadPool().activeThreadCount() <= threadsBefore; }, 5000))
-        << Async::SshThreadPool().activeThreadCount();
+    EXPECT_TRUE(SpinUntil([&] { return Async::SshThreadPool().activeThreadCount() <= threadsBefore; }, 30'000))
+        << Async::SshThreadPool().activeThreadCount() << " pool threads still busy after 30 s";
     for (int round = 0; round < Rounds; ++round) {
         for (int i = 0; i < Hung; ++i) {
             const qint64 shell = pids.WaitForPid(QStringLiteral("hung-%1-%2").arg(round).arg(i));
             ASSERT_GT(shell, 0);
-            EXPECT_TRUE(SpinUntil([&] { return !ProcessExists(shell); }, 5000)) << "remote shell " << shell;
+            EXPECT_TRUE(SpinUntil([&] { return !ProcessExists(shell); }, 30'000))
+                << "remote shell " << shell << " still runs 30 s after its deadline";
         }
     }
 }

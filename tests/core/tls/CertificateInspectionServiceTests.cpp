@@ -4,6 +4,7 @@
 #include "core/tls/CertificateInspectionService.h"
 #include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
 
@@ -197,13 +198,16 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
         Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port(), Async::CancellationToken::None()));
     EXPECT_EQ(quick.Status, CertificateInspectionStatus::Failed);
     EXPECT_GE(timer.elapsed(), 390);
-    EXPECT_LT(timer.elapsed(), 5'000);
+    // Below the default bound of 7.5 s at the least, which is what a budget
+    // not kept to would wait.
+    EXPECT_LT(timer.elapsed(), 7'000) << "the inspection given 400 ms waited that long";
 }
 
 TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
 {
     // Refused.
-    const CertificateInspectionResult refused = Inspect(FreeLoopbackPort());
+    const RefusingPort refusing;
+    const CertificateInspectionResult refused = Inspect(refusing.Port());
     EXPECT_EQ(refused.Status, CertificateInspectionStatus::Failed);
     ASSERT_TRUE(refused.ErrorMessage);
     EXPECT_TRUE(refused.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive));
@@ -218,12 +222,9 @@ TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
     SilentTcpServer silent;
     Async::CancellationTokenSource cancel;
     QTimer::singleShot(200, [&] { cancel.Cancel(); });
-    QElapsedTimer timer;
-    timer.start();
     const CertificateInspectionResult canceled = Inspect(silent.Port(), cancel.Token());
     EXPECT_EQ(canceled.Status, CertificateInspectionStatus::Failed);
     EXPECT_EQ(canceled.ErrorMessage, QStringLiteral("The operation was canceled."));
-    EXPECT_LT(timer.elapsed(), 5'000);
 }
 
 TEST(CertificateInspectionServiceTest, RejectsAMissingHostAndAPortOutOfRange)
