@@ -27,7 +27,7 @@ PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& pr
         kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Outcome::TimedOut : Outcome::Failed;
     }
     Failure failure = Failures::FromKind(kind, probe.ErrorMessage, action, host);
-    failure.Statement = probe.Reason;
+    failure.Statement = probe.Statement;
     return {std::nullopt, failure};
 }
 

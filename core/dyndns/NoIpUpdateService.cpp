@@ -111,7 +111,7 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         NoIpUpdateResult failed = NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
-        failed.Statement = response.Reason;
+        failed.Statement = response.Statement;
         co_return failed;
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();

@@ -68,7 +68,7 @@ std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
     } catch (const FtpCertificateMismatchError& e) {
         return ExpectedFailure{e.Message(), true, e.Kind()};
     } catch (const FtpTlsError& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind()};
+        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
     } catch (const Async::OperationCanceledError& e) {
         return ExpectedFailure{e.Message(), false, e.Kind()};
     }
@@ -165,12 +165,13 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
         channel.SendCommand(QStringLiteral("AUTH TLS"));
         const FtpReply auth = co_await channel.ReadReplyAsync(limited);
         if (auth.Code != 234) {
-            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line, FailureKind::HostError};
+            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line, FailureKind::HostError,
+                                       UserText::Reason("ftp.noTls", {auth.Line})};
         } else {
             const QSslCertificate certificate = co_await channel.StartTlsCapturingAsync(host, limited);
             result = certificate.isNull()
                          ? FtpTlsProbeResult{false, std::nullopt, Tls::TlsTexts::NoCertificateMessage(),
-                                             FailureKind::ProtocolError}
+                                             FailureKind::ProtocolError, UserText::Reason("ftp.noCertificate")}
                          : FtpTlsProbeResult{true, Tls::CertificateFingerprint::Compute(certificate), std::nullopt};
         }
     } catch (...) {
@@ -198,7 +199,7 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
     } catch (const FtpConnectionError& e) {
         co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
     } catch (const FtpTlsError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind()};
+        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
     } catch (const Async::OperationCanceledError& e) {
         const QString message = token.IsCancellationRequested()
                                     ? e.Message()

@@ -43,7 +43,8 @@ std::optional<FtpReply> FtpReplyAssembler::AddLine(const QString& line)
     m_lastLine = line;
     if (++m_lines > MaxLines) {
         throw FtpProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server's reply has more than %1 lines.").arg(MaxLines));
+                                   QStringLiteral("The server's reply has more than %1 lines.").arg(MaxLines),
+                                   UserText::Reason("ftp.replyTooManyLines", {QString::number(MaxLines)}));
     }
     if (line.size() < 4) {
         return std::nullopt;
@@ -54,7 +55,8 @@ std::optional<FtpReply> FtpReplyAssembler::AddLine(const QString& line)
         // and waiting for an end line that may never come gains nothing.
         if (!IsThreeDigits(QStringView(line).left(3))) {
             throw FtpProtocolException(FailureKind::ProtocolError,
-                                       QStringLiteral("The server sent a reply without a numeric code: ") + line);
+                                       QStringLiteral("The server sent a reply without a numeric code: ") + line,
+                                       UserText::Reason("ftp.replyWithoutCode", {line}));
         }
         m_code = line.left(3);
     }
@@ -71,7 +73,8 @@ FtpPassiveEndpoint ParsePasvResponse(const QString& line)
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch()) {
         throw FtpProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server's passive-mode reply cannot be read: ") + line);
+                                   QStringLiteral("The server's passive-mode reply cannot be read: ") + line,
+                                   UserText::Reason("ftp.passiveUnreadable", {line}));
     }
     int numbers[6] = {};
     for (int i = 0; i < 6; ++i) {
@@ -79,14 +82,16 @@ FtpPassiveEndpoint ParsePasvResponse(const QString& line)
         if (!value || *value > 255) {
             throw FtpProtocolException(FailureKind::ProtocolError,
                                        QStringLiteral("The server's passive-mode reply names a number out of range: ") +
-                                           line);
+                                           line,
+                                       UserText::Reason("ftp.passiveOutOfRange", {line}));
         }
         numbers[i] = *value;
     }
     const int port = numbers[4] * 256 + numbers[5];
     if (port == 0) {
         throw FtpProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server's passive-mode reply names port 0: ") + line);
+                                   QStringLiteral("The server's passive-mode reply names port 0: ") + line,
+                                   UserText::Reason("ftp.passivePortZero", {line}));
     }
     return FtpPassiveEndpoint{
         QStringLiteral("%1.%2.%3.%4").arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4)),

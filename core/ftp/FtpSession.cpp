@@ -51,11 +51,17 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
         }
         if (socket.state() != QAbstractSocket::ConnectedState ||
             socket.error() == QAbstractSocket::SslHandshakeFailedError) {
-            QString message = socket.errorString();
-            if (socket.error() == QAbstractSocket::UnknownSocketError || message.isEmpty()) {
-                message = QStringLiteral("The TLS handshake with the FTP server failed.");
+            // Qt's own words (often OpenSSL's) name what went wrong; they
+            // stay as they came, behind our sentence.
+            const QString library =
+                socket.error() == QAbstractSocket::UnknownSocketError ? QString() : socket.errorString();
+            if (library.isEmpty()) {
+                throw FtpTlsError(FailureKind::ProtocolError,
+                                  QStringLiteral("The TLS handshake with the FTP server failed."),
+                                  UserText::Reason("ftp.tlsHandshakeFailed"));
             }
-            throw FtpTlsError(message);
+            throw FtpTlsError(FailureKind::ProtocolError, library,
+                              UserText::Reason("ftp.tlsHandshakeFailedBecause", {library}));
         }
         co_await watcher.WaitAsync(token, Idle);
     }
@@ -180,13 +186,15 @@ QCoro::Task<QString> FtpControlChannel::ReadLineAsync(Async::CancellationToken t
             throw FtpProtocolException(FailureKind::ConnectionLost,
                                        QStringLiteral("The server closed the connection before its reply was "
                                                       "complete (last line received: \"") +
-                                           lastLine + QStringLiteral("\")."));
+                                           lastLine + QStringLiteral("\")."),
+                                       UserText::Reason("ftp.closedInReply", {lastLine}));
         }
         co_await m_watcher->WaitAsync(token, Idle);
     }
-    throw FtpProtocolException(
-        FailureKind::ProtocolError,
-        QStringLiteral("The server sent a reply line longer than %1 bytes.").arg(FtpLimits::MaxLineBytes));
+    const QString limit = QString::number(FtpLimits::MaxLineBytes);
+    throw FtpProtocolException(FailureKind::ProtocolError,
+                               QStringLiteral("The server sent a reply line longer than %1 bytes.").arg(limit),
+                               UserText::Reason("ftp.replyLineTooLong", {limit}));
 }
 
 QCoro::Task<FtpReply> FtpControlChannel::ReadReplyAsync(Async::CancellationToken token)
@@ -206,7 +214,8 @@ void FtpControlChannel::RefuseEarlyBytes()
     // not be read as if it had been (a man in the middle could queue replies).
     if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0) {
         throw FtpProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server sent more than its reply before the TLS handshake."));
+                                   QStringLiteral("The server sent more than its reply before the TLS handshake."),
+                                   UserText::Reason("ftp.bytesBeforeTls"));
     }
 }
 
@@ -281,10 +290,11 @@ QCoro::Task<QStringList> FtpDataConnection::ReadAllLinesAsync(Async::Cancellatio
         if (i == length || text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
             if (i > start) {
                 if (i - start > FtpLimits::MaxLineBytes) {
-                    throw FtpProtocolException(FailureKind::ProtocolError,
-                                               QStringLiteral("The directory listing has a line longer than %1 "
-                                                              "characters.")
-                                                   .arg(FtpLimits::MaxLineBytes));
+                    const QString limit = QString::number(FtpLimits::MaxLineBytes);
+                    throw FtpProtocolException(
+                        FailureKind::ProtocolError,
+                        QStringLiteral("The directory listing has a line longer than %1 characters.").arg(limit),
+                        UserText::Reason("ftp.listingLineTooLong", {limit}));
                 }
                 lines.append(text.mid(start, i - start));
             }
@@ -309,14 +319,16 @@ QCoro::Task<> FtpDataConnection::ReceiveAsync(QIODevice& sink, std::optional<int
             }
             if (sink.write(block.constData(), count) != count) {
                 throw FtpConnectionError(FailureKind::Failed,
-                                         QStringLiteral("The downloaded data cannot be written: ") +
-                                             sink.errorString());
+                                         QStringLiteral("The downloaded data cannot be written: ") + sink.errorString(),
+                                         UserText::Reason("files.cannotWriteDownload", {sink.errorString()}));
             }
             received += count;
             if (limit && received > *limit) {
-                throw FtpProtocolException(FailureKind::ProtocolError,
-                                           QStringLiteral("The server sent more than the %1 MiB a listing may hold.")
-                                               .arg(*limit / (1024 * 1024)));
+                const QString mebibytes = QString::number(*limit / (1024 * 1024));
+                throw FtpProtocolException(
+                    FailureKind::ProtocolError,
+                    QStringLiteral("The server sent more than the %1 MiB a listing may hold.").arg(mebibytes),
+                    UserText::Reason("ftp.listingTooLarge", {mebibytes}));
             }
             if (reports) {
                 progress(static_cast<double>(received) / static_cast<double>(*expectedSize));
@@ -355,7 +367,8 @@ QCoro::Task<> FtpDataConnection::SendAsync(QIODevice& source, std::optional<int6
         const qint64 count = source.read(block.data(), FtpLimits::BlockSize);
         if (count < 0) {
             throw FtpConnectionError(FailureKind::Failed,
-                                     QStringLiteral("The data to upload cannot be read: ") + source.errorString());
+                                     QStringLiteral("The data to upload cannot be read: ") + source.errorString(),
+                                     UserText::Reason("files.cannotReadUpload", {source.errorString()}));
         }
         if (count == 0) {
             break;
@@ -418,7 +431,9 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         const FtpReply auth = co_await control->ReadReplyAsync(token);
         if (auth.Code != 234) {
             qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused AUTH TLS: %2").arg(host, auth.Line);
-            throw FtpProtocolException(QStringLiteral("The server refused to switch to TLS: ") + auth.Line);
+            throw FtpProtocolException(FailureKind::HostError,
+                                       QStringLiteral("The server refused to switch to TLS: ") + auth.Line,
+                                       UserText::Reason("ftp.tlsRefused", {auth.Line}));
         }
         co_await control->StartTlsAsync(host, pin, token);
     }
@@ -432,11 +447,13 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
         if (passReply.Code != 230) {
             qCInfo(ftpLog).noquote()
                 << QStringLiteral("%1 refused the login of \"%2\": %3").arg(host, user, passReply.Line);
-            throw FtpProtocolException(LoginKind(passReply), loginFailed + passReply.Line);
+            throw FtpProtocolException(LoginKind(passReply), loginFailed + passReply.Line,
+                                       UserText::Reason("ftp.loginRefused", {passReply.Line}));
         }
     } else if (userReply.Code != 230) {
         qCInfo(ftpLog).noquote() << QStringLiteral("%1 refused the user \"%2\": %3").arg(host, user, userReply.Line);
-        throw FtpProtocolException(LoginKind(userReply), loginFailed + userReply.Line);
+        throw FtpProtocolException(LoginKind(userReply), loginFailed + userReply.Line,
+                                   UserText::Reason("ftp.loginRefused", {userReply.Line}));
     }
 
     if (useTls) {
@@ -449,7 +466,9 @@ QCoro::Task<std::unique_ptr<FtpSession>> FtpSession::ConnectAsync(QString host, 
     control->SendCommand(QStringLiteral("TYPE I"));
     const FtpReply type = co_await control->ReadReplyAsync(token);
     if (type.Code != 200) {
-        throw FtpProtocolException(QStringLiteral("The server refused binary transfers: ") + type.Line);
+        throw FtpProtocolException(KindOfFtpReply(type.Code),
+                                   QStringLiteral("The server refused binary transfers: ") + type.Line,
+                                   UserText::Reason("ftp.binaryRefused", {type.Line}));
     }
     co_return std::unique_ptr<FtpSession>(new FtpSession(std::move(control), useTls, std::move(host), std::move(pin)));
 }
@@ -476,7 +495,9 @@ QCoro::Task<std::unique_ptr<FtpDataConnection>> FtpSession::OpenPassiveDataConne
 {
     const FtpReply reply = co_await SendCommandAndReadResponseAsync(QStringLiteral("PASV"), token);
     if (reply.Code != 227) {
-        throw FtpProtocolException(QStringLiteral("The server refused passive mode: ") + reply.Line);
+        throw FtpProtocolException(KindOfFtpReply(reply.Code),
+                                   QStringLiteral("The server refused passive mode: ") + reply.Line,
+                                   UserText::Reason("ftp.passiveRefused", {reply.Line}));
     }
     const FtpPassiveEndpoint endpoint = ParsePasvResponse(reply.Line);
 

@@ -42,29 +42,40 @@ struct FtpReply {
 
 // Every protocol failure: a refused command, a malformed or oversized reply,
 // a connection that ended in the middle of a reply.
-// A refused command is the server's own error; a reply that cannot be read
-// says so with ProtocolError.
+// A refused command is the server's own error, its reply line the detail; a
+// reply that cannot be read says so with ProtocolError. The message is for
+// the logs; a reason (UserText::Reason) says it to the user, with the
+// server's line as an argument.
 class FtpProtocolException : public Error {
 public:
-    explicit FtpProtocolException(const QString& message) : Error(FailureKind::HostError, message) {}
     FtpProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
     FtpProtocolException(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
+    FtpProtocolException(FailureKind kind, const QString& message, UserText statement)
+        : Error(kind, message, std::move(statement))
+    {
+    }
 };
 
 // The connection could not be made or broke (refused, reset, name not
 // resolved, no answer within the idle time-out).
 class FtpConnectionError : public Error {
 public:
-    explicit FtpConnectionError(const QString& message) : Error(FailureKind::Unreachable, message) {}
     FtpConnectionError(FailureKind kind, const QString& message) : Error(kind, message) {}
     FtpConnectionError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
+    FtpConnectionError(FailureKind kind, const QString& message, UserText statement)
+        : Error(kind, message, std::move(statement))
+    {
+    }
 };
 
 // The TLS handshake failed or the certificate was refused.
 class FtpTlsError : public Error {
 public:
-    explicit FtpTlsError(const QString& message) : Error(FailureKind::ProtocolError, message) {}
     FtpTlsError(FailureKind kind, const QString& message) : Error(kind, message) {}
+    FtpTlsError(FailureKind kind, const QString& message, UserText statement)
+        : Error(kind, message, std::move(statement))
+    {
+    }
 };
 
 // The server presented another certificate than the pinned one.

@@ -313,7 +313,7 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
         CurlFailure failure = CurlFailureOf(e, transfer->Code, transfer->ErrorBuffer);
         response.Error = std::move(failure.Message);
         response.Kind = failure.Kind;
-        response.Reason = std::move(failure.Reason);
+        response.Statement = std::move(failure.Reason);
         co_return response;
     }
     long status = 0;

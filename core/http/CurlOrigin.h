@@ -52,7 +52,7 @@ public:
         FailureKind Kind = FailureKind::None;
         // Why, in the application's words, where the kind leaves it open (a
         // reason: a TLS failure, a reply that is not HTTP).
-        std::optional<UserText> Reason;
+        std::optional<UserText> Statement;
     };
 
     // Keeps up to `connections` connections alive, and as many idle transfer

@@ -83,16 +83,16 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
         if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors.isEmpty()) {
             // Qt's verification refused the chain.
             response.Kind = FailureKind::Failed;
-            response.Reason = CertificateErrorsReason(certificateErrors);
+            response.Statement = CertificateErrorsReason(certificateErrors);
         } else if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
             const TlsFailure failure = TlsFailureOfHandshakeMessage(response.ErrorMessage);
             response.Kind = failure.Kind;
-            response.Reason = failure.Reason;
+            response.Statement = failure.Reason;
         } else if (reply->error() == QNetworkReply::RemoteHostClosedError && !encrypted &&
                    request.Url.scheme().toLower() == u"https") {
             const TlsFailure cut = TlsHandshakeCut(response.ErrorMessage);
             response.Kind = cut.Kind;
-            response.Reason = cut.Reason;
+            response.Statement = cut.Reason;
         }
     }
     co_return response;
@@ -138,7 +138,7 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     } catch (const Error& error) {
         response.ErrorMessage = error.Message();
         response.Kind = error.Kind();
-        response.Reason = UserText::Reason("http.clientUnavailable");
+        response.Statement = UserText::Reason("http.clientUnavailable");
         return response;
     }
     std::unique_ptr<CURL, CurlEasyFree> easy(Curl().EasyInit());
@@ -146,7 +146,7 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     if (!easy || !multi) {
         response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
         response.Kind = FailureKind::Failed;
-        response.Reason = UserText::Reason("http.clientUnavailable");
+        response.Statement = UserText::Reason("http.clientUnavailable");
         return response;
     }
 
@@ -220,7 +220,7 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
         CurlFailure failure = CurlFailureOf(e, code, errorBuffer);
         response.ErrorMessage = std::move(failure.Message);
         response.Kind = failure.Kind;
-        response.Reason = std::move(failure.Reason);
+        response.Statement = std::move(failure.Reason);
         response.Body.clear();
         return response;
     }

@@ -51,7 +51,7 @@ struct HttpGetResponse {
     // Why, in the application's words, where the kind leaves it open (a
     // reason: a TLS failure, a reply that is not HTTP); ErrorMessage keeps
     // the library's words for the logs.
-    std::optional<UserText> Reason;
+    std::optional<UserText> Statement;
 
     bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
 };

@@ -101,7 +101,7 @@ QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*l
         log(provider + response.ErrorMessage);
         const FailureKind kind = response.Kind == FailureKind::None ? FailureKind::Unreachable : response.Kind;
         IpGeolocationLookup failed = NoLocation(kind, response.ErrorMessage);
-        failed.Statement = response.Reason;
+        failed.Statement = response.Statement;
         co_return Fetched<Reply>{std::nullopt, std::move(failed)};
     }
     if (!response.IsSuccessStatus()) {

@@ -96,8 +96,8 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         if (answer.Status == 0) {
             qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << answer.Error;
             const FailureKind kind = answer.Kind == FailureKind::None ? FailureKind::Unreachable : answer.Kind;
-            if (answer.Reason) {
-                throw HttpTransportError(kind, answer.Error, *answer.Reason);
+            if (answer.Statement) {
+                throw HttpTransportError(kind, answer.Error, *answer.Statement);
             }
             throw HttpTransportError(kind, answer.Error);
         }

@@ -21,7 +21,7 @@ struct CredSspResult {
     std::optional<QString> ErrorMessage;
     FailureKind Kind = FailureKind::None;
     // Why, in the application's words (a reason), for the page.
-    std::optional<UserText> Reason;
+    std::optional<UserText> Statement;
 
     static CredSspResult Ok() { return {true, std::nullopt, FailureKind::None}; }
     static CredSspResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = std::nullopt)

@@ -141,7 +141,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             if (!credSspResult.Success) {
                 const QString message = credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
-                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind, credSspResult.Reason));
+                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind, credSspResult.Statement));
             }
             log(QStringLiteral("RDP: X.224 request inside TLS, %1 bytes").arg(in.request.X224ConnectionRequest.size()));
             co_await connection->Stream().WriteAsync(in.request.X224ConnectionRequest, token);

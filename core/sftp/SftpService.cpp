@@ -27,13 +27,16 @@ namespace {
 
 using Ssh::SshClient;
 
-// A failed SFTP step; without a kind it is the server's own refusal (an
-// SFTP status).
+// A failed SFTP step. The message is for the logs; a reason
+// (UserText::Reason) says it to the user.
 class SftpStepError : public Error {
 public:
-    explicit SftpStepError(const QString& message) : Error(FailureKind::HostError, message) {}
     SftpStepError(FailureKind kind, const QString& message) : Error(kind, message) {}
     SftpStepError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
+    SftpStepError(FailureKind kind, const QString& message, UserText statement)
+        : Error(kind, message, std::move(statement))
+    {
+    }
 };
 
 // The server answered, and refused to create the file or to rename it.
@@ -76,6 +79,70 @@ FailureKind KindOfStatus(int code)
         return FailureKind::DiskFull;
     default:
         return FailureKind::HostError;
+    }
+}
+
+// What a step of the channel was doing when the server refused it or the
+// connection failed: the words of the log line, and the reason for the page
+// where the status itself says no more than that the server failed.
+enum class Step { Home, List, Read, Write, FinishWriting, RenameTo, Remove };
+
+QString StepText(Step step)
+{
+    switch (step) {
+    case Step::Home:
+        return QStringLiteral("Cannot find the home folder");
+    case Step::List:
+        return QStringLiteral("Cannot list");
+    case Step::Read:
+        return QStringLiteral("Cannot read");
+    case Step::Write:
+        return QStringLiteral("Cannot write");
+    case Step::FinishWriting:
+        return QStringLiteral("Cannot finish writing");
+    case Step::RenameTo:
+        return QStringLiteral("Cannot rename to");
+    case Step::Remove:
+        break;
+    }
+    return QStringLiteral("Cannot remove");
+}
+
+UserText StepFailedReason(Step step, const QString& path)
+{
+    switch (step) {
+    case Step::Home:
+        return UserText::Reason("sftp.homeFailed", {path});
+    case Step::List:
+        return UserText::Reason("sftp.listFailed", {path});
+    case Step::Read:
+        return UserText::Reason("sftp.readFailed", {path});
+    case Step::Write:
+        return UserText::Reason("sftp.writeFailed", {path});
+    case Step::FinishWriting:
+        return UserText::Reason("sftp.finishFailed", {path});
+    case Step::RenameTo:
+        return UserText::Reason("sftp.renameFailed", {path});
+    case Step::Remove:
+        break;
+    }
+    return UserText::Reason("sftp.removeFailed", {path});
+}
+
+// The reason for a status that says more than that the server failed; the
+// kinds of a missing file, a missing right, a full disk or a lost connection
+// say it themselves.
+UserText StatusReason(int code, Step step, const QString& path)
+{
+    switch (code) {
+    case SSH_FX_EOF:
+        return UserText::Reason("sftp.status.endOfFile", {path});
+    case SSH_FX_FILE_ALREADY_EXISTS:
+        return UserText::Reason("sftp.status.exists", {path});
+    case SSH_FX_OP_UNSUPPORTED:
+        return UserText::Reason("sftp.status.unsupported", {path});
+    default:
+        return StepFailedReason(step, path);
     }
 }
 
@@ -123,7 +190,12 @@ public:
     {
         m_sftp = sftp_new(m_client->NativeSession());
         if (m_sftp == nullptr || sftp_init(m_sftp) != SSH_OK) {
-            throw SftpStepError(QStringLiteral("The server refused the SFTP subsystem: ") + SessionError());
+            const QString detail = SessionError();
+            // libssh's words stay in the log: they say only which request
+            // of its own failed.
+            throw SftpStepError(FailureKind::HostError,
+                                QStringLiteral("The server refused the SFTP subsystem: ") + detail,
+                                UserText::Reason("sftp.subsystemRefused"));
         }
     }
 
@@ -142,10 +214,10 @@ public:
         }
     }
 
-    [[noreturn]] void Fail(const QString& what, const QString& path) const
+    [[noreturn]] void Fail(Step step, const QString& path) const
     {
         const int code = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_FAILURE;
-        QString message = what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code);
+        QString message = StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code);
         if (code == SSH_FX_FAILURE || code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION || code == 0) {
             const QString detail = SessionError();
             if (!detail.isEmpty()) {
@@ -154,7 +226,8 @@ public:
         }
         // A session that went away reports a bare failure too.
         const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
-        throw SftpStepError(lost ? FailureKind::ConnectionLost : KindOfStatus(code), message + QLatin1Char('.'));
+        throw SftpStepError(lost ? FailureKind::ConnectionLost : KindOfStatus(code), message + QLatin1Char('.'),
+                            StatusReason(code, step, path));
     }
 
     // The login's home folder as an absolute path.
@@ -162,7 +235,7 @@ public:
     {
         char* real = sftp_canonicalize_path(m_sftp, ".");
         if (real == nullptr) {
-            Fail(QStringLiteral("Cannot find the home folder"), QStringLiteral("."));
+            Fail(Step::Home, QStringLiteral("."));
         }
         const QString home = QString::fromUtf8(real);
         ssh_string_free_char(real);
@@ -188,7 +261,7 @@ public:
         const QByteArray encoded = PathBytes(path);
         sftp_dir dir = sftp_opendir(m_sftp, encoded.constData());
         if (dir == nullptr) {
-            Fail(QStringLiteral("Cannot list"), path);
+            Fail(Step::List, path);
         }
         QList<SftpDirectoryEntry> entries;
         QList<qsizetype> links;
@@ -219,12 +292,13 @@ public:
         sftp_closedir(dir);
         token.ThrowIfCancellationRequested();
         if (tooMany) {
-            throw SftpStepError(QStringLiteral("The directory \"%1\" has more than %2 entries.")
-                                    .arg(path)
-                                    .arg(SftpService::MaxListingEntries));
+            const QString limit = QString::number(SftpService::MaxListingEntries);
+            throw SftpStepError(FailureKind::HostError,
+                                QStringLiteral("The directory \"%1\" has more than %2 entries.").arg(path, limit),
+                                UserText::Reason("files.tooManyEntries", {limit}));
         }
         if (failed) {
-            Fail(QStringLiteral("Cannot list"), path);
+            Fail(Step::List, path);
         }
         // A link to a folder (/bin, /lib on many systems) opens as the folder
         // it leads to, not as a file of the link's own few bytes.
@@ -252,7 +326,7 @@ public:
         const QByteArray encoded = PathBytes(path);
         sftp_attributes attributes = sftp_stat(m_sftp, encoded.constData());
         if (attributes == nullptr) {
-            Fail(QStringLiteral("Cannot read"), path);
+            Fail(Step::Read, path);
         }
         const auto size = static_cast<int64_t>(attributes->size);
         sftp_attributes_free(attributes);
@@ -279,7 +353,7 @@ public:
         const int flags = O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC);
         sftp_file file = sftp_open(m_sftp, encoded.constData(), flags, 0644);
         if (file == nullptr) {
-            FailRefused(QStringLiteral("Cannot write"), path);
+            FailRefused(Step::Write, path);
         }
         opened = true;
         std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
@@ -292,14 +366,15 @@ public:
         uint64_t offset = 0;
         int64_t confirmed = 0;
         bool end = false;
-        std::optional<QString> refusal;
+        std::optional<int> refusal;
         while (true) {
             while (!end && inFlight.size() < static_cast<size_t>(SftpService::WritesInFlight)) {
                 token.ThrowIfCancellationRequested();
                 const qint64 count = content.read(block.data(), block.size());
                 if (count < 0) {
                     throw SftpStepError(FailureKind::Failed,
-                                        QStringLiteral("The data to upload cannot be read: ") + content.errorString());
+                                        QStringLiteral("The data to upload cannot be read: ") + content.errorString(),
+                                        UserText::Reason("files.cannotReadUpload", {content.errorString()}));
                 }
                 if (count == 0) {
                     end = true;
@@ -318,8 +393,7 @@ public:
             const auto answered = std::find_if(inFlight.begin(), inFlight.end(),
                                                [&reply](const auto& request) { return request.first == reply.Id; });
             if (reply.Type != SSH_FXP_STATUS || answered == inFlight.end()) {
-                FailRaw(QStringLiteral("Cannot write"), path,
-                        QStringLiteral("The server answered a request not asked"));
+                FailRaw(Step::Write, path, Garbled::Unasked);
             }
             const uint32_t status = reply.Word();
             const qint64 length = answered->second;
@@ -327,7 +401,7 @@ public:
             if (status != SSH_FX_OK) {
                 // The answers still due are read first, so that closing the
                 // file finds the channel at its own answer.
-                refusal = refusal.value_or(StatusText(static_cast<int>(status)));
+                refusal = refusal.value_or(static_cast<int>(status));
                 end = true;
                 continue;
             }
@@ -341,11 +415,11 @@ public:
             }
         }
         if (refusal) {
-            FailRaw(QStringLiteral("Cannot write"), path, *refusal);
+            FailStatus(Step::Write, path, *refusal);
         }
         shield.MarkAllSent();
         if (sftp_close(handle.release()) != SSH_NO_ERROR) {
-            Fail(QStringLiteral("Cannot finish writing"), path);
+            Fail(Step::FinishWriting, path);
         }
     }
 
@@ -359,12 +433,12 @@ public:
             if (code == SSH_FX_NO_SUCH_FILE || code == SSH_FX_NO_SUCH_PATH) {
                 return false;
             }
-            Fail(QStringLiteral("Cannot read"), path);
+            Fail(Step::Read, path);
         }
         const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
         sftp_attributes_free(attributes);
         if (folder) {
-            throw SftpStepError(QStringLiteral("\"%1\" is a folder.").arg(path));
+            throw SftpStepError(FailureKind::InvalidInput, UserText::Of("files.targetIsFolder", {path}));
         }
         return true;
     }
@@ -381,18 +455,18 @@ public:
             SendPacket(SSH_FXP_EXTENDED, id, head, {}, to);
             const Reply reply = ReadReply(to);
             if (reply.Type != SSH_FXP_STATUS || reply.Id != id) {
-                FailRaw(QStringLiteral("Cannot rename to"), to,
-                        QStringLiteral("The server answered a request not asked"));
+                FailRaw(Step::RenameTo, to, Garbled::Unasked);
             }
             if (reply.Word() != SSH_FX_OK) {
-                throw SftpRefusedError(
-                    KindOfStatus(static_cast<int>(reply.Word())),
-                    QStringLiteral("Cannot rename to \"%1\": %2.").arg(to, StatusText(static_cast<int>(reply.Word()))));
+                const int code = static_cast<int>(reply.Word());
+                throw SftpRefusedError(KindOfStatus(code),
+                                       QStringLiteral("Cannot rename to \"%1\": %2.").arg(to, StatusText(code)),
+                                       StatusReason(code, Step::RenameTo, to));
             }
             return;
         }
         if (sftp_rename(m_sftp, PathBytes(from).constData(), PathBytes(to).constData()) != SSH_OK) {
-            FailRefused(QStringLiteral("Cannot rename to"), to);
+            FailRefused(Step::RenameTo, to);
         }
     }
 
@@ -402,7 +476,7 @@ public:
         if (sftp_unlink(m_sftp, PathBytes(path).constData()) != SSH_OK) {
             const int code = sftp_get_error(m_sftp);
             if (code != SSH_FX_NO_SUCH_FILE && code != SSH_FX_NO_SUCH_PATH) {
-                Fail(QStringLiteral("Cannot remove"), path);
+                Fail(Step::Remove, path);
             }
         }
     }
@@ -415,7 +489,7 @@ public:
         const QByteArray encoded = PathBytes(path);
         sftp_file file = sftp_open(m_sftp, encoded.constData(), O_RDONLY, 0);
         if (file == nullptr) {
-            Fail(QStringLiteral("Cannot read"), path);
+            Fail(Step::Read, path);
         }
         std::unique_ptr<sftp_file_struct, int (*)(sftp_file)> handle(file, sftp_close);
 
@@ -430,7 +504,7 @@ public:
             sftp_seek64(file, nextOffset);
             const int id = sftp_async_read_begin(file, static_cast<uint32_t>(SftpService::ReadBlock));
             if (id < 0) {
-                Fail(QStringLiteral("Cannot read"), path);
+                Fail(Step::Read, path);
             }
             inFlight.push_back({static_cast<uint32_t>(id), nextOffset});
             nextOffset += SftpService::ReadBlock;
@@ -441,7 +515,8 @@ public:
             Touch();
             if (sink.write(block.constData(), count) != count) {
                 throw SftpStepError(FailureKind::Failed,
-                                    QStringLiteral("The downloaded data cannot be written: ") + sink.errorString());
+                                    QStringLiteral("The downloaded data cannot be written: ") + sink.errorString(),
+                                    UserText::Reason("files.cannotWriteDownload", {sink.errorString()}));
             }
             received += count;
             if (progress && size > 0) {
@@ -460,7 +535,7 @@ public:
             inFlight.pop_front();
             const int count = sftp_async_read(file, block.data(), static_cast<uint32_t>(block.size()), request.Id);
             if (count < 0) {
-                Fail(QStringLiteral("Cannot read"), path);
+                Fail(Step::Read, path);
             }
             if (endSeen) {
                 continue; // answers to reads past the end: nothing to keep
@@ -479,7 +554,7 @@ public:
                 while (missing > 0) {
                     const ssize_t more = sftp_read(file, block.data(), static_cast<size_t>(missing));
                     if (more < 0) {
-                        Fail(QStringLiteral("Cannot read"), path);
+                        Fail(Step::Read, path);
                     }
                     if (more == 0) {
                         endSeen = true;
@@ -514,29 +589,50 @@ private:
 
     // As Fail, but a refusal by a server that is still connected is told
     // apart from a broken connection.
-    [[noreturn]] void FailRefused(const QString& what, const QString& path) const
+    [[noreturn]] void FailRefused(Step step, const QString& path) const
     {
         const int code = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_FAILURE;
         // A missing folder is no refusal: no other way of writing would work.
         if (ssh_is_connected(m_client->NativeSession()) != 0 && code != SSH_FX_CONNECTION_LOST &&
             code != SSH_FX_NO_CONNECTION && code != SSH_FX_OK && code != SSH_FX_NO_SUCH_FILE &&
             code != SSH_FX_NO_SUCH_PATH) {
-            throw SftpRefusedError(KindOfStatus(code), what + QStringLiteral(" \"") + path + QStringLiteral("\": ") +
-                                                           StatusText(code) + QLatin1Char('.'));
+            throw SftpRefusedError(KindOfStatus(code),
+                                   StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") +
+                                       StatusText(code) + QLatin1Char('.'),
+                                   StatusReason(code, step, path));
         }
-        Fail(what, path);
+        Fail(step, path);
     }
 
-    [[noreturn]] void FailRaw(const QString& what, const QString& path, const QString& why) const
+    // What was wrong with the bytes of our own packets' answers.
+    enum class Garbled { Unasked, Malformed, Lost };
+
+    // A status the server answered one of our own packets with: as Fail, but
+    // the code comes from the answer, not from the library.
+    [[noreturn]] void FailStatus(Step step, const QString& path, int code) const
     {
-        QString message = what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + why;
+        const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
+        throw SftpStepError(lost ? FailureKind::ConnectionLost : KindOfStatus(code),
+                            StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code) +
+                                QLatin1Char('.'),
+                            StatusReason(code, step, path));
+    }
+
+    [[noreturn]] void FailRaw(Step step, const QString& path, Garbled why) const
+    {
+        const QString words = why == Garbled::Unasked     ? QStringLiteral("The server answered a request not asked")
+                              : why == Garbled::Malformed ? QStringLiteral("The server sent a malformed answer")
+                                                          : StatusText(SSH_FX_CONNECTION_LOST);
+        QString message = StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + words;
         const QString detail = SessionError();
         if (!detail.isEmpty() && !ssh_is_connected(m_client->NativeSession())) {
             message += QStringLiteral(" (") + detail + QLatin1Char(')');
         }
-        const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
-        throw SftpStepError(lost ? FailureKind::ConnectionLost : FailureKind::ProtocolError,
-                            message + QLatin1Char('.'));
+        const bool lost = why == Garbled::Lost || ssh_is_connected(m_client->NativeSession()) == 0;
+        const UserText reason = why == Garbled::Malformed ? UserText::Reason("sftp.malformedAnswer", {path})
+                                                          : UserText::Reason("sftp.unaskedAnswer", {path});
+        throw SftpStepError(lost ? FailureKind::ConnectionLost : FailureKind::ProtocolError, message + QLatin1Char('.'),
+                            reason);
     }
 
     void WriteAll(const char* data, qsizetype length, const QString& path)
@@ -547,7 +643,7 @@ private:
             const int sent = ssh_channel_write(m_sftp->channel, data, static_cast<uint32_t>(length));
             if (sent < 0 || (sent == 0 && (ssh_channel_is_closed(m_sftp->channel) != 0 ||
                                            ssh_is_connected(m_client->NativeSession()) == 0))) {
-                FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
+                FailRaw(Step::Write, path, Garbled::Lost);
             }
             data += sent;
             length -= sent;
@@ -560,7 +656,7 @@ private:
         while (length > 0) {
             const int got = ssh_channel_read(m_sftp->channel, data, static_cast<uint32_t>(length), 0);
             if (got < 0 || (got == 0 && ssh_channel_is_eof(m_sftp->channel))) {
-                FailRaw(QStringLiteral("Cannot write"), path, StatusText(SSH_FX_CONNECTION_LOST));
+                FailRaw(Step::Write, path, Garbled::Lost);
             }
             data += got;
             length -= got;
@@ -605,7 +701,7 @@ private:
         const quint32 length = qFromBigEndian<quint32>(prefix);
         // An answer to a write or to the limits request is small.
         if (length < 5 || length > 256 * 1024) {
-            FailRaw(QStringLiteral("Cannot write"), path, QStringLiteral("The server sent a malformed answer"));
+            FailRaw(Step::Write, path, Garbled::Malformed);
         }
         ReadExactly(prefix + 4, 5, path);
         Reply reply;
@@ -748,8 +844,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     Ssh::SshLogin login = co_await Ssh::SshConnector::BuildAuthMethodsAsync(
         target.Auth, target.CredentialId, target.Username, credentials, SftpService::EndpointLabel());
     if (target.Host.trimmed().isEmpty() || login.Username.trimmed().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput,
-                            QStringLiteral("An SFTP connection needs a host name and a user name."));
+        throw ArgumentError(FailureKind::InvalidInput, UserText::Of("sftp.hostAndUserNeeded"));
     }
     if (target.Port < 1 || target.Port > 65535) {
         throw ArgumentOutOfRangeError(FailureKind::InvalidInput,

@@ -20,8 +20,8 @@ struct SmbListResult {
     std::optional<QString> ErrorMessage;
     std::optional<QList<SmbDirectoryEntry>> Entries;
     // Set when the server signed the named user in as a guest (and so
-    // nothing was signed): the text says so, for the page to show.
-    std::optional<QString> Notice;
+    // nothing was signed): the sentence says so, for the page to show.
+    std::optional<UserText> Notice;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
     // A refusal in the application's own words, for the page.
@@ -35,7 +35,7 @@ struct SmbTransferResult {
     std::optional<QString> ErrorMessage;
     std::optional<QByteArray> Data;
     // As in SmbListResult.
-    std::optional<QString> Notice;
+    std::optional<UserText> Notice;
     // For an upload: why it did not start or finish, what it left.
     UploadReport Upload;
     // Why it failed; None on success.

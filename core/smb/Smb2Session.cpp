@@ -72,8 +72,18 @@ QString FromUtf16Le(QByteArrayView bytes)
 
 [[noreturn]] void Malformed(const char* what)
 {
+    const QString name = QLatin1String(what);
     throw SmbProtocolException(FailureKind::ProtocolError,
-                               QStringLiteral("The server sent a malformed %1 reply.").arg(QLatin1String(what)));
+                               QStringLiteral("The server sent a malformed %1 reply.").arg(name),
+                               UserText::Reason("smb.malformedReply", {name}));
+}
+
+// A request the server answered with an error status: the kind by the
+// status, the message (to which the status is added) for the logs, the
+// reason (with the status as its argument) for the page.
+[[noreturn]] void RefusedWith(std::uint32_t status, const QString& message, UserText reason)
+{
+    throw SmbProtocolException(KindOfNtStatus(status), message + FormatStatus(status), std::move(reason));
 }
 
 std::uint16_t ChargeFor(std::uint64_t bytes)
@@ -275,7 +285,8 @@ void Smb2Session::Sign(char* message, qsizetype size) const
     std::memset(message + 48, 0, 16);
     if (HMAC(EVP_sha256(), m_signingKey.constData(), static_cast<int>(m_signingKey.size()),
              reinterpret_cast<const unsigned char*>(message), static_cast<size_t>(size), mac, &macSize) == nullptr) {
-        throw SmbProtocolException(QStringLiteral("Signing the SMB2 request failed."));
+        throw SmbProtocolException(FailureKind::Failed, QStringLiteral("Signing the SMB2 request failed."),
+                                   UserText::Reason("smb.signingFailed"));
     }
     std::memcpy(message + 48, mac, 16);
 }
@@ -324,7 +335,8 @@ Smb2Response Smb2Session::ParseResponse(QByteArrayView message)
     if (message.size() < HeaderSize || static_cast<unsigned char>(message[0]) != 0xFE || message[1] != 'S' ||
         message[2] != 'M' || message[3] != 'B') {
         throw SmbProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server's reply does not have a valid SMB2 header."));
+                                   QStringLiteral("The server's reply does not have a valid SMB2 header."),
+                                   UserText::Reason("smb.badHeader"));
     }
     Smb2Response response;
     response.Header.Status = Read<quint32>(message, 8);
@@ -390,7 +402,8 @@ QCoro::Task<Smb2Response> Smb2Session::ReceiveAsync(CancellationToken token)
                 qCWarning(smbLog).noquote() << QStringLiteral("A reply to command %1 failed its signature check")
                                                    .arg(static_cast<int>(response.Header.Command));
                 throw SmbProtocolException(FailureKind::ProtocolError,
-                                           QStringLiteral("The server's reply failed its signature check."));
+                                           QStringLiteral("The server's reply failed its signature check."),
+                                           UserText::Reason("smb.badSignature"));
             }
             co_return response;
         }
@@ -475,15 +488,21 @@ QCoro::Task<> Smb2Session::NegotiateAsync(CancellationToken token)
         qCInfo(smbLog).noquote() << QStringLiteral("Negotiation refused: ") + FormatStatus(response.Header.Status);
     if (response.Header.Status == 0xC00000BB) { // STATUS_NOT_SUPPORTED: no dialect in common
         throw SmbProtocolException(
-            QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."));
+            FailureKind::ProtocolError,
+            QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."),
+            UserText::Reason("smb.noCommonDialect"));
     }
     if (response.Header.Status != NtStatus::Success)
-        throw SmbProtocolException(QStringLiteral("SMB2 negotiation failed: ") + FormatStatus(response.Header.Status));
+        RefusedWith(response.Header.Status, QStringLiteral("SMB2 negotiation failed: "),
+                    UserText::Reason("smb.negotiationFailed", {FormatStatus(response.Header.Status)}));
     const NegotiateReply reply = ParseNegotiateReply(response.Body);
     if (reply.Dialect != Dialect202 && reply.Dialect != Dialect210) {
-        throw SmbProtocolException(QStringLiteral("The server chose SMB dialect 0x%1, but this client speaks only SMB "
+        const QString dialect = QStringLiteral("0x%1").arg(reply.Dialect, 4, 16, QLatin1Char('0'));
+        throw SmbProtocolException(FailureKind::ProtocolError,
+                                   QStringLiteral("The server chose SMB dialect %1, but this client speaks only SMB "
                                                   "2.0.2 and 2.1 (0x0202, 0x0210).")
-                                       .arg(reply.Dialect, 4, 16, QLatin1Char('0')));
+                                       .arg(dialect),
+                                   UserText::Reason("smb.otherDialect", {dialect}));
     }
     qCDebug(smbLog).noquote() << QStringLiteral("Dialect 0x%1").arg(reply.Dialect, 4, 16, QLatin1Char('0'));
     m_dialect = reply.Dialect;
@@ -499,8 +518,8 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
     qCDebug(smbLog).noquote() << QStringLiteral("Signing in as \"%1\" (domain \"%2\")").arg(user, domain);
     const auto first = co_await SendAndReceiveAsync(Smb2Command::SessionSetup, firstBody, token);
     if (first.Header.Status != NtStatus::MoreProcessingRequired) {
-        throw SmbProtocolException(QStringLiteral("Session setup failed at the NTLM challenge: ") +
-                                   FormatStatus(first.Header.Status));
+        RefusedWith(first.Header.Status, QStringLiteral("Session setup failed at the NTLM challenge: "),
+                    UserText::Reason("smb.challengeFailed", {FormatStatus(first.Header.Status)}));
     }
     m_sessionId = first.Header.SessionId;
     const QByteArray challengeBytes = ExtractOffsetLengthBuffer(first.Body, 4);
@@ -508,7 +527,7 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
     try {
         challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
     } catch (const Ntlm::NtlmError& e) {
-        throw SmbProtocolException(FailureKind::ProtocolError, e.Message());
+        throw SmbProtocolException(FailureKind::ProtocolError, e.Message(), UserText::Reason("smb.badChallenge"));
     }
     Ntlm::AuthenticationResult auth = Ntlm::NtlmAuthenticator::BuildAuthenticateMessage(
         negotiate, challengeBytes, challenge, user, password, domain, Ntlm::SmbNtlmFlags);
@@ -521,7 +540,8 @@ QCoro::Task<> Smb2Session::LoginAsync(QString user, QString password, QString do
         throw SmbProtocolException(FailureKind::LoginRefused,
                                    QStringLiteral("The server rejected the user name or password."));
     if (status != NtStatus::Success)
-        throw SmbProtocolException(QStringLiteral("SMB2 authentication failed: ") + FormatStatus(status));
+        RefusedWith(status, QStringLiteral("SMB2 authentication failed: "),
+                    UserText::Reason("smb.authenticationFailed", {FormatStatus(status)}));
     if (second.Body.size() < 4)
         Malformed("SESSION_SETUP");
     const std::uint16_t sessionFlags = Read<quint16>(second.Body, 2);
@@ -552,8 +572,8 @@ QCoro::Task<> Smb2Session::TreeConnectAsync(QString uncPath, CancellationToken t
     if (status == NtStatus::BadNetworkName)
         throw SmbProtocolException(FailureKind::NotFound, QStringLiteral("The share was not found on the server."));
     if (status != NtStatus::Success)
-        throw SmbProtocolException(KindOfNtStatus(status),
-                                   QStringLiteral("The share connection failed with: ") + FormatStatus(status));
+        RefusedWith(status, QStringLiteral("The share connection failed with: "),
+                    UserText::Reason("smb.shareFailed", {FormatStatus(status)}));
     m_treeId = response.Header.TreeId;
 }
 
@@ -694,8 +714,7 @@ QCoro::Task<SmbOpenFile> Smb2Session::CreateAsync(QString path, bool directory, 
     const QByteArray body = BuildCreateBody(path, directory, write);
     const auto response = co_await SendAndReceiveAsync(Smb2Command::Create, body, token);
     if (response.Header.Status != NtStatus::Success)
-        throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
-                                   CreateFailureText(path, response.Header.Status));
+        ThrowCreateFailure(path, response.Header.Status);
     co_return ParseCreateReply(response.Body);
 }
 
@@ -712,6 +731,27 @@ QString Smb2Session::CreateFailureText(const QString& path, std::uint32_t status
     default:
         return QStringLiteral("Could not open '%1' (status %2)").arg(path, FormatStatus(status));
     }
+}
+
+UserText Smb2Session::CreateFailureReason(const QString& path, std::uint32_t status)
+{
+    switch (status) {
+    case NtStatus::AccessDenied:
+        return UserText::Reason("smb.accessDenied");
+    case NtStatus::ObjectNameNotFound:
+    case NtStatus::ObjectPathNotFound:
+        return UserText::Reason("smb.pathNotFound", {path});
+    case NtStatus::ObjectNameCollision:
+        return UserText::Reason("smb.pathExists", {path});
+    default:
+        return UserText::Reason("smb.openFailed", {path, FormatStatus(status)});
+    }
+}
+
+void Smb2Session::ThrowCreateFailure(const QString& path, std::uint32_t status)
+{
+    throw SmbProtocolException(KindOfNtStatus(status), CreateFailureText(path, status),
+                               CreateFailureReason(path, status));
 }
 
 QCoro::Task<SmbCreateOutcome> Smb2Session::TryCreateAsync(QString path, SmbOpenKind kind, CancellationToken token)
@@ -789,9 +829,8 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
         if (response.Header.Status == NtStatus::NoMoreFiles)
             break;
         if (response.Header.Status != NtStatus::Success)
-            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
-                                       QStringLiteral("Listing of the directory failed: ") +
-                                           FormatStatus(response.Header.Status));
+            RefusedWith(response.Header.Status, QStringLiteral("Listing of the directory failed: "),
+                        UserText::Reason("smb.listFailed", {FormatStatus(response.Header.Status)}));
         // A successful page with nothing on it: some servers end that way
         // rather than with STATUS_NO_MORE_FILES, and asking again would not
         // end. (A page of only "." and ".." is not empty.)
@@ -801,10 +840,22 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
         entries += page;
         if (entries.size() > MaxListedEntries)
             throw SmbProtocolException(
-                QStringLiteral("The directory lists more than %1 entries.").arg(MaxListedEntries));
+                FailureKind::HostError,
+                QStringLiteral("The directory lists more than %1 entries.").arg(MaxListedEntries),
+                UserText::Reason("files.tooManyEntries", {QString::number(MaxListedEntries)}));
     }
     co_return entries;
 }
+
+struct Smb2Session::OutOfStepIfCut {
+    Smb2Session& Session;
+    const std::deque<InFlight>& Pending;
+    ~OutOfStepIfCut()
+    {
+        if (!Pending.empty())
+            Session.m_broken = true;
+    }
+};
 
 // The request a reply answers, out of those in flight.
 InFlight Smb2Session::TakeAnswered(std::deque<InFlight>& inFlight, std::uint64_t messageId)
@@ -814,7 +865,8 @@ InFlight Smb2Session::TakeAnswered(std::deque<InFlight>& inFlight, std::uint64_t
     if (match == inFlight.end()) {
         m_broken = true;
         throw SmbProtocolException(FailureKind::ProtocolError,
-                                   QStringLiteral("The server answered a request that was not asked."));
+                                   QStringLiteral("The server answered a request that was not asked."),
+                                   UserText::Reason("smb.unaskedReply"));
     }
     const InFlight request = *match;
     inFlight.erase(match);
@@ -871,8 +923,8 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             if (response.Header.Status == NtStatus::EndOfFile)
                 break;
             if (response.Header.Status != NtStatus::Success)
-                throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
-                                           QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+                RefusedWith(response.Header.Status, QStringLiteral("Reading error: "),
+                            UserText::Reason("smb.readFailed", {FormatStatus(response.Header.Status)}));
             const QByteArrayView data = ParseReadReply(response.Body);
             if (data.isEmpty())
                 break;
@@ -889,6 +941,11 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
     // next piece while this side checks and stores the last one. Pieces are
     // handed on in file order; one that overtakes another waits in a copy.
     std::deque<InFlight> inFlight;
+    // Replies still on their way would answer whatever is sent next: a
+    // transfer that stops early (a refusal, a cancel, a sink or source that
+    // raised) leaves the connection out of step, and the teardown only
+    // closes it.
+    const OutOfStepIfCut outOfStep{*this, inFlight};
     std::map<std::int64_t, QByteArray> early;
     std::int64_t nextOffset = 0;
     std::int64_t delivered = 0;
@@ -916,11 +973,8 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
             continue;
         }
         if (response.Header.Status != NtStatus::Success) {
-            // Replies still on their way would answer later requests; this
-            // connection has nothing more to say.
-            m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
-                                       QStringLiteral("Reading error: ") + FormatStatus(response.Header.Status));
+            RefusedWith(response.Header.Status, QStringLiteral("Reading error: "),
+                        UserText::Reason("smb.readFailed", {FormatStatus(response.Header.Status)}));
         }
         const QByteArrayView data = ParseReadReply(response.Body);
         if (data.isEmpty()) {
@@ -975,6 +1029,11 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
 {
     const std::uint32_t limit = ChunkSize(m_maxWriteSize);
     std::deque<InFlight> inFlight;
+    // Replies still on their way would answer whatever is sent next: a
+    // transfer that stops early (a refusal, a cancel, a sink or source that
+    // raised) leaves the connection out of step, and the teardown only
+    // closes it.
+    const OutOfStepIfCut outOfStep{*this, inFlight};
     std::int64_t sent = 0;
     std::int64_t confirmed = 0;
     bool first = true; // empty data still gets its one WRITE of length 0
@@ -998,11 +1057,11 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
             for (qsizetype filled = 0; filled < qsizetype(n);) {
                 const qsizetype got = source.Read(b + 48 + filled, qsizetype(n) - filled);
                 if (got <= 0) {
-                    m_broken = m_broken || !inFlight.empty();
+                    const QString done = QString::number(sent + filled);
+                    const QString size = QString::number(source.Size);
                     throw SmbIoError(FailureKind::Failed,
-                                     QStringLiteral("The data to upload ended after %1 of %2 bytes.")
-                                         .arg(sent + filled)
-                                         .arg(source.Size));
+                                     QStringLiteral("The data to upload ended after %1 of %2 bytes.").arg(done, size),
+                                     UserText::Reason("files.sourceEnded", {done, size}));
                 }
                 filled += got;
             }
@@ -1014,20 +1073,19 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
         const auto response = co_await ReceiveAsync(token);
         const InFlight request = TakeAnswered(inFlight, response.Header.MessageId);
         if (response.Header.Status != NtStatus::Success) {
-            m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(KindOfNtStatus(response.Header.Status),
-                                       QStringLiteral("Writing failed: ") + FormatStatus(response.Header.Status));
+            RefusedWith(response.Header.Status, QStringLiteral("Writing failed: "),
+                        UserText::Reason("smb.writeFailed", {FormatStatus(response.Header.Status)}));
         }
         if (response.Body.size() < 8)
             Malformed("WRITE");
         const std::uint32_t count = Read<quint32>(response.Body, 4);
         if (count != request.Length) {
-            m_broken = m_broken || !inFlight.empty();
-            throw SmbProtocolException(FailureKind::ProtocolError,
-                                       QStringLiteral("The server wrote %1 of %2 bytes at offset %3.")
-                                           .arg(count)
-                                           .arg(request.Length)
-                                           .arg(request.Offset));
+            const QStringList numbers{QString::number(count), QString::number(request.Length),
+                                      QString::number(request.Offset)};
+            throw SmbProtocolException(
+                FailureKind::ProtocolError,
+                QStringLiteral("The server wrote %1 of %2 bytes at offset %3.").arg(numbers[0], numbers[1], numbers[2]),
+                UserText::Reason("smb.shortWrite", {numbers[0], numbers[1], numbers[2]}));
         }
         confirmed += count;
         if (progress)

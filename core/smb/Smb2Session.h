@@ -203,8 +203,12 @@ public:
     static QByteArray BuildSessionSetupBody(const QByteArray& token);
     static QByteArray BuildCreateBody(const QString& path, bool directory, bool write);
     static QByteArray BuildCreateBody(const QString& path, SmbOpenKind kind);
-    // The message of a CREATE the server refused.
+    // The message of a CREATE the server refused, for the logs, and the same
+    // as a reason, for the page.
     static QString CreateFailureText(const QString& path, std::uint32_t status);
+    static UserText CreateFailureReason(const QString& path, std::uint32_t status);
+    // The CREATE refusal raised, with the kind of its status.
+    [[noreturn]] static void ThrowCreateFailure(const QString& path, std::uint32_t status);
     static QByteArray BuildRenameBody(const QByteArray& fileId, const QString& path, bool replace);
     // Parsers of reply bodies; each raises SmbProtocolException on a malformed body.
     struct NegotiateReply {
@@ -249,6 +253,9 @@ private:
     std::uint32_t ChunkSize(std::uint32_t negotiated) const;
 
     struct SocketWaiter;
+    // Marks the session out of step when a pipelined transfer ends with
+    // requests still unanswered.
+    struct OutOfStepIfCut;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<SocketWaiter> m_waiter;
     std::chrono::milliseconds m_exchangeTimeout;

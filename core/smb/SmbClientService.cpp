@@ -20,14 +20,11 @@ struct Outcome {
     std::optional<QString> ErrorMessage;
     FailureKind Kind = FailureKind::None;
     bool JobFailed = false; // the handle was open and the job itself failed
-    std::optional<QString> Notice;
+    std::optional<UserText> Notice;
     std::optional<UserText> Statement;
 };
 
-QString MappedToGuestNotice()
-{
-    return QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed.");
-}
+UserText MappedToGuestNotice() { return UserText::Of("smb.mappedToGuest"); }
 
 // The message of a failure of the kinds that become results; any other
 // failure is raised again.
@@ -245,7 +242,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
             if (there.Status == NtStatus::Success) {
                 co_await session->CloseAsync(there.File.FileId, token);
                 if (there.IsDirectory)
-                    throw SmbProtocolException(QStringLiteral("'%1' is a folder.").arg(target));
+                    throw SmbProtocolException(FailureKind::InvalidInput,
+                                               UserText::Of("files.targetIsFolder", {target}));
                 result.Upload.Refusal = UploadRefusal::Exists;
             }
         }
@@ -256,12 +254,14 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                 co_await session->TryCreateAsync(temporary, SmbOpenKind::NewRenamable, token);
             if (created.Status == NtStatus::ObjectPathNotFound || created.Status == NtStatus::ObjectNameNotFound) {
                 // No folder to write into: no other way would work either.
-                throw SmbProtocolException(KindOfNtStatus(created.Status),
-                                           Smb2Session::CreateFailureText(target, created.Status));
+                Smb2Session::ThrowCreateFailure(target, created.Status);
             } else if (created.Status != NtStatus::Success) {
                 result.Upload.Refusal = UploadRefusal::TemporaryRefused;
+                // Refused as any other request: a full disk, a missing
+                // right or a name taken, by its status.
                 result.ErrorMessage = Smb2Session::CreateFailureText(temporary, created.Status);
-                result.Kind = FailureKind::HostError;
+                result.Kind = KindOfNtStatus(created.Status);
+                result.Statement = Smb2Session::CreateFailureReason(temporary, created.Status);
             } else {
                 const QByteArray fileId = created.File.FileId;
                 written = true;
@@ -277,7 +277,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                     result.Upload.Refusal = UploadRefusal::RenameRefused;
                     result.ErrorMessage =
                         QStringLiteral("Could not rename to '%1' (status %2).").arg(target, FormatStatus(renamed));
-                    result.Kind = FailureKind::HostError;
+                    result.Kind = KindOfNtStatus(renamed);
+                    result.Statement = UserText::Reason("smb.renameFailed", {target, FormatStatus(renamed)});
                 }
                 try {
                     co_await session->CloseAsync(fileId, CancellationToken::None());

@@ -50,7 +50,7 @@ struct CertificateInspectionResult {
     FailureKind Kind = FailureKind::None;
     // Why, in the application's words (a reason behind the kind's sentence),
     // where the message is OpenSSL's or ours in English.
-    std::optional<UserText> Reason;
+    std::optional<UserText> Statement;
 
     bool operator==(const CertificateInspectionResult&) const = default;
 };

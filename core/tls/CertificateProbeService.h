@@ -29,7 +29,7 @@ struct TlsProbeResult {
     FailureKind Kind = FailureKind::None;
     // Why, in the application's words (a reason behind the kind's sentence),
     // where the message is OpenSSL's or ours in English.
-    std::optional<UserText> Reason;
+    std::optional<UserText> Statement;
 
     bool operator==(const TlsProbeResult&) const = default;
 };

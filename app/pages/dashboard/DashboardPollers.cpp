@@ -153,7 +153,7 @@ QCoro::Task<PollOutcome> PollRdpAsync(DashboardServices services, EndpointConfig
         const Framework::Outcome kind =
             probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
         auto failure = Framework::Failures::FromKind(kind, probe.ErrorMessage);
-        failure.Statement = probe.Reason;
+        failure.Statement = probe.Statement;
         co_return PollFailed(failure);
     }
     // A host that answers with another certificate than the one the user

@@ -138,7 +138,7 @@ QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClie
     try {
         probe = co_await ftp.ProbeTlsFingerprintAsync(host, port, token);
     } catch (const Core::Ftp::FtpProtocolException& e) {
-        probe = {false, std::nullopt, e.Message(), e.Kind()};
+        probe = {false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
     }
     Core::Tls::TlsProbeResult result;
     if (probe.Success && probe.FingerprintSha256) {
@@ -148,6 +148,7 @@ QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClie
     result.Status = Core::Tls::TlsProbeStatus::Failed;
     result.ErrorMessage = probe.ErrorMessage;
     result.Kind = probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind;
+    result.Statement = probe.Statement;
     co_return result;
 }
 

@@ -37,7 +37,7 @@ public:
         Core::Smb::SmbSink write = [&sink](QByteArrayView piece) {
             if (sink.write(piece.data(), piece.size()) != piece.size()) {
                 throw Core::Smb::SmbIoError(Core::FailureKind::Failed,
-                                            Core::UserText::Of("files.smb.cannotWrite", {sink.errorString()}));
+                                            Core::UserText::Of("files.cannotWriteDownload", {sink.errorString()}));
             }
         };
         auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
@@ -52,8 +52,10 @@ public:
         Core::Smb::SmbSource read{source.size() - source.pos(), [&source](char* dest, qsizetype max) {
                                       const qint64 n = source.read(dest, max);
                                       if (n < 0) {
-                                          throw Core::Smb::SmbIoError(QStringLiteral("The file cannot be read: ") +
-                                                                      source.errorString());
+                                          throw Core::Smb::SmbIoError(
+                                              Core::FailureKind::Failed,
+                                              QStringLiteral("The file cannot be read: ") + source.errorString(),
+                                              Core::UserText::Reason("files.cannotReadUpload", {source.errorString()}));
                                       }
                                       return static_cast<qsizetype>(n);
                                   }};

@@ -221,7 +221,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
             result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
         auto failure =
             Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host);
-        failure.Statement = result.Reason;
+        failure.Statement = result.Statement;
         ShowFailure(failure);
         co_return;
     }

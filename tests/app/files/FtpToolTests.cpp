@@ -10,9 +10,12 @@
 #include "tests/support/LocalPorts.h"
 #include "app/localization/AppStrings.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedFtpServer.h"
 
 #include <QDir>
 #include <QRegularExpression>
+
+#include <map>
 
 using namespace Tollgard;
 using App::Pages::Files::FtpToolViewModel;
@@ -313,4 +316,88 @@ TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
     EXPECT_FALSE(page.IsTransferring());
     EXPECT_TRUE(bed.DownloadedNames().isEmpty()) << bed.DownloadedNames().join(u' ').toStdString();
+}
+
+// A server whose replies cannot be used, or that refuses a step of the
+// login: in German, the page gives the kind's sentence and the reason in
+// German, with the server's own line quoted as it came.
+TEST(FtpToolTest, UnusableRepliesAreExplainedInGerman)
+{
+    using Answer = ScriptedFtpServer::Answer;
+    // Logs in; answers the commands in `replies` with their line, any other
+    // with a refusal.
+    const auto serving = [](std::map<QByteArray, QByteArray> replies) -> ScriptedFtpServer::Script {
+        return [replies](const QByteArray& command) -> Answer {
+            if (const auto found = replies.find(command.split(' ').first()); found != replies.end()) {
+                return {{found->second}};
+            }
+            if (command.startsWith("USER")) {
+                return {{"331 Password please"}};
+            }
+            if (command.startsWith("PASS")) {
+                return {{"230 Welcome"}};
+            }
+            if (command == "QUIT") {
+                return {{"221 Bye"}, std::nullopt, false, {}, true};
+            }
+            return {{"500 Unknown"}};
+        };
+    };
+    const struct {
+        const char* name;
+        QByteArray greeting;
+        std::map<QByteArray, QByteArray> replies;
+        const char* kind;
+        const char* reason;
+        QString quoted;
+    } cases[] = {
+        {"greeting without a code",
+         "Hello there",
+         {},
+         "failure.protocolError",
+         "ftp.replyWithoutCode",
+         QStringLiteral("Hello there")},
+        {"passive reply without an address",
+         "220 Ready",
+         {{"TYPE", "200 Binary"}, {"PASV", "227 Somewhere"}},
+         "failure.protocolError",
+         "ftp.passiveUnreadable",
+         QStringLiteral("227 Somewhere")},
+        {"passive reply naming port 0",
+         "220 Ready",
+         {{"TYPE", "200 Binary"}, {"PASV", "227 Entering Passive Mode (127,0,0,1,0,0)"}},
+         "failure.protocolError",
+         "ftp.passivePortZero",
+         QStringLiteral("227 Entering Passive Mode (127,0,0,1,0,0)")},
+        {"binary transfers refused",
+         "220 Ready",
+         {{"TYPE", "504 ASCII only"}},
+         "failure.hostError",
+         "ftp.binaryRefused",
+         QStringLiteral("504 ASCII only")},
+        {"login refused for another reason",
+         "220 Ready",
+         {{"USER", "421 Too many users"}},
+         "failure.hostError",
+         "ftp.loginRefused",
+         QStringLiteral("421 Too many users")},
+    };
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    Core::Ftp::FtpClientService ftp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer server({c.greeting}, serving(c.replies));
+        FilesBed bed;
+        auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+        page.setHost(QStringLiteral("127.0.0.1"));
+        page.setPort(QString::number(server.Port()));
+        page.setAnonymous(true);
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.BrowseError(),
+                  Str("failure.sentence",
+                      {Str("files.listAction"), Str("failure.withDetail", {Str(c.kind), Str(c.reason, {c.quoted})})}));
+    }
 }

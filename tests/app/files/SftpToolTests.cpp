@@ -739,3 +739,65 @@ TEST_F(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     }
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
+
+namespace {
+
+struct InGerman {
+    InGerman() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+    ~InGerman() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+};
+
+} // namespace
+
+// A write the server refuses with a failure status (/dev/full, after the
+// replace and the write in place were agreed): in German, the server's error
+// with the reason in German, then what was left.
+TEST_F(SftpToolPeerTest, ARefusedWriteIsExplainedInGerman)
+{
+    InGerman german;
+    auto& page = Open();
+    page.setRemotePath(folder);
+    RunAnswering(bed, page.BrowseAsync(), true);
+    ASSERT_TRUE(page.BrowseError().isEmpty()) << page.BrowseError().toStdString();
+
+    const QString full = QStringLiteral("/dev/full");
+    page.pickFile(bed.LocalFile(QStringLiteral("report.bin"), RandomBytes(100'000, 5)));
+    page.setOperation(0);
+    page.setRemotePath(full);
+    QStringList asked;
+    RunAnswering(bed, page.StartAsync(), true, &asked);
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_EQ(asked.last(), Str("files.temporaryRefused", {full, Str("failure.accessDenied")}));
+    const QString sentence = Str(
+        "failure.sentence", {Str("files.uploadAction"),
+                             Str("failure.withDetail", {Str("failure.hostError"), Str("sftp.writeFailed", {full})})});
+    EXPECT_TRUE(page.StatusText().startsWith(sentence)) << page.StatusText().toStdString();
+    EXPECT_EQ(page.StatusTone(), Tone::Danger);
+}
+
+// An account whose forced command is not the SFTP server: the subsystem
+// never answers, which the page says in German.
+TEST(SftpToolForcedCommandTest, ARefusedSubsystemIsExplainedInGerman)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    SshdFixture::Options options;
+    options.ForceCommand = QStringLiteral("/bin/false");
+    auto sshd = SshdFixture::Start(options);
+    ASSERT_TRUE(sshd);
+    InGerman german;
+    FilesBed bed;
+    bed.AddIdentity(QStringLiteral("test"), QString::fromLatin1(SshdFixture::User),
+                    QString::fromLatin1(SshdFixture::Password));
+    Core::Sftp::SftpService sftp{*bed.Phone.Credentials};
+    Core::Ssh::HostKeyVerificationService hostKeys;
+    auto& page = bed.Show(std::make_unique<SftpToolViewModel>(bed.Services(), sftp, hostKeys));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(sshd->Port()));
+    page.setAuthMethod(1);
+    page.setIdentityIndex(0);
+    RunAnswering(bed, page.BrowseAsync(), true);
+    EXPECT_EQ(
+        page.BrowseError(),
+        Str("failure.sentence", {Str("files.listAction"),
+                                 Str("failure.withDetail", {Str("failure.hostError"), Str("sftp.subsystemRefused")})}));
+}

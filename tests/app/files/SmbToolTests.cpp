@@ -4,6 +4,7 @@
 #include "core/smb/SmbClientService.h"
 #include "tests/app/files/FilesTestBed.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeSmbServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SambaFixture.h"
 
@@ -159,4 +160,90 @@ TEST(SmbToolPeerTest, AnUploadOntoAFullShareSaysSoAndKeepsTheFileItReplaces)
     // Nothing of the cut upload stays beside it.
     EXPECT_EQ(QDir(served).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filler.bin"), QStringLiteral("report.bin")}));
+}
+
+namespace {
+
+// The page, signed in to the fake server's share.
+SmbToolViewModel& OpenFakeShare(FilesBed& bed, Core::Smb::SmbClientService& smb, const FakeSmbServer& server)
+{
+    bed.AddIdentity(QStringLiteral("fake"), QStringLiteral("u"), QString::fromLatin1(FakeSmbServer::Password));
+    auto& page = bed.Show(std::make_unique<SmbToolViewModel>(bed.Services(), smb));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server.Port()));
+    page.setShare(QStringLiteral("s"));
+    page.setIdentityIndex(0);
+    return page;
+}
+
+} // namespace
+
+// A server that answers in a way that cannot be used: in German, the page
+// says so with the reason in German after the kind's sentence, and the
+// server's status (its own words) kept as it came.
+TEST(SmbToolTest, UnusableRepliesAreExplainedInGerman)
+{
+    const QByteArray noHeader = FakeSmbServer::Frame(QByteArray(64, 'x'));
+    const struct {
+        const char* name;
+        FakeSmbServer::Options options;
+        const char* kind;
+        const char* reason;
+        QVariantList arguments;
+    } cases[] = {
+        {"no SMB2 header", {.RawAnswer = std::pair{0, noHeader}}, "failure.protocolError", "smb.badHeader", {}},
+        {"forged signature", {.ForgeSignatures = true}, "failure.protocolError", "smb.badSignature", {}},
+        {"other dialect", {.Dialect = 0x0300}, "failure.protocolError", "smb.otherDialect", {"0x0300"}},
+        {"negotiation refused",
+         {.NegotiateStatus = 0xC0000001},
+         "failure.hostError",
+         "smb.negotiationFailed",
+         {"0xC0000001"}},
+    };
+    German german;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmbServer server(c.options);
+        FilesBed bed;
+        Core::Smb::SmbClientService smb{std::chrono::seconds(10)};
+        auto& page = OpenFakeShare(bed, smb, server);
+        WaitFor(page.BrowseAsync());
+        EXPECT_EQ(page.BrowseError(),
+                  Str("failure.sentence",
+                      {Str("files.listAction"), Str("failure.withDetail", {Str(c.kind), Str(c.reason, c.arguments)})}));
+    }
+}
+
+// The server refuses the temporary file beside the target for a full disk:
+// the question whether to write in place says so in German.
+TEST(SmbToolTest, ARefusedTemporaryFileIsAskedAboutWithItsReason)
+{
+    German german;
+    FakeSmbServer server({.NewFileStatus = 0xC000007F});
+    FilesBed bed;
+    Core::Smb::SmbClientService smb{std::chrono::seconds(10)};
+    auto& page = OpenFakeShare(bed, smb, server);
+    page.pickFile(bed.LocalFile(QStringLiteral("report.bin"), RandomBytes(1000, 3)));
+    page.setOperation(0);
+    page.setRemotePath(QStringLiteral("/report.bin"));
+    // The fake server has a file at every path: the replace question comes
+    // first, and is accepted; the write in place is declined.
+    bool done = false;
+    auto watched = [](QCoro::Task<> inner, bool& flag) -> QCoro::Task<> {
+        co_await std::move(inner);
+        flag = true;
+    };
+    auto running = watched(page.StartAsync(), done);
+    QStringList asked;
+    EXPECT_TRUE(Within([&] {
+        if (bed.Dialogs.IsOpen()) {
+            asked.append(bed.Dialogs.Message());
+            bed.Dialogs.answer(asked.size() == 1);
+        }
+        return done;
+    }));
+    WaitFor(std::move(running));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.last(), Str("files.temporaryRefused", {QStringLiteral("/report.bin"), Str("failure.diskFull")}));
+    EXPECT_TRUE(server.Writes.isEmpty());
 }

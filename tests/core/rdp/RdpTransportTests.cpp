@@ -141,7 +141,8 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
         ASSERT_TRUE(result.ErrorMessage);
         EXPECT_EQ(*result.ErrorMessage, QString::fromLatin1(c.expected));
         EXPECT_EQ(result.Kind, c.kind);
-        EXPECT_EQ(result.Reason ? result.Reason->ForLog() : QString(), QString::fromLatin1(c.reason ? c.reason : ""));
+        EXPECT_EQ(result.Statement ? result.Statement->ForLog() : QString(),
+                  QString::fromLatin1(c.reason ? c.reason : ""));
     }
 }
 

@@ -498,6 +498,29 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("kept.txt")}));
 }
 
+// A write the server answers with a failure status (/dev/full's ENOSPC,
+// which OpenSSH can only call a failure) is the server's error, not an
+// unreadable answer; a folder where the file should go is said as such.
+TEST_F(SftpServiceTests, RefusedWritesAndFoldersStateTheirReasons)
+{
+    QBuffer content;
+    content.setData(QByteArray(100'000, 'f'));
+    content.open(QIODevice::ReadOnly);
+    const QString full = QStringLiteral("/dev/full");
+    const SftpUploadResult refused = Async::WaitFor(
+        m_service.UploadAsync(Target(), content, full, UploadPlan{true, true}, {}, Async::CancellationToken::None()));
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Kind, FailureKind::HostError) << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(refused.Statement, UserText::Reason("sftp.writeFailed", {full}));
+
+    content.seek(0);
+    const SftpUploadResult folder = Async::WaitFor(
+        m_service.UploadAsync(Target(), content, m_folder, UploadPlan{}, {}, Async::CancellationToken::None()));
+    EXPECT_FALSE(folder.Success);
+    EXPECT_EQ(folder.Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(folder.Statement, UserText::Of("files.targetIsFolder", {m_folder}));
+}
+
 // ssh-keygen -l prints the pin after "SHA256:"; copied that way it still
 // matches. With no pin at all nothing "changed": the text says that no
 // fingerprint was confirmed.

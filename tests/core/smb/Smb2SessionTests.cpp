@@ -1,4 +1,4 @@
-#include "FakeSmbServer.h"
+#include "tests/support/FakeSmbServer.h"
 
 #include "core/async/WaitFor.h"
 #include "core/smb/Smb2Session.h"
@@ -195,8 +195,7 @@ TEST(Smb2Session, GuestAndNullSessionsAreNotSigned)
         Fixture f({.SessionFlags = flags, .DirectoryPages = {{QStringLiteral("a")}}});
         const SmbListResult listed = f.List();
         ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
-        EXPECT_EQ(listed.Notice, QStringLiteral("The server signed this user in as a guest; nothing on this "
-                                                "connection is signed."));
+        EXPECT_EQ(listed.Notice, UserText::Of("smb.mappedToGuest"));
         for (const SmbRequest& r : f.Server.Requests())
             EXPECT_EQ(r.Flags, 0u) << r.Command;
     }
@@ -265,6 +264,74 @@ TEST(Smb2Session, RefusedWritesAndDroppedSessionsKeepTheirKind)
     Fixture dropped({.DropAtCommand = 8});
     const SmbTransferResult download = dropped.Download();
     EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << Message(download.ErrorMessage).toStdString();
+    // A status without a kind of its own is the server's error, stated with
+    // the status for the page; the English message stays for the logs.
+    Fixture other({.WriteStatus = 0xC0000001});
+    const SmbTransferResult refused = other.Upload(QByteArray(1000, 'd'));
+    EXPECT_EQ(refused.Statement, UserText::Reason("smb.writeFailed", {QStringLiteral("0xC0000001")}));
+    EXPECT_EQ(Message(refused.ErrorMessage), QStringLiteral("Writing failed: 0xC0000001"));
+}
+
+// The temporary file beside the target is refused as any other request is:
+// by its status, so a full disk or a missing right says so, and the upload
+// offers to write in place.
+TEST(Smb2Session, ARefusedTemporaryFileIsReportedByItsStatus)
+{
+    const struct {
+        std::uint32_t status;
+        FailureKind kind;
+    } cases[] = {
+        {0xC000007F, FailureKind::DiskFull},
+        {0xC0000022, FailureKind::AccessDenied},
+        {0xC0000035, FailureKind::HostError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Fixture f({.NewFileStatus = c.status});
+        const SmbTransferResult result = f.Upload(QByteArray(1000, 't'));
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.Upload.Refusal, UploadRefusal::TemporaryRefused);
+        EXPECT_EQ(result.Kind, c.kind);
+        EXPECT_TRUE(f.Server.Writes.isEmpty());
+    }
+    Fixture taken({.NewFileStatus = 0xC0000035});
+    const SmbTransferResult collision = taken.Upload(QByteArray(1000, 't'));
+    ASSERT_TRUE(collision.Statement);
+    EXPECT_EQ(collision.Statement->Key, QStringLiteral("smb.pathExists"));
+}
+
+// A cancel while WRITEs are in flight leaves their replies on the wire: the
+// connection is out of step, so it is closed without TREE_DISCONNECT and
+// LOGOFF, which would otherwise read those replies as their own answers.
+TEST(Smb2Session, ACancelWithWritesInFlightClosesWithoutTheTeardown)
+{
+    Fixture f({.HoldLaterWrites = true});
+    Async::CancellationTokenSource cancel;
+    const SmbProgress stop = [&](double) { cancel.Cancel(); };
+    const SmbTransferResult result = Async::WaitFor(f.Service.UploadFromAsync(
+        SmbConnection{Host, f.Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
+        QStringLiteral("f"), UploadPlan{true, false}, SmbSource::FromBytes(QByteArray(1024 * 1024, 'c')), stop,
+        cancel.Token()));
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Kind, FailureKind::Cancelled);
+    // The upload's own connection ends at its last WRITE; the temporary file
+    // goes over a second one, which says goodbye politely.
+    const QList<std::uint16_t> commands = Commands(f.Server);
+    const qsizetype second = [&] {
+        for (qsizetype i = 1; i < f.Server.Requests().size(); ++i)
+            if (f.Server.Requests()[i].MessageId == 0)
+                return i;
+        return f.Server.Requests().size();
+    }();
+    ASSERT_LT(second, commands.size()) << "no second connection for the temporary file: "
+                                       << ::testing::PrintToString(commands);
+    const QList<std::uint16_t> upload = commands.mid(0, second);
+    EXPECT_EQ(upload.last(), 9) << "after the cut: " << upload.last();
+    EXPECT_FALSE(upload.contains(4));
+    EXPECT_FALSE(upload.contains(2));
+    EXPECT_GT(upload.count(9), 1);
+    EXPECT_EQ(commands.mid(commands.size() - 2), (QList<std::uint16_t>{4, 2}));
+    EXPECT_EQ(result.Upload.Remains, UploadRemains::Unchanged);
 }
 
 // Large transfers are charged one credit per 64 KiB and the message id moves by

@@ -235,7 +235,7 @@ TEST_F(SmbAgainstSamba, UploadsNeverDestroyTheFileTheyReplace)
         qint64 handed = 0;
         SmbSource source{size, [&](char* dest, qsizetype max) -> qsizetype {
                              if (handed >= 1024 * 1024 && stop == Stop::ReadFails)
-                                 throw SmbIoError(QStringLiteral("local disk read error"));
+                                 throw SmbIoError(FailureKind::Failed, QStringLiteral("local disk read error"));
                              if (handed >= 1024 * 1024 && stop == Stop::Cancel)
                                  cancel.Cancel();
                              const qsizetype n = std::min<qint64>(max, size - handed);
@@ -406,6 +406,5 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
                                    QString(), Async::CancellationToken::None()));
     ASSERT_TRUE(unknown.Success) << unknown.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(unknown.Entries, expected);
-    EXPECT_EQ(unknown.Notice,
-              QStringLiteral("The server signed this user in as a guest; nothing on this connection is signed."));
+    EXPECT_EQ(unknown.Notice, UserText::Of("smb.mappedToGuest"));
 }

@@ -45,14 +45,14 @@ Outcome Inspect(quint16 port)
 {
     const auto result = Async::WaitFor(
         Tls::CertificateInspectionService().InspectAsync(kLocalHost, port, Async::CancellationToken::None()));
-    return {result.Kind, result.Reason, result.ErrorMessage.value_or(QString())};
+    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
 }
 
 Outcome ProbeHttps(quint16 port)
 {
     const auto result = Async::WaitFor(Tls::CertificateProbeService().ProbeAsync(
         QStringLiteral("https://127.0.0.1:%1/").arg(port), Async::CancellationToken::None()));
-    return {result.Kind, result.Reason, result.ErrorMessage.value_or(QString())};
+    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
 }
 
 QCoro::Task<Outcome> UpgradeAsync(quint16 port)
@@ -81,7 +81,7 @@ Outcome Get(const QUrl& url, bool throughCurl)
     }
     const auto response = Async::WaitFor(Http::HttpGetAsync(request, Async::CancellationToken::None()));
     EXPECT_EQ(response.Result, Http::HttpGetResponse::Outcome::Failed);
-    return {response.Kind, response.Reason, response.ErrorMessage};
+    return {response.Kind, response.Statement, response.ErrorMessage};
 }
 
 Outcome QtGet(quint16 port) { return Get(QStringLiteral("https://127.0.0.1:%1/").arg(port), false); }

@@ -54,6 +54,13 @@ public:
         std::uint32_t WriteShortBy = 0;
         // Every WRITE is answered with this status when it is not 0 (a full disk).
         std::uint32_t WriteStatus = 0;
+        // Only the first WRITE is answered at once; the answers to the later
+        // ones wait until another request comes (a server slower than the
+        // client), and go out before its answer.
+        bool HoldLaterWrites = false;
+        // Every CREATE of a new file (the upload's temporary one) is answered
+        // with this status when it is not 0.
+        std::uint32_t NewFileStatus = 0;
         // The connection ends, unanswered, at the first request of this
         // command (the server went away in the middle of the work).
         std::optional<std::uint16_t> DropAtCommand;
@@ -90,6 +97,8 @@ private:
     QTcpServer m_server;
     QTcpSocket* m_socket = nullptr;
     QByteArray m_buffer;
+    QList<QByteArray> m_heldWrites;
+    int m_writesSeen = 0;
     QList<SmbRequest> m_requests;
     QByteArray m_negotiate;
     QByteArray m_challenge;

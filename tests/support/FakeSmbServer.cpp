@@ -1,9 +1,11 @@
-#include "FakeSmbServer.h"
+#include "tests/support/FakeSmbServer.h"
 
 #include "core/ntlm/NtlmAuthenticator.h"
 #include "core/ntlm/NtlmPrimitives.h"
 
 #include <QtEndian>
+
+#include <utility>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -37,8 +39,17 @@ FakeSmbServer::FakeSmbServer(Options options) : m_options(std::move(options))
 {
     m_server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        // A new connection starts a new stream: what an earlier one left
+        // half sent (a cut upload) is not part of it.
         m_socket = m_server.nextPendingConnection();
-        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] { OnData(); });
+        m_buffer.clear();
+        m_heldWrites.clear();
+        m_writesSeen = 0;
+        QTcpSocket* socket = m_socket;
+        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this, socket] {
+            if (socket == m_socket)
+                OnData();
+        });
         QObject::connect(m_socket, &QTcpSocket::disconnected, m_socket, [this] { m_clientClosed = true; });
     });
 }
@@ -93,6 +104,13 @@ void FakeSmbServer::OnData()
             m_socket->disconnectFromHost();
             return;
         }
+        if (m_options.HoldLaterWrites && r.Command == 9 && m_writesSeen++ > 0) {
+            for (const QByteArray& message : Answer(r))
+                m_heldWrites.append(Frame(message));
+            continue;
+        }
+        for (const QByteArray& held : std::exchange(m_heldWrites, {}))
+            m_socket->write(held);
         for (const QByteArray& message : Answer(r))
             m_socket->write(Frame(message));
     }
@@ -217,6 +235,11 @@ QList<QByteArray> FakeSmbServer::Answer(const SmbRequest& r)
         break;
     }
     case 5: { // CREATE
+        constexpr quint32 CreateNew = 2;
+        if (m_options.NewFileStatus != 0 && Get<quint32>(r.Body, 36) == CreateNew) {
+            out << Reply(r, m_options.NewFileStatus, QByteArray(9, '\0'));
+            break;
+        }
         QByteArray body(88, '\0');
         Put<quint16>(body, 0, 89);
         Put<qint64>(body, 48, File.size());
