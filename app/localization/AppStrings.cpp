@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -208,12 +209,15 @@ void ApplyQtTranslations(const QLocale& locale)
     if (application == nullptr) {
         return;
     }
-    // Kept for the process (as Qt keeps what is installed), replaced when
-    // the language changes.
-    static std::vector<QTranslator*> installed;
-    for (QTranslator* translator : installed) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
+    // Owned by the application, so they go with it at exit; replaced when
+    // the language changes. A pointer the application already deleted reads
+    // as null.
+    static std::vector<QPointer<QTranslator>> installed;
+    for (const QPointer<QTranslator>& translator : installed) {
+        if (translator != nullptr) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator.data();
+        }
     }
     installed.clear();
     if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
@@ -224,13 +228,15 @@ void ApplyQtTranslations(const QLocale& locale)
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
             QCoreApplication::installTranslator(translator.get())) {
-            installed.push_back(translator.release());
+            translator->setParent(application);
+            installed.emplace_back(translator.release());
         }
     }
     // Installed last, so asked first.
     auto supplement = std::make_unique<QtCatalogueGaps>();
     if (QCoreApplication::installTranslator(supplement.get())) {
-        installed.push_back(supplement.release());
+        supplement->setParent(application);
+        installed.emplace_back(supplement.release());
     }
 }
 

@@ -41,6 +41,14 @@ inline bool Within(const std::function<bool()>& condition, int milliseconds = 60
     return true;
 }
 
+// German as the language of the texts while it lives, English again after.
+struct InGerman {
+    InGerman() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+    ~InGerman() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    InGerman(const InGerman&) = delete;
+    InGerman& operator=(const InGerman&) = delete;
+};
+
 inline QString Str(const char* key, const QVariantList& arguments = {})
 {
     return App::Localization::AppStrings::Get(QString::fromLatin1(key), arguments);

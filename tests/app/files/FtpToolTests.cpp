@@ -291,10 +291,7 @@ TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     auto server = VsftpdFixture::Start();
     ASSERT_TRUE(server);
     WriteSparse(server->Root() + QStringLiteral("/huge.bin"), qint64(1) << 30);
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     FilesBed bed;
     Core::Ftp::FtpClientService ftp;
     auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
@@ -382,10 +379,7 @@ TEST(FtpToolTest, UnusableRepliesAreExplainedInGerman)
          "ftp.loginRefused",
          QStringLiteral("421 Too many users")},
     };
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     Core::Ftp::FtpClientService ftp;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,4 +394,27 @@ TEST(FtpToolTest, UnusableRepliesAreExplainedInGerman)
                   Str("failure.sentence",
                       {Str("files.listAction"), Str("failure.withDetail", {Str(c.kind), Str(c.reason, {c.quoted})})}));
     }
+}
+
+// A server that offers no TLS when the page asks for its certificate: the
+// probe's failure is said in German, with the server's line as it came.
+TEST(FtpToolTest, AServerWithoutTlsIsExplainedInGerman)
+{
+    InGerman german;
+    ScriptedFtpServer server({"220 Ready"},
+                             [](const QByteArray&) -> ScriptedFtpServer::Answer { return {{"502 No TLS here"}}; });
+    Core::Ftp::FtpClientService ftp;
+    FilesBed bed;
+    auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+    page.setHost(QStringLiteral("127.0.0.1"));
+    page.setPort(QString::number(server.Port()));
+    page.setSecurity(1);
+    page.setAnonymous(true);
+    WaitFor(page.BrowseAsync());
+    EXPECT_FALSE(bed.Dialogs.IsOpen());
+    EXPECT_EQ(page.BrowseError(),
+              Str("failure.sentence",
+                  {Str("files.probeAction"),
+                   Str("failure.withDetail", {Str("failure.hostError.host", {QStringLiteral("127.0.0.1")}),
+                                              Str("ftp.noTls", {QStringLiteral("502 No TLS here")})})}));
 }

@@ -710,10 +710,7 @@ TEST_F(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
 {
     WriteSparse(folder + QStringLiteral("/big.bin"), qint64(1) << 30);
 
-    struct German {
-        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-    } german;
+    InGerman german;
     auto& page = Open();
     page.setRemotePath(folder);
     RunAnswering(bed, page.BrowseAsync(), true);
@@ -739,15 +736,6 @@ TEST_F(SftpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     }
     EXPECT_EQ(page.StatusTone(), Tone::Danger);
 }
-
-namespace {
-
-struct InGerman {
-    InGerman() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-    ~InGerman() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-};
-
-} // namespace
 
 // A write the server refuses with a failure status (/dev/full, after the
 // replace and the write in place were agreed): in German, the server's error

@@ -71,11 +71,6 @@ TEST(SmbToolPeerTest, AgainstTheLoopbackSamba)
 
 namespace {
 
-struct German {
-    German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
-    ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
-};
-
 // The page, signed in to the fixture's share with its account.
 SmbToolViewModel& OpenShare(FilesBed& bed, Core::Smb::SmbClientService& smb, const SambaFixture& server)
 {
@@ -108,7 +103,7 @@ TEST(SmbToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     auto server = SambaFixture::Start();
     ASSERT_TRUE(server);
     WriteSparse(server->ShareDirectory() + QStringLiteral("/big.bin"), qint64(1) << 30);
-    German german;
+    InGerman german;
     FilesBed bed;
     Core::Smb::SmbClientService smb;
     auto& page = OpenShare(bed, smb, *server);
@@ -143,7 +138,7 @@ TEST(SmbToolPeerTest, AnUploadOntoAFullShareSaysSoAndKeepsTheFileItReplaces)
     const QByteArray kept = RandomBytes(200'000, 11);
     WriteAll(served + QStringLiteral("/report.bin"), kept);
     WriteAll(served + QStringLiteral("/filler.bin"), QByteArray(5 * 1024 * 1024, 'f'));
-    German german;
+    InGerman german;
     FilesBed bed;
     Core::Smb::SmbClientService smb;
     auto& page = OpenShare(bed, smb, *server);
@@ -200,7 +195,7 @@ TEST(SmbToolTest, UnusableRepliesAreExplainedInGerman)
          "smb.negotiationFailed",
          {"0xC0000001"}},
     };
-    German german;
+    InGerman german;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSmbServer server(c.options);
@@ -218,7 +213,7 @@ TEST(SmbToolTest, UnusableRepliesAreExplainedInGerman)
 // the question whether to write in place says so in German.
 TEST(SmbToolTest, ARefusedTemporaryFileIsAskedAboutWithItsReason)
 {
-    German german;
+    InGerman german;
     FakeSmbServer server({.NewFileStatus = 0xC000007F});
     FilesBed bed;
     Core::Smb::SmbClientService smb{std::chrono::seconds(10)};

@@ -90,22 +90,45 @@ TEST(CancellationTokenTest, CancelAfterFiresOnTimeAndLaterDeadlineReplacesEarlie
     EXPECT_FALSE(source.IsCancellationRequested());
     EXPECT_TRUE(WaitUntil([&] { return source.IsCancellationRequested(); }, 3000ms));
 
-    CancellationTokenSource replaced;
-    replaced.CancelAfter(30ms);
-    replaced.CancelAfter(10'000ms);
-    QThread::msleep(150);
-    EXPECT_FALSE(replaced.IsCancellationRequested());
+    // A busy machine can hold this thread past a short deadline between two
+    // calls; a try where it did proves nothing about replacing, so it is
+    // made again.
+    bool tried = false;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        QElapsedTimer gap;
+        gap.start();
+        CancellationTokenSource replaced;
+        replaced.CancelAfter(200ms);
+        replaced.CancelAfter(10'000ms);
+        if (gap.elapsed() >= 100) {
+            continue;
+        }
+        QThread::msleep(400);
+        EXPECT_FALSE(replaced.IsCancellationRequested());
+        tried = true;
+    }
+    EXPECT_TRUE(tried) << "the later deadline was never set within 100 ms of the earlier one";
 }
 
 TEST(CancellationTokenTest, DestroyedSourceDropsItsDeadline)
 {
-    auto token = CancellationToken::None();
-    {
-        CancellationTokenSource source(30ms);
-        token = source.Token();
+    bool tried = false;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        QElapsedTimer gap;
+        gap.start();
+        auto token = CancellationToken::None();
+        {
+            CancellationTokenSource source(200ms);
+            token = source.Token();
+        }
+        if (gap.elapsed() >= 100) {
+            continue; // held past the deadline's reach before the source went: try again
+        }
+        QThread::msleep(400);
+        EXPECT_FALSE(token.IsCancellationRequested());
+        tried = true;
     }
-    QThread::msleep(150);
-    EXPECT_FALSE(token.IsCancellationRequested());
+    EXPECT_TRUE(tried) << "the source was never destroyed within 100 ms of its deadline being set";
 }
 
 TEST(CancellationTokenTest, DisposeWaitsForACallbackRunningOnAnotherThread)
