@@ -78,6 +78,7 @@ inline int RunQuickTests(int argc, char** argv)
 {
     UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
+    NamePoolThreads();
     qInstallMessageHandler(FailOnQmlWarnings);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

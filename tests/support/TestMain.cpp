@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    Tollgard::Tests::NamePoolThreads();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     Tollgard::Tests::EndThreadsBeforeExit();
