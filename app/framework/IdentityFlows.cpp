@@ -111,14 +111,18 @@ std::optional<Failure> LoginProblem(const SshHostProbeResult& login, const Ident
         // The key exchange went through: a failure without a kind of its own
         // is the credential refused.
         const Outcome kind = login.Kind == Outcome::None ? Outcome::LoginRefused : login.Kind;
-        return Failures::FromKind(kind, login.ErrorMessage, place.Action, place.Host);
+        Failure refused = Failures::FromKind(kind, login.ErrorMessage, place.Action, place.Host);
+        refused.Statement = login.Statement;
+        return refused;
     }
     case SshAuthProbeStatus::FingerprintOnly:
     case SshAuthProbeStatus::Unreachable:
     case SshAuthProbeStatus::CommandFailed:
         break;
     }
-    return Failures::FromKind(login.Kind, login.ErrorMessage, place.Action, place.Host);
+    Failure failed = Failures::FromKind(login.Kind, login.ErrorMessage, place.Action, place.Host);
+    failed.Statement = login.Statement;
+    return failed;
 }
 
 } // namespace

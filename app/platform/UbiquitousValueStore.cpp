@@ -65,7 +65,8 @@ std::optional<QByteArray> ReadFile(const QString& path)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+                              QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()),
+                              Core::UserText::Reason("cloud.readFailed", {file.fileName(), file.errorString()}));
     }
     return file.readAll();
 }
@@ -75,28 +76,34 @@ void RemoveFile(const QString& path)
     QFile file(path);
     if (file.exists() && !file.remove()) {
         throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()));
+                              QStringLiteral("Could not remove %1: %2").arg(file.fileName(), file.errorString()),
+                              Core::UserText::Reason("cloud.removeFailed", {file.fileName(), file.errorString()}));
     }
+}
+
+// Qt's words for the error stand verbatim in the reason.
+CloudStoreError WriteFailed(const QSaveFile& file)
+{
+    return CloudStoreError(Core::FailureKind::Failed,
+                           QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()),
+                           Core::UserText::Reason("cloud.writeFailed", {file.fileName(), file.errorString()}));
 }
 
 void Open(QSaveFile& file, const QByteArray& content)
 {
     if (!file.open(QIODevice::WriteOnly)) {
-        throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw WriteFailed(file);
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(content) != content.size()) {
-        throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw WriteFailed(file);
     }
 }
 
 void Commit(QSaveFile& file)
 {
     if (!file.commit()) {
-        throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+        throw WriteFailed(file);
     }
 }
 
@@ -132,10 +139,10 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
     Core::Async::CancellationTokenSource deadline(limit);
     const int code = co_await state->Latch.WaitAsync(deadline.Token());
     if (code == Core::Async::EventLatch::Canceled) {
+        const QString seconds = QString::number(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
         throw CloudStoreError(Core::FailureKind::TimedOut,
-                              QStringLiteral("The folder %1 did not answer within %2 seconds")
-                                  .arg(folder)
-                                  .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+                              QStringLiteral("The folder %1 did not answer within %2 seconds").arg(folder, seconds),
+                              Core::UserText::Reason("cloud.folderSilent", {folder, seconds}));
     }
     if (state->Error) {
         std::rethrow_exception(state->Error);
@@ -156,7 +163,8 @@ QString RequireFolder(const QString& folder)
 {
     if (folder.isEmpty()) {
         throw CloudStoreError(Core::FailureKind::Failed,
-                              QStringLiteral("No folder for cloud synchronisation has been chosen"));
+                              QStringLiteral("No folder for cloud synchronisation has been chosen"),
+                              Core::UserText::Reason("cloud.noFolderChosen"));
     }
     return folder;
 }
@@ -210,7 +218,8 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
             QList<Core::Export::CloudCopy> copies;
             const QDir dir(folder);
             if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
-                throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("%1 is not a folder").arg(folder));
+                throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("%1 is not a folder").arg(folder),
+                                      Core::UserText::Reason("cloud.notAFolder", {folder}));
             }
             if (!dir.exists()) {
                 // Not made yet: the first write makes it.
@@ -281,7 +290,8 @@ QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Expor
         [folder, blobPath, stampPath, blob, stamp] {
             if (!QDir().mkpath(folder)) {
                 throw CloudStoreError(Core::FailureKind::Failed,
-                                      QStringLiteral("Could not create the folder %1").arg(folder));
+                                      QStringLiteral("Could not create the folder %1").arg(folder),
+                                      Core::UserText::Reason("cloud.folderNotCreated", {folder}));
             }
             const StampFile content{stamp.Device, stamp.Sequence, stamp.Seen, BlobDigest(blob)};
             // Both written beside their names, then renamed one right after

@@ -11,12 +11,14 @@ Document Parse(QByteArrayView utf8)
     } catch (const Document::parse_error& error) {
         // The library's own message quotes the text around the fault, which
         // may be a secret; the position is enough to find it.
-        throw FormatError(FailureKind::ProtocolError,
-                          QStringLiteral("The JSON text is malformed at byte %1.").arg(error.byte));
+        const QString at = QString::number(error.byte);
+        throw FormatError(FailureKind::ProtocolError, QStringLiteral("The JSON text is malformed at byte %1.").arg(at),
+                          UserText::Reason("json.malformedAt", {at}));
     } catch (const Document::exception&) {
         // A number too large for any numeric type, for one.
         throw FormatError(FailureKind::ProtocolError,
-                          QStringLiteral("The JSON text holds a value that cannot be read."));
+                          QStringLiteral("The JSON text holds a value that cannot be read."),
+                          UserText::Reason("json.unreadableValue"));
     }
 }
 
@@ -63,6 +65,53 @@ std::optional<QByteArray> DecodeBase64(std::string_view text)
 
 namespace detail {
 
+namespace {
+
+// The reason of each problem the readers name, at a member and at the top.
+struct ProblemReason {
+    std::string_view Problem;
+    UserText AtMember;
+    UserText AtTop;
+};
+
+const std::vector<ProblemReason>& ProblemReasons()
+{
+    static const std::vector<ProblemReason> reasons{
+        {"is not an integer", UserText::Reason("json.at.notInteger"), UserText::Reason("json.notInteger")},
+        {"is out of range", UserText::Reason("json.at.outOfRange"), UserText::Reason("json.outOfRange")},
+        {"is not a string", UserText::Reason("json.at.notString"), UserText::Reason("json.notString")},
+        {"is not a GUID", UserText::Reason("json.at.notGuid"), UserText::Reason("json.notGuid")},
+        {"is not Base64 text", UserText::Reason("json.at.notBase64Text"), UserText::Reason("json.notBase64Text")},
+        {"is not valid Base64", UserText::Reason("json.at.notValidBase64"), UserText::Reason("json.notValidBase64")},
+        {"has a key that is not a GUID", UserText::Reason("json.at.keyNotGuid"), UserText::Reason("json.keyNotGuid")},
+        {"is missing", UserText::Reason("json.at.missing"), UserText::Reason("json.missing")},
+        {"is not true or false", UserText::Reason("json.at.notBoolean"), UserText::Reason("json.notBoolean")},
+        {"is not a number", UserText::Reason("json.at.notNumber"), UserText::Reason("json.notNumber")},
+        {"is not an array", UserText::Reason("json.at.notArray"), UserText::Reason("json.notArray")},
+        {"is not an object", UserText::Reason("json.at.notObject"), UserText::Reason("json.notObject")},
+        {"names a key that is already taken", UserText::Reason("json.at.keyTaken"), UserText::Reason("json.keyTaken")},
+    };
+    return reasons;
+}
+
+// The reason for the page; the member path goes as the argument.
+UserText ReasonOf(std::string_view problem, const QString& where)
+{
+    for (const ProblemReason& reason : ProblemReasons()) {
+        if (reason.Problem == problem) {
+            if (where.isEmpty()) {
+                return reason.AtTop;
+            }
+            UserText atMember = reason.AtMember;
+            atMember.Arguments = {where};
+            return atMember;
+        }
+    }
+    return where.isEmpty() ? UserText::Reason("json.unexpected") : UserText::Reason("json.at.unexpected", {where});
+}
+
+} // namespace
+
 void Fail(const Path* path, std::string_view problem)
 {
     std::vector<const Path*> chain;
@@ -84,7 +133,8 @@ void Fail(const Path* path, std::string_view problem)
         where.isEmpty() ? QStringLiteral("The JSON value") : QStringLiteral("The JSON member \"%1\"").arg(where);
     throw FormatError(
         FailureKind::ProtocolError,
-        QStringLiteral("%1 %2.").arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))));
+        QStringLiteral("%1 %2.").arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))),
+        ReasonOf(problem, where));
 }
 
 } // namespace detail

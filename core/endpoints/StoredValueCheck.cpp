@@ -38,4 +38,17 @@ QString ControlCharacterAtUse(CheckedField field, const QString& recordName)
         .arg(FieldName(field), recordName);
 }
 
+UserText ControlCharacterStatement(CheckedField field, const QString& recordName)
+{
+    switch (field) {
+    case CheckedField::Address:
+        return UserText::Of("endpoint.controlCharacter.address", {recordName});
+    case CheckedField::UserName:
+        return UserText::Of("endpoint.controlCharacter.userName", {recordName});
+    case CheckedField::ApiToken:
+        break;
+    }
+    return UserText::Of("endpoint.controlCharacter.apiToken", {recordName});
+}
+
 } // namespace Tollgard::Core::Endpoints

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/UserText.h"
 #include "core/endpoints/EndpointConfig.h"
 
 #include <QString>
@@ -22,5 +23,7 @@ std::optional<CheckedField> FieldWithControlCharacter(const EndpointConfig& endp
 // Why a stored value cannot be used: the field, the record's name, and
 // where to mend it.
 QString ControlCharacterAtUse(CheckedField field, const QString& recordName);
+// The same for the page, by key.
+UserText ControlCharacterStatement(CheckedField field, const QString& recordName);
 
 } // namespace Tollgard::Core::Endpoints

@@ -30,7 +30,10 @@ struct EsxiWebMksTicketResult {
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
     // A refusal in the application's own words (an identity that is gone),
-    // for the page; ErrorMessage then holds its key.
+    // for the page; ErrorMessage then holds its key. Or a reason
+    // (UserText::Reason): why the host refused or what in its reply could
+    // not be read, for the page, while ErrorMessage says it in English for
+    // the logs.
     std::optional<UserText> Statement;
 
     static EsxiWebMksTicketResult Ok(EsxiWebMksTicket ticket)
@@ -45,6 +48,12 @@ struct EsxiWebMksTicketResult {
     {
         EsxiWebMksTicketResult result = Failed(statement.ForLog(), kind);
         result.Statement = std::move(statement);
+        return result;
+    }
+    static EsxiWebMksTicketResult Failed(QString message, FailureKind kind, std::optional<UserText> reason)
+    {
+        EsxiWebMksTicketResult result = Failed(std::move(message), kind);
+        result.Statement = std::move(reason);
         return result;
     }
     // The message names the pinned and the presented fingerprints.
@@ -62,11 +71,13 @@ struct EsxiWebMksConnectResult {
     bool CertificateMismatch = false;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // The same in the application's own words, for the page.
+    std::optional<UserText> Statement;
 
     static EsxiWebMksConnectResult Ok() { return {true, std::nullopt, false, FailureKind::None}; }
-    static EsxiWebMksConnectResult Failed(QString message, FailureKind kind)
+    static EsxiWebMksConnectResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = {})
     {
-        return {false, std::move(message), false, kind};
+        return {false, std::move(message), false, kind, std::move(reason)};
     }
     static EsxiWebMksConnectResult CertMismatch(QString message)
     {

@@ -38,19 +38,45 @@ const QString RootFolderFallback = QStringLiteral("ha-folder-root");
 const QString TraversalName = QStringLiteral("traverseView");
 
 namespace Texts {
-QString LoginFault(const QString& fault) { return QStringLiteral("The host refused the login: ") + fault; }
-QString LookupFault(const QString& fault)
+// Each refusal in English for the logs and as a reason for the page; the
+// host's fault string stands verbatim in both.
+EsxiWebMksTicketResult LoginFault(const QString& fault)
 {
-    return QStringLiteral("The host could not list its virtual machines: ") + fault;
+    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host refused the login: ") + fault,
+                                          FailureKind::LoginRefused,
+                                          UserText::Reason("esxi.reply.loginFault", {fault}));
 }
-QString TicketFault(const QString& fault) { return QStringLiteral("The host refused a console ticket: ") + fault; }
-QString NoView() { return QStringLiteral("The host returned no view of its virtual machines."); }
-QString NoTicket() { return QStringLiteral("The host returned no console ticket."); }
-QString VmNotFound(const QString& name, std::int32_t vmId, const QStringList& seen)
+EsxiWebMksTicketResult LookupFault(const QString& fault)
+{
+    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host could not list its virtual machines: ") + fault,
+                                          FailureKind::HostError, UserText::Reason("esxi.reply.lookupFault", {fault}));
+}
+EsxiWebMksTicketResult TicketFault(const QString& fault)
+{
+    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host refused a console ticket: ") + fault,
+                                          FailureKind::HostError, UserText::Reason("esxi.reply.ticketFault", {fault}));
+}
+EsxiWebMksTicketResult NoView()
+{
+    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no view of its virtual machines."),
+                                          FailureKind::ProtocolError, UserText::Reason("esxi.reply.noView"));
+}
+EsxiWebMksTicketResult NoTicket()
+{
+    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket."),
+                                          FailureKind::ProtocolError, UserText::Reason("esxi.reply.noTicket"));
+}
+EsxiWebMksTicketResult VmNotFound(const QString& name, std::int32_t vmId, const QStringList& seen)
 {
     const QString listed = seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "));
-    return QStringLiteral("No virtual machine named '%1' (id %2) is on the host; it has: %3.")
-        .arg(name, QString::number(vmId), listed);
+    return EsxiWebMksTicketResult::Failed(
+        QStringLiteral("No virtual machine named '%1' (id %2) is on the host; it has: %3.")
+            .arg(name, QString::number(vmId), listed),
+        FailureKind::NotFound,
+        // Stated whole: the kind's own sentence speaks of files.
+        seen.isEmpty()
+            ? UserText::Of("esxi.vmNotFoundNoneListed", {name, QString::number(vmId)})
+            : UserText::Of("esxi.vmNotFound", {name, QString::number(vmId), seen.join(QStringLiteral(", "))}));
 }
 } // namespace Texts
 
@@ -209,7 +235,7 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
             .Finish();
     const QDomDocument login = co_await client.PostAsync(std::move(loginBody), token);
     if (const auto text = fault(login)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LoginFault(*text), FailureKind::LoginRefused);
+        co_return Texts::LoginFault(*text);
     }
     loggedIn = true;
 
@@ -221,11 +247,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
                               .Finish();
     const QDomDocument viewReply = co_await client.PostAsync(std::move(viewBody), token);
     if (const auto text = fault(viewReply)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text), FailureKind::HostError);
+        co_return Texts::LookupFault(*text);
     }
     const QString view = Vim25Replies::FindElementText(viewReply, QStringLiteral("returnval")).value_or(QString());
     if (view.isEmpty()) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::NoView(), FailureKind::ProtocolError);
+        co_return Texts::NoView();
     }
 
     QByteArray propertiesBody =
@@ -259,11 +285,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     co_await client.PostBestEffortAsync(std::move(destroyBody), token);
 
     if (const auto text = fault(properties)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::LookupFault(*text), FailureKind::HostError);
+        co_return Texts::LookupFault(*text);
     }
     const Vim25Replies::VmLookup lookup = Vim25Replies::FindVmMoRefByName(properties, vmName);
     if (!lookup.Reference) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::VmNotFound(vmName, vmId, lookup.Names), FailureKind::NotFound);
+        co_return Texts::VmNotFound(vmName, vmId, lookup.Names);
     }
 
     QByteArray ticketBody = SoapRequest(QStringLiteral("AcquireTicket"))
@@ -272,11 +298,11 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
                                 .Finish();
     const QDomDocument ticketReply = co_await client.PostAsync(std::move(ticketBody), token);
     if (const auto text = fault(ticketReply)) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::TicketFault(*text), FailureKind::HostError);
+        co_return Texts::TicketFault(*text);
     }
     const QString ticket = Vim25Replies::FindElementText(ticketReply, QStringLiteral("ticket")).value_or(QString());
     if (ticket.isEmpty()) {
-        co_return EsxiWebMksTicketResult::Failed(Texts::NoTicket(), FailureKind::ProtocolError);
+        co_return Texts::NoTicket();
     }
     const std::optional<std::int32_t> port = InvariantNumbers::ParseInt32(
         Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
@@ -294,7 +320,8 @@ QUrl SdkUrl(const QString& host, std::int32_t port)
     }
     url.setPath(QStringLiteral("/sdk"));
     if (!url.isValid() || url.host().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("The endpoint's address names no usable host."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("The endpoint's address names no usable host."),
+                            UserText::Of("esxi.addressNoHost"));
     }
     return url;
 }
@@ -340,6 +367,7 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
 
     std::optional<QString> failure;
     FailureKind failureKind = FailureKind::Failed;
+    std::optional<UserText> failureReason;
     std::optional<EsxiWebMksTicketResult> result;
     bool loggedIn = false;
     QString sessionManager;
@@ -364,9 +392,11 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     } catch (const SoapError& error) {
         failure = error.Message();
         failureKind = error.Kind();
+        failureReason = error.Statement();
     } catch (const FormatError& unreadable) {
         failure = unreadable.Message();
         failureKind = unreadable.Kind();
+        failureReason = unreadable.Statement();
     } catch (const Async::OperationCanceledError& canceled) {
         failure = canceled.Message();
         failureKind = FailureKind::Cancelled;
@@ -378,7 +408,7 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     const std::optional<QString> presented = client.Pin().ObservedMismatch();
     EsxiWebMksTicketResult outcome =
         presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented))
-        : failure ? EsxiWebMksTicketResult::Failed(*failure, failureKind)
+        : failure ? EsxiWebMksTicketResult::Failed(*failure, failureKind, failureReason)
                   : *result;
     if (!outcome.Success && !token.IsCancellationRequested()) {
         qCInfo(esxiLog).noquote() << QStringLiteral("No console ticket for VM %1 from %2: %3")

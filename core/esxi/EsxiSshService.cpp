@@ -103,7 +103,8 @@ QCoro::Task<QList<std::int32_t>> StillOnAsync(SshClient& client, QList<std::int3
         }
     }
     if (!ids.isEmpty() && !anyReadable) {
-        throw InvalidOperationError(FailureKind::ProtocolError, EsxiSshService::UnreadableStatesMessage());
+        throw InvalidOperationError(FailureKind::ProtocolError, EsxiSshService::UnreadableStatesMessage(),
+                                    UserText::Reason("esxi.reply.powerStatesUnreadable"));
     }
     co_return on;
 }

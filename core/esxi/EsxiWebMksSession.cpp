@@ -10,11 +10,15 @@ namespace Tollgard::Core::Esxi {
 
 namespace {
 
+// Up to the port: the path holds the ticket.
+QString ConsoleOrigin(const QUrl& address)
+{
+    return address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 QString ConnectFailed(const QString& reason, const QUrl& address)
 {
-    // Up to the port: the path holds the ticket.
-    const QString where = address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    return reason + QStringLiteral(" (console at ") + where + QStringLiteral(")");
+    return reason + QStringLiteral(" (console at ") + ConsoleOrigin(address) + QStringLiteral(")");
 }
 
 } // namespace
@@ -31,7 +35,8 @@ QUrl EsxiWebMksSession::ConsoleAddress(const EsxiWebMksTicket& ticket)
     if (ticket.Host.isEmpty() || ticket.Ticket.isEmpty() || !address.isValid() || address.host().isEmpty() ||
         ticket.Port < 1 || ticket.Port > 65535) {
         throw ArgumentError(FailureKind::ProtocolError,
-                            QStringLiteral("The console ticket does not form a console address."));
+                            QStringLiteral("The console ticket does not form a console address."),
+                            UserText::Reason("esxi.reply.ticketNoAddress"));
     }
     return address;
 }
@@ -56,7 +61,13 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     const QString message =
         ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
     qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
-    co_return EsxiWebMksConnectResult::Failed(message, failure->ConsoleGone ? FailureKind::Cancelled : failure->Kind);
+    if (failure->ConsoleGone) {
+        co_return EsxiWebMksConnectResult::Failed(message, FailureKind::Cancelled);
+    }
+    // The socket's own words stand verbatim in the reason.
+    co_return EsxiWebMksConnectResult::Failed(
+        message, failure->Kind,
+        UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}));
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)
@@ -68,7 +79,8 @@ QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::Cancellation
     if (Socket()->sendBinaryMessage(bytes) != bytes.size()) {
         throw InvalidOperationError(FailureKind::Failed,
                                     QStringLiteral("The console connection did not take the message: ") +
-                                        Socket()->errorString());
+                                        Socket()->errorString(),
+                                    UserText::Reason("esxi.console.notSent", {Socket()->errorString()}));
     }
 }
 

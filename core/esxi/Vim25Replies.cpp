@@ -84,9 +84,11 @@ QDomDocument Parse(const QByteArray& reply)
     int line = 0;
     int column = 0;
     if (!document.setContent(reply, true, &error, &line, &column)) {
+        // The parser's own words stand verbatim in the reason.
         throw FormatError(
             FailureKind::ProtocolError,
-            QStringLiteral("The host's reply is not XML: %1 (line %2, column %3)").arg(error).arg(line).arg(column));
+            QStringLiteral("The host's reply is not XML: %1 (line %2, column %3)").arg(error).arg(line).arg(column),
+            UserText::Reason("esxi.reply.notXml", {error, QString::number(line), QString::number(column)}));
     }
     return document;
 }

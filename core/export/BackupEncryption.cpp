@@ -29,7 +29,8 @@ const unsigned char* Bytes(QByteArrayView view) { return reinterpret_cast<const 
 [[noreturn]] void ThrowLibraryFailure()
 {
     throw CryptographicError(FailureKind::Failed,
-                             QStringLiteral("The cryptography library failed to process the backup."));
+                             QStringLiteral("The cryptography library failed to process the backup."),
+                             UserText::Reason("backup.cryptoFailed"));
 }
 
 void Check(int result)
@@ -72,6 +73,7 @@ Crypto::SecretBytes DeriveBackupKey(const QString& password, QByteArrayView salt
 {
     QByteArray utf8 = password.toUtf8();
     const Crypto::SecretBytes passwordBytes(std::move(utf8));
+    // Never shown: no password typed comes near 2 GiB.
     if (passwordBytes.size() > INT_MAX || salt.size() > INT_MAX)
         throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("The password or the salt is too long."));
     Crypto::SecretBytes key = Crypto::SecretBytes::Zeroed(BackupEncryption::KeyLength);
@@ -106,6 +108,7 @@ QByteArray EncryptBackup(QByteArrayView plaintext, const QString& password, int 
 
 QByteArray DecryptBackup(QByteArrayView data, const QString& password, int iterations)
 {
+    // Never shown: an import or a pull turns it into its refusal.
     if (data.size() < BackupEncryption::HeaderLength)
         throw CryptographicError(FailureKind::InvalidInput, ExportTexts::TooShort());
     const QByteArrayView salt = data.first(BackupEncryption::SaltLength);
@@ -125,6 +128,7 @@ QByteArray DecryptBackup(QByteArrayView data, const QString& password, int itera
                               tag.data()));
     unsigned char tail[16];
     int written = 0;
+    // Never shown: an import or a pull turns it into its refusal.
     if (EVP_DecryptFinal_ex(context.get(), tail, &written) != 1)
         throw CryptographicError(
             FailureKind::InvalidInput,

@@ -88,6 +88,7 @@ void RequireDistinctIds(const QList<Record>& records, const char* member, QSet<Q
 BackupPayload BackupService::ReadPayload(QByteArrayView plaintext)
 {
     const auto document = Json::Parse(plaintext);
+    // Never shown: the import turns it into its refusal.
     if (!document.is_object()) {
         throw FormatError(FailureKind::InvalidInput, QStringLiteral("The backup content is not one JSON object"));
     }

@@ -48,6 +48,7 @@ QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncRe
     } catch (const std::exception& error) {
         CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what()))};
         failed.Kind = KindOf(std::current_exception());
+        failed.Statement = StatementOf(std::current_exception());
         co_return Report(std::move(failed));
     } catch (...) {
         CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error"))};
@@ -59,7 +60,8 @@ QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncRe
 QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
 {
     if (passphrase.trimmed().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput, ExportTexts::BlankPassphrase());
+        throw ArgumentError(FailureKind::InvalidInput, ExportTexts::BlankPassphrase(),
+                            UserText::Of("settings.passphraseBlank"));
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
     // The copy this device wrote is sealed with the old passphrase: the next

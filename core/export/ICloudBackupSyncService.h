@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -46,6 +47,9 @@ struct CloudSyncReport {
     QString NoIpAccountCopy;
     // Of a failure: why, as the place that met it knows it.
     std::optional<FailureKind> Kind;
+    // The same by key, where the place that met it stated it (a folder that
+    // cannot be written), for the page; Message keeps English for the log.
+    std::optional<UserText> Statement;
 
     bool operator==(const CloudSyncReport&) const = default;
 };

@@ -27,10 +27,16 @@ QCoro::Task<QString> RunPowerCommandAsync(Ssh::SshClient& client, QString comman
         co_return QString::fromUtf8(result->StandardOutput);
     }
     if (privilegeStatus && *result->ExitStatus == PowerNeedsPrivilegeStatus) {
-        throw Ssh::SshError(FailureKind::HostError,
-                            HostTexts::PowerNeedsPrivilege(action, Ssh::PowerShell::ErrorText(result->StandardError)));
+        const QString said = Ssh::PowerShell::ErrorText(result->StandardError);
+        const bool restart = action == HostPowerAction::Restart;
+        // sudo's own words stand verbatim in the reason.
+        UserText reason = said.isEmpty() ? (restart ? UserText::Reason("host.reply.restartNeedsRoot")
+                                                    : UserText::Reason("host.reply.shutdownNeedsRoot"))
+                                         : (restart ? UserText::Reason("host.reply.restartNeedsRootSaid", {said})
+                                                    : UserText::Reason("host.reply.shutdownNeedsRootSaid", {said}));
+        throw Ssh::SshError(FailureKind::HostError, HostTexts::PowerNeedsPrivilege(action, said), std::move(reason));
     }
-    throw Ssh::SshError(FailureKind::HostError, SshEndpointOperations::CommandFailureMessage(*result));
+    throw SshEndpointOperations::CommandFailure(*result);
 }
 
 Ssh::SshEndpointOperations::Work<QString> PowerWork(QString command, HostPowerAction action, bool privilegeStatus)

@@ -147,7 +147,8 @@ std::chrono::milliseconds ParseUptime(QStringView text)
     // 2^63 as a double; anything at or past it cannot be held.
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(ms) || ms >= limit || ms < -limit) {
-        throw FormatError(FailureKind::ProtocolError, HostTexts::UptimeOutOfRange());
+        throw FormatError(FailureKind::ProtocolError, HostTexts::UptimeOutOfRange(),
+                          UserText::Reason("host.reply.uptimeOutOfRange"));
     }
     return std::chrono::milliseconds{static_cast<std::int64_t>(ms)};
 }

@@ -65,7 +65,8 @@ HostSystemStats Read(QStringView output)
 
     const QList<QStringView> s = output.split(QString(SectionMarker));
     if (s.size() != SectionCount) {
-        throw InvalidOperationError(FailureKind::ProtocolError, HostTexts::WrongSectionCount(s.size()));
+        throw InvalidOperationError(FailureKind::ProtocolError, HostTexts::WrongSectionCount(s.size()),
+                                    UserText::Reason("host.reply.wrongSectionCount", {QString::number(s.size())}));
     }
     const MemoryInfo memory = ParseMemory(s[2]);
     const auto [diskTotal, diskUsed] = ParseDiskUsage(s[3]);

@@ -39,11 +39,18 @@ QCoro::Task<QString> RunLinuxListAsync(SshClient& client, QString command, Async
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }
-    QString reason = QString::fromUtf8(result.StandardError).trimmed().section(u'\n', 0, 0).trimmed();
-    if (reason.isEmpty()) {
-        reason = SshEndpointOperations::CommandFailureMessage(result);
+    const QString said = QString::fromUtf8(result.StandardError).trimmed().section(u'\n', 0, 0).trimmed();
+    if (!said.isEmpty()) {
+        throw Ssh::SshError(FailureKind::HostError, HostTexts::ProcessListFailed(said),
+                            UserText::Reason("host.reply.processListFailed", {said}));
     }
-    throw Ssh::SshError(FailureKind::HostError, HostTexts::ProcessListFailed(reason));
+    const QString message = HostTexts::ProcessListFailed(SshEndpointOperations::CommandFailureMessage(result));
+    if (result.ExitStatus) {
+        throw Ssh::SshError(
+            FailureKind::HostError, message,
+            UserText::Reason("host.reply.processListFailedExit", {QString::number(*result.ExitStatus)}));
+    }
+    throw Ssh::SshError(FailureKind::HostError, message, UserText::Reason("host.reply.processListFailedNoStatus"));
 }
 
 } // namespace

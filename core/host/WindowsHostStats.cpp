@@ -78,7 +78,8 @@ WindowsHostStatsRaw Parse(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     std::optional<WindowsHostStatsRaw> raw = Json::Wire::Read<WindowsHostStatsRaw>(utf8);
     if (!raw) {
-        throw InvalidOperationError(FailureKind::ProtocolError, HostTexts::NoStatistics());
+        throw InvalidOperationError(FailureKind::ProtocolError, HostTexts::NoStatistics(),
+                                    UserText::Reason("host.reply.noStatistics"));
     }
     return *raw;
 }

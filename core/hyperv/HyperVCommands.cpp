@@ -19,7 +19,8 @@ QString Opening()
     return QString::fromLatin1(PS::QuietPreamble) + QString::fromLatin1(PS::Utf8WriterFunction) +
            QStringLiteral("$ErrorActionPreference='Stop';try{"
                           "function V($i){$v=@(Get-VM -Id $i);"
-                          "if($v.Count -ne 1){throw \"No virtual machine has the id $i.\"};$v[0]};");
+                          "if($v.Count -ne 1){throw '") +
+           QString::fromLatin1(NoSuchVmMarker) + QStringLiteral("'};$v[0]};");
 }
 
 QString Closing() { return QStringLiteral("}catch{E $_.Exception.Message;exit 1}"); }

@@ -42,6 +42,8 @@ namespace HyperVCommands {
 // What a reboot prints when the guest took no orderly restart and the
 // machine was reset instead.
 inline constexpr const char* ResetMarker = "reset";
+// What an action script raises when no machine, or more than one, has the id.
+inline constexpr const char* NoSuchVmMarker = "tollgard:no-such-vm";
 
 // The script of an action on the VM with id `vmId`. Fails on the host, with
 // the reason on standard error, when no VM has that id or the action fails.

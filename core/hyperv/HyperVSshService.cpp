@@ -63,6 +63,13 @@ QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> HyperVS
     QString command = HyperV::HyperVCommands::ActionCommand(vmId, action);
     const auto result =
         co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
+    if (result.Kind == FailureKind::HostError &&
+        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(HyperV::HyperVCommands::NoSuchVmMarker)) {
+        co_return Result::Failed(
+            result.Endpoint, result.State, result.PolledAt,
+            QStringLiteral("No virtual machine has the id %1.").arg(vmId.toString(QUuid::WithoutBraces)),
+            FailureKind::NotFound, UserText::Of("hyperv.notListed"));
+    }
     if (result.State != Monitoring::ConnectivityState::Reachable) {
         co_return Result::CarryFailure(result);
     }

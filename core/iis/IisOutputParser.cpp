@@ -37,7 +37,8 @@ QList<IisSiteSummary> IisOutputParser::Parse(QStringView output)
         }
         if (poolStates.contains(*pool->Name)) {
             throw FormatError(FailureKind::ProtocolError,
-                              QStringLiteral("The application pool \"%1\" is listed twice.").arg(*pool->Name));
+                              QStringLiteral("The application pool \"%1\" is listed twice.").arg(*pool->Name),
+                              UserText::Reason("iis.reply.poolListedTwice", {*pool->Name}));
         }
         poolStates.insert(*pool->Name, pool->State.value_or(unknownState));
     }

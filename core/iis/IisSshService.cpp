@@ -43,7 +43,7 @@ QString IisSshService::ListCommand()
             "$p=@(Get-ChildItem IIS:\\AppPools|%{[pscustomobject]@{Name=[string]$_.name;State=[string]$_.state}})"
             "}else{"
             "$a=\"$env:windir\\system32\\inetsrv\\appcmd.exe\";if(!(Test-Path $a)){throw ") +
-        PowerShell::QuoteLiteral(NotInstalledMessage()) +
+        PowerShell::QuoteLiteral(QString::fromLatin1(NotInstalledMarker)) +
         QStringLiteral(
             "};"
             "$x=[xml](& $a list site /config /xml|Out-String);"
@@ -75,8 +75,16 @@ QString IisSshService::AppCmd(const QString& verb, const QString& objectKind, co
 QCoro::Task<Monitoring::EndpointPollResult<Sites>> IisSshService::GetSitesAsync(Endpoints::EndpointConfig endpoint,
                                                                                 Async::CancellationToken token)
 {
-    return WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(), IisDemoData::Sites,
-                                                     std::move(token));
+    auto result = co_await WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(),
+                                                                     IisDemoData::Sites, std::move(token));
+    // The script's own marker, not the host's words.
+    if (result.Kind == FailureKind::HostError &&
+        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(NotInstalledMarker)) {
+        result = Monitoring::EndpointPollResult<Sites>::Failed(result.Endpoint, result.State, result.PolledAt,
+                                                               NotInstalledMessage(), FailureKind::HostError,
+                                                               UserText::Of("iis.notInstalled"));
+    }
+    co_return result;
 }
 
 QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::StartSiteAsync(Endpoints::EndpointConfig endpoint,
@@ -139,7 +147,12 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> IisSshService::RunAsync(End
         if (result.ExitStatus == 0) {
             co_return QString::fromUtf8(result.StandardOutput);
         }
-        throw Ssh::SshError(FailureKind::HostError, ActionFailureMessage(result));
+        // appcmd's own words stand as they are; a bare exit status is ours.
+        if (QString::fromUtf8(result.StandardError).trimmed().isEmpty() &&
+            !QString::fromUtf8(result.StandardOutput).trimmed().isEmpty()) {
+            throw Ssh::SshError(FailureKind::HostError, ActionFailureMessage(result));
+        }
+        throw SshEndpointOperations::CommandFailure(result);
     };
     // A restart is a stop and a start in one script: left halfway, the site
     // would stay stopped, so the script runs to its end once sent.

@@ -62,7 +62,10 @@ public:
 
     // The command line of the listing script.
     static QString ListCommand();
-    // Why a host without IIS cannot list sites.
+    // What the listing script raises on a host with neither the module nor
+    // appcmd.exe; the listing then fails with the sentence that says so.
+    static constexpr const char* NotInstalledMarker = "tollgard:no-iis";
+    // The same in English, for the logs.
     static QString NotInstalledMessage();
 
     // One appcmd call as a PowerShell statement: the tool, the verb, the

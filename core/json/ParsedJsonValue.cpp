@@ -108,6 +108,7 @@ void AppendPlainString(std::string& out, const std::string& utf8)
 
 [[noreturn]] void ThrowUndefined()
 {
+    // A caller's fault, never shown: only a value that was read is written.
     throw InvalidOperationError(FailureKind::Failed, QStringLiteral("An undefined JSON value cannot be written."));
 }
 

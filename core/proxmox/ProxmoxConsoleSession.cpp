@@ -130,7 +130,8 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
                                                                         Async::CancellationToken token)
 {
     if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
-        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The terminal ticket names no node or ticket."));
+        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The terminal ticket names no node or ticket."),
+                            UserText::Reason("proxmox.reply.terminalTicketIncomplete"));
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("lxc"), ticket.VmId, ticket.Port, ticket.Ticket);
@@ -188,7 +189,8 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
                                                                   Async::CancellationToken token)
 {
     if (ticket.Node.isEmpty() || ticket.Ticket.isEmpty()) {
-        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The VNC ticket names no node or ticket."));
+        throw ArgumentError(FailureKind::ProtocolError, QStringLiteral("The VNC ticket names no node or ticket."),
+                            UserText::Reason("proxmox.reply.vncTicketIncomplete"));
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("qemu"), ticket.VmId, ticket.Port, ticket.Ticket);

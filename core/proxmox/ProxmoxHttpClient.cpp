@@ -58,7 +58,8 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     const QUrl url = m_baseAddress.resolved(QUrl(relativePath, QUrl::StrictMode));
     if (!url.isValid()) {
         throw ArgumentError(FailureKind::InvalidInput,
-                            QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath));
+                            QStringLiteral("The request path is not a valid relative URL: %1").arg(relativePath),
+                            UserText::Of("proxmox.requestPathInvalid", {relativePath}));
     }
     QByteArray body;
     if (!form.isEmpty()) {
@@ -175,9 +176,10 @@ QUrl ParseBaseAddress(const QString& url)
     // in the clear; the Proxmox APIs only listen on HTTPS anyway.
     if (!base.isValid() || base.isRelative() || base.host().isEmpty() ||
         base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        const QString shown = base.toDisplayString(QUrl::RemoveUserInfo);
         throw ArgumentError(FailureKind::InvalidInput,
-                            QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1")
-                                .arg(base.toDisplayString(QUrl::RemoveUserInfo)));
+                            QStringLiteral("The endpoint address is not an absolute HTTPS URL: %1").arg(shown),
+                            UserText::Of("proxmox.addressNotHttps", {shown}));
     }
     if (accepted.size() >= MaximumKeptAddresses) {
         accepted.clear();

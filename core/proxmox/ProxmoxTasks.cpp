@@ -125,7 +125,8 @@ QDateTime UnixSecondsToUtc(int64_t seconds)
 {
     if (!IsRepresentableUnixSeconds(seconds)) {
         throw FormatError(FailureKind::ProtocolError,
-                          QStringLiteral("The task time %1 lies outside the years 1 to 9999.").arg(seconds));
+                          QStringLiteral("The task time %1 lies outside the years 1 to 9999.").arg(seconds),
+                          UserText::Reason("proxmox.reply.taskTimeOutOfRange", {QString::number(seconds)}));
     }
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/common/UserText.h"
+#include "core/http/HttpStatusText.h"
+
 #include <QLatin1StringView>
 #include <QString>
 
@@ -56,6 +59,13 @@ struct ProxmoxTexts {
     static QString HttpFailure(int status, const QString& body)
     {
         return QStringLiteral("HTTP %1: %2").arg(status).arg(body);
+    }
+    // The same for the page: the status named, the server's words verbatim.
+    static UserText HttpFailureReason(int status, const QString& body)
+    {
+        const QString said = body.trimmed();
+        return said.isEmpty() ? Http::StatusReason(status)
+                              : UserText::Reason("proxmox.reply.httpFailure", {QString::number(status), said});
     }
     static QString TruncationMarker() { return QStringLiteral("…"); }
     static QString NoNode() { return QStringLiteral("The server reported no node."); }

@@ -84,7 +84,9 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         if (const auto observed = client->ObservedMismatch()) {
             co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed));
         }
-        co_return ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        ProxmoxTicketResult failed = ProxmoxTicketResult::Failed(error.Message(), error.Kind());
+        failed.Statement = error.Statement();
+        co_return failed;
     }
 
     if (response.Status < 200 || response.Status > 299) {
@@ -92,9 +94,11 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                                             .arg(endpoint.DisplayName)
                                             .arg(response.Status);
         // The whole body: a login failure is rare and its reason matters.
-        co_return ProxmoxTicketResult::Failed(
-            ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)),
-            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
+        ProxmoxTicketResult refused =
+            ProxmoxTicketResult::Failed(ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)),
+                                        response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
+        refused.Statement = ProxmoxTexts::HttpFailureReason(response.Status, QString::fromUtf8(response.Body));
+        co_return refused;
     }
     std::optional<ProxmoxTicketResponse> reply;
     try {

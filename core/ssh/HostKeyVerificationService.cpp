@@ -87,6 +87,7 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(
         result.Status = SshAuthProbeStatus::Unreachable;
         result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
         result.Kind = failure ? token.KindOf(failure) : FailureKind::Unreachable;
+        result.Statement = StatementOf(failure);
     } else if (!credentialsOffered) {
         // A server that rejects the none method (the usual case) still showed its key.
         result.Status = SshAuthProbeStatus::FingerprintOnly;
@@ -94,14 +95,18 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(
         result.Status = SshAuthProbeStatus::AuthenticationFailed;
         result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
         result.Kind = token.KindOf(failure);
+        result.Statement = StatementOf(failure);
     } else if (commandFailure) {
         result.Status = SshAuthProbeStatus::CommandFailed;
         result.ErrorMessage = SshEndpointOperations::MessageOf(commandFailure);
         result.Kind = token.KindOf(commandFailure);
+        result.Statement = StatementOf(commandFailure);
     } else if (ran && ran->ExitStatus != 0) {
         result.Status = SshAuthProbeStatus::CommandFailed;
-        result.ErrorMessage = SshEndpointOperations::CommandFailureMessage(*ran);
-        result.Kind = FailureKind::HostError;
+        const SshError refused = SshEndpointOperations::CommandFailure(*ran);
+        result.ErrorMessage = refused.Message();
+        result.Kind = refused.Kind();
+        result.Statement = refused.Statement();
     } else {
         result.Status = SshAuthProbeStatus::Authenticated;
     }

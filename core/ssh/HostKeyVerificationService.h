@@ -39,6 +39,8 @@ struct SshHostProbeResult {
     std::optional<QString> ErrorMessage;
     // Why the connection or the login failed; None otherwise.
     FailureKind Kind = FailureKind::None;
+    // The same by key (UserText::Reason), for the page, where it is ours.
+    std::optional<UserText> Statement;
 
     bool operator==(const SshHostProbeResult&) const = default;
 };

@@ -114,10 +114,15 @@ private:
 
 namespace {
 
-QString LibraryError(ssh_session session)
+// libssh's own words for the logs, and for the page behind a sentence of ours.
+SshError ShellFailure(ssh_session session)
 {
     const char* text = ssh_get_error(session);
-    return text && *text ? QString::fromUtf8(text) : SshTexts::ShellNotOpened();
+    if (text && *text) {
+        const QString words = QString::fromUtf8(text);
+        return SshError(FailureKind::HostError, words, UserText::Reason("ssh.libraryReported", {words}));
+    }
+    return SshError(FailureKind::HostError, SshTexts::ShellNotOpened(), UserText::Reason("ssh.shellNotOpened"));
 }
 
 } // namespace
@@ -132,6 +137,7 @@ InteractiveSshSession::~InteractiveSshSession() { Dispose(); }
 QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::EndpointConfig endpoint, int columns,
                                                                   int rows, Async::CancellationToken token)
 {
+    // A caller's fault, never shown: a console makes a new session for each attempt.
     if (CurrentState() != State::Idle || *m_disposed) {
         throw InvalidOperationError(FailureKind::Failed, SshTexts::TerminalConnectsOnce());
     }
@@ -209,7 +215,7 @@ void InteractiveSshSession::RunIo(const std::shared_ptr<Io>& io)
                  ssh_channel_request_shell(channel) == SSH_OK;
     }
     if (!opened) {
-        io->OpenError = std::make_exception_ptr(SshError(FailureKind::HostError, LibraryError(session)));
+        io->OpenError = std::make_exception_ptr(ShellFailure(session));
         if (channel != nullptr) {
             ssh_channel_free(channel);
         }

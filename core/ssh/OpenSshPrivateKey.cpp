@@ -37,9 +37,9 @@ Crypto::SecretBytes OpenSshPrivateKey::Encode(const Credentials::StoredSshKeyPai
 {
     if (pair.PrivateKeySeed.size() != SshKeyGenerator::SeedLength ||
         pair.PublicKeyBytes.size() != SshKeyGenerator::PublicKeyLength)
-        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairSizes());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairSizes(), UserText::Of("ssh.keyPairSizes"));
     if (SshKeyGenerator::DerivePublicKey(pair.PrivateKeySeed) != pair.PublicKeyBytes)
-        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairDamaged());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::KeyPairDamaged(), UserText::Of("ssh.keyPairDamaged"));
 
     const QByteArray publicBlob = SshKeyGenerator::EncodeOpenSshEd25519Blob(pair.PublicKeyBytes);
     const QByteArrayView keyType(SshKeyGenerator::KeyType.data(), SshKeyGenerator::KeyType.size());

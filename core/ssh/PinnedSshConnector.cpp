@@ -25,8 +25,10 @@ QCoro::Task<SshConnectResult> PinnedSshConnector::ConnectAsync(Endpoints::Endpoi
     const auto self = shared_from_this();
     if (endpoint.Id != m_endpointId) {
         // Without a pin the connector would trust whatever key it is shown.
-        co_return SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch, SshTexts::HostKeyRefused(),
-                                           FailureKind::IdentityChanged);
+        SshConnectResult refused = SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch,
+                                                            SshTexts::HostKeyRefused(), FailureKind::IdentityChanged);
+        refused.Statement = UserText::Reason("ssh.hostKeyRefused");
+        co_return refused;
     }
     co_return co_await m_connector.ConnectAsync(std::move(endpoint), std::move(token));
 }

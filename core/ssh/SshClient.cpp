@@ -101,6 +101,18 @@ QString LibraryError(ssh_session session)
     return message.isEmpty() ? SshTexts::ConnectFailed() : message;
 }
 
+// libssh's own words for the logs, and for the page behind a sentence of
+// ours; made before the session that holds the words is closed.
+SshError LibraryFailure(FailureKind kind, ssh_session session)
+{
+    const char* text = ssh_get_error(session);
+    const QString words = text ? QString::fromUtf8(text) : QString();
+    if (words.isEmpty()) {
+        return SshError(kind, SshTexts::ConnectFailed(), UserText::Reason("ssh.connectFailed"));
+    }
+    return SshError(kind, words, UserText::Reason("ssh.libraryReported", {words}));
+}
+
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Why a TCP connect failed, from its error number.
@@ -119,7 +131,7 @@ FailureKind KindOfConnectError(int error)
 void SetOption(ssh_session session, ssh_options_e option, const void* value)
 {
     if (ssh_options_set(session, option, value) != SSH_OK) {
-        throw SshError(FailureKind::HostError, LibraryError(session));
+        throw LibraryFailure(FailureKind::HostError, session);
     }
 }
 
@@ -172,7 +184,8 @@ std::shared_ptr<const SshPrivateKey> SshPrivateKey::FromOpenSshText(QByteArrayVi
     int rc = ssh_pki_import_privkey_base64(terminated.constData(), nullptr, nullptr, nullptr, &key);
     terminated.fill('\0');
     if (rc != SSH_OK || key == nullptr) {
-        throw FormatError(FailureKind::InvalidInput, SshTexts::UnreadablePrivateKey());
+        throw FormatError(FailureKind::InvalidInput, SshTexts::UnreadablePrivateKey(),
+                          UserText::Of("ssh.privateKeyUnreadable"));
     }
     return std::shared_ptr<const SshPrivateKey>(new SshPrivateKey(key));
 }
@@ -217,10 +230,10 @@ void SshClient::CloseLocked()
     m_socketHandedOver = false;
 }
 
-void SshClient::FailAndClose(const QString& message)
+void SshClient::FailAndClose(const SshError& error)
 {
     CloseLocked();
-    throw SshError(FailureKind::Failed, message);
+    throw error;
 }
 
 bool SshClient::Aborted()
@@ -304,8 +317,11 @@ int SshClient::ConnectSocket(const QByteArray& host)
             break;
         }
     }
+    // The system's words for the error stand verbatim in the reason.
     throw SshError(KindOfConnectError(error),
-                   SshTexts::NoTcpConnection(QString::fromUtf8(host), m_settings.Port, SystemText(error)));
+                   SshTexts::NoTcpConnection(QString::fromUtf8(host), m_settings.Port, SystemText(error)),
+                   UserText::Reason("ssh.noTcpConnection",
+                                    {QString::fromUtf8(host), QString::number(m_settings.Port), SystemText(error)}));
 }
 
 void SshClient::Connect()
@@ -319,11 +335,12 @@ void SshClient::Connect()
     // libssh keeps only the low 16 bits of a port: 65536 + 22 would quietly
     // reach port 22.
     if (m_settings.Port < 1 || m_settings.Port > 65535) {
-        throw SshError(FailureKind::InvalidInput, SshTexts::PortOutOfRange(m_settings.Port));
+        throw SshError(FailureKind::InvalidInput, SshTexts::PortOutOfRange(m_settings.Port),
+                       UserText::Of("files.portOutOfRange", {QString::number(m_settings.Port)}));
     }
     m_session = ssh_new();
     if (m_session == nullptr) {
-        throw SshError(FailureKind::Failed, SshTexts::NoSession());
+        throw SshError(FailureKind::Failed, SshTexts::NoSession(), UserText::Reason("ssh.noSession"));
     }
     try {
         int off = 0;
@@ -353,7 +370,7 @@ void SshClient::Connect()
     char* host = nullptr;
     if (ssh_options_get(m_session, SSH_OPTIONS_HOST, &host) != SSH_OK || host == nullptr) {
         CloseLocked();
-        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed(), UserText::Reason("ssh.connectFailed"));
     }
     const QByteArray hostName(host);
     ssh_string_free_char(host);
@@ -368,7 +385,7 @@ void SshClient::Connect()
     m_socket = fd;
     if (ssh_options_set(m_session, SSH_OPTIONS_FD, &fd) != SSH_OK) {
         CloseLocked();
-        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed());
+        throw SshError(FailureKind::Failed, SshTexts::ConnectFailed(), UserText::Reason("ssh.connectFailed"));
     }
     const auto handshakeStarted = std::chrono::steady_clock::now();
     // From here on libssh may close the socket itself.
@@ -380,9 +397,9 @@ void SshClient::Connect()
         // library's rounding of its own clock), or it did not.
         const auto waited = std::chrono::steady_clock::now() - handshakeStarted;
         const bool timedOut = waited + m_settings.ConnectTimeout / 10 >= m_settings.ConnectTimeout;
-        const QString message = LibraryError(m_session);
+        const SshError failure = LibraryFailure(timedOut ? FailureKind::TimedOut : FailureKind::Unreachable, m_session);
         CloseLocked();
-        throw SshError(timedOut ? FailureKind::TimedOut : FailureKind::Unreachable, message);
+        throw failure;
     }
     {
         std::lock_guard abortLock(m_abortMutex);
@@ -397,7 +414,7 @@ void SshClient::Connect()
     if (ssh_get_server_publickey(m_session, &serverKey) != SSH_OK ||
         ssh_pki_export_pubkey_base64(serverKey, &blobBase64) != SSH_OK) {
         ssh_key_free(serverKey);
-        FailAndClose(LibraryError(m_session));
+        FailAndClose(LibraryFailure(FailureKind::Failed, m_session));
     }
     m_serverFingerprint = HostKeyFingerprint(QByteArray::fromBase64(QByteArray(blobBase64)));
     ssh_string_free_char(blobBase64);
@@ -407,7 +424,7 @@ void SshClient::Connect()
     // refused key must not see the user name, let alone a password.
     if (m_hostKeyCheck && !m_hostKeyCheck(*m_serverFingerprint)) {
         CloseLocked();
-        throw SshHostKeyRejectedError(SshTexts::HostKeyRefused());
+        throw SshHostKeyRejectedError(SshTexts::HostKeyRefused(), UserText::Reason("ssh.hostKeyRefused"));
     }
 
     Authenticate(methods);
@@ -420,7 +437,7 @@ void SshClient::Authenticate(const QList<SshAuthMethod>& methods)
         return;
     }
     if (rc == SSH_AUTH_ERROR) {
-        FailAndClose(LibraryError(m_session));
+        FailAndClose(LibraryFailure(FailureKind::Failed, m_session));
     }
     // A method the server does not offer is skipped; 0 means it did not say.
     int offered = ssh_userauth_list(m_session, nullptr);
@@ -457,7 +474,7 @@ void SshClient::Authenticate(const QList<SshAuthMethod>& methods)
             return;
         }
         if (rc == SSH_AUTH_ERROR) {
-            FailAndClose(LibraryError(m_session));
+            FailAndClose(LibraryFailure(FailureKind::Failed, m_session));
         }
         if (rc == SSH_AUTH_PARTIAL) {
             offered = ssh_userauth_list(m_session, nullptr);
@@ -489,7 +506,7 @@ bool SshClient::TryKeyboardInteractive(const QString& password)
     }
     secret.fill('\0');
     if (rc == SSH_AUTH_ERROR) {
-        FailAndClose(LibraryError(m_session));
+        FailAndClose(LibraryFailure(FailureKind::Failed, m_session));
     }
     return rc == SSH_AUTH_SUCCESS;
 }
@@ -536,7 +553,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
 {
     std::lock_guard lock(m_mutex);
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
-        throw SshError(FailureKind::Failed, SshTexts::NotConnected());
+        throw SshError(FailureKind::Failed, SshTexts::NotConnected(), UserText::Reason("ssh.notConnected"));
     }
     // Callbacks take every byte as it arrives on either stream, so a chatty
     // standard error can never fill the window while we wait for output.
@@ -553,7 +570,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
 
     ChannelHandle channel(ssh_channel_new(m_session));
     if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK) {
-        throw SshError(FailureKind::HostError, LibraryError(m_session));
+        throw LibraryFailure(FailureKind::HostError, m_session);
     }
     ssh_set_channel_callbacks(channel.get(), &callbacks);
 
@@ -569,7 +586,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     const std::chrono::seconds hostBound = read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound;
     const QString sent = m_settings.PosixHost ? PosixShell::CommandLine() : command;
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
-        throw SshError(FailureKind::HostError, LibraryError(m_session));
+        throw LibraryFailure(FailureKind::HostError, m_session);
     }
     if (m_settings.PosixHost) {
         const QByteArray script = PosixShell::Script(command, hostBound, kind);
@@ -591,7 +608,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     // longer as if it had finished.
     std::unique_ptr<ssh_event_struct, EventDeleter> event(ssh_event_new(), EventDeleter{m_session});
     if (!event || ssh_event_add_session(event.get(), m_session) != SSH_OK) {
-        throw SshError(FailureKind::Failed, SshTexts::CannotWait());
+        throw SshError(FailureKind::Failed, SshTexts::CannotWait(), UserText::Reason("ssh.cannotWait"));
     }
     using Clock = std::chrono::steady_clock;
     const auto idleLimit = m_settings.IdleTimeout;

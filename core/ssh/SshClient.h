@@ -97,7 +97,10 @@ public:
 };
 class SshHostKeyRejectedError : public SshError {
 public:
-    explicit SshHostKeyRejectedError(const QString& message) : SshError(FailureKind::IdentityChanged, message) {}
+    SshHostKeyRejectedError(const QString& message, UserText reason)
+        : SshError(FailureKind::IdentityChanged, message, std::move(reason))
+    {
+    }
 };
 class SshAuthenticationError : public SshError {
 public:
@@ -180,7 +183,7 @@ public:
 private:
     void Authenticate(const QList<SshAuthMethod>& methods);
     bool TryKeyboardInteractive(const QString& password);
-    [[noreturn]] void FailAndClose(const QString& message);
+    [[noreturn]] void FailAndClose(const SshError& error);
     // A TCP connection to the first of the host's addresses that takes one
     // within the connect time-out, for libssh to run the protocol on: the
     // system's error numbers then say why none came, where libssh's own

@@ -97,7 +97,8 @@ QCoro::Task<SshLogin> SshConnector::BuildAuthMethodsAsync(AuthMethod method, std
                 // Stored before such values were refused where they come in.
                 if (const auto field = Credentials::FieldWithControlCharacter(identity)) {
                     throw InvalidOperationError(FailureKind::InvalidInput,
-                                                Endpoints::ControlCharacterAtUse(*field, identity.Name));
+                                                Endpoints::ControlCharacterAtUse(*field, identity.Name),
+                                                Endpoints::ControlCharacterStatement(*field, identity.Name));
                 }
                 co_return SshLogin{identity.Username, BasicAuthMethods(identity.Password)};
             }
@@ -152,9 +153,11 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     }
     // A value stored before such values were refused where they come in.
     if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable,
-                                           Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
-                                           FailureKind::InvalidInput);
+        SshConnectResult refused = SshConnectResult::Failed(
+            ConnectivityState::Unreachable, Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
+            FailureKind::InvalidInput);
+        refused.Statement = Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName);
+        co_return refused;
     }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);
@@ -197,7 +200,10 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
         const QString message = SshEndpointOperations::MessageOf(failure);
         qCInfo(sshLog).noquote()
             << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
-        co_return SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
+        SshConnectResult failed =
+            SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
+        failed.Statement = StatementOf(failure);
+        co_return failed;
     }
 
     if (!pin && observation->Presented) {

@@ -73,6 +73,17 @@ QString SshEndpointOperations::CommandFailureMessage(const SshCommandResult& res
     return SshTexts::CommandFailed(status);
 }
 
+SshError SshEndpointOperations::CommandFailure(const SshCommandResult& result)
+{
+    const QString message = CommandFailureMessage(result);
+    if (!PowerShell::ErrorText(result.StandardError).isEmpty()) {
+        return SshError(FailureKind::HostError, message);
+    }
+    return result.ExitStatus ? SshError(FailureKind::HostError, message,
+                                        UserText::Reason("ssh.commandFailed", {QString::number(*result.ExitStatus)}))
+                             : SshError(FailureKind::HostError, message, UserText::Reason("ssh.commandFailedNoStatus"));
+}
+
 QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, QString command,
                                                             Async::CancellationToken token)
 {
@@ -88,7 +99,7 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshCli
         co_return QString::fromUtf8(result.StandardOutput);
     }
     qCDebug(sshLog) << "A command ended with exit status" << result.ExitStatus.value_or(-1);
-    throw SshError(FailureKind::HostError, CommandFailureMessage(result));
+    throw CommandFailure(result);
 }
 
 } // namespace Tollgard::Core::Ssh

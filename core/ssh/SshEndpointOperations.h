@@ -55,6 +55,10 @@ public:
     // Why a command failed: its trimmed standard error, or, when that is
     // blank, a text naming the exit status.
     static QString CommandFailureMessage(const SshCommandResult& result);
+    // The same as the host error to raise: the host's standard error stands
+    // as it is; the text naming the exit status is ours, so it goes by key
+    // too.
+    static SshError CommandFailure(const SshCommandResult& result);
 
     // The text a failed connect without a message of its own reports.
     static QString ConnectFailedMessage();

@@ -36,18 +36,20 @@ Credentials::StoredSshKeyPair SshKeyGenerator::Generate()
 QByteArray SshKeyGenerator::DerivePublicKey(QByteArrayView seed)
 {
     if (seed.size() != SeedLength)
-        throw ArgumentError(FailureKind::InvalidInput, SshTexts::SeedSize());
+        throw ArgumentError(FailureKind::InvalidInput, SshTexts::SeedSize(), UserText::Of("ssh.seedSize"));
     // OpenSSL keeps the seed in its own secure-cleared storage and wipes it on free.
     const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()),
                                      static_cast<size_t>(seed.size())));
     if (!key)
-        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::KeyNotCreated());
+        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::KeyNotCreated(),
+                                         UserText::Reason("ssh.keyNotCreated"));
     QByteArray publicKey(PublicKeyLength, '\0');
     size_t length = static_cast<size_t>(publicKey.size());
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1 ||
         length != static_cast<size_t>(PublicKeyLength))
-        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::PublicKeyNotDerived());
+        throw Crypto::CryptographicError(FailureKind::Failed, SshTexts::PublicKeyNotDerived(),
+                                         UserText::Reason("ssh.publicKeyNotDerived"));
     return publicKey;
 }
 
@@ -71,6 +73,7 @@ QByteArray SshKeyGenerator::EncodeOpenSshEd25519Blob(QByteArrayView publicKey)
 
 void SshKeyGenerator::WriteSshString(QByteArray& stream, QByteArrayView bytes)
 {
+    // A caller's fault, never shown: keys and names are far shorter.
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         throw ArgumentError(FailureKind::InvalidInput, SshTexts::SshStringTooLong());
     const quint32 length = qToBigEndian(static_cast<quint32>(bytes.size()));

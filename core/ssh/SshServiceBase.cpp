@@ -41,7 +41,7 @@ void CheckListingOutcome(const SshCommandResult& result, bool foundJson, bool em
     const bool exitedWell = result.ExitStatus == 0;
     const bool wroteErrors = !PowerShell::ErrorText(result.StandardError).isEmpty();
     if ((!foundJson && (!exitedWell || wroteErrors)) || (emptyList && !exitedWell)) {
-        throw SshError(FailureKind::HostError, SshEndpointOperations::CommandFailureMessage(result));
+        throw SshEndpointOperations::CommandFailure(result);
     }
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<QString> RunWindowsScriptAsync(SshClient& client, QString command, A
     const SshCommandResult result =
         co_await SshEndpointOperations::ExecuteAsync(client, std::move(command), std::move(token));
     if (result.ExitStatus != 0) {
-        throw SshError(FailureKind::HostError, SshEndpointOperations::CommandFailureMessage(result));
+        throw SshEndpointOperations::CommandFailure(result);
     }
     co_return QString::fromUtf8(result.StandardOutput);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/UserText.h"
+
 #include <QString>
 #include <QStringList>
 

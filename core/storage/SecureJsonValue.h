@@ -120,11 +120,25 @@ private:
             Value copy = *m_parsed;
             co_return copy;
         }
-        const auto document = Core::Json::Parse(*text);
-        Value value = document.is_null() ? Value{} : Converted<Value>(Core::Json::FromJson<Stored>(document));
+        Value value = Read(*text);
         m_parsedText = *text;
         m_parsed = value;
         co_return value;
+    }
+
+    // A stored value is not a host's answer: what cannot be read of it is no
+    // protocol error but a failure of its own, with the reader's reason.
+    static Value Read(const QString& text)
+    {
+        try {
+            const auto document = Core::Json::Parse(text);
+            return document.is_null() ? Value{} : Converted<Value>(Core::Json::FromJson<Stored>(document));
+        } catch (const Core::FormatError& error) {
+            if (const std::optional<Core::UserText>& reason = error.Statement()) {
+                throw Core::FormatError(Core::FailureKind::Failed, error.Message(), *reason);
+            }
+            throw Core::FormatError(Core::FailureKind::Failed, error.Message());
+        }
     }
 
     QCoro::Task<> SaveAsync(const Value& value)

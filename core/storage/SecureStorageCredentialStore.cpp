@@ -25,13 +25,14 @@ QCoro::Task<> SecureStorageCredentialStore::AddAsync(QList<C> Payload::*list, C 
 }
 
 template<typename C>
-QCoro::Task<> SecureStorageCredentialStore::UpdateAsync(QList<C> Payload::*list, C credential, QString kind)
+QCoro::Task<> SecureStorageCredentialStore::UpdateAsync(QList<C> Payload::*list, C credential, StoredKind kind)
 {
     return m_value.MutateAsync([list, credential, kind](Payload& payload) {
         auto& items = payload.*list;
         const auto index = FindFirst(items, [&](const C& c) { return c.Id == credential.Id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(FailureKind::Failed, StorageTexts::NotStored(kind, credential.Id));
+            throw Core::InvalidOperationError(FailureKind::Failed, StorageTexts::NotStored(kind, credential.Id),
+                                              StorageTexts::NotStoredReason(kind, credential.Id));
         }
         items[index] = credential;
     });
@@ -56,7 +57,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddIdentityAsync(IdentityCredential 
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateIdentityAsync(IdentityCredential credential)
 {
-    return UpdateAsync(&Payload::Identities, std::move(credential), StorageTexts::Identity());
+    return UpdateAsync(&Payload::Identities, std::move(credential), StoredKind::Identity);
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteIdentityAsync(QUuid id)
@@ -76,7 +77,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddSshKeyAsync(SshKeyCredential cred
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateSshKeyAsync(SshKeyCredential credential)
 {
-    return UpdateAsync(&Payload::SshKeys, std::move(credential), StorageTexts::SshKey());
+    return UpdateAsync(&Payload::SshKeys, std::move(credential), StoredKind::SshKey);
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteSshKeyAsync(QUuid id) { return DeleteAsync(&Payload::SshKeys, id); }
@@ -93,7 +94,7 @@ QCoro::Task<> SecureStorageCredentialStore::AddApiKeyAsync(ApiKeyCredential cred
 
 QCoro::Task<> SecureStorageCredentialStore::UpdateApiKeyAsync(ApiKeyCredential credential)
 {
-    return UpdateAsync(&Payload::ApiKeys, std::move(credential), StorageTexts::ApiKey());
+    return UpdateAsync(&Payload::ApiKeys, std::move(credential), StoredKind::ApiKey);
 }
 
 QCoro::Task<> SecureStorageCredentialStore::DeleteApiKeyAsync(QUuid id) { return DeleteAsync(&Payload::ApiKeys, id); }

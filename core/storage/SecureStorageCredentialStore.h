@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/SecureJsonValue.h"
+#include "core/storage/StorageTexts.h"
 #include "core/credentials/ICredentialStore.h"
 
 namespace Tollgard::Core::Storage {
@@ -38,7 +39,7 @@ private:
     template<typename C>
     QCoro::Task<> AddAsync(QList<C> Payload::*list, C credential);
     template<typename C>
-    QCoro::Task<> UpdateAsync(QList<C> Payload::*list, C credential, QString kind);
+    QCoro::Task<> UpdateAsync(QList<C> Payload::*list, C credential, StoredKind kind);
     template<typename C>
     QCoro::Task<> DeleteAsync(QList<C> Payload::*list, QUuid id);
 

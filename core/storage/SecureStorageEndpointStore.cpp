@@ -25,7 +25,8 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateAsync(EndpointConfig endpoint)
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == endpoint.Id; });
         if (index < 0) {
             throw Core::InvalidOperationError(FailureKind::Failed,
-                                              StorageTexts::NotStored(StorageTexts::Endpoint(), endpoint.Id));
+                                              StorageTexts::NotStored(StoredKind::Endpoint, endpoint.Id),
+                                              StorageTexts::NotStoredReason(StoredKind::Endpoint, endpoint.Id));
         }
         list[index] = endpoint;
     });
@@ -37,8 +38,8 @@ QCoro::Task<> SecureStorageEndpointStore::UpdateRefreshSettingsAsync(QUuid id, b
     return m_value.MutateAsync([id, autoRefreshEnabled, intervalSeconds](QList<EndpointConfig>& list) {
         const auto index = FindFirst(list, [&](const EndpointConfig& e) { return e.Id == id; });
         if (index < 0) {
-            throw Core::InvalidOperationError(FailureKind::Failed,
-                                              StorageTexts::NotStored(StorageTexts::Endpoint(), id));
+            throw Core::InvalidOperationError(FailureKind::Failed, StorageTexts::NotStored(StoredKind::Endpoint, id),
+                                              StorageTexts::NotStoredReason(StoredKind::Endpoint, id));
         }
         list[index].AutoRefreshEnabled = autoRefreshEnabled;
         list[index].RefreshIntervalSeconds = intervalSeconds;

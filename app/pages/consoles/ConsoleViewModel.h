@@ -2,6 +2,7 @@
 
 #include "app/framework/PageViewModel.h"
 #include "app/pages/consoles/ConsoleBridgeObject.h"
+#include "core/common/Errors.h"
 #include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 
@@ -135,7 +136,9 @@ protected:
             QCoro::Task<ConnectOutcome> connecting = connect(*session, guard.Token());
             outcome = co_await std::move(connecting);
         } catch (const std::exception& error) {
-            outcome = {false, QString::fromUtf8(error.what()), false};
+            // The kind and the reason the session raised, as a returned failure would carry them.
+            outcome = {false, QString::fromUtf8(error.what()), false, Core::KindOf(std::current_exception()),
+                       Core::StatementOf(std::current_exception())};
         }
         if (!guard) {
             session->Dispose();

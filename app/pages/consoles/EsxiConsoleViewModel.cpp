@@ -1,5 +1,6 @@
 #include "app/pages/consoles/EsxiConsoleViewModel.h"
 
+#include "core/common/Errors.h"
 #include "core/esxi/EsxiWebMksSession.h"
 
 namespace Tollgard::App::Pages {
@@ -30,7 +31,8 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
     } catch (const std::exception& error) {
         // A failing store or service: the failure state, never "connecting" left standing.
         ticket = Core::Esxi::EsxiWebMksTicketResult::Failed(QString::fromUtf8(error.what()),
-                                                            Core::KindOf(std::current_exception()));
+                                                            Core::KindOf(std::current_exception()),
+                                                            Core::StatementOf(std::current_exception()));
     }
     if (!guard) {
         co_return;
@@ -48,7 +50,8 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         const std::optional<QString> pinned = pin;
         const Core::Esxi::EsxiWebMksConnectResult result =
             co_await console.ConnectAsync(target, pinned, std::move(token));
-        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind};
+        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
+                                 result.Statement};
     };
     if (co_await ConnectSessionAsync(guard, std::move(session), connect)) {
         StartWhenReady(ticket.Ticket->Ticket);

@@ -82,9 +82,12 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     }
     case CloudSyncOutcome::Failed: {
         // A store or the export failed: its words only behind the sentence.
-        const QString reason = report.Message ? Framework::Failures::Sentence(Framework::Failures::FromKind(
-                                                    Framework::Outcome::Failed, report.Message))
-                                              : Text("settings.cloudSyncPushFailed");
+        // Failed whatever the kind: the kinds' sentences speak of hosts, and
+        // this is a folder on this device.
+        Framework::Failure failed = Framework::Failures::FromKind(Framework::Outcome::Failed, report.Message);
+        failed.Statement = report.Statement;
+        const QString reason = report.Message || report.Statement ? Framework::Failures::Sentence(failed)
+                                                                  : Text("settings.cloudSyncPushFailed");
         return Framework::Failures::Describe(
             Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, reason}));
     }

@@ -1,8 +1,11 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/consoles/EsxiConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/esxi/EsxiConsoleTicketService.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
+#include "tests/support/FakeVim25Server.h"
 #include "tests/support/FakeWebMksServer.h"
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/QtPrinters.h"
@@ -131,6 +134,80 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         }
     }
     EXPECT_EQ(Server.ConsolesOpened, 0);
+}
+
+// In German, what the host's web-services API refused or sent that could not
+// be used, through the real ticket service: the kind's sentence, then the
+// reason in German with the host's own words as they came; no English
+// sentence of ours.
+TEST_F(EsxiConsolePageTest, TicketFailuresReadInGerman)
+{
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    const Tests::TestIdentity& identity = Tests::SharedLocalAuthority().Server;
+    const QUuid credentialId = QUuid::createUuid();
+    Stores.AddIdentity({credentialId, QStringLiteral("esx root"), QStringLiteral("root"), QStringLiteral("pw")});
+    Endpoint.Url = QStringLiteral("127.0.0.1");
+    Endpoint.Auth = {.Method = Core::Endpoints::AuthMethod::Identity, .CredentialId = credentialId};
+    Stores.SetCertificatePin(Endpoint.Id, Core::Tls::CertificateFingerprint::Compute(identity.Certificate));
+
+    struct Case {
+        const char* name;
+        std::function<void(Tests::FakeVim25Server&)> serve;
+        QString vmName;
+        QString text;
+    };
+    const QString prefix = QStringLiteral("Die Konsolenverbindung ist fehlgeschlagen. ");
+    const Case cases[] = {
+        {"login refused",
+         [](Tests::FakeVim25Server& host) {
+             host.SetFault(QStringLiteral("Login"), QStringLiteral("Cannot complete login"));
+         },
+         QStringLiteral("web01"), prefix + QStringLiteral("Benutzername, Passwort oder Schlüssel wurde abgelehnt.")},
+        {"listing refused",
+         [](Tests::FakeVim25Server& host) {
+             host.SetFault(QStringLiteral("RetrieveProperties"), QStringLiteral("The session is not authenticated."));
+         },
+         QStringLiteral("web01"),
+         prefix + QStringLiteral("Der Host hat einen Fehler gemeldet. Einzelheiten: Der Host konnte seine virtuellen "
+                                 "Maschinen nicht auflisten: The session is not authenticated.")},
+        {"no ticket", [](Tests::FakeVim25Server& host) { host.SetTicket(QString(), QStringLiteral("443")); },
+         QStringLiteral("web01"),
+         prefix + QStringLiteral("Die Antwort ließ sich nicht verstehen. Einzelheiten: Der Host lieferte kein "
+                                 "Konsolenticket.")},
+        {"machine not on the host", [](Tests::FakeVim25Server&) {}, QStringLiteral("db02"),
+         QStringLiteral("Auf dem Host gibt es keine virtuelle Maschine namens „db02“ (ID 7); er hat: web01.")},
+    };
+    for (const Case& c : cases) {
+        Tests::FakeVim25Server host(identity);
+        host.AddUser(QStringLiteral("root"), QStringLiteral("pw"));
+        host.AddVm(QStringLiteral("3"), QStringLiteral("web01"));
+        c.serve(host);
+        Core::Esxi::EsxiConsoleTicketService tickets(Stores.Credentials, Stores.Trust, host.Port());
+        EsxiConsoleViewModel page(Endpoint, 7, c.vmName, tickets, Stores.Trust);
+        Core::Async::WaitFor(page.ConnectAsync());
+        EXPECT_FALSE(page.HasSession()) << c.name;
+        EXPECT_EQ(page.StatusText(), c.text) << c.name;
+        EXPECT_EQ(page.StatusTone(), Tone::Danger) << c.name;
+    }
+
+    // A reply that is not XML: the parser's own words stand in the German reason.
+    Tests::FakeVim25Server html(identity);
+    html.AddUser(QStringLiteral("root"), QStringLiteral("pw"));
+    html.SetRawReply(QStringLiteral("CreateContainerView"), 503, "<html><body>Service Unavailable<br></body></html>");
+    Core::Esxi::EsxiConsoleTicketService tickets(Stores.Credentials, Stores.Trust, html.Port());
+    EsxiConsoleViewModel page(Endpoint, 7, QStringLiteral("web01"), tickets, Stores.Trust);
+    Core::Async::WaitFor(page.ConnectAsync());
+    const QString text = page.StatusText();
+    EXPECT_TRUE(text.startsWith(prefix + QStringLiteral("Die Antwort ließ sich nicht verstehen. Einzelheiten: Die "
+                                                        "Antwort des Hosts ist kein XML: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(Zeile 1, Spalte "))) << text.toStdString();
+    for (const char* english : {"The host", "reply is not XML", "line", "column", "503"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << text.toStdString();
+    }
 }
 
 // noVNC in Chromium through the page and the host's WebMKS socket, which

@@ -1,3 +1,4 @@
+#include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ProxmoxVncConsoleViewModel.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
 #include "tests/app/consoles/WebConsole.h"
@@ -152,6 +153,39 @@ TEST_F(ProxmoxVncPageTest, FailuresLeaveNoSession)
     EXPECT_FALSE(page->HasSession());
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_TRUE(Starts(client).isEmpty());
+    EXPECT_TRUE(Server->Consoles().isEmpty());
+}
+
+// In German, a node that refuses the console or answers without a ticket:
+// the kind's sentence, then why in German, with the server's own words as
+// they came; no English sentence and no bare status code.
+TEST_F(ProxmoxVncPageTest, RefusedOrIncompleteTicketsReadInGerman)
+{
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    struct Case {
+        Tests::FakeProxmoxServer::Reply reply;
+        QString text;
+    };
+    const QString prefix = QStringLiteral("Die Konsolenverbindung ist fehlgeschlagen. ");
+    const Case cases[] = {
+        {{500, "VM 100 not running"},
+         prefix + QStringLiteral("Der Host hat einen Fehler gemeldet. Einzelheiten: Der Server antwortete mit 500: VM "
+                                 "100 not running")},
+        {{200, R"({"data":{"port":"5900","ticket":""}})"},
+         prefix + QStringLiteral("Die Antwort ließ sich nicht verstehen. Einzelheiten: Der Server schickte kein "
+                                 "Konsolenticket.")},
+    };
+    for (const Case& c : cases) {
+        Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", c.reply);
+        auto page = Page();
+        Core::Async::WaitFor(page->ConnectAsync());
+        EXPECT_FALSE(page->HasSession());
+        EXPECT_EQ(page->StatusText(), c.text);
+        EXPECT_EQ(page->StatusTone(), Tone::Danger);
+    }
     EXPECT_TRUE(Server->Consoles().isEmpty());
 }
 

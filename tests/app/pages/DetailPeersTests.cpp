@@ -12,8 +12,11 @@
 #include "tests/support/SshTestBed.h"
 
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,17 @@ public:
 private:
     Core::Host::IProcessListSshService& m_inner;
 };
+
+// Eventually, four times over: a poll through sshd on a loaded machine may
+// take longer than one wait.
+bool LongEventually(const std::function<bool()>& condition)
+{
+    bool held = false;
+    for (int i = 0; i < 4 && !held; ++i) {
+        held = Tests::Eventually(condition);
+    }
+    return held;
+}
 
 int Nproc()
 {
@@ -74,11 +88,7 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     auto endpoint = bed.PasswordEndpoint(*sshd);
     endpoint.AutoRefreshEnabled = false;
     auto* page = app.Open(endpoint);
-    bool loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !page->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
     auto* host = Tests::DetailHarness::Host(page);
     ASSERT_TRUE(host->Stats()->Visible()) << page->StatusText().toStdString();
     EXPECT_EQ(host->Stats()->Cores()->Count(), Nproc());
@@ -115,11 +125,7 @@ TEST(DetailPeersTest, LinuxHostStatisticsAndKill)
     const auto before = host->Stats()->LoadSamples().size();
     ASSERT_TRUE(app.Answer(true));
     // A new poll follows the alert.
-    bool polled = false;
-    for (int i = 0; i < 4 && !polled; ++i) {
-        polled = Tests::Eventually([&] { return host->Stats()->LoadSamples().size() == before + 1; });
-    }
-    EXPECT_TRUE(polled);
+    EXPECT_TRUE(LongEventually([&] { return host->Stats()->LoadSamples().size() == before + 1; }));
 }
 
 // A Windows host whose performance classes cannot be read (the counters
@@ -165,11 +171,7 @@ TEST(DetailPeersTest, WindowsHostWithoutPerformanceClassesShowsMissingFigures)
     endpoint.AutoRefreshEnabled = false;
     Core::Async::WaitFor(app.services.Stores.HostKeys->SaveFingerprintAsync(endpoint.Id, sshd->HostKeyFingerprint()));
     auto* page = app.Open(endpoint);
-    bool loaded = false;
-    for (int i = 0; i < 4 && !loaded; ++i) {
-        loaded = Tests::Eventually([&] { return !page->Loading(); });
-    }
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
     auto* stats = Tests::DetailHarness::Host(page)->Stats();
     ASSERT_TRUE(stats->Visible()) << page->StatusText().toStdString();
     ASSERT_FALSE(powershell.Calls().isEmpty());
@@ -194,4 +196,74 @@ TEST(DetailPeersTest, WindowsHostWithoutPerformanceClassesShowsMissingFigures)
     Core::Async::WaitFor(page->PollAsync());
     EXPECT_GE(powershell.Calls().size(), 2);
     EXPECT_TRUE(stats->LoadSamples().isEmpty());
+}
+
+namespace {
+
+// A peer that answers a connection with a line that is not SSH's and closes.
+class NotSshPeer final : public QObject {
+public:
+    NotSshPeer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* peer = m_server.nextPendingConnection()) {
+                peer->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+                peer->disconnectFromHost();
+                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// In German, through the loopback sshd: a restart the account may not do
+// and a peer that does not speak SSH read as the kind's sentence with the
+// reason in German; sudo's and libssh's own words stand as they came, and
+// no English sentence of ours appears.
+TEST(DetailPeersTest, RefusalsOfTheHostAndTheTransportInGerman)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    struct German {
+        German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+        ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+    } german;
+    auto sshd = Tests::SshdFixture::Start();
+    ASSERT_TRUE(sshd);
+    Tests::SshTestBed bed;
+    Core::Host::HostStatsSshService linux(bed.Connector);
+    Tests::DetailHarness app;
+    app.linuxStats = &linux;
+    auto endpoint = bed.PasswordEndpoint(*sshd);
+    endpoint.AutoRefreshEnabled = false;
+    auto* page = app.Open(endpoint);
+    ASSERT_TRUE(LongEventually([&] { return !page->Loading(); }));
+    auto* actions = page->Actions();
+    actions->restartHost();
+    ASSERT_TRUE(app.Answer(true));
+    ASSERT_TRUE(LongEventually([&] { return actions->ActionStatusTone() == App::Theme::Tone::Danger; }))
+        << actions->ActionStatusText().toStdString();
+    const QString refused = actions->ActionStatusText();
+    EXPECT_TRUE(refused.startsWith(
+        QStringLiteral("Neu starten ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. Einzelheiten: Den Host "
+                       "neu zu starten braucht root oder sudo ohne Passwort für reboot (sudo: ")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("needs root"))) << refused.toStdString();
+
+    NotSshPeer notSsh;
+    Core::Endpoints::EndpointConfig other = endpoint;
+    other.Id = QUuid::createUuid();
+    other.Url = QStringLiteral("127.0.0.1:%1").arg(notSsh.Port());
+    auto* unreadable = app.Open(other);
+    ASSERT_TRUE(LongEventually([&] { return !unreadable->Loading(); }));
+    const QString text = unreadable->StatusText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Einzelheiten: Die SSH-Bibliothek meldete: "))) << text.toStdString();
+    for (const char* english : {"failed", "could not", "Details", "The SSH"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << text.toStdString();
+    }
 }

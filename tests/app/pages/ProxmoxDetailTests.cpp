@@ -241,7 +241,8 @@ TEST(ProxmoxDetailTest, FailuresStayInTheirSection)
     ASSERT_TRUE(ve->StorageVisible());
     bed.server.SetRoute("GET", NodePath("status"), Reply{500, "broken"});
     bed.Poll(page);
-    EXPECT_TRUE(page->StatusText().contains(QStringLiteral("reported an error. Details: HTTP 500")))
+    EXPECT_TRUE(
+        page->StatusText().contains(QStringLiteral("reported an error. Details: The server answered 500: broken")))
         << page->StatusText().toStdString();
     EXPECT_FALSE(ve->OverviewVisible());
     EXPECT_FALSE(ve->StorageVisible());
@@ -307,6 +308,14 @@ TEST(ProxmoxDetailTest, ARefusalAndAnUnreadableReplyInGerman)
         EXPECT_FALSE(unreadable.contains(QString::fromLatin1(code))) << unreadable.toStdString();
     }
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
+
+    // An error reply: the status named in German, the server's own words as
+    // they came.
+    bed.server.SetRoute("GET", NodePath("status"), Reply{500, "broken"});
+    bed.Poll(page);
+    EXPECT_EQ(page->StatusText(),
+              QStringLiteral("Das Lesen von lab ist fehlgeschlagen. Der Host hat einen Fehler gemeldet. "
+                             "Einzelheiten: Der Server antwortete mit 500: broken"));
 }
 
 // A tapped task shows the guests its log names (by the node's list), or

@@ -120,30 +120,38 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         QStringList calls;
         const char* messageStart;
         FailureKind kind;
+        UserText reason;
     };
+    // The host's fault string stands verbatim in the reason too.
+    const QString fault = QStringLiteral("A <specific> fault & text");
     const Case cases[] = {
-        {"Login", {"RetrieveServiceContent", "Login"}, "The host refused the login: ", FailureKind::LoginRefused},
+        {"Login",
+         {"RetrieveServiceContent", "Login"},
+         "The host refused the login: ",
+         FailureKind::LoginRefused,
+         UserText::Reason("esxi.reply.loginFault", {fault})},
         {"CreateContainerView",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "Logout"},
          "The host could not list its virtual machines: ",
-         FailureKind::HostError},
+         FailureKind::HostError,
+         UserText::Reason("esxi.reply.lookupFault", {fault})},
         {"RetrieveProperties",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "RetrieveProperties", "DestroyView", "Logout"},
          "The host could not list its virtual machines: ",
-         FailureKind::HostError},
-        {"AcquireTicket", FullCall, "The host refused a console ticket: ", FailureKind::HostError},
+         FailureKind::HostError,
+         UserText::Reason("esxi.reply.lookupFault", {fault})},
+        {"AcquireTicket", FullCall, "The host refused a console ticket: ", FailureKind::HostError,
+         UserText::Reason("esxi.reply.ticketFault", {fault})},
     };
     for (const Case& c : cases) {
         FakeVim25Server host(identity);
         host.AddUser(QStringLiteral("root"), Password);
         host.AddVm(QStringLiteral("3"), QStringLiteral("web01"));
-        host.SetFault(QString::fromLatin1(c.method), QStringLiteral("A <specific> fault & text"));
+        host.SetFault(QString::fromLatin1(c.method), fault);
         EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
         const auto result = Async::WaitFor(
             other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
-        EXPECT_EQ(result,
-                  EsxiWebMksTicketResult::Failed(
-                      QString::fromLatin1(c.messageStart) + QStringLiteral("A <specific> fault & text"), c.kind))
+        EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart) + fault, c.kind, c.reason))
             << c.method;
         EXPECT_EQ(host.Methods(), c.calls) << c.method;
         EXPECT_EQ(host.OpenSessions(), 0) << c.method;
@@ -213,7 +221,7 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
     server.SetTicket(QString(), QStringLiteral("443"));
     EXPECT_EQ(Acquire(QStringLiteral("web01")),
               EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket."),
-                                             FailureKind::ProtocolError));
+                                             FailureKind::ProtocolError, UserText::Reason("esxi.reply.noTicket")));
     EXPECT_EQ(server.OpenSessions(), 0);
 
     FakeVim25Server html(identity);

@@ -87,12 +87,16 @@ TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
                   .Data,
               HyperV::HyperVActionOutcome::Done);
 
-    // A machine that is gone fails the action.
-    Tool->SetDefaultAnswer({"", "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.\r\n", 1});
+    // A machine that is gone fails the action, by the script's marker.
+    EXPECT_TRUE(LastScript().contains(QStringLiteral("throw '%1'").arg(HyperV::HyperVCommands::NoSuchVmMarker)));
+    Tool->SetDefaultAnswer({"", QByteArray(HyperV::HyperVCommands::NoSuchVmMarker) + "\r\n", 1});
     const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start,
                                                          Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, "No virtual machine has the id 7c6b5a49-3827-4160-9f8e-7d6c5b4a3928.");
+    EXPECT_EQ(failed.Kind, FailureKind::NotFound);
+    EXPECT_EQ(failed.Statement, UserText::Of("hyperv.notListed"));
+    EXPECT_EQ(failed.ErrorMessage,
+              QStringLiteral("No virtual machine has the id %1.").arg(id.toString(QUuid::WithoutBraces)));
 }
 
 TEST_F(WindowsWorkloadTest, HyperVActionOutsideTheEnumerationIsRaisedBeforeConnecting)

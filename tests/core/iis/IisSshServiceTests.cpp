@@ -16,7 +16,7 @@ TEST_F(WindowsWorkloadTest, IisListingShapesAndFailures)
         {"null", {"null"}, 0, {}},
         // Neither the module nor appcmd.exe: the script's own reason.
         {"IIS missing",
-         {"", IisSshService::NotInstalledMessage().toUtf8() + "\n", 1},
+         {"", QByteArray(IisSshService::NotInstalledMarker) + "\n", 1},
          {},
          "IIS is not installed on this host: it has neither the WebAdministration module nor appcmd.exe."},
         {"blank output of a clean run", {"\r\n"}, {}, ReaderError},
