@@ -231,6 +231,13 @@ public:
                                         [this, &page, serverPid, port] {
                                             if (page.Progress() > 0 && !m_dropped) {
                                                 const QList<qint64> serving = ProcessesServing(serverPid, port);
+                                                // All stopped before any dies: a session process that saw
+                                                // its partner die first would still answer on the control
+                                                // connection (vsftpd's "500 OOPS: priv_sock_get_cmd"),
+                                                // and the page would rightly read a reply, not a drop.
+                                                for (qint64 pid : serving) {
+                                                    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+                                                }
                                                 for (qint64 pid : serving) {
                                                     ::kill(static_cast<pid_t>(pid), SIGKILL);
                                                 }
