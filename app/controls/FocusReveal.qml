@@ -14,13 +14,17 @@ QtObject {
     // The room kept between an item that comes into sight and the edge.
     property int margin: Theme.spacingXLarge
 
-    // Scrolls so that the item is in sight with a margin; nothing happens
-    // while it already is, or when it lies outside `content`.
-    function reveal(item) {
+    function holds(item) {
         let inside = item
         while (inside && inside !== follower.content)
             inside = inside.parent
-        if (!inside)
+        return !!inside
+    }
+
+    // Scrolls so that the item is in sight with a margin; nothing happens
+    // while it already is, or when it lies outside `content`.
+    function reveal(item) {
+        if (!follower.holds(item))
             return
         const flickable = follower.scrollView.contentItem
         // Not laid out yet (a tab's page built while another tab shows):
@@ -29,8 +33,12 @@ QtObject {
             return
         const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height)
         // Near the start the view shows from its top (the first section's
-        // header with it).
-        const top = area.y < 2 * follower.margin + Theme.spacingXXLarge ? 0 : area.y - follower.margin
+        // header with it), and so it does for the content's first control
+        // wherever it lies, when the focus comes back to it (Tab round from
+        // the page's end, Backtab) and it fits in the view from there.
+        const first = item.activeFocusOnTab && !follower.holds(item.nextItemInFocusChain(false))
+                      && area.y + area.height + follower.margin <= flickable.height
+        const top = first || area.y < 2 * follower.margin + Theme.spacingXXLarge ? 0 : area.y - follower.margin
         const bottom = area.y + area.height + follower.margin
         const lowest = Math.max(0, flickable.contentHeight - flickable.height)
         if (top < flickable.contentY)

@@ -192,12 +192,12 @@ public:
 };
 
 // Qt's own catalogues, from Debian's qt6-translations-l10n, of every Qt
-// module whose texts reach the window: qt_<lang> points at qtbase (the file
-// dialogs' "Cancel", the standard buttons, the sockets' errors) and
-// qtmultimedia only; Qt Quick and its dialogs, the web engine (its context
-// menu and JavaScript dialogs) and the console sockets' handshake errors
-// each have a catalogue of their own. scripts/check-qml-imports reads this
-// list and fails where one is not installed.
+// module the window uses: qt_<lang> points at qtbase (the file dialogs'
+// "Cancel", the standard buttons, the sockets' errors) and qtmultimedia
+// only; Qt Quick and its dialogs, the web engine (its menus and dialogs, when
+// its controls' delegates are installed) and the console sockets each have a
+// catalogue of their own. scripts/check-qml-imports reads this list and
+// fails where one is not installed.
 constexpr const char* QtCatalogues[] = {"qt", "qtdeclarative", "qtwebengine", "qtwebsockets"};
 
 // Qt's own texts in the same language: every catalogue above, and the gaps

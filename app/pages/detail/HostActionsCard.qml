@@ -66,6 +66,7 @@ Card {
                 objectName: "restartHostButton"
                 visible: card.actions.powerVisible
                 enabled: card.actions.powerEnabled
+                busy: card.actions.actionRunning
                 text: Strings.text("detail.actions.restart")
                 onClicked: card.actions.restartHost()
             }
@@ -73,6 +74,7 @@ Card {
                 objectName: "shutdownHostButton"
                 visible: card.actions.powerVisible
                 enabled: card.actions.powerEnabled
+                busy: card.actions.actionRunning
                 text: Strings.text("detail.actions.shutdown")
                 onClicked: card.actions.shutdownHost()
             }

@@ -93,14 +93,14 @@ QCoro::Task<> HostActionsViewModel::LoadHostSshConfigAsync()
 
 void HostActionsViewModel::restartHost()
 {
-    if (m_powerEnabled) {
+    if (m_powerEnabled && !m_actionRunning) {
         m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Restart));
     }
 }
 
 void HostActionsViewModel::shutdownHost()
 {
-    if (m_powerEnabled) {
+    if (m_powerEnabled && !m_actionRunning) {
         m_page.RunOnPage(RunHostActionAsync(HostPowerAction::Shutdown));
     }
 }

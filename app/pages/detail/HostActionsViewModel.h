@@ -47,6 +47,7 @@ class HostActionsViewModel : public QObject {
     Q_PROPERTY(QString rdpHint READ RdpHint CONSTANT)
     Q_PROPERTY(bool powerVisible READ PowerVisible CONSTANT)
     Q_PROPERTY(bool powerEnabled READ PowerEnabled NOTIFY changed)
+    Q_PROPERTY(bool actionRunning READ ActionRunning NOTIFY changed)
     Q_PROPERTY(QString powerHint READ PowerHint NOTIFY changed)
     Q_PROPERTY(QString actionStatusText READ ActionStatusText NOTIFY changed)
     Q_PROPERTY(int actionStatusTone READ ActionStatusToneValue NOTIFY changed)
@@ -62,7 +63,10 @@ public:
     bool RdpEnabled() const { return m_rdpEnabled; }
     QString RdpHint() const { return m_rdpHint; }
     bool PowerVisible() const { return m_powerVisible; }
-    bool PowerEnabled() const { return m_powerEnabled && !m_actionRunning; }
+    // Whether the host takes power actions from here at all; while one runs
+    // the buttons are busy (they keep the focus) rather than disabled.
+    bool PowerEnabled() const { return m_powerEnabled; }
+    bool ActionRunning() const { return m_actionRunning; }
     QString PowerHint() const { return m_powerHint; }
     QString ActionStatusText() const { return m_actionStatusText; }
     Theme::Tone ActionStatusTone() const { return m_actionStatusTone; }

@@ -13,12 +13,15 @@ Page {
 
     title: viewModel.title
 
-    // One test's outcome and its button, over the test's line.
+    // One test's outcome and its button, over the test's line. The outcome
+    // comes into sight under its button, which a short window shows at its
+    // foot.
     component TestStatus: StatusLine {
         required property TestStatusLine line
         text: line.text
         tone: line.tone
         busy: line.testing
+        bringsIntoSight: true
     }
     component TestFor: TestButton {
         required property TestStatusLine line

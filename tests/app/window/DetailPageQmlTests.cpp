@@ -2,13 +2,16 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include "app/pages/detail/EndpointDetailViewModel.h"
+#include "app/pages/detail/HostActionsViewModel.h"
 #include "app/pages/detail/HostSectionsViewModel.h"
 
 #include <QFont>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +334,57 @@ Window {
     EXPECT_EQ(focusedIndex(), count - 3);
     key(Qt::Key_Down);
     EXPECT_EQ(focusedIndex(), count - 2);
+}
+
+// A power action keeps the keyboard focus on its button, by keyboard alone,
+// against a host that never answers: the question answered, the button is
+// busy while the action runs (it takes no press) and the focus stays on it,
+// also when the outcome shows. A button disabled meanwhile dropped the focus
+// to the page's back button.
+TEST(DetailPageQmlTest, APowerActionKeepsTheFocusOnItsButton)
+{
+    const Tests::SilentListener silent;
+    Tests::WindowHarness app;
+    Core::Async::WaitFor(app.services->Stores.Settings->SetServerLocationLookupEnabledAsync(false));
+    const QUuid identity = QUuid::createUuid();
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(
+        {identity, QStringLiteral("lab"), QStringLiteral("admin"), QStringLiteral("secret")}));
+    ASSERT_TRUE(app.Open());
+    auto endpoint = EndpointConfig::Create(EndpointType::Ssh, QStringLiteral("lab"),
+                                           QStringLiteral("127.0.0.1:%1").arg(silent.Port()),
+                                           {Core::Endpoints::AuthMethod::Identity, identity});
+    app.shell->Routes().OpenEndpointDetail(endpoint);
+    auto* page = qobject_cast<App::Pages::Detail::EndpointDetailViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    auto* actions = page->Actions();
+    ASSERT_TRUE(actions->PowerEnabled());
+
+    QQuickItem* restart = nullptr;
+    for (int i = 0; i < 40 && !restart; ++i) {
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        Tests::Settle();
+        auto* focused = app.window->activeFocusItem();
+        restart = focused && focused->objectName() == QLatin1String("restartHostButton") ? focused : nullptr;
+    }
+    ASSERT_NE(restart, nullptr) << "Tab reaches Restart";
+    ASSERT_TRUE(Tests::KeyTo(app, restart, Qt::Key_Return));
+    ASSERT_TRUE(Tests::WaitForDialogKeys(app));
+    // The question starts on Cancel.
+    QTest::keyClick(app.window, Qt::Key_Tab);
+    ASSERT_TRUE(Tests::KeyTo(app, "dialogAcceptButton", Qt::Key_Return));
+    ASSERT_TRUE(Tests::WaitUntil([&] { return actions->ActionRunning(); }, "the restart to run"))
+        << actions->ActionStatusText().toStdString();
+    Tests::Pump(300);
+    Tests::Settle();
+    ASSERT_TRUE(actions->ActionRunning()) << "the host never answers: the action runs until the time-out";
+    EXPECT_TRUE(restart->property("busy").toBool());
+    EXPECT_TRUE(Tests::HoldsFocus(app.window, restart))
+        << "while it runs, the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
+    ASSERT_TRUE(Tests::WaitUntil([&] { return !actions->ActionRunning() && !actions->ActionStatusText().isEmpty(); },
+                                 "the outcome"));
+    Tests::Settle();
+    EXPECT_EQ(actions->ActionStatusTone(), App::Theme::Tone::Danger) << actions->ActionStatusText().toStdString();
+    EXPECT_FALSE(restart->property("busy").toBool());
+    EXPECT_TRUE(Tests::HoldsFocus(app.window, restart))
+        << "at the outcome, the focus is on " << Tests::DescribeItem(app.window->activeFocusItem());
 }

@@ -1,4 +1,6 @@
 #include "app/framework/Navigator.h"
+#include "app/localization/AppStrings.h"
+#include "app/shell/AppShell.h"
 #include "core/async/WaitFor.h"
 #include "core/docker/DockerDemoData.h"
 #include "core/hyperv/HyperVDemoData.h"
@@ -6,10 +8,12 @@
 #include "tests/support/QuickTestSupport.h"
 
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Tollgard;
@@ -99,4 +103,54 @@ TEST(FocusInSightTest, TabBringsEachControlIntoSightOnScrollingPages)
         nav.goBack();
         Tests::Settle();
     }
+}
+
+// Back on a form's first control (Backtab, or Tab round from the page's
+// end), the view shows the page from its top again, the title and the first
+// section's header with it: in the smallest window, in German, on the
+// settings page, whose title puts that control beyond the start's margin.
+TEST(FocusInSightTest, BackOnTheFirstControlThePageShowsFromItsTop)
+{
+    App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    const auto english =
+        qScopeGuard([] { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); });
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    app.window->resize(640, 480);
+    app.Navigator().SetCurrentTab(App::Shell::AppShell::SettingsTab);
+    ASSERT_TRUE(Tests::Eventually([&] { return app.window->activeFocusItem() != nullptr; }));
+    Tests::Pump(200);
+    Tests::Settle();
+    // The settings page's title scrolls with its form (the dashboard's does
+    // not).
+    QQuickItem* view = nullptr;
+    for (auto* item : app.Items()) {
+        if (item->objectName() == QLatin1String("pageTitle") && item->isVisible()) {
+            for (auto* at = item->parentItem(); at && !view; at = at->parentItem()) {
+                view = at->inherits("QQuickFlickable") ? at : nullptr;
+            }
+        }
+    }
+    ASSERT_NE(view, nullptr);
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(app.window, k);
+        Tests::Settle();
+    };
+    // The first control, where the page starts.
+    QQuickItem* first = app.window->activeFocusItem();
+    ASSERT_EQ(view->property("contentY").toReal(), 0);
+    // Round the whole page by Tab, along the tab bar and back in at the top.
+    qreal lowest = 0;
+    for (int i = 0; i < 80 && (i == 0 || app.window->activeFocusItem() != first); ++i) {
+        key(Qt::Key_Tab);
+        lowest = std::max(lowest, view->property("contentY").toReal());
+    }
+    ASSERT_EQ(app.window->activeFocusItem(), first) << "Tab comes round to the first control";
+    ASSERT_GT(lowest, 0) << "Tab moved the page down";
+    EXPECT_EQ(view->property("contentY").toReal(), 0) << "the title and the first section's header in sight";
+    // And by Backtab from the control after it.
+    key(Qt::Key_Tab);
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(app.window->activeFocusItem(), first);
+    EXPECT_EQ(view->property("contentY").toReal(), 0);
 }

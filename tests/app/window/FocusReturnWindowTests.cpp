@@ -136,7 +136,9 @@ TEST_F(FocusReturn, EditorTrustQuestionGivesTheFocusBackToTest)
         << editor->IdentitySshTest()->Text().toStdString();
     EXPECT_EQ(Focused(), test) << "the focus is back on Test";
     EXPECT_TRUE(RingShown(test));
-    EXPECT_EQ(ScrolledTo(test), scrolled);
+    // The page does not jump back up; it may move on to show the outcome
+    // under the button.
+    EXPECT_GE(ScrolledTo(test), scrolled);
     ASSERT_TRUE(Tests::KeyTo(app, test, Qt::Key_Down));
     Tests::Settle();
     EXPECT_EQ(editor->TypeIndex(), kind) << "Down after the question does not change the kind";
