@@ -110,7 +110,9 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        co_return NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
+        NoIpUpdateResult failed = NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
+        failed.Statement = response.Statement;
+        co_return failed;
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);

@@ -66,7 +66,7 @@ const CurlLibrary& CurlLibrary::Get()
 {
     static const Loaded loaded = Load();
     if (!loaded.Library) {
-        throw Error(FailureKind::Failed, loaded.Failure);
+        throw Error(FailureKind::Failed, loaded.Failure, UserText::Reason("http.clientUnavailable"));
     }
     return *loaded.Library;
 }

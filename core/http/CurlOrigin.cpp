@@ -1,6 +1,7 @@
 #include "core/http/CurlOrigin.h"
 
 #include "core/async/EventLatch.h"
+#include "core/http/CurlFailure.h"
 #include "core/http/CurlLibrary.h"
 
 #include <QSocketNotifier>
@@ -11,36 +12,6 @@
 #include <utility>
 
 namespace Tollgard::Core::Http {
-
-FailureKind KindOfCurlCode(int code)
-{
-    switch (static_cast<CURLcode>(code)) {
-    case CURLE_OK:
-        return FailureKind::None;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return FailureKind::HostNotFound;
-    case CURLE_OPERATION_TIMEDOUT:
-        return FailureKind::TimedOut;
-    case CURLE_LOGIN_DENIED:
-        return FailureKind::LoginRefused;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        return FailureKind::ConnectionLost;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return FailureKind::ProtocolError;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return FailureKind::Cancelled;
-    default:
-        return FailureKind::Unreachable;
-    }
-}
 
 namespace {
 
@@ -281,7 +252,11 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     auto transfer = std::make_unique<Transfer>(std::move(admit));
     transfer->Easy = static_cast<CURL*>(TakeEasy());
     if (!transfer->Easy) {
-        co_return Response{0, {}, QStringLiteral("The HTTP client could not be created."), FailureKind::Failed};
+        co_return Response{0,
+                           {},
+                           QStringLiteral("The HTTP client could not be created."),
+                           FailureKind::Failed,
+                           UserText::Reason("http.clientUnavailable")};
     }
     transfer->Url = request.Url.toEncoded();
     transfer->Method = request.Method;
@@ -312,7 +287,11 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     Curl().EasySetopt(e, CURLOPT_WRITEDATA, transfer.get());
 
     if (Curl().MultiAddHandle(Multi(m_multi), e) != CURLM_OK) {
-        co_return Response{0, {}, QStringLiteral("The HTTP client could not start the request."), FailureKind::Failed};
+        co_return Response{0,
+                           {},
+                           QStringLiteral("The HTTP client could not start the request."),
+                           FailureKind::Failed,
+                           UserText::Reason("http.clientUnavailable")};
     }
     // Started at once (on a kept-alive connection: written at once) rather
     // than from the zero time-out libcurl asks for, one turn of the event
@@ -331,9 +310,10 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     if (transfer->Code != CURLE_OK) {
         response.Status = 0;
         response.Body.clear();
-        response.Error =
-            QString::fromUtf8(transfer->ErrorBuffer[0] ? transfer->ErrorBuffer : Curl().EasyStrerror(transfer->Code));
-        response.Kind = KindOfCurlCode(transfer->Code);
+        CurlFailure failure = CurlFailureOf(e, transfer->Code, transfer->ErrorBuffer);
+        response.Error = std::move(failure.Message);
+        response.Kind = failure.Kind;
+        response.Statement = std::move(failure.Reason);
         co_return response;
     }
     long status = 0;

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QByteArray>
 #include <unordered_map>
@@ -21,10 +22,6 @@
 class QSocketNotifier;
 
 namespace Tollgard::Core::Http {
-
-// The kind of a libcurl result code (a CURLcode): the name that did not
-// resolve, the time-out, the broken connection, the handshake that failed.
-FailureKind KindOfCurlCode(int code);
 
 // The HTTPS requests of one origin under one certificate pin, carried by
 // libcurl's multi interface on the thread that made it: its sockets are
@@ -53,6 +50,9 @@ public:
         QString Error;
         // Why no reply arrived; None when one did.
         FailureKind Kind = FailureKind::None;
+        // Why, in the application's words, where the kind leaves it open (a
+        // reason: a TLS failure, a reply that is not HTTP).
+        std::optional<UserText> Statement;
     };
 
     // Keeps up to `connections` connections alive, and as many idle transfer

@@ -3,7 +3,9 @@
 #include "core/async/BlockingPool.h"
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
+#include "core/http/CurlFailure.h"
 #include "core/http/CurlLibrary.h"
+#include "core/http/TlsFailure.h"
 #include "core/http/CurlOrigin.h"
 #include "core/http/ReplyAwait.h"
 
@@ -55,6 +57,14 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
         qtRequest.setRawHeader(name, value);
     }
     LaterPtr<QNetworkReply> reply(manager->get(qtRequest));
+    // What the handshake met, to say why there is no reply: the chain's
+    // verification errors, and whether it completed at all.
+    QList<QSslError> certificateErrors;
+    bool encrypted = false;
+    QObject scope; // ends the connections below with this frame
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &scope,
+                     [&certificateErrors](const QList<QSslError>& errors) { certificateErrors = errors; });
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, &scope, [&encrypted] { encrypted = true; });
 
     if (co_await AwaitReply(reply.get(), deadline.Token())) {
         co_return Interrupted(token.IsCancellationRequested(), request.Timeout);
@@ -70,6 +80,20 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
         response.Result = Outcome::Failed;
         response.ErrorMessage = reply->errorString();
         response.Kind = KindOfReplyError(reply->error());
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors.isEmpty()) {
+            // Qt's verification refused the chain.
+            response.Kind = FailureKind::Failed;
+            response.Statement = CertificateErrorsReason(certificateErrors);
+        } else if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            const TlsFailure failure = TlsFailureOfHandshakeMessage(response.ErrorMessage);
+            response.Kind = failure.Kind;
+            response.Statement = failure.Reason;
+        } else if (reply->error() == QNetworkReply::RemoteHostClosedError && !encrypted &&
+                   request.Url.scheme().toLower() == u"https") {
+            const TlsFailure cut = TlsHandshakeCut(response.ErrorMessage);
+            response.Kind = cut.Kind;
+            response.Statement = cut.Reason;
+        }
     }
     co_return response;
 }
@@ -114,6 +138,7 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     } catch (const Error& error) {
         response.ErrorMessage = error.Message();
         response.Kind = error.Kind();
+        response.Statement = UserText::Reason("http.clientUnavailable");
         return response;
     }
     std::unique_ptr<CURL, CurlEasyFree> easy(Curl().EasyInit());
@@ -121,6 +146,7 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     if (!easy || !multi) {
         response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
         response.Kind = FailureKind::Failed;
+        response.Statement = UserText::Reason("http.clientUnavailable");
         return response;
     }
 
@@ -147,6 +173,9 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     Curl().EasySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     Curl().EasySetopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.Timeout.count()));
     Curl().EasySetopt(e, CURLOPT_HTTPHEADER, headers.get());
+    // The floor Qt's requests keep (its secure default): the bound requests
+    // must not settle for less.
+    Curl().EasySetopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     Curl().EasySetopt(e, CURLOPT_CAINFO_BLOB, &authorityBlob);
     Curl().EasySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().EasySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -188,15 +217,10 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
     }
     if (code != CURLE_OK) {
         response.Result = Outcome::Failed;
-        response.ErrorMessage = QString::fromUtf8(errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code));
-        response.Kind = KindOfCurlCode(code);
-        // libcurl has one code for every failed connect; the system's error
-        // tells a refusal from the rest.
-        long systemError = 0;
-        if (code == CURLE_COULDNT_CONNECT && Curl().EasyGetinfo(e, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
-            systemError == ECONNREFUSED) {
-            response.Kind = FailureKind::Refused;
-        }
+        CurlFailure failure = CurlFailureOf(e, code, errorBuffer);
+        response.ErrorMessage = std::move(failure.Message);
+        response.Kind = failure.Kind;
+        response.Statement = std::move(failure.Reason);
         response.Body.clear();
         return response;
     }

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -47,6 +48,10 @@ struct HttpGetResponse {
     QString ErrorMessage;
     // Why there is no reply; None when one arrived.
     FailureKind Kind = FailureKind::None;
+    // Why, in the application's words, where the kind leaves it open (a
+    // reason: a TLS failure, a reply that is not HTTP); ErrorMessage keeps
+    // the library's words for the logs.
+    std::optional<UserText> Statement;
 
     bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
 };

@@ -100,7 +100,9 @@ QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*l
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         log(provider + response.ErrorMessage);
         const FailureKind kind = response.Kind == FailureKind::None ? FailureKind::Unreachable : response.Kind;
-        co_return Fetched<Reply>{std::nullopt, NoLocation(kind, response.ErrorMessage)};
+        IpGeolocationLookup failed = NoLocation(kind, response.ErrorMessage);
+        failed.Statement = response.Statement;
+        co_return Fetched<Reply>{std::nullopt, std::move(failed)};
     }
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));

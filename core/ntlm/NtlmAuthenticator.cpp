@@ -96,11 +96,13 @@ ChallengeMessage ParseChallengeMessage(const QByteArray& message)
 {
     if (message.size() < 32 || !message.startsWith(NtlmSignature()))
         throw NtlmError(FailureKind::ProtocolError,
-                        QStringLiteral("The server's NTLM challenge is not an NTLM message."));
+                        QStringLiteral("The server's NTLM challenge is not an NTLM message."),
+                        UserText::Reason("ntlm.reply.notNtlm"));
     const quint32 type = ReadU32(message, 8);
     if (type != 2) {
         throw NtlmError(FailureKind::ProtocolError,
-                        QStringLiteral("Expected NTLM challenge, got type %1 instead.").arg(type));
+                        QStringLiteral("Expected NTLM challenge, got type %1 instead.").arg(type),
+                        UserText::Reason("ntlm.reply.notChallenge", {QString::number(type)}));
     }
     ChallengeMessage challenge;
     challenge.NegotiateFlags = ReadU32(message, 20);

@@ -97,8 +97,8 @@ QByteArray NtlmMessageProtection::Seal(QByteArrayView message)
 QByteArray NtlmMessageProtection::Unseal(QByteArrayView token)
 {
     if (token.size() < 16)
-        throw NtlmError(FailureKind::ProtocolError,
-                        QStringLiteral("The sealed message is shorter than its signature."));
+        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The sealed message is shorter than its signature."),
+                        UserText::Reason("ntlm.reply.sealedTooShort"));
     QByteArray plain(token.data() + 16, token.size() - 16);
     m_rc4.ProcessInPlace(plain.data(), plain.size());
     const QByteArray expected = Checksum(plain);
@@ -106,7 +106,8 @@ QByteArray NtlmMessageProtection::Unseal(QByteArrayView token)
     // The receiver's own counter goes into the MAC, so a replayed or reordered
     // token fails here too.
     if (CRYPTO_memcmp(expected.constData(), token.data() + 4, 8) != 0)
-        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The sealed message failed its integrity check."));
+        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The sealed message failed its integrity check."),
+                        UserText::Reason("ntlm.reply.integrityFailed"));
     return plain;
 }
 
@@ -126,7 +127,8 @@ void NtlmMessageProtection::Verify(QByteArrayView message, QByteArrayView signat
     const QByteArray expected = Checksum(message);
     ++m_sequence;
     if (signature.size() != 16 || CRYPTO_memcmp(expected.constData(), signature.data() + 4, 8) != 0)
-        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The message signature does not match."));
+        throw NtlmError(FailureKind::ProtocolError, QStringLiteral("The message signature does not match."),
+                        UserText::Reason("ntlm.reply.signatureMismatch"));
 }
 
 } // namespace Tollgard::Core::Ntlm

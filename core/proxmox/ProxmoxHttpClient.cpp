@@ -96,8 +96,11 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         }
         if (answer.Status == 0) {
             qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << answer.Error;
-            throw HttpTransportError(answer.Kind == FailureKind::None ? FailureKind::Unreachable : answer.Kind,
-                                     answer.Error);
+            const FailureKind kind = answer.Kind == FailureKind::None ? FailureKind::Unreachable : answer.Kind;
+            if (answer.Statement) {
+                throw HttpTransportError(kind, answer.Error, *answer.Statement);
+            }
+            throw HttpTransportError(kind, answer.Error);
         }
         qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << answer.Status;
         co_return HttpResponse{answer.Status, std::move(answer.Body), std::chrono::milliseconds(elapsed.elapsed())};

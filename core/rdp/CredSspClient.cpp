@@ -22,6 +22,45 @@ QString WithErrorCode(const QString& text, const std::optional<int32_t>& errorCo
     return errorCode ? RdpTexts::WithErrorCode(text, static_cast<uint32_t>(*errorCode)) : text;
 }
 
+// The kind of the NTSTATUS a server sends in place of the next step: the
+// logon failures that Windows reports for a wrong or unusable account, a
+// missing right, and otherwise a reply we cannot go on with.
+FailureKind KindOfStatus(uint32_t status)
+{
+    switch (status) {
+    case 0xC000006D: // STATUS_LOGON_FAILURE
+    case 0xC000006A: // STATUS_WRONG_PASSWORD
+    case 0xC0000064: // STATUS_NO_SUCH_USER
+    case 0xC000006E: // STATUS_ACCOUNT_RESTRICTION
+    case 0xC000006F: // STATUS_INVALID_LOGON_HOURS
+    case 0xC0000070: // STATUS_INVALID_WORKSTATION
+    case 0xC0000071: // STATUS_PASSWORD_EXPIRED
+    case 0xC0000072: // STATUS_ACCOUNT_DISABLED
+    case 0xC0000193: // STATUS_ACCOUNT_EXPIRED
+    case 0xC0000224: // STATUS_PASSWORD_MUST_CHANGE
+    case 0xC0000234: // STATUS_ACCOUNT_LOCKED_OUT
+    case 0xC000015B: // STATUS_LOGON_TYPE_NOT_GRANTED
+        return FailureKind::LoginRefused;
+    case 0xC0000022: // STATUS_ACCESS_DENIED
+        return FailureKind::AccessDenied;
+    default:
+        return FailureKind::ProtocolError;
+    }
+}
+
+// A reply without the step expected: its kind and reason by the server's
+// errorCode when it sent one (the reason with the code takes it as {0}).
+CredSspResult MissingStep(const QString& text, const std::optional<int32_t>& errorCode, UserText plain,
+                          UserText withCode)
+{
+    if (!errorCode) {
+        return CredSspResult::Failed(text, FailureKind::ProtocolError, std::move(plain));
+    }
+    const auto status = static_cast<uint32_t>(*errorCode);
+    withCode.Arguments = {QStringLiteral("0x") + QStringLiteral("%1").arg(status, 8, 16, QLatin1Char('0')).toUpper()};
+    return CredSspResult::Failed(WithErrorCode(text, errorCode), KindOfStatus(status), std::move(withCode));
+}
+
 QCoro::Task<> WriteTsRequestAsync(RdpStream& stream, QByteArray bytes, Async::CancellationToken token)
 {
     co_await stream.WriteAsync(bytes, token);
@@ -66,7 +105,8 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
     if (first & 0x80) {
         const int count = first & 0x7F;
         if (count == 0 || count > 4) {
-            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestLengthUnusable());
+            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestLengthUnusable(),
+                          UserText::Reason("credssp.reply.lengthUnusable"));
         }
         const QByteArray lengthBytes = co_await stream.ReadExactlyAsync(count, token);
         write(QStringLiteral("CredSSP: length bytes ") + Hex(lengthBytes));
@@ -75,7 +115,9 @@ QCoro::Task<QByteArray> CredSspClient::ReadTsRequestAsync(RdpStream& stream, Asy
             value = (value << 8) | static_cast<quint8>(byte);
         }
         if (value > static_cast<quint64>(MaxTsRequestLength)) {
-            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestTooLong(value, MaxTsRequestLength));
+            throw IoError(FailureKind::ProtocolError, RdpTexts::TsRequestTooLong(value, MaxTsRequestLength),
+                          UserText::Reason("credssp.reply.tooLong",
+                                           {QString::number(value), QString::number(MaxTsRequestLength)}));
         }
         length = static_cast<qsizetype>(value);
         message.append(lengthBytes);
@@ -113,8 +155,9 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         const CredSspCodec::TsRequest firstReply = CredSspCodec::ParseResponse(firstReplyBytes);
         write(QStringLiteral("CredSSP: server version %1").arg(firstReply.Version));
         if (!firstReply.NegoToken || firstReply.NegoToken->isEmpty()) {
-            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoChallenge(), firstReply.ErrorCode),
-                                            FailureKind::ProtocolError);
+            co_return MissingStep(RdpTexts::NoChallenge(), firstReply.ErrorCode,
+                                  UserText::Reason("credssp.reply.noChallenge"),
+                                  UserText::Reason("credssp.reply.noChallengeCode"));
         }
         const QByteArray challengeBytes = *firstReply.NegoToken;
         const Ntlm::ChallengeMessage challenge = Ntlm::NtlmAuthenticator::ParseChallengeMessage(challengeBytes);
@@ -148,17 +191,20 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
                   .arg(Hex(secondReplyBytes)));
         const CredSspCodec::TsRequest secondReply = CredSspCodec::ParseResponse(secondReplyBytes);
         if (!secondReply.PubKeyAuth || secondReply.PubKeyAuth->isEmpty()) {
-            co_return CredSspResult::Failed(WithErrorCode(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode),
-                                            FailureKind::ProtocolError);
+            co_return MissingStep(RdpTexts::NoPublicKeyAnswer(), secondReply.ErrorCode,
+                                  UserText::Reason("credssp.reply.noPublicKeyAnswer"),
+                                  UserText::Reason("credssp.reply.noPublicKeyAnswerCode"));
         }
         QByteArray serverHash;
         try {
             serverHash = serverToClient.Unseal(*secondReply.PubKeyAuth);
         } catch (const Ntlm::NtlmError& error) {
-            throw IoError(FailureKind::ProtocolError, error.Message());
+            throw IoError(FailureKind::ProtocolError, error.Message(),
+                          error.Statement().value_or(UserText::Reason("credssp.reply.unsealFailed")));
         }
         if (serverHash != ComputeHash(ServerClientHashMagic(), nonce, serverPublicKey)) {
-            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed(), FailureKind::IdentityChanged);
+            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed(), FailureKind::IdentityChanged,
+                                            UserText::Reason("credssp.publicKeyCheckFailed"));
         }
         write(QStringLiteral("CredSSP: server public key verified"));
 
@@ -178,10 +224,11 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
     } catch (const IoError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind(), error.Statement());
     } catch (const FormatError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), FailureKind::ProtocolError);
+        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), FailureKind::ProtocolError,
+                                        error.Statement());
     }
 }
 

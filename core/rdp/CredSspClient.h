@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/UserText.h"
 #include "core/rdp/RdpStream.h"
 
 #include <QByteArray>
@@ -16,11 +17,17 @@ namespace Tollgard::Core::Rdp::CredSsp {
 
 struct CredSspResult {
     bool Success = false;
+    // For the logs.
     std::optional<QString> ErrorMessage;
     FailureKind Kind = FailureKind::None;
+    // Why, in the application's words (a reason), for the page.
+    std::optional<UserText> Statement;
 
     static CredSspResult Ok() { return {true, std::nullopt, FailureKind::None}; }
-    static CredSspResult Failed(QString message, FailureKind kind) { return {false, std::move(message), kind}; }
+    static CredSspResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = std::nullopt)
+    {
+        return {false, std::move(message), kind, std::move(reason)};
+    }
 
     bool operator==(const CredSspResult&) const = default;
 };

@@ -10,7 +10,8 @@ namespace {
 
 [[noreturn]] void Fail(const char* what)
 {
-    throw DerContentError(FailureKind::ProtocolError, RdpTexts::DerMalformed(QLatin1String(what)));
+    throw DerContentError(FailureKind::ProtocolError, RdpTexts::DerMalformed(QLatin1String(what)),
+                          UserText::Reason("rdp.reply.derMalformed"));
 }
 
 } // namespace

@@ -141,7 +141,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             if (!credSspResult.Success) {
                 const QString message = credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
                 log(QStringLiteral("RDP: CredSSP failed: ") + message);
-                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind));
+                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind, credSspResult.Statement));
             }
             log(QStringLiteral("RDP: X.224 request inside TLS, %1 bytes").arg(in.request.X224ConnectionRequest.size()));
             co_await connection->Stream().WriteAsync(in.request.X224ConnectionRequest, token);
@@ -179,11 +179,11 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         }
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(error.Message(), FailureKind::ProtocolError));
+        co_return fail(RdpHandshakeResult::Failed(error.Message(), FailureKind::ProtocolError, error.Statement()));
     } catch (const IoError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind()));
+        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind(), error.Statement()));
     } catch (const Async::OperationCanceledError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
@@ -195,6 +195,11 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
                 FailureKind::TimedOut));
         }
         co_return fail(RdpHandshakeResult::Failed(description, FailureKind::Cancelled));
+    } catch (const Error& error) {
+        // A reply that is not what the protocol allows (a DER violation, an
+        // NTLM message that is not one): its own kind and reason.
+        log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
+        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind(), error.Statement()));
     } catch (const std::exception& error) {
         log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
         co_return fail(RdpHandshakeResult::Failed(ExceptionChainFormatter::Message(error), FailureKind::Failed));
@@ -223,7 +228,8 @@ std::pair<QString, int32_t> InteractiveRdpSession::ParseDestination(const QStrin
     bool ok = false;
     const int32_t port = colon < 0 ? 0 : destination.mid(colon + 1).toInt(&ok, 10);
     if (colon < 0 || !ok) {
-        throw FormatError(FailureKind::InvalidInput, RdpTexts::InvalidDestination(destination));
+        throw FormatError(FailureKind::InvalidInput, RdpTexts::InvalidDestination(destination),
+                          UserText::Of("rdp.invalidDestination", {destination}));
     }
     return {destination.left(colon), port};
 }
@@ -238,7 +244,8 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (log) {
             log(QStringLiteral("RDP: start-up already requested; message ignored"));
         }
-        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted(), FailureKind::Failed);
+        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted(), FailureKind::Failed,
+                                             UserText::Reason("rdp.alreadyStarted"));
     }
     m_started = true;
     const QPointer<InteractiveRdpSession> alive(this);
@@ -264,11 +271,13 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     } catch (const FormatError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError);
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
+                                             UserText::Reason("rdp.request.invalid"));
     } catch (const DerContentError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError);
+        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
+                                             UserText::Reason("rdp.request.invalid"));
     }
     // Only the length: the request's routing cookie carries the user name.
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes")

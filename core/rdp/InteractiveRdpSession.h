@@ -27,8 +27,9 @@ struct RdpHandshakeResult {
     bool CertificateMismatch = false;
     std::optional<QString> ObservedCertFingerprint;
     FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page; ErrorMessage
-    // then holds its key.
+    // A refusal in the application's own words, for the page (a whole
+    // sentence, or a reason behind the kind's); ErrorMessage then keeps the
+    // words for the logs.
     std::optional<UserText> Statement;
 
     static RdpHandshakeResult Ok(QByteArray response)
@@ -41,7 +42,11 @@ struct RdpHandshakeResult {
     }
     static RdpHandshakeResult Failed(UserText statement, FailureKind kind)
     {
-        RdpHandshakeResult result = Failed(statement.ForLog(), kind);
+        return Failed(statement.ForLog(), kind, statement);
+    }
+    static RdpHandshakeResult Failed(QString message, FailureKind kind, std::optional<UserText> statement)
+    {
+        RdpHandshakeResult result = Failed(std::move(message), kind);
         result.Statement = std::move(statement);
         return result;
     }

@@ -13,9 +13,9 @@ namespace {
 
 void WriteToLog(const QString& line) { qCInfo(rdpLog).noquote() << line; }
 
-Tls::TlsProbeResult ProbeFailed(const QString& message, FailureKind kind)
+Tls::TlsProbeResult ProbeFailed(const QString& message, FailureKind kind, std::optional<UserText> reason)
 {
-    return {std::nullopt, Tls::TlsProbeStatus::Failed, message, kind};
+    return {std::nullopt, Tls::TlsProbeStatus::Failed, message, kind, std::move(reason)};
 }
 
 } // namespace
@@ -25,7 +25,8 @@ QCoro::Task<QByteArray> ReadTpktFrameAsync(RdpStream& stream, Async::Cancellatio
     QByteArray frame = co_await stream.ReadExactlyAsync(4, token);
     const int length = static_cast<quint8>(frame[2]) * 256 + static_cast<quint8>(frame[3]);
     if (length < 4) {
-        throw IoError(FailureKind::ProtocolError, RdpTexts::TpktTooShort(length));
+        throw IoError(FailureKind::ProtocolError, RdpTexts::TpktTooShort(length),
+                      UserText::Reason("rdp.reply.tpktTooShort", {QString::number(length)}));
     }
     if (length > 4) {
         const QByteArray rest = co_await stream.ReadExactlyAsync(length - 4, token);
@@ -74,7 +75,7 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
         if (connection) {
             connection->Dispose();
         }
-        return ProbeFailed(description, error.Kind());
+        return ProbeFailed(description, error.Kind(), error.Statement());
     };
     try {
         connection = co_await m_factory->ConnectAsync(host, port, probeToken);

@@ -35,7 +35,8 @@ RdCleanPathRequest RdpCleanPathCodec::ParseRequest(const QByteArray& bytes)
         }
     }
     if (!destination || !x224) {
-        throw FormatError(FailureKind::ProtocolError, RdpTexts::CleanPathFieldsMissing());
+        throw FormatError(FailureKind::ProtocolError, RdpTexts::CleanPathFieldsMissing(),
+                          UserText::Reason("rdp.request.fieldsMissing"));
     }
     return {*destination, *x224};
 }

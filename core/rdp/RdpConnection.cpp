@@ -5,6 +5,7 @@
 #include "core/http/ReplyAwait.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpTlsChannel.h"
+#include "core/http/TlsFailure.h"
 #include "core/tls/TlsTexts.h"
 
 #include <QPointer>
@@ -77,10 +78,11 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
                                                                      Async::CancellationToken token)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
     }
     if (m_upgraded) {
-        throw InvalidOperationError(FailureKind::Failed, RdpTexts::AlreadyUpgraded());
+        throw InvalidOperationError(FailureKind::Failed, RdpTexts::AlreadyUpgraded(),
+                                    UserText::Reason("rdp.alreadyUpgraded"));
     }
     m_upgraded = true;
     // What the plain stream still holds goes out before the ClientHello.
@@ -88,7 +90,7 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         co_await m_stream.WriteAsync(QByteArray(), token);
     }
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
     }
     // A TLS server speaks only after the client's hello: bytes before it
     // cannot be the handshake (QSslSocket's handshake failed on them too).
@@ -108,7 +110,9 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     const QPointer<RdpTlsChannel> channel = m_channel.get();
     if (spokeFirst) {
         channel->Abort();
-        throw RdpTlsCertificateRejectedException(QSslCertificate());
+        const Http::TlsFailure notTls =
+            Http::TlsNotSpoken(RdpTexts::TlsFailed(QStringLiteral("the server spoke first")));
+        throw IoError(notTls.Kind, notTls.Message, notTls.Reason);
     }
     channel->SetServerName(WithoutBrackets(targetHost));
 
@@ -121,19 +125,17 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         }
         throw;
     }
-    if (step == RdpTlsChannel::Step::Failed && channel && channel->ErrorKind() == FailureKind::ProtocolError) {
-        // The server refused the handshake before any certificate could be
-        // judged.
-        throw RdpTlsCertificateRejectedException(QSslCertificate());
-    }
     if (step == RdpTlsChannel::Step::Failed && channel) {
-        throw SocketError(channel->ErrorKind(), channel->ErrorText());
+        // The server refused the handshake before any certificate could be
+        // judged, or the connection failed under it.
+        channel->ThrowError();
     }
     if (step != RdpTlsChannel::Step::Done || !channel || !channel->IsOpen()) {
         if (channel) {
             channel->Abort();
         }
-        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
+        const Http::TlsFailure cut = Http::TlsHandshakeCut(RdpTexts::ConnectionClosed());
+        throw SocketError(cut.Kind, cut.Message, cut.Reason);
     }
     // The check has the last word, before any byte after the handshake; it
     // sees every certificate, also one that chains to an authority this
@@ -146,7 +148,8 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         throw RdpTlsCertificateRejectedException(certificate);
     }
     if (certificate.isNull()) {
-        throw IoError(FailureKind::ProtocolError, Tls::TlsTexts::NoCertificateMessage());
+        throw IoError(FailureKind::ProtocolError, Tls::TlsTexts::NoCertificateMessage(),
+                      UserText::Reason("tls.noCertificate"));
     }
     co_return certificate;
 }
@@ -158,7 +161,8 @@ QCoro::Task<std::shared_ptr<IRdpConnection>> DefaultRdpConnectionFactory::Connec
 {
     token.ThrowIfCancellationRequested();
     if (port < 0 || port > 65535) {
-        throw SocketError(FailureKind::InvalidInput, RdpTexts::PortOutOfRange(port));
+        throw SocketError(FailureKind::InvalidInput, RdpTexts::PortOutOfRange(port),
+                          UserText::Of("rdp.portOutOfRange", {QString::number(port)}));
     }
     host = WithoutBrackets(host);
     Http::LaterPtr<QTcpSocket> socket(new QTcpSocket());

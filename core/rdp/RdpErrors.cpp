@@ -4,10 +4,11 @@
 
 namespace Tollgard::Core::Rdp {
 
-EndOfStreamError::EndOfStreamError() : IoError(FailureKind::Unreachable, RdpTexts::EndOfStream()) {}
+EndOfStreamError::EndOfStreamError() : IoError(FailureKind::ConnectionLost, RdpTexts::EndOfStream()) {}
 
 RdpTlsCertificateRejectedException::RdpTlsCertificateRejectedException(QSslCertificate certificate)
-    : Error(FailureKind::ProtocolError, RdpTexts::CertificateRejected()), m_certificate(std::move(certificate))
+    : Error(FailureKind::ProtocolError, RdpTexts::CertificateRejected(), UserText::Reason("tls.certificateRejected")),
+      m_certificate(std::move(certificate))
 {
 }
 

@@ -40,7 +40,8 @@ constexpr quint16 SupportSkipChannelJoin = 0x0800;
 QByteArray RdpPreconnectionPdu::BuildV2(const QString& blob, uint32_t id)
 {
     if (blob.size() >= 0xFFFF) {
-        throw ArgumentOutOfRangeError(FailureKind::InvalidInput, RdpTexts::PreconnectionBlobTooLong());
+        throw ArgumentOutOfRangeError(FailureKind::InvalidInput, RdpTexts::PreconnectionBlobTooLong(),
+                                      UserText::Of("rdp.preconnectionBlobTooLong"));
     }
     QString terminated = blob;
     terminated.append(QChar(0));

@@ -105,7 +105,7 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
     }
     token.ThrowIfCancellationRequested();
     if (!IsOpen(m_socket)) {
-        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
     }
     if (m_socket->write(data) != data.size()) {
         throw SocketError(KindOfSocketError(m_socket->error()), m_socket->errorString());
@@ -133,7 +133,7 @@ QCoro::Task<> RdpStream::WriteAsync(QByteArray data, Async::CancellationToken to
         throw SocketError(KindOfSocketError(m_socket->error()), m_socket->errorString());
     }
     if (!m_socket) {
-        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
     }
 }
 

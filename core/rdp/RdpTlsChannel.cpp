@@ -1,6 +1,7 @@
 #include "core/rdp/RdpTlsChannel.h"
 
 #include "core/async/EventLatch.h"
+#include "core/http/TlsFailure.h"
 #include "core/rdp/RdpErrors.h"
 #include "core/rdp/RdpTexts.h"
 
@@ -77,13 +78,15 @@ void IgnoreBrokenPipes()
     (void)done;
 }
 
-// The reason of OpenSSL's first queued error ("wrong version number").
-QString OpenSslReason()
+// What OpenSSL's first queued error means ("wrong version number": the
+// peer does not speak TLS).
+Http::TlsFailure OpenSslFailure(SSL* ssl)
 {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
-    const char* reason = code ? ERR_reason_error_string(code) : nullptr;
-    return RdpTexts::TlsFailed(reason ? QString::fromLatin1(reason) : QStringLiteral("unknown error"));
+    Http::TlsFailure failure = Http::TlsFailureOfCode(code, ssl ? SSL_get_verify_result(ssl) : X509_V_OK);
+    failure.Message = RdpTexts::TlsFailed(failure.Message);
+    return failure;
 }
 
 QSslCertificate ToQt(X509* certificate)
@@ -152,7 +155,8 @@ RdpTlsChannel::RdpTlsChannel(int descriptor, QObject* parent) : QObject(parent),
     SSL_CTX* context = ClientContext();
     m_ssl = context ? SSL_new(context) : nullptr;
     if (!m_ssl || SSL_set_fd(m_ssl, descriptor) != 1) {
-        Fail(FailureKind::Failed, OpenSslReason());
+        const Http::TlsFailure failure = OpenSslFailure(m_ssl);
+        Fail(FailureKind::Failed, failure.Message, failure.Reason);
     }
 }
 
@@ -344,20 +348,31 @@ RdpTlsChannel::Step RdpTlsChannel::Classify(int result, bool reading)
         Fail(reading ? FailureKind::ConnectionLost : FailureKind::Unreachable,
              QString::fromLocal8Bit(std::strerror(savedErrno)));
         return Step::Failed;
-    default:
-        Fail(FailureKind::ProtocolError, OpenSslReason());
+    default: {
+        const Http::TlsFailure failure = OpenSslFailure(m_ssl);
+        Fail(failure.Kind, failure.Message, failure.Reason);
         return Step::Failed;
+    }
     }
 }
 
-void RdpTlsChannel::Fail(FailureKind kind, const QString& text)
+void RdpTlsChannel::Fail(FailureKind kind, const QString& text, std::optional<UserText> reason)
 {
     if (!m_failed) {
         m_failed = true;
         m_errorKind = kind;
         m_errorText = text;
+        m_errorReason = std::move(reason);
     }
     Abort();
+}
+
+void RdpTlsChannel::ThrowError() const
+{
+    if (m_errorReason) {
+        throw SocketError(m_errorKind, m_errorText, *m_errorReason);
+    }
+    throw SocketError(m_errorKind, m_errorText);
 }
 
 void RdpTlsChannel::Abort()
@@ -409,7 +424,7 @@ QCoro::Task<QByteArray> ReadTlsAsync(QPointer<RdpTlsChannel> channel, qsizetype 
         case RdpTlsChannel::Step::Ended:
             co_return QByteArray();
         case RdpTlsChannel::Step::Failed:
-            throw SocketError(channel->ErrorKind(), channel->ErrorText());
+            channel->ThrowError();
         case RdpTlsChannel::Step::WantRead:
         case RdpTlsChannel::Step::WantWrite:
             break;
@@ -425,9 +440,9 @@ QCoro::Task<> WriteTlsAsync(QPointer<RdpTlsChannel> channel, QByteArray data, As
     token.ThrowIfCancellationRequested();
     if (!channel || !channel->IsOpen()) {
         if (channel && channel->HasFailed()) {
-            throw SocketError(channel->ErrorKind(), channel->ErrorText());
+            channel->ThrowError();
         }
-        throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+        throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
     }
     // Queued before the first suspension: calls go out in the order made.
     channel->Queue(data);
@@ -448,9 +463,9 @@ QCoro::Task<> WriteTlsAsync(QPointer<RdpTlsChannel> channel, QByteArray data, As
         co_return;
     }
     if (channel && channel->HasFailed()) {
-        throw SocketError(channel->ErrorKind(), channel->ErrorText());
+        channel->ThrowError();
     }
-    throw SocketError(FailureKind::Unreachable, RdpTexts::ConnectionClosed());
+    throw SocketError(FailureKind::ConnectionLost, RdpTexts::ConnectionClosed());
 }
 
 } // namespace Tollgard::Core::Rdp

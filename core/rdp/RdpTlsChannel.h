@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 typedef struct ssl_st SSL;
@@ -78,6 +80,12 @@ public:
     bool HasFailed() const { return m_failed; }
     FailureKind ErrorKind() const { return m_errorKind; }
     const QString& ErrorText() const { return m_errorText; }
+    // Why, in the application's words, where a reason of ours says more
+    // than ErrorText (a TLS failure); none for the system's socket errors.
+    const std::optional<UserText>& ErrorReason() const { return m_errorReason; }
+    // Raises the channel's failure as a SocketError with its kind, text and
+    // reason.
+    [[noreturn]] void ThrowError() const;
 
 signals:
     void readable();
@@ -88,7 +96,7 @@ signals:
 
 private:
     Step Classify(int result, bool reading);
-    void Fail(FailureKind kind, const QString& text);
+    void Fail(FailureKind kind, const QString& text, std::optional<UserText> reason = std::nullopt);
     void Flush();
     void ScheduleFlush();
 
@@ -105,6 +113,7 @@ private:
     bool m_failed = false;
     FailureKind m_errorKind = FailureKind::None;
     QString m_errorText;
+    std::optional<UserText> m_errorReason;
 };
 
 // The waiting around the channel's steps. Each takes the channel by a guarded

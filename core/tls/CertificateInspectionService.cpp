@@ -3,6 +3,7 @@
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
 #include "core/http/ReplyAwait.h"
+#include "core/http/TlsFailure.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 #include "core/tls/X509Reader.h"
@@ -13,9 +14,10 @@
 namespace Tollgard::Core::Tls {
 namespace {
 
-CertificateInspectionResult Failed(const QString& message, FailureKind kind)
+CertificateInspectionResult Failed(const QString& message, FailureKind kind,
+                                   std::optional<UserText> reason = std::nullopt)
 {
-    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt, kind};
+    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt, kind, std::move(reason)};
 }
 
 // Same issuer and serial: the same certificate for the purpose of the chain.
@@ -74,11 +76,13 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
                                                                                     Async::CancellationToken token)
 {
     if (host.trimmed().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("A host name or address is required."));
+        throw ArgumentError(FailureKind::InvalidInput, QStringLiteral("A host name or address is required."),
+                            UserText::Of("tls.hostRequired"));
     }
     if (port < 0 || port > 65535) {
         throw ArgumentOutOfRangeError(FailureKind::InvalidInput,
-                                      QStringLiteral("The port must be between 0 and 65535."));
+                                      QStringLiteral("The port must be between 0 and 65535."),
+                                      UserText::Of("tls.portOutOfRange"));
     }
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
@@ -94,6 +98,9 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     QObject::connect(socket.get(), &QSslSocket::encrypted, latch.Context(), [&latch] { latch.Fire(Encrypted); });
     QObject::connect(socket.get(), &QSslSocket::errorOccurred, latch.Context(), [&latch] { latch.Fire(Closed); });
     QObject::connect(socket.get(), &QSslSocket::disconnected, latch.Context(), [&latch] { latch.Fire(Closed); });
+    // Whether the TCP connection was made: a close after it cut the handshake.
+    bool reachedPeer = false;
+    QObject::connect(socket.get(), &QSslSocket::connected, latch.Context(), [&reachedPeer] { reachedPeer = true; });
     // The host text doubles as the server name sent in the handshake.
     socket->connectToHostEncrypted(host, static_cast<quint16>(port), host);
 
@@ -108,10 +115,22 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     }
     if (outcome != Encrypted) {
         const QString message = socket->errorString();
-        const FailureKind kind = socket->error() == QAbstractSocket::UnknownSocketError
-                                     ? FailureKind::Unreachable
-                                     : KindOfSocketError(socket->error());
+        const QAbstractSocket::SocketError error = socket->error();
+        const bool connected = socket->state() == QAbstractSocket::ConnectedState || reachedPeer;
         socket->abort();
+        // The handshake's outcome in the user's words: not TLS, nothing in
+        // common, cut off; OpenSSL's own words stay in the message.
+        if (error == QAbstractSocket::SslHandshakeFailedError) {
+            const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(message);
+            co_return Failed(message, failure.Kind, failure.Reason);
+        }
+        if (connected &&
+            (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::UnknownSocketError)) {
+            const Http::TlsFailure cut = Http::TlsHandshakeCut(message);
+            co_return Failed(message, cut.Kind, cut.Reason);
+        }
+        const FailureKind kind =
+            error == QAbstractSocket::UnknownSocketError ? FailureKind::Unreachable : KindOfSocketError(error);
         co_return Failed(message, kind);
     }
 
@@ -119,7 +138,8 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
     const QList<QSslCertificate> sent = socket->peerCertificateChain();
     socket->abort();
     if (server.isNull()) {
-        co_return Failed(TlsTexts::NoCertificateMessage(), FailureKind::ProtocolError);
+        co_return Failed(TlsTexts::NoCertificateMessage(), FailureKind::ProtocolError,
+                         UserText::Reason("tls.noCertificate"));
     }
 
     QList<CertificateDetails> chain;

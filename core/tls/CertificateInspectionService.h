@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -46,6 +48,9 @@ struct CertificateInspectionResult {
     std::optional<QList<CertificateDetails>> Chain;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // Why, in the application's words (a reason behind the kind's sentence),
+    // where the message is OpenSSL's or ours in English.
+    std::optional<UserText> Statement;
 
     bool operator==(const CertificateInspectionResult&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "core/common/Errors.h"
 #include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
+#include "core/http/TlsFailure.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 
@@ -22,7 +23,8 @@ QUrl ResourceUrl(const QString& baseUrl, const QString& resourcePath)
         (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         // Not quoted: the text may carry a password.
         throw ArgumentError(FailureKind::InvalidInput,
-                            QStringLiteral("The address is not an absolute HTTP or HTTPS URL."));
+                            QStringLiteral("The address is not an absolute HTTP or HTTPS URL."),
+                            UserText::Of("tls.addressNotHttp"));
     }
     // The probe accepts any certificate, so whoever answers must not be
     // handed a user name and password (Qt would answer a 401 with those of
@@ -80,6 +82,18 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     QString message = reply->errorString();
     FailureKind kind = Http::KindOfReplyError(reply->error());
+    std::optional<UserText> reason;
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(message);
+        kind = failure.Kind;
+        reason = failure.Reason;
+    } else if (reply->error() == QNetworkReply::RemoteHostClosedError && url.scheme().toLower() == u"https") {
+        // Closed before any reply: over HTTPS, before the handshake was done
+        // (after it, a certificate would have been captured).
+        const Http::TlsFailure cut = Http::TlsHandshakeCut(message);
+        kind = cut.Kind;
+        reason = cut.Reason;
+    }
     reply->abort();
 
     if (!captured.isNull()) {
@@ -87,14 +101,15 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     }
     if (answered) {
         co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage(),
-                                 FailureKind::ProtocolError};
+                                 FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")};
     }
     if (canceled) {
         message = token.IsCancellationRequested() ? Async::OperationCanceledError().Message()
                                                   : Http::TimedOutMessage(m_timeout);
         kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
+        reason.reset();
     }
-    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind};
+    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind, reason};
 }
 
 } // namespace Tollgard::Core::Tls

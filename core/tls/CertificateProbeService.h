@@ -27,7 +27,8 @@ struct TlsProbeResult {
     std::optional<QString> ErrorMessage;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
-    // Why, in the application's own words (a reason), for the page.
+    // Why, in the application's words (a reason behind the kind's sentence),
+    // where the message is OpenSSL's or ours in English.
     std::optional<UserText> Statement;
 
     bool operator==(const TlsProbeResult&) const = default;

@@ -2,6 +2,7 @@
 
 #include "core/async/EventLatch.h"
 #include "core/common/Errors.h"
+#include "core/http/TlsFailure.h"
 #include "core/tls/TlsLog.h"
 #include "core/tls/TlsPinCheck.h"
 
@@ -100,6 +101,10 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
         failure.Message = Async::OperationCanceledError().Message();
         failure.Canceled = true;
         failure.Kind = FailureKind::Cancelled;
+    } else if (!failure.PresentedFingerprint && m_socket->error() == QAbstractSocket::SslHandshakeFailedError) {
+        const Http::TlsFailure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
+        failure.Kind = tls.Kind;
+        failure.Statement = tls.Reason;
     }
     Fail();
     co_return failure;

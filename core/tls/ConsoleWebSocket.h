@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 
 #include <QByteArray>
@@ -68,6 +69,9 @@ protected:
         bool ConsoleGone = false;
         // Why the socket did not open.
         FailureKind Kind = FailureKind::Unreachable;
+        // Why, in the application's words, where the kind leaves it open (a
+        // TLS handshake that failed: not TLS, nothing in common, cut off).
+        std::optional<UserText> Statement;
     };
 
     // Opens the socket (once per console); none when it is open. With a pin,

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,28 @@ SilentTcpServer::SilentTcpServer(QByteArray greeting)
     });
     if (!m_server.listen(QHostAddress::LocalHost, 0)) {
         ADD_FAILURE() << "silent server cannot listen";
+    }
+}
+
+ScriptedTcpServer::ScriptedTcpServer(QList<QByteArray> replies) : m_replies(std::move(replies))
+{
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            auto next = std::make_shared<qsizetype>(0);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, next] {
+                socket->readAll();
+                if (*next < m_replies.size()) {
+                    socket->write(m_replies[(*next)++]);
+                }
+                if (*next >= m_replies.size()) {
+                    socket->disconnectFromHost();
+                }
+            });
+        }
+    });
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        ADD_FAILURE() << "scripted server cannot listen";
     }
 }
 

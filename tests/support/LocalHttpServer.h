@@ -103,6 +103,21 @@ private:
     int m_accepted = 0;
 };
 
+// A TCP listener that answers each message a client sends with the next of
+// its replies and hangs up after the last: a peer whose answer is not the
+// protocol's (plain text where TLS belongs), or that hangs up on the first
+// message (an empty reply).
+class ScriptedTcpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ScriptedTcpServer(QList<QByteArray> replies);
+    quint16 Port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_replies;
+};
+
 // Makes the process trust one more certificate authority (added to Qt's
 // default TLS configuration, which ordinary validation uses) for as long as
 // the scope lives.

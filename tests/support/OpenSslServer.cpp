@@ -32,6 +32,7 @@ OpenSslServer::OpenSslServer(const Options& options)
         if (options.Www) {
             arguments << QStringLiteral("-www");
         }
+        arguments << options.Arguments;
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("openssl"), arguments);

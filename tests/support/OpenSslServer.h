@@ -20,6 +20,9 @@ public:
         // Extra certificates sent after the server's own (the intermediates).
         QList<TestIdentity> Chain;
         bool Www = false;
+        // Further s_server options (a protocol version or cipher it is
+        // limited to).
+        QStringList Arguments;
     };
 
     explicit OpenSslServer(const Options& options);

@@ -152,7 +152,9 @@ QCoro::Task<PollOutcome> PollRdpAsync(DashboardServices services, EndpointConfig
         co_await pacer->Next();
         const Framework::Outcome kind =
             probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-        co_return PollFailed(Framework::Failures::FromKind(kind, probe.ErrorMessage));
+        auto failure = Framework::Failures::FromKind(kind, probe.ErrorMessage);
+        failure.Statement = probe.Statement;
+        co_return PollFailed(failure);
     }
     // A host that answers with another certificate than the one the user
     // confirmed is not "online": it may not be the host at all.

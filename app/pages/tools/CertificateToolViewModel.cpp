@@ -219,7 +219,10 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
         const Framework::Outcome kind =
             result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        ShowFailure(Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host));
+        auto failure =
+            Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host);
+        failure.Statement = result.Statement;
+        ShowFailure(failure);
         co_return;
     }
     ClearStatus();

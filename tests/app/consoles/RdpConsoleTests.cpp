@@ -2,6 +2,7 @@
 // scripted probe, the client's messages from a stand-in client, and the
 // gateway relay through the real session to the in-process RDP listener.
 #include "app/framework/DialogService.h"
+#include "app/localization/AppStrings.h"
 #include "app/pages/consoles/RdpConsoleViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/tls/CertificateFingerprint.h"
@@ -10,6 +11,7 @@
 #include "tests/core/rdp/RdpTestMessages.h"
 #include "tests/support/FakeRdpListener.h"
 #include "tests/support/FakeRdpProbe.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestStores.h"
 
@@ -512,4 +514,86 @@ TEST_F(RdpConsoleRelayTest, HyperVConsoleAuthenticatesWithTheIdentity)
     EXPECT_TRUE(Listener->ProofVerified);
     EXPECT_EQ(Listener->DelegatedUser, QStringLiteral("hvuser"));
     EXPECT_EQ(Listener->DelegatedPassword, QStringLiteral("Hv-Test-pw1"));
+}
+
+namespace {
+
+struct German {
+    German() { App::Localization::AppStrings::Apply(QStringLiteral("de")); }
+    ~German() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
+};
+
+// The words that must not reach a German page: ours in English, and codes.
+void ExpectNoEnglishOrCode(const QString& text)
+{
+    for (const char* words :
+         {"TPKT header", "TLS failed", "wrong version", "The server", "CredSSP failed", "0x", "error code"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(words))) << text.toStdString();
+    }
+}
+
+} // namespace
+
+// In German, the start-up's failures read in German after the kind's
+// sentence: the real probe against a peer whose reply is not RDP or not TLS,
+// and the Hyper-V console's CredSSP refused by the server.
+TEST_F(RdpConsoleRelayTest, StartUpFailuresInGerman)
+{
+    const German german;
+    Core::Rdp::RdpCertificateProbeService realProbe(std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(),
+                                                    [](const QString&) {});
+    struct Case {
+        const char* Name;
+        QList<QByteArray> Replies;
+        const char* Status;
+    };
+    const Case cases[] = {
+        {"a TPKT header shorter than itself",
+         {QByteArray("\x03\x00\x00\x02", 4)},
+         "Die Remotedesktopverbindung ist fehlgeschlagen. Die Antwort von 127.0.0.1 ließ sich nicht verstehen. "
+         "Einzelheiten: Der TPKT-Kopf des Servers kündigt 2 Bytes an, weniger als seine eigenen 4."},
+        {"plain text where the TLS handshake belongs",
+         {FakeRdpListener::DefaultConfirm(), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"},
+         "Die Remotedesktopverbindung ist fehlgeschlagen. Die Antwort von 127.0.0.1 ließ sich nicht verstehen. "
+         "Einzelheiten: Der Server spricht auf diesem Port kein TLS."},
+        {"a hang-up on the client's hello",
+         {FakeRdpListener::DefaultConfirm(), {}},
+         "Die Remotedesktopverbindung ist fehlgeschlagen. Die Antwort von 127.0.0.1 ließ sich nicht verstehen. "
+         "Einzelheiten: Der Server hat die Verbindung während des TLS-Handshakes geschlossen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tests::ScriptedTcpServer peer(c.Replies);
+        Endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+        RdpConsoleViewModel page(Endpoint, {Stores.Credentials, Stores.Trust, realProbe,
+                                            std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(), Dialogs});
+        ConsoleTestClient client(page);
+        client.Send(QStringLiteral(R"({"t":"ready"})"));
+        Core::Async::WaitFor(page.ConnectAsync());
+        EXPECT_EQ(page.StatusText(), QString::fromUtf8(c.Status));
+        EXPECT_EQ(page.StatusTone(), Tone::Danger);
+        ExpectNoEnglishOrCode(page.StatusText());
+        EXPECT_FALSE(page.HasSession());
+    }
+
+    // A wrong password: the server answers CredSSP with STATUS_LOGON_FAILURE.
+    Listen({});
+    Identity.Username = QStringLiteral("hvuser");
+    Identity.Password = QStringLiteral("not-the-password");
+    Stores.UpdateIdentity(Identity);
+    Endpoint.Type = EndpointType::WindowsSsh;
+    Endpoint.Url = QStringLiteral("127.0.0.1:22");
+    auto page = Page({QSize(1024, 768), Listener->Port(), QStringLiteral("3f2a9c1e-0b7d-4e5f-9a61-2c4d8e7f1a03")});
+    ConsoleTestClient client(*page);
+    client.Send(QStringLiteral(R"({"t":"ready"})"));
+    Core::Async::WaitFor(page->ConnectAsync());
+    ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+    client.Send(Data(Request()));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusTone() == Tone::Danger; }, 15000))
+        << page->StatusText().toStdString();
+    EXPECT_EQ(page->StatusText(), QStringLiteral("Die Remotedesktopverbindung ist fehlgeschlagen. 127.0.0.1 hat "
+                                                 "Benutzername, Passwort oder Schlüssel abgelehnt."));
+    EXPECT_EQ(page->StatusTone(), Tone::Danger);
+    EXPECT_FALSE(Listener->ProofVerified);
+    EXPECT_EQ(client.Frames, 0);
 }

@@ -130,6 +130,7 @@ TEST(RdpAgainstFreeRdp, CredSspWithAWrongPasswordFailsClearly)
               QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; the user "
                              "name or password was probably not accepted. The connection ended before the message was "
                              "complete."));
+    EXPECT_EQ(result.Kind, FailureKind::LoginRefused);
 }
 
 namespace {

@@ -100,11 +100,27 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
         const char* name;
         QByteArray reply; // after the first request; empty: hang up
         const char* expected;
+        // The kind, and the reason the page shows (none: the kind says it).
+        FailureKind kind;
+        const char* reason;
     };
     const Case cases[] = {
-        {"server hangs up", {}, "CredSSP failed: The connection ended before the message was complete."},
+        {"server hangs up",
+         {},
+         "CredSSP failed: The connection ended before the message was complete.",
+         FailureKind::ConnectionLost,
+         nullptr},
         {"errorCode without a challenge", Hex("30 0D A0 03 02 01 06 A4 06 02 04 C0 00 00 22"),
-         "The server sent no NTLM challenge. The server reported error code 0xC0000022."},
+         "The server sent no NTLM challenge. The server reported error code 0xC0000022.", FailureKind::AccessDenied,
+         "credssp.reply.noChallengeCode(0xC0000022)"},
+        {"a logon failure in place of the challenge", Hex("30 0D A0 03 02 01 06 A4 06 02 04 C0 00 00 6D"),
+         "The server sent no NTLM challenge. The server reported error code 0xC000006D.", FailureKind::LoginRefused,
+         "credssp.reply.noChallengeCode(0xC000006D)"},
+        {"neither a challenge nor a code", Hex("30 05 A0 03 02 01 06"), "The server sent no NTLM challenge.",
+         FailureKind::ProtocolError, "credssp.reply.noChallenge"},
+        {"a length in five bytes", Hex("30 85 00 00 00 00 05"),
+         "CredSSP failed: The server's TSRequest has an unusable length field.", FailureKind::ProtocolError,
+         "credssp.reply.lengthUnusable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +140,9 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
         EXPECT_FALSE(result.Success);
         ASSERT_TRUE(result.ErrorMessage);
         EXPECT_EQ(*result.ErrorMessage, QString::fromLatin1(c.expected));
+        EXPECT_EQ(result.Kind, c.kind);
+        EXPECT_EQ(result.Statement ? result.Statement->ForLog() : QString(),
+                  QString::fromLatin1(c.reason ? c.reason : ""));
     }
 }
 

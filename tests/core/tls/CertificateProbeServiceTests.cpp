@@ -121,9 +121,9 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     LocalHttpServer plain({std::nullopt, {}});
     const TlsProbeResult noTls = Async::WaitFor(
         probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port()), Async::CancellationToken::None()));
-    EXPECT_EQ(noTls,
-              (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
-                              QStringLiteral("The server presented no TLS certificate."), FailureKind::ProtocolError}));
+    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
+                                     QStringLiteral("The server presented no TLS certificate."),
+                                     FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")}));
 
     // The caller's cancel before any handshake: a failed result, not an error.
     SilentTcpServer silent;
