@@ -9,6 +9,7 @@
 #include "core/credentials/ICredentialStore.h"
 #include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
+#include "core/http/ReplyTls.h"
 #include "core/proxmox/ProxmoxTexts.h"
 #include "core/ssh/SshUrlParser.h"
 #include "core/tls/ICertificateTrustStore.h"
@@ -162,6 +163,7 @@ public:
         m_pin.Apply(request);
         LaterPtr<QNetworkReply> reply(m_manager->post(request, body));
         m_pin.Watch(reply.get());
+        const Http::ReplyTlsWatch tls(reply.get());
 
         auto deadline = Async::CancellationTokenSource::CreateLinked({token});
         deadline.CancelAfter(EsxiConsoleTicketService::SoapTimeout);
@@ -173,6 +175,9 @@ public:
             throw SoapError(FailureKind::TimedOut, Http::TimedOutMessage(EsxiConsoleTicketService::SoapTimeout));
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
+                throw SoapError(failure->Kind, reply->errorString(), failure->Reason);
+            }
             throw SoapError(Http::KindOfReplyError(reply->error()), reply->errorString());
         }
         const QByteArray bytes = reply->readAll();

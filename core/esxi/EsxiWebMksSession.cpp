@@ -65,10 +65,13 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     if (failure->ConsoleGone) {
         co_return EsxiWebMksConnectResult::Failed(message, FailureKind::Cancelled);
     }
-    // The socket's own words stand verbatim in the reason.
+    // A failed TLS handshake has a reason of its own; otherwise the socket's
+    // words stand verbatim in the reason.
     co_return EsxiWebMksConnectResult::Failed(
         message, failure->Kind,
-        UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}));
+        failure->Statement
+            ? *failure->Statement
+            : UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}));
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)

@@ -7,6 +7,7 @@
 #include "core/http/CurlLibrary.h"
 #include "core/http/TlsFailure.h"
 #include "core/http/CurlOrigin.h"
+#include "core/http/ReplyTls.h"
 #include "core/http/ReplyAwait.h"
 
 #include <QNetworkAccessManager>
@@ -57,14 +58,8 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
         qtRequest.setRawHeader(name, value);
     }
     LaterPtr<QNetworkReply> reply(manager->get(qtRequest));
-    // What the handshake met, to say why there is no reply: the chain's
-    // verification errors, and whether it completed at all.
-    QList<QSslError> certificateErrors;
-    bool encrypted = false;
-    QObject scope; // ends the connections below with this frame
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &scope,
-                     [&certificateErrors](const QList<QSslError>& errors) { certificateErrors = errors; });
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, &scope, [&encrypted] { encrypted = true; });
+    // What the handshake met, to say why there is no reply.
+    const ReplyTlsWatch tls(reply.get());
 
     if (co_await AwaitReply(reply.get(), deadline.Token())) {
         co_return Interrupted(token.IsCancellationRequested(), request.Timeout);
@@ -80,19 +75,9 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
         response.Result = Outcome::Failed;
         response.ErrorMessage = reply->errorString();
         response.Kind = KindOfReplyError(reply->error());
-        if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors.isEmpty()) {
-            // Qt's verification refused the chain.
-            response.Kind = FailureKind::Failed;
-            response.Statement = CertificateErrorsReason(certificateErrors);
-        } else if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-            const TlsFailure failure = TlsFailureOfHandshakeMessage(response.ErrorMessage);
-            response.Kind = failure.Kind;
-            response.Statement = failure.Reason;
-        } else if (reply->error() == QNetworkReply::RemoteHostClosedError && !encrypted &&
-                   request.Url.scheme().toLower() == u"https") {
-            const TlsFailure cut = TlsHandshakeCut(response.ErrorMessage);
-            response.Kind = cut.Kind;
-            response.Statement = cut.Reason;
+        if (const std::optional<TlsFailure> failure = tls.FailureOf(*reply)) {
+            response.Kind = failure->Kind;
+            response.Statement = failure->Reason;
         }
     }
     co_return response;

@@ -53,9 +53,9 @@ struct VncConnectResult {
     std::optional<UserText> Statement;
 
     static VncConnectResult Ok() { return {true, std::nullopt, false, std::nullopt, FailureKind::None}; }
-    static VncConnectResult Failed(QString message, FailureKind kind)
+    static VncConnectResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = {})
     {
-        return {false, std::move(message), false, std::nullopt, kind};
+        return {false, std::move(message), false, std::nullopt, kind, std::move(reason)};
     }
     static VncConnectResult CertMismatch(QString message, UserText statement, QString presentedFingerprint)
     {

@@ -2,6 +2,7 @@
 
 #include "core/http/CurlOrigin.h"
 #include "core/http/HttpGet.h"
+#include "core/http/ReplyTls.h"
 #include "core/proxmox/ProxmoxLog.h"
 
 #include <QElapsedTimer>
@@ -131,6 +132,7 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     if (m_pinCheck) {
         m_pinCheck->Watch(reply.get());
     }
+    const Http::ReplyTlsWatch tls(reply.get());
 
     // The path alone: queries, headers and bodies may hold tickets and passwords.
     qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.host() << url.path();
@@ -146,6 +148,9 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
         qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
+        if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
+            throw HttpTransportError(failure->Kind, reply->errorString(), failure->Reason);
+        }
         throw HttpTransportError(Http::KindOfReplyError(reply->error()), reply->errorString());
     }
     qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();

@@ -4,7 +4,7 @@
 #include "core/common/Errors.h"
 #include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
-#include "core/http/TlsFailure.h"
+#include "core/http/ReplyTls.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsTexts.h"
 
@@ -61,6 +61,9 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     // point. Qt reports a certificate that validates only at `encrypted`.
     QSslCertificate captured;
     QObject scope; // ends the connections below with this frame
+    // Why the handshake failed, when it did (after it, a certificate would
+    // have been captured).
+    const Http::ReplyTlsWatch tls(reply.get());
     QObject::connect(reply.get(), &QNetworkReply::sslErrors, &scope, [&captured, r = reply.get()] {
         captured = r->sslConfiguration().peerCertificate();
         r->ignoreSslErrors();
@@ -83,16 +86,9 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     QString message = reply->errorString();
     FailureKind kind = Http::KindOfReplyError(reply->error());
     std::optional<UserText> reason;
-    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(message);
-        kind = failure.Kind;
-        reason = failure.Reason;
-    } else if (reply->error() == QNetworkReply::RemoteHostClosedError && url.scheme().toLower() == u"https") {
-        // Closed before any reply: over HTTPS, before the handshake was done
-        // (after it, a certificate would have been captured).
-        const Http::TlsFailure cut = Http::TlsHandshakeCut(message);
-        kind = cut.Kind;
-        reason = cut.Reason;
+    if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
+        kind = failure->Kind;
+        reason = failure->Reason;
     }
     reply->abort();
 

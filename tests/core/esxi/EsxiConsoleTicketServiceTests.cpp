@@ -269,7 +269,18 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
         other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
     EXPECT_FALSE(refused.Success);
     EXPECT_FALSE(refused.CertificateMismatch);
+    // Said by the certificate's fault, not by Qt's English.
+    EXPECT_EQ(refused.Kind, FailureKind::Failed);
+    EXPECT_EQ(refused.Statement, UserText::Reason("tls.certificate.selfSigned"));
     EXPECT_EQ(selfSigned.BytesReceived(), 0);
+
+    // A port that does not speak TLS at all.
+    Tests::SilentTcpServer plain("SSH-2.0-OpenSSH_9.2\r\n");
+    EsxiConsoleTicketService notTls(stores.Credentials, stores.Trust, plain.Port());
+    const auto spoken = Async::WaitFor(
+        notTls.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
+    EXPECT_EQ(spoken.Kind, FailureKind::ProtocolError);
+    EXPECT_EQ(spoken.Statement, UserText::Reason("tls.notTls"));
 }
 
 TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)

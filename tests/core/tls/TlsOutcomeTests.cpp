@@ -1,11 +1,12 @@
 // What a TLS client of each kind here reports when the handshake fails for
 // one of the common reasons: the peer does not speak TLS, has no version or
 // cipher in common, or hangs up on the hello. Every client (Qt's socket and
-// network reply, the RDP channel's own OpenSSL, libcurl) gives the same kind
-// and reason, not OpenSSL's English phrase.
+// network reply, the RDP channel's own OpenSSL, libcurl, the Proxmox API over
+// either) gives the same kind and reason, not OpenSSL's English phrase.
 #include "core/async/WaitFor.h"
 #include "core/common/Errors.h"
 #include "core/http/HttpGet.h"
+#include "core/proxmox/ProxmoxVeService.h"
 #include "core/rdp/RdpConnection.h"
 #include "core/tls/CertificateInspectionService.h"
 #include "core/tls/CertificateProbeService.h"
@@ -13,6 +14,7 @@
 #include "tests/support/LocalPorts.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
+#include "tests/support/TestStores.h"
 
 #include "tests/support/QtPrinters.h"
 
@@ -84,6 +86,28 @@ Outcome Get(const QUrl& url, bool throughCurl)
     return {response.Kind, response.Statement, response.ErrorMessage};
 }
 
+// A Proxmox poll: over Qt's transport without a pin, over libcurl with one.
+Outcome ProxmoxPoll(quint16 port, bool pinned)
+{
+    TestStores stores;
+    auto endpoint = Endpoints::EndpointConfig::Create(Endpoints::EndpointType::ProxmoxVe, QStringLiteral("Lab node"),
+                                                      QStringLiteral("https://127.0.0.1:%1").arg(port), {});
+    const QUuid key = QUuid::createUuid();
+    stores.AddApiKey({key, QStringLiteral("monitor"), QStringLiteral("root@pam!monitor=9f2c-secret")});
+    endpoint.Auth.Method = Endpoints::AuthMethod::ApiKey;
+    endpoint.Auth.CredentialId = key;
+    if (pinned) {
+        stores.SetCertificatePin(endpoint.Id, QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="));
+    }
+    auto tickets = std::make_shared<Proxmox::ProxmoxTicketAuthService>(stores.Trust, stores.Credentials,
+                                                                       Proxmox::HttpHandlerFactory(),
+                                                                       [] { return QDateTime::currentDateTimeUtc(); });
+    Proxmox::ProxmoxVeService pve(stores.Trust, stores.Credentials, Proxmox::HttpHandlerFactory(), tickets);
+    const auto result = Async::WaitFor(pve.GetVersionAsync(endpoint, Async::CancellationToken::None()));
+    EXPECT_NE(result.State, Monitoring::ConnectivityState::Reachable);
+    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
+}
+
 Outcome QtGet(quint16 port) { return Get(QStringLiteral("https://127.0.0.1:%1/").arg(port), false); }
 Outcome CurlGet(quint16 port) { return Get(QStringLiteral("https://127.0.0.1:%1/").arg(port), true); }
 
@@ -98,6 +122,8 @@ const Client kClients[] = {
     {"RDP TLS channel (OpenSSL)", RdpChannel},
     {"HTTP GET (Qt)", QtGet},
     {"HTTP GET (libcurl)", CurlGet},
+    {"Proxmox API (Qt, no pin)", [](quint16 port) { return ProxmoxPoll(port, false); }},
+    {"Proxmox API (libcurl, pinned)", [](quint16 port) { return ProxmoxPoll(port, true); }},
 };
 
 void ExpectEveryClientSays(quint16 port, FailureKind kind, const UserText& reason)
