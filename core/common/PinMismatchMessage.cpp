@@ -4,6 +4,13 @@ namespace Tollgard::Core {
 
 QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& presentedFingerprint)
 {
+    if (presentedFingerprint.isEmpty()) {
+        return pinnedFingerprint.isEmpty()
+                   ? QStringLiteral(
+                         "No fingerprint has been confirmed for this server, and it presented no certificate.")
+                   : QStringLiteral("Pinned fingerprint ") + pinnedFingerprint +
+                         QStringLiteral(", but the server presented no certificate.");
+    }
     if (pinnedFingerprint.isEmpty()) {
         // Nothing was pinned, so nothing changed: the user has not confirmed
         // this server yet.
@@ -18,6 +25,10 @@ QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& pres
 
 UserText PinMismatchStatement(const QString& pinnedFingerprint, const QString& presentedFingerprint)
 {
+    if (presentedFingerprint.isEmpty()) {
+        return pinnedFingerprint.isEmpty() ? UserText::Of("trust.notConfirmed.noCertificate")
+                                           : UserText::Reason("trust.pinChanged.noCertificate", {pinnedFingerprint});
+    }
     if (pinnedFingerprint.isEmpty()) {
         return UserText::Of("trust.notConfirmed", {presentedFingerprint});
     }

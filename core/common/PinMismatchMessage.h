@@ -8,8 +8,9 @@ namespace Tollgard::Core {
 
 // The one message of every pinned-fingerprint failure, SSH host keys and TLS
 // certificates alike: the pinned value first, the presented one second. An
-// empty pin says that no fingerprint was confirmed, not that one changed.
-// This message is English, for the logs.
+// empty pin says that no fingerprint was confirmed, not that one changed; an
+// empty presented one, that the peer presented no certificate at all. This
+// message is English, for the logs.
 QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& presentedFingerprint);
 
 // The same for the page, by key: with a pin, the reason behind the kind's

@@ -6,7 +6,6 @@
 #include "core/proxmox/ProxmoxHttpClient.h"
 #include "core/proxmox/ProxmoxTexts.h"
 #include "core/proxmox/ProxmoxWords.h"
-#include "core/tls/TlsTexts.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
@@ -61,12 +60,11 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
         co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
     }
     if (failure->PresentedFingerprint) {
-        const QString& observed = *failure->PresentedFingerprint;
-        const QString presented = observed == Tls::TlsTexts::Placeholder() ? QString() : observed;
-        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, observed),
-                                                 PinMismatchStatement(pinned, observed), presented);
+        const QString& presented = *failure->PresentedFingerprint;
+        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, presented),
+                                                 PinMismatchStatement(pinned, presented), presented);
     }
-    co_return VncConnectResult::Failed(failure->Message, failure->Kind);
+    co_return VncConnectResult::Failed(failure->Message, failure->Kind, failure->Statement);
 }
 
 void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)

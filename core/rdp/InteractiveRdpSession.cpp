@@ -13,7 +13,6 @@
 #include "core/rdp/Der.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/CertificateTrust.h"
-#include "core/tls/TlsTexts.h"
 #include "core/tls/X509Reader.h"
 
 #include <QPointer>
@@ -97,8 +96,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             return true;
         }
         capture->mismatch = true;
-        capture->observed =
-            presented.isNull() ? Tls::TlsTexts::Placeholder() : Tls::CertificateFingerprint::Compute(presented);
+        capture->observed = presented.isNull() ? QString() : Tls::CertificateFingerprint::Compute(presented);
         return false;
     };
 
@@ -172,7 +170,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
     } catch (const RdpTlsCertificateRejectedException& error) {
         if (capture->mismatch) {
             log(QStringLiteral("RDP: the server's certificate does not match the pin"));
-            const QString observed = capture->observed.value_or(Tls::TlsTexts::Placeholder());
+            const QString observed = capture->observed.value_or(QString());
             const QString pinned = in.pinnedFingerprint.value_or(QString());
             co_return fail(RdpHandshakeResult::CertMismatch(PinMismatchMessage(pinned, observed),
                                                             PinMismatchStatement(pinned, observed), observed));

@@ -3,7 +3,6 @@
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/CertificateTrust.h"
 #include "core/tls/TlsLog.h"
-#include "core/tls/TlsTexts.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,7 +27,7 @@ struct TlsPinCheck::State {
             return true;
         }
         std::lock_guard guard(mutex);
-        observedMismatch = presented.isNull() ? TlsTexts::Placeholder() : CertificateFingerprint::Compute(presented);
+        observedMismatch = presented.isNull() ? QString() : CertificateFingerprint::Compute(presented);
         return false;
     }
 
@@ -37,9 +36,11 @@ struct TlsPinCheck::State {
     void LogRefusal()
     {
         std::lock_guard guard(mutex);
+        const QString presented = observedMismatch.value_or(QString());
         qCWarning(tlsLog).noquote() << QStringLiteral(
                                            "Certificate %1 differs from the pin %2; the connection is refused")
-                                           .arg(observedMismatch.value_or(QString()), pin.value_or(QString()));
+                                           .arg(presented.isEmpty() ? QStringLiteral("(none)") : presented,
+                                                pin.value_or(QString()));
     }
 };
 
@@ -148,8 +149,7 @@ void TlsPinCheck::Attach(QWebSocket* socket) const
 
 bool TlsPinCheck::Admit(const QByteArray& presentedDer) const
 {
-    const QString presented =
-        presentedDer.isEmpty() ? TlsTexts::Placeholder() : CertificateFingerprint::FromDer(presentedDer);
+    const QString presented = presentedDer.isEmpty() ? QString() : CertificateFingerprint::FromDer(presentedDer);
     if (!presentedDer.isEmpty() && m_state->pin && presented == *m_state->pin) {
         return true;
     }

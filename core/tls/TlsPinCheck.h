@@ -60,7 +60,7 @@ public:
     bool Admit(const QByteArray& presentedDer) const;
 
     // The fingerprint the peer presented when a connection was refused for
-    // its pin (the placeholder when it presented none); none otherwise.
+    // its pin (empty when it presented none); none otherwise.
     std::optional<QString> ObservedMismatch() const;
 
     struct State; // what copies share; opaque outside the implementation

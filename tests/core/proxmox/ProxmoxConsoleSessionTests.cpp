@@ -204,6 +204,16 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     EXPECT_EQ(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token())).ErrorMessage,
               QStringLiteral("The operation was canceled."));
 
+    // A port that does not speak TLS: the handshake's kind and reason, as
+    // every other TLS client here gives them.
+    Tests::SilentTcpServer plain("SSH-2.0-OpenSSH_9.2\r\n");
+    InteractiveVncSession notTls;
+    const auto spoken = WaitFor(notTls.ConnectAsync(QStringLiteral("https://127.0.0.1:%1").arg(plain.Port()),
+                                                    VncTicket(), Pin(), Async::CancellationToken::None()));
+    EXPECT_FALSE(spoken.CertificateMismatch);
+    EXPECT_EQ(spoken.Kind, FailureKind::ProtocolError);
+    EXPECT_EQ(spoken.Statement, UserText::Reason("tls.notTls"));
+
     InteractiveVncSession invalid;
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin(),
                                               Async::CancellationToken::None())),

@@ -1,10 +1,10 @@
 #include "core/async/Delay.h"
 #include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
+#include "core/common/PinMismatchMessage.h"
 #include "core/http/ReplyAwait.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/TlsPinCheck.h"
-#include "core/tls/TlsTexts.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/OpenSslServer.h"
 #include "tests/support/TestPki.h"
@@ -298,7 +298,13 @@ TEST(TlsPinCheckPlainTest, PinnedRequestWithoutTlsSendsNothing)
     Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     EXPECT_EQ(plain.BytesReceived(), 0);
     EXPECT_EQ(plain.ConnectionsAccepted(), 0);
-    EXPECT_EQ(check.ObservedMismatch(), QStringLiteral("unknown"));
+    // No certificate: an empty fingerprint, never a placeholder word, and
+    // sentences that say so rather than quote a fingerprint.
+    EXPECT_EQ(check.ObservedMismatch(), QString());
+    const QString pin = FingerprintOf(Certificates().selfSigned);
+    EXPECT_EQ(PinMismatchStatement(pin, QString()), UserText::Reason("trust.pinChanged.noCertificate", {pin}));
+    EXPECT_EQ(PinMismatchStatement(QString(), QString()), UserText::Of("trust.notConfirmed.noCertificate"));
+    EXPECT_TRUE(PinMismatchMessage(pin, QString()).contains(QStringLiteral("presented no certificate")));
 }
 
 // QWebSocket remembers an "ignore all errors" for every later open.
