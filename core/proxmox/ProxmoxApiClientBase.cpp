@@ -334,8 +334,9 @@ PollTask<QString> ProxmoxApiClientBase::GetVersionAsync(EndpointConfig endpoint,
         co_return DemoAnswer(endpoint, Demo::PbsVersion());
     }
     const auto versionText = [](const ProxmoxVersionResponse& reply) {
+        // None reported: empty, for the page to show as a missing value.
         if (!reply.Data) {
-            return ProxmoxTexts::NoVersion();
+            return QString();
         }
         return reply.Data->Version.value_or(QString()) + NeverFailedMarker + reply.Data->Release.value_or(QString());
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/FailureKind.h"
+#include "core/common/UserText.h"
 #include "core/json/ParsedJsonValue.h"
 #include "core/proxmox/ProxmoxWireRecords.h"
 
@@ -62,6 +64,11 @@ struct ProxmoxGuestStatus {
     // Why there is no address: a container's failed interface request, or
     // what a virtual machine's guest agent answered instead of its interfaces.
     std::optional<QString> IpFetchError;
+    // For a failed request, its kind and the reason in the application's
+    // words, for the page; None for the guest agent's own answer, which
+    // stands in its words.
+    FailureKind IpFetchKind = FailureKind::None;
+    std::optional<UserText> IpFetchReason;
 
     bool operator==(const ProxmoxGuestStatus&) const = default;
 };

@@ -78,7 +78,6 @@ struct ProxmoxTexts {
                               "cluster status.");
     }
     static QString NoNodeName() { return QStringLiteral("The server reported a node without a name."); }
-    static QString NoVersion() { return QStringLiteral("unknown"); }
     static QString NoNodeStatus() { return QStringLiteral("The server sent no node status."); }
     static QString NoGuestStatus() { return QStringLiteral("The server sent no guest status."); }
     static QString GuestAgentRefused() { return QStringLiteral("The guest agent answered with an error."); }

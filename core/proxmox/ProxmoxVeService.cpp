@@ -291,11 +291,16 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
     // machine only what its guest agent answered in their place (a failed
     // agent request is common and says nothing the user can act on).
     std::optional<QString> addressError = address.Data.Refusal;
-    if (address.State != ConnectivityState::Reachable && type == ProxmoxGuestType::Lxc) {
+    const bool requestFailed = address.State != ConnectivityState::Reachable && type == ProxmoxGuestType::Lxc;
+    if (requestFailed) {
         addressError = address.ErrorMessage;
     }
-    co_return Result::Success(endpoint, BuildGuestStatus(status.Data, vmId, type, address.Data.Address, addressError),
-                              status.PolledAt, status.Latency);
+    ProxmoxGuestStatus guestStatus = BuildGuestStatus(status.Data, vmId, type, address.Data.Address, addressError);
+    if (requestFailed) {
+        guestStatus.IpFetchKind = address.Kind == FailureKind::None ? FailureKind::Unreachable : address.Kind;
+        guestStatus.IpFetchReason = address.Statement;
+    }
+    co_return Result::Success(endpoint, std::move(guestStatus), status.PolledAt, status.Latency);
 }
 
 PollTask<QString> ProxmoxVeService::GetGuestConfigAsync(EndpointConfig endpoint, int32_t vmId, ProxmoxGuestType type,

@@ -290,7 +290,7 @@ QCoro::Task<DetailStatus> PbsSectionsViewModel::PollAsync(EndpointConfig endpoin
     }
     const auto& node = status.Data;
     ApplyNodeStatus(node);
-    SetVersionText(Usable(version) ? version.Data : HostRows::MissingValueText);
+    SetVersionText(Usable(version) && !version.Data.isEmpty() ? version.Data : HostRows::MissingValueText);
     m_ioWaitText = node.IoWaitFraction
                        ? Controls::DisplayFormat::LoadNumber(*node.IoWaitFraction * 100.0) + IoWaitSuffix
                        : HostRows::MissingValueText;

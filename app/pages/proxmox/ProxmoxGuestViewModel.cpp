@@ -1,6 +1,7 @@
 #include "app/pages/proxmox/ProxmoxGuestViewModel.h"
 
 #include "app/controls/DisplayFormat.h"
+#include "app/framework/Failure.h"
 #include "app/localization/AppStrings.h"
 #include "app/pages/parts/objects/ObjectFigures.h"
 #include "core/proxmox/ProxmoxWords.h"
@@ -52,6 +53,18 @@ QString UsageText(double percent, int64_t used, int64_t total)
 {
     return Text("proxmox.guest.usageOf", {ObjectFigures::Figure(percent), Controls::DisplayFormat::BytesAdaptive(used),
                                           Controls::DisplayFormat::BytesAdaptive(total)});
+}
+
+// Why the guest has no address: a failed request by its kind and reason,
+// in the user's language; a guest agent's answer in its own words.
+QString AddressFailureText(const ProxmoxGuestStatus& status)
+{
+    if (status.IpFetchKind == Core::FailureKind::None) {
+        return status.IpFetchError.value_or(QString());
+    }
+    Framework::Failure failure{
+        status.IpFetchKind, status.IpFetchError.value_or(QString()), {}, {}, status.IpFetchReason};
+    return Framework::Failures::Sentence(failure);
 }
 
 } // namespace
@@ -128,7 +141,7 @@ void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
     m_actions.FollowState(running);
 
     m_ipAddress = status.IpAddress;
-    m_ipErrorText = status.IpFetchError ? Text("proxmox.guest.addressFailed", {*status.IpFetchError}) : QString();
+    m_ipErrorText = status.IpFetchError ? Text("proxmox.guest.addressFailed", {AddressFailureText(status)}) : QString();
 
     // The figures as the node reports them; only the gauges stop at full.
     const double cpu = status.CpuUsageFraction * 100.0;

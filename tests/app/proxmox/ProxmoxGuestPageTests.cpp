@@ -201,6 +201,19 @@ TEST(ProxmoxGuestPageTest, APollShowsTheGuest)
              EXPECT_TRUE(page.IpErrorShown());
              EXPECT_TRUE(page.IpErrorText().contains(QStringLiteral("container not running")));
          }},
+        {"a container whose interface request the server refused: its kind and reason, in our words",
+         [](auto& s) {
+             s.IpAddress.reset();
+             s.IpFetchError = QStringLiteral("HTTP 500: no interfaces");
+             s.IpFetchKind = Tollgard::Core::FailureKind::HostError;
+             s.IpFetchReason = Tollgard::Core::UserText::Reason(
+                 "proxmox.reply.httpFailure", {QStringLiteral("500"), QStringLiteral("no interfaces")});
+         },
+         ProxmoxGuestType::Lxc,
+         [](const auto& page) {
+             EXPECT_EQ(page.IpErrorText(), QStringLiteral("Address unavailable: The host reported an error. Details: "
+                                                          "The server answered 500: no interfaces"));
+         }},
         {"no address and no reason", [](auto& s) { s.IpAddress.reset(); }, ProxmoxGuestType::Qemu,
          [](const auto& page) { EXPECT_FALSE(page.IpShown() || page.IpErrorShown()); }},
         {"stopped: only start, no uptime", [](auto& s) { s.IsRunning = false; }, ProxmoxGuestType::Qemu,

@@ -84,6 +84,10 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     ASSERT_EQ(container.State, ConnectivityState::Reachable);
     EXPECT_FALSE(container.Data.IpAddress);
     EXPECT_EQ(container.Data.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
+    // The page words it by kind and reason, not by the English message.
+    EXPECT_EQ(container.Data.IpFetchKind, FailureKind::HostError);
+    EXPECT_EQ(container.Data.IpFetchReason,
+              UserText::Reason("proxmox.reply.httpFailure", {QStringLiteral("500"), QStringLiteral("no interfaces")}));
 
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current",
                      Reply{200, Fixture("pve-qemu-status.json")});
@@ -111,6 +115,7 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     ASSERT_EQ(refused.State, ConnectivityState::Reachable);
     EXPECT_FALSE(refused.Data.IpAddress);
     EXPECT_EQ(refused.Data.IpFetchError, QStringLiteral("this feature or command is not currently supported"));
+    EXPECT_EQ(refused.Data.IpFetchKind, FailureKind::None);
 
     // A status reply without its record is a failure, not an empty success.
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));
@@ -296,7 +301,8 @@ TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
     EXPECT_EQ(Targets().size(), before);
 
     Server->SetRoute("GET", "/api2/json/version", Reply::Data("null"));
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node, Async::CancellationToken::None())).Data, QStringLiteral("unknown"));
+    // None reported: no English placeholder, the page shows a missing value.
+    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(Node, Async::CancellationToken::None())).Data, QString());
 }
 
 TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
