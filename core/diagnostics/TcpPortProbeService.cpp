@@ -93,9 +93,9 @@ public:
     QCoro::Task<QList<int>> RunAsync(Async::CancellationToken token)
     {
         if (m_epoll < 0) {
-            throw Error(
-                FailureKind::Failed,
-                QStringLiteral("Cannot start the scan: %1").arg(QString::fromLocal8Bit(std::strerror(m_epollError))));
+            const QString system = QString::fromLocal8Bit(std::strerror(m_epollError));
+            throw Error(FailureKind::Failed, QStringLiteral("Cannot start the scan: %1").arg(system),
+                        UserText::Reason("portCheck.cannotStart", {system}));
         }
         // Made here, on the thread that runs the scan.
         QSocketNotifier ready(static_cast<qintptr>(m_epoll), QSocketNotifier::Read);

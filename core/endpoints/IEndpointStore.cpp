@@ -16,8 +16,11 @@ QCoro::Task<> IEndpointStore::UpdateRefreshSettingsAsync(QUuid id, bool autoRefr
             co_return;
         }
     }
-    throw InvalidOperationError(FailureKind::Failed, QStringLiteral("Endpoint: ") + id.toString(QUuid::WithoutBraces) +
-                                                         QStringLiteral(" is not stored."));
+    // Removed meanwhile (by another window or a synchronisation).
+    const QString shown = id.toString(QUuid::WithoutBraces);
+    throw InvalidOperationError(FailureKind::Failed,
+                                QStringLiteral("Endpoint: ") + shown + QStringLiteral(" is not stored."),
+                                UserText::Reason("storage.endpointNotStored", {shown}));
 }
 
 } // namespace Tollgard::Core::Endpoints

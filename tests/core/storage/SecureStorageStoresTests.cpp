@@ -178,6 +178,8 @@ TEST_F(StoresTest, UpdateOfAnUnknownIdFailsWithItsIdAndWritesNothing)
             EXPECT_TRUE(message.contains(c.id)) << c.name << ": " << message.toStdString();
             EXPECT_EQ(message.size(), c.fixedLength + 36) << c.name << ": " << message.toStdString();
             trailingTexts << message.mid(message.indexOf(c.id) + 36);
+            // The page words it by key, not by this English message.
+            EXPECT_TRUE(error.Statement() && error.Statement()->IsReason) << c.name;
         }
     }
     trailingTexts.removeDuplicates();
