@@ -193,12 +193,16 @@ void RdpConsoleViewModel::SendDebug(const QString& line)
         this, [this, line] { SendToClient(Bridge::Debug(line)); }, Qt::QueuedConnection);
 }
 
-void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QString& message)
+void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QString& message, Core::UserText reason)
 {
     qCInfo(rdpLog).noquote() << "client message failed:" << type;
+    // The client's debug line keeps the English; the page says it in the
+    // user's language.
     SendDebug(QLatin1StringView(MessageFailurePrefix) + type +
               QLatin1StringView(ExceptionChainFormatter::TypeSeparator) + message);
-    ShowFailure(Failures::FromKind(Framework::Outcome::ProtocolError, message, Text("rdp.action")));
+    Framework::Failure failure = Failures::FromKind(Framework::Outcome::ProtocolError, message, Text("rdp.action"));
+    failure.Statement = std::move(reason);
+    ShowFailure(failure);
 }
 
 void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
@@ -213,10 +217,14 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         QJsonParseError parse;
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse);
         if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-            const QString reason = parse.error != QJsonParseError::NoError
-                                       ? parse.errorString()
-                                       : QStringLiteral("The client message is not a JSON object.");
-            ReportMessageFailure(QStringLiteral("JsonException"), reason);
+            if (parse.error != QJsonParseError::NoError) {
+                ReportMessageFailure(QStringLiteral("JsonException"), parse.errorString(),
+                                     Core::UserText::Reason("rdp.client.notJson", {parse.errorString()}));
+            } else {
+                ReportMessageFailure(QStringLiteral("JsonException"),
+                                     QStringLiteral("The client message is not a JSON object."),
+                                     Core::UserText::Reason("rdp.client.notJsonObject"));
+            }
             return;
         }
         // The kinds this page acts on; a message of one of them lacked its members.
@@ -228,7 +236,8 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         if (kind && std::find(std::begin(handled), std::end(handled), *kind) != std::end(handled)) {
             ReportMessageFailure(
                 QStringLiteral("FormatError"),
-                QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.").arg(type));
+                QStringLiteral("The client message \"%1\" lacks a member or has one of the wrong kind.").arg(type),
+                Core::UserText::Reason("rdp.client.lacksMember", {type}));
         }
         return;
     }
@@ -275,7 +284,8 @@ void RdpConsoleViewModel::HandleData(const QString& payload)
 {
     const auto bytes = Bridge::DecodeBytes(payload);
     if (!bytes) {
-        ReportMessageFailure(QStringLiteral("FormatError"), QStringLiteral("The data is not valid Base64."));
+        ReportMessageFailure(QStringLiteral("FormatError"), QStringLiteral("The data is not valid Base64."),
+                             Core::UserText::Reason("rdp.client.notBase64"));
         return;
     }
     if (bytes->isEmpty()) {

@@ -83,7 +83,7 @@ private:
     void SendStartIfReady();
     void SendDebug(const QString& line);
     // A client message that could not be handled: a debug line and the status.
-    void ReportMessageFailure(const QString& type, const QString& message);
+    void ReportMessageFailure(const QString& type, const QString& message, Core::UserText reason);
     void PasteClipboardToRemote();
     void SetFullScreen(bool on);
     Core::Rdp::InteractiveRdpSession* RdpSession() const;

@@ -340,7 +340,7 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
     client.Send(QStringLiteral(R"({"t":"data","d":"***"})"));
     EXPECT_EQ(page->StatusText(),
               QStringLiteral("The remote desktop connection failed. The answer could not be understood. Details: The "
-                             "data is not valid Base64."));
+                             "console's client sent data that is not valid Base64."));
     Tests::Pump(20);
     EXPECT_TRUE(Typed(client, QStringLiteral("debug"))
                     .last()
