@@ -155,4 +155,12 @@ Failure FromKind(Outcome kind, const std::optional<QString>& message, const QStr
     return {kind == Outcome::None ? Outcome::Failed : kind, message.value_or(QString()), action, host};
 }
 
+Failure FromKind(Outcome kind, const std::optional<QString>& message, std::optional<Core::UserText> statement,
+                 const QString& action, const QString& host)
+{
+    Failure failure = FromKind(kind, message, action, host);
+    failure.Statement = std::move(statement);
+    return failure;
+}
+
 } // namespace Tollgard::App::Framework::Failures

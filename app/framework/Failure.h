@@ -98,6 +98,11 @@ Failure FromConnectivity(Core::Monitoring::ConnectivityState state, const std::o
 // (None) is Failed.
 Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action = {},
                  const QString& host = {});
+// The same with what the service stated beside its message (a reason or a
+// whole sentence, by key), so that a result's statement always travels with
+// its kind.
+Failure FromKind(Outcome kind, const std::optional<QString>& message, std::optional<Core::UserText> statement,
+                 const QString& action = {}, const QString& host = {});
 
 template<typename T>
 Failure FromPoll(const Core::Monitoring::EndpointPollResult<T>& result, const QString& action = {},

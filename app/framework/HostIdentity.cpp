@@ -26,9 +26,7 @@ PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& pr
     if (kind == Outcome::None) {
         kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Outcome::TimedOut : Outcome::Failed;
     }
-    Failure failure = Failures::FromKind(kind, probe.ErrorMessage, action, host);
-    failure.Statement = probe.Statement;
-    return {std::nullopt, failure};
+    return {std::nullopt, Failures::FromKind(kind, probe.ErrorMessage, probe.Statement, action, host)};
 }
 
 QCoro::Task<SettledIdentity> HostIdentity::SettleAsync(std::optional<QString> stored, PresentedIdentity presented,

@@ -111,18 +111,14 @@ std::optional<Failure> LoginProblem(const SshHostProbeResult& login, const Ident
         // The key exchange went through: a failure without a kind of its own
         // is the credential refused.
         const Outcome kind = login.Kind == Outcome::None ? Outcome::LoginRefused : login.Kind;
-        Failure refused = Failures::FromKind(kind, login.ErrorMessage, place.Action, place.Host);
-        refused.Statement = login.Statement;
-        return refused;
+        return Failures::FromKind(kind, login.ErrorMessage, login.Statement, place.Action, place.Host);
     }
     case SshAuthProbeStatus::FingerprintOnly:
     case SshAuthProbeStatus::Unreachable:
     case SshAuthProbeStatus::CommandFailed:
         break;
     }
-    Failure failed = Failures::FromKind(login.Kind, login.ErrorMessage, place.Action, place.Host);
-    failed.Statement = login.Statement;
-    return failed;
+    return Failures::FromKind(login.Kind, login.ErrorMessage, login.Statement, place.Action, place.Host);
 }
 
 } // namespace

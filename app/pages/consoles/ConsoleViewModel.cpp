@@ -171,10 +171,8 @@ void ConsoleViewModel::ShowClosed()
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    auto failure =
-        Framework::Failures::FromKind(kind, outcome.Message, AppStrings::Get(QStringLiteral("console.action")));
-    failure.Statement = outcome.Statement;
-    ShowEnded(failure);
+    ShowEnded(Framework::Failures::FromKind(kind, outcome.Message, outcome.Statement,
+                                            AppStrings::Get(QStringLiteral("console.action"))));
 }
 
 } // namespace Tollgard::App::Pages

@@ -200,9 +200,7 @@ void RdpConsoleViewModel::ReportMessageFailure(const QString& type, const QStrin
     // user's language.
     SendDebug(QLatin1StringView(MessageFailurePrefix) + type +
               QLatin1StringView(ExceptionChainFormatter::TypeSeparator) + message);
-    Framework::Failure failure = Failures::FromKind(Framework::Outcome::ProtocolError, message, Text("rdp.action"));
-    failure.Statement = std::move(reason);
-    ShowFailure(failure);
+    ShowFailure(Failures::FromKind(Framework::Outcome::ProtocolError, message, std::move(reason), Text("rdp.action")));
 }
 
 void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
@@ -359,9 +357,7 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         if (result.CertificateMismatch) {
             kind = Framework::Outcome::IdentityChanged;
         }
-        auto failure = Failures::FromKind(kind, result.ErrorMessage, Text("rdp.action"), host);
-        failure.Statement = result.Statement;
-        ShowEnded(failure);
+        ShowEnded(Failures::FromKind(kind, result.ErrorMessage, result.Statement, Text("rdp.action"), host));
         co_return;
     }
     m_cleanPathDone = true;

@@ -152,9 +152,7 @@ QCoro::Task<PollOutcome> PollRdpAsync(DashboardServices services, EndpointConfig
         co_await pacer->Next();
         const Framework::Outcome kind =
             probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-        auto failure = Framework::Failures::FromKind(kind, probe.ErrorMessage);
-        failure.Statement = probe.Statement;
-        co_return PollFailed(failure);
+        co_return PollFailed(Framework::Failures::FromKind(kind, probe.ErrorMessage, probe.Statement));
     }
     // A host that answers with another certificate than the one the user
     // confirmed is not "online": it may not be the host at all.

@@ -62,9 +62,8 @@ QString AddressFailureText(const ProxmoxGuestStatus& status)
     if (status.IpFetchKind == Core::FailureKind::None) {
         return status.IpFetchError.value_or(QString());
     }
-    Framework::Failure failure{
-        status.IpFetchKind, status.IpFetchError.value_or(QString()), {}, {}, status.IpFetchReason};
-    return Framework::Failures::Sentence(failure);
+    return Framework::Failures::Sentence(
+        Framework::Failures::FromKind(status.IpFetchKind, status.IpFetchError, status.IpFetchReason));
 }
 
 } // namespace

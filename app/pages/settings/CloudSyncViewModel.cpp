@@ -84,8 +84,8 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
         // A store or the export failed: its words only behind the sentence.
         // Failed whatever the kind: the kinds' sentences speak of hosts, and
         // this is a folder on this device.
-        Framework::Failure failed = Framework::Failures::FromKind(Framework::Outcome::Failed, report.Message);
-        failed.Statement = report.Statement;
+        const Framework::Failure failed =
+            Framework::Failures::FromKind(Framework::Outcome::Failed, report.Message, report.Statement);
         const QString reason = report.Message || report.Statement ? Framework::Failures::Sentence(failed)
                                                                   : Text("settings.cloudSyncPushFailed");
         return Framework::Failures::Describe(

@@ -219,10 +219,8 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
         const Framework::Outcome kind =
             result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        auto failure =
-            Framework::Failures::FromKind(kind, result.ErrorMessage, Text("certificate.action"), target.Host);
-        failure.Statement = result.Statement;
-        ShowFailure(failure);
+        ShowFailure(Framework::Failures::FromKind(kind, result.ErrorMessage, result.Statement,
+                                                  Text("certificate.action"), target.Host));
         co_return;
     }
     ClearStatus();

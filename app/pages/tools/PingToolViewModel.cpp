@@ -76,9 +76,8 @@ QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
         if (!result.Sent) {
             // Nothing went out, and no later probe would fare better: the
             // cause, once, and no probe counted as sent.
-            auto failure = Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("ping.action"), host);
-            failure.Statement = result.Statement;
-            const auto view = Framework::Failures::Describe(failure);
+            const auto view = Framework::Failures::Describe(Framework::Failures::FromKind(
+                result.Kind, result.ErrorMessage, result.Statement, Text("ping.action"), host));
             m_rows.Prepend({view.Text, view.Tone});
             SetRunning(false);
             co_return;

@@ -75,10 +75,8 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
             SetBanner(banner);
         }
     } else {
-        auto failure = Framework::Failures::FromKind(result.Kind, result.ErrorMessage,
-                                                     Text("portCheck.action", {QString::number(*port)}), host);
-        failure.Statement = result.Statement;
-        ShowFailure(failure);
+        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
+                                                  Text("portCheck.action", {QString::number(*port)}), host));
     }
 }
 

@@ -70,9 +70,8 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
 ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host)
 {
     if (hop.Kind != Core::FailureKind::None) {
-        auto failure = Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, Text("traceroute.action"), host);
-        failure.Statement = hop.Statement;
-        const auto view = Framework::Failures::Describe(failure);
+        const auto view = Framework::Failures::Describe(
+            Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, hop.Statement, Text("traceroute.action"), host));
         return {view.Text, view.Tone};
     }
     const auto number = QStringLiteral("%1").arg(hop.Ttl, 2) + ToolTexts::Separator();

@@ -204,10 +204,8 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
     if (result.Success) {
         ShowStatus(Text("wakeOnLan.sent"), Theme::Tone::Success);
     } else {
-        Framework::Failure failure =
-            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("wakeOnLan.action"));
-        failure.Statement = result.Statement;
-        ShowFailure(failure);
+        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
+                                                  Text("wakeOnLan.action")));
     }
 }
 

@@ -60,10 +60,8 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
         ClearStatus();
         SetResponse(result.RawResponse.value_or(QString()));
     } else {
-        auto failure =
-            Framework::Failures::FromKind(result.Kind, result.ErrorMessage, Text("whois.action"), result.Server);
-        failure.Statement = result.Statement;
-        ShowFailure(failure);
+        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
+                                                  Text("whois.action"), result.Server));
     }
 }
 
