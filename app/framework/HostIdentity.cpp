@@ -13,7 +13,7 @@ PresentedIdentity PresentedIdentity::FromSsh(const Core::Ssh::SshHostProbeResult
     if (probe.FingerprintSha256) {
         return {probe.FingerprintSha256, {Outcome::None, {}, {}, {}}};
     }
-    return {std::nullopt, Failures::FromKind(probe.Kind, probe.ErrorMessage, action, host)};
+    return {std::nullopt, Failures::FromKind(probe.Kind, probe.ErrorMessage, probe.Statement, action, host)};
 }
 
 PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& probe, const QString& action,

@@ -187,7 +187,7 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
         co_return DetailStatus{};
     }
     if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-        co_return DetailStatus{Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage), {}, {}};
+        co_return DetailStatus{Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, probe.Statement), {}, {}};
     }
     co_return DetailStatus{std::nullopt, Text("detail.reachable", {QLocale().toString(elapsed)}), {}};
 }

@@ -102,7 +102,8 @@ void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingPr
     } else {
         const Framework::Outcome kind =
             result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        const auto view = Framework::Failures::Describe(Framework::Failures::FromKind(kind, result.ErrorMessage));
+        const auto view =
+            Framework::Failures::Describe(Framework::Failures::FromKind(kind, result.ErrorMessage, result.Statement));
         m_rows.Prepend({prefix + view.Text, view.Tone});
     }
     SetStatsVisible(true);

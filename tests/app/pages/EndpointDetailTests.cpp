@@ -336,6 +336,17 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
         Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
                                   Text("failure.withDetail", {Text("failure.failed"), QStringLiteral("refused")})}));
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
+
+    // A reason the probe stated stands in place of OpenSSL's words.
+    app.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed,
+                      QStringLiteral("SSL handshake failed: wrong version number"), Core::FailureKind::ProtocolError,
+                      Core::UserText::Reason("tls.notTls")};
+    auto* plainText = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3391/"));
+    ASSERT_TRUE(Eventually([&] { return !plainText->Loading(); }));
+    EXPECT_EQ(
+        plainText->StatusText(),
+        Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
+                                  Text("failure.withDetail", {Text("failure.protocolError"), Text("tls.notTls")})}));
 }
 
 TEST(EndpointDetailTest, UnknownKindSaysSoAndStopsLoading)

@@ -32,6 +32,8 @@ QString Str(const char* key, const QVariantList& arguments = {}) { return App::L
 struct ScriptedHost {
     QStringList Keys;
     bool RefusesLogin = false;
+    // What the probe answers in place of a key, when set.
+    std::optional<SshHostProbeResult> ProbeFailure;
     QStringList Journal;
     int Contacts = 0;
 
@@ -52,6 +54,10 @@ public:
                                                               Core::Async::CancellationToken) override
     {
         m_host.Journal.append(QStringLiteral("probe"));
+        if (m_host.ProbeFailure) {
+            SshHostProbeResult failed = *m_host.ProbeFailure;
+            co_return failed;
+        }
         const auto key = m_host.Shown();
         SshHostProbeResult result{key, key ? SshAuthProbeStatus::FingerprintOnly : SshAuthProbeStatus::Unreachable,
                                   key ? std::nullopt : std::optional(QStringLiteral("connection refused")),
@@ -310,6 +316,29 @@ TEST(SshIdentityFlowTest, RefusedLoginIsTheMappersRefusal)
     EXPECT_EQ(shown.Tone, App::Theme::Tone::Danger);
     ASSERT_TRUE(outcome.Login);
     EXPECT_EQ(outcome.Fingerprint, A);
+}
+
+// What the probe stated (libssh's words behind a sentence of ours) reaches
+// the page with its kind, in place of the English message.
+TEST(SshIdentityFlowTest, AProbesStatedReasonReachesThePage)
+{
+    ScriptedHost host;
+    host.ProbeFailure = SshHostProbeResult{
+        std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("Protocol mismatch: HTTP/1.1 400 Bad Request"),
+        Outcome::Unreachable, Core::UserText::Reason("ssh.libraryReported", {QStringLiteral("x")})};
+    ScriptedProbe probe(host);
+    PagePin pin(std::nullopt);
+    DialogService dialogs;
+    Lifetime page;
+    SshIdentityFlow flow(dialogs, probe);
+    const auto outcome = Core::Async::WaitFor(flow.RunAsync(page.Token(), {"h", 22, "u"}, Place, pin, {}));
+    ASSERT_TRUE(outcome.Problem);
+    EXPECT_EQ(outcome.Problem->Kind, Outcome::Unreachable);
+    EXPECT_EQ(outcome.Problem->Statement, host.ProbeFailure->Statement);
+    EXPECT_EQ(App::Framework::Failures::Sentence(*outcome.Problem),
+              Str("failure.sentence",
+                  {Place.Action, Str("failure.withDetail", {Str("failure.unreachable.host", {"h"}),
+                                                            Str("ssh.libraryReported", {QStringLiteral("x")})})}));
 }
 
 // The TLS flow, the same cases: the certificate probed with no credential,
