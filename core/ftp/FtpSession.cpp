@@ -2,6 +2,7 @@
 
 #include "core/common/PinMismatchMessage.h"
 #include "core/ftp/FtpLog.h"
+#include "core/http/TlsFailure.h"
 
 #include <QBuffer>
 #include <QStringConverter>
@@ -61,6 +62,12 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
                 throw FtpTlsError(FailureKind::ProtocolError,
                                   QStringLiteral("The TLS handshake with the FTP server failed."),
                                   UserText::Reason("ftp.tlsHandshakeFailed"));
+            }
+            // A failed handshake is told as every TLS client here tells it
+            // (not TLS, nothing in common), by OpenSSL's code.
+            if (socket.error() == QAbstractSocket::SslHandshakeFailedError) {
+                const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(library);
+                throw FtpTlsError(failure.Kind, library, failure.Reason);
             }
             throw FtpTlsError(FailureKind::ProtocolError, library,
                               UserText::Reason("ftp.tlsHandshakeFailedBecause", {library}));

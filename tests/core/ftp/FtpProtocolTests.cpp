@@ -7,8 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ftp;
@@ -274,6 +278,36 @@ TEST(FtpProtocolTests, ProbeOutcomes)
     EXPECT_THROW(
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), Async::CancellationToken::None())),
         FtpProtocolException);
+}
+
+// A server that takes AUTH TLS and then answers the client's hello in plain
+// text: the handshake's failure by kind and reason, as every TLS client
+// here gives it, not OpenSSL's English.
+TEST(FtpProtocolTests, AHandshakeWithAPeerThatDoesNotSpeakTlsSaysSo)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* client = server.nextPendingConnection();
+        client->write("220 Ready\r\n");
+        auto authorised = std::make_shared<bool>(false);
+        QObject::connect(client, &QTcpSocket::readyRead, client, [client, authorised] {
+            client->readAll();
+            if (!*authorised) {
+                *authorised = true;
+                client->write("234 Go ahead\r\n");
+            } else {
+                client->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+                client->disconnectFromHost();
+            }
+        });
+    });
+    FtpClientService service;
+    const FtpTlsProbeResult probe =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, server.serverPort(), Async::CancellationToken::None()));
+    EXPECT_FALSE(probe.Success);
+    EXPECT_EQ(probe.Kind, FailureKind::ProtocolError) << probe.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(probe.Statement, UserText::Reason("tls.notTls")) << probe.ErrorMessage.value_or(QString()).toStdString();
 }
 
 TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)
