@@ -67,52 +67,62 @@ namespace detail {
 
 namespace {
 
-// The reason of each problem the readers name, at a member and at the top.
-struct ProblemReason {
-    std::string_view Problem;
+// The words of each problem, for the log, and its reason at a member and at
+// the top, for the page.
+struct ProblemText {
+    QLatin1StringView Words;
     UserText AtMember;
     UserText AtTop;
 };
 
-const std::vector<ProblemReason>& ProblemReasons()
+ProblemText TextOf(Problem problem)
 {
-    static const std::vector<ProblemReason> reasons{
-        {"is not an integer", UserText::Reason("json.at.notInteger"), UserText::Reason("json.notInteger")},
-        {"is out of range", UserText::Reason("json.at.outOfRange"), UserText::Reason("json.outOfRange")},
-        {"is not a string", UserText::Reason("json.at.notString"), UserText::Reason("json.notString")},
-        {"is not a GUID", UserText::Reason("json.at.notGuid"), UserText::Reason("json.notGuid")},
-        {"is not Base64 text", UserText::Reason("json.at.notBase64Text"), UserText::Reason("json.notBase64Text")},
-        {"is not valid Base64", UserText::Reason("json.at.notValidBase64"), UserText::Reason("json.notValidBase64")},
-        {"has a key that is not a GUID", UserText::Reason("json.at.keyNotGuid"), UserText::Reason("json.keyNotGuid")},
-        {"is missing", UserText::Reason("json.at.missing"), UserText::Reason("json.missing")},
-        {"is not true or false", UserText::Reason("json.at.notBoolean"), UserText::Reason("json.notBoolean")},
-        {"is not a number", UserText::Reason("json.at.notNumber"), UserText::Reason("json.notNumber")},
-        {"is not an array", UserText::Reason("json.at.notArray"), UserText::Reason("json.notArray")},
-        {"is not an object", UserText::Reason("json.at.notObject"), UserText::Reason("json.notObject")},
-        {"names a key that is already taken", UserText::Reason("json.at.keyTaken"), UserText::Reason("json.keyTaken")},
-    };
-    return reasons;
-}
-
-// The reason for the page; the member path goes as the argument.
-UserText ReasonOf(std::string_view problem, const QString& where)
-{
-    for (const ProblemReason& reason : ProblemReasons()) {
-        if (reason.Problem == problem) {
-            if (where.isEmpty()) {
-                return reason.AtTop;
-            }
-            UserText atMember = reason.AtMember;
-            atMember.Arguments = {where};
-            return atMember;
-        }
+    switch (problem) {
+    case Problem::NotInteger:
+        return {QLatin1StringView("is not an integer"), UserText::Reason("json.at.notInteger"),
+                UserText::Reason("json.notInteger")};
+    case Problem::OutOfRange:
+        return {QLatin1StringView("is out of range"), UserText::Reason("json.at.outOfRange"),
+                UserText::Reason("json.outOfRange")};
+    case Problem::NotString:
+        return {QLatin1StringView("is not a string"), UserText::Reason("json.at.notString"),
+                UserText::Reason("json.notString")};
+    case Problem::NotGuid:
+        return {QLatin1StringView("is not a GUID"), UserText::Reason("json.at.notGuid"),
+                UserText::Reason("json.notGuid")};
+    case Problem::NotBase64Text:
+        return {QLatin1StringView("is not Base64 text"), UserText::Reason("json.at.notBase64Text"),
+                UserText::Reason("json.notBase64Text")};
+    case Problem::NotValidBase64:
+        return {QLatin1StringView("is not valid Base64"), UserText::Reason("json.at.notValidBase64"),
+                UserText::Reason("json.notValidBase64")};
+    case Problem::KeyNotGuid:
+        return {QLatin1StringView("has a key that is not a GUID"), UserText::Reason("json.at.keyNotGuid"),
+                UserText::Reason("json.keyNotGuid")};
+    case Problem::Missing:
+        return {QLatin1StringView("is missing"), UserText::Reason("json.at.missing"), UserText::Reason("json.missing")};
+    case Problem::NotBoolean:
+        return {QLatin1StringView("is not true or false"), UserText::Reason("json.at.notBoolean"),
+                UserText::Reason("json.notBoolean")};
+    case Problem::NotNumber:
+        return {QLatin1StringView("is not a number"), UserText::Reason("json.at.notNumber"),
+                UserText::Reason("json.notNumber")};
+    case Problem::NotArray:
+        return {QLatin1StringView("is not an array"), UserText::Reason("json.at.notArray"),
+                UserText::Reason("json.notArray")};
+    case Problem::NotObject:
+        return {QLatin1StringView("is not an object"), UserText::Reason("json.at.notObject"),
+                UserText::Reason("json.notObject")};
+    case Problem::KeyTaken:
+        break;
     }
-    return where.isEmpty() ? UserText::Reason("json.unexpected") : UserText::Reason("json.at.unexpected", {where});
+    return {QLatin1StringView("names a key that is already taken"), UserText::Reason("json.at.keyTaken"),
+            UserText::Reason("json.keyTaken")};
 }
 
 } // namespace
 
-void Fail(const Path* path, std::string_view problem)
+void Fail(const Path* path, Problem problem)
 {
     std::vector<const Path*> chain;
     for (auto* p = path; p != nullptr; p = p->Parent) {
@@ -131,10 +141,12 @@ void Fail(const Path* path, std::string_view problem)
     }
     const auto what =
         where.isEmpty() ? QStringLiteral("The JSON value") : QStringLiteral("The JSON member \"%1\"").arg(where);
-    throw FormatError(
-        FailureKind::ProtocolError,
-        QStringLiteral("%1 %2.").arg(what, QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()))),
-        ReasonOf(problem, where));
+    const ProblemText text = TextOf(problem);
+    UserText reason = where.isEmpty() ? text.AtTop : text.AtMember;
+    if (!where.isEmpty()) {
+        reason.Arguments = {where};
+    }
+    throw FormatError(FailureKind::ProtocolError, QStringLiteral("%1 %2.").arg(what, text.Words), std::move(reason));
 }
 
 } // namespace detail

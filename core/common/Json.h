@@ -124,7 +124,25 @@ struct Path {
     qsizetype Index = -1;
 };
 
-[[noreturn]] void Fail(const Path* path, std::string_view problem);
+// What a reader found wrong with a value: each has its words, for the log,
+// and its reason, for the page.
+enum class Problem {
+    NotInteger,
+    OutOfRange,
+    NotString,
+    NotGuid,
+    NotBase64Text,
+    NotValidBase64,
+    KeyNotGuid,
+    Missing,
+    NotBoolean,
+    NotNumber,
+    NotArray,
+    NotObject,
+    KeyTaken,
+};
+
+[[noreturn]] void Fail(const Path* path, Problem problem);
 
 // The members of a written object as the vector they are kept in. Keys of a
 // record or a map are distinct already, so appending skips the keyed insert's
@@ -136,24 +154,24 @@ template<typename J>
 std::int64_t DecodeInteger(const J& json, const Path* path, std::int64_t min, std::int64_t max)
 {
     if (!json.is_number_integer()) {
-        Fail(path, "is not an integer");
+        Fail(path, Problem::NotInteger);
     }
     if (json.is_number_unsigned()) {
         const auto value = json.template get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(max)) {
-            Fail(path, "is out of range");
+            Fail(path, Problem::OutOfRange);
         }
         return static_cast<std::int64_t>(value);
     }
     const auto value = json.template get<std::int64_t>();
     if (value < min || value > max) {
-        Fail(path, "is out of range");
+        Fail(path, Problem::OutOfRange);
     }
     return value;
 }
 
 template<typename J>
-const std::string& DecodeString(const J& json, const Path* path, std::string_view problem)
+const std::string& DecodeString(const J& json, const Path* path, Problem problem)
 {
     if (!json.is_string()) {
         Fail(path, problem);
@@ -172,7 +190,7 @@ Key DecodeKey(const std::string& text, const Path* path)
     } else if constexpr (std::is_same_v<Key, QUuid>) {
         auto id = ParseGuid(text);
         if (!id) {
-            Fail(path, "has a key that is not a GUID");
+            Fail(path, Problem::KeyNotGuid);
         }
         return *id;
     } else {
@@ -187,7 +205,7 @@ void DecodeField(const J& json, const Path* path, Record& record, const Field<Re
     const auto it = json.find(field.Key);
     if (it == json.end()) {
         if (field.IsRequired) {
-            Fail(&here, "is missing");
+            Fail(&here, Problem::Missing);
         }
         record.*field.Pointer = Member{};
         return;
@@ -206,22 +224,22 @@ template<typename T, typename J>
 T Decode(const J& json, const Path* path)
 {
     if constexpr (std::is_same_v<T, QString>) {
-        return QString::fromStdString(DecodeString(json, path, "is not a string"));
+        return QString::fromStdString(DecodeString(json, path, Problem::NotString));
     } else if constexpr (std::is_same_v<T, QUuid>) {
-        auto id = ParseGuid(DecodeString(json, path, "is not a GUID"));
+        auto id = ParseGuid(DecodeString(json, path, Problem::NotGuid));
         if (!id) {
-            Fail(path, "is not a GUID");
+            Fail(path, Problem::NotGuid);
         }
         return *id;
     } else if constexpr (std::is_same_v<T, QByteArray>) {
-        auto bytes = DecodeBase64(DecodeString(json, path, "is not Base64 text"));
+        auto bytes = DecodeBase64(DecodeString(json, path, Problem::NotBase64Text));
         if (!bytes) {
-            Fail(path, "is not valid Base64");
+            Fail(path, Problem::NotValidBase64);
         }
         return *bytes;
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!json.is_boolean()) {
-            Fail(path, "is not true or false");
+            Fail(path, Problem::NotBoolean);
         }
         return json.template get<bool>();
     } else if constexpr (std::is_enum_v<T>) {
@@ -233,7 +251,7 @@ T Decode(const J& json, const Path* path)
         return static_cast<T>(DecodeInteger(json, path, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!json.is_number()) {
-            Fail(path, "is not a number");
+            Fail(path, Problem::NotNumber);
         }
         return json.template get<T>();
     } else if constexpr (IsOptional<T>::value) {
@@ -243,7 +261,7 @@ T Decode(const J& json, const Path* path)
         return Decode<typename T::value_type>(json, path);
     } else if constexpr (IsList<T>::value) {
         if (!json.is_array()) {
-            Fail(path, "is not an array");
+            Fail(path, Problem::NotArray);
         }
         T list;
         list.reserve(static_cast<qsizetype>(json.size()));
@@ -255,7 +273,7 @@ T Decode(const J& json, const Path* path)
         return list;
     } else if constexpr (IsMap<T>::value) {
         if (!json.is_object()) {
-            Fail(path, "is not an object");
+            Fail(path, Problem::NotObject);
         }
         T map;
         for (auto it = json.begin(); it != json.end(); ++it) {
@@ -264,14 +282,14 @@ T Decode(const J& json, const Path* path)
             // GUID keys read in either case: two spellings of one id must
             // not silently collapse into one entry.
             if (map.contains(key)) {
-                Fail(&here, "names a key that is already taken");
+                Fail(&here, Problem::KeyTaken);
             }
             map.insert(std::move(key), Decode<typename T::mapped_type>(it.value(), &here));
         }
         return map;
     } else if constexpr (JsonRecord<T>) {
         if (!json.is_object()) {
-            Fail(path, "is not an object");
+            Fail(path, Problem::NotObject);
         }
         T record{};
         std::apply([&](const auto&... fields) { (DecodeField(json, path, record, fields), ...); },
