@@ -16,7 +16,6 @@
 #include <QSslConfiguration>
 
 #include <atomic>
-#include <cerrno>
 #include <memory>
 
 namespace Tollgard::Core::Http {

@@ -87,25 +87,30 @@ FailureKind KindOfStatus(int code)
 // where the status itself says no more than that the server failed.
 enum class Step { Home, List, Read, Write, FinishWriting, RenameTo, Remove };
 
-QString StepText(Step step)
+// The log line of a failed step: what it could not do, on which path, and
+// what was said.
+QString StepMessage(Step step, const QString& path, const QString& said)
 {
-    switch (step) {
-    case Step::Home:
-        return QStringLiteral("Cannot find the home folder");
-    case Step::List:
-        return QStringLiteral("Cannot list");
-    case Step::Read:
-        return QStringLiteral("Cannot read");
-    case Step::Write:
-        return QStringLiteral("Cannot write");
-    case Step::FinishWriting:
-        return QStringLiteral("Cannot finish writing");
-    case Step::RenameTo:
-        return QStringLiteral("Cannot rename to");
-    case Step::Remove:
-        break;
-    }
-    return QStringLiteral("Cannot remove");
+    const auto words = [step] {
+        switch (step) {
+        case Step::Home:
+            return QStringLiteral("Cannot find the home folder");
+        case Step::List:
+            return QStringLiteral("Cannot list");
+        case Step::Read:
+            return QStringLiteral("Cannot read");
+        case Step::Write:
+            return QStringLiteral("Cannot write");
+        case Step::FinishWriting:
+            return QStringLiteral("Cannot finish writing");
+        case Step::RenameTo:
+            return QStringLiteral("Cannot rename to");
+        case Step::Remove:
+            break;
+        }
+        return QStringLiteral("Cannot remove");
+    };
+    return words() + QStringLiteral(" \"") + path + QStringLiteral("\": ") + said;
 }
 
 UserText StepFailedReason(Step step, const QString& path)
@@ -217,7 +222,7 @@ public:
     [[noreturn]] void Fail(Step step, const QString& path) const
     {
         const int code = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_FAILURE;
-        QString message = StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code);
+        QString message = StepMessage(step, path, StatusText(code));
         if (code == SSH_FX_FAILURE || code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION || code == 0) {
             const QString detail = SessionError();
             if (!detail.isEmpty()) {
@@ -460,7 +465,7 @@ public:
             if (reply.Word() != SSH_FX_OK) {
                 const int code = static_cast<int>(reply.Word());
                 throw SftpRefusedError(KindOfStatus(code),
-                                       QStringLiteral("Cannot rename to \"%1\": %2.").arg(to, StatusText(code)),
+                                       StepMessage(Step::RenameTo, to, StatusText(code)) + QLatin1Char('.'),
                                        StatusReason(code, Step::RenameTo, to));
             }
             return;
@@ -596,9 +601,7 @@ private:
         if (ssh_is_connected(m_client->NativeSession()) != 0 && code != SSH_FX_CONNECTION_LOST &&
             code != SSH_FX_NO_CONNECTION && code != SSH_FX_OK && code != SSH_FX_NO_SUCH_FILE &&
             code != SSH_FX_NO_SUCH_PATH) {
-            throw SftpRefusedError(KindOfStatus(code),
-                                   StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") +
-                                       StatusText(code) + QLatin1Char('.'),
+            throw SftpRefusedError(KindOfStatus(code), StepMessage(step, path, StatusText(code)) + QLatin1Char('.'),
                                    StatusReason(code, step, path));
         }
         Fail(step, path);
@@ -613,8 +616,7 @@ private:
     {
         const bool lost = ssh_is_connected(m_client->NativeSession()) == 0;
         throw SftpStepError(lost ? FailureKind::ConnectionLost : KindOfStatus(code),
-                            StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + StatusText(code) +
-                                QLatin1Char('.'),
+                            StepMessage(step, path, StatusText(code)) + QLatin1Char('.'),
                             StatusReason(code, step, path));
     }
 
@@ -623,7 +625,7 @@ private:
         const QString words = why == Garbled::Unasked     ? QStringLiteral("The server answered a request not asked")
                               : why == Garbled::Malformed ? QStringLiteral("The server sent a malformed answer")
                                                           : StatusText(SSH_FX_CONNECTION_LOST);
-        QString message = StepText(step) + QStringLiteral(" \"") + path + QStringLiteral("\": ") + words;
+        QString message = StepMessage(step, path, words);
         const QString detail = SessionError();
         if (!detail.isEmpty() && !ssh_is_connected(m_client->NativeSession())) {
             message += QStringLiteral(" (") + detail + QLatin1Char(')');

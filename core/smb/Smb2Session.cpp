@@ -847,6 +847,9 @@ QCoro::Task<QList<SmbDirectoryEntry>> Smb2Session::QueryDirectoryAsync(QByteArra
     co_return entries;
 }
 
+// Replies still on their way would answer whatever is sent next: a pipelined
+// transfer that stops early (a refusal, a cancel, a sink or source that
+// raised) leaves the connection out of step, and the teardown only closes it.
 struct Smb2Session::OutOfStepIfCut {
     Smb2Session& Session;
     const std::deque<InFlight>& Pending;
@@ -941,10 +944,6 @@ QCoro::Task<std::int64_t> Smb2Session::ReadFileAsync(QByteArray fileId, std::int
     // next piece while this side checks and stores the last one. Pieces are
     // handed on in file order; one that overtakes another waits in a copy.
     std::deque<InFlight> inFlight;
-    // Replies still on their way would answer whatever is sent next: a
-    // transfer that stops early (a refusal, a cancel, a sink or source that
-    // raised) leaves the connection out of step, and the teardown only
-    // closes it.
     const OutOfStepIfCut outOfStep{*this, inFlight};
     std::map<std::int64_t, QByteArray> early;
     std::int64_t nextOffset = 0;
@@ -1029,10 +1028,6 @@ QCoro::Task<std::int64_t> Smb2Session::WriteFileAsync(QByteArray fileId, SmbSour
 {
     const std::uint32_t limit = ChunkSize(m_maxWriteSize);
     std::deque<InFlight> inFlight;
-    // Replies still on their way would answer whatever is sent next: a
-    // transfer that stops early (a refusal, a cancel, a sink or source that
-    // raised) leaves the connection out of step, and the teardown only
-    // closes it.
     const OutOfStepIfCut outOfStep{*this, inFlight};
     std::int64_t sent = 0;
     std::int64_t confirmed = 0;
