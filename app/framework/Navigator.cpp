@@ -8,12 +8,14 @@ namespace Tollgard::App::Framework {
 
 Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObject* parent) : QObject(parent)
 {
+    // The composition's fault, never shown: the shell builds every tab.
     if (tabRoots.empty()) {
         throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("A navigator needs at least one tab"));
     }
     m_tabs.resize(tabRoots.size());
     for (size_t i = 0; i < tabRoots.size(); ++i) {
         if (!tabRoots[i]) {
+            // Never shown (as above).
             throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("A tab needs a root page"));
         }
         tabRoots[i]->setParent(this);
@@ -170,6 +172,7 @@ const Navigator::Stack* Navigator::StackAtOrNull(int stack) const
 PageViewModel* Navigator::Adopt(std::unique_ptr<PageViewModel> page, int stack)
 {
     if (!page) {
+        // A caller's fault, never shown: every route makes its page.
         throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("No page to push"));
     }
     auto* adopted = page.release();

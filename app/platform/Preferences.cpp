@@ -86,7 +86,8 @@ void Preferences::Write(const QString& key, const QVariant& value)
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
         throw PreferencesError(Core::FailureKind::Failed,
-                               QStringLiteral("The preferences could not be saved to %1").arg(m_settings->fileName()));
+                               QStringLiteral("The preferences could not be saved to %1").arg(m_settings->fileName()),
+                               Core::UserText::Reason("preferences.notSaved", {m_settings->fileName()}));
     }
 }
 

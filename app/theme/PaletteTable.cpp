@@ -93,6 +93,7 @@ QColor PaletteColor(QStringView key)
     if (const auto* entry = Find(PaletteEntries(), key)) {
         return entry->Value;
     }
+    // A caller's fault, never shown: the theme asks only for its own names.
     throw Core::ArgumentError(Core::FailureKind::Failed, QStringLiteral("No palette colour is named %1").arg(key));
 }
 

@@ -13,7 +13,8 @@ void FillRandom(unsigned char* out, qsizetype count)
     while (count > 0) {
         const int chunk = count > INT_MAX ? INT_MAX : static_cast<int>(count);
         if (RAND_bytes(out, chunk) != 1)
-            throw CryptographicError(FailureKind::Failed, QStringLiteral("The secure random generator failed."));
+            throw CryptographicError(FailureKind::Failed, QStringLiteral("The secure random generator failed."),
+                                     UserText::Reason("crypto.randomFailed"));
         out += chunk;
         count -= chunk;
     }

@@ -291,16 +291,21 @@ IcmpEchoSender::~IcmpEchoSender()
 QCoro::Task<IcmpEchoReply> IcmpEchoSender::SendAsync(QString host, int timeoutMs, QByteArray data,
                                                      IcmpEchoOptions options, Async::CancellationToken token)
 {
+    // A caller's fault, these four; the ping and traceroute tools send only
+    // values of their own that pass, so they are never shown.
     if (m_fd >= 0) {
         throw IcmpEchoError(FailureKind::Failed, QStringLiteral("An echo sender serves one request."));
     }
     if (timeoutMs < 0) {
+        // Never shown (as above).
         throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The time-out must not be negative."));
     }
     if (options.Ttl && (*options.Ttl < 1 || *options.Ttl > 255)) {
+        // Never shown (as above).
         throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The time-to-live must lie between 1 and 255."));
     }
     if (data.size() > 65000) {
+        // Never shown (as above).
         throw IcmpEchoError(FailureKind::InvalidInput, QStringLiteral("The echo data is too long."));
     }
     const ResolvedHost resolved = co_await ResolveHostAsync(host, token);

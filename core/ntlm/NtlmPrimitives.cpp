@@ -142,7 +142,9 @@ QByteArray Md5(QByteArrayView data)
     unsigned int size = 0;
     if (EVP_Digest(data.data(), static_cast<size_t>(data.size()), reinterpret_cast<unsigned char*>(digest.data()),
                    &size, EVP_md5(), nullptr) != 1) {
-        throw Crypto::CryptographicError(FailureKind::Failed, QStringLiteral("MD5 is not available."));
+        // A system whose OpenSSL refuses MD5 (a FIPS policy) cannot speak NTLM.
+        throw Crypto::CryptographicError(FailureKind::Failed, QStringLiteral("MD5 is not available."),
+                                         UserText::Reason("crypto.md5Unavailable"));
     }
     return digest;
 }
@@ -156,7 +158,8 @@ QByteArray HmacMd5(QByteArrayView key, QByteArrayView data)
     const auto* dataBytes = data.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(data.data());
     if (HMAC(EVP_md5(), keyBytes, static_cast<int>(key.size()), dataBytes, static_cast<size_t>(data.size()),
              reinterpret_cast<unsigned char*>(mac.data()), &size) == nullptr) {
-        throw Crypto::CryptographicError(FailureKind::Failed, QStringLiteral("HMAC-MD5 is not available."));
+        throw Crypto::CryptographicError(FailureKind::Failed, QStringLiteral("HMAC-MD5 is not available."),
+                                         UserText::Reason("crypto.md5Unavailable"));
     }
     return mac;
 }

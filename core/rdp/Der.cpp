@@ -198,6 +198,7 @@ void DerWriter::PushSequence(quint8 tag) { m_open.append({tag, QByteArray()}); }
 void DerWriter::PopSequence()
 {
     if (m_open.size() < 2) {
+        // A caller's fault, never shown: the writers pop what they push.
         throw InvalidOperationError(FailureKind::Failed, QStringLiteral("No DER element is open."));
     }
     const auto [tag, contents] = m_open.takeLast();
@@ -258,6 +259,7 @@ void DerWriter::WriteExplicitUtf8String(int contextTag, const QString& value)
 QByteArray DerWriter::Encode() const
 {
     if (m_open.size() != 1) {
+        // A caller's fault, never shown (as above).
         throw InvalidOperationError(FailureKind::Failed, QStringLiteral("A DER element is still open."));
     }
     return m_open.first().second;

@@ -46,6 +46,7 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
     Async::CancellationToken token)
 {
     if (m_socket || CurrentState() != State::Idle) {
+        // A caller's fault, never shown: a console makes a new session for each attempt.
         throw InvalidOperationError(FailureKind::Failed, QStringLiteral("A console session connects once."));
     }
     SetState(State::Connecting);
