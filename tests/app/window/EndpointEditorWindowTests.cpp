@@ -3,6 +3,7 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "core/async/WaitFor.h"
 #include "core/endpoints/EndpointConfig.h"
+#include "tests/app/window/EditorPage.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
 #include "tests/support/LocalPorts.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard;
-using App::Pages::Editors::EndpointEditorViewModel;
 
 // A connection test's outcome comes into sight under its button: in the
 // smallest window, in German, Tab leaves the Test button at the window's
@@ -33,19 +33,8 @@ TEST(EndpointEditorWindowTest, TheTestsOutcomeComesIntoSightUnderItsButton)
     ASSERT_TRUE(app.Open());
     app.window->resize(640, 480);
     Tests::Settle();
-    app.shell->Routes().OpenEndpointEditor(std::nullopt);
-    auto* editor = qobject_cast<EndpointEditorViewModel*>(app.Navigator().ShownPage());
+    auto* editor = Tests::OpenSshEditorWithIdentity(app, QStringLiteral("127.0.0.1:%1").arg(refusing.Port()));
     ASSERT_NE(editor, nullptr);
-    editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::Ssh));
-    for (int i = 0; i < editor->AuthMethodItems().size() && !editor->IdentitySectionShown(); ++i) {
-        editor->selectAuthMethod(i);
-    }
-    ASSERT_TRUE(editor->IdentitySectionShown());
-    editor->SetName(QStringLiteral("lab"));
-    editor->SetUrl(QStringLiteral("127.0.0.1:%1").arg(refusing.Port()));
-    ASSERT_TRUE(Tests::Eventually([&] { return editor->IdentityChoice()->Items().size() >= 1; }));
-    editor->pickIdentity(0);
-    Tests::Settle();
 
     QQuickItem* test = nullptr;
     for (int i = 0; i < 80 && !test; ++i) {

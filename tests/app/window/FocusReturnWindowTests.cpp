@@ -5,6 +5,7 @@
 #include "app/pages/editors/EndpointEditorViewModel.h"
 #include "app/pages/files/SftpToolViewModel.h"
 #include "core/async/WaitFor.h"
+#include "tests/app/window/EditorPage.h"
 #include "tests/app/window/SftpPage.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
@@ -111,20 +112,8 @@ protected:
 // turned Linux into another kind), and Down there changes nothing.
 TEST_F(FocusReturn, EditorTrustQuestionGivesTheFocusBackToTest)
 {
-    using App::Pages::Editors::EndpointEditorViewModel;
-    app.shell->Routes().OpenEndpointEditor(std::nullopt);
-    auto* editor = qobject_cast<EndpointEditorViewModel*>(app.Navigator().ShownPage());
+    auto* editor = Tests::OpenSshEditorWithIdentity(app, QStringLiteral("127.0.0.1:%1").arg(sshd->Port()));
     ASSERT_NE(editor, nullptr);
-    editor->selectType(static_cast<int>(Core::Endpoints::EndpointType::Ssh));
-    for (int i = 0; i < editor->AuthMethodItems().size() && !editor->IdentitySectionShown(); ++i) {
-        editor->selectAuthMethod(i);
-    }
-    ASSERT_TRUE(editor->IdentitySectionShown());
-    editor->SetName(QStringLiteral("lab"));
-    editor->SetUrl(QStringLiteral("127.0.0.1:%1").arg(sshd->Port()));
-    ASSERT_TRUE(Tests::Eventually([&] { return editor->IdentityChoice()->Items().size() >= 1; }));
-    editor->pickIdentity(0);
-    Tests::Settle();
     const int kind = editor->TypeIndex();
 
     ASSERT_TRUE(TabTo("testIdentityConnectionButton"));
