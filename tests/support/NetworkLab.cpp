@@ -100,9 +100,14 @@ bool NetworkLab::Build(QString* whyNot, Layout layout)
            ip(t, QStringLiteral("-6 route add default via fd77:2::1")) &&
            sysctl(r, QStringLiteral("net.ipv4.ip_forward=1")) &&
            sysctl(r, QStringLiteral("net.ipv6.conf.all.forwarding=1"))
-           // No rate limit on the router's errors: tests draw several in a row.
+           // No rate limit on the router's errors: tests draw several in a
+           // row. The per-peer limit is off; an empty rate mask also keeps
+           // them out of the kernel's one budget for ICMP errors, which every
+           // namespace shares (the other labs of a parallel run spend it too).
            && sysctl(r, QStringLiteral("net.ipv4.icmp_ratelimit=0")) &&
            sysctl(r, QStringLiteral("net.ipv6.icmp.ratelimit=0")) &&
+           sysctl(r, QStringLiteral("net.ipv4.icmp_ratemask=0")) &&
+           sysctl(r, QStringLiteral("net.ipv6.icmp.ratemask=")) &&
            sysctl(c, QStringLiteral("net.ipv4.ping_group_range=0 2147483647"))
            // The first neighbour solicitation on a fresh link goes unanswered
            // for about a second: settle every neighbour entry before the tests

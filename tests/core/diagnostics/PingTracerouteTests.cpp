@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Diagnostics;
@@ -108,18 +109,31 @@ TEST_F(IcmpLabTest, RoundTripAgreesWithPingUnderDelay)
     // With a deadline ping waits for every answer, where by itself it gives
     // up twice the slowest round trip after the last request, and a late
     // answer from a busy responder would be lost.
+    // On a machine busy with other namespaces ping may lose a request of its
+    // own (it ends early, one answer short); that run says nothing of the
+    // measure, so it is run again, up to three times.
     QString output;
-    ASSERT_TRUE(m_lab->Exec(m_lab->Client(),
-                            {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"),
-                             QString::number(Echoes), QStringLiteral("-i"), QStringLiteral("0.2"), QStringLiteral("-w"),
-                             QStringLiteral("30"), QString::fromLatin1(NetworkLab::TargetV4)},
-                            &output))
-        << output.toStdString();
-    const std::vector<std::chrono::microseconds> pingHeld = responder.TakeHolds();
+    std::vector<std::chrono::microseconds> pingHeld;
     std::vector<double> theirs;
-    auto times = QRegularExpression(QStringLiteral("time=([0-9.]+) ms")).globalMatch(output);
-    while (times.hasNext()) {
-        theirs.push_back(times.next().captured(1).toDouble());
+    for (int attempt = 0; attempt < 3 && theirs.size() != static_cast<size_t>(Echoes); ++attempt) {
+        if (attempt > 0) {
+            // An answer still held from the run before is not this run's.
+            std::this_thread::sleep_for(300ms);
+            responder.TakeHolds();
+        }
+        output.clear();
+        theirs.clear();
+        ASSERT_TRUE(m_lab->Exec(m_lab->Client(),
+                                {QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c"),
+                                 QString::number(Echoes), QStringLiteral("-i"), QStringLiteral("0.2"),
+                                 QStringLiteral("-w"), QStringLiteral("30"), QString::fromLatin1(NetworkLab::TargetV4)},
+                                &output))
+            << output.toStdString();
+        pingHeld = responder.TakeHolds();
+        auto times = QRegularExpression(QStringLiteral("time=([0-9.]+) ms")).globalMatch(output);
+        while (times.hasNext()) {
+            theirs.push_back(times.next().captured(1).toDouble());
+        }
     }
     ASSERT_EQ(theirs.size(), static_cast<size_t>(Echoes)) << output.toStdString();
     ASSERT_EQ(pingHeld.size(), theirs.size());
