@@ -105,11 +105,17 @@ Framework::Guard ConsoleViewModel::BeginAttempt()
 quint64 ConsoleViewModel::Watch(ConsoleSession& session)
 {
     const quint64 serial = ++m_sessionSerial;
+    m_attemptSerial = serial;
+    m_earlyOutput.clear();
     // The SSH terminal emits on its own I/O thread: queued here one event per
     // chunk, so frames reach the client in the order the peer sent them.
+    // Output may come before the connect has ended; it waits for Finish, or
+    // the session would have counted it as sent and the page dropped it.
     connect(&session, &ConsoleSession::dataReceived, this, [this, serial](const QByteArray& data) {
         if (serial == m_currentSerial) {
             OnSessionOutput(data);
+        } else if (serial == m_attemptSerial) {
+            m_earlyOutput += data;
         }
     });
     connect(&session, &ConsoleSession::stateChanged, this, [this, serial](ConsoleSession::State state) {
@@ -128,6 +134,7 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
                                         .arg(Title(),
                                              outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
         session->Dispose();
+        m_earlyOutput.clear();
         ShowConnectFailure(outcome);
         return false;
     }
@@ -138,6 +145,9 @@ bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 s
     ClearStatus();
     SetLive(true, false);
     OnSessionStarted();
+    if (serial == m_attemptSerial && !m_earlyOutput.isEmpty()) {
+        OnSessionOutput(std::exchange(m_earlyOutput, {}));
+    }
     return true;
 }
 

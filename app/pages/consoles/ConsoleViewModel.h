@@ -177,6 +177,10 @@ private:
     std::unique_ptr<Core::Console::ConsoleSession> m_session;
     quint64 m_sessionSerial = 0;
     quint64 m_currentSerial = 0;
+    // What the session being connected said before its connect ended (a
+    // banner, the first prompt): handed on when it becomes the page's.
+    quint64 m_attemptSerial = 0;
+    QByteArray m_earlyOutput;
     bool m_ended = false;
     Framework::Generation m_connects{PageLifetime()};
 };

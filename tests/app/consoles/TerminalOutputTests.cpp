@@ -40,6 +40,9 @@ public:
         Acknowledged.push_back(0);
         session->Acknowledged = &Acknowledged.back();
         const quint64 serial = Watch(*session);
+        if (!SaidWhileConnecting.isEmpty()) {
+            session->Print(SaidWhileConnecting);
+        }
         Finish(std::move(session), serial, {true, std::nullopt, false});
         co_return;
     }
@@ -48,6 +51,8 @@ public:
     void Leave() { OnDisappearing(); }
 
     ScriptedSession* Current = nullptr;
+    // What the next session says before its connect has ended.
+    QByteArray SaidWhileConnecting;
     // What each session was told, per connect, in order.
     std::deque<qint64> Acknowledged;
 };
@@ -104,6 +109,20 @@ TEST(TerminalOutputTest, JoinsOutputWhileTheClientIsBehindAndKeepsItsOrder)
     }
     client.AcknowledgeAll();
     EXPECT_EQ(bed.Page.Acknowledged, std::deque<qint64>{printed.size()});
+}
+
+// What a session says before its connect has ended (a banner, the first
+// prompt) is shown once it is the page's, and counted back to it: nothing
+// it sent is lost, and its flow control does not stay that much behind.
+TEST(TerminalOutputTest, OutputBeforeTheConnectEndedIsShown)
+{
+    PageBed bed;
+    ConsoleTestClient client(bed.Page, /*acknowledge=*/false);
+    bed.Page.SaidWhileConnecting = "Welcome to the lab\r\n$ ";
+    Core::Async::WaitFor(bed.Page.ConnectAsync());
+    EXPECT_EQ(client.Output, bed.Page.SaidWhileConnecting);
+    client.AcknowledgeAll();
+    EXPECT_EQ(bed.Page.Acknowledged, std::deque<qint64>{bed.Page.SaidWhileConnecting.size()});
 }
 
 // Acknowledgements reach the session whose output was drawn: after a
