@@ -118,7 +118,7 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
         std::exception_ptr Error;
     };
     auto state = std::make_shared<State>();
-    FolderPool().start([state, work = std::move(work)] {
+    FolderPool().start([state, work = std::move(work)]() mutable {
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -126,10 +126,13 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
         } catch (...) {
             error = std::current_exception();
         }
-        // Handed over on the waiting thread, where the latch lives.
+        // Handed over on the waiting thread, where the latch lives; the state
+        // goes with it, so that it never ends on this thread (its latch's
+        // objects belong to the waiting one).
+        QObject* context = state->Latch.Context();
         QMetaObject::invokeMethod(
-            state->Latch.Context(),
-            [state, value = std::move(value), error]() mutable {
+            context,
+            [state = std::move(state), value = std::move(value), error]() mutable {
                 state->Value = std::move(value);
                 state->Error = error;
                 state->Latch.Fire(1);
