@@ -14,12 +14,20 @@ public:
     }
 };
 
-// A desktop window has no orientation to hold; the RDP console page calls
-// this around its session all the same.
-class OrientationLockService {
+// Holds a device's screen in landscape while a remote desktop is shown.
+class IOrientationLockService {
 public:
-    void LockLandscape() {}
-    void Unlock() {}
+    virtual ~IOrientationLockService() = default;
+    virtual void LockLandscape() = 0;
+    virtual void Unlock() = 0;
+};
+
+// A desktop window has no orientation to hold; the RDP console page locks
+// and unlocks it around its appearing all the same.
+class OrientationLockService final : public IOrientationLockService {
+public:
+    void LockLandscape() override {}
+    void Unlock() override {}
 };
 
 } // namespace Tollgard::App::Platform

@@ -33,7 +33,8 @@ std::unique_ptr<Pages::RdpConsoleViewModel> ConsolePages::RdpConsole(EndpointCon
     return std::make_unique<Pages::RdpConsoleViewModel>(
         std::move(endpoint),
         Pages::RdpConsoleViewModel::Services{*m_services.Stores.Credentials, *m_services.Stores.CertificateTrust,
-                                             m_services.RdpProbe, m_services.RdpConnections, m_dialogs},
+                                             m_services.RdpProbe, m_services.RdpConnections, m_dialogs,
+                                             &m_services.OrientationLock},
         std::move(options));
 }
 

@@ -148,12 +148,18 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 
 void RdpConsoleViewModel::OnAppearing()
 {
+    if (m_services.OrientationLock) {
+        m_services.OrientationLock->LockLandscape();
+    }
     RestartClient();
     ConsoleViewModel::OnAppearing();
 }
 
 void RdpConsoleViewModel::OnDisappearing()
 {
+    if (m_services.OrientationLock) {
+        m_services.OrientationLock->Unlock();
+    }
     ConsoleViewModel::OnDisappearing();
     SetFullScreen(false);
     m_exchanges.Invalidate();

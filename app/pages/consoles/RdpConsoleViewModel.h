@@ -2,6 +2,7 @@
 
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
+#include "app/platform/PlatformStubs.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/rdp/InteractiveRdpSession.h"
@@ -41,6 +42,8 @@ public:
         Core::Rdp::IRdpCertificateProbeService& Probe;
         std::shared_ptr<Core::Rdp::IRdpConnectionFactory> Connections;
         Framework::DialogService& Dialogs;
+        // Optional: held in landscape while the page is shown.
+        Platform::IOrientationLockService* OrientationLock = nullptr;
     };
 
     RdpConsoleViewModel(Core::Endpoints::EndpointConfig endpoint, Services services, RdpConsoleRequest options = {});

@@ -73,12 +73,14 @@ public:
         Endpoint.Auth.CredentialId = Identity.Id;
     }
 
-    std::unique_ptr<RdpConsoleViewModel> Page(RdpConsoleRequest options = {})
+    std::unique_ptr<RdpConsoleViewModel> Page(RdpConsoleRequest options = {},
+                                              App::Platform::IOrientationLockService* orientation = nullptr)
     {
         return std::make_unique<RdpConsoleViewModel>(
             Endpoint,
             RdpConsoleViewModel::Services{Stores.Credentials, Stores.Trust, Probe,
-                                          std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(), Dialogs},
+                                          std::make_shared<Core::Rdp::DefaultRdpConnectionFactory>(), Dialogs,
+                                          orientation},
             std::move(options));
     }
 
@@ -407,6 +409,28 @@ TEST_F(RdpConsolePageTest, CommandsAndFullScreenEndWithThePage)
     EXPECT_TRUE(page->IsFullScreen());
     navigator.Push(std::make_unique<Tests::EmptyRootPage>());
     EXPECT_FALSE(page->IsFullScreen());
+}
+
+// A device's screen is held in landscape while the desktop shows: locked on
+// each appearing, let go when the page is covered and when it closes.
+TEST_F(RdpConsolePageTest, HoldsLandscapeWhileShown)
+{
+    struct RecordingLock final : App::Platform::IOrientationLockService {
+        QStringList Calls;
+        void LockLandscape() override { Calls.append(QStringLiteral("lock")); }
+        void Unlock() override { Calls.append(QStringLiteral("unlock")); }
+    } orientation;
+    auto navigator = Tests::MakeNavigator();
+    navigator.SetWindowShown(true);
+    Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
+    auto* page = navigator.Push(Page({}, &orientation));
+    EXPECT_EQ(orientation.Calls, QStringList{"lock"});
+    navigator.Push(std::make_unique<Tests::EmptyRootPage>());
+    navigator.Pop();
+    EXPECT_EQ(orientation.Calls, (QStringList{"lock", "unlock", "lock"}));
+    ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusTone() == Tone::Danger; }));
+    navigator.Pop();
+    EXPECT_EQ(orientation.Calls, (QStringList{"lock", "unlock", "lock", "unlock"}));
 }
 
 namespace {

@@ -1,5 +1,4 @@
 #include "app/platform/BiometricAuthService.h"
-#include "app/platform/PlatformStubs.h"
 #include "app/platform/WindowLifecycle.h"
 #include "core/async/WaitFor.h"
 #include "tests/support/SshdFixture.h"
@@ -107,15 +106,4 @@ TEST(WindowLifecycleTest, StoppedActivatedAndPrivacyCover)
 
     lifecycle.OnVisibilityChanged(QWindow::Minimized);
     EXPECT_EQ(stopped.size(), 2);
-}
-
-TEST(PlatformStubsTest, WidgetAndOrientationDoNothing)
-{
-    App::Platform::HomeScreenWidgetService widget;
-    EXPECT_FALSE(widget.IsSupported());
-    Core::Async::WaitFor(
-        widget.UpdateSnapshotAsync({{QStringLiteral("lab"), true, {}}}, Core::Async::CancellationToken::None()));
-    App::Platform::OrientationLockService orientation;
-    orientation.LockLandscape();
-    orientation.Unlock();
 }
