@@ -126,10 +126,7 @@ TEST(SmbToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
 // is still there, whole.
 TEST(SmbToolPeerTest, AnUploadOntoAFullShareSaysSoAndKeepsTheFileItReplaces)
 {
-    TOLLGARD_REQUIRE_SAMBA();
-    if (const auto reason = SambaFixture::SizedShareUnavailableReason()) {
-        GTEST_SKIP() << reason->toStdString();
-    }
+    TOLLGARD_REQUIRE_AVAILABLE("A share on a file system of its own", SambaFixture::SizedShareUnavailableReason());
     SambaFixture::Options options;
     options.ShareBytes = 8 * 1024 * 1024;
     auto server = SambaFixture::Start(options);

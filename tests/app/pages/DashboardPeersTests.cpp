@@ -89,13 +89,7 @@ int Nproc()
 // key changes the card says so and the online tile drops by one.
 TEST(DashboardPeersTest, LinuxHostOverSshAndAChangedHostKey)
 {
-    // Under CI a missing sshd fails the test instead of skipping it.
-    if (auto reason = Tests::SshdFixture::UnavailableReason()) {
-        if (qEnvironmentVariableIsSet("CI")) {
-            FAIL() << "OpenSSH server unavailable: " << reason->toStdString();
-        }
-        GTEST_SKIP() << "OpenSSH server unavailable: " << reason->toStdString();
-    }
+    TOLLGARD_REQUIRE_SSHD();
     auto sshd = Tests::SshdFixture::Start();
     ASSERT_TRUE(sshd);
     PeerBed bed;

@@ -452,26 +452,27 @@ TEST(DashboardTest, LoadingRingSteps)
 {
     Bed bed;
     bed.store.Endpoints = {Host("web")};
+    // The first poll is held, so the row stays loading; the ring steps from
+    // the moment the row is made, so the row is watched as it is inserted,
+    // before the first step can come.
     bed.linux.Held.Closed = true;
-    bed.Show();
-    ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().size() == 1; }));
-    auto* row = bed.Rows().at(0);
     QList<double> steps;
-    // On a loaded machine the ring may have taken its first step before the
-    // row could be watched: that step counts from where it stands.
-    if (row->LoadingPercent() > 0) {
+    EndpointRowViewModel* row = nullptr;
+    QObject::connect(bed.dashboard->Rows(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int) {
+        row = bed.Rows().at(first);
         steps.append(row->LoadingPercent());
-    }
-    QObject::connect(row, &EndpointRowViewModel::LoadingPercentChanged, [&] { steps.append(row->LoadingPercent()); });
-    ASSERT_TRUE(Tests::Eventually([&] { return row->LoadingPercent() == 92; }));
+        QObject::connect(row, &EndpointRowViewModel::LoadingPercentChanged,
+                         [&] { steps.append(row->LoadingPercent()); });
+    });
+    bed.Show();
+    ASSERT_TRUE(Tests::Eventually([&] { return row && row->LoadingPercent() == 92; }));
     Tests::Settle();
-    const double expected[] = {35.2, 58.08, 72.952, 82.6188, 88.90222, 92};
-    // Every step from the first one seen, none skipped or repeated.
-    ASSERT_FALSE(steps.isEmpty());
-    ASSERT_LE(steps.size(), 6);
-    const qsizetype first = 6 - steps.size();
+    // From nothing, every step in turn, none skipped or repeated, and none
+    // past the last while the poll is out.
+    const QList<double> expected = {0, 35.2, 58.08, 72.952, 82.6188, 88.90222, 92};
+    ASSERT_EQ(steps.size(), expected.size()) << ::testing::PrintToString(steps);
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        EXPECT_NEAR(steps.at(i), expected[first + i], 1e-9);
+        EXPECT_NEAR(steps.at(i), expected.at(i), 1e-9) << i;
     }
     EXPECT_TRUE(row->IsLoading());
     bed.linux.Held.Open();

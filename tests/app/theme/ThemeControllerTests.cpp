@@ -285,12 +285,12 @@ TEST_F(ThemeControllerTests, SystemModeReadsTheDesktopPortalAndFollowsItsAnnounc
         // "No preference" hands the decision back to the palette.
         portal.Announce(0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isDark(); }, 5000));
-        // An explicit mode ignores the desktop.
+        // An explicit mode ignores the desktop: once the announcement has
+        // arrived, the window stays light.
         controller.setMode(Mode::Light);
         portal.Announce(1);
-        QTest::qWait(200);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.systemIsDark(); }, 5000));
         EXPECT_FALSE(controller.isDark());
-        EXPECT_TRUE(controller.systemIsDark());
     }
     portalBus.unregisterObject(PortalPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("tollgard-fake-portal"));

@@ -193,9 +193,7 @@ protected:
         ::chmod(QFile::encodeName(hang.fileName()).constData(), 0755);
         QString path = tools + QStringLiteral(":/usr/bin:/bin");
         if (kind != QLatin1String("gnu")) {
-            if (auto reason = BusyboxTools::UnavailableReason()) {
-                GTEST_SKIP() << reason->toStdString();
-            }
+            TOLLGARD_REQUIRE_PEER(BusyboxTools);
             const QString applets = m_dir.filePath(QStringLiteral("applets"));
             ASSERT_TRUE(BusyboxTools::Install(
                 applets, kind == QLatin1String("none") ? QStringList{QStringLiteral("timeout")} : QStringList{}));
